@@ -1,0 +1,40 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <stop_token>
+
+namespace orv::platform::concurrent {
+
+// A counting semaphore for blocking code whose wait a stop request ends with CancelledError.
+// Thread affinity: any thread.
+class CancellableSemaphore {
+public:
+    explicit CancellableSemaphore(size_t permits) : permits_(permits) {}
+
+    // Takes a permit, waiting while there is none; throws CancelledError if `stop` is (or becomes) requested first.
+    void acquire(std::stop_token stop);
+    // Returns a permit, waking one waiter.
+    void release();
+    size_t available() const;
+
+    // Holds one permit for its lifetime.
+    class Permit {
+    public:
+        Permit(CancellableSemaphore& owner, std::stop_token stop) : owner_(owner) { owner_.acquire(std::move(stop)); }
+        ~Permit() { owner_.release(); }
+        Permit(const Permit&) = delete;
+        Permit& operator=(const Permit&) = delete;
+
+    private:
+        CancellableSemaphore& owner_;
+    };
+
+private:
+    mutable std::mutex mutex_;  // guards permits_
+    std::condition_variable_any changed_;
+    size_t permits_;
+};
+
+}  // namespace orv::platform::concurrent

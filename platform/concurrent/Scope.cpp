@@ -1,0 +1,97 @@
+// A scope keeps a set of its active jobs (raw pointers, removed by each job's completion handler, which holds the
+// set weakly so a job may outlive its scope). cancel() requests the scope's stop and cancels every active job;
+// registerJob() checks the stop under the same mutex, so no job slips in uncancelled. A launched coroutine runs in
+// a RootCoroutine frame that skips the task when the job was cancelled before it started.
+#include "platform/concurrent/Scope.hpp"
+
+#include <vector>
+
+#include "platform/concurrent/UncaughtErrors.hpp"
+
+namespace orv::platform::concurrent {
+namespace {
+
+detail::RootCoroutine runJob(Task<void> task, JobPtr job, DispatcherPtr, std::string scopeName) {
+    std::exception_ptr failure;
+    if (!job->isCancelled()) {
+        try {
+            co_await std::move(task);
+        } catch (const CancelledError&) {
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (failure) reportUncaught("A job of " + scopeName, failure);
+    job->markCompleted();
+}
+
+}  // namespace
+
+Scope::Scope(std::string name, DispatcherPtr dispatcher) : name_(std::move(name)), dispatcher_(std::move(dispatcher)) {}
+
+Scope::~Scope() { cancel(); }
+
+JobPtr Scope::registerJob() {
+    auto job = std::make_shared<Job>();
+    {
+        std::lock_guard lock(jobs_->mutex);
+        if (stop_.stop_requested()) {
+            job->cancel();
+        } else {
+            jobs_->active.insert(job.get());
+        }
+    }
+    job->invokeOnCompletion([weakJobs = std::weak_ptr<Jobs>(jobs_), raw = job.get()] {
+        if (auto jobs = weakJobs.lock()) {
+            std::lock_guard lock(jobs->mutex);
+            jobs->active.erase(raw);
+        }
+    });
+    return job;
+}
+
+JobPtr Scope::launch(Task<void> task) { return launch(dispatcher_, std::move(task)); }
+
+JobPtr Scope::launch(DispatcherPtr dispatcher, Task<void> task) {
+    JobPtr job = registerJob();
+    auto root = runJob(std::move(task), job, dispatcher, name_);
+    dispatcher->post([handle = root.handle] { handle.resume(); });
+    return job;
+}
+
+JobPtr Scope::launchBlocking(DispatcherPtr dispatcher, std::function<void(std::stop_token)> work) {
+    JobPtr job = registerJob();
+    dispatcher->post([job, work = std::move(work), scopeName = name_] {
+        std::exception_ptr failure;
+        if (!job->isCancelled()) {
+            try {
+                work(job->stopToken());
+            } catch (const CancelledError&) {
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        if (failure) reportUncaught("A job of " + scopeName, failure);
+        job->markCompleted();
+    });
+    return job;
+}
+
+void Scope::cancel() {
+    std::vector<Job*> toCancel;
+    {
+        std::lock_guard lock(jobs_->mutex);
+        stop_.request_stop();
+        toCancel.assign(jobs_->active.begin(), jobs_->active.end());
+        // Cancelling under the lock keeps every pointer alive: a job leaves the set only through its completion
+        // handler, which needs this mutex.
+        for (Job* job : toCancel) job->cancel();
+    }
+}
+
+size_t Scope::activeJobCount() const {
+    std::lock_guard lock(jobs_->mutex);
+    return jobs_->active.size();
+}
+
+}  // namespace orv::platform::concurrent

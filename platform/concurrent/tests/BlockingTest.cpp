@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/concurrent/CancellableSemaphore.hpp"
+#include "platform/concurrent/CancelledError.hpp"
+#include "platform/concurrent/Scope.hpp"
+#include "platform/concurrent/TaskGroup.hpp"
+#include "platform/concurrent/ThreadPool.hpp"
+#include "platform/concurrent/tests/ConcurrentTesting.hpp"
+
+namespace orv::platform::concurrent {
+namespace {
+
+void waitUntilStopped(std::stop_token stop) {
+    while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TEST(TaskGroupTest, theFirstFailureStopsTheSiblingsAndIsRethrownAfterAllJoined) {
+    std::atomic<int> stoppedSiblings{0};
+    TaskGroup group;
+    for (int i = 0; i < 3; ++i) {
+        group.spawn([&](std::stop_token stop) {
+            waitUntilStopped(stop);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            stoppedSiblings.fetch_add(1);
+            throw CancelledError{};
+        });
+    }
+    group.spawn([](std::stop_token) { throw std::runtime_error("read failed"); });
+    try {
+        group.join();
+        FAIL() << "join must rethrow";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "read failed");
+    }
+    EXPECT_EQ(stoppedSiblings.load(), 3) << "every sibling had finished before join returned";
+}
+
+TEST(TaskGroupTest, aStoppedParentEndsTheGroupWithCancelledError) {
+    std::stop_source parent;
+    TaskGroup group(parent.get_token());
+    group.spawn(waitUntilStopped);
+    parent.request_stop();
+    EXPECT_THROW(group.join(), CancelledError);
+}
+
+TEST(CancellableSemaphoreTest, aStopWakesAWaiterWithCancelledError) {
+    CancellableSemaphore semaphore(1);
+    std::stop_source stop;
+    semaphore.acquire(stop.get_token());
+    std::thread waiter([&] { EXPECT_THROW(semaphore.acquire(stop.get_token()), CancelledError); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stop.request_stop();
+    waiter.join();
+    semaphore.release();
+    EXPECT_EQ(semaphore.available(), 1u);
+}
+
+TEST(ScopeTest, aBlockingJobSeesItsStopTokenWhenTheScopeIsCancelled) {
+    testing::ReportedErrors errors;
+    auto pool = std::make_shared<ThreadPool>("a test pool", "orv-test", 2);
+    Scope scope("a blocking scope", pool);
+    std::atomic<bool> started{false};
+    auto job = scope.launchBlocking(pool, [&](std::stop_token stop) {
+        started = true;
+        waitUntilStopped(stop);
+        throw CancelledError{};
+    });
+    auto failing = scope.launchBlocking(pool, [](std::stop_token) { throw std::logic_error("bad state"); });
+    failing->joinBlocking();
+    while (!started) std::this_thread::yield();
+    scope.cancel();
+    job->joinBlocking();
+    EXPECT_EQ(errors.messages(), std::vector<std::string>{"A job of a blocking scope: bad state"});
+}
+
+}  // namespace
+}  // namespace orv::platform::concurrent

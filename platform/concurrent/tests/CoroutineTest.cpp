@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/concurrent/AsyncMutex.hpp"
+#include "platform/concurrent/Delay.hpp"
+#include "platform/concurrent/Join.hpp"
+#include "platform/concurrent/ThreadPool.hpp"
+#include "platform/concurrent/WithContext.hpp"
+#include "platform/concurrent/tests/ConcurrentTesting.hpp"
+
+namespace orv::platform::concurrent {
+namespace {
+
+using Log = std::shared_ptr<std::vector<std::string>>;
+
+// Pumps the main dispatcher until `done` holds, for work that crosses to real threads.
+template <typename Pred>
+void pumpUntil(MainDispatcher& main, Pred done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "timed out";
+        main.runUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+Task<int> answerAfter(int64_t ms) {
+    co_await delay(ms);
+    co_return 42;
+}
+
+Task<void> recordAnswer(Log log, int64_t ms) {
+    int answer = co_await answerAfter(ms);
+    log->push_back("answer " + std::to_string(answer));
+}
+
+Task<void> failWith(std::string message) {
+    co_await delay(10);
+    throw std::runtime_error(message);
+}
+
+Task<void> delayAndRecord(Log log, int64_t ms, std::string what) {
+    try {
+        co_await delay(ms);
+        log->push_back(what + " done");
+    } catch (const std::exception&) {
+        log->push_back(what + " caught as std::exception");
+    } catch (const CancelledError&) {
+        log->push_back(what + " cancelled");
+        throw;
+    }
+}
+
+using testing::MainThreadTest;
+using CoroutineTest = MainThreadTest;
+
+TEST_F(CoroutineTest, delayResumesAtItsTimeOnTheVirtualClockAndNestedTasksReturnValues) {
+    auto log = std::make_shared<std::vector<std::string>>();
+    auto job = scope->launch(recordAnswer(log, 1000));
+    EXPECT_TRUE(log->empty()) << "a launch is posted, never run inline";
+    main->advanceTimeBy(999);
+    EXPECT_TRUE(log->empty());
+    main->advanceTimeBy(1);
+    EXPECT_EQ(*log, std::vector<std::string>{"answer 42"});
+    EXPECT_TRUE(job->isCompleted());
+}
+
+TEST_F(CoroutineTest, cancelWakesADelayWithCancelledErrorThatStdExceptionHandlersDoNotCatch) {
+    auto log = std::make_shared<std::vector<std::string>>();
+    auto job = scope->launch(delayAndRecord(log, 60'000, "sleeper"));
+    main->runUntilIdle();
+    job->cancel();
+    main->runUntilIdle();  // no time passes: the cancellation alone wakes it
+    EXPECT_EQ(*log, std::vector<std::string>{"sleeper cancelled"});
+    EXPECT_TRUE(job->isCompleted());
+    EXPECT_TRUE(errors.messages().empty()) << "a cancellation is not a failure";
+}
+
+TEST_F(CoroutineTest, aFailingJobIsReportedAndItsSiblingsGoOn) {
+    auto log = std::make_shared<std::vector<std::string>>();
+    scope->launch(failWith("the disk is on fire"));
+    auto sibling = scope->launch(delayAndRecord(log, 100, "sibling"));
+    main->advanceTimeBy(100);
+    EXPECT_EQ(*log, std::vector<std::string>{"sibling done"});
+    ASSERT_EQ(errors.messages().size(), 1u);
+    EXPECT_EQ(errors.messages()[0], "A job of the test scope: the disk is on fire");
+    EXPECT_TRUE(scope->isActive());
+}
+
+TEST_F(CoroutineTest, jobsCancelledBeforeTheyStartNeverRunAndACancelledScopeStartsNothing) {
+    auto log = std::make_shared<std::vector<std::string>>();
+    auto early = scope->launch(delayAndRecord(log, 0, "early"));
+    early->cancel();
+    main->runUntilIdle();
+    EXPECT_TRUE(early->isCompleted());
+
+    scope->cancel();
+    auto late = scope->launch(delayAndRecord(log, 0, "late"));
+    EXPECT_TRUE(late->isCancelled());
+    main->runUntilIdle();
+    EXPECT_TRUE(late->isCompleted());
+    EXPECT_TRUE(log->empty());
+    EXPECT_EQ(scope->activeJobCount(), 0u);
+}
+
+Task<void> hopToIo(std::shared_ptr<std::vector<bool>> where, std::shared_ptr<MainDispatcher> main) {
+    bool onIo = co_await withContext(Dispatchers::io(), [] { return Dispatchers::io()->isCurrent(); });
+    where->push_back(onIo);
+    where->push_back(main->isCurrent() && currentDispatcher() == main.get());
+    std::string failure;
+    try {
+        co_await withContext(Dispatchers::io(), []() -> int { throw std::out_of_range("no such row"); });
+    } catch (const std::out_of_range& e) {
+        failure = e.what();
+    }
+    where->push_back(failure == "no such row");
+}
+
+TEST_F(CoroutineTest, withContextRunsOnTheIoPoolAndResumesOnMainWithTheResultOrTheException) {
+    auto where = std::make_shared<std::vector<bool>>();
+    auto job = scope->launch(hopToIo(where, main));
+    pumpUntil(*main, [&] { return job->isCompleted(); });
+    EXPECT_EQ(*where, (std::vector<bool>{true, true, true}));
+}
+
+Task<void> waitForStop(std::shared_ptr<std::atomic<bool>> sawStop) {
+    co_await withContext(Dispatchers::io(), [sawStop](std::stop_token stop) {
+        while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        sawStop->store(true);
+    });
+    ADD_FAILURE() << "a cancelled withContext must not return normally";
+}
+
+TEST_F(CoroutineTest, cancellingDuringWithContextStopsTheBlockingCallThroughItsToken) {
+    auto sawStop = std::make_shared<std::atomic<bool>>(false);
+    auto job = scope->launch(waitForStop(sawStop));
+    main->runUntilIdle();
+    job->cancel();
+    pumpUntil(*main, [&] { return job->isCompleted(); });
+    EXPECT_TRUE(sawStop->load());
+}
+
+Task<void> lockInTurn(AsyncMutex& mutex, Log log, std::string name, int64_t holdMs) {
+    auto guard = co_await mutex.lock();
+    log->push_back(name);
+    co_await delay(holdMs);
+}
+
+TEST_F(CoroutineTest, asyncMutexServesWaitersInArrivalOrderAndSkipsCancelledOnes) {
+    AsyncMutex mutex;
+    auto log = std::make_shared<std::vector<std::string>>();
+    std::vector<JobPtr> jobs;
+    for (std::string name : {"a", "b", "c", "d", "e"}) {
+        jobs.push_back(scope->launch(lockInTurn(mutex, log, name, 100)));
+    }
+    main->runUntilIdle();
+    EXPECT_EQ(*log, std::vector<std::string>{"a"});
+    jobs[2]->cancel();  // "c" leaves the line
+    main->advanceTimeBy(1000);
+    EXPECT_EQ(*log, (std::vector<std::string>{"a", "b", "d", "e"}));
+    EXPECT_FALSE(mutex.isLocked());
+}
+
+Task<void> cancelAndWait(JobPtr other, Log log) {
+    co_await cancelAndJoin(other);
+    log->push_back("joined");
+}
+
+TEST_F(CoroutineTest, cancelAndJoinWaitsUntilTheOtherJobHasUnwound) {
+    auto log = std::make_shared<std::vector<std::string>>();
+    auto sleeper = scope->launch(delayAndRecord(log, 60'000, "sleeper"));
+    main->runUntilIdle();
+    scope->launch(cancelAndWait(sleeper, log));
+    main->runUntilIdle();
+    EXPECT_EQ(*log, (std::vector<std::string>{"sleeper cancelled", "joined"}));
+}
+
+}  // namespace
+}  // namespace orv::platform::concurrent

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/concurrent/Channel.hpp"
+#include "platform/concurrent/First.hpp"
+#include "platform/concurrent/FlowOperators.hpp"
+#include "platform/concurrent/SharedFlow.hpp"
+#include "platform/concurrent/StateFlow.hpp"
+#include "platform/concurrent/StateIn.hpp"
+#include "platform/concurrent/ThreadPool.hpp"
+#include "platform/concurrent/tests/ConcurrentTesting.hpp"
+
+namespace orv::platform::concurrent {
+namespace {
+
+using testing::MainThreadTest;
+using FlowTest = MainThreadTest;
+
+template <typename T>
+struct Recorder {
+    std::vector<T> values;
+    Collector<T> collector() {
+        return [this](const T& value) { values.push_back(value); };
+    }
+};
+
+TEST(MutableStateFlowTest, concurrentUpdatesLoseNothing) {
+    MutableStateFlow<int> counter(0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10'000; ++i) counter.update([](int n) { return n + 1; });
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(counter.value(), 80'000);
+}
+
+TEST_F(FlowTest, aCollectorGetsTheCurrentValueThenChangesOnlyWhenTheDispatcherIsPumped) {
+    MutableStateFlow<std::string> state("a");
+    Recorder<std::string> seen;
+    auto subscription = state.collect(main, seen.collector());
+    EXPECT_TRUE(seen.values.empty());
+    main->runUntilIdle();
+    EXPECT_EQ(seen.values, std::vector<std::string>{"a"});
+
+    EXPECT_FALSE(state.setValue("a")) << "an equal value is no change";
+    main->runUntilIdle();
+    EXPECT_EQ(seen.values, std::vector<std::string>{"a"});
+
+    state.setValue("b");
+    state.setValue("c");  // conflated: a collector that falls behind skips to the newest
+    main->runUntilIdle();
+    EXPECT_EQ(seen.values, (std::vector<std::string>{"a", "c"}));
+
+    state.setValue("b");
+    state.setValue("c");  // back to what the collector saw last: nothing to tell it
+    main->runUntilIdle();
+    EXPECT_EQ(seen.values, (std::vector<std::string>{"a", "c"}));
+
+    subscription.unsubscribe();
+    state.setValue("d");
+    main->runUntilIdle();
+    EXPECT_EQ(seen.values.back(), "c");
+    EXPECT_EQ(state.subscriptionCount(), 0u);
+}
+
+TEST_F(FlowTest, combineWaitsForEverySourceAndMapAndDistinctApplyPerCollector) {
+    MutableStateFlow<int> number(1);
+    MutableSharedFlow<std::string> word(0, 8);
+    auto combined = combine(number, word.asFlow(), [](int n, const std::string& w) { return w + std::to_string(n); });
+    Recorder<std::string> seen;
+    auto subscription = combined.collect(main, seen.collector());
+    main->runUntilIdle();
+    EXPECT_TRUE(seen.values.empty()) << "no value before every source has one";
+
+    word.tryEmit("x");
+    main->runUntilIdle();
+    number.setValue(2);
+    main->runUntilIdle();
+    EXPECT_EQ(seen.values, (std::vector<std::string>{"x1", "x2"}));
+
+    Recorder<int> parity;
+    auto parities = distinctUntilChanged(map(number.asStateFlow(), [](int n) { return n % 2; }));
+    auto paritySubscription = parities.collect(main, parity.collector());
+    for (int n : {4, 6, 7, 9, 10}) {
+        number.setValue(n);
+        main->runUntilIdle();
+    }
+    EXPECT_EQ(parity.values, (std::vector<int>{0, 1, 0}));
+}
+
+TEST_F(FlowTest, stateInWhileSubscribedReleasesTheUpstreamExactlyAtTheStopTimeout) {
+    MutableStateFlow<int> upstream(7);
+    auto shared = stateIn(upstream.asStateFlow(), *scope, SharingStarted::WhileSubscribed(5000), -1);
+    EXPECT_EQ(upstream.subscriptionCount(), 0u) << "nobody collects yet";
+
+    Recorder<int> first;
+    auto subscription = shared.collect(main, first.collector());
+    main->runUntilIdle();
+    EXPECT_EQ(upstream.subscriptionCount(), 1u);
+    EXPECT_EQ(first.values, (std::vector<int>{-1, 7}));
+
+    subscription.unsubscribe();
+    main->advanceTimeBy(4999);
+    EXPECT_EQ(upstream.subscriptionCount(), 1u) << "still shared at 4,999 ms";
+    main->advanceTimeBy(1);
+    EXPECT_EQ(upstream.subscriptionCount(), 0u) << "released at 5,000 ms";
+
+    upstream.setValue(8);
+    Recorder<int> later;
+    auto again = shared.collect(main, later.collector());
+    main->runUntilIdle();
+    EXPECT_EQ(later.values, (std::vector<int>{7, 8})) << "the last value first, then the upstream again";
+}
+
+TEST_F(FlowTest, aSubscriberWithinTheStopTimeoutKeepsTheUpstreamAndSeesTheLastValueFirst) {
+    MutableStateFlow<int> upstream(1);
+    auto shared = stateIn(upstream.asStateFlow(), *scope, SharingStarted::WhileSubscribed(5000), 0);
+    auto subscription = shared.collect(main, [](const int&) {});
+    main->runUntilIdle();
+    subscription.unsubscribe();
+    main->advanceTimeBy(3000);
+
+    Recorder<int> between;
+    auto again = shared.collect(main, between.collector());
+    main->advanceTimeBy(10'000);
+    EXPECT_EQ(upstream.subscriptionCount(), 1u);
+    EXPECT_EQ(between.values, std::vector<int>{1});
+
+    scope->cancel();
+    EXPECT_EQ(upstream.subscriptionCount(), 0u) << "the scope's end ends the sharing";
+}
+
+TEST_F(FlowTest, stateInEagerlyCollectsFromTheStart) {
+    MutableStateFlow<int> upstream(3);
+    auto shared = stateIn(upstream.asStateFlow(), *scope, SharingStarted::Eagerly(), 0);
+    main->runUntilIdle();
+    EXPECT_EQ(shared.value(), 3);
+    upstream.setValue(4);
+    main->runUntilIdle();
+    EXPECT_EQ(shared.value(), 4);
+}
+
+TEST_F(FlowTest, aSlowCollectorOfASharedFlowWithDropOldestGetsTheLastSixteen) {
+    MutableSharedFlow<int> events(0, 16, BufferOverflow::DROP_OLDEST);
+    EXPECT_TRUE(events.tryEmit(-1)) << "nobody listens: dropped without failing";
+    Recorder<int> seen;
+    auto subscription = events.collect(main, seen.collector());
+    for (int i = 1; i <= 20; ++i) EXPECT_TRUE(events.tryEmit(i));
+    main->runUntilIdle();
+    std::vector<int> expected;
+    for (int i = 5; i <= 20; ++i) expected.push_back(i);
+    EXPECT_EQ(seen.values, expected);
+}
+
+TEST_F(FlowTest, aSharedFlowReplaysItsLastValuesToANewCollector) {
+    MutableSharedFlow<int> events(2, 0);
+    for (int i : {1, 2, 3}) events.tryEmit(i);
+    Recorder<int> seen;
+    auto subscription = events.collect(main, seen.collector());
+    main->runUntilIdle();
+    EXPECT_EQ(seen.values, (std::vector<int>{2, 3}));
+}
+
+TEST_F(FlowTest, aChannelRefusesItemsBeyondItsCapacity) {
+    Channel<int> channel(64);
+    for (int i = 0; i < 64; ++i) ASSERT_TRUE(channel.trySend(i));
+    EXPECT_FALSE(channel.trySend(64));
+    EXPECT_EQ(channel.size(), 64u);
+    channel.close();
+    EXPECT_FALSE(channel.trySend(65));
+}
+
+TEST(ChannelTest, eachItemReachesExactlyOneOfSeveralCollectorsOnAPool) {
+    auto pool = std::make_shared<ThreadPool>("a test pool", "orv-test", 4);
+    Channel<int> channel(10'000);
+    constexpr int ITEMS = 5000;
+    std::vector<std::atomic<int>> received(ITEMS);
+    std::atomic<int> total{0};
+    std::vector<Subscription> collectors;
+    for (int c = 0; c < 3; ++c) {
+        collectors.push_back(channel.receiveAsFlow().collect(pool, [&](const int& item) {
+            received[item].fetch_add(1);
+            total.fetch_add(1);
+        }));
+    }
+    for (int i = 0; i < ITEMS; ++i) ASSERT_TRUE(channel.trySend(i));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (total.load() < ITEMS && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    collectors.clear();
+    for (int i = 0; i < ITEMS; ++i) ASSERT_EQ(received[i].load(), 1) << "item " << i;
+    EXPECT_EQ(channel.size(), 0u);
+}
+
+Task<void> receiveAll(Channel<int> channel, std::shared_ptr<std::vector<int>> got) {
+    while (auto item = co_await channel.receive()) got->push_back(*item);
+    got->push_back(-1);
+}
+
+TEST_F(FlowTest, receiveSuspendsUntilAnItemComesAndEndsWhenTheChannelCloses) {
+    Channel<int> channel(4);
+    auto got = std::make_shared<std::vector<int>>();
+    channel.trySend(1);
+    scope->launch(receiveAll(channel, got));
+    main->runUntilIdle();
+    channel.trySend(2);
+    channel.trySend(3);
+    main->runUntilIdle();
+    channel.close();
+    main->runUntilIdle();
+    EXPECT_EQ(*got, (std::vector<int>{1, 2, 3, -1}));
+}
+
+Task<void> awaitFirstBig(StateFlow<int> flow, std::shared_ptr<int> out) {
+    *out = co_await first(flow, [](const int& n) { return n > 10; });
+}
+
+TEST_F(FlowTest, firstTakesTheFirstMatchingValueAndStopsCollecting) {
+    MutableStateFlow<int> numbers(1);
+    auto out = std::make_shared<int>(0);
+    auto job = scope->launch(awaitFirstBig(numbers, out));
+    main->runUntilIdle();
+    numbers.setValue(5);
+    main->runUntilIdle();
+    EXPECT_FALSE(job->isCompleted());
+    numbers.setValue(11);
+    main->runUntilIdle();
+    EXPECT_TRUE(job->isCompleted());
+    EXPECT_EQ(*out, 11);
+    EXPECT_EQ(numbers.subscriptionCount(), 0u);
+}
+
+}  // namespace
+}  // namespace orv::platform::concurrent

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/files/FileSystem.hpp"
+
+#include <array>
+#include <memory>
+#include <mutex>
+
+namespace orv::platform::files {
+
+// Kinds of operation a FaultyFileSystem can fail. WRITE counts write() and append(), RENAME atomicMove(),
+// READ read() and readAt().
+enum class FileOperation { WRITE, RENAME, READ };
+
+// A test fake over another FileSystem (usually a PosixFileSystem on a temporary folder) that fails chosen
+// calls with an IoError, to show what a store leaves behind when the disk fails it. A failing write or
+// append first passes on the first half of its bytes, as a full disk would; a failing rename or read
+// changes nothing. Everything else is passed on unchanged.
+// Thread affinity: any thread; the counters are guarded by mutex_.
+class FaultyFileSystem final : public FileSystem {
+  public:
+    explicit FaultyFileSystem(std::shared_ptr<FileSystem> inner);
+
+    // Makes the nth call of that kind from now on fail (1 = the next one), once. Replaces an earlier choice
+    // for the same kind; 0 clears it.
+    void failNth(FileOperation operation, int n);
+
+    // Calls of that kind so far, failed ones included.
+    int calls(FileOperation operation) const;
+
+    std::optional<std::vector<std::filesystem::path>> list(const std::filesystem::path& folder) override;
+    std::optional<FileMetadata> metadata(const std::filesystem::path& path) override;
+    std::vector<std::uint8_t> read(const std::filesystem::path& file, std::uint64_t maxBytes) override;
+    std::vector<std::uint8_t> readAt(const std::filesystem::path& file, std::uint64_t offset,
+                                     std::size_t count) override;
+    void write(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
+               WriteSync sync = WriteSync::NONE) override;
+    void append(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) override;
+    void atomicMove(const std::filesystem::path& source, const std::filesystem::path& target) override;
+    bool remove(const std::filesystem::path& path) override;
+    void removeRecursively(const std::filesystem::path& path) override;
+    void createDirectories(const std::filesystem::path& folder) override;
+    std::optional<std::uint64_t> freeBytes(const std::filesystem::path& path) override;
+
+  private:
+    struct Counter {
+        int calls = 0;
+        int failAt = 0;  // the value of `calls` whose call fails; 0 for none
+    };
+
+    // Counts one call and tells whether it is the one to fail.
+    bool countAndCheck(FileOperation operation);
+
+    std::shared_ptr<FileSystem> inner_;
+    mutable std::mutex mutex_;
+    std::array<Counter, 3> counters_{};
+};
+
+}  // namespace orv::platform::files

@@ -1,0 +1,31 @@
+#include "platform/files/FileSystem.hpp"
+
+#include "platform/files/IoError.hpp"
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+namespace orv::platform::files {
+
+void FileSystem::writeAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                                 std::string_view tempSuffix) {
+    if (tempSuffix.empty() || tempSuffix.find('/') != std::string_view::npos) {
+        throw std::invalid_argument("A temporary suffix must be a non-empty name part: " + std::string(tempSuffix));
+    }
+    std::filesystem::path temporary = target;
+    temporary += std::string(tempSuffix);
+    try {
+        write(temporary, bytes, WriteSync::FSYNC);
+        atomicMove(temporary, target);
+    } catch (const std::exception&) {
+        try {
+            remove(temporary);
+        } catch (const IoError&) {
+            // The first failure is the one to report; a temporary file that cannot go either is left.
+        }
+        throw;
+    }
+}
+
+}  // namespace orv::platform::files

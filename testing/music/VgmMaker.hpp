@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orv::testing::music {
+
+// Which FM chip's clock the header announces besides the SN76489. The tone itself always comes from the
+// SN76489; the FM chip gets no writes.
+enum class VgmFmChip { NONE, YM2612, YM2413 };
+
+struct VgmOptions {
+    double frequencyHz = 440.0;  // SN76489 tone channel 0, 112 Hz .. 111 kHz
+    int seconds = 3;             // length of the tone, 1..3600; the file does not loop
+    VgmFmChip fmChip = VgmFmChip::NONE;
+    uint32_t version = 0x150;  // binary-coded decimal, 0x100..0x171; below 0x110 the YM2612 field is absent
+    // GD3 tag texts (English fields; the Japanese ones stay empty).
+    std::string title = "Test tone";
+    std::string game = "Orveltide test music";
+    std::string system = "Sega Master System";
+    std::string author = "Orveltide";
+    std::string releaseDate = "2024";
+    std::string notes{};
+};
+
+// An uncompressed VGM file: 64-byte header, SN76489 writes, waits of 44,100 Hz samples, end mark, GD3 tag.
+std::vector<uint8_t> makeVgm(const VgmOptions& options);
+
+// The same file compressed as a gzip member (a "vgz" file).
+std::vector<uint8_t> makeVgz(const VgmOptions& options);
+
+}  // namespace orv::testing::music
