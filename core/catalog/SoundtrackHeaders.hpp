@@ -1,0 +1,55 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace orv::core::catalog {
+
+// The byte signatures that begin each music format and the header fields the music file scan reads. Offsets
+// are from the start of the file (NSFE: of the INFO chunk's data); multi-byte fields are little-endian and
+// unsigned. Frozen: these are the formats' own layouts.
+struct SoundtrackHeaders {
+    static constexpr std::array<std::uint8_t, 4> KSCC_SIGNATURE{'K', 'S', 'C', 'C'};
+    static constexpr std::array<std::uint8_t, 4> KSSX_SIGNATURE{'K', 'S', 'S', 'X'};
+    static constexpr std::array<std::uint8_t, 4> SGC_SIGNATURE{'S', 'G', 'C', 0x1A};
+    static constexpr std::array<std::uint8_t, 4> VGM_SIGNATURE{'V', 'g', 'm', ' '};
+    // A gzip stream; for music files, a compressed VGM ("vgz").
+    static constexpr std::array<std::uint8_t, 2> GZIP_SIGNATURE{0x1F, 0x8B};
+    static constexpr std::array<std::uint8_t, 4> HES_SIGNATURE{'H', 'E', 'S', 'M'};
+    static constexpr std::array<std::uint8_t, 5> NSF_SIGNATURE{'N', 'E', 'S', 'M', 0x1A};
+    static constexpr std::array<std::uint8_t, 4> NSFE_SIGNATURE{'N', 'S', 'F', 'E'};
+
+    // KSS (either signature): the sound-device flags byte.
+    static constexpr int KSS_DEVICE_FLAGS_OFFSET = 15;
+    // The Sega PSG (SN76489) is used.
+    static constexpr std::uint8_t KSS_SN76489_FLAG = 0x02;
+    // Game Gear stereo; read together with the PSG flag.
+    static constexpr std::uint8_t KSS_GAME_GEAR_FLAG = 0x04;
+    // KSSX: the first song's number, 16 bits.
+    static constexpr int KSSX_FIRST_SONG_OFFSET = 24;
+    // SGC: the system byte and its values.
+    static constexpr int SGC_SYSTEM_OFFSET = 40;
+    static constexpr std::uint8_t SGC_MASTER_SYSTEM = 0;
+    static constexpr std::uint8_t SGC_GAME_GEAR = 1;
+    // VGM: the format version, 32 bits in binary-coded decimal (0x110 is version 1.10).
+    static constexpr int VGM_VERSION_OFFSET = 8;
+    // VGM: the YM2612 clock, 32 bits; non-zero when the music drives the Mega Drive's FM chip.
+    static constexpr int VGM_YM2612_CLOCK_OFFSET = 0x2C;
+    // HES: the first song's number, one byte.
+    static constexpr int HES_FIRST_SONG_OFFSET = 5;
+    // NSF: the expansion-sound flags byte.
+    static constexpr int NSF_EXPANSION_OFFSET = 0x7B;
+    // NSFE: the expansion-sound flags byte within the INFO chunk's data, which must hold at least
+    // NSFE_INFO_MIN_LENGTH bytes for it to count.
+    static constexpr int NSFE_INFO_EXPANSION_OFFSET = 7;
+    static constexpr int NSFE_INFO_MIN_LENGTH = 8;
+    // Expansion-sound flag of NSF and NSFE: the Famicom Disk System's sound is used.
+    static constexpr std::uint8_t FDS_EXPANSION_FLAG = 0x04;
+
+    // True when `bytes` holds at least as many bytes as `signature` and begins with them; an empty signature
+    // matches everything. Stateless; any thread.
+    static bool startsWith(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> signature);
+};
+
+}  // namespace orv::core::catalog
