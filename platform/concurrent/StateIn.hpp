@@ -48,7 +48,7 @@ public:
             std::lock_guard lock(mutex_);
             startSharingLocked();
         }
-        onScopeCancel_.emplace(std::move(scopeStop), [this] { release(true); });
+        onScopeCancel_.emplace(std::move(scopeStop), [this] { endForever(); });
     }
 
     T value() const override { return out_->value(); }
@@ -92,11 +92,11 @@ private:
         }
     }
 
-    void release(bool forever) {
+    void endForever() {
         std::optional<Subscription> released;
         {
             std::lock_guard lock(mutex_);
-            dead_ = dead_ || forever;
+            dead_ = true;
             released.swap(sharing_);
         }
     }
