@@ -12,16 +12,44 @@ namespace orv::platform::preferences {
 PreferenceStore::PreferenceStore(std::shared_ptr<files::FileSystem> fileSystem, std::filesystem::path file, Warn warn)
     : fileSystem_(std::move(fileSystem)), file_(std::move(file)), warn_(std::move(warn)) {}
 
-concurrent::StateFlow<PreferenceMap> PreferenceStore::data() {
-    std::lock_guard lock(mutex_);
-    if (!loaded_) {
-        try {
-            loadLocked();
-        } catch (const files::IoError& e) {
-            if (warn_) warn_(std::string("The preferences could not be read: ") + e.what());
-        }
+namespace {
+
+// Subscribing reads the file first, so the first value a collector sees is the stored one.
+class SnapshotSource final : public concurrent::detail::FlowSource<PreferenceMap> {
+public:
+    SnapshotSource(std::function<void()> load, concurrent::StateFlow<PreferenceMap> snapshots)
+        : load_(std::move(load)), snapshots_(std::move(snapshots)) {}
+    concurrent::Subscription subscribe(concurrent::DispatcherPtr dispatcher,
+                                       concurrent::Collector<PreferenceMap> collector) override {
+        load_();
+        return snapshots_.collect(std::move(dispatcher), std::move(collector));
     }
-    return snapshot_;
+
+private:
+    std::function<void()> load_;
+    concurrent::StateFlow<PreferenceMap> snapshots_;
+};
+
+}  // namespace
+
+void PreferenceStore::loadForReading() {
+    std::lock_guard lock(mutex_);
+    if (loaded_) return;
+    try {
+        loadLocked();
+    } catch (const files::IoError& e) {
+        if (warn_) warn_(std::string("The preferences could not be read: ") + e.what());
+    }
+}
+
+concurrent::Flow<PreferenceMap> PreferenceStore::data() {
+    return concurrent::Flow<PreferenceMap>(
+        std::make_shared<SnapshotSource>([self = shared_from_this()] { self->loadForReading(); }, snapshot_));
+}
+
+PreferenceMap PreferenceStore::current() {
+    loadForReading();
+    return snapshot_.value();
 }
 
 void PreferenceStore::loadLocked() {

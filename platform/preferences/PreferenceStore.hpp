@@ -13,9 +13,9 @@
 namespace orv::platform::preferences {
 
 // A key-value preference file with a flow of snapshots and atomic read-modify-write edits.
-// Nothing is read until the first data() or edit(). Thread affinity: any thread; edits are serialised and block
+// Nothing is read until the first collector, current() or edit(). Held by shared_ptr (its flow refers to it). Thread affinity: any thread; edits are serialised and block
 // the calling thread for the write (call them from the IO pool).
-class PreferenceStore {
+class PreferenceStore : public std::enable_shared_from_this<PreferenceStore> {
 public:
     using Warn = std::function<void(const std::string&)>;
 
@@ -24,10 +24,13 @@ public:
 
     PreferenceStore(std::shared_ptr<files::FileSystem> fileSystem, std::filesystem::path file, Warn warn = {});
 
-    // The latest snapshot as written. A missing file is an empty map; a damaged one is kept aside as
-    // "<file>.corrupt" (with a warning) and reads as an empty map; a file that cannot be read (an I/O error)
-    // reads as an empty map too, with a warning, and is read again by the next edit.
-    concurrent::StateFlow<PreferenceMap> data();
+    // The snapshots: the latest map as written, then every change. The file is read when the first collector
+    // arrives. A missing file is an empty map; a damaged one is kept aside as "<file>.corrupt" (with a warning)
+    // and reads as an empty map; a file that cannot be read (an I/O error) reads as an empty map too, with a
+    // warning, and is read again by the next edit.
+    concurrent::Flow<PreferenceMap> data();
+    // The latest map, reading the file first if nobody has.
+    PreferenceMap current();
 
     // Applies `change` to the latest map and replaces the file ("<file>.new", synced, renamed) before it returns
     // the new map. A map left equal by the change writes nothing. Throws files::IoError when the file cannot be
@@ -39,6 +42,8 @@ public:
 private:
     // Reads the file into snapshot_ unless that happened already; throws IoError when it cannot. Under mutex_.
     void loadLocked();
+    // As loadLocked, but an unreadable file is only a warning.
+    void loadForReading();
 
     std::shared_ptr<files::FileSystem> fileSystem_;
     std::filesystem::path file_;

@@ -25,16 +25,17 @@ protected:
     std::shared_ptr<FaultyFileSystem> fileSystem =
         std::make_shared<FaultyFileSystem>(std::make_shared<files::PosixFileSystem>());
     std::vector<std::string> warnings;
-    PreferenceStore store{fileSystem, file, [this](const std::string& w) { warnings.push_back(w); }};
+    std::shared_ptr<PreferenceStore> store = std::make_shared<PreferenceStore>(
+        fileSystem, file, [this](const std::string& w) { warnings.push_back(w); });
 
     void writeRaw(std::string_view bytes) { fileSystem->write(file, files::asBytes(bytes)); }
     PreferenceMap readBack() { return PreferenceCodec::decode(fileSystem->read(file, 1 << 20)); }
 };
 
 TEST_F(PreferenceStoreTest, aMissingFileIsEmptyAndTheFirstEditCreatesIt) {
-    EXPECT_TRUE(store.data().value().empty());
+    EXPECT_TRUE(store->current().empty());
     EXPECT_FALSE(fileSystem->metadata(file));
-    store.edit([](PreferenceMap& map) { map["frame"] = std::string("ORNATE"); });
+    store->edit([](PreferenceMap& map) { map["frame"] = std::string("ORNATE"); });
     EXPECT_EQ(readBack(), (PreferenceMap{{"frame", std::string("ORNATE")}}));
     EXPECT_FALSE(fileSystem->metadata(folder / "orveltide.preferences_pb.new")) << "the temporary file is gone";
     EXPECT_TRUE(warnings.empty());
@@ -43,15 +44,15 @@ TEST_F(PreferenceStoreTest, aMissingFileIsEmptyAndTheFirstEditCreatesIt) {
 TEST_F(PreferenceStoreTest, oneEditIsOneEmissionAndAnEqualEditWritesAndEmitsNothing) {
     auto main = concurrent::MainDispatcher::forTests();
     std::vector<PreferenceMap> seen;
-    auto subscription = store.data().collect(main, [&](const PreferenceMap& map) { seen.push_back(map); });
+    auto subscription = store->data().collect(main, [&](const PreferenceMap& map) { seen.push_back(map); });
     main->runUntilIdle();
-    store.edit([](PreferenceMap& map) {
+    store->edit([](PreferenceMap& map) {
         map["repeat"] = std::string("ONE");
         map["shuffle_enabled"] = true;
     });
     main->runUntilIdle();
     int writesBefore = fileSystem->calls(FileOperation::WRITE);
-    store.edit([](PreferenceMap& map) { map["repeat"] = std::string("ONE"); });
+    store->edit([](PreferenceMap& map) { map["repeat"] = std::string("ONE"); });
     main->runUntilIdle();
     EXPECT_EQ(fileSystem->calls(FileOperation::WRITE), writesBefore);
     ASSERT_EQ(seen.size(), 2u);
@@ -60,40 +61,40 @@ TEST_F(PreferenceStoreTest, oneEditIsOneEmissionAndAnEqualEditWritesAndEmitsNoth
 
 TEST_F(PreferenceStoreTest, aDamagedFileIsKeptAsideAndLaterEditsSucceed) {
     writeRaw("this is not a preference file");
-    EXPECT_TRUE(store.data().value().empty());
+    EXPECT_TRUE(store->current().empty());
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("orveltide.preferences_pb.corrupt"), std::string::npos) << warnings[0];
     auto aside = fileSystem->read(folder / "orveltide.preferences_pb.corrupt", 1 << 20);
     EXPECT_EQ(std::string(aside.begin(), aside.end()), "this is not a preference file");
 
-    store.edit([](PreferenceMap& map) { map["welcome_shown"] = true; });
+    store->edit([](PreferenceMap& map) { map["welcome_shown"] = true; });
     EXPECT_EQ(readBack(), (PreferenceMap{{"welcome_shown", true}}));
 }
 
 TEST_F(PreferenceStoreTest, aFailedWriteKeepsTheOldFileAndTheOldSnapshot) {
-    store.edit([](PreferenceMap& map) { map["font"] = std::string("MANA"); });
+    store->edit([](PreferenceMap& map) { map["font"] = std::string("MANA"); });
     for (FileOperation failing : {FileOperation::WRITE, FileOperation::RENAME}) {
         fileSystem->failNth(failing, 1);
-        EXPECT_THROW(store.edit([](PreferenceMap& map) { map["font"] = std::string("BROS_1"); }), files::IoError);
+        EXPECT_THROW(store->edit([](PreferenceMap& map) { map["font"] = std::string("BROS_1"); }), files::IoError);
         EXPECT_EQ(readBack(), (PreferenceMap{{"font", std::string("MANA")}}));
-        EXPECT_EQ(store.data().value(), readBack());
+        EXPECT_EQ(store->current(), readBack());
         EXPECT_FALSE(fileSystem->metadata(folder / "orveltide.preferences_pb.new"));
     }
 }
 
 TEST_F(PreferenceStoreTest, aFileThatCannotBeReadIsNeverOverwrittenByAnEdit) {
     {
-        PreferenceStore writer(fileSystem, file);
-        writer.edit([](PreferenceMap& map) { map["theme_mode"] = std::string("DARK"); });
+        auto writer = std::make_shared<PreferenceStore>(fileSystem, file);
+        writer->edit([](PreferenceMap& map) { map["theme_mode"] = std::string("DARK"); });
     }
     fileSystem->failNth(FileOperation::READ, 1);
-    EXPECT_TRUE(store.data().value().empty()) << "unreadable: the defaults for now";
+    EXPECT_TRUE(store->current().empty()) << "unreadable: the defaults for now";
     EXPECT_EQ(warnings.size(), 1u);
     fileSystem->failNth(FileOperation::READ, 1);
-    EXPECT_THROW(store.edit([](PreferenceMap& map) { map["font"] = std::string("MANA"); }), files::IoError);
+    EXPECT_THROW(store->edit([](PreferenceMap& map) { map["font"] = std::string("MANA"); }), files::IoError);
     EXPECT_EQ(readBack(), (PreferenceMap{{"theme_mode", std::string("DARK")}}));
 
-    store.edit([](PreferenceMap& map) { map["font"] = std::string("MANA"); });
+    store->edit([](PreferenceMap& map) { map["font"] = std::string("MANA"); });
     EXPECT_EQ(readBack(), (PreferenceMap{{"font", std::string("MANA")}, {"theme_mode", std::string("DARK")}}));
 }
 
@@ -102,7 +103,7 @@ TEST_F(PreferenceStoreTest, editsFromManyThreadsLoseNothing) {
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([this, t] {
             for (int i = 0; i < 20; ++i) {
-                store.edit([t](PreferenceMap& map) {
+                store->edit([t](PreferenceMap& map) {
                     map["key" + std::to_string(t)] = int64_t{std::get<int64_t>(
                         map.try_emplace("key" + std::to_string(t), int64_t{0}).first->second) + 1};
                 });
