@@ -130,7 +130,9 @@ public:
 
     bool offer(T& item) override {
         if (!active_.load(std::memory_order_acquire)) return false;
-        dispatcher_->post([self = this->shared_from_this(), item = std::move(item)]() mutable {
+        auto dispatcher = dispatcher_.lock();
+        if (!dispatcher) return false;
+        dispatcher->post([self = this->shared_from_this(), item = std::move(item)]() mutable {
             self->run(std::move(item));
         });
         return true;
@@ -139,11 +141,15 @@ public:
 
     void takeNext() {
         std::optional<T> item;
-        if (channel_->takeOrWait(item, this->shared_from_this()) == ChannelState<T>::Take::ITEM) {
-            dispatcher_->post([self = this->shared_from_this(), item = std::move(*item)]() mutable {
-                self->run(std::move(item));
-            });
+        if (channel_->takeOrWait(item, this->shared_from_this()) != ChannelState<T>::Take::ITEM) return;
+        auto dispatcher = dispatcher_.lock();
+        if (!dispatcher) {
+            channel_->putBack(std::move(*item));
+            return;
         }
+        dispatcher->post([self = this->shared_from_this(), item = std::move(*item)]() mutable {
+            self->run(std::move(item));
+        });
     }
 
     void stop() {
@@ -174,7 +180,7 @@ private:
     }
 
     std::shared_ptr<ChannelState<T>> channel_;
-    DispatcherPtr dispatcher_;
+    std::weak_ptr<Dispatcher> dispatcher_;  // weakly: a task in the dispatcher's queue holds this collector
     Collector<T> collector_;
     std::atomic<bool> active_{true};
     std::mutex callMutex_;  // held while the collector runs

@@ -20,6 +20,7 @@ enum class Overflow { DROP_OLDEST, DROP_LATEST };
 // value and posts a drain task unless one is pending; each drain task delivers one value and posts the next.
 // At most `capacity` values wait; beyond that the oldest (or the newest) is dropped. close() stops all calls:
 // when it returns no call is running, unless close() was called from inside the callback itself.
+// The dispatcher is held weakly: a drain task waiting in the dispatcher's own queue must not keep it alive.
 // Thread affinity: push and close from any thread.
 template <typename V>
 class Mailbox : public std::enable_shared_from_this<Mailbox<V>> {
@@ -41,7 +42,7 @@ public:
             schedule = !scheduled_;
             scheduled_ = true;
         }
-        if (schedule) dispatcher_->post([self = this->shared_from_this()] { self->drainOne(); });
+        if (schedule) postDrain();
         return true;
     }
 
@@ -89,10 +90,14 @@ private:
                 return;
             }
         }
-        dispatcher_->post([self = this->shared_from_this()] { self->drainOne(); });
+        postDrain();
     }
 
-    DispatcherPtr dispatcher_;
+    void postDrain() {
+        if (auto dispatcher = dispatcher_.lock()) dispatcher->post([self = this->shared_from_this()] { self->drainOne(); });
+    }
+
+    std::weak_ptr<Dispatcher> dispatcher_;
     std::function<void(const V&)> callback_;
     const size_t capacity_;
     const Overflow overflow_;
