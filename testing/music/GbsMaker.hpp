@@ -19,4 +19,18 @@ struct GbsOptions {
 // loaded at $0400.
 std::vector<uint8_t> makeGbs(const GbsOptions& options);
 
+// LR35902 code of the caller's own: loaded at loadAddress ($0400..$7FFF without bank switching), with its init
+// and play routines inside it; play runs on the vertical blank.
+struct GbsProgram {
+    std::vector<uint8_t> code{};
+    uint16_t loadAddress = 0x0400;
+    uint16_t initAddress = 0x0400;
+    uint16_t playAddress = 0x0400;
+    uint16_t stackPointer = 0xFFFE;
+};
+
+// The same GBS file around the caller's program; the header texts and song count come from `options` (its
+// frequency is not used). Code that does not fit below $8000 is refused with std::invalid_argument.
+std::vector<uint8_t> makeGbs(const GbsOptions& options, const GbsProgram& program);
+
 }  // namespace orv::testing::music

@@ -19,4 +19,17 @@ struct NsfOptions {
 // An NSF file (version 1, NTSC, no bank switching): the 128-byte header and 6502 code at $8000.
 std::vector<uint8_t> makeNsf(const NsfOptions& options);
 
+// 6502 code of the caller's own: loaded at loadAddress ($8000..$FFFF without bank switching), with its init
+// and play routines inside it.
+struct NsfProgram {
+    std::vector<uint8_t> code{};
+    uint16_t loadAddress = 0x8000;
+    uint16_t initAddress = 0x8000;
+    uint16_t playAddress = 0x8000;
+};
+
+// The same NSF file around the caller's program; the header texts, song count and flags come from `options`
+// (its frequency is not used). Code that does not fit below $10000 is refused with std::invalid_argument.
+std::vector<uint8_t> makeNsf(const NsfOptions& options, const NsfProgram& program);
+
 }  // namespace orv::testing::music

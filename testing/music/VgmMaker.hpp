@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,11 +23,25 @@ struct VgmOptions {
     std::string system = "Sega Master System";
     std::string author = "Orveltide";
     std::string releaseDate = "2024";
+    std::string creator = "Orveltide test music maker";  // who made the VGM file
     std::string notes{};
 };
 
 // An uncompressed VGM file: 64-byte header, SN76489 writes, waits of 44,100 Hz samples, end mark, GD3 tag.
 std::vector<uint8_t> makeVgm(const VgmOptions& options);
+
+// Sound data of the caller's own for makeVgm: commands (chip writes and waits, without the end mark), the
+// samples of 1/44,100 s they last, and where the loop starts (an offset into `commands`; none: no loop).
+struct VgmStream {
+    std::vector<uint8_t> commands{};
+    uint32_t totalSamples = 0;
+    std::optional<std::size_t> loopOffset{};
+    uint32_t loopSamples = 0;  // samples from the loop start to the end
+};
+
+// A VGM file around the caller's sound data; the header's chips, version and the GD3 texts come from
+// `options` (its frequency and seconds are not used).
+std::vector<uint8_t> makeVgm(const VgmOptions& options, const VgmStream& stream);
 
 // The same file compressed as a gzip member (a "vgz" file).
 std::vector<uint8_t> makeVgz(const VgmOptions& options);

@@ -47,6 +47,11 @@ TEST(MakerHeaderTest, FieldsSitWhereReadersLook) {
         uint32_t value;
     };
     const auto nsfe = makeNsfe({.songCount = 3, .expansionFlags = 0x04});
+    const auto ownNsf =
+        makeNsf({}, {.code = {0xA9, 0x60}, .loadAddress = 0x8000, .initAddress = 0x8003, .playAddress = 0x8010});
+    const auto ownGbs = makeGbs({}, {.code = {0xC9}, .playAddress = 0x0420, .stackPointer = 0xDFFF});
+    const auto ownVgm =
+        makeVgm({}, {.commands = {0x62, 0x62, 0x62}, .totalSamples = 1470, .loopOffset = 2, .loopSamples = 735});
     const std::vector<Case> cases = {
         {"NSF expansion flags", makeNsf({.expansionFlags = 0x04}), "NESM\x1A", 0x7B, 1, 0x04},
         {"NSF song count", makeNsf({.songCount = 7, .firstSong = 2}), "NESM\x1A", 6, 2, 0x0307},
@@ -67,6 +72,15 @@ TEST(MakerHeaderTest, FieldsSitWhereReadersLook) {
         {"KSSX last song", makeKss({.header = KssHeader::KSSX, .firstSong = 10, .songCount = 3}), "KSSX", 26, 2, 12},
         {"HES first song", makeHes({.firstSong = 255}), "HESM", 5, 1, 255},
         {"GBS song count", makeGbs({.songCount = 5, .firstSong = 1}), "GBS\x01", 4, 2, 0x0205},
+        {"NSF own program init", ownNsf, "NESM\x1A", 0x0A, 2, 0x8003},
+        {"NSF own program play", ownNsf, "NESM\x1A", 0x0C, 2, 0x8010},
+        {"NSF own program code", ownNsf, "NESM\x1A", 0x80, 2, 0x60A9},
+        {"GBS own program play", ownGbs, "GBS\x01", 0x0A, 2, 0x0420},
+        {"GBS own program stack", ownGbs, "GBS\x01", 0x0C, 2, 0xDFFF},
+        {"VGM own stream loop offset", ownVgm, "Vgm ", 0x1C, 4, 0x40 + 2 - 0x1C},
+        {"VGM own stream loop samples", ownVgm, "Vgm ", 0x20, 4, 735},
+        {"VGM own stream samples", ownVgm, "Vgm ", 0x18, 4, 1470},
+        {"VGM own stream end mark", ownVgm, "Vgm ", 0x43, 1, 0x66},
         {"SPC ID666 present", makeSpc({}), "SNES-SPC700 Sound File Data v0.30", 0x23, 1, 26},
     };
     for (const Case& c : cases) {
@@ -115,6 +129,11 @@ TEST(MakerHeaderTest, RefusesWhatTheFormatOrChipCannotHold) {
         {"SPC length", [] { makeSpc({.lengthSeconds = 1000}); }},
         {"SPC tone too high", [] { makeSpc({.frequencyHz = 9000}); }},
         {"SGC no songs", [] { makeSgc({.songCount = 0}); }},
+        {"NSF program past $FFFF", [] { makeNsf({}, {.code = std::vector<uint8_t>(0x8001), .loadAddress = 0x8000}); }},
+        {"NSF program below $8000", [] { makeNsf({}, {.code = {0x60}, .loadAddress = 0x6000}); }},
+        {"GBS program past $7FFF", [] { makeGbs({}, {.code = std::vector<uint8_t>(0x7C01), .loadAddress = 0x0400}); }},
+        {"GBS program in the header area", [] { makeGbs({}, {.code = {0xC9}, .loadAddress = 0x0100}); }},
+        {"VGM loop past the data", [] { makeVgm({}, {.commands = {0x62}, .totalSamples = 735, .loopOffset = 1}); }},
     };
     for (const auto& [name, make] : refused) {
         EXPECT_THROW(make(), std::invalid_argument) << name;
