@@ -33,3 +33,33 @@ if(NOT TARGET Orv::mgba)
     INTERFACE_INCLUDE_DIRECTORIES "${MGBA_INCLUDE_DIR}")
 endif()
 # --- end of music emulation ---
+
+# --- Databases: SQLite through SQLiteCpp (target SQLiteCpp) ---
+find_package(SQLiteCpp REQUIRED)
+# --- end of databases ---
+
+# --- Sound output: SDL2's audio device (target SDL2::SDL2) ---
+if(NOT TARGET SDL2::SDL2)
+  find_package(SDL2 REQUIRED)
+endif()
+# --- end of sound output ---
+
+# --- UI text, pictures and resources: FreeType, HarfBuzz, libpng, libjpeg-turbo, libwebp
+#     (Freetype::Freetype, Orv::harfbuzz, PNG::PNG, JPEG::JPEG, Orv::webp) and the bundle folder of a build ---
+find_package(Freetype REQUIRED)
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+if(NOT TARGET Orv::harfbuzz)
+  pkg_check_modules(ORV_HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
+  add_library(Orv::harfbuzz INTERFACE IMPORTED)
+  target_link_libraries(Orv::harfbuzz INTERFACE PkgConfig::ORV_HARFBUZZ)
+endif()
+if(NOT TARGET Orv::webp)
+  pkg_check_modules(ORV_WEBP REQUIRED IMPORTED_TARGET libwebp)
+  add_library(Orv::webp INTERFACE IMPORTED)
+  target_link_libraries(Orv::webp INTERFACE PkgConfig::ORV_WEBP)
+endif()
+# The generated part of the app bundle (string tables, fonts copied from the system) lives here; the
+# committed part is assets/ of the source tree.
+set(ORV_BUNDLE_DIR "${PROJECT_BINARY_DIR}/assets")
+# --- end of UI text, pictures and resources ---

@@ -1,0 +1,93 @@
+// playback/linux: what the decoder pump costs over a bare game-music-emu render loop on the same file, and the
+// worst time the audio device callback takes for one buffer.
+#include <benchmark/benchmark.h>
+#include <gme/gme.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "platform/concurrent/MainDispatcher.hpp"
+#include "playback/linux/DecoderPump.hpp"
+#include "playback/linux/DeviceFeed.hpp"
+#include "playback/linux/GmeDecoderFactory.hpp"
+#include "playback/native/AudioRing.hpp"
+#include "testing/music/NsfMaker.hpp"
+
+namespace {
+
+using namespace orv::playback;
+using Clock = std::chrono::steady_clock;
+
+constexpr int RATE = 48000;
+constexpr int CHUNK_SAMPLES = 1920;
+constexpr int CHUNKS = 120;  // 2.4 s of sound per measurement
+
+// Bare libgme and the pump render the same NSF, 120 chunks each per iteration; the pump's chunks go through the
+// ring (emptied by a flush, so the device side costs nothing here) with its position reports and scheduling.
+void BM_PumpOverBareGme(benchmark::State& state) {
+    const auto nsf = orv::testing::music::makeNsf({.frequencyHz = 440});
+    Music_Emu* emu = nullptr;
+    gme_open_data(nsf.data(), static_cast<long>(nsf.size()), &emu, RATE);
+    gme_start_track(emu, 0);
+    std::vector<short> chunk(CHUNK_SAMPLES);
+
+    auto thread = orv::platform::concurrent::MainDispatcher::forTests();
+    auto ring = native::zv_ring_create(12000);
+    long reports = 0;
+    linux::DecoderPump pump(std::make_shared<linux::GmeDecoderFactory>(), ring.get(),
+                            [&reports](player::EngineReport) { ++reports; }, thread, RATE);
+    pump.load(1, "bench.nsf", std::make_shared<const std::vector<std::uint8_t>>(nsf), 0, 0, -1, 0);
+    thread->runUntilIdle();
+
+    Clock::duration bare{}, pumped{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < CHUNKS; ++i) {
+            gme_play(emu, CHUNK_SAMPLES, chunk.data());
+        }
+        const auto t1 = Clock::now();
+        const std::int64_t target = native::zv_ring_written(ring.get()) + CHUNKS * CHUNK_SAMPLES / 2;
+        while (native::zv_ring_written(ring.get()) < target) {
+            native::zv_ring_flush(ring.get());
+            thread->advanceTimeBy(linux::DecoderPump::WAIT_MS);
+        }
+        const auto t2 = Clock::now();
+        bare += t1 - t0;
+        pumped += t2 - t1;
+        benchmark::DoNotOptimize(chunk.data());
+    }
+    gme_delete(emu);
+    state.counters["bare_ms_per_s_of_sound"] =
+        std::chrono::duration<double, std::milli>(bare).count() / (state.iterations() * CHUNKS * 0.02);
+    state.counters["pump_ms_per_s_of_sound"] =
+        std::chrono::duration<double, std::milli>(pumped).count() / (state.iterations() * CHUNKS * 0.02);
+    state.counters["ratio"] = std::chrono::duration<double>(pumped).count() / std::chrono::duration<double>(bare).count();
+}
+BENCHMARK(BM_PumpOverBareGme)->Unit(benchmark::kMillisecond);
+
+// One 1024-frame buffer of the device callback from a full ring, as SDL asks for it at 48,000 Hz.
+void BM_DeviceCallbackPerBuffer(benchmark::State& state) {
+    constexpr int FRAMES = 1024;
+    auto ring = native::zv_ring_create(12000);
+    native::zv_ring_set_playing(ring.get(), 1);
+    linux::DeviceFeed feed(ring.get(), FRAMES);
+    std::vector<std::int16_t> source(2 * 11000, 1234);
+    std::vector<float> out(2 * FRAMES);
+    double worstUs = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        native::zv_ring_write(ring.get(), source.data(), native::zv_ring_space(ring.get()));
+        state.ResumeTiming();
+        const auto t0 = Clock::now();
+        feed.fill(out.data(), FRAMES);
+        worstUs = std::max(worstUs, std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["worst_us"] = worstUs;
+    state.counters["budget_us"] = 1e6 * FRAMES / RATE;
+}
+BENCHMARK(BM_DeviceCallbackPerBuffer)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <SDL2/SDL_audio.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "playback/linux/DeviceFeed.hpp"
+#include "playback/native/AudioRing.hpp"
+#include "playback/player/EngineReport.hpp"
+
+union SDL_Event;
+
+namespace orv::playback::linux {
+
+// Connects the audio ring to the desktop's sound output: an SDL audio device (stereo 32-bit float at the given
+// rate) whose callback drains the ring. It also turns the audio session's events into the reports Interrupted,
+// Resumed and OutputLost. SDL has no source for interruptions or media-services resets; their entry points stay
+// so that a platform source (or a test) can drive them.
+// Thread affinity: main thread; the device callback runs on SDL's audio thread and touches only the ring.
+class AudioOutput {
+public:
+    using Report = std::function<void(const player::EngineReport&)>;
+    // One platform call that reports failure: returns true on success, else fills `error` (may stay empty).
+    using PlatformCall = std::function<bool(std::string& error)>;
+
+    // `ring` must outlive the output.
+    AudioOutput(native::AudioRing* ring, double sampleRate, Report report);
+    ~AudioOutput();
+    AudioOutput(const AudioOutput&) = delete;
+    AudioOutput& operator=(const AudioOutput&) = delete;
+
+    // Makes sure the audio subsystem is up and the device is open and running. Failures are logged, never thrown.
+    void start();
+    // Clears the wish to run and pauses the device, if one is open.
+    void pause();
+    // Clears the wish to run and closes the device, if one is open (the next start opens it again).
+    void stop();
+
+    // Runs `call`; on failure logs "<what>: <error>" after every earlier failure of this output and returns false.
+    bool attempt(std::string_view what, const PlatformCall& call);
+
+    // Session events, main thread. A removed output device of this output reports OutputLost and is closed.
+    void handleEvent(const SDL_Event& event);
+    void interruptionBegan();
+    void interruptionEnded(bool shouldResume);
+    void mediaServicesWereReset();
+
+    // Every failure text so far, joined with "; "; none while nothing failed.
+    const std::optional<std::string>& problem() const { return problem_; }
+    bool wantRunning() const { return wantRunning_; }
+    // The device is open and not paused.
+    bool isRunning() const;
+    SDL_AudioDeviceID device() const { return device_; }
+
+private:
+    void openDevice();
+    void closeDevice();
+
+    double sampleRate_;
+    Report report_;
+    std::unique_ptr<DeviceFeed> feed_;  // fixed address: SDL holds it while the device is open
+    SDL_AudioDeviceID device_ = 0;
+    std::optional<std::string> problem_;
+    bool sessionReady_ = false;
+    bool wantRunning_ = false;
+};
+
+}  // namespace orv::playback::linux

@@ -1,0 +1,218 @@
+// Design note. States: idle (no decoder) -> loaded and filling (active, endMark -1) -> draining (endMark >= 0:
+// the decoder has ended, the ring still plays) -> ended (inactive; decoder, id and bytes kept) -> stopped
+// (decoder closed, bytes dropped). A load starts over from any state; a seek returns a draining or ended pump to
+// filling. The fill loop is one chain of steps on the decoder thread: each step renders one chunk and queues the
+// next behind whatever else is waiting (or waits 5 ms when the ring is full or draining); a step that finds the
+// pump inactive ends the chain, and pump() starts a new chain only when none is queued. A failure of the decoder
+// inside the loop is reported as Failed and ends the chain; the pump stays usable for the next load.
+#include "playback/linux/DecoderPump.hpp"
+
+#include <future>
+#include <limits>
+
+#include "playback/api/AudioDecodeException.hpp"
+
+namespace orv::playback::linux {
+
+using player::reports::Ended;
+using player::reports::Failed;
+using player::reports::Loaded;
+using player::reports::Position;
+
+DecoderPump::DecoderPump(std::shared_ptr<api::AudioDecoderFactory> factory, native::AudioRing* ring,
+                         Report report, platform::concurrent::DispatcherPtr decoderThread, std::int32_t sampleRate)
+    : factory_(std::move(factory)),
+      ring_(ring),
+      report_(std::move(report)),
+      decoderThread_(std::move(decoderThread)),
+      sampleRate_(sampleRate),
+      chunk_(static_cast<std::size_t>(sampleRate / 50 * 2)),
+      lastReported_(std::numeric_limits<std::int64_t>::min()) {}
+
+DecoderPump::~DecoderPump() {
+    *shutDown_ = true;
+    if (!decoderThread_->isCurrent()) {
+        // Tasks run one at a time in order, so once this one ran, nothing of the pump runs any more.
+        std::promise<void> idle;
+        std::future<void> done = idle.get_future();
+        decoderThread_->post([&idle] { idle.set_value(); });
+        done.wait();
+    }
+}
+
+void DecoderPump::post(platform::concurrent::Runnable task) {
+    decoderThread_->post([shutDown = shutDown_, task = std::move(task)] {
+        if (!*shutDown) {
+            task();
+        }
+    });
+}
+
+void DecoderPump::load(std::int32_t generation, std::string id, player::SourceBytes bytes, std::int32_t track,
+                       std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs) {
+    post([=, this, id = std::move(id), bytes = std::move(bytes)] {
+        runLoad(generation, id, bytes, track, startMs, lengthMs, fadeMs);
+    });
+}
+
+void DecoderPump::seek(std::int32_t generation, std::int64_t positionMs, std::int64_t lengthMs, std::int64_t fadeMs) {
+    post([=, this] { runSeek(generation, positionMs, lengthMs, fadeMs); });
+}
+
+void DecoderPump::stop() {
+    post([this] { runStop(); });
+}
+
+void DecoderPump::fail(std::int32_t generation, const std::exception& error) {
+    const std::string message = error.what();
+    report_(Failed{generation, message.empty() ? "The track could not be played" : message});
+}
+
+void DecoderPump::runLoad(std::int32_t generation, const std::string& id, player::SourceBytes bytes,
+                          std::int32_t track, std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs) {
+    generation_ = generation;
+    active_ = false;
+    endMark_ = -1;
+    native::zv_ring_flush(ring_);
+    try {
+        const bool reuse = decoder_ != nullptr && bytes == nullptr && loadedId_ == id;
+        if (!reuse) {
+            if (decoder_ != nullptr) {
+                decoder_->close();
+                decoder_.reset();
+            }
+            if (bytes == nullptr) {
+                if (loadedBytes_ == nullptr || loadedId_ != id) {
+                    throw api::AudioDecodeException("No file for " + id);
+                }
+                bytes = loadedBytes_;
+            }
+            loadedId_ = id;
+            loadedBytes_ = bytes;
+            decoder_ = factory_->open(*bytes, sampleRate_);
+        }
+        decoder_->startTrack(track);
+        if (lengthMs >= 0) {
+            decoder_->setFade(lengthMs, fadeMs);
+        }
+        if (startMs > 0) {
+            decoder_->seekTo(startMs);
+            if (lengthMs >= 0) {
+                decoder_->setFade(lengthMs, fadeMs);
+            }
+        }
+    } catch (const std::exception& error) {
+        fail(generation, error);
+        return;
+    }
+    active_ = true;
+    lastReported_ = std::numeric_limits<std::int64_t>::min();
+    report_(Loaded{generation});
+    pump();
+}
+
+void DecoderPump::runSeek(std::int32_t generation, std::int64_t positionMs, std::int64_t lengthMs,
+                          std::int64_t fadeMs) {
+    if (decoder_ == nullptr || generation != generation_) {
+        return;
+    }
+    try {
+        native::zv_ring_flush(ring_);
+        decoder_->seekTo(positionMs);
+        if (lengthMs >= 0) {
+            decoder_->setFade(lengthMs, fadeMs);
+        }
+    } catch (const std::exception& error) {
+        fail(generation, error);
+        return;
+    }
+    endMark_ = -1;
+    active_ = true;
+    lastReported_ = positionMs;
+    report_(Position{generation, positionMs});
+    pump();
+}
+
+void DecoderPump::runStop() {
+    active_ = false;
+    native::zv_ring_flush(ring_);
+    if (decoder_ != nullptr) {
+        decoder_->close();
+        decoder_.reset();
+    }
+    loadedId_.reset();
+    loadedBytes_.reset();
+}
+
+void DecoderPump::pump() {
+    if (filling_) {
+        return;
+    }
+    filling_ = true;
+    scheduleStep(0);
+}
+
+void DecoderPump::scheduleStep(std::int64_t delayMs) {
+    auto step = [this, shutDown = shutDown_] {
+        if (!*shutDown) {
+            fillStep();
+        }
+    };
+    if (delayMs > 0) {
+        decoderThread_->postDelayed(delayMs, std::move(step));
+    } else {
+        decoderThread_->post(std::move(step));
+    }
+}
+
+void DecoderPump::fillStep() {
+    const std::int32_t frames = static_cast<std::int32_t>(chunk_.size() / 2);
+    try {
+        if (!active_ || decoder_ == nullptr) {
+            filling_ = false;
+            return;
+        }
+        if (endMark_ < 0) {
+            if (native::zv_ring_space(ring_) >= frames) {
+                const std::int32_t n = decoder_->render(chunk_, static_cast<std::int32_t>(chunk_.size()));
+                if (n >= 1) {
+                    native::zv_ring_write(ring_, chunk_.data(), n / 2);
+                }
+                if (decoder_->trackEnded()) {
+                    endMark_ = native::zv_ring_written(ring_);
+                }
+                reportPosition();
+                scheduleStep(0);
+            } else {
+                reportPosition();
+                scheduleStep(WAIT_MS);
+            }
+            return;
+        }
+        if (native::zv_ring_read_position(ring_) >= endMark_) {
+            active_ = false;
+            filling_ = false;
+            report_(Ended{generation_});
+            return;
+        }
+        reportPosition();
+        scheduleStep(WAIT_MS);
+    } catch (const std::exception& error) {
+        active_ = false;
+        filling_ = false;
+        fail(generation_, error);
+    }
+}
+
+void DecoderPump::reportPosition() {
+    const std::int64_t written = native::zv_ring_written(ring_);
+    const std::int64_t played = native::zv_ring_read_position(ring_);
+    const std::int64_t latencyMs = (written - played) * 1000 / sampleRate_;
+    const std::int64_t ms = std::max<std::int64_t>(decoder_->positionMs() - latencyMs, 0);
+    if (lastReported_ / POSITION_STEP_MS != ms / POSITION_STEP_MS) {
+        lastReported_ = ms;
+        report_(Position{generation_, ms});
+    }
+}
+
+}  // namespace orv::playback::linux

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/concurrent/Dispatcher.hpp"
+#include "playback/api/AudioDecoder.hpp"
+#include "playback/api/AudioDecoderFactory.hpp"
+#include "playback/native/AudioRing.hpp"
+#include "playback/player/EngineReport.hpp"
+#include "playback/player/PlayerEngine.hpp"
+
+namespace orv::playback::linux {
+
+// Opens music files through the decoder factory and renders them, 960 frames (20 ms) at a time, into the audio
+// ring on one serial dispatcher, the decoder thread. load, seek and stop are queued on it in call order; the fill
+// loop runs between them, giving way after each chunk and waiting 5 ms while the ring is full or draining.
+// Thread affinity: load, seek, stop and shutDown from any thread; everything else runs on the decoder thread.
+class DecoderPump {
+public:
+    // Called on the decoder thread; hands the report on (the engine posts it to the main thread).
+    using Report = std::function<void(player::EngineReport)>;
+
+    static constexpr std::int32_t SAMPLE_RATE = 48000;
+    static constexpr std::int64_t WAIT_MS = 5;
+    static constexpr std::int64_t POSITION_STEP_MS = 250;
+
+    // `ring` must outlive the pump; `decoderThread` must be serial (one task at a time, in order).
+    DecoderPump(std::shared_ptr<api::AudioDecoderFactory> factory, native::AudioRing* ring, Report report,
+                platform::concurrent::DispatcherPtr decoderThread, std::int32_t sampleRate = SAMPLE_RATE);
+
+    // Song `track` of file `id` from `startMs` (0 or less: the beginning); a fade of `fadeMs` from `lengthMs`
+    // (negative `lengthMs`: no fade). Null `bytes` plays the file the pump holds under `id`.
+    void load(std::int32_t generation, std::string id, player::SourceBytes bytes, std::int32_t track,
+              std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs);
+    // Only for the current generation with a decoder open; otherwise nothing happens.
+    void seek(std::int32_t generation, std::int64_t positionMs, std::int64_t lengthMs, std::int64_t fadeMs);
+    // Stops filling, flushes the ring, closes the decoder and drops the kept bytes.
+    void stop();
+    // Shuts down: waits for the work running on the decoder thread, if any; no queued or later work runs.
+    ~DecoderPump();
+    DecoderPump(const DecoderPump&) = delete;
+    DecoderPump& operator=(const DecoderPump&) = delete;
+
+private:
+    void runLoad(std::int32_t generation, const std::string& id, player::SourceBytes bytes, std::int32_t track,
+                 std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs);
+    void runSeek(std::int32_t generation, std::int64_t positionMs, std::int64_t lengthMs, std::int64_t fadeMs);
+    void runStop();
+    void pump();
+    void fillStep();
+    void scheduleStep(std::int64_t delayMs);
+    void reportPosition();
+    void fail(std::int32_t generation, const std::exception& error);
+    void post(platform::concurrent::Runnable task);
+
+    std::shared_ptr<api::AudioDecoderFactory> factory_;
+    native::AudioRing* ring_;
+    Report report_;
+    platform::concurrent::DispatcherPtr decoderThread_;
+    std::int32_t sampleRate_;
+    // Shared with every queued task, which checks it before touching the pump: a task that outlives the pump
+    // (a timer that comes due while the decoder thread winds down) does nothing.
+    std::shared_ptr<std::atomic<bool>> shutDown_ = std::make_shared<std::atomic<bool>>(false);
+
+    // Decoder thread only.
+    std::vector<std::int16_t> chunk_;  // 960 interleaved stereo frames, made once
+    std::unique_ptr<api::AudioDecoder> decoder_;
+    std::optional<std::string> loadedId_;
+    player::SourceBytes loadedBytes_;
+    std::int64_t endMark_ = -1;  // ring write count at the decoder's end; -1: not ended
+    bool filling_ = false;       // a fill step is queued or running
+    std::int64_t lastReported_;
+    std::int32_t generation_ = 0;
+    bool active_ = false;
+};
+
+}  // namespace orv::playback::linux

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/concurrent/Dispatcher.hpp"
+#include "playback/api/AudioDecoderFactory.hpp"
+#include "playback/linux/AudioOutput.hpp"
+#include "playback/linux/DecoderPump.hpp"
+#include "playback/native/AudioRing.hpp"
+#include "playback/player/PlayerEngine.hpp"
+
+namespace orv::playback::linux {
+
+// The desktop's PlayerEngine: the audio ring (12000 frames, 250 ms at 48,000 Hz), the decoder pump on its own
+// thread "orv-decoder", and the SDL audio output. Reports of the pump reach the listener through the main
+// dispatcher; the output's reports arrive on the main thread and go to the listener at once.
+// Thread affinity: every call on the main thread. The app's SDL loop passes audio device events to output().
+class LinuxAudioEngine final : public player::PlayerEngine {
+public:
+    static constexpr std::int32_t RING_FRAMES = 12000;
+
+    // Throws StateError "No memory for the audio ring" when the ring cannot be made.
+    LinuxAudioEngine(platform::concurrent::DispatcherPtr mainDispatcher,
+                     std::shared_ptr<api::AudioDecoderFactory> factory);
+    ~LinuxAudioEngine() override;
+
+    void load(std::int32_t generation, const std::string& id, player::SourceBytes bytes, std::int32_t track,
+              std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs) override;
+    platform::concurrent::Task<void> resume() override;
+    void seek(std::int32_t generation, std::int64_t positionMs, std::int64_t lengthMs, std::int64_t fadeMs) override;
+    void setActive(bool active) override;
+    void setPlaying(bool playing) override;
+    void setReportListener(std::function<void(const player::EngineReport&)> listener) override;
+    // Clamped into 0..1 (NaN gives 0).
+    void setVolume(float gain) override;
+    void stop() override;
+
+    AudioOutput& output() { return *output_; }
+
+private:
+    using Listener = std::function<void(const player::EngineReport&)>;
+
+    platform::concurrent::DispatcherPtr mainDispatcher_;
+    std::shared_ptr<Listener> listener_;  // shared with report jobs still queued on the main dispatcher
+    std::unique_ptr<native::AudioRing> ring_;
+    platform::concurrent::DispatcherPtr decoderThread_;
+    std::unique_ptr<DecoderPump> pump_;
+    std::unique_ptr<AudioOutput> output_;
+};
+
+}  // namespace orv::playback::linux

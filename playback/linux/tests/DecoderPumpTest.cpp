@@ -1,0 +1,228 @@
+#include "playback/linux/DecoderPump.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "platform/concurrent/MainDispatcher.hpp"
+#include "playback/api/AudioDecodeException.hpp"
+
+namespace orv::playback::linux {
+namespace {
+
+using platform::concurrent::MainDispatcher;
+using player::EngineReport;
+using namespace player::reports;
+
+constexpr std::int32_t RATE = 48000;
+
+// What the fake decoders of one test share with it.
+struct FakeState {
+    int opens = 0;
+    int trackStarts = 0;
+    std::optional<std::int64_t> positionOverrideMs;  // else the start (or seek target) plus what was rendered
+    std::int64_t endAfterFrames = -1;                // -1: never ends
+    std::int64_t throwAfterFrames = -1;              // render throws once this many frames were rendered
+    std::string openError;                           // non-empty: open fails with it
+};
+
+class FakeDecoder final : public api::AudioDecoder {
+public:
+    explicit FakeDecoder(std::shared_ptr<FakeState> state) : state_(std::move(state)) {}
+    api::PcmFormat format() const override { return {RATE, 2}; }
+    std::int64_t positionMs() const override {
+        return state_->positionOverrideMs.value_or(baseMs_ + rendered_ * 1000 / RATE);
+    }
+    std::int32_t trackCount() const override { return 1; }
+    bool trackEnded() const override { return state_->endAfterFrames >= 0 && rendered_ >= state_->endAfterFrames; }
+    void close() override {}
+    std::int32_t render(std::span<std::int16_t> buffer, std::int32_t sampleCount) override {
+        if (state_->throwAfterFrames >= 0 && rendered_ >= state_->throwAfterFrames) {
+            throw api::AudioDecodeException("The emulator crashed");
+        }
+        std::fill_n(buffer.begin(), sampleCount, std::int16_t{1000});
+        rendered_ += sampleCount / 2;
+        return sampleCount;
+    }
+    void seekTo(std::int64_t positionMs) override {
+        baseMs_ = positionMs;
+        rendered_ = 0;
+    }
+    void setFade(std::int64_t, std::int64_t) override {}
+    void startTrack(std::int32_t) override {
+        ++state_->trackStarts;
+        baseMs_ = 0;
+        rendered_ = 0;
+    }
+    api::DecoderTrackInfo trackInfo(std::int32_t) override { return {}; }
+
+private:
+    std::shared_ptr<FakeState> state_;
+    std::int64_t baseMs_ = 0;
+    std::int64_t rendered_ = 0;
+};
+
+class FakeFactory final : public api::AudioDecoderFactory {
+public:
+    explicit FakeFactory(std::shared_ptr<FakeState> state) : state_(std::move(state)) {}
+    std::unique_ptr<api::AudioDecoder> open(std::span<const std::uint8_t>, std::int32_t) override {
+        ++state_->opens;
+        if (!state_->openError.empty()) {
+            throw api::AudioDecodeException(state_->openError);
+        }
+        return std::make_unique<FakeDecoder>(state_);
+    }
+    api::SourceInfo probe(std::span<const std::uint8_t>) override { return {}; }
+
+private:
+    std::shared_ptr<FakeState> state_;
+};
+
+class DecoderPumpTest : public ::testing::Test {
+protected:
+    explicit DecoderPumpTest(std::int32_t capacity = 12000) : ring(native::zv_ring_create(capacity)) {}
+
+    void makePump() {
+        pump = std::make_unique<DecoderPump>(
+            std::make_shared<FakeFactory>(state), ring.get(), [this](EngineReport report) { reports.push_back(report); },
+            thread, RATE);
+    }
+    void SetUp() override { makePump(); }
+
+    std::int32_t drain(std::int32_t frames) {
+        std::vector<float> sink(static_cast<std::size_t>(frames));
+        return native::zv_ring_read(ring.get(), sink.data(), sink.data(), frames);
+    }
+
+    std::shared_ptr<MainDispatcher> thread = MainDispatcher::forTests();
+    std::shared_ptr<FakeState> state = std::make_shared<FakeState>();
+    std::unique_ptr<native::AudioRing> ring;
+    std::vector<EngineReport> reports;
+    std::unique_ptr<DecoderPump> pump;
+    player::SourceBytes file = std::make_shared<const std::vector<std::uint8_t>>(16, 0);
+};
+
+class SmallRingPumpTest : public DecoderPumpTest {
+protected:
+    SmallRingPumpTest() : DecoderPumpTest(4800) {}
+};
+
+TEST_F(SmallRingPumpTest, PositionsAreCorrectedByWhatWaitsInTheRing) {
+    state->positionOverrideMs = 5080;
+    pump->load(1, "a", file, 0, 0, -1, 0);
+    thread->runUntilIdle();  // five chunks fill the 4800-frame ring; then the loop waits
+    ASSERT_EQ(native::zv_ring_written(ring.get()), 4800);
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_EQ(reports[0], EngineReport(Loaded{1}));
+    EXPECT_EQ(reports[1], EngineReport(Position{1, 5060}));  // the first check always reports: 960 frames waiting
+    EXPECT_EQ(reports[2], EngineReport(Position{1, 4980}));  // 4800 frames (100 ms) waiting at 5080 ms
+
+    state->positionOverrideMs = 60;  // 60 - 100 is raised to 0
+    thread->advanceTimeBy(DecoderPump::WAIT_MS);
+    ASSERT_EQ(reports.size(), 4u);
+    EXPECT_EQ(reports[3], EngineReport(Position{1, 0}));
+    thread->advanceTimeBy(100);
+    EXPECT_EQ(reports.size(), 4u);  // the same 250 ms step is not reported again
+}
+
+TEST_F(DecoderPumpTest, EndsOnlyOnceTheRingHasPlayedTheLastFrameAndNeverWhilePaused) {
+    state->endAfterFrames = 1920;  // two chunks
+    pump->load(1, "a", file, 0, 0, -1, 0);
+    thread->runUntilIdle();
+    ASSERT_EQ(native::zv_ring_written(ring.get()), 1920);
+    thread->advanceTimeBy(2000);  // not playing: nothing drains
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), EngineReport(Ended{1})), 0);
+
+    native::zv_ring_set_playing(ring.get(), 1);
+    ASSERT_EQ(drain(1000), 1000);
+    thread->advanceTimeBy(50);
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), EngineReport(Ended{1})), 0);
+    ASSERT_EQ(drain(2000), 920);
+    thread->advanceTimeBy(DecoderPump::WAIT_MS);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), EngineReport(Ended{1}));
+    thread->advanceTimeBy(100);
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), EngineReport(Ended{1})), 1);
+}
+
+TEST_F(DecoderPumpTest, LoadWithoutBytesReusesTheOpenFileOrFails) {
+    pump->load(1, "a", file, 0, 0, -1, 0);
+    pump->load(2, "a", nullptr, 0, 0, -1, 0);
+    pump->load(3, "b", nullptr, 0, 0, -1, 0);
+    thread->runUntilIdle();
+    EXPECT_EQ(state->opens, 1);
+    EXPECT_EQ(state->trackStarts, 2);
+    EXPECT_NE(std::find(reports.begin(), reports.end(), EngineReport(Loaded{2})), reports.end());
+    EXPECT_NE(std::find(reports.begin(), reports.end(), EngineReport(Failed{3, "No file for b"})), reports.end());
+    EXPECT_EQ(std::find(reports.begin(), reports.end(), EngineReport(Loaded{3})), reports.end());
+
+    // A stop drops the kept bytes, so the same id without bytes fails too.
+    pump->load(4, "a", file, 0, 0, -1, 0);
+    pump->stop();
+    pump->load(5, "a", nullptr, 0, 0, -1, 0);
+    reports.clear();
+    thread->runUntilIdle();
+    EXPECT_EQ(reports.back(), EngineReport(Failed{5, "No file for a"}));
+    EXPECT_EQ(native::zv_ring_space(ring.get()), 12000);
+}
+
+TEST_F(DecoderPumpTest, ALoadAtAPositionReportsItAfterTheFirstChunk) {
+    pump->load(7, "a", file, 0, 30000, -1, 0);
+    thread->runUntilIdle();
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(reports[0], EngineReport(Loaded{7}));
+    EXPECT_EQ(reports[1], EngineReport(Position{7, 30000}));  // 30020 rendered, 20 ms waiting
+}
+
+TEST_F(DecoderPumpTest, SeeksOnlyTheCurrentGeneration) {
+    pump->seek(1, 5000, -1, 0);  // before any load
+    thread->runUntilIdle();
+    EXPECT_TRUE(reports.empty());
+
+    pump->load(2, "a", file, 0, 0, -1, 0);
+    thread->runUntilIdle();
+    reports.clear();
+    pump->seek(1, 5000, -1, 0);  // an old generation
+    thread->runUntilIdle();
+    EXPECT_TRUE(reports.empty());
+
+    pump->seek(2, 10000, -1, 0);
+    thread->runUntilIdle();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports[0], EngineReport(Position{2, 10000}));
+    // Only the seek's report: the ring is not playing, so the corrected position stays in the same step.
+    EXPECT_EQ(reports.size(), 1u);
+}
+
+TEST_F(DecoderPumpTest, AFailingDecoderIsReportedAndTheNextLoadWorks) {
+    state->throwAfterFrames = 960;
+    pump->load(1, "a", file, 0, 0, -1, 0);
+    thread->runUntilIdle();
+    thread->advanceTimeBy(100);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), EngineReport(Failed{1, "The emulator crashed"}));
+
+    state->throwAfterFrames = -1;
+    reports.clear();
+    pump->load(2, "b", file, 0, 0, -1, 0);
+    thread->runUntilIdle();
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(reports[0], EngineReport(Loaded{2}));
+    EXPECT_EQ(reports[1], EngineReport(Position{2, 0}));
+    EXPECT_EQ(native::zv_ring_written(ring.get()) - native::zv_ring_read_position(ring.get()), 11520);
+}
+
+TEST_F(DecoderPumpTest, AFailedOpenReportsTheDecodersMessage) {
+    state->openError = "Wrong file type for this emulator";
+    pump->load(1, "a", file, 0, 0, -1, 0);
+    thread->runUntilIdle();
+    EXPECT_EQ(reports, (std::vector<EngineReport>{Failed{1, "Wrong file type for this emulator"}}));
+    state->openError.clear();
+    // The bytes were kept although the open failed: the same id without bytes opens them again.
+    pump->load(2, "a", nullptr, 0, 0, -1, 0);
+    thread->runUntilIdle();
+    EXPECT_EQ(reports[1], EngineReport(Loaded{2}));
+}
+
+}  // namespace
+}  // namespace orv::playback::linux

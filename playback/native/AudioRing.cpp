@@ -1,0 +1,100 @@
+// Design note. The ring has no states beyond its counters: written (decoder), read (callback) and flushMark
+// (decoder) only grow. A flush moves flushMark up to written, so both sides treat every earlier frame as
+// consumed: the writer at once, the callback at its next read, which publishes read := max(read, flushMark)
+// even when it takes nothing. The release store of written after the copies pairs with the callback's acquire
+// load, and the release store of read pairs with the writer's acquire load, so neither side sees frames the
+// other has not finished with.
+#include "playback/native/AudioRing.hpp"
+
+#include <algorithm>
+#include <new>
+
+namespace orv::playback::native {
+
+namespace {
+
+// Frames consumed as the writer sees them; written and flushMark are its own.
+std::int64_t consumedForWriter(const AudioRing* ring) {
+    return std::max(ring->read.load(std::memory_order_acquire), ring->flushMark.load(std::memory_order_relaxed));
+}
+
+}  // namespace
+
+std::unique_ptr<AudioRing> zv_ring_create(std::int32_t capacity) {
+    if (capacity < 1) {
+        return nullptr;
+    }
+    try {
+        auto ring = std::make_unique<AudioRing>();
+        ring->samples.assign(static_cast<std::size_t>(capacity) * 2, 0);
+        ring->capacity = capacity;
+        return ring;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+std::int32_t zv_ring_space(AudioRing* ring) {
+    const std::int64_t waiting = ring->written.load(std::memory_order_relaxed) - consumedForWriter(ring);
+    return ring->capacity - static_cast<std::int32_t>(waiting);
+}
+
+std::int32_t zv_ring_write(AudioRing* ring, const std::int16_t* frames, std::int32_t count) {
+    const std::int32_t n = std::min(count, zv_ring_space(ring));
+    if (n < 1) {
+        return 0;
+    }
+    const std::int64_t written = ring->written.load(std::memory_order_relaxed);
+    const auto start = static_cast<std::int32_t>(written % ring->capacity);
+    const std::int32_t first = ring->capacity - start;
+    const std::int32_t head = std::min(first, n);
+    std::copy_n(frames, static_cast<std::size_t>(head) * 2, ring->samples.data() + static_cast<std::size_t>(start) * 2);
+    if (n > first) {
+        std::copy_n(frames + static_cast<std::size_t>(head) * 2, static_cast<std::size_t>(n - first) * 2,
+                    ring->samples.data());
+    }
+    ring->written.store(written + n, std::memory_order_release);
+    return n;
+}
+
+std::int64_t zv_ring_written(AudioRing* ring) { return ring->written.load(std::memory_order_acquire); }
+
+std::int64_t zv_ring_read_position(AudioRing* ring) { return consumedForWriter(ring); }
+
+void zv_ring_flush(AudioRing* ring) {
+    ring->flushMark.store(ring->written.load(std::memory_order_relaxed), std::memory_order_release);
+}
+
+void zv_ring_set_playing(AudioRing* ring, std::int32_t flag) {
+    ring->playing.store(flag != 0 ? 1 : 0, std::memory_order_release);
+}
+
+void zv_ring_set_gain(AudioRing* ring, float gain) { ring->gain.store(gain, std::memory_order_relaxed); }
+
+std::int32_t zv_ring_read(AudioRing* ring, float* left, float* right, std::int32_t count) {
+    if (count < 1) {
+        return 0;
+    }
+    if (ring->playing.load(std::memory_order_acquire) == 0) {
+        std::fill_n(left, count, 0.0f);
+        std::fill_n(right, count, 0.0f);
+        return 0;
+    }
+    const std::int64_t consumed =
+        std::max(ring->read.load(std::memory_order_relaxed), ring->flushMark.load(std::memory_order_acquire));
+    const std::int64_t available = ring->written.load(std::memory_order_acquire) - consumed;
+    const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(available, count));
+    const float scale = ring->gain.load(std::memory_order_relaxed) * (1.0f / 32768.0f);
+    const std::int16_t* samples = ring->samples.data();
+    for (std::int32_t i = 0; i < n; ++i) {
+        const auto index = static_cast<std::size_t>((consumed + i) % ring->capacity);
+        left[i] = scale * static_cast<float>(samples[2 * index]);
+        right[i] = scale * static_cast<float>(samples[2 * index + 1]);
+    }
+    ring->read.store(consumed + n, std::memory_order_release);
+    std::fill(left + n, left + count, 0.0f);
+    std::fill(right + n, right + count, 0.0f);
+    return n;
+}
+
+}  // namespace orv::playback::native

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace orv::playback::native {
+
+// The hand-over point between the decoder thread, which writes interleaved 16-bit stereo frames, and the audio
+// device's callback thread, which takes 32-bit float frames. One producer (the decoder thread: write, flush,
+// space, written, read position), one consumer (the callback: read), and the main thread for the playing flag
+// and the gain. Counters only grow; frame f lives at index f mod capacity (left at 2 * index, right at
+// 2 * index + 1). The frames still waiting are those from max(read, flushMark) up to written.
+struct AudioRing {
+    std::int32_t capacity = 0;
+    std::vector<std::int16_t> samples{};   // capacity * 2, zero-filled at creation
+    std::atomic<std::int64_t> written{0};  // frames ever written; release store after the copies
+    std::atomic<std::int64_t> read{0};     // frames ever consumed by the callback
+    std::atomic<std::int64_t> flushMark{0};  // everything below it is discarded
+    std::atomic<std::int32_t> playing{0};    // 1: the callback consumes frames; 0: it outputs silence
+    std::atomic<float> gain{1.0f};           // output factor, read and written without ordering
+};
+
+// A ring of `capacity` frames (12000 in the system: 250 ms at 48,000 Hz), not playing, gain 1.0.
+// Null when the capacity is below 1 or memory runs out.
+std::unique_ptr<AudioRing> zv_ring_create(std::int32_t capacity);
+
+// Decoder thread. Free frames: capacity - (written - max(read, flushMark)).
+std::int32_t zv_ring_space(AudioRing* ring);
+// Decoder thread. Copies min(count, space) frames of interleaved stereo from `frames`; returns how many.
+// Frames that do not fit are not written.
+std::int32_t zv_ring_write(AudioRing* ring, const std::int16_t* frames, std::int32_t count);
+// Total frames ever written (acquire load).
+std::int64_t zv_ring_written(AudioRing* ring);
+// Decoder thread. Frames played since creation, discarded frames counted as played: max(read, flushMark).
+std::int64_t zv_ring_read_position(AudioRing* ring);
+// Decoder thread. Discards every frame written so far; the writer counts the space as free at once.
+void zv_ring_flush(AudioRing* ring);
+// Main thread. Non-zero turns consumption on; with it off the callback outputs silence and consumes nothing.
+void zv_ring_set_playing(AudioRing* ring, std::int32_t flag);
+// Main thread.
+void zv_ring_set_gain(AudioRing* ring, float gain);
+// Callback thread; never locks or allocates. Writes `count` frames to `left` and `right` (each at least `count`
+// floats; they may be the same buffer, then the right channel's values land last), sample * gain / 32768, zeros
+// after the frames that were waiting. Returns the frames taken from the ring (0 while not playing).
+std::int32_t zv_ring_read(AudioRing* ring, float* left, float* right, std::int32_t count);
+
+}  // namespace orv::playback::native

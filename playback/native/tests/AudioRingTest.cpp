@@ -1,0 +1,185 @@
+#include "playback/native/AudioRing.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace orv::playback::native {
+namespace {
+
+constexpr std::int32_t CAPACITY = 12000;
+
+// Interleaved frames whose left sample is the frame's number from `first` and right sample its negation.
+std::vector<std::int16_t> numberedFrames(std::int32_t first, std::int32_t count) {
+    std::vector<std::int16_t> frames;
+    for (std::int32_t i = 0; i < count; ++i) {
+        frames.push_back(static_cast<std::int16_t>(first + i));
+        frames.push_back(static_cast<std::int16_t>(-(first + i)));
+    }
+    return frames;
+}
+
+// Moves the ring's counters to `frames` written and played without leaving anything waiting.
+void advance(AudioRing* ring, std::int32_t frames) {
+    std::vector<float> sink(static_cast<std::size_t>(frames));
+    zv_ring_set_playing(ring, 1);
+    const auto data = numberedFrames(0, frames);
+    ASSERT_EQ(zv_ring_write(ring, data.data(), frames), frames);
+    ASSERT_EQ(zv_ring_read(ring, sink.data(), sink.data(), frames), frames);
+}
+
+TEST(AudioRingTest, CreateRefusesCapacitiesBelowOneAndStartsSilentAtFullGain) {
+    EXPECT_EQ(zv_ring_create(0), nullptr);
+    EXPECT_EQ(zv_ring_create(-5), nullptr);
+    auto ring = zv_ring_create(CAPACITY);
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(zv_ring_space(ring.get()), CAPACITY);
+    EXPECT_EQ(ring->samples.size(), static_cast<std::size_t>(CAPACITY) * 2);
+    EXPECT_EQ(ring->playing.load(), 0);
+    EXPECT_EQ(ring->gain.load(), 1.0f);
+}
+
+TEST(AudioRingTest, WriteTakesOnlyWhatFitsAndSplitsAtTheArrayEnd) {
+    struct Case {
+        const char* name;
+        std::int32_t playedBefore;   // frames written and played first (moves the write index)
+        std::int32_t waitingBefore;  // frames written and left waiting
+        std::int32_t count;
+        std::int32_t expectedWritten;
+    };
+    const std::vector<Case> cases = {
+        {"500 of 1000 fit", 0, 11500, 1000, 500},
+        {"full ring takes nothing", 0, CAPACITY, 10, 0},
+        {"split 100/860", 11900, 0, 960, 960},
+        {"zero frames", 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        auto ring = zv_ring_create(CAPACITY);
+        if (c.playedBefore > 0) {
+            advance(ring.get(), c.playedBefore);
+        }
+        const auto waiting = numberedFrames(0, c.waitingBefore);
+        ASSERT_EQ(zv_ring_write(ring.get(), waiting.data(), c.waitingBefore), c.waitingBefore) << c.name;
+        const std::int64_t writtenBefore = zv_ring_written(ring.get());
+        const auto data = numberedFrames(1000, c.count);
+        EXPECT_EQ(zv_ring_write(ring.get(), data.data(), c.count), c.expectedWritten) << c.name;
+        EXPECT_EQ(zv_ring_written(ring.get()), writtenBefore + c.expectedWritten) << c.name;
+    }
+    // Where the split write's frames went: 100 at indices 11900..11999, 860 at 0..859.
+    auto ring = zv_ring_create(CAPACITY);
+    advance(ring.get(), 11900);
+    const auto data = numberedFrames(1000, 960);
+    ASSERT_EQ(zv_ring_write(ring.get(), data.data(), 960), 960);
+    EXPECT_EQ(ring->samples[2 * 11900], 1000);
+    EXPECT_EQ(ring->samples[2 * 11999], 1099);
+    EXPECT_EQ(ring->samples[2 * 11999 + 1], -1099);
+    EXPECT_EQ(ring->samples[0], 1100);
+    EXPECT_EQ(ring->samples[2 * 859], 1959);
+    EXPECT_EQ(ring->samples[2 * 860], 860);  // still the frame written there before
+    // And they are read back in order across the end.
+    std::vector<float> left(960), right(960);
+    ASSERT_EQ(zv_ring_read(ring.get(), left.data(), right.data(), 960), 960);
+    for (int i = 0; i < 960; ++i) {
+        ASSERT_EQ(left[i], static_cast<float>(1000 + i) / 32768.0f) << i;
+        ASSERT_EQ(right[i], -static_cast<float>(1000 + i) / 32768.0f) << i;
+    }
+}
+
+TEST(AudioRingTest, FlushDiscardsEverythingWaiting) {
+    auto ring = zv_ring_create(CAPACITY);
+    const auto before = numberedFrames(1, 5000);
+    ASSERT_EQ(zv_ring_write(ring.get(), before.data(), 5000), 5000);
+    zv_ring_flush(ring.get());
+    EXPECT_EQ(zv_ring_space(ring.get()), CAPACITY);
+    EXPECT_EQ(zv_ring_read_position(ring.get()), zv_ring_written(ring.get()));
+
+    const auto after = numberedFrames(7000, 10);
+    ASSERT_EQ(zv_ring_write(ring.get(), after.data(), 10), 10);
+    zv_ring_set_playing(ring.get(), 1);
+    std::vector<float> left(16), right(16);
+    EXPECT_EQ(zv_ring_read(ring.get(), left.data(), right.data(), 16), 10);
+    EXPECT_EQ(left[0], 7000.0f / 32768.0f);
+    EXPECT_EQ(left[9], 7009.0f / 32768.0f);
+    EXPECT_EQ(left[10], 0.0f);
+    EXPECT_EQ(zv_ring_read_position(ring.get()), 5010);
+}
+
+TEST(AudioRingTest, NotPlayingOutputsSilenceAndConsumesNothing) {
+    auto ring = zv_ring_create(CAPACITY);
+    const auto data = numberedFrames(100, 600);
+    ASSERT_EQ(zv_ring_write(ring.get(), data.data(), 600), 600);
+    std::vector<float> left(512, 9.0f), right(512, 9.0f);
+    EXPECT_EQ(zv_ring_read(ring.get(), left.data(), right.data(), 512), 0);
+    EXPECT_EQ(left, std::vector<float>(512, 0.0f));
+    EXPECT_EQ(right, std::vector<float>(512, 0.0f));
+    EXPECT_EQ(zv_ring_read_position(ring.get()), 0);
+    EXPECT_EQ(zv_ring_space(ring.get()), CAPACITY - 600);
+}
+
+TEST(AudioRingTest, ConvertsWithTheGain) {
+    struct Case {
+        std::int16_t sample;
+        float gain;
+        float expected;
+    };
+    const std::vector<Case> cases = {
+        {16384, 1.0f, 0.5f}, {-32768, 1.0f, -1.0f}, {32767, 1.0f, 32767.0f / 32768.0f},
+        {16384, 0.5f, 0.25f}, {-32768, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        auto ring = zv_ring_create(4);
+        zv_ring_set_gain(ring.get(), c.gain);
+        zv_ring_set_playing(ring.get(), 1);
+        const std::int16_t frame[2] = {c.sample, c.sample};
+        ASSERT_EQ(zv_ring_write(ring.get(), frame, 1), 1);
+        float left = 9.0f, right = 9.0f;
+        ASSERT_EQ(zv_ring_read(ring.get(), &left, &right, 1), 1);
+        EXPECT_EQ(left, c.expected) << c.sample << " at gain " << c.gain;
+        EXPECT_EQ(right, c.expected) << c.sample << " at gain " << c.gain;
+    }
+}
+
+TEST(AudioRingTest, OneBufferForBothChannelsGetsTheRightChannelLast) {
+    auto ring = zv_ring_create(8);
+    zv_ring_set_playing(ring.get(), 1);
+    const std::int16_t frames[4] = {16384, -16384, 8192, -8192};
+    ASSERT_EQ(zv_ring_write(ring.get(), frames, 2), 2);
+    std::vector<float> one(2);
+    ASSERT_EQ(zv_ring_read(ring.get(), one.data(), one.data(), 2), 2);
+    EXPECT_EQ(one, (std::vector<float>{-0.5f, -0.25f}));
+}
+
+// One producer and one consumer at once: every frame arrives once and in order.
+TEST(AudioRingTest, ProducerAndConsumerThreadsSeeEveryFrameInOrder) {
+    constexpr std::int32_t TOTAL = 200000;
+    auto ring = zv_ring_create(1000);
+    zv_ring_set_playing(ring.get(), 1);
+    std::thread producer([&ring] {
+        std::int32_t next = 0;
+        while (next < TOTAL) {
+            const std::int32_t count = std::min(97, TOTAL - next);
+            std::vector<std::int16_t> chunk;
+            for (std::int32_t i = 0; i < count; ++i) {
+                chunk.push_back(static_cast<std::int16_t>((next + i) % 30000));
+                chunk.push_back(0);
+            }
+            next += zv_ring_write(ring.get(), chunk.data(), count);
+            std::this_thread::yield();
+        }
+    });
+    std::int32_t seen = 0;
+    std::vector<float> left(128), right(128);
+    while (seen < TOTAL) {
+        const std::int32_t n = zv_ring_read(ring.get(), left.data(), right.data(), 128);
+        for (std::int32_t i = 0; i < n; ++i) {
+            ASSERT_EQ(left[i], static_cast<float>((seen + i) % 30000) / 32768.0f) << seen + i;
+        }
+        seen += n;
+    }
+    producer.join();
+    EXPECT_EQ(zv_ring_read_position(ring.get()), TOTAL);
+}
+
+}  // namespace
+}  // namespace orv::playback::native

@@ -1,0 +1,617 @@
+// Design note: EnginePlaybackController
+//
+// Everything runs on the main thread: the commands, the engine reports and every task the controller launches
+// in its main scope. The blocking collaborators (resolver, file loader, length probe, stores) run on the IO
+// dispatcher through withContext and come back to main, so no field is ever touched off the main thread.
+//
+// Status (status_):
+//   IDLE      --load()-------------------------> BUFFERING   (setQueue with items, play from IDLE/ENDED, a skip
+//                                                             that moved, a track end that goes on)
+//   BUFFERING --Loaded of this generation------> READY
+//   any       --Ended, nothing follows---------> ENDED       (onTrackEnded)
+//   any       --fail() of this generation------> IDLE        (load failure, Failed report)
+//   any       --stopEngine()-------------------> IDLE        (stop, setQueue with no items, load without item)
+//
+// The load generation (generation_) grows at every load() and stopEngine(). A load task, an engine load, a
+// seek and every track report carry it; loadSteps() checks it before it hands the track to the engine, fail()
+// and onReport() drop what belongs to another generation.
+//
+// The engine is made on first use (engine()), from the first engine call or load task, and gets onReport as
+// its listener then; withEngine() runs engine calls as tasks of the scope, in the order they were issued.
+// publish() builds the PlayerState from the fields and activates or deactivates the engine when playWhenReady_
+// changed. The kept queue (keepQueue, keepIndex, restoreKeptQueue) runs every store call under a guard that
+// swallows failures; the play modes are saved after every mode command and restored once at construction.
+
+#include "playback/player/EnginePlaybackController.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <set>
+#include <stdexcept>
+
+#include "platform/concurrent/ThreadPool.hpp"
+#include "platform/concurrent/WithContext.hpp"
+
+namespace orv::playback::player {
+
+namespace concurrent = platform::concurrent;
+using concurrent::Task;
+using concurrent::withContext;
+
+namespace {
+
+queue::QueueRepeatMode toQueueRepeat(api::RepeatMode mode) {
+    switch (mode) {
+        case api::RepeatMode::OFF:
+            return queue::QueueRepeatMode::OFF;
+        case api::RepeatMode::ALL:
+            return queue::QueueRepeatMode::ALL;
+        case api::RepeatMode::ONE:
+            return queue::QueueRepeatMode::ONE;
+    }
+    return queue::QueueRepeatMode::OFF;
+}
+
+api::RepeatMode toRepeatMode(queue::QueueRepeatMode mode) {
+    switch (mode) {
+        case queue::QueueRepeatMode::OFF:
+            return api::RepeatMode::OFF;
+        case queue::QueueRepeatMode::ALL:
+            return api::RepeatMode::ALL;
+        case queue::QueueRepeatMode::ONE:
+            return api::RepeatMode::ONE;
+    }
+    return api::RepeatMode::OFF;
+}
+
+// Each id once, in the order first met.
+std::vector<std::string> distinctIds(const std::vector<api::PlaybackItem>& items) {
+    std::vector<std::string> ids;
+    std::set<std::string> seen;
+    for (const auto& item : items) {
+        if (seen.insert(item.id).second)
+            ids.push_back(item.id);
+    }
+    return ids;
+}
+
+template <class... Fs>
+struct Overloaded : Fs... {
+    using Fs::operator()...;
+};
+template <class... Fs>
+Overloaded(Fs...) -> Overloaded<Fs...>;
+
+}  // namespace
+
+EnginePlaybackController::EnginePlaybackController(concurrent::Scope& scope, Collaborators collaborators)
+    : scope_(scope),
+      with_(std::move(collaborators)),
+      io_(with_.io ? with_.io : concurrent::Dispatchers::io()),
+      queue_(with_.random ? with_.random : queue::defaultRandomSource()),
+      state_(api::PlayerState{}) {
+    if (with_.modeStore)
+        scope_.launch(restoreModes());
+    if (with_.queueStore)
+        scope_.launch(restoreKeptQueue());
+}
+
+concurrent::StateFlow<api::PlayerState> EnginePlaybackController::state() const {
+    return state_.asStateFlow();
+}
+
+// ---- Commands ----
+
+void EnginePlaybackController::setQueue(std::vector<api::PlaybackItem> items, std::int32_t startIndex, bool play) {
+    queueSet_ = true;
+    const bool hasItems = !items.empty();
+    queue_.setItems(std::move(items), startIndex);
+    keepQueue();
+    playWhenReady_ = play && hasItems;
+    if (hasItems) {
+        load(0);
+    } else {
+        stopEngine();
+    }
+    describe(queue_.items());
+    if (playWhenReady_)
+        resumeEngine(AfterResume::NOTHING);
+}
+
+void EnginePlaybackController::play() {
+    if (queue_.items().empty())
+        return;
+    resumeAfterInterruption_ = false;
+    playWhenReady_ = true;
+    switch (status_) {
+        case api::PlaybackStatus::IDLE:
+            load(positionMs_);
+            break;
+        case api::PlaybackStatus::BUFFERING:
+        case api::PlaybackStatus::READY:
+            publish();
+            break;
+        case api::PlaybackStatus::ENDED:
+            queue_.skipTo(queue_.playOrder().front());
+            load(0);
+            break;
+    }
+    resumeEngine(AfterResume::PLAY_IF_READY);
+}
+
+void EnginePlaybackController::pause() {
+    resumeAfterInterruption_ = false;
+    playWhenReady_ = false;
+    publish();
+    withEngine([](PlayerEngine& engine) { engine.setPlaying(false); });
+}
+
+void EnginePlaybackController::stop() {
+    stopEngine();
+}
+
+void EnginePlaybackController::seekTo(std::int64_t positionMs) {
+    if (!timing_)
+        return;
+    if (status_ != api::PlaybackStatus::READY && status_ != api::PlaybackStatus::BUFFERING)
+        return;
+    const api::TrackTiming timing = *timing_;
+    const std::int64_t clamped = std::clamp<std::int64_t>(positionMs, 0, timing.lengthMs + timing.fadeMs);
+    positionMs_ = clamped;
+    publish();
+    const std::int32_t generation = generation_;
+    withEngine([generation, clamped, timing](PlayerEngine& engine) {
+        engine.seek(generation, clamped, timing.lengthMs, timing.fadeMs);
+    });
+}
+
+void EnginePlaybackController::skipToNext() {
+    if (queue_.next())
+        load(0);
+}
+
+void EnginePlaybackController::skipToPrevious() {
+    // Past 3 s the track restarts; at exactly 3000 ms it counts as near the start.
+    if (positionMs_ > 3000 || !queue_.hasPrevious()) {
+        seekTo(0);
+        return;
+    }
+    if (queue_.previous())
+        load(0);
+}
+
+void EnginePlaybackController::skipToIndex(std::int32_t index) {
+    if (queue_.skipTo(index))
+        load(0);
+}
+
+void EnginePlaybackController::setRepeatMode(api::RepeatMode mode) {
+    queue_.setRepeat(toQueueRepeat(mode));
+    publish();
+    saveModes();
+}
+
+void EnginePlaybackController::setShuffleEnabled(bool enabled) {
+    if (enabled != queue_.shuffle()) {
+        queue_.setShuffle(enabled);
+        if (!queue_.items().empty())
+            queue_.rebuildPlayOrder(queue_.currentIndex());
+    }
+    publish();
+    saveModes();
+}
+
+// ---- Publishing and the engine ----
+
+void EnginePlaybackController::publish() {
+    api::PlayerState next;
+    next.status = status_;
+    next.playWhenReady = playWhenReady_;
+    next.queue.reserve(queue_.items().size());
+    for (const auto& item : queue_.items()) {
+        const auto found = described_.find(item.id);
+        next.queue.push_back(found != described_.end() ? found->second : item);
+    }
+    next.currentIndex = queue_.currentIndex();
+    next.positionMs = positionMs_;
+    if (timing_)
+        next.durationMs = timing_->lengthMs + timing_->fadeMs;
+    next.repeatMode = toRepeatMode(queue_.repeat());
+    next.shuffleEnabled = queue_.shuffle();
+    if (queue_.shuffle())
+        next.playOrder = queue_.playOrder();
+    next.error = error_;
+    state_.setValue(std::move(next));
+
+    if (playWhenReady_ != engineActive_) {
+        engineActive_ = playWhenReady_;
+        const bool active = engineActive_;
+        withEngine([active](PlayerEngine& engine) { engine.setActive(active); });
+    }
+}
+
+PlayerEngine& EnginePlaybackController::engine() {
+    engineStarted_ = true;
+    if (!engine_) {
+        std::shared_ptr<PlayerEngine> created = with_.engineProvider();
+        assert(created);
+        created->setReportListener([this](const EngineReport& report) { onReport(report); });
+        engine_ = std::move(created);
+    }
+    return *engine_;
+}
+
+void EnginePlaybackController::withEngine(std::function<void(PlayerEngine&)> operation) {
+    engineStarted_ = true;
+    scope_.launch(runOnEngine(std::move(operation)));
+}
+
+Task<void> EnginePlaybackController::runOnEngine(std::function<void(PlayerEngine&)> operation) {
+    operation(engine());
+    co_return;
+}
+
+void EnginePlaybackController::resumeEngine(AfterResume after) {
+    engineStarted_ = true;
+    scope_.launch(runResume(after));
+}
+
+Task<void> EnginePlaybackController::runResume(AfterResume after) {
+    PlayerEngine& target = engine();
+    co_await target.resume();
+    if (after == AfterResume::PLAY_IF_READY && status_ == api::PlaybackStatus::READY)
+        target.setPlaying(true);
+}
+
+// ---- Loading ----
+
+void EnginePlaybackController::nextGeneration() {
+    // A 32-bit counter that may wrap after four billion loads; only equality matters.
+    generation_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(generation_) + 1u);
+}
+
+void EnginePlaybackController::load(std::int64_t startMs) {
+    if (loadJob_)
+        loadJob_->cancel();
+    const std::int32_t index = queue_.currentIndex();
+    if (index < 0) {
+        stopEngine();
+        return;
+    }
+    api::PlaybackItem item = queue_.items()[static_cast<std::size_t>(index)];
+    keepIndex();
+    nextGeneration();
+    const std::int32_t generation = generation_;
+    status_ = api::PlaybackStatus::BUFFERING;
+    positionMs_ = startMs;
+    timing_.reset();
+    error_.reset();
+    publish();
+    withEngine([](PlayerEngine& engine) { engine.setPlaying(false); });
+    loadJob_ = scope_.launch(loadTask(generation, std::move(item), startMs));
+}
+
+Task<void> EnginePlaybackController::loadTask(std::int32_t generation, api::PlaybackItem item, std::int64_t startMs) {
+    std::optional<std::string> failure;
+    try {
+        co_await loadSteps(generation, item, startMs);
+    } catch (const std::exception& e) {
+        const std::string message = e.what();
+        failure = message.empty() ? "Could not load " + item.id : message;
+    }
+    if (failure)
+        fail(generation, *failure);
+}
+
+Task<void> EnginePlaybackController::loadSteps(std::int32_t generation, api::PlaybackItem item, std::int64_t startMs) {
+    const std::string id = item.id;
+    auto resolver = with_.resolver;
+    std::optional<api::ResolvedPlaybackItem> resolved =
+        co_await withContext(io_, [resolver, id] { return resolver->resolve(id); });
+    if (!resolved) {
+        fail(generation, "Nothing to play for " + id);
+        co_return;
+    }
+    const auto known = described_.find(id);
+    if (known == described_.end() || !(known->second == resolved->item)) {
+        described_.insert_or_assign(id, resolved->item);
+        publish();
+    }
+
+    const std::string sourceId = resolved->source.id;
+    SourceBytes bytes;
+    if (loadedBytes_ && loadedSourceId_ == sourceId) {
+        bytes = loadedBytes_;
+    } else {
+        auto loader = with_.sourceLoader;
+        const api::AudioSourceRef source = resolved->source;
+        bytes = co_await withContext(
+            io_, [loader, source] { return std::make_shared<const std::vector<std::uint8_t>>(loader->load(source)); });
+    }
+
+    std::optional<std::int64_t> probed;
+    if (!resolved->lengthMs && with_.trackLength) {
+        auto trackLength = with_.trackLength;
+        const std::int32_t track = resolved->trackIndex;
+        probed = co_await withContext(io_, [trackLength, bytes, track] { return trackLength(*bytes, track); });
+    }
+
+    // Taken now, so a changed default applies from the next load on; its checks may fail the load.
+    const api::TimingPolicy policy = with_.timingPolicy();
+    std::int64_t lengthMs = policy.defaultLengthMs();
+    if (resolved->lengthMs && *resolved->lengthMs >= 1) {
+        lengthMs = *resolved->lengthMs;
+    } else if (probed && *probed >= 1) {
+        lengthMs = *probed;
+    }
+    const std::int64_t fadeMs = resolved->fadeMs && *resolved->fadeMs >= 0 ? *resolved->fadeMs : policy.defaultFadeMs();
+
+    PlayerEngine& target = engine();
+    if (generation != generation_)
+        co_return;
+    const bool sameFile = loadedSourceId_ == sourceId;
+    target.load(generation, sourceId, sameFile ? nullptr : bytes, resolved->trackIndex, startMs, lengthMs, fadeMs);
+    loadedSourceId_ = sourceId;
+    loadedBytes_ = bytes;
+    timing_ = api::TrackTiming{lengthMs, fadeMs};
+    publish();
+}
+
+void EnginePlaybackController::fail(std::int32_t generation, const std::string& message) {
+    if (generation != generation_)
+        return;
+    status_ = api::PlaybackStatus::IDLE;
+    playWhenReady_ = false;
+    error_ = api::PlaybackError{message};
+    publish();
+    withEngine([](PlayerEngine& engine) { engine.setPlaying(false); });
+}
+
+void EnginePlaybackController::stopEngine() {
+    if (loadJob_)
+        loadJob_->cancel();
+    nextGeneration();
+    status_ = api::PlaybackStatus::IDLE;
+    resumeAfterInterruption_ = false;
+    playWhenReady_ = false;
+    positionMs_ = 0;
+    timing_.reset();
+    loadedSourceId_.reset();
+    loadedBytes_.reset();
+    publish();
+    if (engineStarted_)
+        withEngine([](PlayerEngine& engine) { engine.stop(); });
+}
+
+// ---- Descriptions ----
+
+void EnginePlaybackController::describe(const std::vector<api::PlaybackItem>& items) {
+    if (describeJob_)
+        describeJob_->cancel();
+    std::set<std::string> held;
+    for (const auto& item : items)
+        held.insert(item.id);
+    std::erase_if(described_, [&held](const auto& entry) { return !held.contains(entry.first); });
+
+    const std::int32_t current = queue_.currentIndex();
+    const std::optional<std::string> currentId =
+        current >= 0 ? std::optional(queue_.items()[static_cast<std::size_t>(current)].id) : std::nullopt;
+    std::vector<std::string> pending;
+    for (auto& id : distinctIds(items)) {
+        if (id == currentId)
+            continue;
+        if (described_.contains(id))
+            continue;
+        pending.push_back(std::move(id));
+    }
+    if (pending.empty())
+        return;
+    describeJob_ = scope_.launch(describeTask(std::move(pending), false));
+}
+
+void EnginePlaybackController::describeAnew() {
+    if (describeAnewJob_)
+        describeAnewJob_->cancel();
+    std::vector<std::string> ids = distinctIds(queue_.items());
+    if (ids.empty())
+        return;
+    describeAnewJob_ = scope_.launch(describeTask(std::move(ids), true));
+}
+
+Task<void> EnginePlaybackController::describeTask(std::vector<std::string> ids, bool onlyIdsStillQueued) {
+    auto resolver = with_.resolver;
+    std::vector<std::optional<api::ResolvedPlaybackItem>> results;
+    bool failed = false;
+    try {
+        results = co_await withContext(io_, [resolver, ids] { return resolver->resolveAll(ids); });
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    if (failed)
+        co_return;
+    std::set<std::string> queued;
+    if (onlyIdsStillQueued) {
+        for (const auto& item : queue_.items())
+            queued.insert(item.id);
+    }
+    const std::size_t count = std::min(results.size(), ids.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!results[i])
+            continue;
+        if (onlyIdsStillQueued && !queued.contains(ids[i]))
+            continue;
+        described_.insert_or_assign(ids[i], results[i]->item);
+    }
+    publish();
+}
+
+// ---- Kept queue and play modes ----
+
+Task<void> EnginePlaybackController::keepingTask(std::function<void(api::PlaybackQueueStore&)> operation) {
+    auto store = with_.queueStore;
+    try {
+        co_await withContext(io_, [store, operation] { operation(*store); });
+    } catch (const std::exception&) {
+        // Keeping the queue is best effort: a store that cannot write is not reported.
+    }
+}
+
+void EnginePlaybackController::keepQueue() {
+    if (!with_.queueStore || queue_.items().empty())
+        return;
+    keptIndex_ = std::max(queue_.currentIndex(), 0);
+    api::SavedQueue saved;
+    for (const auto& item : queue_.items())
+        saved.itemIds.push_back(item.id);
+    saved.index = keptIndex_;
+    scope_.launch(keepingTask([saved](api::PlaybackQueueStore& store) { store.save(saved); }));
+}
+
+void EnginePlaybackController::keepIndex() {
+    if (!with_.queueStore)
+        return;
+    const std::int32_t index = queue_.currentIndex();
+    if (index < 0 || index == keptIndex_)
+        return;
+    keptIndex_ = index;
+    scope_.launch(keepingTask([index](api::PlaybackQueueStore& store) { store.saveIndex(index); }));
+}
+
+void EnginePlaybackController::saveModes() {
+    if (!with_.modeStore)
+        return;
+    scope_.launch(saveModesTask(api::PlaybackModes{toRepeatMode(queue_.repeat()), queue_.shuffle()}));
+}
+
+Task<void> EnginePlaybackController::saveModesTask(api::PlaybackModes modes) {
+    // Unguarded: a failing store reaches the scope's error report and the controller keeps its modes.
+    auto store = with_.modeStore;
+    co_await withContext(io_, [store, modes] { store->save(modes); });
+}
+
+Task<void> EnginePlaybackController::restoreModes() {
+    auto store = with_.modeStore;
+    const api::PlaybackModes modes = co_await withContext(io_, [store] { return store->load(); });
+    queue_.setRepeat(toQueueRepeat(modes.repeatMode));
+    if (modes.shuffleEnabled != queue_.shuffle()) {
+        queue_.setShuffle(modes.shuffleEnabled);
+        if (!queue_.items().empty())
+            queue_.rebuildPlayOrder(queue_.currentIndex());
+    }
+    publish();
+}
+
+Task<void> EnginePlaybackController::restoreKeptQueue() {
+    auto store = with_.queueStore;
+    std::optional<api::SavedQueue> kept;
+    try {
+        kept = co_await withContext(io_, [store] { return store->load(); });
+    } catch (const std::exception&) {
+        kept.reset();
+    }
+    if (!kept)
+        co_return;
+
+    auto resolver = with_.resolver;
+    const std::vector<std::string> ids = kept->itemIds;
+    std::optional<std::vector<std::optional<api::ResolvedPlaybackItem>>> resolved;
+    try {
+        resolved = co_await withContext(io_, [resolver, ids] { return resolver->resolveAll(ids); });
+    } catch (const std::exception&) {
+        resolved.reset();
+    }
+    if (!resolved)
+        co_return;
+    // The user set a queue while the store and the catalog were read: the user's queue wins.
+    if (queueSet_)
+        co_return;
+
+    std::vector<api::PlaybackItem> collected;
+    std::optional<std::int32_t> start;
+    for (std::size_t i = 0; i < resolved->size(); ++i) {
+        const auto& entry = (*resolved)[i];
+        if (!entry)
+            continue;
+        if (!start && static_cast<std::int64_t>(i) >= kept->index)
+            start = static_cast<std::int32_t>(collected.size());
+        collected.push_back(entry->item);
+        described_.insert_or_assign(entry->item.id, entry->item);
+    }
+    if (collected.empty())
+        co_return;
+    queue_.setItems(std::move(collected), start.value_or(0));
+    keptIndex_ = queue_.currentIndex();
+    publish();
+}
+
+// ---- Engine reports ----
+
+void EnginePlaybackController::onReport(const EngineReport& report) {
+    std::visit(Overloaded{
+                   [this](const reports::Interrupted&) {
+                       if (!playWhenReady_)
+                           return;
+                       resumeAfterInterruption_ = false;
+                       playWhenReady_ = false;
+                       publish();
+                       withEngine([](PlayerEngine& engine) { engine.setPlaying(false); });
+                       resumeAfterInterruption_ = true;
+                   },
+                   [this](const reports::Resumed&) {
+                       if (resumeAfterInterruption_)
+                           play();
+                   },
+                   [this](const reports::OutputLost&) {
+                       if (!playWhenReady_)
+                           return;
+                       resumeAfterInterruption_ = false;
+                       playWhenReady_ = false;
+                       publish();
+                       withEngine([](PlayerEngine& engine) { engine.setPlaying(false); });
+                   },
+                   [this](const reports::Loaded& loaded) {
+                       if (loaded.generation != generation_)
+                           return;
+                       status_ = api::PlaybackStatus::READY;
+                       publish();
+                       if (playWhenReady_)
+                           withEngine([](PlayerEngine& engine) { engine.setPlaying(true); });
+                   },
+                   [this](const reports::Position& position) {
+                       if (position.generation != generation_)
+                           return;
+                       positionMs_ = position.positionMs;
+                       publish();
+                   },
+                   [this](const reports::Ended& ended) {
+                       if (ended.generation != generation_)
+                           return;
+                       onTrackEnded();
+                   },
+                   [this](const reports::Failed& failed) {
+                       if (failed.generation != generation_)
+                           return;
+                       fail(failed.generation, failed.message);
+                   },
+               },
+               report);
+}
+
+void EnginePlaybackController::onTrackEnded() {
+    switch (queue_.advanceOnCompletion()) {
+        case queue::QueueCompletion::ADVANCED:
+        case queue::QueueCompletion::REPEAT_CURRENT:
+            load(0);
+            return;
+        case queue::QueueCompletion::ENDED:
+            status_ = api::PlaybackStatus::ENDED;
+            playWhenReady_ = false;
+            if (timing_)
+                positionMs_ = timing_->lengthMs + timing_->fadeMs;
+            publish();
+            withEngine([](PlayerEngine& engine) { engine.setPlaying(false); });
+            return;
+    }
+}
+
+}  // namespace orv::playback::player

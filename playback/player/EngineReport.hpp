@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <variant>
+
+namespace orv::playback::player {
+
+// What the audio engine tells the controller. The four track reports carry the load generation of the load or
+// seek they belong to; the three session reports carry nothing.
+namespace reports {
+
+// The track is open and its sound is being produced.
+struct Loaded {
+    std::int32_t generation = 0;
+    bool operator==(const Loaded&) const = default;
+};
+// The play position, in ms from the track's start.
+struct Position {
+    std::int32_t generation = 0;
+    std::int64_t positionMs = 0;
+    bool operator==(const Position&) const = default;
+};
+// The track, its fade included, has been heard to its end.
+struct Ended {
+    std::int32_t generation = 0;
+    bool operator==(const Ended&) const = default;
+};
+// Opening, decoding or seeking failed; `message` is a plain English sentence.
+struct Failed {
+    std::int32_t generation = 0;
+    std::string message;
+    bool operator==(const Failed&) const = default;
+};
+// The system interrupted the audio (a call, another program).
+struct Interrupted {
+    bool operator==(const Interrupted&) const = default;
+};
+// The interruption ended and the system allows resuming.
+struct Resumed {
+    bool operator==(const Resumed&) const = default;
+};
+// The old output device went away.
+struct OutputLost {
+    bool operator==(const OutputLost&) const = default;
+};
+
+}  // namespace reports
+
+using EngineReport = std::variant<reports::Loaded, reports::Position, reports::Ended, reports::Failed,
+                                  reports::Interrupted, reports::Resumed, reports::OutputLost>;
+
+// The generation of a track report; none for the session reports.
+std::optional<std::int32_t> generationOf(const EngineReport& report);
+
+// "Loaded(generation=1)", "Position(generation=1, positionMs=500)", "Ended(generation=1)",
+// "Failed(generation=1, message=...)", "Interrupted", "Resumed", "OutputLost".
+std::ostream& operator<<(std::ostream& out, const EngineReport& report);
+std::string toString(const EngineReport& report);
+
+}  // namespace orv::playback::player

@@ -1,0 +1,93 @@
+#include "playback/player/PlaybackHooks.hpp"
+
+#include <future>
+#include <optional>
+#include <utility>
+
+#include "platform/concurrent/Channel.hpp"
+#include "platform/concurrent/ThreadPool.hpp"
+#include "platform/concurrent/UncaughtErrors.hpp"
+
+namespace orv::playback::player {
+
+namespace concurrent = platform::concurrent;
+
+namespace {
+
+// Called on `main` or posted there; waits for the call when posted, so the pack's files go only after it.
+void onMain(concurrent::Dispatcher& main, std::function<void()> call) {
+    if (main.isCurrent()) {
+        call();
+        return;
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    main.post([call = std::move(call), done] {
+        call();
+        done->set_value();
+    });
+    finished.get();
+}
+
+// What the recorder compares: the current item's id (none without one) and whether sound is wanted.
+using StartKey = std::pair<std::optional<std::string>, bool>;
+
+struct RecorderMemory {
+    std::optional<StartKey> last;
+    std::optional<std::string> remembered;
+};
+
+concurrent::Task<void> runRecorder(std::shared_ptr<api::PlaybackController> controller,
+                                   std::shared_ptr<PlayHistory> history, concurrent::DispatcherPtr io) {
+    auto memory = std::make_shared<RecorderMemory>();
+    // The collector is called one state at a time, the newest first, so a record finishes before the next state
+    // is looked at.
+    const auto subscription = controller->state().collect(io, [memory, history](const api::PlayerState& state) {
+        const auto current = state.currentItem();
+        StartKey key{current ? std::optional(current->id) : std::nullopt, state.playWhenReady};
+        if (memory->last == key)
+            return;
+        memory->last = key;
+        if (!key.first) {
+            memory->remembered.reset();
+        } else if (key.second && key.first != memory->remembered) {
+            memory->remembered = key.first;
+            try {
+                history->record(*key.first);
+            } catch (const std::exception&) {
+                concurrent::reportUncaught("the play-history recorder", std::current_exception());
+            }
+        }
+    });
+    // Nothing is ever sent: the task waits here, holding the subscription, until its scope is cancelled.
+    concurrent::Channel<int> never(1);
+    for (;;)
+        co_await never.receive();
+}
+
+}  // namespace
+
+bool dropQueueIfItHoldsAddOn(const std::shared_ptr<api::PlaybackController>& controller, const std::string& packId,
+                             PlayableTrackCatalog& catalog, concurrent::Dispatcher& main) {
+    std::vector<std::string> ids;
+    for (const auto& item : controller->state().value().queue)
+        ids.push_back(item.id);
+    if (ids.empty())
+        return false;
+    const std::string prefix = "addon:" + packId + "/";
+    const auto tracks = catalog.getPlayableTracks(ids);
+    const bool holdsPack = std::any_of(tracks.begin(), tracks.end(), [&prefix](const auto& track) {
+        return track && track->source.location.starts_with(prefix);
+    });
+    if (!holdsPack)
+        return false;
+    onMain(main, [controller] { controller->setQueue({}, 0, false); });
+    return true;
+}
+
+void recordStartedTracks(concurrent::Scope& appScope, std::shared_ptr<api::PlaybackController> controller,
+                         std::shared_ptr<PlayHistory> history, concurrent::DispatcherPtr io) {
+    appScope.launch(runRecorder(std::move(controller), std::move(history), io ? io : concurrent::Dispatchers::io()));
+}
+
+}  // namespace orv::playback::player
