@@ -25,8 +25,8 @@ inline constexpr std::array<AddOnProblem, 8> ADD_ON_PROBLEMS{
 };
 
 inline constexpr std::array<std::string_view, 8> ADD_ON_PROBLEM_NAMES{
-    "CONNECTION", "UNAVAILABLE", "INTERRUPTED", "DAMAGED", "NO_SPACE", "NEEDS_UPDATE", "NOT_REMOVED",
-    "STORAGE_UNAVAILABLE",
+    "CONNECTION", "UNAVAILABLE",  "INTERRUPTED", "DAMAGED",
+    "NO_SPACE",   "NEEDS_UPDATE", "NOT_REMOVED", "STORAGE_UNAVAILABLE",
 };
 
 constexpr std::string_view nameOf(AddOnProblem problem) {

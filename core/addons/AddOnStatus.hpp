@@ -11,8 +11,8 @@ namespace orv::core::addons {
 enum class AddOnStatus { NOT_INSTALLED, DOWNLOADING, INSTALLING, INSTALLED, UNINSTALLING };
 
 inline constexpr std::array<AddOnStatus, 5> ADD_ON_STATUSES{
-    AddOnStatus::NOT_INSTALLED, AddOnStatus::DOWNLOADING, AddOnStatus::INSTALLING, AddOnStatus::INSTALLED,
-    AddOnStatus::UNINSTALLING,
+    AddOnStatus::NOT_INSTALLED, AddOnStatus::DOWNLOADING,  AddOnStatus::INSTALLING,
+    AddOnStatus::INSTALLED,     AddOnStatus::UNINSTALLING,
 };
 
 inline constexpr std::array<std::string_view, 5> ADD_ON_STATUS_NAMES{

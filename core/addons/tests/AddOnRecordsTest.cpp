@@ -20,13 +20,19 @@ std::string textOf(const V& value) {
 
 TEST(KnownAddOnsTest, NinePacksInConsoleOrder) {
     const std::vector<KnownAddOn> expected{
-        {"famicom-nes", "NES"},     {"msx", "MSX"},               {"master-system", "MASTER_SYSTEM"},
-        {"pc-engine", "PC_ENGINE"}, {"mega-drive", "MEGA_DRIVE"}, {"game-boy", "GAME_BOY"},
-        {"game-gear", "GAME_GEAR"}, {"super-nes", "SNES"},        {"game-boy-advance", "GAME_BOY_ADVANCE"},
+        {"famicom-nes", "NES"},
+        {"msx", "MSX"},
+        {"master-system", "MASTER_SYSTEM"},
+        {"pc-engine", "PC_ENGINE"},
+        {"mega-drive", "MEGA_DRIVE"},
+        {"game-boy", "GAME_BOY"},
+        {"game-gear", "GAME_GEAR"},
+        {"super-nes", "SNES"},
+        {"game-boy-advance", "GAME_BOY_ADVANCE"},
     };
     EXPECT_EQ(KnownAddOns::all(), expected);
     const std::vector<const KnownAddOn*> properties{
-        &KnownAddOns::famicomNes(), &KnownAddOns::msx(),      &KnownAddOns::masterSystem(),
+        &KnownAddOns::famicomNes(), &KnownAddOns::msx(),       &KnownAddOns::masterSystem(),
         &KnownAddOns::pcEngine(),   &KnownAddOns::megaDrive(), &KnownAddOns::gameBoy(),
         &KnownAddOns::gameGear(),   &KnownAddOns::superNes(),  &KnownAddOns::gameBoyAdvance(),
     };
@@ -37,7 +43,7 @@ TEST(KnownAddOnsTest, NinePacksInConsoleOrder) {
 }
 
 TEST(AddOnRecordsTest, TextFormsAndEquality) {
-    const AddOnState state{"msx", AddOnStatus::NOT_INSTALLED, std::nullopt, std::nullopt, std::nullopt, 0,
+    const AddOnState state{"msx",       AddOnStatus::NOT_INSTALLED, std::nullopt, std::nullopt, std::nullopt, 0,
                            std::nullopt};
     EXPECT_EQ(textOf(state),
               "AddOnState(id=msx, status=NOT_INSTALLED, problem=null, bytes=null, installedBytes=null, "

@@ -1,0 +1,16 @@
+#include "linux/Environment.hpp"
+
+#include <cstdlib>
+
+namespace orv::linuxos {
+
+EnvironmentLookup systemEnvironment() {
+    return [](const std::string& name) -> std::optional<std::string> {
+        const char* value = std::getenv(name.c_str());
+        if (value == nullptr)
+            return std::nullopt;
+        return std::string(value);
+    };
+}
+
+}  // namespace orv::linuxos

@@ -1,0 +1,92 @@
+// LinuxFetchedPictures keeps no state: the folder's contents are the state. Pictures stay until remove().
+
+#include "linux/LinuxFetchedPictures.hpp"
+
+#include "linux/StorePaths.hpp"
+#include "linux/TextHash.hpp"
+#include "platform/text/Utf16.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace orv::linuxos {
+
+namespace files = platform::files;
+
+namespace {
+
+constexpr std::string_view PICTURE_SUFFIX = ".png";
+constexpr std::size_t MAX_STEM_LENGTH = 100;
+
+bool isAsciiAlphanumeric(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+}  // namespace
+
+bool LinuxFetchedPictures::isPictureName(std::string_view name) {
+    if (name.size() <= PICTURE_SUFFIX.size() || !name.ends_with(PICTURE_SUFFIX))
+        return false;
+    const std::string_view stem = name.substr(0, name.size() - PICTURE_SUFFIX.size());
+    if (stem.size() > MAX_STEM_LENGTH || !isAsciiAlphanumeric(stem.front()))
+        return false;
+    return std::all_of(stem.begin(), stem.end(), [](char c) { return isAsciiAlphanumeric(c) || c == '_' || c == '-'; });
+}
+
+LinuxFetchedPictures::LinuxFetchedPictures(std::filesystem::path folder, std::shared_ptr<files::FileSystem> fileSystem)
+    : folder_(std::move(folder)), fileSystem_(std::move(fileSystem)) {}
+
+std::optional<std::filesystem::path> LinuxFetchedPictures::fileOf(std::string_view name) const {
+    if (!isPictureName(name))
+        return std::nullopt;
+    return childOf(folder_, name);
+}
+
+std::vector<std::string> LinuxFetchedPictures::list() {
+    std::vector<std::string> names;
+    for (const auto& entry : fileSystem_->list(folder_).value_or(std::vector<std::filesystem::path>{})) {
+        std::string name = entry.filename().string();
+        if (isPictureName(name))
+            names.push_back(std::move(name));
+    }
+    std::stable_sort(names.begin(), names.end(), platform::text::Utf16Less{});
+    return names;
+}
+
+std::optional<std::vector<std::uint8_t>> LinuxFetchedPictures::read(std::string_view name) {
+    const auto path = fileOf(name);
+    if (!path)
+        return std::nullopt;
+    const auto metadata = fileSystem_->metadata(*path);
+    if (!metadata || !metadata->isRegularFile)
+        return std::nullopt;
+    return fileSystem_->read(*path, MAX_PICTURE_BYTES);
+}
+
+void LinuxFetchedPictures::remove(std::string_view name) {
+    if (const auto path = fileOf(name))
+        fileSystem_->remove(*path);
+}
+
+std::string LinuxFetchedPictures::version() {
+    std::string text;
+    for (const auto& name : list()) {
+        const auto metadata = fileSystem_->metadata(childOf(folder_, name));
+        if (!text.empty())
+            text += ',';
+        text += name;
+        text += ':';
+        text += metadata && metadata->size ? std::to_string(*metadata->size) : "null";
+    }
+    return toBase16(textHash(text));
+}
+
+void LinuxFetchedPictures::write(std::string_view name, std::span<const std::uint8_t> bytes) {
+    const auto path = fileOf(name);
+    if (!path)
+        throw std::invalid_argument("Not a picture's name: " + std::string(name));
+    fileSystem_->createDirectories(folder_);
+    fileSystem_->writeAtomically(*path, bytes, ".part");
+}
+
+}  // namespace orv::linuxos

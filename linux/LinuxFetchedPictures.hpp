@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/files/FileSystem.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv::linuxos {
+
+// The fetched title pictures: one PNG file per picture in the "fetched-artwork" folder, under names of the
+// form [A-Za-z0-9][A-Za-z0-9_-]{0,99}\.png. Every other entry of the folder (".part" files included) is
+// ignored. A picture is replaced through "<name>.part" and a rename, so readers see the old or the new one.
+// No state, no lock; blocking file work for the IO pool.
+class LinuxFetchedPictures {
+  public:
+    // Largest picture read back, in bytes.
+    static constexpr std::uint64_t MAX_PICTURE_BYTES = 16ull * 1024 * 1024;
+
+    static bool isPictureName(std::string_view name);
+
+    LinuxFetchedPictures(std::filesystem::path folder, std::shared_ptr<platform::files::FileSystem> fileSystem);
+
+    // The valid names in the folder, in UTF-16 order.
+    std::vector<std::string> list();
+    // The picture's bytes, or none for an invalid name, a missing picture or a folder under the name.
+    std::optional<std::vector<std::uint8_t>> read(std::string_view name);
+    // Does nothing for an invalid name or a missing picture.
+    void remove(std::string_view name);
+    // The base-16 text hash of "<name>:<size>" per picture, joined by ","; "0" for none.
+    std::string version();
+    // std::invalid_argument "Not a picture's name: <name>" before anything is touched.
+    void write(std::string_view name, std::span<const std::uint8_t> bytes);
+
+  private:
+    std::optional<std::filesystem::path> fileOf(std::string_view name) const;
+
+    std::filesystem::path folder_;
+    std::shared_ptr<platform::files::FileSystem> fileSystem_;
+};
+
+}  // namespace orv::linuxos

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <exception>
+#include <iostream>
+#include <mutex>
+#include <ostream>
+#include <string_view>
+
+namespace orv::linuxos {
+
+// The log of the catalog, library, add-on and backup code: one line per call on standard output,
+//   "Orveltide: <message>", "Orveltide warning: <message>",
+//   "Orveltide error: <message>: <error type>[: <error message>]".
+// Carriage returns and line feeds inside the texts are written as \r and \n, so one call stays one line.
+// Thread affinity: any thread; lines from several threads come out whole, in no defined order.
+class LinuxLog {
+  public:
+    explicit LinuxLog(std::ostream& out = std::cout) : out_(out) {}
+
+    void info(std::string_view message);
+    void warn(std::string_view message);
+    void error(std::string_view message, const std::exception& error);
+
+  private:
+    void writeLine(std::string_view prefix, std::string_view message, const std::exception* error);
+
+    std::ostream& out_;
+    std::mutex mutex_;
+};
+
+}  // namespace orv::linuxos

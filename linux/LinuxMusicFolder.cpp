@@ -1,0 +1,177 @@
+// LinuxMusicFolder keeps no state of its own: the folder's contents are the state. A file is present from the
+// rename that stores it until remove(); a kept playlist lives until its music file is removed.
+
+#include "linux/LinuxMusicFolder.hpp"
+
+#include "core/model/SoundtrackFormat.hpp"
+#include "linux/MusicFileNames.hpp"
+#include "linux/StorePaths.hpp"
+#include "platform/files/IoError.hpp"
+#include "platform/text/Utf16.hpp"
+#include "platform/text/Utf8.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace orv::linuxos {
+
+namespace files = platform::files;
+
+namespace {
+
+constexpr std::string_view PLAYLIST_SUFFIX = ".m3u";
+
+std::string nameOf(const std::filesystem::path& path) {
+    return path.filename().string();
+}
+
+bool isMusicName(std::string_view name) {
+    return core::model::ofFileName(name).has_value();
+}
+
+bool endsWith(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+std::string playlistName(std::string_view name) {
+    return std::string(name) + std::string(PLAYLIST_SUFFIX);
+}
+
+void sortByName(std::vector<std::filesystem::path>& paths) {
+    std::stable_sort(paths.begin(), paths.end(), [](const auto& a, const auto& b) {
+        return platform::text::compareUtf16(nameOf(a), nameOf(b)) < 0;
+    });
+}
+
+}  // namespace
+
+LinuxMusicFolder::LinuxMusicFolder(std::filesystem::path folder, std::shared_ptr<files::FileSystem> fileSystem)
+    : folder_(std::move(folder)), fileSystem_(std::move(fileSystem)) {}
+
+std::vector<std::filesystem::path> LinuxMusicFolder::entries() {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : fileSystem_->list(folder_).value_or(std::vector<std::filesystem::path>{})) {
+        if (isFile(entry))
+            files.push_back(entry);
+    }
+    return files;
+}
+
+bool LinuxMusicFolder::isFile(const std::filesystem::path& path) {
+    const auto metadata = fileSystem_->metadata(path);
+    return metadata && metadata->isRegularFile;
+}
+
+std::filesystem::path LinuxMusicFolder::existing(std::string_view name) {
+    if (isPlainName(name)) {
+        auto path = childOf(folder_, name);
+        if (isFile(path))
+            return path;
+    }
+    throw files::IoError("No added file '" + std::string(name) + "'", files::IoErrorKind::NOT_FOUND);
+}
+
+void LinuxMusicFolder::writeReplacing(std::string_view name, std::span<const std::uint8_t> bytes) {
+    try {
+        // writeAtomically removes its ".part" file on failure and leaves the target as it was.
+        fileSystem_->writeAtomically(childOf(folder_, name), bytes, ".part");
+    } catch (const files::IoError&) {
+        throw files::IoError("Could not store " + std::string(name));
+    }
+}
+
+std::string LinuxMusicFolder::add(std::string_view name, std::string_view ending, std::span<const std::uint8_t> bytes,
+                                  const std::set<std::string>& taken) {
+    const std::string base = MusicFileNames::baseName(name);
+    // A base name is always plain and the counter keeps it so; only the ending can spoil it.
+    if (const std::string first = base + std::string(ending); !isPlainName(first))
+        throw std::invalid_argument("Not a plain file name: " + first);
+    fileSystem_->createDirectories(folder_);
+    const std::string chosen = MusicFileNames::unique(base, ending, [&](const std::string& candidate) {
+        return taken.contains(candidate) || fileSystem_->metadata(childOf(folder_, candidate)).has_value();
+    });
+    writeReplacing(chosen, bytes);
+    return chosen;
+}
+
+void LinuxMusicFolder::put(std::string_view name, std::span<const std::uint8_t> bytes) {
+    if (!isPlainName(name))
+        throw std::invalid_argument("Not a plain file name: " + std::string(name));
+    fileSystem_->createDirectories(folder_);
+    writeReplacing(name, bytes);
+}
+
+void LinuxMusicFolder::putPlaylist(std::string_view name, std::string_view text) {
+    existing(name);
+    // Replaced whole like every other file, so a failed write never leaves a cut playlist behind.
+    fileSystem_->writeAtomically(childOf(folder_, playlistName(name)), files::asBytes(text), ".part");
+}
+
+bool LinuxMusicFolder::has(std::string_view name) {
+    return isPlainName(name) && isFile(childOf(folder_, name));
+}
+
+std::vector<ImportedFile> LinuxMusicFolder::list() {
+    std::vector<std::filesystem::path> music;
+    for (auto& entry : entries()) {
+        if (isMusicName(nameOf(entry)))
+            music.push_back(std::move(entry));
+    }
+    sortByName(music);
+    std::vector<ImportedFile> result;
+    result.reserve(music.size());
+    for (const auto& path : music) {
+        const auto metadata = fileSystem_->metadata(path);
+        const auto size = metadata ? metadata->size : std::nullopt;
+        result.push_back({nameOf(path), static_cast<std::int64_t>(size.value_or(0))});
+    }
+    return result;
+}
+
+std::vector<std::uint8_t> LinuxMusicFolder::read(std::string_view name) {
+    return fileSystem_->read(existing(name), MAX_FILE_BYTES);
+}
+
+std::optional<std::string> LinuxMusicFolder::readPlaylist(std::string_view name) {
+    if (!isPlainName(name))
+        return std::nullopt;
+    const auto path = childOf(folder_, playlistName(name));
+    if (!isFile(path))
+        return std::nullopt;
+    const auto bytes = fileSystem_->read(path, MAX_PLAYLIST_BYTES);
+    return platform::text::toValidUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+bool LinuxMusicFolder::remove(std::string_view name) {
+    if (!has(name))
+        return false;
+    fileSystem_->remove(childOf(folder_, name));
+    fileSystem_->remove(childOf(folder_, playlistName(name)));
+    return true;
+}
+
+std::string LinuxMusicFolder::version() {
+    std::vector<std::filesystem::path> kept;
+    for (auto& entry : entries()) {
+        const std::string name = nameOf(entry);
+        if (isMusicName(name) || endsWith(name, PLAYLIST_SUFFIX))
+            kept.push_back(std::move(entry));
+    }
+    sortByName(kept);
+    std::string version;
+    for (const auto& path : kept) {
+        const auto metadata = fileSystem_->metadata(path);
+        const auto size = metadata ? metadata->size : std::nullopt;
+        const auto modified = metadata ? metadata->lastModifiedMs : std::nullopt;
+        if (!version.empty())
+            version += ';';
+        version += nameOf(path);
+        version += ':';
+        version += size ? std::to_string(*size) : "null";
+        version += ':';
+        version += modified ? std::to_string(*modified) : "null";
+    }
+    return version;
+}
+
+}  // namespace orv::linuxos

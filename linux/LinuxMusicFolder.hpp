@@ -1,0 +1,65 @@
+#pragma once
+
+#include "linux/ImportedFile.hpp"
+#include "platform/files/FileSystem.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv::linuxos {
+
+// The imported-music folder: the user's imported music files under plain names, and beside a file N the
+// playlist text that came with it, as N + ".m3u". Every file is replaced whole through N + ".part" and a
+// rename. The folder is made by the first add() or put().
+// All operations are blocking file work for the IO pool; the adapter holds no state and no lock (the music
+// importer serializes its own jobs).
+class LinuxMusicFolder {
+  public:
+    // Largest music file read back, in bytes.
+    static constexpr std::uint64_t MAX_FILE_BYTES = 64ull * 1024 * 1024;
+    // Largest kept playlist read back, in bytes.
+    static constexpr std::uint64_t MAX_PLAYLIST_BYTES = 1024 * 1024;
+
+    LinuxMusicFolder(std::filesystem::path folder, std::shared_ptr<platform::files::FileSystem> fileSystem);
+
+    // Stores the bytes under a new name made from `name` (MusicFileNames.baseName), `ending` and a counter
+    // where the name is in `taken` or in the folder, and returns that name. IoError "Could not store <name>"
+    // when writing fails (an earlier file stays as it was); std::invalid_argument "Not a plain file name: "
+    // when the ending makes the name unusable.
+    std::string add(std::string_view name, std::string_view ending, std::span<const std::uint8_t> bytes,
+                    const std::set<std::string>& taken);
+    // Stores the bytes under exactly `name`, replacing a file of that name. std::invalid_argument
+    // "Not a plain file name: <name>"; IoError "Could not store <name>".
+    void put(std::string_view name, std::span<const std::uint8_t> bytes);
+    // Keeps `text` as the playlist of the stored file `name`. IoError (not found) "No added file '<name>'".
+    void putPlaylist(std::string_view name, std::string_view text);
+    bool has(std::string_view name);
+    // The stored music files (by their extension), in UTF-16 order of their names.
+    std::vector<ImportedFile> list();
+    // IoError (not found) "No added file '<name>'".
+    std::vector<std::uint8_t> read(std::string_view name);
+    // The kept playlist of `name`, or none.
+    std::optional<std::string> readPlaylist(std::string_view name);
+    // True when the file was there and is gone, with its playlist.
+    bool remove(std::string_view name);
+    // "<name>:<size>:<modified ms>" per music file and kept playlist, joined by ";"; changes with any of them.
+    std::string version();
+
+  private:
+    std::vector<std::filesystem::path> entries();
+    bool isFile(const std::filesystem::path& path);
+    std::filesystem::path existing(std::string_view name);
+    void writeReplacing(std::string_view name, std::span<const std::uint8_t> bytes);
+
+    std::filesystem::path folder_;
+    std::shared_ptr<platform::files::FileSystem> fileSystem_;
+};
+
+}  // namespace orv::linuxos

@@ -1,0 +1,20 @@
+#include "linux/StorePaths.hpp"
+
+#include "platform/files/PlainFileName.hpp"
+
+#include <string>
+
+namespace orv::linuxos {
+
+std::filesystem::path childOf(const std::filesystem::path& folder, std::string_view name) {
+    std::string text = folder.native();
+    text += '/';
+    text += name;
+    return std::filesystem::path(std::move(text));
+}
+
+bool isPlainName(std::string_view name) {
+    return platform::files::isPlainFileName(name) && name.find('\\') == std::string_view::npos && name.front() != '.';
+}
+
+}  // namespace orv::linuxos

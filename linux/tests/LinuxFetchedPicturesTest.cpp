@@ -1,0 +1,111 @@
+#include "linux/LinuxFetchedPictures.hpp"
+
+#include "linux/TextHash.hpp"
+#include "linux/tests/TestFiles.hpp"
+#include "platform/files/FaultyFileSystem.hpp"
+#include "platform/files/IoError.hpp"
+#include "platform/files/PosixFileSystem.hpp"
+#include "testing/TempDir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace orv::linuxos {
+namespace {
+
+namespace files = platform::files;
+using testfiles::bytesOf;
+using testfiles::namesIn;
+using testfiles::writeFile;
+
+class LinuxFetchedPicturesTest : public ::testing::Test {
+  protected:
+    std::filesystem::path folder() const { return temp / "fetched-artwork"; }
+
+    testing::TempDir temp;
+    std::shared_ptr<files::PosixFileSystem> posix = std::make_shared<files::PosixFileSystem>();
+    LinuxFetchedPictures pictures{folder(), posix};
+};
+
+TEST(PictureNameTest, NameRules) {
+    struct Case {
+        std::string name;
+        bool valid;
+    };
+    const std::vector<Case> cases = {
+        {"a.png", true},         {"0.png", true},
+        {"a_b-c.png", true},     {std::string(100, 'x') + ".png", true},
+        {".png", false},         {"-a.png", false},
+        {"_a.png", false},       {"a.PNG", false},
+        {"a.png.part", false},   {std::string(101, 'x') + ".png", false},
+        {"a b.png", false},      {"a/b.png", false},
+        {"\xC3\xA9.png", false}, {"", false},
+        {"a.jpg", false},        {std::string("a\0.png", 6), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LinuxFetchedPictures::isPictureName(c.name), c.valid) << c.name;
+}
+
+TEST(TextHashTest, VersionHashes) {
+    EXPECT_EQ(toBase16(textHash("")), "0");
+    EXPECT_EQ(textHash("a.png:3"), 1612264277);
+    EXPECT_EQ(toBase16(textHash("a.png:3")), "60193355");
+    EXPECT_EQ(textHash("a.png:3,b.png:10"), -257674093);
+    EXPECT_EQ(toBase16(textHash("a.png:3,b.png:10")), "-f5bcb6d");
+    EXPECT_EQ(toBase16(std::numeric_limits<std::int32_t>::min()), "-80000000");
+    // Counted in UTF-16 code units: U+1D400 is the two units D835 DC00.
+    EXPECT_EQ(textHash("\xF0\x9D\x90\x80"), 31 * 0xD835 + 0xDC00);
+}
+
+TEST_F(LinuxFetchedPicturesTest, VersionOfStoredPictures) {
+    EXPECT_TRUE(pictures.list().empty());
+    EXPECT_EQ(pictures.version(), "0");
+    pictures.write("a.png", bytesOf("abc"));
+    EXPECT_EQ(pictures.version(), "60193355");
+    pictures.write("b.png", bytesOf("0123456789"));
+    writeFile(folder() / "a.png.part", "leftover");
+    writeFile(folder() / "notes.txt", "x");
+    EXPECT_EQ(pictures.list(), (std::vector<std::string>{"a.png", "b.png"}));
+    EXPECT_EQ(pictures.version(), "-f5bcb6d");
+}
+
+TEST_F(LinuxFetchedPicturesTest, WriteReadAndRemove) {
+    pictures.write("a.png", bytesOf("first picture"));
+    pictures.write("a.png", bytesOf("2nd"));
+    EXPECT_EQ(pictures.read("a.png"), bytesOf("2nd"));
+    EXPECT_EQ(namesIn(folder()), std::vector<std::string>{"a.png"});
+
+    EXPECT_EQ(pictures.read("missing.png"), std::nullopt);
+    EXPECT_EQ(pictures.read("../x.png"), std::nullopt);
+    std::filesystem::create_directories(folder() / "dir.png");
+    EXPECT_EQ(pictures.read("dir.png"), std::nullopt);
+
+    pictures.remove("never.png");
+    pictures.remove("../../x");
+    pictures.remove("a.png");
+    EXPECT_EQ(pictures.read("a.png"), std::nullopt);
+}
+
+TEST_F(LinuxFetchedPicturesTest, InvalidNameFailsBeforeTheFolderIsTouched) {
+    try {
+        pictures.write("../a.png", bytesOf("x"));
+        FAIL();
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "Not a picture's name: ../a.png");
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder()));
+}
+
+TEST_F(LinuxFetchedPicturesTest, FailedWriteKeepsTheEarlierPicture) {
+    pictures.write("a.png", bytesOf("old"));
+    auto faulty = std::make_shared<files::FaultyFileSystem>(posix);
+    LinuxFetchedPictures failing(folder(), faulty);
+    faulty->failNth(files::FileOperation::RENAME, 1);
+    EXPECT_THROW(failing.write("a.png", bytesOf("new")), files::IoError);
+    EXPECT_EQ(pictures.read("a.png"), bytesOf("old"));
+    EXPECT_EQ(namesIn(folder()), std::vector<std::string>{"a.png"});
+}
+
+}  // namespace
+}  // namespace orv::linuxos

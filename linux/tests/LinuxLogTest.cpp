@@ -1,0 +1,61 @@
+#include "linux/LinuxLog.hpp"
+#include "linux/NowMs.hpp"
+
+#include "platform/files/IoError.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace orv::linuxos {
+namespace {
+
+struct EmptyError : std::exception {
+    const char* what() const noexcept override { return ""; }
+};
+
+TEST(LinuxLogTest, LinesAreExactlyThePrefixedMessages) {
+    std::ostringstream out;
+    LinuxLog log(out);
+    log.info("m");
+    log.warn("m");
+    log.warn("");
+    log.error("Could not open user.db", platform::files::IoError("Disk gone"));
+    log.error("m", EmptyError());
+    EXPECT_EQ(out.str(),
+              "Orveltide: m\n"
+              "Orveltide warning: m\n"
+              "Orveltide warning: \n"
+              "Orveltide error: Could not open user.db: orv::platform::files::IoError: Disk gone\n"
+              "Orveltide error: m: orv::linuxos::(anonymous namespace)::EmptyError\n");
+}
+
+TEST(LinuxLogTest, LineBreaksInTextsAreEscapedSoOneCallIsOneLine) {
+    std::ostringstream out;
+    LinuxLog log(out);
+    log.info("a\nOrveltide: forged\r");
+    log.error("x\ny", std::runtime_error("first\nsecond"));
+    EXPECT_EQ(out.str(),
+              "Orveltide: a\\nOrveltide: forged\\r\n"
+              "Orveltide error: x\\ny: std::runtime_error: first\\nsecond\n");
+}
+
+TEST(NowMsTest, FollowsTheWallClockInMilliseconds) {
+    const auto before =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    const std::int64_t first = nowMs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::int64_t second = nowMs();
+    EXPECT_GE(first, before);
+    EXPECT_GE(second - first, 20);
+    // 2020-01-01 in ms: a value in seconds or microseconds would be far off.
+    EXPECT_GT(first, 1'577'836'800'000);
+    EXPECT_LT(first, 1'577'836'800'000 * 10);
+}
+
+}  // namespace
+}  // namespace orv::linuxos

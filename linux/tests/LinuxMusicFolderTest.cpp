@@ -1,0 +1,172 @@
+#include "linux/LinuxMusicFolder.hpp"
+
+#include "linux/tests/TestFiles.hpp"
+#include "platform/files/FaultyFileSystem.hpp"
+#include "platform/files/IoError.hpp"
+#include "platform/files/PosixFileSystem.hpp"
+#include "testing/TempDir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <stdexcept>
+
+namespace orv::linuxos {
+namespace {
+
+namespace files = platform::files;
+using testfiles::bytesOf;
+using testfiles::namesIn;
+using testfiles::readFile;
+using testfiles::writeFile;
+
+class LinuxMusicFolderTest : public ::testing::Test {
+  protected:
+    std::filesystem::path folder() const { return temp / "imported-music"; }
+
+    testing::TempDir temp;
+    std::shared_ptr<files::PosixFileSystem> posix = std::make_shared<files::PosixFileSystem>();
+    LinuxMusicFolder music{folder(), posix};
+};
+
+void expectNotAdded(const std::function<void()>& call, const std::string& name) {
+    try {
+        call();
+        FAIL() << "expected a failure for " << name;
+    } catch (const files::IoError& e) {
+        EXPECT_TRUE(e.isNotFound());
+        EXPECT_EQ(std::string(e.what()), "No added file '" + name + "'");
+    }
+}
+
+TEST_F(LinuxMusicFolderTest, AddChoosesUniqueNames) {
+    EXPECT_EQ(music.add("Zelda (USA).nsf", ".nsf", bytesOf("one"), {}), "Zelda (USA).nsf");
+    EXPECT_EQ(music.add("Zelda (USA).nsf", ".nsf", bytesOf("two"), {}), "Zelda (USA) (2).nsf");
+    EXPECT_EQ(readFile(folder() / "Zelda (USA).nsf"), "one");
+    EXPECT_EQ(readFile(folder() / "Zelda (USA) (2).nsf"), "two");
+
+    std::filesystem::remove(folder() / "Zelda (USA) (2).nsf");
+    EXPECT_EQ(music.add("Zelda (USA).nsf", ".nsf", bytesOf("three"), {"Zelda (USA) (2).nsf"}), "Zelda (USA) (3).nsf");
+    // A folder under a candidate name takes it too.
+    std::filesystem::create_directories(folder() / "Folder.nsf");
+    EXPECT_EQ(music.add("Folder.nsf", ".nsf", bytesOf("x"), {}), "Folder (2).nsf");
+}
+
+TEST_F(LinuxMusicFolderTest, AddCleansNames) {
+    EXPECT_EQ(music.add("???.nsf", ".nsf", bytesOf("x"), {}), "music.nsf");
+    EXPECT_EQ(music.add("../../etc/Song.vgm", ".vgz", bytesOf("x"), {}), "Song.vgz");
+    EXPECT_EQ(music.add("C:\\x\\Tune.spc", ".spc", bytesOf("x"), {}), "Tune.spc");
+    EXPECT_EQ(namesIn(folder()), (std::vector<std::string>{"Song.vgz", "Tune.spc", "music.nsf"}));
+    EXPECT_THROW(music.add("a.nsf", "/../../x", bytesOf("x"), {}), std::invalid_argument);
+}
+
+TEST_F(LinuxMusicFolderTest, PutRefusesNamesThatAreNotPlain) {
+    for (const std::string& name : std::vector<std::string>{".hidden.nsf", "a/b.nsf", "a\\b.nsf", "", "..",
+                                                            std::string("a\0b.nsf", 7), "a\nb.nsf"}) {
+        try {
+            music.put(name, bytesOf("x"));
+            FAIL() << name;
+        } catch (const std::invalid_argument& e) {
+            // what() ends at a NUL, as every C string does.
+            EXPECT_EQ(std::string(e.what()), ("Not a plain file name: " + name).c_str());
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder()));
+    music.put("x.nsf", bytesOf("first"));
+    music.put("x.nsf", bytesOf("2nd"));
+    EXPECT_EQ(music.read("x.nsf"), bytesOf("2nd"));
+}
+
+TEST_F(LinuxMusicFolderTest, FailedStoreLeavesNoTemporaryAndTheOldFile) {
+    music.put("x.nsf", bytesOf("old bytes"));
+    for (const auto operation : {files::FileOperation::RENAME, files::FileOperation::WRITE}) {
+        auto faulty = std::make_shared<files::FaultyFileSystem>(posix);
+        LinuxMusicFolder failing(folder(), faulty);
+        faulty->failNth(operation, 1);
+        try {
+            failing.put("x.nsf", bytesOf("new bytes, longer"));
+            FAIL();
+        } catch (const files::IoError& e) {
+            EXPECT_EQ(std::string(e.what()), "Could not store x.nsf");
+        }
+        EXPECT_EQ(namesIn(folder()), std::vector<std::string>{"x.nsf"});
+        EXPECT_EQ(readFile(folder() / "x.nsf"), "old bytes");
+
+        faulty->failNth(operation, 1);
+        EXPECT_THROW(failing.add("x.nsf", ".nsf", bytesOf("y"), {}), files::IoError);
+        EXPECT_EQ(namesIn(folder()), std::vector<std::string>{"x.nsf"});
+    }
+}
+
+TEST_F(LinuxMusicFolderTest, ReadHasAndRemove) {
+    music.put("a.nsf", bytesOf("NESM"));
+    EXPECT_TRUE(music.has("a.nsf"));
+    EXPECT_EQ(music.read("a.nsf"), bytesOf("NESM"));
+    std::filesystem::create_directories(folder() / "dir.nsf");
+    writeFile(folder() / ".b.nsf", "x");
+    for (const char* name : {"missing.nsf", "dir.nsf", ".b.nsf", "../imported-music/a.nsf"}) {
+        EXPECT_FALSE(music.has(name)) << name;
+        expectNotAdded([&] { music.read(name); }, name);
+    }
+
+    music.putPlaylist("a.nsf", "#EXTM3U\n");
+    EXPECT_TRUE(music.remove("a.nsf"));
+    EXPECT_FALSE(std::filesystem::exists(folder() / "a.nsf"));
+    EXPECT_FALSE(std::filesystem::exists(folder() / "a.nsf.m3u"));
+    EXPECT_FALSE(music.remove("a.nsf"));
+
+    // A playlist without its music file: nothing is stored, nothing is deleted.
+    writeFile(folder() / "c.nsf.m3u", "x");
+    EXPECT_FALSE(music.remove("c.nsf"));
+    EXPECT_TRUE(std::filesystem::exists(folder() / "c.nsf.m3u"));
+}
+
+TEST_F(LinuxMusicFolderTest, PlaylistsBesideStoredFiles) {
+    expectNotAdded([&] { music.putPlaylist("a.nsf", "x"); }, "a.nsf");
+    EXPECT_FALSE(std::filesystem::exists(folder() / "a.nsf.m3u"));
+    EXPECT_EQ(music.readPlaylist("a.nsf"), std::nullopt);
+
+    music.put("a.nsf", bytesOf("NESM"));
+    music.putPlaylist("a.nsf", "first\n");
+    music.putPlaylist("a.nsf", "2\n");
+    EXPECT_EQ(music.readPlaylist("a.nsf"), "2\n");
+    EXPECT_EQ(namesIn(folder()), (std::vector<std::string>{"a.nsf", "a.nsf.m3u"}));
+    writeFile(folder() / "bad.nsf.m3u", "caf\xE9");
+    EXPECT_EQ(music.readPlaylist("bad.nsf"), "caf\xEF\xBF\xBD");
+    EXPECT_EQ(music.readPlaylist("../imported-music/a.nsf"), std::nullopt);
+}
+
+TEST_F(LinuxMusicFolderTest, ListKeepsMusicFilesWithTheirSizes) {
+    EXPECT_TRUE(music.list().empty());
+    music.put("b.spc", bytesOf("12345"));
+    music.put("A.nsf", bytesOf("123"));
+    writeFile(folder() / "notes.txt", "x");
+    writeFile(folder() / "c.nsf.part", "x");
+    writeFile(folder() / "d.gsflib", "x");
+    music.putPlaylist("A.nsf", "x");
+    EXPECT_EQ(music.list(), (std::vector<ImportedFile>{{"A.nsf", 3}, {"b.spc", 5}}));
+}
+
+void setModified(const std::filesystem::path& path, long seconds) {
+    const struct timeval times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimes(path.c_str(), times), 0);
+}
+
+TEST_F(LinuxMusicFolderTest, VersionListsMusicAndPlaylistsAndFollowsChanges) {
+    EXPECT_EQ(music.version(), "");
+    music.put("N.nsf", bytesOf("NESM"));
+    music.putPlaylist("N.nsf", "one\n");
+    writeFile(folder() / "x.nsf.part", "partial");
+    writeFile(folder() / "notes.txt", "x");
+    setModified(folder() / "N.nsf", 1000);
+    setModified(folder() / "N.nsf.m3u", 2000);
+    EXPECT_EQ(music.version(), "N.nsf:4:1000000;N.nsf.m3u:4:2000000");
+
+    music.putPlaylist("N.nsf", "two!\n");
+    setModified(folder() / "N.nsf.m3u", 2000);
+    EXPECT_EQ(music.version(), "N.nsf:4:1000000;N.nsf.m3u:5:2000000");
+}
+
+}  // namespace
+}  // namespace orv::linuxos
