@@ -25,6 +25,8 @@ public:
     virtual bool offer(T& item) = 0;
     // The channel closed while this receiver waited.
     virtual void closed() = 0;
+    // Whether it may still join the line (a stopped collector may not: the line would keep it alive).
+    virtual bool mayWait() const { return true; }
 };
 
 // Design note. The channel holds the items nobody has taken (at most `capacity`) and a line of waiting
@@ -67,7 +69,7 @@ public:
             buffer_.pop_front();
             return Take::ITEM;
         }
-        if (closed_) return Take::CLOSED;
+        if (closed_ || !receiver->mayWait()) return Take::CLOSED;
         waiting_.push_back(receiver);
         return Take::WAITING;
     }
@@ -138,6 +140,7 @@ public:
         return true;
     }
     void closed() override {}
+    bool mayWait() const override { return active_.load(std::memory_order_acquire); }
 
     void takeNext() {
         std::optional<T> item;

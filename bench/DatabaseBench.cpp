@@ -1,0 +1,77 @@
+#include <benchmark/benchmark.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "core/database/CatalogDatabase.hpp"
+#include "platform/concurrent/ThreadPool.hpp"
+#include "testing/TempDir.hpp"
+
+namespace {
+
+namespace db = orv::core::database;
+
+// 10,000 games with one source each and 10 tracks per source (100,000 tracks), a publisher per 100 games, one
+// composer credit and one localized title per game.
+const db::CatalogContents& bigCatalog() {
+    static const db::CatalogContents contents = [] {
+        db::CatalogContents c;
+        for (int p = 0; p < 100; ++p)
+            c.publishers.push_back({"pub-" + std::to_string(p), "Publisher " + std::to_string(p)});
+        c.composers.push_back({"comp", "Composer"});
+        for (int g = 0; g < 10'000; ++g) {
+            std::string game = "game-" + std::to_string(g);
+            std::string source = "src-" + std::to_string(g);
+            c.games.push_back({game, "Game " + std::to_string(g), "NES", 1985 + g % 20,
+                               "pub-" + std::to_string(g % 100), std::nullopt, std::nullopt});
+            c.gameComposers.push_back({game, "comp", 0});
+            c.sources.push_back({source, game, game + ".nsf", std::string(64, 'a'), "NSF", game + ".nsf", std::nullopt,
+                                 std::nullopt, true});
+            c.gameLocalizations.push_back({game, "ja", "ゲーム " + std::to_string(g)});
+            for (int t = 0; t < 10; ++t) {
+                c.tracks.push_back({source + ":" + std::to_string(t), game, source, t, t, std::nullopt, 120'000,
+                                    std::nullopt, std::nullopt});
+            }
+        }
+        return c;
+    }();
+    return contents;
+}
+
+void BM_ReplaceCatalog_10kGames_100kTracks(benchmark::State& state) {
+    orv::testing::TempDir dir("orveltide-bench");
+    auto catalog = db::createCatalogDatabase(dir / "catalog.db");
+    const auto& contents = bigCatalog();
+    for (auto _ : state) {
+        catalog->catalogDao().replaceCatalog(contents);
+    }
+    state.counters["tracks/s"] = benchmark::Counter(static_cast<double>(contents.tracks.size()) * state.iterations(),
+                                                    benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ReplaceCatalog_10kGames_100kTracks)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A meta write and the observed query's new emission of it: commit, notification, SELECT on the IO pool, delivery.
+void BM_ObservedQueryRoundTrip(benchmark::State& state) {
+    orv::testing::TempDir dir("orveltide-bench");
+    auto catalog = db::createCatalogDatabase(dir / "catalog.db");
+    auto& dao = catalog->catalogDao();
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<std::string> latest;
+    auto subscription = dao.observeMeta("k").collect(orv::platform::concurrent::Dispatchers::io(),
+                                                     [&](const std::optional<std::string>& value) {
+                                                         std::lock_guard lock(mutex);
+                                                         latest = value;
+                                                         changed.notify_all();
+                                                     });
+    int64_t n = 0;
+    for (auto _ : state) {
+        std::string value = std::to_string(++n);
+        dao.putMeta({"k", value});
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return latest == value; });
+    }
+}
+BENCHMARK(BM_ObservedQueryRoundTrip)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

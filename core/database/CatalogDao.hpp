@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/database/CatalogEntities.hpp"
+#include "platform/concurrent/Flow.hpp"
+
+namespace orv::core::database {
+
+template <typename T>
+using Flow = platform::concurrent::Flow<T>;
+using IdList = std::vector<std::string>;
+
+// The one way into catalog.db. Every call other than observe... is blocking: run it on the IO pool. Reads see
+// committed data; each insert/delete/meta write is a transaction of its own, or joins the transaction that is
+// open on the calling thread. observe... flows run their query when collected and again after each commit that
+// changed one of their tables. Thread affinity: any thread.
+class CatalogDao {
+  public:
+    // Tracks and track localizations are written in calls of at most this many records.
+    static constexpr size_t INSERT_CHUNK = 250;
+
+    virtual ~CatalogDao() = default;
+
+    virtual int32_t countSources(const std::string& sha256) = 0;
+    virtual std::vector<GameTrackCount> countTracksOfGames(const IdList& gameIds) = 0;
+    virtual void deleteComposerNames() = 0;
+    virtual void deleteComposers() = 0;
+    virtual void deleteDevelopers() = 0;
+    virtual void deleteGameAliases() = 0;
+    virtual void deleteGameComposers() = 0;
+    virtual void deleteGameLocalizations() = 0;
+    virtual void deleteGames() = 0;
+    virtual void deleteMeta(const std::string& key) = 0;
+    virtual void deletePublishers() = 0;
+    virtual void deleteSources() = 0;
+    virtual void deleteTrackLocalizations() = 0;
+    virtual void deleteTracks() = 0;
+    virtual std::vector<ComposerNameEntity> getComposerNames(const std::string& gameId) = 0;
+    virtual std::vector<ComposerEntity> getComposers(const std::string& gameId) = 0;
+    virtual std::vector<GameAliasEntity> getGameAliases(const std::string& gameId) = 0;
+    virtual IdList getGameIdsOfTracks(const IdList& trackIds) = 0;
+    virtual std::vector<GameLocalizationEntity> getGameLocalizations(const std::string& gameId) = 0;
+    virtual std::optional<GameRow> getGameRow(const std::string& gameId) = 0;
+    virtual std::optional<std::string> getMeta(const std::string& key) = 0;
+    virtual std::optional<SoundtrackSourceEntity> getSource(const std::string& sourceId) = 0;
+    virtual std::vector<SoundtrackSourceEntity> getSourcesById(const IdList& sourceIds) = 0;
+    virtual std::optional<TrackEntity> getTrack(const std::string& trackId) = 0;
+    virtual std::vector<TrackLocalizationEntity> getTrackLocalizations(const std::string& gameId) = 0;
+    virtual std::vector<TrackEntity> getTracks(const std::string& gameId) = 0;
+    virtual std::vector<TrackEntity> getTracksById(const IdList& trackIds) = 0;
+    virtual void insertComposerNames(const std::vector<ComposerNameEntity>& rows) = 0;
+    virtual void insertComposers(const std::vector<ComposerEntity>& rows) = 0;
+    virtual void insertDevelopers(const std::vector<DeveloperEntity>& rows) = 0;
+    virtual void insertGameAliases(const std::vector<GameAliasEntity>& rows) = 0;
+    virtual void insertGameComposers(const std::vector<GameComposerEntity>& rows) = 0;
+    virtual void insertGameLocalizations(const std::vector<GameLocalizationEntity>& rows) = 0;
+    virtual void insertGames(const std::vector<GameEntity>& rows) = 0;
+    virtual void insertPublishers(const std::vector<PublisherEntity>& rows) = 0;
+    virtual void insertSources(const std::vector<SoundtrackSourceEntity>& rows) = 0;
+    virtual void insertTrackLocalizations(const std::vector<TrackLocalizationEntity>& rows) = 0;
+    virtual void insertTracks(const std::vector<TrackEntity>& rows) = 0;
+    virtual Flow<std::vector<ComposerNameEntity>> observeComposerNames() = 0;
+    virtual Flow<std::vector<ComposerEntity>> observeComposers(const std::string& gameId) = 0;
+    virtual Flow<std::vector<GameAliasEntity>> observeGameAliases() = 0;
+    virtual Flow<std::vector<GameComposerRow>> observeGameComposers() = 0;
+    virtual Flow<std::vector<GameLocalizationEntity>> observeGameLocalizations() = 0;
+    virtual Flow<std::optional<GameRow>> observeGameRow(const std::string& gameId) = 0;
+    virtual Flow<std::vector<GameRow>> observeGameRows() = 0;
+    virtual Flow<std::optional<std::string>> observeMeta(const std::string& key) = 0;
+    virtual Flow<std::vector<SoundtrackSourceEntity>> observeSources(const std::string& gameId) = 0;
+    virtual Flow<std::vector<TrackListingRow>> observeTitledTrackListings() = 0;
+    virtual Flow<std::vector<TrackListingRow>> observeTrackListings() = 0;
+    virtual Flow<std::vector<TrackLocalizationEntity>> observeTrackLocalizations() = 0;
+    virtual Flow<std::vector<TrackEntity>> observeTracks(const std::string& gameId) = 0;
+    virtual void putMeta(const CatalogMetaEntity& entry) = 0;
+
+    // Replaces the whole catalog (catalog_meta stays): deletes children before parents, then inserts parents
+    // before children. This body holds the order; the database's implementation runs it in one transaction.
+    virtual void replaceCatalog(const CatalogContents& contents);
+};
+
+}  // namespace orv::core::database

@@ -1,0 +1,200 @@
+// Design note. CatalogDatabase holds an unopened Database; the first operation runs openCatalogFile, which opens
+// the writer and, in one exclusive transaction, brings the file to version 3:
+//   no tables, version 0     -> create step, identity row, version 3
+//   tables, version 0        -> create step (keeps tables), schema check (fails the open), identity, version 3
+//   version 3                -> identity row current or legacy: as is; other identity: empty and create anew
+//                               (warning); no identity table: schema check (fails the open), identity row
+//   any other version        -> drop every table and view, create step, identity, version 3
+// A damaged file fails the first step with SQLITE_CORRUPT or SQLITE_NOTADB: it and its WAL files are deleted and
+// the procedure runs once more on a new file (warning).
+#include "core/database/CatalogDatabase.hpp"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <iostream>
+#include <system_error>
+
+#include "core/database/SchemaDescription.hpp"
+#include "core/database/SqliteCatalogDao.hpp"
+#include "platform/concurrent/ThreadPool.hpp"
+
+namespace orv::core::database {
+
+namespace {
+
+constexpr const char* IDENTITY_HASH = "7c1e9a4b3f2d8e6a5b0c4d9e8f7a6b5c";         // frozen
+constexpr const char* LEGACY_IDENTITY_HASH = "2a6f8d0b4c9e1f3a7d5b8c0e2f4a6d9b";  // frozen
+
+const std::vector<std::string>& creationStatements() {
+    static const std::vector<std::string> statements = {
+        "CREATE TABLE IF NOT EXISTS `publisher` (`id` TEXT NOT NULL, `name` TEXT NOT NULL, PRIMARY KEY(`id`))",
+        "CREATE TABLE IF NOT EXISTS `developer` (`id` TEXT NOT NULL, `name` TEXT NOT NULL, PRIMARY KEY(`id`))",
+        "CREATE TABLE IF NOT EXISTS `composer` (`id` TEXT NOT NULL, `name` TEXT NOT NULL, PRIMARY KEY(`id`))",
+        "CREATE TABLE IF NOT EXISTS `game` (`id` TEXT NOT NULL, `title` TEXT NOT NULL, `system` TEXT NOT NULL, "
+        "`releaseYear` INTEGER, `publisherId` TEXT, `developerId` TEXT, `artwork` TEXT, PRIMARY KEY(`id`), FOREIGN "
+        "KEY(`publisherId`) REFERENCES `publisher`(`id`) ON UPDATE NO ACTION ON DELETE SET NULL , FOREIGN "
+        "KEY(`developerId`) REFERENCES `developer`(`id`) ON UPDATE NO ACTION ON DELETE SET NULL )",
+        "CREATE INDEX IF NOT EXISTS `index_game_title` ON `game` (`title`)",
+        "CREATE INDEX IF NOT EXISTS `index_game_publisherId` ON `game` (`publisherId`)",
+        "CREATE INDEX IF NOT EXISTS `index_game_developerId` ON `game` (`developerId`)",
+        "CREATE TABLE IF NOT EXISTS `game_composer` (`gameId` TEXT NOT NULL, `composerId` TEXT NOT NULL, `position` "
+        "INTEGER NOT NULL, PRIMARY KEY(`gameId`, `composerId`), FOREIGN KEY(`gameId`) REFERENCES `game`(`id`) ON "
+        "UPDATE NO ACTION ON DELETE CASCADE , FOREIGN KEY(`composerId`) REFERENCES `composer`(`id`) ON UPDATE NO "
+        "ACTION ON DELETE CASCADE )",
+        "CREATE INDEX IF NOT EXISTS `index_game_composer_composerId` ON `game_composer` (`composerId`)",
+        "CREATE TABLE IF NOT EXISTS `soundtrack_source` (`id` TEXT NOT NULL, `gameId` TEXT NOT NULL, `fileName` TEXT "
+        "NOT NULL, `sha256` TEXT NOT NULL, `format` TEXT NOT NULL, `location` TEXT NOT NULL, `sourceUrl` TEXT, "
+        "`region` TEXT, `verified` INTEGER NOT NULL, PRIMARY KEY(`id`), FOREIGN KEY(`gameId`) REFERENCES `game`(`id`) "
+        "ON UPDATE NO ACTION ON DELETE CASCADE )",
+        "CREATE INDEX IF NOT EXISTS `index_soundtrack_source_gameId` ON `soundtrack_source` (`gameId`)",
+        "CREATE INDEX IF NOT EXISTS `index_soundtrack_source_sha256` ON `soundtrack_source` (`sha256`)",
+        "CREATE TABLE IF NOT EXISTS `track` (`id` TEXT NOT NULL, `gameId` TEXT NOT NULL, `sourceId` TEXT NOT NULL, "
+        "`subsongIndex` INTEGER NOT NULL, `position` INTEGER NOT NULL, `title` TEXT, `lengthMs` INTEGER, `fadeMs` "
+        "INTEGER, `exclusiveRegion` TEXT, PRIMARY KEY(`id`), FOREIGN KEY(`gameId`) REFERENCES `game`(`id`) ON UPDATE "
+        "NO ACTION ON DELETE CASCADE , FOREIGN KEY(`sourceId`) REFERENCES `soundtrack_source`(`id`) ON UPDATE NO "
+        "ACTION ON DELETE CASCADE )",
+        "CREATE INDEX IF NOT EXISTS `index_track_gameId_position` ON `track` (`gameId`, `position`)",
+        "CREATE INDEX IF NOT EXISTS `index_track_sourceId` ON `track` (`sourceId`)",
+        "CREATE TABLE IF NOT EXISTS `game_localization` (`gameId` TEXT NOT NULL, `language` TEXT NOT NULL, `title` "
+        "TEXT NOT NULL, PRIMARY KEY(`gameId`, `language`), FOREIGN KEY(`gameId`) REFERENCES `game`(`id`) ON UPDATE NO "
+        "ACTION ON DELETE CASCADE )",
+        "CREATE TABLE IF NOT EXISTS `game_alias` (`gameId` TEXT NOT NULL, `alias` TEXT NOT NULL, PRIMARY KEY(`gameId`, "
+        "`alias`), FOREIGN KEY(`gameId`) REFERENCES `game`(`id`) ON UPDATE NO ACTION ON DELETE CASCADE )",
+        "CREATE TABLE IF NOT EXISTS `track_localization` (`trackId` TEXT NOT NULL, `language` TEXT NOT NULL, `title` "
+        "TEXT NOT NULL, PRIMARY KEY(`trackId`, `language`), FOREIGN KEY(`trackId`) REFERENCES `track`(`id`) ON UPDATE "
+        "NO ACTION ON DELETE CASCADE )",
+        "CREATE TABLE IF NOT EXISTS `composer_name` (`composerId` TEXT NOT NULL, `language` TEXT NOT NULL, `name` TEXT "
+        "NOT NULL, PRIMARY KEY(`composerId`, `language`), FOREIGN KEY(`composerId`) REFERENCES `composer`(`id`) ON "
+        "UPDATE NO ACTION ON DELETE CASCADE )",
+        "CREATE TABLE IF NOT EXISTS `catalog_meta` (`key` TEXT NOT NULL, `value` TEXT NOT NULL, PRIMARY KEY(`key`))",
+    };
+    return statements;
+}
+
+const std::vector<TableExpectation>& expectedTables() {
+    static const std::vector<TableExpectation> tables = [] {
+        std::vector<std::pair<const char*, const char*>> names = {
+            {"publisher", "PublisherEntity"},
+            {"developer", "DeveloperEntity"},
+            {"composer", "ComposerEntity"},
+            {"game", "GameEntity"},
+            {"game_composer", "GameComposerEntity"},
+            {"soundtrack_source", "SoundtrackSourceEntity"},
+            {"track", "TrackEntity"},
+            {"game_localization", "GameLocalizationEntity"},
+            {"game_alias", "GameAliasEntity"},
+            {"track_localization", "TrackLocalizationEntity"},
+            {"composer_name", "ComposerNameEntity"},
+            {"catalog_meta", "CatalogMetaEntity"},
+        };
+        std::vector<TableExpectation> result;
+        for (auto& [table, entity] : names) {
+            result.push_back({table, std::string("com.morvane.orveltide.core.database.") + entity});
+        }
+        return result;
+    }();
+    return tables;
+}
+
+void createAll(Connection& connection) {
+    for (auto& statement : creationStatements())
+        connection.exec(statement);
+    writeIdentity(connection, IDENTITY_HASH);
+}
+
+void dropEverything(Connection& connection) {
+    for (auto& [type, name] : userTablesAndViews(connection)) {
+        std::string quoted = "\"";
+        for (char c : name)
+            quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        quoted += '"';
+        connection.exec((type == "view" ? "DROP VIEW IF EXISTS " : "DROP TABLE IF EXISTS ") + quoted);
+    }
+}
+
+void checkOrFail(Connection& connection) {
+    if (auto message = checkSchema(connection, creationStatements(), expectedTables()))
+        throw InvalidSchemaError(*message);
+}
+
+void prepareCatalog(Connection& connection, const std::function<void(const std::string&)>& warn) {
+    connection.exec("BEGIN EXCLUSIVE");
+    try {
+        int version = userVersion(connection);
+        if (version == 0) {
+            bool hadTables = !userTablesAndViews(connection).empty();
+            for (auto& statement : creationStatements())
+                connection.exec(statement);
+            if (hadTables)
+                checkOrFail(connection);
+            writeIdentity(connection, IDENTITY_HASH);
+        } else if (version == CatalogDatabase::SCHEMA_VERSION) {
+            auto identity = readIdentity(connection);
+            if (!identity) {
+                checkOrFail(connection);
+                writeIdentity(connection, IDENTITY_HASH);
+            } else if (*identity != IDENTITY_HASH && *identity != LEGACY_IDENTITY_HASH) {
+                warn("catalog.db carries another schema identity (expected " + std::string(IDENTITY_HASH) + ", found " +
+                     *identity + "); it is emptied and the next catalog refresh rebuilds it");
+                dropEverything(connection);
+                createAll(connection);
+            }
+        } else {
+            dropEverything(connection);
+            createAll(connection);
+        }
+        connection.exec("PRAGMA user_version = " + std::to_string(CatalogDatabase::SCHEMA_VERSION));
+        connection.exec("COMMIT");
+    } catch (...) {
+        rollbackIfOpen(connection);
+        throw;
+    }
+}
+
+void removeDatabaseFiles(const std::filesystem::path& path) {
+    std::error_code ignored;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        std::filesystem::remove(std::filesystem::path(path.string() + suffix), ignored);
+    }
+}
+
+std::unique_ptr<Connection> openCatalogFile(const std::filesystem::path& path,
+                                            const std::function<void(const std::string&)>& warn) {
+    try {
+        auto connection = openConnection(path);
+        // Reading the journal mode fails at once on a file that is no database.
+        enableWal(*connection);
+        prepareCatalog(*connection, warn);
+        return connection;
+    } catch (const SQLite::Exception& error) {
+        if (!isDamagedFileError(error))
+            throw;
+        warn("catalog.db is damaged (" + std::string(error.what()) +
+             "); it is deleted and the next catalog refresh rebuilds it");
+    }
+    removeDatabaseFiles(path);
+    auto connection = openConnection(path);
+    enableWal(*connection);
+    prepareCatalog(*connection, warn);
+    return connection;
+}
+
+}  // namespace
+
+CatalogDatabase::CatalogDatabase(CatalogDatabaseOptions options) {
+    auto warn = options.onWarning ? options.onWarning
+                                  : [](const std::string& line) { std::cerr << "warning: " << line << '\n'; };
+    database_ = std::make_shared<Database>(DatabaseOptions{
+        .path = options.path,
+        .open = [warn](const std::filesystem::path& path) { return openCatalogFile(path, warn); },
+        .io = options.io ? options.io : platform::concurrent::Dispatchers::io(),
+    });
+    dao_ = std::make_unique<SqliteCatalogDao>(database_);
+}
+
+std::shared_ptr<CatalogDatabase> createCatalogDatabase(const std::filesystem::path& path,
+                                                       platform::concurrent::DispatcherPtr io) {
+    return std::make_shared<CatalogDatabase>(CatalogDatabaseOptions{.path = path, .io = std::move(io)});
+}
+
+}  // namespace orv::core::database

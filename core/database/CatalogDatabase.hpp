@@ -1,0 +1,44 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/database/CatalogDao.hpp"
+#include "core/database/Database.hpp"
+
+namespace orv::core::database {
+
+struct CatalogDatabaseOptions {
+    std::filesystem::path path{};
+    platform::concurrent::DispatcherPtr io{};
+    // Told when the file was found damaged or of another identity and made anew (empty; the next catalog refresh
+    // fills it). Defaults to a line on stderr.
+    std::function<void(const std::string&)> onWarning{};
+};
+
+// catalog.db: derived data, schema version 3, no migrations. Building touches nothing; the first operation opens
+// the file. A file of another version is emptied (every table and view dropped) and created anew; a damaged file
+// (SQLITE_CORRUPT, SQLITE_NOTADB) or one of another identity is deleted or emptied and created anew with a warning.
+// A schema that fails its check (a file without identity row) fails the open with InvalidSchemaError.
+// Thread affinity: any thread; one per process.
+class CatalogDatabase {
+  public:
+    static constexpr int SCHEMA_VERSION = 3;  // frozen
+
+    explicit CatalogDatabase(CatalogDatabaseOptions options);
+
+    CatalogDao& catalogDao() { return *dao_; }
+    const std::shared_ptr<Database>& database() const { return database_; }
+
+  private:
+    std::shared_ptr<Database> database_;
+    std::unique_ptr<CatalogDao> dao_;
+};
+
+// The catalog database at `path`, running its work on `io` (the process's IO pool by default).
+std::shared_ptr<CatalogDatabase> createCatalogDatabase(const std::filesystem::path& path,
+                                                       platform::concurrent::DispatcherPtr io = nullptr);
+
+}  // namespace orv::core::database

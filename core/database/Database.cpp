@@ -1,0 +1,314 @@
+// Design note. A Database is CLOSED until its first operation, which runs the open procedure under openMutex_
+// and becomes OPEN (a failed open stays CLOSED, so the next operation tries again and fails the same way).
+//
+// Writes: the outermost write takes writerMutex_, records the thread as the writer, runs BEGIN IMMEDIATE and
+// pushes a fresh set of touched tables; a nested write on the same thread runs SAVEPOINT and pushes its own set.
+// While a set is on the stack, the authorizer adds the table of every INSERT, UPDATE and DELETE that the writer
+// prepares. A savepoint that succeeds is released and its set merged into the outer one; one that fails is rolled
+// back to and its set dropped. The outermost write commits (then widens the set by the foreign-key children of
+// the schema and tells the observers) or rolls back (and tells nobody).
+//
+// Reads take an idle reader connection (or open one) and give it back afterwards; on the writer thread they use
+// the writer connection so a transaction's body reads its own changes.
+#include "core/database/Database.hpp"
+
+#include <sqlite3.h>
+
+#include <SQLiteCpp/Statement.h>
+
+#include <atomic>
+#include <exception>
+#include <map>
+#include <thread>
+
+namespace orv::core::database {
+
+namespace {
+constexpr int BUSY_TIMEOUT_MS = 5000;
+}
+
+std::unique_ptr<Connection> openConnection(const std::filesystem::path& path) {
+    auto connection =
+        std::make_unique<Connection>(path.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, BUSY_TIMEOUT_MS);
+    return connection;
+}
+
+void enableWal(Connection& connection) {
+    connection.exec("PRAGMA journal_mode=WAL");
+}
+
+void rollbackIfOpen(Connection& connection) {
+    if (sqlite3_get_autocommit(connection.getHandle()) == 0)
+        connection.exec("ROLLBACK");
+}
+
+bool isDamagedFileError(const SQLite::Exception& error) {
+    int code = error.getErrorCode() & 0xff;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
+bool isKeyCollision(const SQLite::Exception& error) {
+    int code = error.getExtendedErrorCode();
+    return code == SQLITE_CONSTRAINT_PRIMARYKEY || code == SQLITE_CONSTRAINT_UNIQUE;
+}
+
+namespace {
+
+struct Registration {
+    TableSet tables;
+    std::function<void()> onChange;
+};
+
+// The observers of one database; shared with their handles so a handle may outlive the database.
+class Registry {
+  public:
+    uint64_t add(Registration registration) {
+        std::lock_guard lock(mutex_);
+        uint64_t id = nextId_++;
+        registrations_.emplace(id, std::make_shared<Registration>(std::move(registration)));
+        return id;
+    }
+    void remove(uint64_t id) {
+        std::lock_guard lock(mutex_);
+        registrations_.erase(id);
+    }
+    std::vector<std::shared_ptr<Registration>> matching(const TableSet& touched) const {
+        std::vector<std::shared_ptr<Registration>> result;
+        std::lock_guard lock(mutex_);
+        for (auto& [id, registration] : registrations_) {
+            for (auto& table : registration->tables) {
+                if (touched.contains(table)) {
+                    result.push_back(registration);
+                    break;
+                }
+            }
+        }
+        return result;
+    }
+
+  private:
+    mutable std::mutex mutex_;  // guards registrations_, nextId_
+    std::map<uint64_t, std::shared_ptr<Registration>> registrations_;
+    uint64_t nextId_ = 1;
+};
+
+class RegistryObserver final : public Database::Observer {
+  public:
+    RegistryObserver(std::weak_ptr<Registry> registry, uint64_t id) : registry_(std::move(registry)), id_(id) {}
+    ~RegistryObserver() override {
+        if (auto registry = registry_.lock())
+            registry->remove(id_);
+    }
+
+  private:
+    std::weak_ptr<Registry> registry_;
+    uint64_t id_;
+};
+
+// What one transaction level changed: every written table, and those of them whose rows were deleted or updated
+// (only these can cascade to the tables that reference them).
+struct Touched {
+    TableSet tables;
+    TableSet cascading;
+
+    void merge(Touched& inner) {
+        tables.merge(inner.tables);
+        cascading.merge(inner.cascading);
+    }
+};
+
+}  // namespace
+
+struct Database::State {
+    std::mutex openMutex;  // guards opening: writer, children
+    std::atomic<bool> open{false};
+    std::unique_ptr<Connection> writer;
+    // Parent table -> the tables whose foreign keys reference it.
+    std::map<std::string, TableSet> children;
+
+    std::mutex writerMutex;  // held by the outermost write for its whole run
+    std::atomic<std::thread::id> writerThread{};
+    // Touched tables, one set per open transaction level; only the writer thread uses it.
+    std::vector<Touched> touched;
+    int savepointCounter = 0;
+
+    std::mutex readersMutex;  // guards idleReaders
+    std::vector<std::unique_ptr<Connection>> idleReaders;
+
+    std::shared_ptr<Registry> registry = std::make_shared<Registry>();
+};
+
+namespace {
+
+int authorize(void* user, int action, const char* first, const char*, const char*, const char*) {
+    auto& touched = *static_cast<std::vector<Touched>*>(user);
+    if (touched.empty() || first == nullptr)
+        return SQLITE_OK;
+    if (action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) {
+        std::string_view table(first);
+        if (table.starts_with("sqlite_"))
+            return SQLITE_OK;
+        touched.back().tables.emplace(table);
+        if (action != SQLITE_INSERT)
+            touched.back().cascading.emplace(table);
+    }
+    return SQLITE_OK;
+}
+
+std::map<std::string, TableSet> readForeignKeyChildren(Connection& connection) {
+    std::map<std::string, TableSet> children;
+    SQLite::Statement tables(connection,
+                             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+    while (tables.executeStep()) {
+        std::string table = tables.getColumn(0).getString();
+        SQLite::Statement keys(connection, "SELECT \"table\" FROM pragma_foreign_key_list(?)");
+        keys.bind(1, table);
+        while (keys.executeStep())
+            children[keys.getColumn(0).getString()].insert(table);
+    }
+    return children;
+}
+
+void configure(Connection& connection) {
+    connection.exec("PRAGMA foreign_keys = ON");
+}
+
+}  // namespace
+
+Database::Database(DatabaseOptions options) : options_(std::move(options)), state_(std::make_unique<State>()) {
+    if (!options_.open)
+        throw std::invalid_argument("A database needs an open procedure");
+}
+
+Database::~Database() = default;
+
+void Database::open() {
+    if (state_->open.load(std::memory_order_acquire))
+        return;
+    std::lock_guard lock(state_->openMutex);
+    if (state_->open.load(std::memory_order_relaxed))
+        return;
+    auto writer = options_.open(options_.path);
+    configure(*writer);
+    state_->children = readForeignKeyChildren(*writer);
+    sqlite3_set_authorizer(writer->getHandle(), authorize, &state_->touched);
+    state_->writer = std::move(writer);
+    state_->open.store(true, std::memory_order_release);
+}
+
+std::unique_ptr<Database::Observer> Database::observe(TableSet tables, std::function<void()> onChange) {
+    uint64_t id = state_->registry->add(Registration{std::move(tables), std::move(onChange)});
+    return std::make_unique<RegistryObserver>(state_->registry, id);
+}
+
+void Database::runErased(const std::function<void(Connection&)>& fn, Mode mode) {
+    open();
+    if (mode == Mode::READ) {
+        runRead(fn);
+    } else {
+        runWrite(fn);
+    }
+}
+
+void Database::runRead(const std::function<void(Connection&)>& fn) {
+    State& state = *state_;
+    if (state.writerThread.load(std::memory_order_acquire) == std::this_thread::get_id()) {
+        fn(*state.writer);
+        return;
+    }
+    std::unique_ptr<Connection> reader;
+    {
+        std::lock_guard lock(state.readersMutex);
+        if (!state.idleReaders.empty()) {
+            reader = std::move(state.idleReaders.back());
+            state.idleReaders.pop_back();
+        }
+    }
+    if (!reader) {
+        reader = std::make_unique<Connection>(options_.path.string(), SQLite::OPEN_READWRITE, BUSY_TIMEOUT_MS);
+        configure(*reader);
+    }
+    struct GiveBack {
+        State& state;
+        std::unique_ptr<Connection>& reader;
+        size_t max;
+        ~GiveBack() {
+            // A read that failed half-way must not leave a statement's read transaction open.
+            if (!reader->getHandle() || sqlite3_get_autocommit(reader->getHandle()) == 0)
+                return;
+            std::lock_guard lock(state.readersMutex);
+            if (state.idleReaders.size() < max)
+                state.idleReaders.push_back(std::move(reader));
+        }
+    } giveBack{state, reader, options_.maxIdleReaders};
+    fn(*reader);
+}
+
+void Database::runWrite(const std::function<void(Connection&)>& fn) {
+    State& state = *state_;
+    Connection& writer = *state.writer;
+    if (state.writerThread.load(std::memory_order_acquire) == std::this_thread::get_id()) {
+        std::string name = "orv_savepoint_" + std::to_string(++state.savepointCounter);
+        writer.exec("SAVEPOINT " + name);
+        state.touched.emplace_back();
+        try {
+            fn(writer);
+        } catch (...) {
+            state.touched.pop_back();
+            writer.exec("ROLLBACK TO " + name);
+            writer.exec("RELEASE " + name);
+            throw;
+        }
+        writer.exec("RELEASE " + name);
+        Touched inner = std::move(state.touched.back());
+        state.touched.pop_back();
+        state.touched.back().merge(inner);
+        return;
+    }
+
+    std::lock_guard lock(state.writerMutex);
+    writer.exec("BEGIN IMMEDIATE");
+    state.writerThread.store(std::this_thread::get_id(), std::memory_order_release);
+    state.touched.assign(1, Touched{});
+    state.savepointCounter = 0;
+    auto leave = [&] {
+        state.touched.clear();
+        state.writerThread.store(std::thread::id{}, std::memory_order_release);
+    };
+    try {
+        fn(writer);
+        writer.exec("COMMIT");
+    } catch (...) {
+        leave();
+        // A failed COMMIT (or a statement error) may have ended the transaction already.
+        rollbackIfOpen(writer);
+        throw;
+    }
+    Touched touched = std::move(state.touched.front());
+    leave();
+    notify(touched.tables, touched.cascading);
+}
+
+void Database::notify(const TableSet& touched, const TableSet& cascading) {
+    if (touched.empty())
+        return;
+    // Widen by the tables that cascades or SET NULL may have changed, transitively (a cascade deletes or
+    // updates the child rows, so children cascade further).
+    TableSet all = touched;
+    std::vector<std::string> pending(cascading.begin(), cascading.end());
+    while (!pending.empty()) {
+        std::string table = std::move(pending.back());
+        pending.pop_back();
+        auto found = state_->children.find(table);
+        if (found == state_->children.end())
+            continue;
+        for (auto& child : found->second) {
+            if (all.insert(child).second)
+                pending.push_back(child);
+        }
+    }
+    for (auto& registration : state_->registry->matching(all))
+        registration->onChange();
+}
+
+}  // namespace orv::core::database

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <SQLiteCpp/Database.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "platform/concurrent/Dispatcher.hpp"
+
+namespace orv::core::database {
+
+using Connection = SQLite::Database;
+using TableSet = std::set<std::string>;
+
+// Opens the file's writer connection and brings the file to its schema (creation, migration, checks). It runs
+// once, at the first operation, on the IO pool, and returns the connection it opened; foreign keys and change
+// tracking are switched on after it. It throws when the file cannot be used.
+using OpenProcedure = std::function<std::unique_ptr<Connection>(const std::filesystem::path& path)>;
+
+// Opens a read-write connection (creating the file) with a busy timeout; foreign keys stay as the caller sets
+// them. enableWal then switches the file to the write-ahead log (which writes to the file's header).
+std::unique_ptr<Connection> openConnection(const std::filesystem::path& path);
+void enableWal(Connection& connection);
+
+// Rolls back the connection's open transaction, if one is open (a failed statement may have ended it already).
+void rollbackIfOpen(Connection& connection);
+
+// Whether `error` is SQLite's "the file is damaged or no database" (SQLITE_CORRUPT, SQLITE_NOTADB).
+bool isDamagedFileError(const SQLite::Exception& error);
+// Whether `error` is a primary-key or uniqueness violation, by SQLite's extended result code.
+bool isKeyCollision(const SQLite::Exception& error);
+
+struct DatabaseOptions {
+    std::filesystem::path path{};
+    OpenProcedure open{};
+    platform::concurrent::DispatcherPtr io{};
+    // Reader connections kept open at most; more readers at once open further ones for the read.
+    size_t maxIdleReaders = 4;
+};
+
+// One SQLite file behind one writer connection and a pool of readers. Calls are blocking; run them on the IO
+// pool (callers in coroutines use withContext(database.io(), ...)).
+//
+// - read(fn): fn(Connection&) on a reader, outside any transaction, so it sees committed data only. Called on
+//   the thread that holds the write transaction, it runs on the writer and sees that transaction's changes.
+// - write(fn): fn(Connection&) in one write transaction (BEGIN IMMEDIATE ... COMMIT). A write inside a write on
+//   the same thread becomes a savepoint of the outer one: its failure rolls back to the savepoint and propagates.
+// - Change tracking: every INSERT, UPDATE and DELETE prepared on the writer names its table (SQLite's
+//   authorizer, at prepare time, so `DELETE FROM t` without WHERE counts too), widened by the tables whose
+//   foreign keys reference a touched table (cascades, SET NULL). Observers of any of those tables are told after
+//   COMMIT only; rolled-back savepoints and transactions tell nobody.
+// Thread affinity: any thread.
+class Database {
+  public:
+    explicit Database(DatabaseOptions options);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    template <typename F>
+    auto read(F&& fn) -> std::invoke_result_t<F&, Connection&> {
+        return run<std::invoke_result_t<F&, Connection&>>(fn, Mode::READ);
+    }
+    template <typename F>
+    auto write(F&& fn) -> std::invoke_result_t<F&, Connection&> {
+        return run<std::invoke_result_t<F&, Connection&>>(fn, Mode::WRITE);
+    }
+
+    // Calls `onChange` (on the committing thread; keep it short) after every commit that touched any of
+    // `tables`. The registration lasts until the returned handle is destroyed.
+    class Observer {
+      public:
+        virtual ~Observer() = default;
+    };
+    [[nodiscard]] std::unique_ptr<Observer> observe(TableSet tables, std::function<void()> onChange);
+
+    const platform::concurrent::DispatcherPtr& io() const { return options_.io; }
+    const std::filesystem::path& path() const { return options_.path; }
+
+    // Opens the file now when it is not open yet (the first operation does it otherwise).
+    void open();
+
+  private:
+    enum class Mode { READ, WRITE };
+    struct State;
+
+    template <typename R, typename F>
+    R run(F& fn, Mode mode) {
+        if constexpr (std::is_void_v<R>) {
+            runErased([&](Connection& connection) { fn(connection); }, mode);
+        } else {
+            std::optional<R> result;
+            runErased([&](Connection& connection) { result.emplace(fn(connection)); }, mode);
+            return std::move(*result);
+        }
+    }
+    void runErased(const std::function<void(Connection&)>& fn, Mode mode);
+    void runRead(const std::function<void(Connection&)>& fn);
+    void runWrite(const std::function<void(Connection&)>& fn);
+    void notify(const TableSet& touched, const TableSet& cascading);
+
+    DatabaseOptions options_;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace orv::core::database

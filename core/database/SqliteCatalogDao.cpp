@@ -1,0 +1,575 @@
+#include "core/database/SqliteCatalogDao.hpp"
+
+#include "core/database/ObservedQuery.hpp"
+#include "core/database/detail/Statements.hpp"
+
+namespace orv::core::database {
+
+using namespace detail;
+using SQLite::Statement;
+
+namespace {
+
+// Row readers of whole-table results: each finds its columns by name once, before the first row.
+
+struct NamePairColumns {
+    int id, name;
+    NamePairColumns(Statement& s, const char* first, const char* second)
+        : id(columnIndex(s, first)), name(columnIndex(s, second)) {}
+};
+
+struct ComposerReader {
+    NamePairColumns c;
+    explicit ComposerReader(Statement& s) : c(s, "id", "name") {}
+    ComposerEntity operator()(Statement& s) const { return {text(s, c.id), text(s, c.name)}; }
+};
+
+struct GameReader {
+    int id, title, system, releaseYear, publisherId, developerId, artwork;
+    explicit GameReader(Statement& s)
+        : id(columnIndex(s, "id")),
+          title(columnIndex(s, "title")),
+          system(columnIndex(s, "system")),
+          releaseYear(columnIndex(s, "releaseYear")),
+          publisherId(columnIndex(s, "publisherId")),
+          developerId(columnIndex(s, "developerId")),
+          artwork(columnIndex(s, "artwork")) {}
+    GameEntity operator()(Statement& s) const {
+        return {text(s, id),
+                text(s, title),
+                text(s, system),
+                optionalInt32(s, releaseYear),
+                optionalText(s, publisherId),
+                optionalText(s, developerId),
+                optionalText(s, artwork)};
+    }
+};
+
+struct GameRowReader {
+    GameReader game;
+    int publisherName, developerName, trackCount;
+    explicit GameRowReader(Statement& s)
+        : game(s),
+          publisherName(columnIndex(s, "publisherName")),
+          developerName(columnIndex(s, "developerName")),
+          trackCount(columnIndex(s, "trackCount")) {}
+    GameRow operator()(Statement& s) const {
+        return {game(s), optionalText(s, publisherName), optionalText(s, developerName), int32(s, trackCount)};
+    }
+};
+
+struct SourceReader {
+    int id, gameId, fileName, sha256, format, location, sourceUrl, region, verified;
+    explicit SourceReader(Statement& s)
+        : id(columnIndex(s, "id")),
+          gameId(columnIndex(s, "gameId")),
+          fileName(columnIndex(s, "fileName")),
+          sha256(columnIndex(s, "sha256")),
+          format(columnIndex(s, "format")),
+          location(columnIndex(s, "location")),
+          sourceUrl(columnIndex(s, "sourceUrl")),
+          region(columnIndex(s, "region")),
+          verified(columnIndex(s, "verified")) {}
+    SoundtrackSourceEntity operator()(Statement& s) const {
+        return {text(s, id),
+                text(s, gameId),
+                text(s, fileName),
+                text(s, sha256),
+                text(s, format),
+                text(s, location),
+                optionalText(s, sourceUrl),
+                optionalText(s, region),
+                int64(s, verified) != 0};
+    }
+};
+
+struct TrackReader {
+    int id, gameId, sourceId, subsongIndex, position, title, lengthMs, fadeMs, exclusiveRegion;
+    explicit TrackReader(Statement& s)
+        : id(columnIndex(s, "id")),
+          gameId(columnIndex(s, "gameId")),
+          sourceId(columnIndex(s, "sourceId")),
+          subsongIndex(columnIndex(s, "subsongIndex")),
+          position(columnIndex(s, "position")),
+          title(columnIndex(s, "title")),
+          lengthMs(columnIndex(s, "lengthMs")),
+          fadeMs(columnIndex(s, "fadeMs")),
+          exclusiveRegion(columnIndex(s, "exclusiveRegion")) {}
+    TrackEntity operator()(Statement& s) const {
+        return {text(s, id),
+                text(s, gameId),
+                text(s, sourceId),
+                int32(s, subsongIndex),
+                int32(s, position),
+                optionalText(s, title),
+                optionalInt64(s, lengthMs),
+                optionalInt64(s, fadeMs),
+                optionalText(s, exclusiveRegion)};
+    }
+};
+
+struct TrackListingReader {
+    TrackReader track;
+    int gameTitle, gameArtwork, gameSystem;
+    explicit TrackListingReader(Statement& s)
+        : track(s),
+          gameTitle(columnIndex(s, "gameTitle")),
+          gameArtwork(columnIndex(s, "gameArtwork")),
+          gameSystem(columnIndex(s, "gameSystem")) {}
+    TrackListingRow operator()(Statement& s) const {
+        return {track(s), text(s, gameTitle), optionalText(s, gameArtwork), text(s, gameSystem)};
+    }
+};
+
+struct GameLocalizationReader {
+    int gameId, language, title;
+    explicit GameLocalizationReader(Statement& s)
+        : gameId(columnIndex(s, "gameId")), language(columnIndex(s, "language")), title(columnIndex(s, "title")) {}
+    GameLocalizationEntity operator()(Statement& s) const {
+        return {text(s, gameId), text(s, language), text(s, title)};
+    }
+};
+
+struct GameAliasReader {
+    NamePairColumns c;
+    explicit GameAliasReader(Statement& s) : c(s, "gameId", "alias") {}
+    GameAliasEntity operator()(Statement& s) const { return {text(s, c.id), text(s, c.name)}; }
+};
+
+struct TrackLocalizationReader {
+    int trackId, language, title;
+    explicit TrackLocalizationReader(Statement& s)
+        : trackId(columnIndex(s, "trackId")), language(columnIndex(s, "language")), title(columnIndex(s, "title")) {}
+    TrackLocalizationEntity operator()(Statement& s) const {
+        return {text(s, trackId), text(s, language), text(s, title)};
+    }
+};
+
+struct ComposerNameReader {
+    int composerId, language, name;
+    explicit ComposerNameReader(Statement& s)
+        : composerId(columnIndex(s, "composerId")),
+          language(columnIndex(s, "language")),
+          name(columnIndex(s, "name")) {}
+    ComposerNameEntity operator()(Statement& s) const {
+        return {text(s, composerId), text(s, language), text(s, name)};
+    }
+};
+
+struct GameComposerRowReader {
+    explicit GameComposerRowReader(Statement&) {}
+    GameComposerRow operator()(Statement& s) const { return {text(s, 0), text(s, 1), text(s, 2)}; }
+};
+
+struct GameTrackCountReader {
+    explicit GameTrackCountReader(Statement&) {}
+    GameTrackCount operator()(Statement& s) const { return {text(s, 0), int32(s, 1)}; }
+};
+
+// Meta values: column 0, absent for no row or NULL.
+struct MetaValueReader {
+    explicit MetaValueReader(Statement&) {}
+    std::optional<std::string> operator()(Statement& s) const { return optionalText(s, 0); }
+};
+
+constexpr const char* GAME_ROW_SELECT =
+    "SELECT g.*, p.name AS publisherName, d.name AS developerName, (SELECT COUNT(*) FROM track t WHERE t.gameId = "
+    "g.id) AS trackCount FROM game g LEFT JOIN publisher p ON p.id = g.publisherId LEFT JOIN developer d ON d.id = "
+    "g.developerId";
+constexpr const char* GAME_ROW_BY_ID = " WHERE g.id = ?";
+constexpr const char* GAME_ROWS_ORDER = " ORDER BY g.title COLLATE NOCASE, g.id";
+constexpr const char* TRACKS_OF_GAME = "SELECT * FROM track WHERE gameId = ? ORDER BY position, subsongIndex";
+constexpr const char* SOURCES_OF_GAME = "SELECT * FROM soundtrack_source WHERE gameId = ? ORDER BY fileName";
+constexpr const char* COMPOSERS_OF_GAME =
+    "SELECT c.* FROM composer c JOIN game_composer gc ON gc.composerId = c.id WHERE gc.gameId = ? ORDER BY gc.position";
+constexpr const char* META_VALUE = "SELECT value FROM catalog_meta WHERE `key` = ?";
+constexpr const char* TRACK_LISTING_SELECT =
+    "SELECT t.*, g.title AS gameTitle, g.artwork AS gameArtwork, g.system AS gameSystem FROM track t JOIN game g ON "
+    "g.id = t.gameId";
+constexpr const char* TRACK_LISTING_ORDER = " ORDER BY g.title COLLATE NOCASE, g.id, t.position, t.subsongIndex";
+
+// One statement prepared for the call, executed per row in list order.
+template <typename T, typename Bind>
+void insertAll(Database& database, const char* sql, const std::vector<T>& rows, Bind bind) {
+    database.write([&](Connection& connection) {
+        Statement statement(connection, sql);
+        for (const T& row : rows) {
+            bind(statement, row);
+            statement.exec();
+            statement.reset();
+        }
+    });
+}
+
+template <typename Reader>
+std::function<std::vector<decltype(std::declval<Reader&>()(std::declval<Statement&>()))>(Connection&)> listQuery(
+    std::string sql, std::optional<std::string> argument = std::nullopt) {
+    return [sql = std::move(sql), argument = std::move(argument)](Connection& connection) {
+        return selectAll<Reader>(connection, sql, [&](Statement& s) {
+            if (argument)
+                s.bind(1, *argument);
+        });
+    };
+}
+
+template <typename Reader>
+auto readList(Database& database, const std::string& sql, const std::string& argument) {
+    return database.read(
+        [&](Connection& connection) { return selectAll<Reader>(connection, sql, bindingText(argument)); });
+}
+
+template <typename Reader>
+auto readFirst(Database& database, const std::string& sql, const std::string& argument) {
+    return database.read(
+        [&](Connection& connection) { return selectFirst<Reader>(connection, sql, bindingText(argument)); });
+}
+
+// An id-list read: one statement for the whole list; an empty list matches nothing, so it runs no statement.
+template <typename Reader>
+auto readByIds(Database& database, std::string_view beginning, const IdList& ids, std::string_view end) {
+    using Row = decltype(std::declval<Reader&>()(std::declval<Statement&>()));
+    if (ids.empty())
+        return std::vector<Row>{};
+    std::string sql = idListStatement(beginning, ids.size(), end);
+    return database.read([&](Connection& connection) {
+        return selectAll<Reader>(connection, sql, [&](Statement& s) { bindIds(s, ids); });
+    });
+}
+
+}  // namespace
+
+SqliteCatalogDao::SqliteCatalogDao(std::shared_ptr<Database> database) : database_(std::move(database)) {}
+
+int32_t SqliteCatalogDao::countSources(const std::string& sha256) {
+    auto count = readFirst<Int64Column0>(*database_, "SELECT COUNT(*) FROM soundtrack_source WHERE sha256 = ?", sha256);
+    return static_cast<int32_t>(static_cast<uint32_t>(count.value_or(0)));
+}
+
+std::vector<GameTrackCount> SqliteCatalogDao::countTracksOfGames(const IdList& gameIds) {
+    return readByIds<GameTrackCountReader>(*database_, "SELECT gameId, COUNT(*) AS tracks FROM track WHERE gameId IN (",
+                                           gameIds, ") GROUP BY gameId");
+}
+
+void SqliteCatalogDao::deleteAll(const char* sql) {
+    database_->write([&](Connection& connection) { connection.exec(sql); });
+}
+
+void SqliteCatalogDao::deleteComposerNames() {
+    deleteAll("DELETE FROM composer_name");
+}
+void SqliteCatalogDao::deleteComposers() {
+    deleteAll("DELETE FROM composer");
+}
+void SqliteCatalogDao::deleteDevelopers() {
+    deleteAll("DELETE FROM developer");
+}
+void SqliteCatalogDao::deleteGameAliases() {
+    deleteAll("DELETE FROM game_alias");
+}
+void SqliteCatalogDao::deleteGameComposers() {
+    deleteAll("DELETE FROM game_composer");
+}
+void SqliteCatalogDao::deleteGameLocalizations() {
+    deleteAll("DELETE FROM game_localization");
+}
+void SqliteCatalogDao::deleteGames() {
+    deleteAll("DELETE FROM game");
+}
+void SqliteCatalogDao::deletePublishers() {
+    deleteAll("DELETE FROM publisher");
+}
+void SqliteCatalogDao::deleteSources() {
+    deleteAll("DELETE FROM soundtrack_source");
+}
+void SqliteCatalogDao::deleteTrackLocalizations() {
+    deleteAll("DELETE FROM track_localization");
+}
+void SqliteCatalogDao::deleteTracks() {
+    deleteAll("DELETE FROM track");
+}
+
+void SqliteCatalogDao::deleteMeta(const std::string& key) {
+    database_->write([&](Connection& connection) {
+        Statement statement(connection, "DELETE FROM catalog_meta WHERE `key` = ?");
+        statement.bind(1, key);
+        statement.exec();
+    });
+}
+
+std::vector<ComposerNameEntity> SqliteCatalogDao::getComposerNames(const std::string& gameId) {
+    return readList<ComposerNameReader>(
+        *database_,
+        "SELECT cn.* FROM composer_name cn JOIN game_composer gc ON gc.composerId = cn.composerId WHERE gc.gameId = ?",
+        gameId);
+}
+
+std::vector<ComposerEntity> SqliteCatalogDao::getComposers(const std::string& gameId) {
+    return readList<ComposerReader>(*database_, COMPOSERS_OF_GAME, gameId);
+}
+
+std::vector<GameAliasEntity> SqliteCatalogDao::getGameAliases(const std::string& gameId) {
+    return readList<GameAliasReader>(*database_, "SELECT * FROM game_alias WHERE gameId = ? ORDER BY alias", gameId);
+}
+
+IdList SqliteCatalogDao::getGameIdsOfTracks(const IdList& trackIds) {
+    return readByIds<TextColumn0>(*database_, "SELECT gameId FROM track WHERE id IN (", trackIds, ")");
+}
+
+std::vector<GameLocalizationEntity> SqliteCatalogDao::getGameLocalizations(const std::string& gameId) {
+    return readList<GameLocalizationReader>(*database_, "SELECT * FROM game_localization WHERE gameId = ?", gameId);
+}
+
+std::optional<GameRow> SqliteCatalogDao::getGameRow(const std::string& gameId) {
+    return readFirst<GameRowReader>(*database_, std::string(GAME_ROW_SELECT) + GAME_ROW_BY_ID, gameId);
+}
+
+std::optional<std::string> SqliteCatalogDao::getMeta(const std::string& key) {
+    auto row = readFirst<MetaValueReader>(*database_, META_VALUE, key);
+    return row ? *row : std::nullopt;
+}
+
+std::optional<SoundtrackSourceEntity> SqliteCatalogDao::getSource(const std::string& sourceId) {
+    return readFirst<SourceReader>(*database_, "SELECT * FROM soundtrack_source WHERE id = ?", sourceId);
+}
+
+std::vector<SoundtrackSourceEntity> SqliteCatalogDao::getSourcesById(const IdList& sourceIds) {
+    return readByIds<SourceReader>(*database_, "SELECT * FROM soundtrack_source WHERE id IN (", sourceIds, ")");
+}
+
+std::optional<TrackEntity> SqliteCatalogDao::getTrack(const std::string& trackId) {
+    return readFirst<TrackReader>(*database_, "SELECT * FROM track WHERE id = ?", trackId);
+}
+
+std::vector<TrackLocalizationEntity> SqliteCatalogDao::getTrackLocalizations(const std::string& gameId) {
+    return readList<TrackLocalizationReader>(
+        *database_, "SELECT tl.* FROM track_localization tl JOIN track t ON t.id = tl.trackId WHERE t.gameId = ?",
+        gameId);
+}
+
+std::vector<TrackEntity> SqliteCatalogDao::getTracks(const std::string& gameId) {
+    return readList<TrackReader>(*database_, TRACKS_OF_GAME, gameId);
+}
+
+std::vector<TrackEntity> SqliteCatalogDao::getTracksById(const IdList& trackIds) {
+    return readByIds<TrackReader>(*database_, "SELECT * FROM track WHERE id IN (", trackIds, ")");
+}
+
+void SqliteCatalogDao::insertComposerNames(const std::vector<ComposerNameEntity>& rows) {
+    insertAll(*database_, "INSERT OR ABORT INTO `composer_name` (`composerId`,`language`,`name`) VALUES (?,?,?)", rows,
+              [](Statement& s, const ComposerNameEntity& r) {
+                  s.bind(1, r.composerId);
+                  s.bind(2, r.language);
+                  s.bind(3, r.name);
+              });
+}
+
+namespace {
+template <typename T>
+void bindIdName(Statement& s, const T& row) {
+    s.bind(1, row.id);
+    s.bind(2, row.name);
+}
+}  // namespace
+
+void SqliteCatalogDao::insertComposers(const std::vector<ComposerEntity>& rows) {
+    insertAll(*database_, "INSERT OR ABORT INTO `composer` (`id`,`name`) VALUES (?,?)", rows,
+              bindIdName<ComposerEntity>);
+}
+
+void SqliteCatalogDao::insertDevelopers(const std::vector<DeveloperEntity>& rows) {
+    insertAll(*database_, "INSERT OR ABORT INTO `developer` (`id`,`name`) VALUES (?,?)", rows,
+              bindIdName<DeveloperEntity>);
+}
+
+void SqliteCatalogDao::insertPublishers(const std::vector<PublisherEntity>& rows) {
+    insertAll(*database_, "INSERT OR ABORT INTO `publisher` (`id`,`name`) VALUES (?,?)", rows,
+              bindIdName<PublisherEntity>);
+}
+
+void SqliteCatalogDao::insertGameAliases(const std::vector<GameAliasEntity>& rows) {
+    insertAll(*database_, "INSERT OR ABORT INTO `game_alias` (`gameId`,`alias`) VALUES (?,?)", rows,
+              [](Statement& s, const GameAliasEntity& r) {
+                  s.bind(1, r.gameId);
+                  s.bind(2, r.alias);
+              });
+}
+
+void SqliteCatalogDao::insertGameComposers(const std::vector<GameComposerEntity>& rows) {
+    insertAll(*database_, "INSERT OR ABORT INTO `game_composer` (`gameId`,`composerId`,`position`) VALUES (?,?,?)",
+              rows, [](Statement& s, const GameComposerEntity& r) {
+                  s.bind(1, r.gameId);
+                  s.bind(2, r.composerId);
+                  bindInt(s, 3, r.position);
+              });
+}
+
+void SqliteCatalogDao::insertGameLocalizations(const std::vector<GameLocalizationEntity>& rows) {
+    insertAll(*database_, "INSERT OR ABORT INTO `game_localization` (`gameId`,`language`,`title`) VALUES (?,?,?)", rows,
+              [](Statement& s, const GameLocalizationEntity& r) {
+                  s.bind(1, r.gameId);
+                  s.bind(2, r.language);
+                  s.bind(3, r.title);
+              });
+}
+
+void SqliteCatalogDao::insertGames(const std::vector<GameEntity>& rows) {
+    insertAll(*database_,
+              "INSERT OR ABORT INTO `game` (`id`,`title`,`system`,`releaseYear`,`publisherId`,`developerId`,`artwork`) "
+              "VALUES (?,?,?,?,?,?,?)",
+              rows, [](Statement& s, const GameEntity& r) {
+                  s.bind(1, r.id);
+                  s.bind(2, r.title);
+                  s.bind(3, r.system);
+                  bindOptional(s, 4, r.releaseYear);
+                  bindOptional(s, 5, r.publisherId);
+                  bindOptional(s, 6, r.developerId);
+                  bindOptional(s, 7, r.artwork);
+              });
+}
+
+void SqliteCatalogDao::insertSources(const std::vector<SoundtrackSourceEntity>& rows) {
+    insertAll(*database_,
+              "INSERT OR ABORT INTO `soundtrack_source` "
+              "(`id`,`gameId`,`fileName`,`sha256`,`format`,`location`,`sourceUrl`,`region`,`verified`) VALUES "
+              "(?,?,?,?,?,?,?,?,?)",
+              rows, [](Statement& s, const SoundtrackSourceEntity& r) {
+                  s.bind(1, r.id);
+                  s.bind(2, r.gameId);
+                  s.bind(3, r.fileName);
+                  s.bind(4, r.sha256);
+                  s.bind(5, r.format);
+                  s.bind(6, r.location);
+                  bindOptional(s, 7, r.sourceUrl);
+                  bindOptional(s, 8, r.region);
+                  bindInt(s, 9, r.verified ? 1 : 0);
+              });
+}
+
+void SqliteCatalogDao::insertTrackLocalizations(const std::vector<TrackLocalizationEntity>& rows) {
+    insertAll(*database_, "INSERT OR ABORT INTO `track_localization` (`trackId`,`language`,`title`) VALUES (?,?,?)",
+              rows, [](Statement& s, const TrackLocalizationEntity& r) {
+                  s.bind(1, r.trackId);
+                  s.bind(2, r.language);
+                  s.bind(3, r.title);
+              });
+}
+
+void SqliteCatalogDao::insertTracks(const std::vector<TrackEntity>& rows) {
+    insertAll(*database_,
+              "INSERT OR ABORT INTO `track` "
+              "(`id`,`gameId`,`sourceId`,`subsongIndex`,`position`,`title`,`lengthMs`,`fadeMs`,`exclusiveRegion`) "
+              "VALUES (?,?,?,?,?,?,?,?,?)",
+              rows, [](Statement& s, const TrackEntity& r) {
+                  s.bind(1, r.id);
+                  s.bind(2, r.gameId);
+                  s.bind(3, r.sourceId);
+                  bindInt(s, 4, r.subsongIndex);
+                  bindInt(s, 5, r.position);
+                  bindOptional(s, 6, r.title);
+                  bindOptional(s, 7, r.lengthMs);
+                  bindOptional(s, 8, r.fadeMs);
+                  bindOptional(s, 9, r.exclusiveRegion);
+              });
+}
+
+Flow<std::vector<ComposerNameEntity>> SqliteCatalogDao::observeComposerNames() {
+    return observedQuery<std::vector<ComposerNameEntity>>(database_, {"composer_name"},
+                                                          listQuery<ComposerNameReader>("SELECT * FROM composer_name"));
+}
+
+Flow<std::vector<ComposerEntity>> SqliteCatalogDao::observeComposers(const std::string& gameId) {
+    return observedQuery<std::vector<ComposerEntity>>(database_, {"composer", "game_composer"},
+                                                      listQuery<ComposerReader>(COMPOSERS_OF_GAME, gameId));
+}
+
+Flow<std::vector<GameAliasEntity>> SqliteCatalogDao::observeGameAliases() {
+    return observedQuery<std::vector<GameAliasEntity>>(
+        database_, {"game_alias"}, listQuery<GameAliasReader>("SELECT * FROM game_alias ORDER BY gameId, alias"));
+}
+
+Flow<std::vector<GameComposerRow>> SqliteCatalogDao::observeGameComposers() {
+    return observedQuery<std::vector<GameComposerRow>>(
+        database_, {"game_composer", "composer"},
+        listQuery<GameComposerRowReader>("SELECT gc.gameId AS gameId, c.id AS id, c.name AS name FROM game_composer gc "
+                                         "JOIN composer c ON c.id = gc.composerId ORDER BY gc.gameId, gc.position"));
+}
+
+Flow<std::vector<GameLocalizationEntity>> SqliteCatalogDao::observeGameLocalizations() {
+    return observedQuery<std::vector<GameLocalizationEntity>>(
+        database_, {"game_localization"}, listQuery<GameLocalizationReader>("SELECT * FROM game_localization"));
+}
+
+Flow<std::optional<GameRow>> SqliteCatalogDao::observeGameRow(const std::string& gameId) {
+    std::string sql = std::string(GAME_ROW_SELECT) + GAME_ROW_BY_ID;
+    return observedQuery<std::optional<GameRow>>(
+        database_, {"track", "game", "publisher", "developer"}, [sql, gameId](Connection& connection) {
+            return selectFirst<GameRowReader>(connection, sql, bindingText(gameId));
+        });
+}
+
+Flow<std::vector<GameRow>> SqliteCatalogDao::observeGameRows() {
+    return observedQuery<std::vector<GameRow>>(
+        database_, {"track", "game", "publisher", "developer"},
+        listQuery<GameRowReader>(std::string(GAME_ROW_SELECT) + GAME_ROWS_ORDER));
+}
+
+Flow<std::optional<std::string>> SqliteCatalogDao::observeMeta(const std::string& key) {
+    return observedQuery<std::optional<std::string>>(database_, {"catalog_meta"}, [key](Connection& connection) {
+        auto row = selectFirst<MetaValueReader>(connection, META_VALUE, bindingText(key));
+        return row ? *row : std::nullopt;
+    });
+}
+
+Flow<std::vector<SoundtrackSourceEntity>> SqliteCatalogDao::observeSources(const std::string& gameId) {
+    return observedQuery<std::vector<SoundtrackSourceEntity>>(database_, {"soundtrack_source"},
+                                                              listQuery<SourceReader>(SOURCES_OF_GAME, gameId));
+}
+
+Flow<std::vector<TrackListingRow>> SqliteCatalogDao::observeTitledTrackListings() {
+    return observedQuery<std::vector<TrackListingRow>>(
+        database_, {"track", "game", "track_localization"},
+        listQuery<TrackListingReader>(std::string(TRACK_LISTING_SELECT) +
+                                      " WHERE t.title IS NOT NULL OR t.id IN (SELECT trackId FROM track_localization)" +
+                                      TRACK_LISTING_ORDER));
+}
+
+Flow<std::vector<TrackListingRow>> SqliteCatalogDao::observeTrackListings() {
+    return observedQuery<std::vector<TrackListingRow>>(
+        database_, {"track", "game"},
+        listQuery<TrackListingReader>(std::string(TRACK_LISTING_SELECT) + TRACK_LISTING_ORDER));
+}
+
+Flow<std::vector<TrackLocalizationEntity>> SqliteCatalogDao::observeTrackLocalizations() {
+    return observedQuery<std::vector<TrackLocalizationEntity>>(
+        database_, {"track_localization"}, listQuery<TrackLocalizationReader>("SELECT * FROM track_localization"));
+}
+
+Flow<std::vector<TrackEntity>> SqliteCatalogDao::observeTracks(const std::string& gameId) {
+    return observedQuery<std::vector<TrackEntity>>(database_, {"track"},
+                                                   listQuery<TrackReader>(TRACKS_OF_GAME, gameId));
+}
+
+void SqliteCatalogDao::putMeta(const CatalogMetaEntity& entry) {
+    database_->write([&](Connection& connection) {
+        try {
+            Statement insert(connection, "INSERT INTO `catalog_meta` (`key`,`value`) VALUES (?,?)");
+            insert.bind(1, entry.key);
+            insert.bind(2, entry.value);
+            insert.exec();
+        } catch (const SQLite::Exception& error) {
+            if (!isKeyCollision(error))
+                throw;
+            Statement update(connection, "UPDATE `catalog_meta` SET `key` = ?,`value` = ? WHERE `key` = ?");
+            update.bind(1, entry.key);
+            update.bind(2, entry.value);
+            update.bind(3, entry.key);
+            update.exec();
+        }
+    });
+}
+
+void SqliteCatalogDao::replaceCatalog(const CatalogContents& contents) {
+    database_->write([&](Connection&) { CatalogDao::replaceCatalog(contents); });
+}
+
+}  // namespace orv::core::database

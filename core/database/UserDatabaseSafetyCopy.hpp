@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stop_token>
+
+#include "platform/files/FileSystem.hpp"
+
+namespace orv::core::database {
+
+// Keeps a complete copy of user.db at "<path>.before-migration" whenever the file on disk has an older schema
+// version than the current one, before the user database first opens it. Holds no state between calls.
+// Thread affinity: any thread; keep() blocks (run it on the IO pool), one call per process.
+class UserDatabaseSafetyCopy {
+  public:
+    enum class Outcome {
+        NOT_NEEDED,  // no file, a new empty file, or one already at (or above) the current version
+        KEPT,        // a fresh copy stands at the copy path
+        FAILED,      // a copy was needed and none was made; the failure callback was told
+    };
+
+    UserDatabaseSafetyCopy(std::shared_ptr<platform::files::FileSystem> files, std::filesystem::path databasePath,
+                           int currentVersion, std::function<void(std::exception_ptr)> onFailure);
+
+    // A stop requested before the copy begins ends it as NOT_NEEDED without touching anything.
+    Outcome keep(std::stop_token stop = {}) const;
+
+    const std::filesystem::path& copyPath() const { return copyPath_; }
+
+  private:
+    void deleteFile(const std::filesystem::path& path) const;
+    bool moveFile(const std::filesystem::path& from, const std::filesystem::path& to) const;
+
+    std::shared_ptr<platform::files::FileSystem> files_;
+    std::filesystem::path databasePath_;
+    int currentVersion_;
+    std::function<void(std::exception_ptr)> onFailure_;
+    std::filesystem::path copyPath_;
+};
+
+}  // namespace orv::core::database

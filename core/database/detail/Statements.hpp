@@ -1,0 +1,115 @@
+#pragma once
+
+#include <SQLiteCpp/Statement.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/database/Database.hpp"
+
+namespace orv::core::database::detail {
+
+// Binding and reading helpers shared by the DAOs. Text binds as text, every integer as a 64-bit integer, an
+// absent value as NULL.
+
+inline void bindText(SQLite::Statement& statement, int index, const std::string& value) {
+    statement.bind(index, value);
+}
+inline void bindInt(SQLite::Statement& statement, int index, int64_t value) {
+    statement.bind(index, value);
+}
+inline void bindOptional(SQLite::Statement& statement, int index, const std::optional<std::string>& value) {
+    if (value) {
+        statement.bind(index, *value);
+    } else {
+        statement.bind(index);
+    }
+}
+template <typename I>
+void bindOptional(SQLite::Statement& statement, int index, const std::optional<I>& value) {
+    if (value) {
+        statement.bind(index, static_cast<int64_t>(*value));
+    } else {
+        statement.bind(index);
+    }
+}
+
+// The index of the first result column named `name`; fails naming the column when the result has none.
+int columnIndex(SQLite::Statement& statement, const char* name);
+
+inline std::string text(SQLite::Statement& statement, int column) {
+    return statement.getColumn(column).getString();
+}
+inline std::optional<std::string> optionalText(SQLite::Statement& statement, int column) {
+    auto value = statement.getColumn(column);
+    if (value.isNull())
+        return std::nullopt;
+    return value.getString();
+}
+inline int64_t int64(SQLite::Statement& statement, int column) {
+    return statement.getColumn(column).getInt64();
+}
+// A 32-bit field: read as 64 bits and cut to the low 32 bits.
+inline int32_t int32(SQLite::Statement& statement, int column) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(int64(statement, column))));
+}
+inline std::optional<int64_t> optionalInt64(SQLite::Statement& statement, int column) {
+    if (statement.getColumn(column).isNull())
+        return std::nullopt;
+    return int64(statement, column);
+}
+inline std::optional<int32_t> optionalInt32(SQLite::Statement& statement, int column) {
+    if (statement.getColumn(column).isNull())
+        return std::nullopt;
+    return int32(statement, column);
+}
+
+// "<beginning>?,?,...?<end>" with one placeholder per id.
+std::string idListStatement(std::string_view beginning, size_t count, std::string_view end);
+// Binds `ids` as text to parameters 1..n.
+void bindIds(SQLite::Statement& statement, const std::vector<std::string>& ids);
+
+// Runs `sql` with `bind`, reading every row with a reader made once from the statement (so it can look up its
+// columns before the first row): `Reader(statement)` then `reader(statement)` per row.
+template <typename Reader, typename Bind>
+auto selectAll(Connection& connection, const std::string& sql, Bind&& bind) {
+    SQLite::Statement statement(connection, sql);
+    bind(statement);
+    Reader reader(statement);
+    std::vector<decltype(reader(statement))> rows;
+    while (statement.executeStep())
+        rows.push_back(reader(statement));
+    return rows;
+}
+
+template <typename Reader, typename Bind>
+auto selectFirst(Connection& connection, const std::string& sql, Bind&& bind) {
+    SQLite::Statement statement(connection, sql);
+    bind(statement);
+    Reader reader(statement);
+    std::optional<decltype(reader(statement))> row;
+    if (statement.executeStep())
+        row.emplace(reader(statement));
+    return row;
+}
+
+inline auto noBinding() {
+    return [](SQLite::Statement&) {};
+}
+inline auto bindingText(const std::string& value) {
+    return [&value](SQLite::Statement& statement) { statement.bind(1, value); };
+}
+
+// Readers of a single column, by position.
+struct TextColumn0 {
+    explicit TextColumn0(SQLite::Statement&) {}
+    std::string operator()(SQLite::Statement& statement) const { return text(statement, 0); }
+};
+struct Int64Column0 {
+    explicit Int64Column0(SQLite::Statement&) {}
+    int64_t operator()(SQLite::Statement& statement) const { return int64(statement, 0); }
+};
+
+}  // namespace orv::core::database::detail

@@ -1,0 +1,140 @@
+#include "core/database/Database.hpp"
+
+#include <gtest/gtest.h>
+
+#include <SQLiteCpp/Statement.h>
+
+#include <stdexcept>
+
+#include "core/database/ObservedQuery.hpp"
+#include "core/database/tests/DatabaseTesting.hpp"
+#include "platform/concurrent/ThreadPool.hpp"
+#include "testing/TempDir.hpp"
+
+namespace orv::core::database {
+namespace {
+
+using testing::Collected;
+
+std::unique_ptr<Connection> openParentChild(const std::filesystem::path& path) {
+    auto connection = openConnection(path);
+    enableWal(*connection);
+    connection->exec("CREATE TABLE IF NOT EXISTS parent (id TEXT NOT NULL PRIMARY KEY)");
+    connection->exec(
+        "CREATE TABLE IF NOT EXISTS child (id TEXT NOT NULL PRIMARY KEY, parentId TEXT NOT NULL "
+        "REFERENCES parent(id) ON DELETE CASCADE)");
+    connection->exec("CREATE TABLE IF NOT EXISTS other (id TEXT NOT NULL PRIMARY KEY)");
+    return connection;
+}
+
+int64_t countOf(Connection& connection, const std::string& table) {
+    return connection.execAndGet("SELECT COUNT(*) FROM " + table).getInt64();
+}
+
+class DatabaseTest : public ::testing::Test {
+  protected:
+    orv::testing::TempDir dir;
+    std::shared_ptr<Database> database = std::make_shared<Database>(DatabaseOptions{
+        .path = dir / "test.db", .open = openParentChild, .io = platform::concurrent::Dispatchers::io()});
+
+    platform::concurrent::Flow<int64_t> childCount() {
+        return observedQuery<int64_t>(database, {"child"}, [](Connection& c) { return countOf(c, "child"); });
+    }
+};
+
+TEST_F(DatabaseTest, everyConnectionHasForeignKeysOnAndTheFileIsInWalMode) {
+    int64_t writerKeys = database->write([](Connection& c) { return c.execAndGet("PRAGMA foreign_keys").getInt64(); });
+    int64_t readerKeys = database->read([](Connection& c) { return c.execAndGet("PRAGMA foreign_keys").getInt64(); });
+    std::string journal = database->read([](Connection& c) { return c.execAndGet("PRAGMA journal_mode").getString(); });
+    EXPECT_EQ(writerKeys, 1);
+    EXPECT_EQ(readerKeys, 1);
+    EXPECT_EQ(journal, "wal");
+}
+
+TEST_F(DatabaseTest, observedQueryEmitsAtStartAndAfterACommitOfDeleteWithoutWhere) {
+    database->write([](Connection& c) {
+        c.exec("INSERT INTO parent VALUES ('p')");
+        c.exec("INSERT INTO child VALUES ('c1', 'p'), ('c2', 'p')");
+    });
+    Collected<int64_t> counts(childCount());
+    EXPECT_EQ(counts.waitFor(1), (std::vector<int64_t>{2}));
+    database->write([](Connection& c) { c.exec("DELETE FROM child"); });
+    EXPECT_EQ(counts.waitFor(2), (std::vector<int64_t>{2, 0}));
+}
+
+TEST_F(DatabaseTest, aCascadeFromTheParentTableReachesObserversOfTheChild) {
+    database->write([](Connection& c) {
+        c.exec("INSERT INTO parent VALUES ('p')");
+        c.exec("INSERT INTO child VALUES ('c1', 'p')");
+    });
+    Collected<int64_t> counts(childCount());
+    EXPECT_EQ(counts.waitFor(1), (std::vector<int64_t>{1}));
+    database->write([](Connection& c) { c.exec("DELETE FROM parent"); });
+    EXPECT_EQ(counts.waitFor(2), (std::vector<int64_t>{1, 0}));
+}
+
+TEST_F(DatabaseTest, noEmissionAfterRollbacksOrWritesToOtherTables) {
+    Collected<int64_t> counts(childCount());
+    ASSERT_EQ(counts.waitFor(1).size(), 1u);
+    database->write([](Connection& c) { c.exec("INSERT INTO parent VALUES ('p')"); });
+    EXPECT_THROW(database->write([](Connection& c) {
+        c.exec("INSERT INTO child VALUES ('c1', 'p')");
+        throw std::runtime_error("body fails");
+    }),
+                 std::runtime_error);
+    // The savepoint itself succeeds; the outer transaction then fails and rolls both back.
+    EXPECT_THROW(database->write([&](Connection&) {
+        database->write([](Connection& c) { c.exec("INSERT INTO child VALUES ('c2', 'p')"); });
+        database->write([](Connection& c) { c.exec("INSERT INTO child VALUES ('c3', 'missing')"); });
+    }),
+                 SQLite::Exception);
+    database->write([](Connection& c) { c.exec("INSERT INTO other VALUES ('o')"); });
+    EXPECT_EQ(counts.settled(), (std::vector<int64_t>{0}));
+    EXPECT_EQ(database->read([](Connection& c) { return countOf(c, "child"); }), 0);
+}
+
+TEST_F(DatabaseTest, aFailedSavepointRollsBackOnlyItselfWhenTheOuterBodyCatches) {
+    Collected<int64_t> counts(
+        observedQuery<int64_t>(database, {"other"}, [](Connection& c) { return countOf(c, "other"); }));
+    ASSERT_EQ(counts.waitFor(1).size(), 1u);
+    database->write([&](Connection& c) {
+        c.exec("INSERT INTO parent VALUES ('p')");
+        try {
+            database->write([](Connection& inner) {
+                inner.exec("INSERT INTO other VALUES ('o')");
+                inner.exec("INSERT INTO child VALUES ('c1', 'missing')");
+            });
+        } catch (const SQLite::Exception&) {
+        }
+        // Reads inside the transaction see its own writes.
+        EXPECT_EQ(database->read([](Connection& r) { return countOf(r, "parent"); }), 1);
+    });
+    EXPECT_EQ(database->read([](Connection& c) { return countOf(c, "other"); }), 0);
+    EXPECT_EQ(database->read([](Connection& c) { return countOf(c, "parent"); }), 1);
+    // The rolled-back savepoint's table is not reported.
+    EXPECT_EQ(counts.settled(), (std::vector<int64_t>{0}));
+}
+
+TEST_F(DatabaseTest, readsOutsideTheTransactionSeeOnlyCommittedRows) {
+    database->write([&](Connection& c) {
+        c.exec("INSERT INTO other VALUES ('o')");
+        int64_t seenElsewhere = 0;
+        std::thread other([&] { seenElsewhere = database->read([](Connection& r) { return countOf(r, "other"); }); });
+        other.join();
+        EXPECT_EQ(seenElsewhere, 0);
+    });
+    EXPECT_EQ(database->read([](Connection& c) { return countOf(c, "other"); }), 1);
+}
+
+TEST_F(DatabaseTest, unsubscribedCollectorsHearNothingMore) {
+    auto counts = std::make_unique<Collected<int64_t>>(childCount());
+    ASSERT_EQ(counts->waitFor(1).size(), 1u);
+    counts.reset();
+    database->write([](Connection& c) {
+        c.exec("INSERT INTO parent VALUES ('p')");
+        c.exec("INSERT INTO child VALUES ('c', 'p')");
+    });
+}
+
+}  // namespace
+}  // namespace orv::core::database

@@ -1,0 +1,156 @@
+#include "core/database/UserDatabaseSafetyCopy.hpp"
+
+#include <gtest/gtest.h>
+
+#include <SQLiteCpp/Database.h>
+
+#include <fstream>
+
+#include "core/database/UserDatabase.hpp"
+#include "core/database/tests/UserFixtures.hpp"
+#include "platform/files/FaultyFileSystem.hpp"
+#include "platform/files/PosixFileSystem.hpp"
+#include "testing/TempDir.hpp"
+
+namespace orv::core::database {
+namespace {
+
+using Outcome = UserDatabaseSafetyCopy::Outcome;
+using platform::files::FaultyFileSystem;
+using platform::files::FileOperation;
+using platform::files::PosixFileSystem;
+
+class SafetyCopyTest : public ::testing::Test {
+  protected:
+    orv::testing::TempDir dir;
+    std::shared_ptr<FaultyFileSystem> files = std::make_shared<FaultyFileSystem>(std::make_shared<PosixFileSystem>());
+    std::vector<std::string> failures;
+
+    UserDatabaseSafetyCopy copyOf(const std::filesystem::path& path) {
+        return UserDatabaseSafetyCopy(files, path, 5, [this](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                failures.push_back(e.what());
+            }
+        });
+    }
+};
+
+TEST_F(SafetyCopyTest, noCopyIsNeededForMissingNewCurrentOrNewerFiles) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+    };
+    auto withVersion = [](int version) {
+        return [version](const std::filesystem::path& path) {
+            SQLite::Database db(path.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            db.exec("CREATE TABLE t (x)");
+            db.exec("PRAGMA user_version = " + std::to_string(version));
+        };
+    };
+    std::vector<Case> cases = {
+        {"no file", [](const std::filesystem::path&) {}},
+        {"a folder", [](const std::filesystem::path& path) { std::filesystem::create_directory(path); }},
+        {"version 0", withVersion(0)},
+        {"version 5", withVersion(5)},
+        {"version 6", withVersion(6)},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto path = dir / (std::string(c.name) + "-user.db");
+        c.make(path);
+        auto copy = copyOf(path);
+        EXPECT_EQ(copy.keep(), Outcome::NOT_NEEDED);
+        EXPECT_FALSE(std::filesystem::exists(copy.copyPath()));
+    }
+    EXPECT_TRUE(failures.empty());
+}
+
+TEST_F(SafetyCopyTest, anOlderFileIsCopiedWholeEvenUnderAPathWithAQuote) {
+    for (const char* name : {"user.db", "it's user.db"}) {
+        SCOPED_TRACE(name);
+        auto path = dir / name;
+        testing::writeOldUserDatabase(path, 3, "INSERT INTO playlist_track VALUES (1, 'a')");
+        auto copy = copyOf(path);
+        EXPECT_EQ(copy.copyPath(), std::filesystem::path(path.string() + ".before-migration"));
+        EXPECT_EQ(copy.keep(), Outcome::KEPT);
+        EXPECT_FALSE(std::filesystem::exists(copy.copyPath().string() + ".tmp"));
+        SQLite::Database kept(copy.copyPath().string(), SQLite::OPEN_READONLY);
+        EXPECT_EQ(kept.execAndGet("PRAGMA user_version").getInt(), 3);
+        EXPECT_EQ(kept.execAndGet("SELECT COUNT(*) FROM favorite_game").getInt(), 2);
+        EXPECT_EQ(kept.execAndGet("SELECT trackId FROM playlist_track").getString(), "a");
+    }
+}
+
+TEST_F(SafetyCopyTest, anOlderCopyIsReplaced) {
+    auto path = dir / "user.db";
+    testing::writeOldUserDatabase(path, 2);
+    auto copy = copyOf(path);
+    ASSERT_EQ(copy.keep(), Outcome::KEPT);
+    {
+        SQLite::Database db(path.string(), SQLite::OPEN_READWRITE);
+        db.exec("INSERT INTO favorite_game VALUES ('g3', 40)");
+    }
+    // The first move fails: the old copy is deleted and the second move puts the new one in its place.
+    files->failNth(FileOperation::RENAME, 1);
+    EXPECT_EQ(copy.keep(), Outcome::KEPT);
+    SQLite::Database kept(copy.copyPath().string(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(kept.execAndGet("SELECT COUNT(*) FROM favorite_game").getInt(), 3);
+}
+
+TEST_F(SafetyCopyTest, failuresAreReportedAndLeaveTheDatabaseAlone) {
+    auto path = dir / "user.db";
+    testing::writeOldUserDatabase(path, 1);
+    auto copy = copyOf(path);
+    files->failNth(FileOperation::RENAME, 1);
+    // Two failing moves in a row: the inner fake fails the first rename, the outer one the second.
+    auto twice = std::make_shared<FaultyFileSystem>(files);
+    twice->failNth(FileOperation::RENAME, 2);
+    UserDatabaseSafetyCopy failing(twice, path, 5, [this](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            failures.push_back(e.what());
+        }
+    });
+    EXPECT_EQ(failing.keep(), Outcome::FAILED);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("The copy could not be put in its place at " + copy.copyPath().string()),
+              std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(copy.copyPath().string() + ".tmp"));
+    // The next pass deletes the leftover and succeeds.
+    EXPECT_EQ(copy.keep(), Outcome::KEPT);
+    EXPECT_FALSE(std::filesystem::exists(copy.copyPath().string() + ".tmp"));
+
+    auto damaged = dir / "damaged.db";
+    {
+        std::ofstream out(damaged, std::ios::binary);
+        out << std::string(4096, 'z');
+    }
+    EXPECT_EQ(copyOf(damaged).keep(), Outcome::FAILED);
+    EXPECT_EQ(failures.size(), 2u);
+}
+
+}  // namespace
+}  // namespace orv::core::database
+
+namespace orv::core::database {
+namespace {
+
+TEST_F(SafetyCopyTest, theCopyKeepsTheOldVersionWhileTheDatabaseMigrates) {
+    auto path = dir / "user.db";
+    testing::writeOldUserDatabase(path, 3, "INSERT INTO playlist_track VALUES (4, 'x'), (9, 'x')");
+    auto copy = copyOf(path);
+    ASSERT_EQ(copy.keep(), Outcome::KEPT);
+    auto user = createUserDatabase(path);
+    EXPECT_EQ(user->playlistDao().entries(), (std::vector<PlaylistTrackEntity>{{4, "x", 4}}));
+    SQLite::Database kept(copy.copyPath().string(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(kept.execAndGet("PRAGMA user_version").getInt(), 3);
+    EXPECT_EQ(kept.execAndGet("SELECT COUNT(*) FROM playlist_track").getInt(), 2);
+    // Once migrated, no further copy is needed.
+    EXPECT_EQ(copy.keep(), Outcome::NOT_NEEDED);
+}
+
+}  // namespace
+}  // namespace orv::core::database
