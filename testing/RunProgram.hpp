@@ -1,0 +1,60 @@
+#pragma once
+
+// Runs a command-line tool from a test or a benchmark (xz, tar) without a shell: the arguments go to the program
+// as they are, so nothing in them is ever interpreted.
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace orv::testing {
+
+// Runs `arguments[0]` (looked up on PATH) with the rest as its arguments and waits for it. Its standard output goes
+// to `standardOutput` (created or truncated) when given, else to the caller's. Returns the exit status; a program
+// that could not be started or that was killed by a signal throws std::runtime_error.
+inline int runProgram(const std::vector<std::string>& arguments,
+                      const std::optional<std::filesystem::path>& standardOutput = std::nullopt) {
+    if (arguments.empty()) {
+        throw std::invalid_argument("runProgram needs the program's name");
+    }
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string outputPath = standardOutput ? standardOutput->string() : std::string();
+    if (standardOutput) {
+        posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+    pid_t pid = 0;
+    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+        throw std::runtime_error("Could not start " + arguments[0] + ": error " + std::to_string(error));
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) == -1) {
+        if (errno != EINTR) {
+            throw std::runtime_error("Could not wait for " + arguments[0]);
+        }
+    }
+    if (!WIFEXITED(status)) {
+        throw std::runtime_error(arguments[0] + " did not exit normally");
+    }
+    return WEXITSTATUS(status);
+}
+
+}  // namespace orv::testing
