@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/concurrent/MainDispatcher.hpp"
@@ -24,12 +27,19 @@ constexpr int RATE = 48000;
 constexpr int CHUNK_SAMPLES = 1920;
 constexpr int CHUNKS = 120;  // 2.4 s of sound per measurement
 
-// Bare libgme and the pump render the same NSF, 120 chunks each per iteration; the pump's chunks go through the
+std::vector<std::uint8_t> builtInTune(const std::string& name) {
+    std::ifstream in(std::string(ORV_SOURCE_DIR) + "/assets/nsf/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Bare libgme and the pump render the same file, 120 chunks each per iteration; the pump's chunks go through the
 // ring (emptied by a flush, so the device side costs nothing here) with its position reports and scheduling.
-void BM_PumpOverBareGme(benchmark::State& state) {
-    const auto nsf = orv::testing::music::makeNsf({.frequencyHz = 440});
+// The one-tone NSF costs libgme almost nothing, so it shows the pump's fixed cost per chunk at its largest; the
+// built-in tunes are what a listener plays.
+void BM_PumpOverBareGme(benchmark::State& state, std::vector<std::uint8_t> nsf, const char* name) {
     Music_Emu* emu = nullptr;
     gme_open_data(nsf.data(), static_cast<long>(nsf.size()), &emu, RATE);
+    gme_set_autoload_playback_limit(emu, 0);
     gme_start_track(emu, 0);
     std::vector<short> chunk(CHUNK_SAMPLES);
 
@@ -38,7 +48,7 @@ void BM_PumpOverBareGme(benchmark::State& state) {
     long reports = 0;
     linux::DecoderPump pump(std::make_shared<linux::GmeDecoderFactory>(), ring.get(),
                             [&reports](player::EngineReport) { ++reports; }, thread, RATE);
-    pump.load(1, "bench.nsf", std::make_shared<const std::vector<std::uint8_t>>(nsf), 0, 0, -1, 0);
+    pump.load(1, name, std::make_shared<const std::vector<std::uint8_t>>(nsf), 0, 0, -1, 0);
     thread->runUntilIdle();
 
     Clock::duration bare{}, pumped{};
@@ -65,7 +75,12 @@ void BM_PumpOverBareGme(benchmark::State& state) {
         std::chrono::duration<double, std::milli>(pumped).count() / (state.iterations() * CHUNKS * 0.02);
     state.counters["ratio"] = std::chrono::duration<double>(pumped).count() / std::chrono::duration<double>(bare).count();
 }
-BENCHMARK(BM_PumpOverBareGme)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PumpOverBareGme, oneToneNsf, orv::testing::music::makeNsf({.frequencyHz = 440}), "tone.nsf")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PumpOverBareGme, tidewakeNsf, builtInTune("tidewake.nsf"), "tidewake.nsf")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PumpOverBareGme, copperOrchardVgm, builtInTune("copper-orchard.vgm"), "copper-orchard.vgm")
+    ->Unit(benchmark::kMillisecond);
 
 // One 1024-frame buffer of the device callback from a full ring, as SDL asks for it at 48,000 Hz.
 void BM_DeviceCallbackPerBuffer(benchmark::State& state) {
