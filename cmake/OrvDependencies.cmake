@@ -63,5 +63,12 @@ if(NOT TARGET Orv::webp)
 endif()
 # The generated part of the app bundle (string tables, fonts copied from the system) lives here; the
 # committed part is assets/ of the source tree.
-set(ORV_BUNDLE_DIR "${PROJECT_BINARY_DIR}/assets")
+set(ORV_BUNDLE_DIR "${PROJECT_BINARY_DIR}/share/orveltide")
 # --- end of UI text, pictures and resources ---
+
+# --- Desktop media controls: sdbus-c++ on the session bus (target SDBusCpp::sdbus-c++) ---
+if(NOT TARGET SDBusCpp::sdbus-c++)
+  find_package(sdbus-c++ REQUIRED)
+endif()
+find_program(ORV_DBUS_RUN_SESSION dbus-run-session REQUIRED)
+# --- end of desktop media controls ---

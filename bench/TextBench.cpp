@@ -1,0 +1,89 @@
+// ui/text: laying out and drawing 1,000 list rows of mixed-script text (Latin, kana, Hangul, simplified
+// Chinese) in DotGothic16 with Unifont behind it, one line each with an ellipsis, as a long list shows them.
+#include "platform/files/PosixFileSystem.hpp"
+#include "ui/text/FontCollection.hpp"
+#include "ui/text/TextMeasurer.hpp"
+#include "ui/text/TextRaster.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace orv::ui::text;
+
+constexpr int ROWS = 1000;
+
+FontCollection& benchFonts() {
+    static FontCollection fonts = [] {
+        FontCollection made;
+        orv::platform::files::PosixFileSystem files;
+        const std::string root = std::string(ORV_BENCH_BUNDLE) + "/fonts/";
+        made.add("font:base", files.read(root + "com.morvane.orveltide.core.designsystem.resources/font/dotgothic16_regular.ttf", 64u << 20));
+        made.add("font:unifont", files.read(root + "unifont.otf", 64u << 20));
+        made.setFallbacks({"font:base", "font:unifont"});
+        return made;
+    }();
+    return fonts;
+}
+
+std::vector<TextLayoutInput> rows() {
+    static const char* const pieces[] = {"Overworld かなカナ", "한글 트랙", "简体中文 音乐", "Boss Battle ÉÀ", "ステージ 3"};
+    std::vector<TextLayoutInput> inputs;
+    for (int i = 0; i < ROWS; ++i) {
+        std::string text = std::to_string(i + 1) + ". " + pieces[i % 5] + " — " + pieces[(i / 5) % 5] + " " + pieces[(i / 25) % 5];
+        inputs.push_back({.text = std::move(text), .style = {"font:base", 16.0f, 22.0f}, .maxWidth = 480, .maxLines = 1,
+                          .overflow = TextOverflow::ELLIPSIS});
+    }
+    return inputs;
+}
+
+void BM_TextLayout1000Rows(benchmark::State& state) {
+    FontCollection& fonts = benchFonts();
+    const std::vector<TextLayoutInput> inputs = rows();
+    for (auto _ : state) {
+        for (const TextLayoutInput& input : inputs) {
+            benchmark::DoNotOptimize(layoutText(fonts, input));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * ROWS);
+}
+BENCHMARK(BM_TextLayout1000Rows)->Unit(benchmark::kMillisecond);
+
+void BM_TextMeasureCached1000Rows(benchmark::State& state) {
+    TextMeasurer measurer(benchFonts(), 2048);
+    const std::vector<TextLayoutInput> inputs = rows();
+    for (const TextLayoutInput& input : inputs) {
+        measurer.measure(input);
+    }
+    for (auto _ : state) {
+        for (const TextLayoutInput& input : inputs) {
+            benchmark::DoNotOptimize(measurer.measure(input));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * ROWS);
+}
+BENCHMARK(BM_TextMeasureCached1000Rows)->Unit(benchmark::kMillisecond);
+
+void BM_TextDraw1000Rows(benchmark::State& state) {
+    FontCollection& fonts = benchFonts();
+    std::vector<TextLayoutResult> layouts;
+    for (const TextLayoutInput& input : rows()) {
+        layouts.push_back(layoutText(fonts, input));
+    }
+    TextRasterizer raster;
+    RgbaBuffer canvas(1920, 1080);
+    for (auto _ : state) {
+        for (int i = 0; i < ROWS; ++i) {
+            // 49 rows of 22 px per column, four columns of 480 px.
+            raster.draw(layouts[static_cast<std::size_t>(i)], canvas, (i / 49 % 4) * 480, (i % 49) * 22, {255, 255, 255, 255});
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * ROWS);
+}
+BENCHMARK(BM_TextDraw1000Rows)->Unit(benchmark::kMillisecond);
+
+}  // namespace

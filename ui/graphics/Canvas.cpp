@@ -1,0 +1,130 @@
+// Canvas: state_ is the current origin, clip (in image pixels) and alpha. save() pushes a copy on saved_,
+// restore() pops it back; translate/clipRect/multiplyAlpha change state_ only. The image is only written by drawing.
+#include "ui/graphics/Canvas.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/errors/StateError.hpp"
+
+namespace orv::ui::graphics {
+
+Canvas::Canvas(int width, int height) : image_(width, height) { state_.clip = {0, 0, width, height}; }
+
+namespace {
+// Writes `count` pixels of one colour from `at` (RGBA8 bytes).
+void fillPixels(uint8_t* at, size_t count, Color c) {
+    const uint8_t pixel[4] = {c.red(), c.green(), c.blue(), c.alpha()};
+    uint32_t word;
+    std::memcpy(&word, pixel, 4);
+    for (size_t i = 0; i < count; ++i) std::memcpy(at + i * 4, &word, 4);
+}
+}  // namespace
+
+void Canvas::clear(Color color) { fillPixels(image_.rgba().data(), image_.rgba().size() / 4, color); }
+
+void Canvas::save() { saved_.push_back(state_); }
+
+void Canvas::restore() {
+    if (saved_.empty()) throw platform::errors::StateError("Canvas restore without a matching save");
+    state_ = saved_.back();
+    saved_.pop_back();
+}
+
+void Canvas::translate(int dx, int dy) { state_.origin = state_.origin + unit::IntOffset{dx, dy}; }
+
+void Canvas::clipRect(unit::IntRect rect) {
+    state_.clip = state_.clip.intersect(rect.translate(state_.origin.x, state_.origin.y));
+}
+
+void Canvas::multiplyAlpha(float factor) { state_.alpha *= std::clamp(factor, 0.f, 1.f); }
+
+void Canvas::blend(int x, int y, Color c) {
+    uint8_t* p = &image_.rgba()[(static_cast<size_t>(y) * image_.width() + x) * 4];
+    unsigned sa = c.alpha();
+    if (sa == 255) {
+        p[0] = c.red();
+        p[1] = c.green();
+        p[2] = c.blue();
+        p[3] = 255;
+        return;
+    }
+    if (sa == 0) return;
+    // Straight-alpha source-over: outA = sa + da (1 - sa); outC = (sc sa + dc da (1 - sa)) / outA.
+    unsigned da = p[3];
+    unsigned dw = da * (255 - sa);  // scaled by 255
+    unsigned outA255 = sa * 255 + dw;
+    auto channel = [&](unsigned sc, unsigned dc) {
+        return static_cast<uint8_t>((sc * sa * 255 + dc * dw + outA255 / 2) / outA255);
+    };
+    p[0] = channel(c.red(), p[0]);
+    p[1] = channel(c.green(), p[1]);
+    p[2] = channel(c.blue(), p[2]);
+    p[3] = static_cast<uint8_t>((outA255 + 127) / 255);
+}
+
+void Canvas::fillRect(unit::IntRect rect, Color color) {
+    if (state_.alpha < 1.f) color = color.withAlphaFactor(state_.alpha);
+    if (color.alpha() == 0) return;
+    unit::IntRect r = rect.translate(state_.origin.x, state_.origin.y).intersect(state_.clip);
+    if (r.isEmpty()) return;
+    if (color.alpha() == 255) {
+        for (int y = r.top; y < r.bottom; ++y) {
+            fillPixels(&image_.rgba()[(static_cast<size_t>(y) * image_.width() + r.left) * 4], r.width(), color);
+        }
+        return;
+    }
+    for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x) blend(x, y, color);
+    }
+}
+
+void Canvas::drawImage(const ImageBitmap& img, unit::IntRect src, unit::IntRect dst, FilterQuality filter) {
+    src = src.intersect({0, 0, img.width(), img.height()});
+    if (src.isEmpty() || dst.isEmpty()) return;
+    unit::IntRect target = dst.translate(state_.origin.x, state_.origin.y);
+    unit::IntRect r = target.intersect(state_.clip);
+    double sx = static_cast<double>(src.width()) / dst.width();
+    double sy = static_cast<double>(src.height()) / dst.height();
+    auto fetch = [&](int x, int y) {
+        return img.pixel(std::clamp(x, src.left, src.right - 1), std::clamp(y, src.top, src.bottom - 1));
+    };
+    for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x) {
+            // Sample at the centre of the destination pixel.
+            double u = src.left + (x - target.left + 0.5) * sx;
+            double v = src.top + (y - target.top + 0.5) * sy;
+            Color c;
+            if (filter == FilterQuality::NEAREST) {
+                c = fetch(static_cast<int>(std::floor(u)), static_cast<int>(std::floor(v)));
+            } else {
+                double fu = u - 0.5, fv = v - 0.5;
+                int x0 = static_cast<int>(std::floor(fu)), y0 = static_cast<int>(std::floor(fv));
+                double tx = fu - x0, ty = fv - y0;
+                Color c00 = fetch(x0, y0), c10 = fetch(x0 + 1, y0), c01 = fetch(x0, y0 + 1), c11 = fetch(x0 + 1, y0 + 1);
+                // Interpolate premultiplied so transparent neighbours do not darken edges.
+                double acc[4] = {0, 0, 0, 0};
+                auto add = [&](Color k, double w) {
+                    double a = k.alpha() / 255.0 * w;
+                    acc[0] += k.red() * a;
+                    acc[1] += k.green() * a;
+                    acc[2] += k.blue() * a;
+                    acc[3] += a;
+                };
+                add(c00, (1 - tx) * (1 - ty));
+                add(c10, tx * (1 - ty));
+                add(c01, (1 - tx) * ty);
+                add(c11, tx * ty);
+                if (acc[3] <= 0) continue;
+                auto ch = [&](double v2) { return static_cast<uint8_t>(std::clamp(std::lround(v2 / acc[3]), 0l, 255l)); };
+                c = Color::rgba(ch(acc[0]), ch(acc[1]), ch(acc[2]),
+                                static_cast<uint8_t>(std::clamp(std::lround(acc[3] * 255), 0l, 255l)));
+            }
+            if (state_.alpha < 1.f) c = c.withAlphaFactor(state_.alpha);
+            blend(x, y, c);
+        }
+    }
+}
+
+}  // namespace orv::ui::graphics

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <vector>
+
+#include "ui/graphics/Color.hpp"
+#include "ui/graphics/ImageBitmap.hpp"
+#include "ui/unit/Geometry.hpp"
+
+namespace orv::ui::graphics {
+
+enum class FilterQuality { NEAREST, BILINEAR };
+
+// Software drawing into an RGBA8 image: integer rectangles, a clip stack, translation and an alpha multiplier,
+// saved and restored together. Colours blend source-over. Drawing outside the clip or the image is dropped.
+// Thread affinity: one thread at a time.
+class Canvas {
+public:
+    Canvas(int width, int height);
+
+    const ImageBitmap& image() const { return image_; }
+    int width() const { return image_.width(); }
+    int height() const { return image_.height(); }
+
+    void clear(Color color);
+    void save();
+    // Throws StateError without a matching save().
+    void restore();
+    void translate(int dx, int dy);
+    // Narrows the clip to `rect` in the current coordinates.
+    void clipRect(unit::IntRect rect);
+    // Multiplies the alpha of everything drawn until the matching restore() (0..1).
+    void multiplyAlpha(float factor);
+    float alpha() const { return state_.alpha; }
+    unit::IntOffset translation() const { return state_.origin; }
+
+    void fillRect(unit::IntRect rect, Color color);
+    // Draws `src` (pixels of `image`) scaled into `dst`.
+    void drawImage(const ImageBitmap& image, unit::IntRect src, unit::IntRect dst, FilterQuality filter);
+
+private:
+    struct State {
+        unit::IntOffset origin;
+        unit::IntRect clip;
+        float alpha = 1.f;
+    };
+    void blend(int x, int y, Color c);
+
+    ImageBitmap image_;
+    State state_;
+    std::vector<State> saved_;
+};
+
+}  // namespace orv::ui::graphics

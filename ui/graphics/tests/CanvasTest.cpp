@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/errors/StateError.hpp"
+#include "ui/graphics/Canvas.hpp"
+
+namespace orv::ui::graphics {
+namespace {
+
+// One character per pixel: '.' transparent, then a letter per colour used by the test.
+std::string picture(const ImageBitmap& image, const std::vector<std::pair<Color, char>>& legend) {
+    std::string out;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            Color c = image.pixel(x, y);
+            char ch = '?';
+            if (c.alpha() == 0) ch = '.';
+            for (const auto& [color, letter] : legend) {
+                if (color == c) ch = letter;
+            }
+            out += ch;
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+TEST(CanvasTest, translationAndNestedClipsBoundDrawing) {
+    Canvas canvas(6, 4);
+    canvas.save();
+    canvas.translate(1, 1);
+    canvas.clipRect({0, 0, 4, 2});
+    canvas.save();
+    canvas.translate(2, 0);
+    canvas.clipRect({-5, 1, 5, 5});  // only row 2 of the image survives both clips
+    canvas.fillRect({-10, -10, 10, 10}, Color::RED);
+    canvas.restore();
+    canvas.fillRect({0, 0, 1, 1}, Color::BLUE);
+    canvas.restore();
+    canvas.fillRect({5, 3, 9, 9}, Color::GREEN);
+    EXPECT_THROW(canvas.restore(), platform::errors::StateError);
+    EXPECT_EQ(picture(canvas.image(), {{Color::RED, 'r'}, {Color::BLUE, 'b'}, {Color::GREEN, 'g'}}),
+              "......\n"
+              ".b....\n"
+              ".rrrr.\n"
+              ".....g\n");
+}
+
+TEST(CanvasTest, alphaBlendsSourceOverAndMultipliesThroughSaves) {
+    Canvas canvas(2, 1);
+    canvas.clear(Color::WHITE);
+    canvas.save();
+    canvas.multiplyAlpha(0.5f);
+    canvas.fillRect({0, 0, 1, 1}, Color::BLACK);
+    canvas.restore();
+    canvas.fillRect({1, 0, 2, 1}, Color(0x80000000));
+    EXPECT_EQ(canvas.image().pixel(0, 0), Color(0xFF7F7F7F));
+    EXPECT_EQ(canvas.image().pixel(1, 0), Color(0xFF7F7F7F));
+    // Onto transparent, a half-transparent colour keeps its own colour.
+    Canvas empty(1, 1);
+    empty.fillRect({0, 0, 1, 1}, Color(0x80FF0000));
+    EXPECT_EQ(empty.image().pixel(0, 0), Color(0x80FF0000));
+}
+
+TEST(CanvasTest, imagesScaleWithNearestAndBilinearFiltering) {
+    ImageBitmap checker(2, 1);
+    checker.setPixel(0, 0, Color::BLACK);
+    checker.setPixel(1, 0, Color::WHITE);
+    Canvas nearest(4, 1);
+    nearest.drawImage(checker, {0, 0, 2, 1}, {0, 0, 4, 1}, FilterQuality::NEAREST);
+    EXPECT_EQ(picture(nearest.image(), {{Color::BLACK, 'k'}, {Color::WHITE, 'w'}}), "kkww\n");
+
+    Canvas smooth(4, 1);
+    smooth.drawImage(checker, {0, 0, 2, 1}, {0, 0, 4, 1}, FilterQuality::BILINEAR);
+    std::vector<int> greys;
+    for (int x = 0; x < 4; ++x) greys.push_back(smooth.image().pixel(x, 0).red());
+    EXPECT_EQ(greys, (std::vector<int>{0, 64, 191, 255}));
+}
+
+TEST(ImageBitmapTest, refusesBadDimensions) {
+    EXPECT_THROW(ImageBitmap(-1, 2), std::invalid_argument);
+    EXPECT_THROW(ImageBitmap(1 << 15, 1 << 15), std::invalid_argument);
+    EXPECT_THROW(ImageBitmap(2, 2, std::vector<uint8_t>(15)), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace orv::ui::graphics

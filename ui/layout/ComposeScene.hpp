@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/concurrent/MainDispatcher.hpp"
+#include "ui/graphics/Canvas.hpp"
+#include "ui/layout/LayoutNode.hpp"
+#include "ui/runtime/Composition.hpp"
+#include "ui/runtime/CompositionLocal.hpp"
+
+namespace orv::ui::layout {
+
+// The density the content is laid out with.
+inline const runtime::CompositionLocal<unit::Density> LocalDensity =
+    runtime::staticCompositionLocalOf<unit::Density>([] { return unit::Density{}; });
+
+struct SceneOptions {
+    int width = 0;
+    int height = 0;
+    unit::Density density{};
+    graphics::Color background = graphics::Color::TRANSPARENT;
+};
+
+// Content composed, laid out in a window-sized space and drawn onto a canvas, one frame at a time. A frame does
+// only what was invalidated: a recomposition rebuilds the node tree and lays it out; a layout-only change lays
+// out again; a drawing-only change redraws. An idle scene does nothing. The content gets loose constraints of the
+// scene's size.
+// Thread affinity: the main thread (the dispatcher's).
+class ComposeScene {
+public:
+    ComposeScene(std::shared_ptr<platform::concurrent::MainDispatcher> main, SceneOptions options);
+    ~ComposeScene();
+
+    void setContent(std::function<void()> content);
+    void resize(int width, int height);
+    void setDensity(unit::Density density);
+
+    // Runs one frame at `frameTimeMs`: coroutines waiting for a frame resume (their tasks run), then what is
+    // invalid is redone. Returns whether the canvas was redrawn.
+    bool render(int64_t frameTimeMs);
+    // Whether composition, layout or drawing has something to redo.
+    bool hasInvalidations() const;
+    // hasInvalidations(), or a coroutine waits for the next frame (an animation runs).
+    bool needsFrame() const;
+
+    const graphics::Canvas& canvas() const { return *canvas_; }
+    const LayoutNode* root() const { return root_.get(); }
+    runtime::Composition& composition() { return *composition_; }
+    const unit::Density& density() const { return options_.density; }
+    uint64_t layoutCount() const { return layouts_; }
+    uint64_t drawCount() const { return draws_; }
+
+private:
+    void rebuild();
+    void measureAndPlace();
+    void draw();
+    void reportSizes(const LayoutNode& node);
+
+    std::shared_ptr<platform::concurrent::MainDispatcher> main_;
+    SceneOptions options_;
+    std::function<void()> content_;
+    std::unique_ptr<LayoutNode> root_;
+    std::unique_ptr<graphics::Canvas> canvas_;
+    std::unique_ptr<runtime::Composition> composition_;
+    bool layoutNeeded_ = false;
+    uint64_t layouts_ = 0;
+    uint64_t draws_ = 0;
+};
+
+}  // namespace orv::ui::layout

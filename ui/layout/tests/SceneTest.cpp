@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/image/ImageDecoder.hpp"
+#include "ui/layout/Box.hpp"
+#include "ui/runtime/Effects.hpp"
+#include "ui/test/ComposeTester.hpp"
+
+namespace orv::ui::layout {
+namespace {
+
+using namespace unit::literals;
+using graphics::Color;
+using test::ComposeTester;
+
+TEST(SceneTest, aStateReadOnlyWhileDrawingRedrawsWithoutRecomposingOrRelayout) {
+    ComposeTester tester({.width = 2, .height = 2});
+    runtime::MutableState<Color> color(Color::RED);
+    tester.setContent([&] {
+        Box(Modifier().size(2_dp).drawBehind([&](DrawScope& s) { s.drawRect(color.value()); }));
+    });
+    auto recompositions = tester.recompositionCount(), layouts = tester.layoutCount(), draws = tester.drawCount();
+    color.setValue(Color::BLUE);
+    tester.waitForIdle();
+    EXPECT_EQ(tester.captureToImage().pixel(1, 1), Color::BLUE);
+    EXPECT_EQ(tester.recompositionCount(), recompositions);
+    EXPECT_EQ(tester.layoutCount(), layouts);
+    EXPECT_EQ(tester.drawCount(), draws + 1);
+    // Idle: nothing to do, nothing drawn; an equal write changes nothing.
+    color.setValue(Color::BLUE);
+    tester.waitForIdle();
+    EXPECT_EQ(tester.drawCount(), draws + 1);
+}
+
+TEST(SceneTest, aStateReadWhilePlacingRelayoutsWithoutRecomposing) {
+    ComposeTester tester({.width = 20, .height = 20});
+    runtime::MutableState<int> x(0);
+    tester.setContent([&] {
+        Box(Modifier().offset([&](const unit::Density&) { return unit::IntOffset{x.value(), 0}; }).size(2_dp).testTag("moving"));
+    });
+    auto recompositions = tester.recompositionCount(), layouts = tester.layoutCount();
+    x.setValue(7);
+    tester.waitForIdle();
+    EXPECT_EQ(tester.onNodeWithTag("moving").boundsInRoot.left, 7);
+    EXPECT_EQ(tester.recompositionCount(), recompositions);
+    EXPECT_EQ(tester.layoutCount(), layouts + 1);
+}
+
+platform::concurrent::Task<void> slide(std::shared_ptr<runtime::FrameClock> clock, runtime::MutableState<int> x, int64_t start) {
+    for (;;) {
+        int64_t t = co_await clock->nextFrame();
+        int next = static_cast<int>((t - start) / 16);
+        x.setValue(std::min(next, 5));
+        if (next >= 5) co_return;
+    }
+}
+
+TEST(SceneTest, anEffectDrivenByTheFrameClockAnimatesFrameByFrame) {
+    ComposeTester tester({.width = 20, .height = 5});
+    runtime::MutableState<int> x(0);
+    auto clock = tester.scene().composition().frameClock();
+    tester.setContent([&] {
+        runtime::LaunchedEffect(0, slide(clock, x, tester.nowMs()));
+        Box(Modifier().offset(unit::Dp{static_cast<float>(x.value())}, 0_dp).size(1_dp).testTag("dot"));
+    });
+    std::vector<int> positions;
+    for (int i = 0; i < 7; ++i) {
+        tester.advanceFrame();
+        positions.push_back(tester.onNodeWithTag("dot").boundsInRoot.left);
+    }
+    // A frame's wake-up lands in that frame's composition; the effect ends at 5.
+    EXPECT_EQ(positions, (std::vector<int>{1, 2, 3, 4, 5, 5, 5}));
+    EXPECT_FALSE(clock->hasAwaiters());
+}
+
+TEST(SceneTest, onSizeChangedReportsEachNewSizeOnce) {
+    ComposeTester tester({.width = 50, .height = 50, .density = {2, 1.f}});
+    runtime::MutableState<unit::Dp> side(5_dp);
+    std::vector<unit::IntSize> reported;
+    tester.setContent([&] {
+        Box(Modifier().padding(1_dp).onSizeChanged([&](unit::IntSize s) { reported.push_back(s); }).size(side.value()));
+    });
+    side.setValue(6_dp);
+    tester.waitForIdle();
+    tester.scene().composition().invalidate(runtime::Phase::COMPOSITION);
+    tester.waitForIdle();
+    EXPECT_EQ(reported, (std::vector<unit::IntSize>{{10, 10}, {12, 12}}));
+}
+
+TEST(SceneTest, capturesAsPngThatDecodesToTheCanvas) {
+    ComposeTester tester({.width = 3, .height = 2});
+    tester.setContent([] { Box(Modifier().size(2_dp, 1_dp).background(Color(0x80102030))); });
+    auto decoded = image::decodeImage(tester.capturePng());
+    const auto& canvas = tester.captureToImage();
+    EXPECT_EQ(decoded, (image::RgbaImage{3, 2, {canvas.rgba().begin(), canvas.rgba().end()}}));
+}
+
+TEST(SceneTest, findingByTagNeedsExactlyOneNode) {
+    ComposeTester tester({.width = 3, .height = 3});
+    tester.setContent([] {
+        Box(Modifier().testTag("twice"));
+        Box(Modifier().testTag("twice"));
+    });
+    EXPECT_THROW(tester.onNodeWithTag("twice"), std::runtime_error);
+    EXPECT_THROW(tester.onNodeWithTag("missing"), std::runtime_error);
+}
+
+TEST(SceneTest, emittingLayoutsOutsideASceneFails) {
+    EXPECT_THROW(Box(), platform::errors::StateError);
+}
+
+}  // namespace
+}  // namespace orv::ui::layout

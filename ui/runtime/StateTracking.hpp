@@ -1,0 +1,40 @@
+#pragma once
+
+#include <unordered_set>
+
+namespace orv::ui::runtime::detail {
+
+// Which states a phase read. States are identified by the address of their shared record; a record freed and
+// reused can at worst cause one needless invalidation.
+using ReadSet = std::unordered_set<const void*>;
+
+// Told about every state write on the main thread.
+class StateWriteListener {
+public:
+    virtual void onStateWritten(const void* state) = 0;
+
+protected:
+    ~StateWriteListener() = default;
+};
+
+// Records `state` into the read set of the phase running on this thread, if any.
+void recordRead(const void* state);
+// Tells every listener on this thread that `state` changed.
+void notifyWrite(const void* state);
+
+void addWriteListener(StateWriteListener* listener);
+void removeWriteListener(StateWriteListener* listener);
+
+// While alive, reads on this thread go into `reads` (nullptr: reads are not tracked). Nests.
+class ReadObservation {
+public:
+    explicit ReadObservation(ReadSet* reads);
+    ~ReadObservation();
+    ReadObservation(const ReadObservation&) = delete;
+    ReadObservation& operator=(const ReadObservation&) = delete;
+
+private:
+    ReadSet* previous_;
+};
+
+}  // namespace orv::ui::runtime::detail

@@ -1,0 +1,312 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/concurrent/Delay.hpp"
+#include "platform/concurrent/StateFlow.hpp"
+#include "platform/concurrent/tests/ConcurrentTesting.hpp"
+#include "ui/runtime/CollectAsState.hpp"
+#include "ui/runtime/Composition.hpp"
+#include "ui/runtime/CompositionLocal.hpp"
+#include "ui/runtime/Effects.hpp"
+#include "ui/runtime/Remember.hpp"
+#include "ui/runtime/SaveableStateRegistry.hpp"
+#include "ui/runtime/StateList.hpp"
+
+namespace orv::ui::runtime {
+namespace {
+
+namespace pc = platform::concurrent;
+using Log = std::shared_ptr<std::vector<std::string>>;
+
+class RuntimeTest : public pc::testing::MainThreadTest {
+protected:
+    std::unique_ptr<Composition> composition = std::make_unique<Composition>(main);
+    Log log = std::make_shared<std::vector<std::string>>();
+
+    // One frame's worth of work: pending tasks, then recomposition until stable.
+    void settle() {
+        for (int i = 0; i < 10; ++i) {
+            main->runUntilIdle();
+            if (!composition->recomposeIfNeeded()) break;
+        }
+        main->runUntilIdle();
+    }
+    void TearDown() override {
+        composition.reset();
+        MainThreadTest::TearDown();
+    }
+};
+
+TEST_F(RuntimeTest, rememberKeepsStateAndAKeyChangeResetsIt) {
+    MutableState<int> id(1);
+    MutableState<int> tick(0);
+    int made = 0;
+    std::vector<int> seen;
+    composition->setContent([&] {
+        tick.value();
+        key(id.value(), [&] {
+            int& counter = remember([&] { return ++made * 100; });
+            seen.push_back(counter++);
+        });
+    });
+    settle();
+    tick.setValue(1);
+    settle();
+    id.setValue(2);
+    settle();
+    EXPECT_EQ(seen, (std::vector<int>{100, 101, 200})) << "same key keeps the slot, a new key makes a new one";
+}
+
+void Counter(std::vector<std::string>& out, const std::string& name, const Site& site = Site::current()) {
+    group(site, [&] {
+        int& count = remember([] { return 0; });
+        out.push_back(name + "=" + std::to_string(count++));
+    });
+}
+
+TEST_F(RuntimeTest, conditionalBranchesKeepTheirOwnSlots) {
+    MutableState<bool> showFirst(true);
+    std::vector<std::string> out;
+    composition->setContent([&] {
+        if (showFirst.value()) Counter(out, "a");
+        Counter(out, "b");
+    });
+    settle();
+    showFirst.setValue(false);
+    settle();
+    showFirst.setValue(true);
+    settle();
+    // b is never disturbed by a coming and going; a starts over when it comes back.
+    EXPECT_EQ(out, (std::vector<std::string>{"a=0", "b=0", "b=1", "a=0", "b=2"}));
+}
+
+TEST_F(RuntimeTest, rememberWithKeysRecomputesOnlyWhenAKeyChanges) {
+    MutableState<int> a(1), tick(0);
+    std::vector<int> seen;
+    composition->setContent([&] {
+        tick.value();
+        int av = a.value();
+        seen.push_back(remember(Keys(av, std::string("x")), [&] { return av * 10; }));
+    });
+    settle();
+    tick.setValue(1);
+    settle();
+    a.setValue(2);
+    settle();
+    EXPECT_EQ(seen, (std::vector<int>{10, 10, 20}));
+}
+
+const auto LocalName = staticCompositionLocalOf<std::string>([] { return std::string("nobody"); });
+const auto LocalRequired = compositionLocalWithError<int>("CompositionLocal LocalRequired not present");
+
+TEST_F(RuntimeTest, compositionLocalsGiveProvidedValueDefaultOrError) {
+    std::vector<std::string> names;
+    std::string error;
+    composition->setContent([&] {
+        names.push_back(LocalName.current());
+        CompositionLocalProvider({LocalName.provides("outer")}, [&] {
+            CompositionLocalProvider({LocalName.provides("inner")}, [&] { names.push_back(LocalName.current()); });
+            names.push_back(LocalName.current());
+        });
+        names.push_back(LocalName.current());
+        CompositionLocalProvider({LocalRequired.provides(7)}, [&] { names.push_back(std::to_string(LocalRequired.current())); });
+        try {
+            LocalRequired.current();
+        } catch (const platform::errors::StateError& e) {
+            error = e.what();
+        }
+    });
+    settle();
+    EXPECT_EQ(names, (std::vector<std::string>{"nobody", "inner", "outer", "nobody", "7"}));
+    EXPECT_EQ(error, "CompositionLocal LocalRequired not present");
+}
+
+TEST_F(RuntimeTest, anEqualWriteDoesNotRecompose) {
+    MutableState<std::string> name("a");
+    composition->setContent([&] { name.value(); });
+    settle();
+    uint64_t before = composition->recompositionCount();
+    name.setValue("a");
+    settle();
+    EXPECT_EQ(composition->recompositionCount(), before);
+    name.setValue("b");
+    settle();
+    EXPECT_EQ(composition->recompositionCount(), before + 1);
+}
+
+TEST_F(RuntimeTest, aStateReadOutsideCompositionDoesNotRecompose) {
+    MutableState<int> drawnOnly(0);
+    composition->setContent([] {});
+    settle();
+    composition->observe(Phase::LAYOUT, [] {});
+    composition->observe(Phase::DRAW, [&] { drawnOnly.value(); });
+    drawnOnly.setValue(1);
+    EXPECT_TRUE(composition->isInvalid(Phase::DRAW));
+    EXPECT_FALSE(composition->isInvalid(Phase::COMPOSITION));
+    EXPECT_FALSE(composition->isInvalid(Phase::LAYOUT));
+}
+
+pc::Task<void> runUntilCancelled(Log log, std::string name) {
+    struct Finally {
+        Log log;
+        std::string name;
+        ~Finally() { log->push_back("finally " + name); }
+    } finally{log, name};
+    log->push_back("start " + name);
+    co_await pc::delay(1'000'000);
+    log->push_back("never " + name);
+}
+
+TEST_F(RuntimeTest, launchedEffectRestartsOnKeyChangeAndIsCancelledWhenItLeaves) {
+    MutableState<std::string> id("one");
+    MutableState<bool> shown(true);
+    MutableState<int> tick(0);
+    composition->setContent([&] {
+        tick.value();
+        if (shown.value()) LaunchedEffect(id.value(), runUntilCancelled(log, id.value()));
+    });
+    settle();
+    tick.setValue(1);
+    settle();
+    EXPECT_EQ(*log, (std::vector<std::string>{"start one"})) << "recomposing with the same key keeps the job";
+    id.setValue("two");
+    settle();
+    shown.setValue(false);
+    settle();
+    EXPECT_EQ(*log, (std::vector<std::string>{"start one", "finally one", "start two", "finally two"}));
+}
+
+TEST_F(RuntimeTest, disposableAndSideEffectsRunInOrderAfterComposition) {
+    MutableState<int> k(1);
+    MutableState<bool> shown(true);
+    composition->setContent([&] {
+        if (!shown.value()) return;
+        int kv = k.value();
+        log->push_back("compose " + std::to_string(kv));
+        DisposableEffect(kv, [this, kv](DisposableEffectScope& scope) {
+            log->push_back("effect " + std::to_string(kv));
+            return scope.onDispose([this, kv] { log->push_back("dispose " + std::to_string(kv)); });
+        });
+        SideEffect([this] { log->push_back("side"); });
+    });
+    settle();
+    k.setValue(2);
+    settle();
+    shown.setValue(false);
+    settle();
+    EXPECT_EQ(*log, (std::vector<std::string>{"compose 1", "effect 1", "side", "compose 2", "dispose 1", "effect 2",
+                                              "side", "dispose 2"}));
+}
+
+TEST_F(RuntimeTest, rememberUpdatedStateGivesTheLatestValueToALongEffect) {
+    MutableState<int> value(1);
+    auto seen = std::make_shared<int>(0);
+    MutableState<int>* latest = nullptr;
+    composition->setContent([&] {
+        auto updated = rememberUpdatedState(value.value());
+        auto& kept = remember([&] { return updated; });
+        latest = &kept;
+    });
+    settle();
+    value.setValue(5);
+    settle();
+    EXPECT_EQ(latest->peek(), 5);
+}
+
+TEST_F(RuntimeTest, collectAsStateFollowsTheFlowAndStopsWhenItLeaves) {
+    pc::MutableStateFlow<int> flow(3);
+    MutableState<bool> shown(true);
+    std::vector<int> seen;
+    composition->setContent([&] {
+        if (shown.value()) seen.push_back(collectAsState(flow.asStateFlow()).value());
+    });
+    settle();
+    EXPECT_EQ(flow.subscriptionCount(), 1u);
+    flow.setValue(4);
+    settle();
+    flow.setValue(4);
+    settle();
+    shown.setValue(false);
+    settle();
+    EXPECT_EQ(seen, (std::vector<int>{3, 4}));
+    EXPECT_EQ(flow.subscriptionCount(), 0u);
+}
+
+TEST_F(RuntimeTest, stateListChangesRecompose) {
+    auto list = mutableStateListOf<int>({1});
+    std::vector<size_t> sizes;
+    composition->setContent([&] { sizes.push_back(list.size()); });
+    settle();
+    list.add(2);
+    settle();
+    list.set(0, 1);
+    settle();
+    list.removeAt(0);
+    settle();
+    EXPECT_EQ(sizes, (std::vector<size_t>{1, 2, 1}));
+}
+
+TEST_F(RuntimeTest, rememberSaveableComesBackFromTheRegistry) {
+    auto registry = std::make_shared<SaveableStateRegistry>();
+    MutableState<bool> shown(true);
+    MutableState<int>* counter = nullptr;
+    composition->setContent([&] {
+        CompositionLocalProvider({LocalSaveableStateRegistry.provides(registry)}, [&] {
+            if (shown.value()) counter = &rememberSaveable([] { return MutableState<int>(0); });
+        });
+    });
+    settle();
+    counter->setValue(41);
+    auto saved = registry->performSave();
+    ASSERT_EQ(saved.size(), 1u);
+    // The entry leaves and comes back with a registry made from what was saved.
+    shown.setValue(false);
+    settle();
+    registry = std::make_shared<SaveableStateRegistry>(saved);
+    shown.setValue(true);
+    composition->invalidate(Phase::COMPOSITION);
+    settle();
+    EXPECT_EQ(counter->peek(), 41);
+}
+
+pc::Task<void> countFrames(std::shared_ptr<FrameClock> clock, Log log) {
+    for (int i = 0; i < 2; ++i) {
+        int64_t t = co_await clock->nextFrame();
+        log->push_back("frame " + std::to_string(t));
+    }
+}
+
+TEST_F(RuntimeTest, frameClockWakesWaitersWithTheFrameTime) {
+    int requests = 0;
+    composition->setOnInvalidate([&] { ++requests; });
+    auto clock = composition->frameClock();
+    composition->setContent([&] { LaunchedEffect(0, countFrames(clock, log)); });
+    settle();
+    EXPECT_TRUE(clock->hasAwaiters());
+    clock->sendFrame(16);
+    main->runUntilIdle();
+    clock->sendFrame(32);
+    main->runUntilIdle();
+    EXPECT_EQ(*log, (std::vector<std::string>{"frame 16", "frame 32"}));
+    EXPECT_FALSE(clock->hasAwaiters());
+    EXPECT_GE(requests, 2);
+}
+
+#ifndef NDEBUG
+TEST_F(RuntimeTest, aDuplicateKeyInOneListIsRejectedInDebugBuilds) {
+    composition->setContent([&] {
+        for (int id : {1, 2, 1}) key(id, [] {});
+    });
+    EXPECT_THROW(settle(), platform::errors::StateError);
+}
+#endif
+
+TEST(RuntimeOutsideTest, composablesOutsideACompositionThrow) {
+    EXPECT_THROW(remember([] { return 1; }), platform::errors::StateError);
+}
+
+}  // namespace
+}  // namespace orv::ui::runtime

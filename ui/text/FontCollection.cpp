@@ -1,0 +1,52 @@
+#include "ui/text/FontCollection.hpp"
+
+#include "ui/resources/LocalizedResource.hpp"
+#include "ui/resources/ResourceLookup.hpp"
+
+namespace orv::ui::text {
+
+const FontFace& FontCollection::add(std::string key, std::vector<std::uint8_t> bytes) {
+    auto face = std::make_unique<FontFace>(key, std::move(bytes));
+    ++generation_;
+    auto& slot = fonts_[std::move(key)];
+    slot = std::move(face);
+    return *slot;
+}
+
+bool FontCollection::load(const resources::FontResource& resource, const resources::ResourceLookup& lookup,
+                          const resources::ResourceEnvironment& environment, std::uint64_t maxBytes) {
+    if (find(resource.id) != nullptr) {
+        return true;
+    }
+    std::optional<std::vector<std::uint8_t>> bytes = lookup.bytesOf(resource, environment, maxBytes);
+    if (!bytes) {
+        return false;
+    }
+    try {
+        add(resource.id, std::move(*bytes));
+        return true;
+    } catch (const FontLoadError&) {
+        return false;
+    }
+}
+
+const FontFace* FontCollection::find(std::string_view key) const {
+    const auto found = fonts_.find(key);
+    return found == fonts_.end() ? nullptr : found->second.get();
+}
+
+const FontFace* FontCollection::fontFor(char32_t codePoint, std::span<const std::string_view> keys) const {
+    for (std::string_view key : keys) {
+        if (const FontFace* face = find(key); face != nullptr && face->hasGlyph(codePoint)) {
+            return face;
+        }
+    }
+    for (const std::string& key : fallbacks_) {
+        if (const FontFace* face = find(key); face != nullptr && face->hasGlyph(codePoint)) {
+            return face;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace orv::ui::text

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ui/text/FontFace.hpp"
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv::ui::resources {
+class ResourceLookup;
+struct FontResource;
+struct ResourceEnvironment;
+}  // namespace orv::ui::resources
+
+namespace orv::ui::text {
+
+// The fonts text is set in, by resource key ("font:dotgothic16_regular"), and the fallback chain that ends
+// every lookup: a character is drawn by the first font of (span font, style font, fallbacks...) that has
+// a glyph for it. Thread affinity: one thread (the faces are FreeType's).
+class FontCollection {
+  public:
+    // Adds or replaces the font under `key`; throws FontLoadError when the bytes are no font.
+    const FontFace& add(std::string key, std::vector<std::uint8_t> bytes);
+
+    // Loads a font resource through the lookup (read whole, at most `maxBytes`) under its id; false when
+    // it cannot be read (the lookup logs why) or FreeType refuses it. A font already loaded is kept.
+    bool load(const resources::FontResource& resource, const resources::ResourceLookup& lookup,
+              const resources::ResourceEnvironment& environment, std::uint64_t maxBytes = 64u << 20);
+
+    // Nullptr when no font has that key.
+    const FontFace* find(std::string_view key) const;
+
+    // Keys tried after a text's own fonts, in order (e.g. the base font, then Unifont).
+    void setFallbacks(std::vector<std::string> keys) { fallbacks_ = std::move(keys); }
+    const std::vector<std::string>& fallbacks() const { return fallbacks_; }
+
+    // The first font of the chain (the given keys, then the fallbacks; unknown keys skipped) that has a
+    // glyph for the code point; nullptr when none has.
+    const FontFace* fontFor(char32_t codePoint, std::span<const std::string_view> keys) const;
+
+    // Changes whenever a font is added, so cached layouts made before are not reused.
+    std::uint64_t generation() const { return generation_; }
+
+  private:
+    std::map<std::string, std::unique_ptr<FontFace>, std::less<>> fonts_;
+    std::vector<std::string> fallbacks_;
+    std::uint64_t generation_ = 0;
+};
+
+}  // namespace orv::ui::text

@@ -1,0 +1,264 @@
+#include "ui/text/FontCollection.hpp"
+#include "ui/text/TextLayout.hpp"
+#include "ui/text/TextMeasurer.hpp"
+#include "ui/text/TextRaster.hpp"
+
+#include "platform/files/PosixFileSystem.hpp"
+#include "platform/text/Utf16.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace orv::ui::text {
+namespace {
+
+std::vector<std::uint8_t> readFile(const char* path) {
+    return platform::files::PosixFileSystem().read(path, 64u << 20);
+}
+
+// The chain of the tests: an 8-pixel Japanese pixel font as a style or span font, DotGothic16 as the base
+// and Unifont last.
+class TextLayoutTest : public ::testing::Test {
+  protected:
+    TextLayoutTest() {
+        fonts_.add("font:base", readFile(ORV_TEST_FONT_BASE));
+        fonts_.add("font:unifont", readFile(ORV_TEST_FONT_LAST));
+        fonts_.add("font:other", readFile(ORV_TEST_FONT_OTHER));
+        fonts_.setFallbacks({"font:base", "font:unifont"});
+    }
+
+    TextLayoutResult layout(AnnotatedString text, TextStyle style = {"font:base", 16.0f, {}}, int maxWidth = INT_MAX) {
+        return layoutText(fonts_, {.text = std::move(text), .style = std::move(style), .maxWidth = maxWidth});
+    }
+
+    // The code point each glyph draws.
+    static char32_t codePointAt(const std::u16string& units, std::size_t index) {
+        const char16_t unit = units[index];
+        if (unit >= 0xD800 && unit < 0xDC00 && index + 1 < units.size()) {
+            return 0x10000 + ((unit - 0xD800) << 10) + (units[index + 1] - 0xDC00);
+        }
+        return unit;
+    }
+
+    FontCollection fonts_;
+};
+
+TEST_F(TextLayoutTest, EveryCharacterOfMixedScriptsComesFromTheFirstFontInTheChainThatHasIt) {
+    const std::string text = "Orvel かなカナ 한글 简体中文 ÉÀ";
+    for (const char* styleFont : {"font:base", "font:other"}) {
+        const TextLayoutResult result = layout(text, {styleFont, 16.0f, {}});
+        const std::u16string units = platform::text::toUtf16(text);
+        std::set<std::string> used;
+        ASSERT_FALSE(result.glyphs.empty());
+        for (const PositionedGlyph& glyph : result.glyphs) {
+            const char32_t c = codePointAt(units, glyph.cluster);
+            ASSERT_NE(glyph.font, nullptr);
+            EXPECT_NE(glyph.glyphId, 0u) << "tofu for U+" << std::hex << static_cast<unsigned>(c);
+            const std::string_view keys[] = {styleFont};
+            EXPECT_EQ(glyph.font, fonts_.fontFor(c, keys)) << std::hex << static_cast<unsigned>(c);
+            used.insert(glyph.font->key());
+        }
+        // Hangul is Unifont's in both chains.
+        EXPECT_TRUE(used.contains("font:unifont")) << styleFont;
+        EXPECT_TRUE(used.contains(styleFont));
+        EXPECT_EQ(result.lines.size(), 1u);
+    }
+    EXPECT_FALSE(fonts_.find("font:base")->hasGlyph(U'한'));
+    const std::string_view base[] = {"font:base"};
+    EXPECT_TRUE(uncoveredCharacters(fonts_, "A한简", base).empty());
+    EXPECT_EQ(uncoveredCharacters(fonts_, "A\U0010FFFD", base), std::vector<char32_t>{U'\U0010FFFD'});
+}
+
+TEST_F(TextLayoutTest, ASpanInAnotherFontAndSizeMeasuresAndDrawsAsSuch) {
+    const AnnotatedString mixed =
+        AnnotatedString::Builder().append("ab").append("CD", {.fontFamily = "font:other", .fontSize = 32.0f}).append("ef").build();
+    const TextLayoutResult result = layout(mixed);
+    const int ab = layout("ab").lines[0].width;
+    const int cd = layout("CD", {"font:other", 32.0f, {}}).lines[0].width;
+    const int ef = layout("ef").lines[0].width;
+    EXPECT_EQ(result.lines[0].width, ab + cd + ef);
+    ASSERT_EQ(result.glyphs.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
+        const bool span = i == 2 || i == 3;
+        EXPECT_EQ(result.glyphs[i].font->key(), span ? "font:other" : "font:base") << i;
+        EXPECT_EQ(result.glyphs[i].pixelSize, span ? 32 : 16) << i;
+    }
+    const FontMetrics big = fonts_.find("font:other")->metrics(32);
+    EXPECT_GE(result.height, big.ascent + big.descent);
+    EXPECT_EQ(result.glyphs[2].x, ab);
+}
+
+TEST_F(TextLayoutTest, OneLineWithEllipsisStaysInsideTheWidth) {
+    const std::string text = "The quick brown fox jumps over the lazy dog again and again";
+    for (const int width : {40, 100, 157}) {
+        const TextLayoutResult result = layoutText(
+            fonts_, {.text = text, .style = {"font:base", 16.0f, {}}, .maxWidth = width, .maxLines = 1, .overflow = TextOverflow::ELLIPSIS});
+        ASSERT_EQ(result.lines.size(), 1u);
+        EXPECT_TRUE(result.lines[0].ellipsized);
+        EXPECT_TRUE(result.didOverflowHeight);
+        EXPECT_LE(result.lines[0].width, width);
+        EXPECT_LE(result.width, width);
+        const PositionedGlyph& last = result.glyphs.back();
+        EXPECT_EQ(last.cluster, result.lines[0].end);
+        EXPECT_GT(last.x, 0);
+    }
+    // Without the ellipsis the line is cut at a word.
+    const TextLayoutResult clipped = layoutText(fonts_, {.text = text, .style = {"font:base", 16.0f, {}}, .maxWidth = 100, .maxLines = 2});
+    EXPECT_EQ(clipped.lines.size(), 2u);
+    EXPECT_FALSE(clipped.lines[1].ellipsized);
+}
+
+TEST_F(TextLayoutTest, EmptyTextKeepsOneLineOfTheStylesHeight) {
+    const FontMetrics metrics = fonts_.find("font:base")->metrics(16);
+    const TextLayoutResult empty = layout("");
+    ASSERT_EQ(empty.lines.size(), 1u);
+    EXPECT_EQ(empty.height, metrics.ascent + metrics.descent);
+    EXPECT_EQ(empty.width, 0);
+    EXPECT_EQ(empty.firstBaseline(), metrics.ascent);
+    EXPECT_EQ(layout("", {"font:base", 16.0f, 22.0f}).height, 22);
+    EXPECT_EQ(layout("A", {"font:base", 16.0f, 22.0f}).height, 22);
+    EXPECT_EQ(layout("a\n\nb", {"font:base", 16.0f, 22.0f}).lines.size(), 3u);
+}
+
+TEST_F(TextLayoutTest, LinesWrapAtWordsAndWithinWordsOnlyWhenAWordIsTooWide) {
+    const int word = layout("aaaa").lines[0].width;
+    const int space = layout("aaaa bbbb").lines[0].width - 2 * word;
+    const TextLayoutResult two = layout("aaaa bbbb cccc", {"font:base", 16.0f, {}}, 2 * word + space);
+    ASSERT_EQ(two.lines.size(), 2u);
+    EXPECT_EQ(two.lines[0].width, 2 * word + space);  // trailing space not counted
+    EXPECT_EQ(two.lines[1].start, 10u);
+    EXPECT_EQ(two.minIntrinsicWidth, word);
+    EXPECT_EQ(two.maxIntrinsicWidth, 3 * word + 2 * space);
+
+    const TextLayoutResult split = layout("aaaaaaaa", {"font:base", 16.0f, {}}, word);
+    EXPECT_EQ(split.lines.size(), 2u);
+    for (const LineInfo& line : split.lines) {
+        EXPECT_LE(line.width, word);
+    }
+    const TextLayoutResult narrow = layout("aa", {"font:base", 16.0f, {}}, 1);  // one character per line at least
+    EXPECT_EQ(narrow.lines.size(), 2u);
+
+    const TextLayoutResult unwrapped = layoutText(
+        fonts_, {.text = "aaaa bbbb cccc", .style = {"font:base", 16.0f, {}}, .maxWidth = word, .softWrap = false});
+    EXPECT_EQ(unwrapped.lines.size(), 1u);
+    EXPECT_TRUE(unwrapped.didOverflowWidth);
+    EXPECT_EQ(unwrapped.width, word);
+}
+
+TEST_F(TextLayoutTest, LineHeightSpacesLinesAndSharesTheExtraByAscentAndDescent) {
+    const TextLayoutResult result = layout("A\nB\nC", {"font:base", 24.0f, 30.0f});
+    ASSERT_EQ(result.lines.size(), 3u);
+    const FontMetrics metrics = fonts_.find("font:base")->metrics(24);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(result.lines[i].top, static_cast<int>(30 * i));
+        EXPECT_EQ(result.lines[i].bottom - result.lines[i].top, 30);
+        EXPECT_EQ(result.lines[i].baseline - result.lines[i].top,
+                  metrics.ascent + static_cast<int>(std::floor((30.0 - metrics.ascent - metrics.descent) * metrics.ascent /
+                                                                   (metrics.ascent + metrics.descent) + 0.5)));
+    }
+    EXPECT_EQ(result.height, 90);
+}
+
+// The lowest inked row of "H" (which has no descender) in a buffer.
+int lowestInkRow(const RgbaBuffer& buffer, int fromX, int toX) {
+    int lowest = -1;
+    for (int y = 0; y < buffer.height; ++y) {
+        for (int x = fromX; x < toX; ++x) {
+            if (buffer.rgba[static_cast<std::size_t>((y * buffer.width + x) * 4 + 3)] != 0) {
+                lowest = y;
+            }
+        }
+    }
+    return lowest;
+}
+
+TEST_F(TextLayoutTest, FirstBaselinesOfTwoStylesAlignInARow) {
+    // A row aligned by first baseline: each text placed so that its baseline meets the row's.
+    // Sizes are whole multiples of the fonts' pixel grids (16 and 8), where their pixels are exact.
+    const TextLayoutResult title = layout("H", {"font:base", 32.0f, 40.0f});
+    const TextLayoutResult caption = layout("H", {"font:other", 16.0f, 20.0f});
+    const int rowBaseline = std::max(title.firstBaseline(), caption.firstBaseline());
+    RgbaBuffer row(title.width + caption.width + 4, 60);
+    TextRasterizer raster;
+    raster.draw(title, row, 0, rowBaseline - title.firstBaseline(), {0, 0, 0, 255});
+    raster.draw(caption, row, title.width + 4, rowBaseline - caption.firstBaseline(), {0, 0, 0, 255});
+    const int titleInk = lowestInkRow(row, 0, title.width);
+    const int captionInk = lowestInkRow(row, title.width + 4, row.width);
+    ASSERT_GE(titleInk, 0);
+    // Both sit on the row's baseline: the lowest ink row touches it (the two fonts put their grids a
+    // half design pixel apart, so they may differ by one row).
+    EXPECT_LE(std::abs(titleInk - (rowBaseline - 1)), 1);
+    EXPECT_LE(std::abs(captionInk - (rowBaseline - 1)), 1);
+    EXPECT_EQ(rowBaseline - title.firstBaseline() + title.lines[0].baseline,
+              rowBaseline - caption.firstBaseline() + caption.lines[0].baseline);
+}
+
+TEST_F(TextLayoutTest, RightToLeftRunsArePlacedInVisualOrder) {
+    const std::string text = "ab \u05D0\u05D1\u05D2";  // Latin, then Hebrew (Unifont)
+    const TextLayoutResult result = layout(text);
+    std::map<std::size_t, int> xOf;
+    for (const PositionedGlyph& glyph : result.glyphs) {
+        xOf[glyph.cluster] = glyph.x;
+    }
+    EXPECT_LT(xOf[0], xOf[1]);
+    EXPECT_GT(xOf[3], xOf[4]);  // alef right of bet
+    EXPECT_GT(xOf[4], xOf[5]);
+    EXPECT_GT(xOf[5], xOf[2]);  // the Hebrew run after the Latin one
+}
+
+TEST_F(TextLayoutTest, MeasuredLayoutsAreCached) {
+    TextMeasurer measurer(fonts_, 2);
+    const TextLayoutInput input{.text = "cached", .style = {"font:base", 16.0f, {}}, .maxWidth = 200};
+    const auto first = measurer.measure(input);
+    EXPECT_EQ(measurer.measure(input), first);
+    EXPECT_EQ(measurer.layoutsMade(), 1u);
+    TextLayoutInput narrower = input;
+    narrower.maxWidth = 20;
+    EXPECT_NE(measurer.measure(narrower), first);
+    TextLayoutInput spanned = input;
+    spanned.text.spans.push_back({{.fontSize = 20.0f}, 0, 2});
+    measurer.measure(spanned);
+    EXPECT_EQ(measurer.layoutsMade(), 3u);
+    measurer.measure(input);  // pushed out by the two after it
+    EXPECT_EQ(measurer.layoutsMade(), 4u);
+    fonts_.add("font:again", readFile(ORV_TEST_FONT_OTHER));  // new fonts: earlier layouts are stale
+    measurer.measure(input);
+    EXPECT_EQ(measurer.layoutsMade(), 5u);
+}
+
+TEST_F(TextLayoutTest, RasterizingGivesCrispCoverageAndBlendsOntoRgba) {
+    const TextLayoutResult result = layout("Ag");
+    TextRasterizer raster;
+    const CoverageMask mask = raster.mask(result);
+    EXPECT_EQ(mask.width, result.width);
+    EXPECT_EQ(mask.height, result.height);
+    std::size_t inked = 0;
+    for (std::uint8_t value : mask.coverage) {
+        EXPECT_TRUE(value == 0 || value == 255);
+        inked += value == 255;
+    }
+    EXPECT_GT(inked, 20u);
+    RgbaBuffer buffer(result.width, result.height);
+    raster.draw(result, buffer, 0, 0, {255, 0, 0, 255});
+    for (std::size_t i = 0; i < mask.coverage.size(); ++i) {
+        EXPECT_EQ(buffer.rgba[i * 4 + 3], mask.coverage[i]);
+        if (mask.coverage[i] != 0) {
+            EXPECT_EQ(buffer.rgba[i * 4], 255);
+        }
+    }
+    EXPECT_EQ(raster.cachedGlyphs(), 2u);
+    RgbaBuffer offset(4, 4);
+    raster.draw(result, offset, -3, -5, {0, 0, 0, 255});  // mostly outside: clipped, no fault
+}
+
+TEST_F(TextLayoutTest, FontsThatAreNotFontsAreRefused) {
+    EXPECT_THROW(fonts_.add("font:bad", {1, 2, 3, 4}), FontLoadError);
+    EXPECT_THROW(fonts_.add("font:empty", {}), FontLoadError);
+    EXPECT_EQ(fonts_.find("font:bad"), nullptr);
+}
+
+}  // namespace
+}  // namespace orv::ui::text
