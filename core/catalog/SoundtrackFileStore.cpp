@@ -1,0 +1,22 @@
+#include "core/catalog/SoundtrackFileStore.hpp"
+
+namespace orv::core::catalog {
+
+void SoundtrackFileStore::forEachManifest(const std::function<void(const std::string&)>& block) {
+    for (const std::string& text : readManifests())
+        block(text);
+}
+
+std::unordered_map<std::string, std::string> SoundtrackFileStore::knownChecksums() {
+    return {};
+}
+
+std::map<std::string, std::string> SoundtrackFileStore::listArtwork() {
+    return {};
+}
+
+std::optional<std::string> SoundtrackFileStore::readPlaylist(const std::string&) {
+    return std::nullopt;
+}
+
+}  // namespace orv::core::catalog

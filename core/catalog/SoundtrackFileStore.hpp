@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace orv::core::catalog {
+
+// The catalog's view of every music source: manifests, music files, the playlists kept beside them, artwork
+// and the location stored with each file. File names are the names listFiles() gives; names and locations are
+// opaque text here. All calls but locationOf may block on file work: call them off the main thread.
+// read, readPlaylist (and locationOf) are called by up to eight scan workers at once and must be safe for that;
+// every other call comes from the seeding task alone, one at a time. Thread affinity: see above.
+class SoundtrackFileStore {
+  public:
+    virtual ~SoundtrackFileStore() = default;
+
+    // Changes whenever any input may have changed; equal texts mean nothing changed.
+    virtual std::string contentVersion() = 0;
+    // Calls `block` once with each catalog manifest text, one after the other, in a fixed order. By default
+    // the texts of readManifests() in list order.
+    virtual void forEachManifest(const std::function<void(const std::string&)>& block);
+    // File name -> SHA-256 text already known for it (trusted by the scan when it is 64 hex digits). None by
+    // default.
+    virtual std::unordered_map<std::string, std::string> knownChecksums();
+    // Artwork key (a game key, optionally "." and a region tag) -> location. None by default.
+    virtual std::map<std::string, std::string> listArtwork();
+    // Every music file to catalogue; unique names in any order.
+    virtual std::vector<std::string> listFiles() = 0;
+    // The location stored with a source; does not block.
+    virtual std::string locationOf(const std::string& fileName) = 0;
+    // The whole file; a failure is thrown and fails the seeding.
+    virtual std::vector<std::uint8_t> read(const std::string& fileName) = 0;
+    // Every manifest text, in forEachManifest's order.
+    virtual std::vector<std::string> readManifests() = 0;
+    // The extended M3U text kept beside a music file, or nothing (the default).
+    virtual std::optional<std::string> readPlaylist(const std::string& fileName);
+};
+
+}  // namespace orv::core::catalog

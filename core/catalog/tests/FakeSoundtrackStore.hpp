@@ -1,0 +1,97 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "core/catalog/SoundtrackFileInspector.hpp"
+#include "core/catalog/SoundtrackFileStore.hpp"
+
+namespace orv::core::catalog::testing {
+
+// An in-memory store: files, playlists, manifests, artwork and known checksums are plain maps a test fills.
+// `readDelay` slows every read (per file), `failRead` makes reading that file throw. Counts reads per name.
+class FakeSoundtrackStore : public SoundtrackFileStore {
+  public:
+    std::string version = "v1";
+    std::vector<std::string> manifests;
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    std::vector<std::string> listingOrder;  // when not empty, listFiles gives this order
+    std::map<std::string, std::string> playlists;
+    std::unordered_map<std::string, std::string> checksums;
+    std::map<std::string, std::string> artwork;
+    std::map<std::string, std::chrono::milliseconds> readDelay;
+    std::set<std::string> failRead;
+
+    void put(const std::string& name, std::vector<std::uint8_t> bytes) { files[name] = std::move(bytes); }
+
+    std::string contentVersion() override { return version; }
+    std::unordered_map<std::string, std::string> knownChecksums() override { return checksums; }
+    std::map<std::string, std::string> listArtwork() override { return artwork; }
+    std::vector<std::string> listFiles() override {
+        if (!listingOrder.empty())
+            return listingOrder;
+        std::vector<std::string> names;
+        for (const auto& [name, bytes] : files)
+            names.push_back(name);
+        return names;
+    }
+    std::string locationOf(const std::string& fileName) override { return "mem:" + fileName; }
+    std::vector<std::uint8_t> read(const std::string& fileName) override {
+        if (auto it = readDelay.find(fileName); it != readDelay.end())
+            std::this_thread::sleep_for(it->second);
+        {
+            std::lock_guard lock(mutex_);
+            ++reads_[fileName];
+        }
+        if (failRead.count(fileName))
+            throw std::runtime_error("Cannot read " + fileName);
+        return files.at(fileName);
+    }
+    std::vector<std::string> readManifests() override { return manifests; }
+    std::optional<std::string> readPlaylist(const std::string& fileName) override {
+        if (auto it = playlists.find(fileName); it != playlists.end())
+            return it->second;
+        return std::nullopt;
+    }
+
+    std::map<std::string, int> reads() const {
+        std::lock_guard lock(mutex_);
+        return reads_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::map<std::string, int> reads_;
+};
+
+// An inspector that answers from a table keyed by the file's bytes as text; unknown bytes give `fallback`
+// (absent by default). Bytes starting with "THROW" make it throw.
+class FakeInspector : public SoundtrackFileInspector {
+  public:
+    std::map<std::string, InspectedSoundtrack> byContent;
+    std::optional<InspectedSoundtrack> fallback;
+
+    std::optional<InspectedSoundtrack> inspect(std::span<const std::uint8_t> bytes) override {
+        std::string text(bytes.begin(), bytes.end());
+        if (text.rfind("THROW", 0) == 0)
+            throw std::runtime_error("probe failed");
+        if (auto it = byContent.find(text); it != byContent.end())
+            return it->second;
+        return fallback;
+    }
+};
+
+inline std::vector<std::uint8_t> bytesOf(std::string_view text) {
+    return {text.begin(), text.end()};
+}
+
+}  // namespace orv::core::catalog::testing

@@ -1,0 +1,311 @@
+#include "core/catalogdata/CatalogRebuild.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+#include <unordered_set>
+
+#include "core/catalog/CatalogManifest.hpp"
+#include "core/catalog/SearchText.hpp"
+#include "core/catalog/Sha256.hpp"
+#include "core/catalogdata/CatalogSeeder.hpp"
+#include "core/catalogdata/ContentsBuilder.hpp"
+#include "platform/text/LowerCase.hpp"
+#include "platform/text/Utf16.hpp"
+
+namespace orv::core::catalogdata {
+
+using catalog::CatalogManifest;
+using catalog::ManifestGame;
+using catalog::ScannedFile;
+
+namespace {
+
+// The manifests merged into one: every game id once (the first game with it wins whole), and every (composer,
+// language key) pair with its first value.
+struct MergedManifest {
+    std::vector<ManifestGame> games;
+    ContentsBuilder::ComposerNames composerNames;
+};
+
+MergedManifest merge(std::vector<CatalogManifest> manifests, std::vector<std::string>& warnings) {
+    MergedManifest merged;
+    std::unordered_set<std::string> ids;
+    for (CatalogManifest& manifest : manifests) {
+        std::unordered_set<std::string> idsOfThisManifest;
+        for (ManifestGame& game : manifest.games) {
+            const bool repeatedHere = !idsOfThisManifest.insert(game.id).second;
+            if (!ids.insert(game.id).second) {
+                // A repeat inside one manifest would otherwise abort every replacement on its key; a game that
+                // a later manifest repeats is a plain override and stays silent.
+                if (repeatedHere)
+                    warnings.push_back(game.id + " is listed twice in one manifest; the first entry is kept");
+                continue;
+            }
+            merged.games.push_back(std::move(game));
+        }
+        for (auto& [composer, names] : manifest.composerNames) {
+            catalog::ManifestTexts& target = merged.composerNames[composer];
+            for (auto& entry : names) {
+                const std::string& language = entry.first;
+                const bool known = std::any_of(target.begin(), target.end(),
+                                               [&](const auto& kept) { return kept.first == language; });
+                if (!known)
+                    target.emplace_back(language, std::move(entry.second));
+            }
+        }
+    }
+    return merged;
+}
+
+std::string sourceIdOf(const std::string& sha256) {
+    return sha256.substr(0, 16);
+}
+
+std::string withoutExtension(const std::string& fileName) {
+    const auto dot = fileName.rfind('.');
+    return dot == std::string::npos ? fileName : fileName.substr(0, dot);
+}
+
+struct UsableSource {
+    const catalog::ManifestSource* source;
+    const AvailableFile* file;
+};
+
+class Rebuilder {
+  public:
+    Rebuilder(catalog::SoundtrackFileStore& store, const std::unordered_map<std::string, std::string>& artwork)
+        : store_(store), artwork_(artwork) {}
+
+    CatalogRebuild::Built run(const std::vector<ScannedFile>& files) {
+        std::vector<CatalogManifest> manifests;
+        store_.forEachManifest([&](const std::string& text) {
+            try {
+                manifests.push_back(CatalogManifest::parse(text));
+            } catch (const std::invalid_argument& error) {
+                const std::string message = error.what();
+                warnings_.push_back(message.empty() ? "Invalid catalog manifest" : message);
+            }
+        });
+        MergedManifest merged = merge(std::move(manifests), warnings_);
+
+        keepReadableFiles(files);
+        ContentsBuilder builder(store_, std::move(merged.composerNames),
+                                std::unordered_map<std::string, std::string>(artwork_));
+        for (const ManifestGame& game : merged.games)
+            addListedGame(builder, game);
+        addUnlistedGames(builder);
+        return {builder.contents(), std::move(warnings_)};
+    }
+
+  private:
+    void keepReadableFiles(const std::vector<ScannedFile>& files) {
+        for (const ScannedFile& file : files) {
+            if (file.inspected) {
+                available_.push_back({file.fileName, file.sha256, *file.inspected, file.system, file.songs});
+            } else if (file.inspectFailure) {
+                warnings_.push_back(file.fileName + " could not be inspected (" + *file.inspectFailure +
+                                    "); skipped");
+            } else {
+                warnings_.push_back(file.fileName + " is not a playable music file; skipped");
+            }
+        }
+        for (const AvailableFile& file : available_) {
+            if (bySha_.emplace(file.sha256, &file).second)
+                distinct_.push_back(&file);
+        }
+    }
+
+    void addListedGame(ContentsBuilder& builder, const ManifestGame& game) {
+        const model::GameSystem system = manifestSystemOf(game);
+        const model::Console console = model::console(system);
+
+        std::vector<UsableSource> usable;
+        std::unordered_set<std::string> usedHere;
+        for (const catalog::ManifestSource& source : game.sources) {
+            auto match = bySha_.find(platform::text::lowercase(source.sha256));
+            if (match == bySha_.end())
+                continue;
+            const AvailableFile& file = *match->second;
+            const auto consoles = model::consoles(formatOf(file.fileName));
+            if (std::find(consoles.begin(), consoles.end(), console) == consoles.end()) {
+                warnings_.push_back(game.id + ": " + file.fileName + " is not " + std::string(model::nameOf(console)) +
+                                    " music; left out of the game");
+                continue;
+            }
+            // One file as two sources would repeat the source's key and abort the replacement.
+            if (auto owner = owners_.find(file.sha256); owner != owners_.end()) {
+                warnings_.push_back(game.id + ": " + file.fileName + " already belongs to " + owner->second +
+                                    "; left out of the game");
+                continue;
+            }
+            if (!usedHere.insert(file.sha256).second) {
+                warnings_.push_back(game.id + ": " + file.fileName + " is listed twice; the first listing is kept");
+                continue;
+            }
+            usable.push_back({&source, &file});
+        }
+        if (usable.empty())
+            return;
+        for (const UsableSource& u : usable)
+            owners_.emplace(u.file->sha256, game.id);
+
+        std::optional<std::string> publisherId;
+        if (auto publisher = named(game.publisher)) {
+            publisherId = slug(*publisher);
+            builder.publishers.putIfAbsent(*publisherId, {*publisherId, *publisher});
+        }
+        std::optional<std::string> developerId;
+        if (auto developer = named(game.developer)) {
+            developerId = slug(*developer);
+            builder.developers.putIfAbsent(*developerId, {*developerId, *developer});
+        }
+        builder.games.push_back({
+            .id = game.id,
+            .title = game.title,
+            .system = std::string(model::nameOf(system)),
+            .releaseYear = game.releaseYear,
+            .publisherId = publisherId,
+            .developerId = developerId,
+            .artwork = builder.artworkOf(game.id),
+        });
+        builder.addComposers(game.id, game.composers);
+        for (auto& [tag, title] : ContentsBuilder::localized(game.titles))
+            builder.gameLocalizations.push_back({game.id, tag, title});
+
+        std::unordered_set<std::string> aliases;
+        for (const std::string& raw : game.aliases) {
+            auto alias = named(raw);
+            if (!alias || *alias == game.title || !aliases.insert(*alias).second)
+                continue;
+            builder.gameAliases.push_back({game.id, *alias});
+        }
+
+        const std::optional<model::Region> primary = ContentsBuilder::toRegion(usable.front().source->region);
+        std::int32_t position = 1;
+        for (std::size_t index = 0; index < usable.size(); ++index) {
+            const catalog::ManifestSource& source = *usable[index].source;
+            const AvailableFile& file = *usable[index].file;
+            const std::optional<model::Region> region = ContentsBuilder::toRegion(source.region);
+            builder.sources.push_back({
+                .id = sourceIdOf(file.sha256),
+                .gameId = game.id,
+                .fileName = file.fileName,
+                .sha256 = file.sha256,
+                .format = std::string(model::nameOf(formatOf(file.fileName))),
+                .location = builder.locationOf(file.fileName),
+                .sourceUrl = source.pageUrl ? source.pageUrl : source.downloadUrl,
+                .region = region ? std::optional<std::string>(model::nameOf(*region)) : std::nullopt,
+                .verified = source.verified,
+            });
+            const bool exclusive = index > 0 && region && region != primary;
+
+            if (!source.tracks.empty()) {
+                const auto& songs = file.inspected.tracks;
+                std::unordered_set<std::int32_t> listed;
+                for (const catalog::ManifestTrack& listedTrack : source.tracks) {
+                    if (listedTrack.subsong < 0 || static_cast<std::size_t>(listedTrack.subsong) >= songs.size())
+                        continue;
+                    if (!listed.insert(listedTrack.subsong).second) {
+                        warnings_.push_back(game.id + ": song " + std::to_string(listedTrack.subsong) + " of " +
+                                            file.fileName + " is listed twice; the first listing is kept");
+                        continue;
+                    }
+                    const catalog::InspectedTrack& info = songs[static_cast<std::size_t>(listedTrack.subsong)];
+                    auto title = named(listedTrack.title);
+                    database::TrackEntity row = ContentsBuilder::track(
+                        game.id, file, listedTrack.subsong, position, title ? title : info.title,
+                        listedTrack.lengthMs ? listedTrack.lengthMs : info.lengthMs,
+                        listedTrack.fadeMs ? listedTrack.fadeMs : info.fadeMs,
+                        exclusive ? region : std::nullopt);
+                    ++position;
+                    for (auto& [tag, localizedTitle] : ContentsBuilder::localized(listedTrack.titles))
+                        builder.trackLocalizations.push_back({row.id, tag, localizedTitle});
+                    builder.tracks.push_back(std::move(row));
+                }
+            } else if (!exclusive) {
+                for (const catalog::PlaylistSong& song : ContentsBuilder::songsOf(file)) {
+                    builder.tracks.push_back(ContentsBuilder::track(game.id, file, song.subsong, position, song.title,
+                                                                    song.lengthMs, song.fadeMs, std::nullopt));
+                    ++position;
+                }
+            }
+            // An other-region file without a track list of its own is taken to repeat the primary file's songs:
+            // it keeps its source row and adds no track.
+        }
+    }
+
+    void addUnlistedGames(ContentsBuilder& builder) {
+        struct Group {
+            model::SoundtrackFormat format;
+            std::string folded;
+            std::vector<AvailableFile> files;
+        };
+        std::vector<Group> groups;
+        std::unordered_map<std::string, std::size_t> groupIndex;
+
+        for (const AvailableFile* file : distinct_) {
+            if (owners_.count(file->sha256))
+                continue;
+            const model::SoundtrackFormat format = formatOf(file->fileName);
+            const auto title = named(file->inspected.title);
+            if (model::songsPerFile(format) == model::SongsPerFile::ONE && title) {
+                std::string folded = catalog::SearchText::fold(*title);
+                std::string key = std::string(model::nameOf(format)) + ":" + folded;
+                auto [it, added] = groupIndex.emplace(key, groups.size());
+                if (added)
+                    groups.push_back({format, std::move(folded), {}});
+                groups[it->second].files.push_back(*file);
+                continue;
+            }
+            builder.addUnlistedGame("local-" + sourceIdOf(file->sha256), title.value_or(withoutExtension(file->fileName)),
+                                    {*file});
+        }
+        for (Group& group : groups) {
+            const std::string key = std::string(model::nameOf(group.format)) + ":" + group.folded;
+            const std::string id = "local-" + catalog::Sha256::hex(key).substr(0, 16);
+            const std::string title = named(group.files.front().inspected.title).value_or(group.folded);
+            std::stable_sort(group.files.begin(), group.files.end(), [](const AvailableFile& a, const AvailableFile& b) {
+                return platform::text::compareUtf16(a.fileName, b.fileName) < 0;
+            });
+            builder.addUnlistedGame(id, title, group.files);
+        }
+    }
+
+    catalog::SoundtrackFileStore& store_;
+    const std::unordered_map<std::string, std::string>& artwork_;
+    std::vector<std::string> warnings_;
+    std::vector<AvailableFile> available_;
+    std::vector<const AvailableFile*> distinct_;
+    std::unordered_map<std::string, const AvailableFile*> bySha_;
+    // SHA-256 of every file that became a source of a listed game -> that game's id.
+    std::unordered_map<std::string, std::string> owners_;
+};
+
+}  // namespace
+
+CatalogRebuild::Built CatalogRebuild::build(catalog::SoundtrackFileStore& store, const std::vector<ScannedFile>& files,
+                                            const std::unordered_map<std::string, std::string>& artwork) {
+    return Rebuilder(store, artwork).run(files);
+}
+
+catalog::SeedResult CatalogRebuild::rebuild(database::CatalogDao& dao, catalog::SoundtrackFileStore& store,
+                                            const std::vector<ScannedFile>& files,
+                                            const std::unordered_map<std::string, std::string>& artwork,
+                                            const std::string& fingerprint, const std::string& contentVersion) {
+    Built built = build(store, files, artwork);
+    dao.replaceCatalog(built.contents);
+    // Recorded only once the new catalog is in place: a failure before leaves the old fingerprint, so the next
+    // run rebuilds again.
+    dao.putMeta({std::string(CatalogSeeder::FINGERPRINT_KEY), fingerprint});
+    dao.putMeta({std::string(CatalogSeeder::CONTENT_VERSION_KEY), contentVersion});
+    return catalog::SeedResult{
+        .seeded = true,
+        .gameCount = static_cast<std::int32_t>(built.contents.games.size()),
+        .trackCount = static_cast<std::int32_t>(built.contents.tracks.size()),
+        .warnings = std::move(built.warnings),
+        .elapsedMs = 0,
+    };
+}
+
+}  // namespace orv::core::catalogdata

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/catalog/MusicFileScan.hpp"
+#include "core/catalog/SeedResult.hpp"
+#include "core/catalog/SoundtrackFileStore.hpp"
+#include "core/database/CatalogDao.hpp"
+#include "core/database/CatalogEntities.hpp"
+
+namespace orv::core::catalogdata {
+
+// Turns the catalog manifests and the scanned music files into one catalog and replaces catalog.db's with it.
+// Stateless; runs inside one seeding run (the seeder calls it one at a time).
+struct CatalogRebuild {
+    struct Built {
+        database::CatalogContents contents;
+        // English sentences about inputs that were skipped, in the order they arose.
+        std::vector<std::string> warnings;
+        bool operator==(const Built&) const = default;
+    };
+
+    // Reads every manifest through store.forEachManifest and builds the contents; writes nothing. `files` in
+    // ascending name order as the scan gives them; `artwork`: game id -> stored artwork string. A manifest the
+    // reader rejects becomes a warning; any other failure of the store passes to the caller.
+    static Built build(catalog::SoundtrackFileStore& store, const std::vector<catalog::ScannedFile>& files,
+                       const std::unordered_map<std::string, std::string>& artwork);
+
+    // build(), then one replacement transaction, then "seed_fingerprint" and "seed_content_version". The result
+    // reports seeded = true with the counts and warnings and elapsedMs 0. A failed replacement leaves the
+    // previous catalog and both meta keys as they were.
+    static catalog::SeedResult rebuild(database::CatalogDao& dao, catalog::SoundtrackFileStore& store,
+                                       const std::vector<catalog::ScannedFile>& files,
+                                       const std::unordered_map<std::string, std::string>& artwork,
+                                       const std::string& fingerprint, const std::string& contentVersion);
+};
+
+}  // namespace orv::core::catalogdata

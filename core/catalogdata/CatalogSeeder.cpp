@@ -1,0 +1,141 @@
+// The catalog seeder. A run moves through the states that catalog_meta shows:
+//   idle (no marker) --version differs--> checking (marker "1", fingerprint being computed)
+//   checking --fingerprint equal--> version recorded, idle
+//   checking --fingerprint differs--> rebuilding --> catalog replaced, fingerprint and version recorded, idle
+//   any failure or cancellation while checking or rebuilding --> marker removed, failure rethrown, idle
+// A run the process does not survive leaves the marker; no other run can exist when the process starts, so the
+// process's first run removes it whatever the version test says (seedIfNeeded, firstRun_).
+#include "core/catalogdata/CatalogSeeder.hpp"
+
+#include <algorithm>
+#include <chrono>
+
+#include "core/catalog/ArtworkRegions.hpp"
+#include "core/catalog/Sha256.hpp"
+#include "core/catalogdata/CatalogRebuild.hpp"
+#include "platform/concurrent/CancelledError.hpp"
+#include "platform/text/Utf16.hpp"
+
+namespace orv::core::catalogdata {
+
+namespace {
+
+// Texts are fed to the hasher in pieces of this many bytes.
+constexpr std::int32_t FEED_PIECE = 65536;
+
+void throwIfStopped(const std::stop_token& stop) {
+    if (stop.stop_requested())
+        throw platform::concurrent::CancelledError{};
+}
+
+catalog::SeedResult notSeeded() {
+    return {};
+}
+
+std::int64_t elapsedSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+CatalogSeeder::CatalogSeeder(std::shared_ptr<database::CatalogDatabase> database,
+                             std::shared_ptr<catalog::SoundtrackFileStore> store,
+                             std::shared_ptr<catalog::SoundtrackFileInspector> inspector)
+    : database_(std::move(database)), store_(std::move(store)), inspector_(std::move(inspector)) {}
+
+catalog::SeedResult CatalogSeeder::seedIfNeeded(std::stop_token stop) {
+    const auto start = std::chrono::steady_clock::now();
+    database::CatalogDao& dao = database_->catalogDao();
+    const std::string version = std::string(SEED_PREFIX) + ":" + store_->contentVersion();
+    const auto stored = dao.getMeta(std::string(CONTENT_VERSION_KEY));
+    const bool firstRun = firstRun_.exchange(false);
+    if (stored == version) {
+        if (firstRun)
+            dao.deleteMeta(std::string(IN_PROGRESS_KEY));
+        return notSeeded();
+    }
+    dao.putMeta({std::string(IN_PROGRESS_KEY), "1"});
+
+    catalog::SeedResult result;
+    // The marker goes in every case; a failure of its own deletion takes the place of the run's failure.
+    try {
+        result = compareAndRebuild(version, stop);
+    } catch (const platform::concurrent::CancelledError&) {
+        dao.deleteMeta(std::string(IN_PROGRESS_KEY));
+        throw;
+    } catch (const std::exception&) {
+        dao.deleteMeta(std::string(IN_PROGRESS_KEY));
+        throw;
+    }
+    result.elapsedMs = elapsedSince(start);
+    dao.deleteMeta(std::string(IN_PROGRESS_KEY));
+    return result;
+}
+
+std::string CatalogSeeder::fingerprintOf(const std::vector<std::string>& manifests,
+                                         const std::vector<catalog::ScannedFile>& files,
+                                         const std::map<std::string, std::string>& artwork) {
+    auto hasher = catalog::platformSha256Hasher();
+    hasher->update(std::string(SEED_PREFIX) + "\n", FEED_PIECE);
+    for (const std::string& manifest : manifests) {
+        hasher->update(manifest, FEED_PIECE);
+        hasher->update("\n", FEED_PIECE);
+    }
+    for (const catalog::ScannedFile& file : files) {
+        std::string line = file.fileName + ":" + file.sha256;
+        if (!file.playlistText.empty())
+            line += ":playlist:" + catalog::Sha256::hex(file.playlistText);
+        line += "\n";
+        hasher->update(line, FEED_PIECE);
+    }
+    std::vector<const std::pair<const std::string, std::string>*> entries;
+    for (const auto& entry : artwork)
+        entries.push_back(&entry);
+    std::sort(entries.begin(), entries.end(),
+              [](const auto* a, const auto* b) { return platform::text::compareUtf16(a->first, b->first) < 0; });
+    for (const auto* entry : entries)
+        hasher->update("artwork:" + entry->first + "=" + entry->second + "\n", FEED_PIECE);
+    return hasher->hex();
+}
+
+std::unordered_map<std::string, std::string> CatalogSeeder::artworkByGame(
+    const std::map<std::string, std::string>& artwork) {
+    std::vector<std::string> order;
+    std::unordered_map<std::string, std::map<std::string, std::string>> pictures;
+    for (const auto& [key, location] : artwork) {
+        auto [game, region] = catalog::ArtworkRegions::split(key);
+        auto [it, added] = pictures.try_emplace(game);
+        if (added)
+            order.push_back(game);
+        it->second[region] = location;
+    }
+    std::unordered_map<std::string, std::string> byGame;
+    for (const std::string& game : order) {
+        if (auto encoded = catalog::ArtworkRegions::encode(pictures[game]))
+            byGame.emplace(game, std::move(*encoded));
+    }
+    return byGame;
+}
+
+catalog::SeedResult CatalogSeeder::compareAndRebuild(const std::string& version, std::stop_token stop) {
+    database::CatalogDao& dao = database_->catalogDao();
+    // The manifests are fed to the fingerprint whole, in the store's order; they are kept for no longer than the
+    // fingerprint needs them (the rebuild reads them afresh).
+    std::vector<std::string> manifests;
+    store_->forEachManifest([&](const std::string& text) { manifests.push_back(text); });
+    throwIfStopped(stop);
+    const std::vector<catalog::ScannedFile> files = catalog::MusicFileScan::scanFiles(*store_, *inspector_, stop);
+    const std::map<std::string, std::string> artwork = store_->listArtwork();
+    const std::string fingerprint = fingerprintOf(manifests, files, artwork);
+    manifests.clear();
+    manifests.shrink_to_fit();
+
+    if (dao.getMeta(std::string(FINGERPRINT_KEY)) == fingerprint) {
+        dao.putMeta({std::string(CONTENT_VERSION_KEY), version});
+        return notSeeded();
+    }
+    throwIfStopped(stop);
+    return CatalogRebuild::rebuild(dao, *store_, files, artworkByGame(artwork), fingerprint, version);
+}
+
+}  // namespace orv::core::catalogdata

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/catalog/MusicFileScan.hpp"
+#include "core/catalog/SeedResult.hpp"
+#include "core/catalog/SoundtrackFileInspector.hpp"
+#include "core/catalog/SoundtrackFileStore.hpp"
+#include "core/database/CatalogDatabase.hpp"
+
+namespace orv::core::catalogdata {
+
+// Keeps catalog.db in step with every music source. seedIfNeeded first compares the store's content version
+// with the stored one (one store call, one meta read); only when they differ does it read and hash every input
+// into one fingerprint, and only when that differs from the stored one does it rebuild the catalog.
+// Thread affinity: any thread, one seedIfNeeded at a time (the caller serializes runs); calls block on file and
+// database work.
+class CatalogSeeder {
+  public:
+    // Frozen: the meta keys in catalog_meta, and the prefix of the stored version and fingerprint texts (a build
+    // with another prefix rebuilds once at its first launch).
+    static constexpr std::string_view IN_PROGRESS_KEY = "seed_in_progress";
+    static constexpr std::string_view CONTENT_VERSION_KEY = "seed_content_version";
+    static constexpr std::string_view FINGERPRINT_KEY = "seed_fingerprint";
+    static constexpr std::string_view SEED_PREFIX = "orveltide-seed-10";
+
+    CatalogSeeder(std::shared_ptr<database::CatalogDatabase> database,
+                  std::shared_ptr<catalog::SoundtrackFileStore> store,
+                  std::shared_ptr<catalog::SoundtrackFileInspector> inspector);
+
+    // Rebuilds the catalog when its inputs changed. While it tests and rebuilds, "seed_in_progress" is set; it
+    // is removed when the run ends, also after a failure (which is then rethrown) or a cancellation through
+    // `stop` (CancelledError). The first run of the process also removes a marker that a killed run left.
+    catalog::SeedResult seedIfNeeded(std::stop_token stop = {});
+
+    // The fingerprint of all inputs over already scanned files, as compareAndRebuild computes it: manifests in
+    // the store's order, one line per file, one line per artwork entry in key order.
+    static std::string fingerprintOf(const std::vector<std::string>& manifests,
+                                     const std::vector<catalog::ScannedFile>& files,
+                                     const std::map<std::string, std::string>& artwork);
+
+    // Game key -> stored artwork string of that game's pictures, from the store's artwork keys.
+    static std::unordered_map<std::string, std::string> artworkByGame(const std::map<std::string, std::string>& artwork);
+
+  private:
+    catalog::SeedResult compareAndRebuild(const std::string& version, std::stop_token stop);
+
+    std::shared_ptr<database::CatalogDatabase> database_;
+    std::shared_ptr<catalog::SoundtrackFileStore> store_;
+    std::shared_ptr<catalog::SoundtrackFileInspector> inspector_;
+    std::atomic<bool> firstRun_{true};
+};
+
+}  // namespace orv::core::catalogdata

@@ -1,0 +1,319 @@
+#include "core/catalogdata/RoomCatalogRepository.hpp"
+
+#include <atomic>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/catalogdata/CatalogMappers.hpp"
+#include "core/catalogdata/CatalogSeeder.hpp"
+#include "core/catalogdata/detail/FlowOn.hpp"
+#include "platform/concurrent/FlowOperators.hpp"
+#include "platform/text/LowerCase.hpp"
+
+namespace orv::core::catalogdata {
+
+namespace pc = platform::concurrent;
+using database::TrackListingRow;
+
+namespace {
+
+template <class Range>
+std::vector<std::vector<std::string>> batchesOf(const Range& ids, std::size_t size) {
+    std::vector<std::vector<std::string>> batches;
+    for (const std::string& id : ids) {
+        if (batches.empty() || batches.back().size() == size)
+            batches.emplace_back();
+        batches.back().push_back(id);
+    }
+    return batches;
+}
+
+std::vector<std::string> distinctInOrder(const std::vector<std::string>& ids) {
+    std::vector<std::string> result;
+    std::unordered_set<std::string> seen;
+    for (const std::string& id : ids) {
+        if (seen.insert(id).second)
+            result.push_back(id);
+    }
+    return result;
+}
+
+std::shared_ptr<const catalog::CatalogNames> makeNames(
+    const std::string& language, const std::vector<database::GameLocalizationEntity>& gameLocalizations,
+    const std::vector<database::GameAliasEntity>& gameAliases,
+    const std::vector<database::TrackLocalizationEntity>& trackLocalizations,
+    const std::vector<database::ComposerNameEntity>& composerNames) {
+    return std::make_shared<catalog::CatalogNames>(language, gameLocalizations, gameAliases, trackLocalizations,
+                                                   composerNames);
+}
+
+}  // namespace
+
+RoomCatalogRepository::RoomCatalogRepository(std::shared_ptr<database::CatalogDao> dao,
+                                             pc::StateFlow<std::string> language, pc::DispatcherPtr dispatcher)
+    : dao_(std::move(dao)),
+      language_(std::move(language)),
+      dispatcher_(std::move(dispatcher)),
+      names_(pc::combine(language_, dao_->observeGameLocalizations(), dao_->observeGameAliases(),
+                         dao_->observeTrackLocalizations(), dao_->observeComposerNames(),
+                         makeNames)) {}
+
+catalog::CatalogNames RoomCatalogRepository::namesOf(const std::string& gameId) {
+    const std::string language = language_.value();
+    auto gameLocalizations = dao_->getGameLocalizations(gameId);
+    auto gameAliases = dao_->getGameAliases(gameId);
+    auto trackLocalizations = dao_->getTrackLocalizations(gameId);
+    auto composerNames = dao_->getComposerNames(gameId);
+    return catalog::CatalogNames(language, gameLocalizations, gameAliases, trackLocalizations, composerNames);
+}
+
+std::vector<model::Composer> RoomCatalogRepository::composersOf(const std::vector<database::ComposerEntity>& composers,
+                                                                const catalog::CatalogNames& names) {
+    std::vector<model::Composer> result;
+    result.reserve(composers.size());
+    for (const database::ComposerEntity& c : composers)
+        result.push_back(toComposer(names.composer(c.id, c.name), c.id));
+    return result;
+}
+
+bool RoomCatalogRepository::containsFile(const std::string& sha256) {
+    return dao_->countSources(platform::text::lowercase(sha256)) > 0;
+}
+
+GameIdSet RoomCatalogRepository::gamesWhollyAmong(const TrackIdSet& trackIds) {
+    if (trackIds.empty())
+        return {};
+    std::unordered_map<std::string, std::int32_t> seen;
+    std::vector<std::string> gameIds;
+    for (const auto& batch : batchesOf(trackIds, ID_BATCH)) {
+        for (std::string& gameId : dao_->getGameIdsOfTracks(batch)) {
+            if (seen[gameId]++ == 0)
+                gameIds.push_back(std::move(gameId));
+        }
+    }
+    GameIdSet result;
+    for (const auto& batch : batchesOf(gameIds, ID_BATCH)) {
+        for (const database::GameTrackCount& count : dao_->countTracksOfGames(batch)) {
+            if (auto it = seen.find(count.gameId); it != seen.end() && it->second == count.tracks)
+                result.insert(count.gameId);
+        }
+    }
+    return result;
+}
+
+std::optional<model::GameDetail> RoomCatalogRepository::getGameDetail(const std::string& gameId) {
+    auto row = dao_->getGameRow(gameId);
+    if (!row)
+        return std::nullopt;
+    const auto tracks = dao_->getTracks(gameId);
+    std::vector<std::string> sourceIds;
+    for (const auto& track : tracks)
+        sourceIds.push_back(track.sourceId);
+    std::vector<database::SoundtrackSourceEntity> sources;
+    for (const std::string& id : distinctInOrder(sourceIds)) {
+        if (auto source = dao_->getSource(id))
+            sources.push_back(std::move(*source));
+    }
+    const auto composers = dao_->getComposers(gameId);
+    const catalog::CatalogNames names = namesOf(gameId);
+
+    model::GameDetail detail{toGame(*row, composersOf(composers, names), names), {}, {}};
+    for (const auto& track : tracks)
+        detail.tracks.push_back(toTrack(track, names, track.gameId, track.sourceId));
+    for (const auto& source : sources)
+        detail.sources.push_back(toSource(source));
+    return detail;
+}
+
+std::optional<catalog::PlayableTrack> RoomCatalogRepository::getPlayableTrack(const std::string& trackId) {
+    auto entity = dao_->getTrack(trackId);
+    if (!entity)
+        return std::nullopt;
+    auto source = dao_->getSource(entity->sourceId);
+    if (!source)
+        return std::nullopt;
+    auto row = dao_->getGameRow(entity->gameId);
+    if (!row)
+        return std::nullopt;
+    const catalog::CatalogNames names = namesOf(entity->gameId);
+    model::Track track = toTrack(*entity, names, entity->gameId, entity->sourceId);
+    model::Game game = toGame(*row, composersOf(dao_->getComposers(entity->gameId), names), names);
+    return catalog::PlayableTrack{std::move(track), std::move(game), toSource(*source)};
+}
+
+std::vector<std::optional<catalog::PlayableTrack>> RoomCatalogRepository::getPlayableTracks(
+    const std::vector<std::string>& trackIds) {
+    if (trackIds.empty())
+        return {};
+    std::unordered_map<std::string, database::TrackEntity> tracks;
+    for (const auto& batch : batchesOf(distinctInOrder(trackIds), ID_BATCH)) {
+        for (database::TrackEntity& track : dao_->getTracksById(batch))
+            tracks.emplace(track.id, std::move(track));
+    }
+    std::vector<std::string> sourceIds;
+    for (const auto& [id, track] : tracks)
+        sourceIds.push_back(track.sourceId);
+    std::unordered_map<std::string, database::SoundtrackSourceEntity> sources;
+    for (const auto& batch : batchesOf(distinctInOrder(sourceIds), ID_BATCH)) {
+        for (database::SoundtrackSourceEntity& source : dao_->getSourcesById(batch))
+            sources.emplace(source.id, std::move(source));
+    }
+
+    struct GameOfQueue {
+        model::Game game;
+        catalog::CatalogNames names;
+    };
+    // Game id -> its resolution; none when the game row is missing (read once all the same).
+    std::unordered_map<std::string, std::optional<GameOfQueue>> games;
+
+    std::vector<std::optional<catalog::PlayableTrack>> result;
+    result.reserve(trackIds.size());
+    for (const std::string& id : trackIds) {
+        auto track = tracks.find(id);
+        if (track == tracks.end()) {
+            result.emplace_back();
+            continue;
+        }
+        auto source = sources.find(track->second.sourceId);
+        if (source == sources.end()) {
+            result.emplace_back();
+            continue;
+        }
+        const std::string& gameId = track->second.gameId;
+        auto resolved = games.find(gameId);
+        if (resolved == games.end()) {
+            std::optional<GameOfQueue> entry;
+            if (auto row = dao_->getGameRow(gameId)) {
+                catalog::CatalogNames names = namesOf(gameId);
+                model::Game game = toGame(*row, composersOf(dao_->getComposers(gameId), names), names);
+                entry.emplace(GameOfQueue{std::move(game), std::move(names)});
+            }
+            resolved = games.emplace(gameId, std::move(entry)).first;
+        }
+        if (!resolved->second) {
+            result.emplace_back();
+            continue;
+        }
+        const GameOfQueue& game = *resolved->second;
+        result.emplace_back(catalog::PlayableTrack{
+            toTrack(track->second, game.names, gameId, track->second.sourceId), game.game, toSource(source->second)});
+    }
+    return result;
+}
+
+pc::Flow<bool> RoomCatalogRepository::observeIsBuilding() {
+    return pc::distinctUntilChanged(pc::map(dao_->observeMeta(std::string(CatalogSeeder::IN_PROGRESS_KEY)),
+                                            [](const std::optional<std::string>& value) { return value.has_value(); }));
+}
+
+pc::Flow<std::vector<model::Game>> RoomCatalogRepository::observeGames() {
+    auto combined = pc::combine(
+        dao_->observeGameRows(), dao_->observeGameComposers(), names_,
+        [](const std::vector<database::GameRow>& rows, const std::vector<database::GameComposerRow>& links,
+           const NamesPtr& names) {
+            std::unordered_map<std::string, std::vector<model::Composer>> composers;
+            for (const auto& link : links)
+                composers[link.gameId].push_back(toComposer(names->composer(link.id, link.name), link.id));
+            std::vector<model::Game> games;
+            games.reserve(rows.size());
+            for (const auto& row : rows) {
+                auto it = composers.find(row.game.id);
+                games.push_back(toGame(row, it == composers.end() ? std::vector<model::Composer>{} : it->second, *names));
+            }
+            return games;
+        });
+    return detail::flowOn(combined, dispatcher_);
+}
+
+pc::Flow<std::vector<model::TrackListing>> RoomCatalogRepository::listingsOf(pc::Flow<std::vector<TrackListingRow>> rows) {
+    auto combined = pc::combine(rows, names_, [](const std::vector<TrackListingRow>& rows, const NamesPtr& names) {
+        struct GameOfTracks {
+            std::string title;
+            std::optional<std::string> artwork;
+            model::GameSystem system;
+        };
+        std::unordered_map<std::string, GameOfTracks> games;
+        std::vector<model::TrackListing> listings;
+        listings.reserve(rows.size());
+        for (const TrackListingRow& row : rows) {
+            auto game = games.find(row.track.gameId);
+            if (game == games.end()) {
+                GameOfTracks face{names->game(row.track.gameId, row.gameTitle).name.value_or(row.gameTitle),
+                                  names->artwork(row.gameArtwork), systemOf(row.gameSystem)};
+                game = games.emplace(row.track.gameId, std::move(face)).first;
+            }
+            listings.push_back({toTrack(row.track, *names, row.track.gameId, row.track.sourceId), game->second.title,
+                                game->second.artwork, game->second.system});
+        }
+        return listings;
+    });
+    return detail::flowOn(combined, dispatcher_);
+}
+
+pc::Flow<std::vector<model::TrackListing>> RoomCatalogRepository::observeAllTracks() {
+    return listingsOf(dao_->observeTrackListings());
+}
+
+pc::Flow<std::vector<model::TrackListing>> RoomCatalogRepository::observeSearchableTracks() {
+    return listingsOf(dao_->observeTitledTrackListings());
+}
+
+pc::Flow<std::optional<model::GameDetail>> RoomCatalogRepository::observeGameDetail(const std::string& gameId) {
+    auto combined = pc::combine(
+        dao_->observeGameRow(gameId), dao_->observeComposers(gameId), dao_->observeTracks(gameId),
+        dao_->observeSources(gameId), names_,
+        [](const std::optional<database::GameRow>& row, const std::vector<database::ComposerEntity>& composers,
+           const std::vector<database::TrackEntity>& tracks,
+           const std::vector<database::SoundtrackSourceEntity>& sources,
+           const NamesPtr& names) -> std::optional<model::GameDetail> {
+            if (!row)
+                return std::nullopt;
+            std::vector<model::Composer> credited;
+            for (const auto& c : composers)
+                credited.push_back(toComposer(names->composer(c.id, c.name), c.id));
+            model::GameDetail detail{toGame(*row, std::move(credited), *names), {}, {}};
+            for (const auto& track : tracks)
+                detail.tracks.push_back(toTrack(track, *names, track.gameId, track.sourceId));
+            for (const auto& source : sources)
+                detail.sources.push_back(toSource(source));
+            return detail;
+        });
+    return detail::flowOn(combined, dispatcher_);
+}
+
+std::shared_ptr<CatalogRepository> createCatalogRepository(std::shared_ptr<database::CatalogDatabase> database,
+                                                           pc::StateFlow<std::string> language,
+                                                           pc::DispatcherPtr dispatcher) {
+    // The DAO belongs to the database object; the aliasing pointer keeps that object alive with it.
+    std::shared_ptr<database::CatalogDao> dao(database, &database->catalogDao());
+    return std::make_shared<RoomCatalogRepository>(std::move(dao), std::move(language), std::move(dispatcher));
+}
+
+pc::Flow<GameIdSet> observeGamesWhollyAmong(std::shared_ptr<CatalogRepository> repository,
+                                            pc::Flow<TrackIdSet> trackIdSets, pc::DispatcherPtr work) {
+    struct Tagged {
+        std::uint64_t generation;
+        TrackIdSet ids;
+    };
+    auto answers = pc::detail::inlineFlow<GameIdSet>(
+        [repository, trackIdSets, work](pc::DispatcherPtr dispatcher, pc::Collector<GameIdSet> collector) {
+            // Per collection: the number of the newest set seen, so an answer worked out for an older set is
+            // dropped (the newer set's own answer is on its way).
+            auto newest = std::make_shared<std::atomic<std::uint64_t>>(0);
+            auto tagged = pc::map(trackIdSets, [newest](const TrackIdSet& ids) { return Tagged{++*newest, ids}; });
+            auto latest = pc::combine(tagged, repository->observeIsBuilding(),
+                                      [](const Tagged& set, bool) { return set; });
+            auto worked = pc::detail::inlineFlow<GameIdSet>(
+                [repository, latest, newest](pc::DispatcherPtr on, pc::Collector<GameIdSet> next) {
+                    return latest.collect(std::move(on), [repository, newest, next](const Tagged& set) {
+                        GameIdSet answer = repository->gamesWhollyAmong(set.ids);
+                        if (newest->load() == set.generation)
+                            next(answer);
+                    });
+                });
+            return detail::flowOn(worked, work).collect(std::move(dispatcher), std::move(collector));
+        });
+    return pc::distinctUntilChanged(answers);
+}
+
+}  // namespace orv::core::catalogdata

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/catalog/CatalogNames.hpp"
+#include "core/catalogdata/CatalogRepository.hpp"
+#include "core/database/CatalogDao.hpp"
+#include "core/database/CatalogDatabase.hpp"
+#include "platform/concurrent/StateFlow.hpp"
+
+namespace orv::core::catalogdata {
+
+// The catalog repository over catalog.db's queries. Holds no mutable state: every call and every collection
+// starts from the database and the current language. Its list and detail flows do their grouping and mapping
+// on `dispatcher` and hand results to the collector's dispatcher; observeIsBuilding runs wholly on the
+// collector's. Building it starts no work. Thread affinity: any thread.
+class RoomCatalogRepository final : public CatalogRepository {
+  public:
+    // `language`: the app language tag (always holding a value).
+    RoomCatalogRepository(std::shared_ptr<database::CatalogDao> dao, platform::concurrent::StateFlow<std::string> language,
+                          platform::concurrent::DispatcherPtr dispatcher);
+
+    // Look-ups by lists of ids put at most this many ids into one statement.
+    static constexpr std::size_t ID_BATCH = 500;
+
+    bool containsFile(const std::string& sha256) override;
+    GameIdSet gamesWhollyAmong(const TrackIdSet& trackIds) override;
+    std::optional<model::GameDetail> getGameDetail(const std::string& gameId) override;
+    std::optional<catalog::PlayableTrack> getPlayableTrack(const std::string& trackId) override;
+    std::vector<std::optional<catalog::PlayableTrack>> getPlayableTracks(const std::vector<std::string>& trackIds) override;
+    platform::concurrent::Flow<std::vector<model::TrackListing>> observeAllTracks() override;
+    platform::concurrent::Flow<std::optional<model::GameDetail>> observeGameDetail(const std::string& gameId) override;
+    platform::concurrent::Flow<std::vector<model::Game>> observeGames() override;
+    platform::concurrent::Flow<bool> observeIsBuilding() override;
+    platform::concurrent::Flow<std::vector<model::TrackListing>> observeSearchableTracks() override;
+
+  private:
+    using NamesPtr = std::shared_ptr<const catalog::CatalogNames>;
+
+    catalog::CatalogNames namesOf(const std::string& gameId);
+    std::vector<model::Composer> composersOf(const std::vector<database::ComposerEntity>& composers,
+                                             const catalog::CatalogNames& names);
+    platform::concurrent::Flow<std::vector<model::TrackListing>> listingsOf(
+        platform::concurrent::Flow<std::vector<database::TrackListingRow>> rows);
+
+    std::shared_ptr<database::CatalogDao> dao_;
+    platform::concurrent::StateFlow<std::string> language_;
+    platform::concurrent::DispatcherPtr dispatcher_;
+    // Cold: each collection of a flow that uses it runs its own five sources.
+    platform::concurrent::Flow<NamesPtr> names_;
+};
+
+// The repository over the catalog database's own DAO (the database is kept alive with it).
+std::shared_ptr<CatalogRepository> createCatalogRepository(std::shared_ptr<database::CatalogDatabase> database,
+                                                           platform::concurrent::StateFlow<std::string> language,
+                                                           platform::concurrent::DispatcherPtr dispatcher);
+
+}  // namespace orv::core::catalogdata

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include "core/catalog/SearchText.hpp"
+#include "core/catalog/Sha256.hpp"
+#include "core/catalog/tests/FakeSoundtrackStore.hpp"
+#include "core/catalogdata/CatalogRebuild.hpp"
+#include "core/database/CatalogDatabase.hpp"
+#include "testing/TempDir.hpp"
+
+namespace orv::core::catalogdata {
+namespace {
+
+using catalog::InspectedSoundtrack;
+using catalog::ScannedFile;
+using catalog::testing::FakeSoundtrackStore;
+
+std::string shaOf(char digit) {
+    return std::string(64, digit);
+}
+
+ScannedFile scanned(std::string name, char digit, std::size_t songs, std::optional<std::string> title = {}) {
+    InspectedSoundtrack inspected{std::move(title), std::nullopt, std::nullopt, {}};
+    for (std::size_t i = 0; i < songs; ++i)
+        inspected.tracks.push_back({"Song " + std::to_string(i), std::nullopt, std::nullopt});
+    return {std::move(name), shaOf(digit), std::move(inspected), std::nullopt, std::nullopt, "", std::nullopt};
+}
+
+ScannedFile unreadable(std::string name, char digit) {
+    return {std::move(name), shaOf(digit), std::nullopt, std::nullopt, std::nullopt, "", std::nullopt};
+}
+
+std::vector<std::string> idsOf(const auto& rows) {
+    std::vector<std::string> ids;
+    for (const auto& row : rows)
+        ids.push_back(row.id);
+    return ids;
+}
+
+// A manifest with one game per (id, system, sources) where a source is (sha digit, region, tracks JSON).
+std::string source(char digit, const std::string& extra = "") {
+    return R"({"fileName": "f", "sha256": ")" + shaOf(digit) + "\"" + extra + "}";
+}
+std::string game(const std::string& id, const std::string& system, const std::string& sources,
+                 const std::string& extra = "") {
+    return R"({"id": ")" + id + R"(", "title": "Title )" + id + R"(", "system": ")" + system + R"(", "sources": [)" +
+           sources + "]" + extra + "}";
+}
+std::string manifest(const std::string& games, const std::string& extra = "") {
+    return R"({"version": 1, "games": [)" + games + "]" + extra + "}";
+}
+
+TEST(CatalogRebuildTest, unlistedFilesBecomeGamesOfTheirOwn) {
+    FakeSoundtrackStore store;
+    const auto built = CatalogRebuild::build(
+        store, {scanned("a.nsf", 'a', 2, " Alpha "), scanned("b.nsf", 'b', 1), unreadable("c.nsf", 'c'),
+                scanned("nodot", 'd', 1), scanned("dup.nsf", 'a', 2)},
+        {});
+    EXPECT_EQ(idsOf(built.contents.games),
+              (std::vector<std::string>{"local-aaaaaaaaaaaaaaaa", "local-bbbbbbbbbbbbbbbb", "local-dddddddddddddddd"}));
+    EXPECT_EQ(built.contents.games[0].title, "Alpha");
+    EXPECT_EQ(built.contents.games[1].title, "b");
+    EXPECT_EQ(built.contents.games[2].title, "nodot");
+    EXPECT_TRUE(built.contents.publishers.empty());
+    EXPECT_TRUE(built.contents.gameLocalizations.empty());
+    EXPECT_EQ(built.contents.sources[0].fileName, "a.nsf");  // the copy under another name adds nothing
+    EXPECT_EQ(built.warnings, (std::vector<std::string>{"c.nsf is not a playable music file; skipped"}));
+}
+
+TEST(CatalogRebuildTest, singleSongFilesWithOneFoldedTitleFormOneGame) {
+    FakeSoundtrackStore store;
+    const auto built = CatalogRebuild::build(store,
+                                             {scanned("c.spc", 'c', 1, "Pokémon Stadium"),
+                                              scanned("a.spc", 'a', 1, "POKEMON STADIUM "),
+                                              scanned("b.spc", 'b', 1, "pokemon stadium"),
+                                              scanned("z.spc", 'e', 1), scanned("m.nsf", 'f', 1, "pokemon stadium")},
+                                             {});
+    ASSERT_EQ(built.contents.games.size(), 3u);
+    EXPECT_EQ(built.contents.games[0].title, "z");  // single-file games come first
+    EXPECT_EQ(built.contents.games[1].id, "local-ffffffffffffffff");
+    const std::string folded = catalog::SearchText::fold("Pokémon Stadium");
+    EXPECT_EQ(built.contents.games[2].id, "local-" + catalog::Sha256::hex("SPC:" + folded).substr(0, 16));
+    EXPECT_EQ(built.contents.games[2].title, "Pokémon Stadium");
+    std::vector<std::string> names;
+    for (const auto& s : built.contents.sources)
+        if (s.gameId == built.contents.games[2].id)
+            names.push_back(s.fileName);
+    EXPECT_EQ(names, (std::vector<std::string>{"a.spc", "b.spc", "c.spc"}));
+}
+
+TEST(CatalogRebuildTest, listedGamesMatchBySha256AndCheckTheirConsole) {
+    FakeSoundtrackStore store;
+    store.manifests = {manifest(
+        game("g1", "gbc", source('A'), R"(, "publisher": " Big Co ", "aliases": ["Title g1", " Alt ", "Alt"])") + "," +
+        game("g2", "NES", source('b')) + "," + game("g3", "xyz", source('c') + "," + source('9')) + "," +
+        game("g4", "NES", source('A', R"(, "region": "pal")")))};
+    const auto built = CatalogRebuild::build(
+        store, {scanned("a.gbs", 'a', 2), scanned("b.vgm", 'b', 1), scanned("c.nsf", 'c', 1)}, {});
+    EXPECT_EQ(idsOf(built.contents.games),
+              (std::vector<std::string>{"g1", "g3", "local-bbbbbbbbbbbbbbbb"}));
+    EXPECT_EQ(built.contents.games[0].system, "GBC");
+    EXPECT_EQ(built.contents.games[0].publisherId, "big-co");
+    EXPECT_EQ(built.contents.publishers, (std::vector<database::PublisherEntity>{{"big-co", "Big Co"}}));
+    EXPECT_EQ(built.contents.gameAliases, (std::vector<database::GameAliasEntity>{{"g1", "Alt"}}));
+    EXPECT_EQ(built.contents.games[1].system, "NES");
+    EXPECT_EQ(built.warnings, (std::vector<std::string>{
+                                  "g2: b.vgm is not NES music; left out of the game",
+                                  "g4: a.gbs is not NES music; left out of the game",
+                              }));
+}
+
+TEST(CatalogRebuildTest, regionsPositionsAndListedTracks) {
+    FakeSoundtrackStore store;
+    const std::string tracksA =
+        R"(, "region": "NTSC_J", "tracks": [{"subsong": 1, "title": "  ", "titles": {"ja": "一"}}, {"subsong": 5}, {"subsong": 0, "title": "Zero", "lengthMs": 9}])";
+    const std::string tracksB = R"(, "region": "ntsc_u", "pageUrl": "https://p", "tracks": [{"subsong": 0}])";
+    store.manifests = {manifest(game("g", "NES", source('a', tracksA) + "," + source('b', tracksB) + "," +
+                                                     source('c', R"(, "region": "PAL")") + "," + source('d')))};
+    const auto built = CatalogRebuild::build(
+        store, {scanned("a.nsf", 'a', 3), scanned("b.nsf", 'b', 2), scanned("c.nsf", 'c', 2), scanned("d.nsf", 'd', 2)},
+        {});
+    std::vector<std::tuple<std::string, int, std::optional<std::string>, std::optional<std::string>>> tracks;
+    for (const auto& t : built.contents.tracks)
+        tracks.emplace_back(t.id, t.position, t.title, t.exclusiveRegion);
+    const std::string a(16, 'a'), b(16, 'b'), d(16, 'd');
+    EXPECT_EQ(tracks, (decltype(tracks){{a + ":1", 1, "Song 1", std::nullopt},
+                                        {a + ":0", 2, "Zero", std::nullopt},
+                                        {b + ":0", 3, "Song 0", "NTSC_U"},
+                                        {d + ":0", 4, "Song 0", std::nullopt},
+                                        {d + ":1", 5, "Song 1", std::nullopt}}));
+    EXPECT_EQ(built.contents.tracks[1].lengthMs, 9);
+    ASSERT_EQ(built.contents.sources.size(), 4u);  // c keeps its source row without tracks
+    EXPECT_EQ(built.contents.sources[1].region, "NTSC_U");
+    EXPECT_EQ(built.contents.sources[1].sourceUrl, "https://p");
+    EXPECT_EQ(built.contents.trackLocalizations,
+              (std::vector<database::TrackLocalizationEntity>{{a + ":1", "ja", "一"}}));
+}
+
+TEST(CatalogRebuildTest, manifestsMergeFirstWinsAndBadManifestsWarn) {
+    FakeSoundtrackStore store;
+    store.manifests = {
+        manifest(game("g", "NES", source('a'), R"(, "composers": ["Ann"])"), R"(, "composerNames": {"Ann": {"ja": "アン"}})"),
+        "not json at all {",
+        manifest(game("g", "NES", source('b')) + "," + game("h", "NES", source('b')),
+                 R"(, "composerNames": {"Ann": {"ja": "別", "fr": "Anne"}})"),
+    };
+    const auto built = CatalogRebuild::build(store, {scanned("a.nsf", 'a', 1), scanned("b.nsf", 'b', 1)}, {});
+    EXPECT_EQ(idsOf(built.contents.games), (std::vector<std::string>{"g", "h"}));
+    EXPECT_EQ(built.contents.sources[0].sha256, shaOf('a'));
+    EXPECT_EQ(built.contents.composerNames, (std::vector<database::ComposerNameEntity>{{"ann", "ja", "アン"},
+                                                                                     {"ann", "fr", "Anne"}}));
+    ASSERT_EQ(built.warnings.size(), 1u);
+    EXPECT_EQ(built.warnings[0].rfind("Invalid catalog manifest: ", 0), 0u) << built.warnings[0];
+}
+
+TEST(CatalogRebuildTest, repeatedKeysKeepTheFirstAndWarn) {
+    FakeSoundtrackStore store;
+    const std::string twice = R"(, "tracks": [{"subsong": 0, "title": "One"}, {"subsong": 0, "title": "Again"}])";
+    store.manifests = {manifest(game("g", "NES", source('a', twice)) + "," + game("g", "NES", source('b')) + "," +
+                                game("h", "NES", source('a') + "," + source('b') + "," + source('b')))};
+    const auto built = CatalogRebuild::build(store, {scanned("a.nsf", 'a', 1), scanned("b.nsf", 'b', 1)}, {});
+    EXPECT_EQ(idsOf(built.contents.games), (std::vector<std::string>{"g", "h"}));
+    EXPECT_EQ(built.contents.sources.size(), 2u);
+    ASSERT_EQ(built.contents.tracks.size(), 2u);
+    EXPECT_EQ(built.contents.tracks[0].title, "One");
+    EXPECT_EQ(built.warnings, (std::vector<std::string>{
+                                  "g is listed twice in one manifest; the first entry is kept",
+                                  "g: song 0 of a.nsf is listed twice; the first listing is kept",
+                                  "h: a.nsf already belongs to g; left out of the game",
+                                  "h: b.nsf is listed twice; the first listing is kept",
+                              }));
+
+    // The whole catalog is written: the repeats no longer reach the database's keys.
+    orv::testing::TempDir dir;
+    auto database = database::createCatalogDatabase(dir / "catalog.db");
+    const auto result = CatalogRebuild::rebuild(database->catalogDao(), store,
+                                                {scanned("a.nsf", 'a', 1), scanned("b.nsf", 'b', 1)}, {}, "fp", "v");
+    EXPECT_TRUE(result.seeded);
+    EXPECT_EQ(result.gameCount, 2);
+    EXPECT_EQ(database->catalogDao().getMeta("seed_fingerprint"), "fp");
+    EXPECT_EQ(database->catalogDao().getMeta("seed_content_version"), "v");
+}
+
+TEST(CatalogRebuildTest, anInspectorFailureIsAWarning) {
+    FakeSoundtrackStore store;
+    ScannedFile failed = unreadable("x.nsf", 'a');
+    failed.inspectFailure = "probe failed";
+    const auto built = CatalogRebuild::build(store, {failed}, {});
+    EXPECT_TRUE(built.contents.games.empty());
+    EXPECT_EQ(built.warnings, (std::vector<std::string>{"x.nsf could not be inspected (probe failed); skipped"}));
+}
+
+}  // namespace
+}  // namespace orv::core::catalogdata

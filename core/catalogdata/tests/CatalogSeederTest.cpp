@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "core/catalog/Sha256.hpp"
+#include "core/catalog/tests/FakeSoundtrackStore.hpp"
+#include "core/catalogdata/CatalogSeeder.hpp"
+#include "core/database/CatalogDatabase.hpp"
+#include "platform/concurrent/CancelledError.hpp"
+#include "testing/TempDir.hpp"
+
+namespace orv::core::catalogdata {
+namespace {
+
+using catalog::InspectedSoundtrack;
+using catalog::testing::bytesOf;
+using catalog::testing::FakeInspector;
+using catalog::testing::FakeSoundtrackStore;
+
+class CatalogSeederTest : public ::testing::Test {
+  protected:
+    orv::testing::TempDir dir;
+    std::shared_ptr<database::CatalogDatabase> database = database::createCatalogDatabase(dir / "catalog.db");
+    std::shared_ptr<FakeSoundtrackStore> store = std::make_shared<FakeSoundtrackStore>();
+    std::shared_ptr<FakeInspector> inspector = std::make_shared<FakeInspector>();
+    std::unique_ptr<CatalogSeeder> seeder = std::make_unique<CatalogSeeder>(database, store, inspector);
+
+    CatalogSeederTest() { inspector->fallback = InspectedSoundtrack{"T", "A", std::nullopt, {{}, {}}}; }
+
+    std::optional<std::string> meta(const std::string& key) { return database->catalogDao().getMeta(key); }
+    std::string fingerprint() {
+        std::vector<catalog::ScannedFile> files = catalog::MusicFileScan::scanFiles(*store, *inspector);
+        return CatalogSeeder::fingerprintOf(store->readManifests(), files, store->listArtwork());
+    }
+};
+
+TEST_F(CatalogSeederTest, firstRunSeedsSecondRunReturnsAtTheVersionTest) {
+    store->put("a.nsf", bytesOf("a"));
+    store->put("b.nsf", bytesOf("b"));
+    const catalog::SeedResult first = seeder->seedIfNeeded();
+    EXPECT_TRUE(first.seeded);
+    EXPECT_EQ(first.gameCount, 2);
+    EXPECT_EQ(first.trackCount, 4);
+    EXPECT_EQ(meta("seed_content_version"), "orveltide-seed-10:v1");
+    EXPECT_EQ(meta("seed_fingerprint"), fingerprint());
+    EXPECT_EQ(meta("seed_in_progress"), std::nullopt);
+
+    const int readsBefore = store->reads().at("a.nsf");
+    const catalog::SeedResult second = seeder->seedIfNeeded();
+    std::ostringstream text;
+    text << second;
+    EXPECT_EQ(text.str().rfind("SeedResult(seeded=false", 0), 0u);
+    EXPECT_EQ(second, catalog::SeedResult{});
+    EXPECT_EQ(store->reads().at("a.nsf"), readsBefore);  // nothing was read again
+    EXPECT_EQ(meta("seed_content_version"), "orveltide-seed-10:v1");
+}
+
+TEST_F(CatalogSeederTest, aChangedVersionWithUnchangedFilesOnlyRecordsTheVersion) {
+    store->put("a.nsf", bytesOf("a"));
+    seeder->seedIfNeeded();
+    const auto storedFingerprint = meta("seed_fingerprint");
+    store->version = "v2";
+    store->readDelay["a.nsf"] = std::chrono::milliseconds(5);
+    const catalog::SeedResult result = seeder->seedIfNeeded();
+    EXPECT_FALSE(result.seeded);
+    EXPECT_EQ(result.gameCount, 0);
+    EXPECT_GE(result.elapsedMs, 5);
+    EXPECT_EQ(meta("seed_content_version"), "orveltide-seed-10:v2");
+    EXPECT_EQ(meta("seed_fingerprint"), storedFingerprint);
+    EXPECT_EQ(meta("seed_in_progress"), std::nullopt);
+}
+
+TEST_F(CatalogSeederTest, theEmptyStoreHasTheFingerprintOfThePrefixLine) {
+    EXPECT_EQ(fingerprint(), "b19ac0a3814f476afa0bf206d29f48cbec71d47bef5bc9032e66aaff509f04e8");
+    EXPECT_EQ(fingerprint(), catalog::Sha256::hex(std::string_view("orveltide-seed-10\n")));
+    const catalog::SeedResult result = seeder->seedIfNeeded();
+    EXPECT_TRUE(result.seeded);
+    EXPECT_EQ(result.gameCount, 0);
+}
+
+TEST_F(CatalogSeederTest, fingerprintFollowsContentNotOrder) {
+    store->put("a.nsf", bytesOf("a"));
+    store->put("b.nsf", bytesOf("b"));
+    store->artwork = {{"g.jp", "x"}, {"g", "y"}, {"h", "z"}};
+    const std::string base = fingerprint();
+    store->listingOrder = {"b.nsf", "a.nsf"};
+    EXPECT_EQ(fingerprint(), base);
+    store->playlists["a.nsf"] = "";
+    EXPECT_EQ(fingerprint(), base);  // an empty playlist is no playlist
+    store->playlists["a.nsf"] = "a.nsf::NSF,1,One,,,\n";
+    const std::string withPlaylist = fingerprint();
+    EXPECT_NE(withPlaylist, base);
+    store->playlists["a.nsf"] = "a.nsf::NSF,1,Uno,,,\n";
+    EXPECT_NE(fingerprint(), withPlaylist);
+
+    // The artwork keys are fed in key order whatever order the map was built in.
+    std::vector<catalog::ScannedFile> none;
+    std::map<std::string, std::string> art1, art2;
+    art1.emplace("b", "2");
+    art1.emplace("a", "1");
+    art2.emplace("a", "1");
+    art2.emplace("b", "2");
+    EXPECT_EQ(CatalogSeeder::fingerprintOf({}, none, art1), CatalogSeeder::fingerprintOf({}, none, art2));
+    EXPECT_EQ(CatalogSeeder::fingerprintOf({}, none, {}),
+              catalog::Sha256::hex(std::string_view("orveltide-seed-10\n")));
+    EXPECT_EQ(CatalogSeeder::fingerprintOf({"m\n"}, none, {{"k", "v"}}),
+              catalog::Sha256::hex(std::string_view("orveltide-seed-10\nm\n\nartwork:k=v\n")));
+}
+
+TEST_F(CatalogSeederTest, artworkGroupsRegionsByGame) {
+    const auto byGame = CatalogSeeder::artworkByGame({{"g.jp", "x"}, {"g", "y"}, {"h", "z"}});
+    EXPECT_EQ(byGame.at("g"), "\ty\njp\tx");
+    EXPECT_EQ(byGame.at("h"), "z");
+}
+
+TEST_F(CatalogSeederTest, aReadFailureRemovesTheMarkerAndKeepsTheRecords) {
+    store->put("a.nsf", bytesOf("a"));
+    seeder->seedIfNeeded();
+    const auto version = meta("seed_content_version");
+    const auto storedFingerprint = meta("seed_fingerprint");
+    store->version = "v2";
+    store->put("b.nsf", bytesOf("b"));
+    store->failRead.insert("b.nsf");
+    EXPECT_THROW(seeder->seedIfNeeded(), std::runtime_error);
+    EXPECT_EQ(meta("seed_in_progress"), std::nullopt);
+    EXPECT_EQ(meta("seed_content_version"), version);
+    EXPECT_EQ(meta("seed_fingerprint"), storedFingerprint);
+
+    store->failRead.clear();
+    EXPECT_TRUE(seeder->seedIfNeeded().seeded);  // the next run tries again
+    EXPECT_EQ(database->catalogDao().getGameRow("local-" + catalog::Sha256::hex(std::string_view("b")).substr(0, 16))
+                  .has_value(),
+              true);
+}
+
+TEST_F(CatalogSeederTest, aCancelledRunRemovesTheMarker) {
+    store->put("a.nsf", bytesOf("a"));
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(seeder->seedIfNeeded(stop.get_token()), platform::concurrent::CancelledError);
+    EXPECT_EQ(meta("seed_in_progress"), std::nullopt);
+    EXPECT_EQ(meta("seed_content_version"), std::nullopt);
+}
+
+TEST_F(CatalogSeederTest, aStaleMarkerGoesAtTheProcesssFirstRunOnly) {
+    seeder->seedIfNeeded();
+    database->catalogDao().putMeta({"seed_in_progress", "1"});  // what a killed run leaves
+    // A new process: a new seeder over the same file, with the version unchanged.
+    seeder = std::make_unique<CatalogSeeder>(database, store, inspector);
+    EXPECT_FALSE(seeder->seedIfNeeded().seeded);
+    EXPECT_EQ(meta("seed_in_progress"), std::nullopt);
+
+    database->catalogDao().putMeta({"seed_in_progress", "1"});
+    seeder->seedIfNeeded();  // the same process: another run may be the one that set it
+    EXPECT_EQ(meta("seed_in_progress"), "1");
+}
+
+}  // namespace
+}  // namespace orv::core::catalogdata

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "core/catalog/tests/FakeSoundtrackStore.hpp"
+#include "core/catalogdata/CatalogMappers.hpp"
+#include "core/catalogdata/CatalogSeeder.hpp"
+#include "core/catalogdata/RoomCatalogRepository.hpp"
+#include "core/database/CatalogDatabase.hpp"
+#include "core/database/SqliteCatalogDao.hpp"
+#include "core/database/tests/CatalogFixtures.hpp"
+#include "core/database/tests/DatabaseTesting.hpp"
+#include "platform/concurrent/ThreadPool.hpp"
+#include "testing/TempDir.hpp"
+
+namespace orv::core::catalogdata {
+namespace {
+
+using database::testing::Collected;
+namespace pc = platform::concurrent;
+
+// Counts the batched reads.
+class CountingDao : public database::SqliteCatalogDao {
+  public:
+    using SqliteCatalogDao::SqliteCatalogDao;
+    std::vector<std::size_t> trackBatches;
+    std::atomic<int> gameRowReads{0};
+    std::vector<database::TrackEntity> getTracksById(const database::IdList& ids) override {
+        trackBatches.push_back(ids.size());
+        return SqliteCatalogDao::getTracksById(ids);
+    }
+    std::optional<database::GameRow> getGameRow(const std::string& id) override {
+        ++gameRowReads;
+        return SqliteCatalogDao::getGameRow(id);
+    }
+};
+
+class RoomCatalogRepositoryTest : public ::testing::Test {
+  protected:
+    orv::testing::TempDir dir;
+    std::shared_ptr<database::CatalogDatabase> catalog = database::createCatalogDatabase(dir / "catalog.db");
+    std::shared_ptr<CountingDao> dao = std::make_shared<CountingDao>(catalog->database());
+    pc::MutableStateFlow<std::string> language{std::string("en")};
+    std::shared_ptr<RoomCatalogRepository> repository =
+        std::make_shared<RoomCatalogRepository>(dao, language, pc::Dispatchers::background());
+
+    void SetUp() override { dao->replaceCatalog(database::testing::smallCatalog(3)); }
+};
+
+TEST_F(RoomCatalogRepositoryTest, playableTracksAnswerEveryIdInOrder) {
+    const auto tracks = repository->getPlayableTracks({"s1:0", "nope", "s1:0", "s1:2"});
+    ASSERT_EQ(tracks.size(), 4u);
+    ASSERT_TRUE(tracks[0]);
+    EXPECT_FALSE(tracks[1]);
+    EXPECT_EQ(tracks[2], tracks[0]);
+    EXPECT_EQ(tracks[3]->track.id, "s1:2");
+    EXPECT_EQ(tracks[0]->game.title, "Alpha");
+    EXPECT_EQ(tracks[0]->game.publisher, (model::Publisher{"pub", "Publisher"}));
+    EXPECT_EQ(tracks[0]->source.region, model::Region::NTSC_U);
+    EXPECT_EQ(dao->trackBatches, (std::vector<std::size_t>{3}));  // one statement of the distinct ids
+    EXPECT_EQ(dao->gameRowReads.load(), 1);
+    EXPECT_EQ(repository->getPlayableTrack("s1:0"), tracks[0]);
+    EXPECT_EQ(repository->getPlayableTrack("nope"), std::nullopt);
+
+    dao->trackBatches.clear();
+    EXPECT_TRUE(repository->getPlayableTracks({}).empty());
+    EXPECT_TRUE(dao->trackBatches.empty());
+    std::vector<std::string> many;
+    for (int i = 0; i < 1201; ++i)
+        many.push_back("id" + std::to_string(i));
+    EXPECT_EQ(repository->getPlayableTracks(many).size(), 1201u);
+    EXPECT_EQ(dao->trackBatches, (std::vector<std::size_t>{500, 500, 201}));
+}
+
+TEST_F(RoomCatalogRepositoryTest, lookUps) {
+    EXPECT_TRUE(repository->containsFile(std::string(64, 'A')));
+    EXPECT_TRUE(repository->containsFile(std::string(64, 'a')));
+    EXPECT_FALSE(repository->containsFile(std::string(64, 'c')));
+    EXPECT_EQ(repository->gamesWhollyAmong({}), GameIdSet{});
+    EXPECT_EQ(repository->gamesWhollyAmong({"s1:0", "s1:1", "x"}), GameIdSet{});
+    EXPECT_EQ(repository->gamesWhollyAmong({"s1:0", "s1:1", "s1:2", "x"}), GameIdSet{"g1"});
+    const auto detail = repository->getGameDetail("g1");
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->tracks.size(), 3u);
+    ASSERT_EQ(detail->sources.size(), 1u);
+    EXPECT_EQ(detail->game.composers.at(0).name, "Composer");
+    EXPECT_EQ(repository->getGameDetail("g2")->sources.size(), 0u);  // no track uses its file
+    EXPECT_EQ(repository->getGameDetail("none"), std::nullopt);
+}
+
+TEST_F(RoomCatalogRepositoryTest, mappersReadStoredTextsLeniently) {
+    EXPECT_EQ(systemOf("snes"), model::GameSystem::SNES);
+    EXPECT_EQ(systemOf("xyz"), model::GameSystem::NES);
+    EXPECT_EQ(systemOf(""), model::GameSystem::NES);
+    database::SoundtrackSourceEntity source{"s", "g", "f", "h", "vgm", "l", std::nullopt, "pal", false};
+    EXPECT_EQ(toSource(source).format, model::SoundtrackFormat::VGM);
+    EXPECT_EQ(toSource(source).region, model::Region::PAL);
+    source.format = "mp3";
+    source.region = "EU";
+    EXPECT_EQ(toSource(source).format, model::SoundtrackFormat::NSF);
+    EXPECT_EQ(toSource(source).region, std::nullopt);
+}
+
+TEST_F(RoomCatalogRepositoryTest, aLanguageChangeReEmitsTheGames) {
+    Collected<std::vector<model::Game>> games(repository->observeGames());
+    auto first = games.waitFor(1);
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(first[0].size(), 2u);
+    EXPECT_EQ(first[0][0].title, "Alpha");
+    language.setValue("ja");
+    auto after = games.waitFor(2);
+    ASSERT_GE(after.size(), 2u);
+    EXPECT_EQ(after.back()[0].title, "アルファ");
+    Collected<std::vector<model::TrackListing>> listings(repository->observeAllTracks());
+    EXPECT_EQ(listings.waitFor(1).at(0).at(0).gameTitle, "アルファ");
+    Collected<std::vector<model::TrackListing>> searchable(repository->observeSearchableTracks());
+    EXPECT_EQ(searchable.waitFor(1).at(0).size(), 1u);  // only s1:0 has a (localized) title
+}
+
+TEST_F(RoomCatalogRepositoryTest, gameDetailFollowsARebuild) {
+    Collected<std::optional<model::GameDetail>> detail(repository->observeGameDetail("g3"));
+    EXPECT_EQ(detail.waitFor(1).at(0), std::nullopt);
+    auto contents = database::testing::smallCatalog(3);
+    contents.games.push_back({"g3", "Gamma", "GB", std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+    dao->replaceCatalog(contents);
+    const auto expected = repository->getGameDetail("g3");
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(expected->game.title, "Gamma");
+    EXPECT_EQ(expected->game.system, model::GameSystem::GB);
+    EXPECT_TRUE(detail.waitForLast(expected));
+}
+
+// A store whose listing waits until the test lets it go, so the building state can be seen.
+class GatedStore : public catalog::testing::FakeSoundtrackStore {
+  public:
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    std::vector<std::string> listFiles() override {
+        opened.wait();
+        return FakeSoundtrackStore::listFiles();
+    }
+};
+
+TEST_F(RoomCatalogRepositoryTest, buildingFlagFollowsTheSeeding) {
+    auto store = std::make_shared<GatedStore>();
+    auto inspector = std::make_shared<catalog::testing::FakeInspector>();
+    CatalogSeeder seeder(catalog, store, inspector);
+    Collected<bool> building(repository->observeIsBuilding());
+    EXPECT_EQ(building.waitFor(1), (std::vector<bool>{false}));
+    std::thread run([&] { seeder.seedIfNeeded(); });
+    EXPECT_EQ(building.waitFor(2), (std::vector<bool>{false, true}));
+    dao->putMeta({"seed_in_progress", "2"});  // another value alone emits nothing
+    store->gate.set_value();
+    run.join();
+    EXPECT_EQ(building.waitFor(3), (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(building.settled(), (std::vector<bool>{false, true, false}));
+}
+
+TEST_F(RoomCatalogRepositoryTest, wholeGamesFollowTheSets) {
+    pc::MutableStateFlow<TrackIdSet> sets{TrackIdSet{"s1:0"}};
+    Collected<GameIdSet> whole(observeGamesWhollyAmong(repository, sets, pc::Dispatchers::io()));
+    EXPECT_TRUE(whole.waitForLast(GameIdSet{}));
+    sets.setValue({"s1:0", "s1:1", "s1:2"});
+    EXPECT_TRUE(whole.waitForLast(GameIdSet{"g1"}));
+    sets.setValue({"s1:0", "s1:1", "s1:2", "other"});
+    EXPECT_EQ(whole.settled(), (std::vector<GameIdSet>{{}, {"g1"}}));
+}
+
+}  // namespace
+}  // namespace orv::core::catalogdata
