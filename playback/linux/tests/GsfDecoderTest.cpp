@@ -1,0 +1,231 @@
+#include "playback/linux/GsfDecoder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "playback/api/AudioDecodeException.hpp"
+#include "playback/api/DecoderFactories.hpp"
+#include "playback/api/SourceBundle.hpp"
+#include "playback/linux/GmeDecoderFactory.hpp"
+#include "playback/linux/GsfDecoderFactory.hpp"
+#include "testing/music/GsfMaker.hpp"
+#include "testing/music/KssMaker.hpp"
+#include "testing/music/PcmAnalysis.hpp"
+
+namespace orv::playback::linux {
+namespace {
+
+namespace music = orv::testing::music;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::int32_t RATE = 48000;
+
+template <typename Fn>
+std::string failureOf(Fn&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(no failure)";
+}
+
+std::vector<std::int16_t> renderMs(api::AudioDecoder& decoder, std::int64_t ms) {
+    std::vector<std::int16_t> out;
+    std::vector<std::int16_t> chunk(1920);
+    const std::int64_t samples = ms * RATE / 1000 * 2;
+    while (static_cast<std::int64_t>(out.size()) < samples) {
+        const std::int32_t n = decoder.render(chunk, 1920);
+        out.insert(out.end(), chunk.begin(), chunk.begin() + n);
+    }
+    out.resize(static_cast<std::size_t>(samples));
+    return out;
+}
+
+double pitchOf(api::AudioDecoder& decoder) {
+    return music::measurePcm(renderMs(decoder, 500), 2, RATE).dominantHz;
+}
+
+Bytes overlayBundle(double songHz, double libraryHz) {
+    return api::SourceBundle::complete(music::makeMiniGsf({.frequencyHz = songHz, .library = "lib.gsflib"}),
+                                       {{"lib.gsflib", music::makeGsfLib({.frequencyHz = libraryHz})}});
+}
+
+TEST(GsfDecoderFactoryTest, HandlesGsfFilesAndBundlesOfThemOnly) {
+    GsfDecoderFactory factory;
+    Bytes header = {'P', 'S', 'F', 0x22};
+    header.resize(16, 0);
+    Bytes short15 = header;
+    short15.pop_back();
+    Bytes otherVersion = header;
+    otherVersion[3] = 0x01;
+    struct Case {
+        std::string name;
+        Bytes bytes;
+        bool handled;
+    };
+    const std::vector<Case> cases = {
+        {"16-byte header", header, true},
+        {"15 bytes", short15, false},
+        {"PSF of another version", otherVersion, false},
+        {"bundle of a GSF song", overlayBundle(440, 220), true},
+        {"bundle of a KSS song", api::SourceBundle::complete(music::makeKss({}), {}), false},
+        {"bundle holding no song", {'F', 'T', 'S', 'B', 1}, false},
+        {"bundle of version 2",
+         [] {
+             Bytes b = overlayBundle(440, 220);
+             b[4] = 2;
+             return b;
+         }(),
+         false},
+        {"KSS file", music::makeKss({}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(factory.handles(c.bytes), c.handled);
+    }
+}
+
+TEST(GsfDecoderFactoryTest, ReadsTheSongsOwnTags) {
+    struct Case {
+        std::string name;
+        music::GsfTags tags;
+        api::DecoderTrackInfo info;
+    };
+    const std::string system = "Game Boy Advance";
+    const std::vector<Case> cases = {
+        {"every tag",
+         {.title = "Title Theme",
+          .artist = "Composer",
+          .game = "Game",
+          .length = "1:30",
+          .fade = "0:05.5",
+          .extra = {{"copyright", "2001 Maker"}, {"comment", "ripped"}}},
+         {.title = "Title Theme",
+          .album = "Game",
+          .author = "Composer",
+          .system = system,
+          .copyright = "2001 Maker",
+          .comment = "ripped",
+          .lengthMs = 90000,
+          .fadeMs = 5500}},
+        {"a title that only numbers a track", {.title = "  Track 12  "}, {.system = system}},
+        {"another numbering title", {.title = "bgm#3"}, {.system = system}},
+        {"zero fade and zero length", {.length = "0", .fade = "0"}, {.system = system, .fadeMs = 0}},
+        {"times that are no times", {.length = "abc", .fade = "1:2:3:4"}, {.system = system}},
+        {"nothing", {}, {.system = system}},
+    };
+    GsfDecoderFactory factory;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes song = music::makeGsf({.tags = c.tags});
+        EXPECT_EQ(factory.probe(song), api::SourceInfo{{c.info}});
+    }
+    // In a bundle only the song's tags count.
+    const Bytes bundle = api::SourceBundle::complete(
+        music::makeMiniGsf({.library = "lib.gsflib", .tags = {.title = "Song"}}),
+        {{"lib.gsflib", music::makeGsf({.tags = {.title = "Library", .artist = "Someone"}})}});
+    EXPECT_EQ(factory.probe(bundle), (api::SourceInfo{{{.title = "Song", .system = system}}}));
+}
+
+TEST(GsfDecoderFactoryTest, ProbeOpensBundlesButNotLoneSongs) {
+    GsfDecoderFactory factory;
+    // A lone miniGSF probes fine; playing it needs its library.
+    const Bytes lone = music::makeMiniGsf({.library = "test.gsflib"});
+    EXPECT_EQ(factory.probe(lone).tracks.size(), 1u);
+    EXPECT_EQ(failureOf([&] { factory.open(lone, RATE); }),
+              "The library this song is played with is missing: test.gsflib");
+    const Bytes broken = api::SourceBundle::complete(lone, {{"other.gsflib", music::makeGsfLib({})}});
+    EXPECT_EQ(failureOf([&] { factory.probe(broken); }),
+              "The library this song is played with is missing: test.gsflib");
+}
+
+TEST(GsfDecoderFactoryTest, RefusesRatesAndFilesItCannotPlay) {
+    GsfDecoderFactory factory;
+    const Bytes song = music::makeGsf({});
+    EXPECT_THROW(factory.open(song, 7999), std::invalid_argument);
+    EXPECT_EQ(failureOf([&] { factory.open(song, 192001); }), "sampleRate 192001 is outside 8000..192000");
+    EXPECT_NE(factory.open(song, 8000), nullptr);
+    EXPECT_NE(factory.open(song, 192000), nullptr);
+    EXPECT_EQ(failureOf([&] { factory.open(music::makeKss({}), RATE); }), "Not a Game Boy Advance music file");
+    EXPECT_EQ(failureOf([&] { factory.probe(Bytes(40, 'x')); }), "Not a Game Boy Advance music file");
+    EXPECT_EQ(failureOf([&] { factory.probe(Bytes{'F', 'T', 'S', 'B', 1}); }), "A bundle of files holds no song");
+}
+
+TEST(GsfDecoderTest, PlaysTheSongAndItsOverlay) {
+    GsfDecoderFactory factory;
+    auto whole = factory.open(music::makeGsf({.frequencyHz = 440}), RATE);
+    EXPECT_EQ(whole->format(), (api::PcmFormat{RATE, 2}));
+    EXPECT_EQ(whole->trackCount(), 1);
+    EXPECT_NEAR(pitchOf(*whole), 440.0, 4.4);
+    EXPECT_EQ(whole->positionMs(), 500);
+    auto overlay = factory.open(overlayBundle(660, 220), RATE);
+    EXPECT_NEAR(pitchOf(*overlay), 660.0, 6.6);
+}
+
+TEST(GsfDecoderTest, RenderChecksItsArguments) {
+    GsfDecoderFactory factory;
+    auto decoder = factory.open(music::makeGsf({}), RATE);
+    std::vector<std::int16_t> buffer(1000, 7);
+    EXPECT_EQ(decoder->render(buffer, 1), 0);
+    EXPECT_EQ(buffer[0], 7);
+    EXPECT_EQ(decoder->render(buffer, 961 - 61), 900);
+    EXPECT_EQ(decoder->render(buffer, 999), 998);
+    EXPECT_EQ(failureOf([&] { decoder->render(buffer, 1001); }), "sampleCount 1001 exceeds buffer of 1000");
+    EXPECT_THROW(decoder->render(buffer, -1), std::invalid_argument);
+}
+
+TEST(GsfDecoderTest, SeekFadeRestartAndClose) {
+    GsfDecoderFactory factory;
+    auto decoder = factory.open(music::makeGsf({}), RATE);
+    decoder->seekTo(2000);
+    EXPECT_EQ(decoder->positionMs(), 2000);
+    decoder->seekTo(-5);
+    EXPECT_EQ(decoder->positionMs(), 0);
+    decoder->setFade(-100, -100);  // a fade from 0 over 0: silent at once
+    const auto faded = renderMs(*decoder, 20);
+    EXPECT_EQ(music::measurePcm(faded, 2, RATE).rms, 0.0);
+    EXPECT_TRUE(decoder->trackEnded());
+    decoder->startTrack(0);  // from the start, no fade
+    EXPECT_FALSE(decoder->trackEnded());
+    EXPECT_EQ(decoder->positionMs(), 0);
+    EXPECT_NEAR(pitchOf(*decoder), 440.0, 4.4);
+
+    const std::string outOfRange = "Track 1 is out of range: a GSF file is one song";
+    EXPECT_EQ(failureOf([&] { decoder->startTrack(1); }), outOfRange);
+    EXPECT_EQ(failureOf([&] { decoder->trackInfo(-1); }), "Track -1 is out of range: a GSF file is one song");
+    decoder->close();
+    decoder->close();
+    EXPECT_EQ(failureOf([&] { decoder->positionMs(); }), "Decoder is closed");
+    EXPECT_EQ(failureOf([&] { decoder->seekTo(0); }), "Decoder is closed");
+    EXPECT_EQ(failureOf([&] { decoder->startTrack(0); }), "Decoder is closed");
+    std::vector<std::int16_t> buffer(4);
+    EXPECT_EQ(failureOf([&] { decoder->render(buffer, 4); }), "Decoder is closed");
+    EXPECT_EQ(failureOf([&] { decoder->trackInfo(1); }), outOfRange);
+    EXPECT_EQ(decoder->trackInfo(0).system, "Game Boy Advance");
+    EXPECT_EQ(decoder->trackCount(), 1);
+}
+
+TEST(GsfDecoderTest, ASeekGivesWayToANewerCommand) {
+    bool newerCommand = false;
+    GsfDecoderFactory factory([&newerCommand] { return newerCommand; });
+    auto decoder = factory.open(music::makeGsf({}), RATE);
+    decoder->seekTo(3000);
+    EXPECT_EQ(decoder->positionMs(), 3000);
+    newerCommand = true;
+    decoder->seekTo(600000);
+    EXPECT_EQ(decoder->positionMs(), 3000);
+}
+
+TEST(GsfDecoderTest, StandsBeforeGameMusicEmuInTheChain) {
+    api::DecoderFactories chain({std::make_shared<GsfDecoderFactory>(), std::make_shared<GmeDecoderFactory>()});
+    const api::SourceInfo info = chain.probe(music::makeGsf({.tags = {.title = "Song"}}));
+    ASSERT_EQ(info.tracks.size(), 1u);
+    EXPECT_EQ(info.tracks[0].system, "Game Boy Advance");
+    auto decoder = chain.open(overlayBundle(550, 220), RATE);
+    EXPECT_NEAR(pitchOf(*decoder), 550.0, 5.5);
+}
+
+}  // namespace
+}  // namespace orv::playback::linux

@@ -1,0 +1,245 @@
+#include "playback/linux/KssDecoder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "playback/api/AudioDecodeException.hpp"
+#include "playback/api/DecoderFactories.hpp"
+#include "playback/linux/GmeDecoderFactory.hpp"
+#include "playback/linux/KssDecoderFactory.hpp"
+#include "testing/music/KssMaker.hpp"
+#include "testing/music/NsfMaker.hpp"
+#include "testing/music/PcmAnalysis.hpp"
+
+namespace orv::playback::linux {
+namespace {
+
+namespace music = orv::testing::music;
+using api::AudioDecodeException;
+using music::KssChips;
+using music::KssHeader;
+
+constexpr std::int32_t RATE = 48000;
+
+template <typename Fn>
+std::string failureOf(Fn&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(no failure)";
+}
+
+template <typename Fn>
+bool failsAsInvalidArgument(Fn&& fn) {
+    try {
+        fn();
+    } catch (const std::invalid_argument&) {
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::int16_t> renderMs(api::AudioDecoder& decoder, std::int64_t ms) {
+    std::vector<std::int16_t> out(static_cast<std::size_t>(ms * RATE / 1000 * 2));
+    std::span<std::int16_t> rest(out);
+    while (!rest.empty()) {
+        const auto count = static_cast<std::int32_t>(std::min<std::size_t>(rest.size(), 1920));
+        const std::int32_t n = decoder.render(rest, count);
+        rest = rest.subspan(static_cast<std::size_t>(n));
+    }
+    return out;
+}
+
+TEST(KssDecoderFactoryTest, HandlesMsxKssFilesOnly) {
+    std::vector<std::uint8_t> fifteen = music::makeKss({});
+    fifteen.resize(15);
+    std::vector<std::uint8_t> flag01 = music::makeKss({});
+    flag01[15] = 0x01;
+    std::vector<std::uint8_t> flag02 = music::makeKss({});
+    flag02[15] = 0x02;
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        bool handled;
+    };
+    const std::vector<Case> cases{
+        {"KSCC PSG", music::makeKss({}), true},
+        {"KSSX", music::makeKss({.header = KssHeader::KSSX}), true},
+        {"MSX-MUSIC flag", music::makeKss({.chips = KssChips::PSG_AND_MSX_MUSIC}), true},
+        {"byte 15 is 0x01", flag01, true},
+        {"byte 15 is 0x02", flag02, false},
+        {"Sega PSG", music::makeKss({.chips = KssChips::SEGA_PSG}), false},
+        {"Game Gear", music::makeKss({.chips = KssChips::GAME_GEAR_PSG}), false},
+        {"15 bytes", fifteen, false},
+        {"NSF", music::makeNsf({}), false},
+        {"empty", {}, false},
+    };
+    KssDecoderFactory factory;
+    for (const Case& c : cases) {
+        EXPECT_EQ(factory.handles(c.bytes), c.handled) << c.name;
+    }
+}
+
+TEST(KssDecoderFactoryTest, ProbeGives256SongsOfTheMsx) {
+    KssDecoderFactory factory;
+    for (const auto& file : {music::makeKss({}), music::makeKss({.header = KssHeader::KSSX, .songCount = 3})}) {
+        const api::SourceInfo info = factory.probe(file);
+        ASSERT_EQ(info.tracks.size(), 256u);
+        const api::DecoderTrackInfo msx{.system = "MSX"};
+        EXPECT_TRUE(std::all_of(info.tracks.begin(), info.tracks.end(),
+                                [&](const api::DecoderTrackInfo& t) { return t == msx; }));
+    }
+}
+
+TEST(KssDecoderFactoryTest, RefusesWithTheSentenceOfTheFailure) {
+    KssDecoderFactory factory;
+    std::vector<std::uint8_t> headerOnly = music::makeKss({});
+    headerOnly.resize(16);
+    headerOnly[3] = 'X';  // "KSCX": neither signature
+    const auto sega = music::makeKss({.chips = KssChips::SEGA_PSG});
+    EXPECT_EQ(failureOf([&] { factory.probe(sega); }), "Not an MSX music file");
+    EXPECT_EQ(failureOf([&] { factory.open(sega, RATE); }), "Not an MSX music file");
+    EXPECT_EQ(failureOf([&] { factory.probe(headerOnly); }), "Not an MSX music file");
+    EXPECT_THROW(factory.probe(headerOnly), AudioDecodeException);
+
+    const auto kss = music::makeKss({});
+    for (std::int32_t rate : {7999, 192001, 0, -1}) {
+        EXPECT_TRUE(failsAsInvalidArgument([&] { factory.open(kss, rate); })) << rate;
+        EXPECT_EQ(failureOf([&] { factory.open(kss, rate); }),
+                  "sampleRate " + std::to_string(rate) + " is outside 8000..192000");
+    }
+    for (std::int32_t rate : {8000, 192000}) {
+        EXPECT_EQ(factory.open(kss, rate)->format(), (api::PcmFormat{rate, 2})) << rate;
+    }
+}
+
+TEST(KssDecoderFactoryTest, SegaFlaggedFilesFallThroughToGameMusicEmu) {
+    api::DecoderFactories chain({std::make_shared<KssDecoderFactory>(), std::make_shared<GmeDecoderFactory>()});
+    const api::SourceInfo sega = chain.probe(music::makeKss({.chips = KssChips::SEGA_PSG}));
+    ASSERT_FALSE(sega.tracks.empty());
+    EXPECT_EQ(sega.tracks[0].system, "Sega Master System");
+    std::unique_ptr<api::AudioDecoder> decoder = chain.open(music::makeKss({.chips = KssChips::SEGA_PSG}), RATE);
+    EXPECT_EQ(dynamic_cast<KssDecoder*>(decoder.get()), nullptr);
+    EXPECT_NE(dynamic_cast<KssDecoder*>(chain.open(music::makeKss({}), RATE).get()), nullptr);
+}
+
+TEST(KssDecoderTest, IsSilentUntilATrackStarts) {
+    KssDecoderFactory factory;
+    std::unique_ptr<api::AudioDecoder> decoder = factory.open(music::makeKss({}), RATE);
+    EXPECT_EQ(decoder->trackCount(), 256);
+    const std::vector<std::int16_t> out = renderMs(*decoder, 200);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](std::int16_t s) { return s == 0; }));
+    EXPECT_EQ(decoder->positionMs(), 0);
+    EXPECT_FALSE(decoder->trackEnded());
+}
+
+TEST(KssDecoderTest, PlaysEveryMsxFixtureAtItsFrequency) {
+    struct Case {
+        const char* name;
+        music::KssOptions options;
+        std::int32_t track;
+    };
+    const std::vector<Case> cases{
+        {"PSG", {.frequencyHz = 440.0}, 0},
+        {"MSX-MUSIC flag", {.frequencyHz = 587.0, .chips = KssChips::PSG_AND_MSX_MUSIC}, 12},
+        {"KSSX", {.frequencyHz = 1200.0, .header = KssHeader::KSSX}, 255},
+    };
+    KssDecoderFactory factory;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<api::AudioDecoder> decoder = factory.open(music::makeKss(c.options), RATE);
+        decoder->startTrack(c.track);
+        const std::vector<std::int16_t> out = renderMs(*decoder, 1000);
+        const music::PcmMeasure measure = music::measurePcm(out, 2, RATE);
+        EXPECT_NEAR(measure.dominantHz, c.options.frequencyHz, c.options.frequencyHz * 0.01);
+        EXPECT_GT(measure.rms, 0.01);
+        EXPECT_EQ(decoder->positionMs(), 1000);
+        EXPECT_FALSE(decoder->trackEnded());
+    }
+}
+
+TEST(KssDecoderTest, SeekLandsWhereAsked) {
+    KssDecoderFactory factory;
+    std::unique_ptr<api::AudioDecoder> decoder = factory.open(music::makeKss({.frequencyHz = 880.0}), RATE);
+    decoder->startTrack(0);
+    renderMs(*decoder, 100);
+    for (std::int64_t target : {3000, 1250, 0, 4000}) {
+        decoder->seekTo(target);
+        EXPECT_EQ(decoder->positionMs(), target);
+        const std::vector<std::int16_t> out = renderMs(*decoder, 250);
+        EXPECT_NEAR(music::measurePcm(out, 2, RATE).dominantHz, 880.0, 8.8) << target;
+        EXPECT_EQ(decoder->positionMs(), target + 250);
+    }
+    decoder->seekTo(-40);
+    EXPECT_EQ(decoder->positionMs(), 0);
+}
+
+TEST(KssDecoderTest, FadesOutAndEnds) {
+    KssDecoderFactory factory;
+    std::unique_ptr<api::AudioDecoder> decoder = factory.open(music::makeKss({}), RATE);
+    decoder->startTrack(0);
+    decoder->setFade(500, 500);
+    const std::vector<std::int16_t> before = renderMs(*decoder, 500);
+    EXPECT_GT(music::measurePcm(before, 2, RATE).rms, 0.01);
+    EXPECT_FALSE(decoder->trackEnded());
+    renderMs(*decoder, 510);
+    EXPECT_TRUE(decoder->trackEnded());
+    const std::vector<std::int16_t> after = renderMs(*decoder, 100);
+    EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](std::int16_t s) { return s == 0; }));
+
+    decoder->setFade(-5, -5);  // as 0, 0: ends at the first frame
+    decoder->seekTo(0);
+    EXPECT_FALSE(decoder->trackEnded());
+    renderMs(*decoder, 10);
+    EXPECT_TRUE(decoder->trackEnded());
+    decoder->startTrack(0);  // a start clears the fade
+    EXPECT_FALSE(decoder->trackEnded());
+    EXPECT_GT(music::measurePcm(renderMs(*decoder, 500), 2, RATE).rms, 0.01);
+}
+
+TEST(KssDecoderTest, ChecksTracksAndSampleCounts) {
+    KssDecoderFactory factory;
+    std::unique_ptr<api::AudioDecoder> decoder = factory.open(music::makeKss({}), RATE);
+    EXPECT_EQ(decoder->trackInfo(255), (api::DecoderTrackInfo{.system = "MSX"}));
+    for (std::int32_t track : {256, -1}) {
+        const std::string expected = "Track " + std::to_string(track) + " is out of range (0 until 256)";
+        EXPECT_EQ(failureOf([&] { decoder->trackInfo(track); }), expected);
+        EXPECT_EQ(failureOf([&] { decoder->startTrack(track); }), expected);
+    }
+    decoder->startTrack(0);
+    std::vector<std::int16_t> buffer(2000, 77);
+    EXPECT_EQ(decoder->render(buffer, 1), 0);
+    EXPECT_EQ(buffer[0], 77);
+    EXPECT_EQ(decoder->render(buffer, 961), 960);
+    EXPECT_EQ(buffer[960], 77);
+    EXPECT_EQ(decoder->positionMs(), 10);
+    EXPECT_TRUE(failsAsInvalidArgument([&] { decoder->render(buffer, 2001); }));
+    EXPECT_EQ(failureOf([&] { decoder->render(buffer, -2); }), "sampleCount -2 exceeds buffer of 2000");
+}
+
+TEST(KssDecoderTest, CloseFreesThePlayerOnce) {
+    KssDecoderFactory factory;
+    std::unique_ptr<api::AudioDecoder> decoder = factory.open(music::makeKss({}), RATE);
+    decoder->close();
+    decoder->close();
+    EXPECT_EQ(decoder->format(), (api::PcmFormat{RATE, 2}));
+    EXPECT_EQ(decoder->trackCount(), 256);
+    EXPECT_EQ(decoder->trackInfo(3).system, "MSX");
+    std::vector<std::int16_t> buffer(8);
+    const std::vector<std::function<void()>> calls{
+        [&] { decoder->positionMs(); }, [&] { decoder->trackEnded(); },   [&] { decoder->render(buffer, 8); },
+        [&] { decoder->seekTo(10); },   [&] { decoder->setFade(0, 10); }, [&] { decoder->startTrack(0); },
+    };
+    for (const auto& call : calls) {
+        EXPECT_EQ(failureOf(call), "Decoder is closed");
+    }
+    EXPECT_EQ(decoder->render(buffer, 1), 0);  // argument checks come first
+}
+
+}  // namespace
+}  // namespace orv::playback::linux

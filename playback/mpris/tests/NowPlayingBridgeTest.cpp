@@ -1,0 +1,522 @@
+#include "playback/mpris/NowPlayingBridge.hpp"
+
+#include <gtest/gtest.h>
+#include <sdbus-c++/sdbus-c++.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/concurrent/Delay.hpp"
+#include "platform/concurrent/StateFlow.hpp"
+#include "platform/concurrent/tests/ConcurrentTesting.hpp"
+#include "testing/TempDir.hpp"
+
+namespace orv::playback::mpris {
+namespace {
+
+namespace concurrent = platform::concurrent;
+using api::PlaybackItem;
+using api::PlaybackStatus;
+using api::PlayerState;
+using api::RepeatMode;
+
+constexpr const char* PLAYER = MprisService::PLAYER_INTERFACE;
+using Metadata = std::map<std::string, sdbus::Variant>;
+
+// The controller as the desktop sees it work: every command changes the published state at once.
+class FakeController final : public api::PlaybackController {
+  public:
+    concurrent::MutableStateFlow<PlayerState> flow;
+    std::vector<std::string> calls;
+    std::vector<std::int64_t> seeks;
+
+    concurrent::StateFlow<PlayerState> state() const override { return flow.asStateFlow(); }
+    void pause() override {
+        calls.push_back("pause");
+        change([](PlayerState& s) { s.playWhenReady = false; });
+    }
+    void play() override {
+        calls.push_back("play");
+        change([](PlayerState& s) {
+            s.playWhenReady = true;
+            s.status = PlaybackStatus::READY;
+        });
+    }
+    void seekTo(std::int64_t positionMs) override {
+        seeks.push_back(positionMs);
+        change([positionMs](PlayerState& s) { s.positionMs = positionMs; });
+    }
+    void setQueue(std::vector<PlaybackItem> items, std::int32_t startIndex, bool playNow) override {
+        change([&](PlayerState& s) {
+            s.queue = std::move(items);
+            s.currentIndex = s.queue.empty() ? -1 : startIndex;
+            s.positionMs = 0;
+            s.status = s.queue.empty() ? PlaybackStatus::IDLE : PlaybackStatus::READY;
+            s.playWhenReady = playNow;
+        });
+    }
+    void setRepeatMode(RepeatMode mode) override {
+        change([mode](PlayerState& s) { s.repeatMode = mode; });
+    }
+    void setShuffleEnabled(bool enabled) override {
+        change([enabled](PlayerState& s) { s.shuffleEnabled = enabled; });
+    }
+    void skipToIndex(std::int32_t index) override {
+        change([index](PlayerState& s) { s.currentIndex = index; });
+    }
+    void skipToNext() override {
+        calls.push_back("next");
+        change([](PlayerState& s) {
+            if (s.hasNext()) {
+                s.currentIndex = (s.currentIndex + 1) % static_cast<std::int32_t>(s.queue.size());
+                s.positionMs = 0;
+            }
+        });
+    }
+    void skipToPrevious() override {
+        calls.push_back("previous");
+        change([](PlayerState& s) { s.currentIndex = std::max(0, s.currentIndex - 1); });
+    }
+    void stop() override {
+        calls.push_back("stop");
+        change([](PlayerState& s) {
+            s.status = PlaybackStatus::IDLE;
+            s.playWhenReady = false;
+        });
+    }
+
+    template <typename F>
+    void change(F edit) {
+        auto next = flow.value();
+        edit(next);
+        flow.setValue(std::move(next));
+    }
+};
+
+PlaybackItem track(std::string id, std::string title, std::optional<std::string> artworkUri = std::nullopt) {
+    return PlaybackItem{std::move(id), {std::move(title), "Star Harbor", "K. Ito", std::move(artworkUri), 1989}};
+}
+
+// What the desktop heard: the names in each PropertiesChanged of the player interface, and each Seeked.
+struct Heard {
+    std::vector<std::string> changed;
+    std::vector<std::int64_t> seeked;
+};
+
+// A second connection on the same bus, acting as the desktop's media controls.
+class Desktop {
+  public:
+    Desktop()
+        : proxy_(sdbus::createProxy(sdbus::createSessionBusConnection(), MprisService::BUS_NAME,
+                                    MprisService::OBJECT_PATH)) {
+        proxy_->uponSignal("PropertiesChanged")
+            .onInterface("org.freedesktop.DBus.Properties")
+            .call([this](const std::string& interface, const Metadata& changed, const std::vector<std::string>&) {
+                if (interface != PLAYER)
+                    return;
+                std::lock_guard lock(mutex_);
+                for (const auto& [name, value] : changed)
+                    heard_.changed.push_back(name);
+                heard_.changed.push_back("|");
+                wake_.notify_all();
+            });
+        proxy_->uponSignal("Seeked").onInterface(PLAYER).call([this](std::int64_t positionUs) {
+            std::lock_guard lock(mutex_);
+            heard_.seeked.push_back(positionUs);
+            wake_.notify_all();
+        });
+        proxy_->finishRegistration();
+    }
+    // The proxy's thread runs the handlers above: it stops before what they write goes.
+    ~Desktop() { proxy_.reset(); }
+
+    void call(const std::string& method) { proxy_->callMethod(method).onInterface(PLAYER); }
+    sdbus::Variant get(const std::string& property) { return proxy_->getProperty(property).onInterface(PLAYER); }
+    template <typename T>
+    T read(const std::string& property) {
+        return get(property).get<T>();
+    }
+    template <typename T>
+    void set(const std::string& property, const T& value) {
+        proxy_->setProperty(property).onInterface(PLAYER).toValue(value);
+    }
+    sdbus::IProxy& proxy() { return *proxy_; }
+
+    // Waits (at most 5 s) until a PropertiesChanged naming `property` arrived, then returns all heard so far.
+    Heard waitForChange(const std::string& property) {
+        std::unique_lock lock(mutex_);
+        wake_.wait_for(lock, std::chrono::seconds(5), [&] {
+            return std::find(heard_.changed.begin(), heard_.changed.end(), property) != heard_.changed.end();
+        });
+        return heard_;
+    }
+    Heard waitForSeeked() {
+        std::unique_lock lock(mutex_);
+        wake_.wait_for(lock, std::chrono::seconds(5), [&] { return !heard_.seeked.empty(); });
+        return heard_;
+    }
+    void forget() {
+        std::lock_guard lock(mutex_);
+        heard_ = {};
+    }
+
+  private:
+    std::unique_ptr<sdbus::IProxy> proxy_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    Heard heard_;
+};
+
+using PictureBytes = std::optional<std::vector<std::uint8_t>>;
+
+// A picture address starting with "slow:" takes a second to load.
+concurrent::Task<PictureBytes> pictureFrom(std::map<std::string, std::string> pictures, std::string address) {
+    if (address.starts_with("slow:"))
+        co_await concurrent::delay(1'000);
+    const auto found = pictures.find(address);
+    if (found == pictures.end())
+        throw std::runtime_error("No such picture");
+    co_return std::vector<std::uint8_t>(found->second.begin(), found->second.end());
+}
+
+class NowPlayingBridgeTest : public concurrent::testing::MainThreadTest {
+  protected:
+    std::shared_ptr<FakeController> controller = std::make_shared<FakeController>();
+    orv::testing::TempDir runtime{"orveltide-mpris"};
+    std::map<std::string, std::string> pictures;
+    std::vector<std::string> logged;
+    std::shared_ptr<NowPlayingBridge> bridge;
+    std::optional<Desktop> desktop;
+
+    void SetUp() override {
+        ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "run under dbus-run-session";
+        bridge = NowPlayingBridge::create(
+            controller, *scope, [this](std::string address) { return pictureFrom(pictures, std::move(address)); },
+            {.log = [this](std::string_view line) { logged.emplace_back(line); },
+             .runtimeFolder = runtime.path(),
+             .io = main});
+        bridge->start();
+        main->runUntilIdle();
+        ASSERT_TRUE(bridge->isConnected());
+        desktop.emplace();
+    }
+    void TearDown() override {
+        desktop.reset();
+        bridge.reset();
+        MainThreadTest::TearDown();
+    }
+
+    void pump() { main->runUntilIdle(); }
+    // Plays the first of `items` in one state change, and waits until the desktop heard all it caused (an entry,
+    // then the transport controls), so that a test hears only what comes after.
+    void playQueue(std::vector<PlaybackItem> items, std::optional<std::int64_t> durationMs = 90'000) {
+        controller->change([&](PlayerState& s) {
+            s.queue = std::move(items);
+            s.currentIndex = 0;
+            s.status = PlaybackStatus::READY;
+            s.playWhenReady = true;
+            s.durationMs = durationMs;
+        });
+        pump();
+        desktop->waitForChange("CanGoPrevious");
+        desktop->forget();
+    }
+    // A change the desktop surely hears, so that everything emitted before it has arrived too.
+    Heard syncWithDesktop() {
+        controller->setShuffleEnabled(!controller->flow.value().shuffleEnabled);
+        pump();
+        return desktop->waitForChange("Shuffle");
+    }
+};
+
+TEST_F(NowPlayingBridgeTest, metadataShowsTheCurrentTrack) {
+    playQueue({track("addon:pack/nsf/star.nsf#3", "Opening"), track("t2", "Map")});
+
+    auto metadata = desktop->read<Metadata>("Metadata");
+    EXPECT_EQ(metadata.at("xesam:title").get<std::string>(), "Opening");
+    EXPECT_EQ(metadata.at("xesam:album").get<std::string>(), "Star Harbor");
+    EXPECT_EQ(metadata.at("xesam:artist").get<std::vector<std::string>>(), std::vector<std::string>{"K. Ito"});
+    EXPECT_EQ(metadata.at("mpris:length").get<std::int64_t>(), 90'000'000);
+    EXPECT_EQ(std::string(metadata.at("mpris:trackid").get<sdbus::ObjectPath>()),
+              trackObjectPath("addon:pack/nsf/star.nsf#3"));
+    EXPECT_EQ(metadata.count("mpris:artUrl"), 0u);
+    EXPECT_EQ(desktop->read<std::string>("PlaybackStatus"), "Playing");
+
+    // The next track replaces the entry and the desktop is told.
+    desktop->call("Next");
+    pump();
+    EXPECT_EQ(controller->flow.value().currentIndex, 1);
+    desktop->waitForChange("Metadata");
+    EXPECT_EQ(desktop->read<Metadata>("Metadata").at("xesam:title").get<std::string>(), "Map");
+}
+
+TEST_F(NowPlayingBridgeTest, theEntryLeavesOutWhatIsAbsentAndClearsWithoutACurrentItem) {
+    PlaybackItem bare{"t1", {"", std::nullopt, "", std::nullopt, std::nullopt}};
+    playQueue({bare}, std::nullopt);
+
+    auto metadata = desktop->read<Metadata>("Metadata");
+    EXPECT_EQ(metadata.at("xesam:title").get<std::string>(), "");
+    EXPECT_EQ(metadata.count("xesam:album"), 0u);
+    EXPECT_EQ(metadata.count("xesam:artist"), 0u);
+    EXPECT_EQ(metadata.count("mpris:length"), 0u);
+
+    // A length that becomes known is written.
+    controller->change([](PlayerState& s) { s.durationMs = 5'000; });
+    pump();
+    desktop->waitForChange("Metadata");
+    EXPECT_EQ(desktop->read<Metadata>("Metadata").at("mpris:length").get<std::int64_t>(), 5'000'000);
+
+    controller->setQueue({}, 0, false);
+    pump();
+    desktop->waitForChange("PlaybackStatus");
+    EXPECT_TRUE(desktop->read<Metadata>("Metadata").empty());
+    EXPECT_EQ(desktop->read<std::string>("PlaybackStatus"), "Stopped");
+}
+
+TEST_F(NowPlayingBridgeTest, transportCommandsReachTheController) {
+    playQueue({track("t1", "Opening"), track("t2", "Map")});
+
+    desktop->call("PlayPause");
+    pump();
+    EXPECT_FALSE(controller->flow.value().playWhenReady);
+    desktop->waitForChange("PlaybackStatus");
+    EXPECT_EQ(desktop->read<std::string>("PlaybackStatus"), "Paused");
+    desktop->call("PlayPause");
+    pump();
+    EXPECT_TRUE(controller->flow.value().playWhenReady);
+
+    for (const char* method : {"Pause", "Play", "Next", "Previous", "Stop"})
+        desktop->call(method);
+    pump();
+    EXPECT_EQ(controller->calls,
+              (std::vector<std::string>{"pause", "play", "pause", "play", "next", "previous", "stop"}));
+}
+
+TEST_F(NowPlayingBridgeTest, loopStatusAndShuffleMapOntoThePlayModes) {
+    playQueue({track("t1", "Opening")});
+
+    struct Case {
+        std::string loopStatus;
+        RepeatMode mode;
+    };
+    for (const auto& c :
+         std::vector<Case>{{"Track", RepeatMode::ONE}, {"Playlist", RepeatMode::ALL}, {"None", RepeatMode::OFF}}) {
+        desktop->set("LoopStatus", c.loopStatus);
+        pump();
+        EXPECT_EQ(controller->flow.value().repeatMode, c.mode) << c.loopStatus;
+        EXPECT_EQ(desktop->read<std::string>("LoopStatus"), c.loopStatus);
+    }
+    EXPECT_THROW(desktop->set("LoopStatus", std::string("Sometimes")), sdbus::Error);
+    pump();
+    EXPECT_EQ(controller->flow.value().repeatMode, RepeatMode::OFF);
+
+    desktop->set("Shuffle", true);
+    pump();
+    EXPECT_TRUE(controller->flow.value().shuffleEnabled);
+    desktop->waitForChange("Shuffle");
+    EXPECT_TRUE(desktop->read<bool>("Shuffle"));
+}
+
+TEST_F(NowPlayingBridgeTest, nextIsOfferedOnlyWhenThereIsANextItem) {
+    playQueue({track("t1", "Opening")});
+    EXPECT_FALSE(desktop->read<bool>("CanGoNext"));
+    EXPECT_TRUE(desktop->read<bool>("CanGoPrevious"));
+
+    controller->setRepeatMode(RepeatMode::ALL);
+    pump();
+    desktop->waitForChange("CanGoNext");
+    EXPECT_TRUE(desktop->read<bool>("CanGoNext"));
+}
+
+TEST_F(NowPlayingBridgeTest, aSmallDriftKeepsThePositionAndAJumpIsSeeked) {
+    playQueue({track("t1", "Opening")});
+    main->advanceTimeBy(1'200);
+    // The desktop extrapolates while playing.
+    EXPECT_EQ(desktop->read<std::int64_t>("Position"), 1'200'000);
+
+    controller->change([](PlayerState& s) { s.positionMs = 1'250; });
+    pump();
+    auto heard = syncWithDesktop();
+    EXPECT_TRUE(heard.seeked.empty());
+    EXPECT_EQ(heard.changed, (std::vector<std::string>{"Shuffle", "|"}));
+    EXPECT_EQ(desktop->read<std::int64_t>("Position"), 1'200'000);
+
+    controller->change([](PlayerState& s) { s.positionMs = 11'250; });
+    pump();
+    heard = desktop->waitForSeeked();
+    EXPECT_EQ(heard.seeked, std::vector<std::int64_t>{11'250'000});
+    EXPECT_EQ(desktop->read<std::int64_t>("Position"), 11'250'000);
+}
+
+TEST_F(NowPlayingBridgeTest, aPauseIsWrittenAndThePositionStandsStill) {
+    playQueue({track("t1", "Opening")});
+    main->advanceTimeBy(3'000);
+    controller->change([](PlayerState& s) {
+        s.positionMs = 3'000;
+        s.playWhenReady = false;
+    });
+    pump();
+    desktop->waitForChange("PlaybackStatus");
+    main->advanceTimeBy(5'000);
+    EXPECT_EQ(desktop->read<std::string>("PlaybackStatus"), "Paused");
+    EXPECT_EQ(desktop->read<std::int64_t>("Position"), 3'000'000);
+    EXPECT_TRUE(syncWithDesktop().seeked.empty());
+}
+
+TEST_F(NowPlayingBridgeTest, seekAndSetPositionMoveWithinTheCurrentTrack) {
+    playQueue({track("t1", "Opening"), track("t2", "Map")});
+    controller->seekTo(10'000);
+    pump();
+    controller->seeks.clear();
+
+    struct Case {
+        std::string what;
+        std::function<void()> call;
+        std::vector<std::int64_t> seeks;
+    };
+    auto& proxy = desktop->proxy();
+    const sdbus::ObjectPath current(trackObjectPath("t1"));
+    const sdbus::ObjectPath other(trackObjectPath("t2"));
+    const std::vector<Case> cases = {
+        {"forward 5 s",
+         [&] { proxy.callMethod("Seek").onInterface(PLAYER).withArguments(std::int64_t{5'000'000}); },
+         {15'000}},
+        {"back past the start",
+         [&] { proxy.callMethod("Seek").onInterface(PLAYER).withArguments(std::int64_t{-60'000'000}); },
+         {0}},
+        {"to a position of this track",
+         [&] { proxy.callMethod("SetPosition").onInterface(PLAYER).withArguments(current, std::int64_t{42'000'000}); },
+         {42'000}},
+        {"another track's position",
+         [&] { proxy.callMethod("SetPosition").onInterface(PLAYER).withArguments(other, std::int64_t{1'000'000}); },
+         {}},
+        {"past the end",
+         [&] { proxy.callMethod("SetPosition").onInterface(PLAYER).withArguments(current, std::int64_t{91'000'000}); },
+         {}},
+    };
+    for (const auto& c : cases) {
+        controller->seeks.clear();
+        controller->seekTo(10'000);
+        controller->seeks.clear();
+        c.call();
+        pump();
+        EXPECT_EQ(controller->seeks, c.seeks) << c.what;
+    }
+    // A relative jump past the end goes on to the next track.
+    proxy.callMethod("Seek").onInterface(PLAYER).withArguments(std::int64_t{200'000'000});
+    pump();
+    EXPECT_EQ(controller->flow.value().currentIndex, 1);
+}
+
+TEST_F(NowPlayingBridgeTest, artworkIsAPrivateFileInTheRuntimeFolder) {
+    pictures["addon:pack/artwork/star.png"] = "PNG picture bytes";
+    playQueue({track("t1", "Opening", "addon:pack/artwork/star.png"), track("t2", "Map"),
+               track("t3", "Ending", "emblem:missing")});
+
+    const auto metadata = desktop->read<Metadata>("Metadata");
+    ASSERT_EQ(metadata.count("mpris:artUrl"), 1u);
+    const ArtworkFiles files(runtime.path());
+    const auto file = files.fileFor("addon:pack/artwork/star.png");
+    EXPECT_EQ(metadata.at("mpris:artUrl").get<std::string>(), fileAddressOf(file));
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "PNG picture bytes");
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(files.folder().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // An item without a picture shows none; a loader that fails leaves the entry without one.
+    for (int step = 0; step < 2; ++step) {
+        controller->skipToNext();
+        pump();
+        EXPECT_EQ(desktop->read<Metadata>("Metadata").count("mpris:artUrl"), 0u) << step;
+    }
+}
+
+TEST_F(NowPlayingBridgeTest, aLoadStillRunningForThePreviousItemIsDropped) {
+    pictures["slow:a"] = "picture A";
+    playQueue({track("t1", "Opening", "slow:a"), track("t2", "Map")});
+    controller->skipToNext();
+    pump();
+    main->advanceTimeBy(2'000);
+
+    EXPECT_EQ(desktop->read<Metadata>("Metadata").count("mpris:artUrl"), 0u);
+    EXPECT_FALSE(std::filesystem::exists(ArtworkFiles(runtime.path()).fileFor("slow:a")));
+}
+
+TEST_F(NowPlayingBridgeTest, callsAfterTheBridgeIsGoneChangeNothing) {
+    playQueue({track("t1", "Opening")});
+    desktop->call("Pause");
+    bridge.reset();
+    pump();
+    EXPECT_TRUE(controller->calls.empty());
+}
+
+// Sets an environment variable for the test's duration.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(NowPlayingBridgeWithoutBusTest, thePlayerGoesOnAndTheBridgeLogsOnce) {
+    concurrent::testing::ReportedErrors errors;
+    orv::testing::TempDir empty{"orveltide-nobus"};
+    ScopedEnv noBus("DBUS_SESSION_BUS_ADDRESS", nullptr);
+    ScopedEnv noRuntimeBus("XDG_RUNTIME_DIR", empty.path().c_str());
+    auto main = concurrent::MainDispatcher::forTests();
+    {
+        concurrent::Scope scope("the test scope", main);
+        auto controller = std::make_shared<FakeController>();
+        std::vector<std::string> logged;
+        auto bridge = NowPlayingBridge::create(
+            controller, scope, [](std::string) -> concurrent::Task<PictureBytes> { co_return std::nullopt; },
+            {.log = [&logged](std::string_view line) { logged.emplace_back(line); }});
+        bridge->start();
+        controller->setQueue({track("t1", "Opening"), track("t2", "Map")}, 0, true);
+        main->runUntilIdle();
+        bridge->show(controller->flow.value());
+        controller->skipToNext();
+        main->runUntilIdle();
+
+        EXPECT_FALSE(bridge->isConnected());
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_TRUE(logged[0].starts_with("The desktop's media controls are off: ")) << logged[0];
+        EXPECT_EQ(controller->flow.value().currentIndex, 1);
+        EXPECT_TRUE(controller->flow.value().playWhenReady);
+    }
+    main->runUntilIdle();
+    EXPECT_TRUE(errors.messages().empty());
+}
+
+}  // namespace
+}  // namespace orv::playback::mpris

@@ -1,0 +1,460 @@
+#include "playback/native/KssPlayer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "testing/music/KssMaker.hpp"
+#include "testing/music/PcmAnalysis.hpp"
+
+namespace orv::playback::native {
+namespace {
+
+using platform::kss::KssMachine;
+using platform::kss::KssMachineOpener;
+
+// What the fake machine did, kept outside it so a test can read it after the player took the machine.
+struct MachineLog {
+    std::vector<std::int32_t> resets;
+    std::vector<std::size_t> calculated;  // sizes of the calculate calls
+    std::vector<std::int64_t> saved;      // the sample counter at each save
+    std::vector<std::int64_t> loaded;     // the sample counter restored by each load
+};
+
+// A machine whose sample number n since its reset is sample(n); its whole state is that counter.
+class FakeMachine final : public KssMachine {
+  public:
+    FakeMachine(MachineLog& log, std::function<std::int16_t(std::int64_t)> sample, std::int32_t stateSize)
+        : log_(log), sample_(std::move(sample)), stateSize_(stateSize) {}
+
+    void reset(std::int32_t song) override {
+        log_.resets.push_back(song);
+        counter_ = 0;
+    }
+    void calculate(std::span<std::int16_t> mono) override {
+        log_.calculated.push_back(mono.size());
+        for (std::int16_t& s : mono) {
+            s = sample_(counter_++);
+        }
+    }
+    bool stopped() const override { return stopAt >= 0 && counter_ >= stopAt; }
+    std::int32_t stateSize() const override { return stateSize_; }
+    void saveState(std::span<std::uint8_t> destination) override {
+        EXPECT_EQ(destination.size(), static_cast<std::size_t>(stateSize_));
+        log_.saved.push_back(counter_);
+        std::memcpy(destination.data(), &counter_, sizeof counter_);
+    }
+    void loadState(std::span<const std::uint8_t> source) override {
+        EXPECT_EQ(source.size(), static_cast<std::size_t>(stateSize_));
+        std::memcpy(&counter_, source.data(), sizeof counter_);
+        log_.loaded.push_back(counter_);
+    }
+
+    std::int64_t stopAt = -1;  // stopped() once this many samples were made
+
+  private:
+    MachineLog& log_;
+    std::function<std::int16_t(std::int64_t)> sample_;
+    std::int32_t stateSize_;
+    std::int64_t counter_ = 0;
+};
+
+std::int16_t ramp(std::int64_t n) {
+    return static_cast<std::int16_t>(100 + n % 1000);
+}
+
+const std::vector<std::uint8_t>& kssHeader() {
+    static const std::vector<std::uint8_t> bytes = testing::music::makeKss({});
+    return bytes;
+}
+
+struct Fixture {
+    MachineLog log;
+    FakeMachine* machine = nullptr;  // owned by the player
+    std::unique_ptr<KssPlayer> player;
+
+    explicit Fixture(std::int32_t rate, std::function<std::int16_t(std::int64_t)> sample = ramp,
+                     std::int32_t stateSize = 0) {
+        KssMachineOpener opener = [&, sample, stateSize](std::span<const std::uint8_t>, std::int32_t) {
+            auto made = std::make_unique<FakeMachine>(log, sample, stateSize);
+            machine = made.get();
+            return std::unique_ptr<KssMachine>(std::move(made));
+        };
+        char error[256];
+        player = kss_open_on(opener, kssHeader().data(), kssHeader().size(), rate, error, sizeof error);
+        EXPECT_NE(player, nullptr) << error;
+    }
+
+    std::vector<std::int16_t> render(std::int32_t frames) {
+        std::vector<std::int16_t> out(2 * static_cast<std::size_t>(frames), 999);
+        kss_render(player.get(), out.data(), frames);
+        return out;
+    }
+};
+
+bool allZero(const std::vector<std::int16_t>& samples) {
+    return std::all_of(samples.begin(), samples.end(), [](std::int16_t s) { return s == 0; });
+}
+
+TEST(KssPlayerTest, RendersInChunksOfAtMost1024FramesAndDoublesEachSample) {
+    Fixture f(48000);
+    ASSERT_EQ(kss_start(f.player.get(), 0), 1);
+    const std::vector<std::int16_t> out = f.render(2500);
+    EXPECT_EQ(f.log.calculated, (std::vector<std::size_t>{1024, 1024, 452}));
+    for (std::size_t frame = 0; frame < 2500; ++frame) {
+        ASSERT_EQ(out[2 * frame], ramp(static_cast<std::int64_t>(frame))) << frame;
+        ASSERT_EQ(out[2 * frame + 1], out[2 * frame]) << frame;
+    }
+    EXPECT_EQ(f.player->position, 2500);
+    EXPECT_EQ(kss_position_ms(f.player.get()), 52);  // 2500 * 1000 / 48000
+}
+
+TEST(KssPlayerTest, BeforeTheFirstStartRendersSilenceAndSeekDoesNothing) {
+    Fixture f(48000);
+    kss_seek(f.player.get(), 5000);
+    EXPECT_TRUE(allZero(f.render(3000)));
+    EXPECT_TRUE(f.log.calculated.empty());
+    EXPECT_TRUE(f.log.resets.empty());
+    EXPECT_EQ(kss_position_ms(f.player.get()), 0);
+    EXPECT_EQ(kss_ended(f.player.get()), 0);
+}
+
+TEST(KssPlayerTest, StartAcceptsSongs0To255Only) {
+    Fixture f(48000);
+    ASSERT_EQ(kss_start(f.player.get(), 7), 1);
+    f.render(100);
+    for (std::int32_t refused : {256, -1, std::numeric_limits<std::int32_t>::max()}) {
+        EXPECT_EQ(kss_start(f.player.get(), refused), 0) << refused;
+    }
+    EXPECT_EQ(f.player->song, 7);
+    EXPECT_EQ(f.player->position, 100);
+    EXPECT_EQ(f.log.resets, (std::vector<std::int32_t>{7}));
+    EXPECT_EQ(kss_start(f.player.get(), 255), 1);
+    EXPECT_EQ(f.log.resets, (std::vector<std::int32_t>{7, 255}));
+    EXPECT_EQ(f.player->position, 0);
+}
+
+TEST(KssPlayerTest, FadesLinearlyAndEndsWhenTheFadeIsOver) {
+    // At 1000 Hz a millisecond is a frame. The machine plays a constant 1000.
+    struct Case {
+        const char* name;
+        std::int64_t startMs;
+        std::int64_t lengthMs;
+        std::vector<std::pair<std::size_t, std::int16_t>> expected;  // frame, sample
+        std::int64_t endedAfterFrames;                               // frames rendered when the end shows
+    };
+    const std::vector<Case> cases{
+        {"start 0, length 0", 0, 0, {{0, 0}, {1, 0}}, 1},
+        {"ramp", 10, 10, {{9, 1000}, {10, 1000}, {15, 500}, {19, 100}, {20, 0}, {29, 0}}, 21},
+        {"negative as 0", -50, -3, {{0, 0}}, 1},
+        {"far away",
+         std::numeric_limits<std::int64_t>::max(),
+         std::numeric_limits<std::int64_t>::max(),
+         {{0, 1000}, {29, 1000}},
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(1000, [](std::int64_t) { return std::int16_t{1000}; });
+        ASSERT_EQ(kss_start(f.player.get(), 0), 1);
+        kss_set_fade(f.player.get(), c.startMs, c.lengthMs);
+        std::vector<std::int16_t> out;
+        std::int64_t endedAt = -1;
+        for (std::int64_t frame = 1; frame <= 30; ++frame) {
+            const std::vector<std::int16_t> one = f.render(1);
+            out.insert(out.end(), one.begin(), one.end());
+            if (endedAt < 0 && kss_ended(f.player.get()) != 0) {
+                endedAt = frame;
+            }
+        }
+        for (const auto& [frame, sample] : c.expected) {
+            EXPECT_EQ(out[2 * frame], sample) << frame;
+            EXPECT_EQ(out[2 * frame + 1], sample) << frame;
+        }
+        EXPECT_EQ(endedAt, c.endedAfterFrames);
+    }
+}
+
+TEST(KssPlayerTest, AFadeEndInsideAChunkSilencesTheRestAndLaterCalls) {
+    Fixture f(1000, [](std::int64_t) { return std::int16_t{-2000}; });
+    ASSERT_EQ(kss_start(f.player.get(), 0), 1);
+    kss_set_fade(f.player.get(), 100, 100);
+    const std::vector<std::int16_t> out = f.render(1500);
+    EXPECT_EQ(out[2 * 99], -2000);
+    EXPECT_EQ(out[2 * 150], -1000);
+    EXPECT_TRUE(std::all_of(out.begin() + 2 * 200, out.end(), [](std::int16_t s) { return s == 0; }));
+    EXPECT_EQ(kss_ended(f.player.get()), 1);
+    EXPECT_EQ(f.log.calculated, (std::vector<std::size_t>{1024}));  // the end stops emulation
+    EXPECT_TRUE(allZero(f.render(10)));
+
+    // A fade that now ends after the position revives the track; one that ended before does not.
+    kss_set_fade(f.player.get(), 0, 500);
+    EXPECT_EQ(kss_ended(f.player.get()), 1);
+    kss_set_fade(f.player.get(), 2000, 100);
+    EXPECT_EQ(kss_ended(f.player.get()), 0);
+}
+
+TEST(KssPlayerTest, EightSecondsOfNearSilenceEndTheTrack) {
+    constexpr std::int32_t RATE = 48000;
+    constexpr std::int64_t EIGHT_SECONDS = 8 * RATE;  // 384,000 frames
+    struct Case {
+        const char* name;
+        std::function<std::int16_t(std::int64_t)> sample;
+        std::int64_t endsAfter;  // frames rendered once the end shows
+    };
+    const std::vector<Case> cases{
+        {"zeros", [](std::int64_t) { return std::int16_t{0}; }, EIGHT_SECONDS},
+        {"within -7..7", [](std::int64_t n) { return static_cast<std::int16_t>(n % 15 - 7); }, EIGHT_SECONDS},
+        {"one -8 restarts the run", [](std::int64_t n) { return n == 1000 ? std::int16_t{-8} : std::int16_t{3}; },
+         1001 + EIGHT_SECONDS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(RATE, c.sample);
+        ASSERT_EQ(kss_start(f.player.get(), 0), 1);
+        f.render(static_cast<std::int32_t>(c.endsAfter - 1));
+        EXPECT_EQ(kss_ended(f.player.get()), 0);
+        f.render(1);
+        EXPECT_EQ(kss_ended(f.player.get()), 1);
+        EXPECT_TRUE(allZero(f.render(100)));
+    }
+}
+
+TEST(KssPlayerTest, TheMachineStoppingEndsTheTrackAfterItsChunkAndAStartClearsIt) {
+    Fixture f(48000);
+    ASSERT_EQ(kss_start(f.player.get(), 2), 1);
+    f.machine->stopAt = 1500;
+    const std::vector<std::int16_t> out = f.render(3000);
+    EXPECT_EQ(out[2 * 2047], ramp(2047));  // the chunk in which it stopped is played out
+    EXPECT_TRUE(std::all_of(out.begin() + 2 * 2048, out.end(), [](std::int16_t s) { return s == 0; }));
+    EXPECT_EQ(kss_ended(f.player.get()), 1);
+    f.machine->stopAt = -1;
+    ASSERT_EQ(kss_start(f.player.get(), 2), 1);
+    EXPECT_EQ(kss_ended(f.player.get()), 0);
+    EXPECT_EQ(f.render(1)[0], ramp(0));
+}
+
+TEST(KssPlayerTest, SeekingWithoutStatesEmulatesForwardOrRestartsTheSong) {
+    Fixture f(1000);
+    ASSERT_EQ(kss_start(f.player.get(), 4), 1);
+    f.render(100);
+    f.log.calculated.clear();
+
+    kss_seek(f.player.get(), 2600);  // forward: from frame 100 on
+    EXPECT_EQ(f.log.calculated, (std::vector<std::size_t>{1024, 1024, 452}));
+    EXPECT_EQ(kss_position_ms(f.player.get()), 2600);
+    EXPECT_EQ(f.render(1)[0], ramp(2600));
+
+    f.log.calculated.clear();
+    kss_seek(f.player.get(), 500);  // back: the song restarts
+    EXPECT_EQ(f.log.resets, (std::vector<std::int32_t>{4, 4}));
+    EXPECT_EQ(f.log.calculated, (std::vector<std::size_t>{500}));
+    EXPECT_EQ(f.render(1)[0], ramp(500));
+
+    kss_seek(f.player.get(), -20);
+    EXPECT_EQ(kss_position_ms(f.player.get()), 0);
+    EXPECT_EQ(f.render(1)[0], ramp(0));
+}
+
+TEST(KssPlayerTest, SeekingClearsTheEndButKeepsTheFade) {
+    Fixture f(1000, [](std::int64_t) { return std::int16_t{1000}; });
+    ASSERT_EQ(kss_start(f.player.get(), 0), 1);
+    kss_set_fade(f.player.get(), 100, 100);
+    f.render(300);
+    ASSERT_EQ(kss_ended(f.player.get()), 1);
+    kss_seek(f.player.get(), 150);
+    EXPECT_EQ(kss_ended(f.player.get()), 0);
+    EXPECT_EQ(f.render(1)[0], 500);
+}
+
+TEST(KssPlayerTest, KeepsSnapshotsEveryIntervalAndThinsThemWhenFull) {
+    // 100 Hz: the first interval is 1000 frames. Snapshots are taken where a chunk begins.
+    Fixture f(100, ramp, 8);
+    ASSERT_EQ(kss_start(f.player.get(), 1), 1);
+    EXPECT_EQ(f.player->stateSize, 8);
+    EXPECT_EQ(f.player->snapshotInterval, 1000);
+    f.render(999);
+    EXPECT_EQ(f.player->snapshotCount, 0);
+    f.render(1);   // the chunk at frame 999 began before the interval
+    f.render(10);  // the chunk at 1000 is due
+    ASSERT_EQ(f.player->snapshotCount, 1);
+    EXPECT_EQ(f.player->snapshots[0].position, 1000);
+
+    for (int i = 0; i < 16000; ++i) {
+        f.render(10);  // up to frame 161,010
+    }
+    // Each time the sixteen slots are full, the next due snapshot thins them to every second one and doubles the
+    // interval: 1000 .. 16000, then 2000 .. 32000, 4000 .. 64000, 8000 .. 128000, and now 16000 .. 160000.
+    EXPECT_EQ(f.player->snapshotInterval, 16000);
+    ASSERT_EQ(f.player->snapshotCount, 10);
+    for (std::int32_t i = 0; i < f.player->snapshotCount; ++i) {
+        EXPECT_EQ(f.player->snapshots[i].position, 16000 * (i + 1)) << i;
+        EXPECT_EQ(f.player->snapshots[i].state.size(), 8u) << i;
+    }
+    for (std::int32_t i = f.player->snapshotCount; i < KssPlayer::SNAPSHOT_SLOTS; ++i) {
+        EXPECT_TRUE(f.player->snapshots[i].state.empty()) << i;
+    }
+    EXPECT_EQ(f.log.saved.back(), 160000);
+}
+
+TEST(KssPlayerTest, ThinningKeepsEverySecondSnapshot) {
+    Fixture f(100, ramp, 8);
+    ASSERT_EQ(kss_start(f.player.get(), 0), 1);
+    for (int i = 0; i < 1700; ++i) {
+        f.render(10);  // frames 0 .. 17000: snapshots at 1000 .. 16000, the 17th due at 17000 is not reached
+    }
+    ASSERT_EQ(f.player->snapshotCount, 16);
+    f.render(10);  // the chunk at 17000: thinning, then 16000 + 2000 is not due yet
+    ASSERT_EQ(f.player->snapshotCount, 8);
+    EXPECT_EQ(f.player->snapshotInterval, 2000);
+    for (std::int32_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(f.player->snapshots[i].position, 2000 * (i + 1)) << i;
+    }
+    EXPECT_TRUE(f.player->snapshots[8].state.empty());
+}
+
+TEST(KssPlayerTest, SeekingRestoresTheLastSnapshotAtOrBeforeTheTarget) {
+    Fixture f(100, ramp, 8);
+    ASSERT_EQ(kss_start(f.player.get(), 0), 1);
+    for (int i = 0; i < 500; ++i) {
+        f.render(10);  // frames 0 .. 5000: snapshots at 1000, 2000, 3000, 4000
+    }
+    ASSERT_EQ(f.player->snapshotCount, 4);
+
+    kss_seek(f.player.get(), 25'000);  // frame 2500: back, from the snapshot at 2000
+    EXPECT_EQ(f.log.loaded, (std::vector<std::int64_t>{2000}));
+    EXPECT_EQ(f.log.resets.size(), 1u);
+    EXPECT_EQ(f.render(1)[0], ramp(2500));
+
+    kss_seek(f.player.get(), 5'000);  // frame 500: before every snapshot, so the song restarts
+    EXPECT_EQ(f.log.resets.size(), 2u);
+    EXPECT_EQ(f.render(1)[0], ramp(500));
+
+    kss_seek(f.player.get(), 45'000);  // forward past a snapshot ahead of the position: jump to it
+    EXPECT_EQ(f.log.loaded, (std::vector<std::int64_t>{2000, 4000}));
+    EXPECT_EQ(f.render(1)[0], ramp(4500));
+
+    kss_seek(f.player.get(), 45'200);  // forward within the last snapshot's reach: emulate on
+    EXPECT_EQ(f.log.loaded.size(), 2u);
+    EXPECT_EQ(f.render(1)[0], ramp(4520));
+}
+
+TEST(KssPlayerTest, RestartingASongKeepsItsSnapshotsAndAnotherSongDropsThem) {
+    Fixture f(100, ramp, 8);
+    ASSERT_EQ(kss_start(f.player.get(), 3), 1);
+    for (int i = 0; i < 1710; ++i) {
+        f.render(10);
+    }
+    ASSERT_EQ(f.player->snapshotInterval, 2000);
+    const std::int32_t count = f.player->snapshotCount;
+    ASSERT_GT(count, 0);
+
+    ASSERT_EQ(kss_start(f.player.get(), 3), 1);
+    EXPECT_EQ(f.player->snapshotCount, count);
+    EXPECT_EQ(f.player->snapshotInterval, 2000);
+
+    ASSERT_EQ(kss_start(f.player.get(), 4), 1);
+    EXPECT_EQ(f.player->snapshotCount, 0);
+    EXPECT_EQ(f.player->snapshotInterval, 1000);
+    EXPECT_TRUE(f.player->snapshots[0].state.empty());
+}
+
+TEST(KssPlayerTest, OpenRefusesWithOneSentence) {
+    std::vector<std::uint8_t> sega = kssHeader();
+    sega[15] = 0x02;
+    std::vector<std::uint8_t> notKss = kssHeader();
+    notKss[3] = 'Y';
+    const KssMachineOpener unreadable = [](std::span<const std::uint8_t>, std::int32_t) {
+        return std::unique_ptr<KssMachine>();
+    };
+    const KssMachineOpener outOfMemory = [](std::span<const std::uint8_t>,
+                                            std::int32_t) -> std::unique_ptr<KssMachine> { throw std::bad_alloc(); };
+    const KssMachineOpener neverCalled = [](std::span<const std::uint8_t>,
+                                            std::int32_t) -> std::unique_ptr<KssMachine> {
+        ADD_FAILURE() << "the machine was asked";
+        return nullptr;
+    };
+    struct Case {
+        const char* name;
+        const std::uint8_t* data;
+        std::uint64_t size;
+        std::int32_t rate;
+        const KssMachineOpener* opener;
+        std::string sentence;
+    };
+    const std::vector<Case> cases{
+        {"15 bytes", kssHeader().data(), 15, 48000, &neverCalled, "Not an MSX music file"},
+        {"no data", nullptr, 100, 48000, &neverCalled, "Not an MSX music file"},
+        {"rate 0", kssHeader().data(), kssHeader().size(), 0, &neverCalled, "Not an MSX music file"},
+        {"other signature", notKss.data(), notKss.size(), 48000, &neverCalled, "Not an MSX music file"},
+        {"Sega flag", sega.data(), sega.size(), 48000, &neverCalled, "A KSS file for Sega's sound chip, not the MSX's"},
+        {"4 GiB", kssHeader().data(), std::uint64_t{1} << 32, 48000, &neverCalled,
+         "An MSX music file larger than any there is"},
+        {"unreadable", kssHeader().data(), kssHeader().size(), 48000, &unreadable,
+         "The MSX music file could not be read"},
+        {"out of memory", kssHeader().data(), kssHeader().size(), 48000, &outOfMemory, "Out of memory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char error[256];
+        std::memset(error, 'x', sizeof error);
+        EXPECT_EQ(kss_open_on(*c.opener, c.data, c.size, c.rate, error, sizeof error), nullptr);
+        EXPECT_EQ(std::string(error), c.sentence);
+    }
+}
+
+TEST(KssPlayerTest, TheErrorSentenceIsCutToFitAndASuccessEmptiesTheBuffer) {
+    char small[5];
+    std::memset(small, 'x', sizeof small);
+    EXPECT_EQ(kss_open(kssHeader().data(), 3, 48000, small, sizeof small), nullptr);
+    EXPECT_EQ(std::string(small), "Not ");
+    char untouched = 'x';
+    EXPECT_EQ(kss_open(kssHeader().data(), 3, 48000, &untouched, 0), nullptr);
+    EXPECT_EQ(untouched, 'x');
+    EXPECT_EQ(kss_open(kssHeader().data(), 3, 48000, nullptr, 256), nullptr);
+
+    char error[256];
+    std::memset(error, 'x', sizeof error);
+    std::unique_ptr<KssPlayer> player = kss_open(kssHeader().data(), kssHeader().size(), 48000, error, sizeof error);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(error[0], '\0');
+    EXPECT_EQ(player->song, -1);
+    EXPECT_EQ(player->fadeStart, -1);
+    EXPECT_EQ(player->snapshotInterval, 480000);
+    kss_close(std::move(player));
+    kss_close(nullptr);
+}
+
+TEST(KssPlayerTest, PlaysTheFixtureThroughTheRealMachineAndSeeksToTheFrame) {
+    constexpr std::int32_t RATE = 44100;
+    const std::vector<std::uint8_t> file = testing::music::makeKss({.frequencyHz = 880.0});
+    char error[256];
+    std::unique_ptr<KssPlayer> player = kss_open(file.data(), file.size(), RATE, error, sizeof error);
+    ASSERT_NE(player, nullptr) << error;
+    ASSERT_EQ(kss_start(player.get(), 0), 1);
+    EXPECT_EQ(player->stateSize, 0);
+    std::vector<std::int16_t> out(2 * RATE);
+    kss_render(player.get(), out.data(), RATE);
+    const auto measure = testing::music::measurePcm(out, 2, RATE);
+    EXPECT_NEAR(measure.dominantHz, 880.0, 8.8);
+    EXPECT_GT(measure.rms, 0.01);
+
+    kss_seek(player.get(), 2500);
+    EXPECT_EQ(kss_position_ms(player.get()), 2500);
+    EXPECT_EQ(player->position, 2500 * RATE / 1000);
+    kss_seek(player.get(), 300);
+    EXPECT_EQ(player->position, 300 * RATE / 1000);
+    EXPECT_EQ(player->snapshotCount, 0);
+    kss_render(player.get(), out.data(), RATE);
+    EXPECT_NEAR(testing::music::measurePcm(out, 2, RATE).dominantHz, 880.0, 8.8);
+    EXPECT_EQ(kss_ended(player.get()), 0);
+}
+
+}  // namespace
+}  // namespace orv::playback::native
