@@ -20,14 +20,17 @@ using player::reports::Loaded;
 using player::reports::Position;
 
 DecoderPump::DecoderPump(std::shared_ptr<api::AudioDecoderFactory> factory, native::AudioRing* ring,
-                         Report report, platform::concurrent::DispatcherPtr decoderThread, std::int32_t sampleRate)
+                         Report report, platform::concurrent::DispatcherPtr decoderThread, std::int32_t sampleRate,
+                         CommandsWaiting commandsWaiting)
     : factory_(std::move(factory)),
       ring_(ring),
       report_(std::move(report)),
       decoderThread_(std::move(decoderThread)),
       sampleRate_(sampleRate),
       chunk_(static_cast<std::size_t>(sampleRate / 50 * 2)),
-      lastReported_(std::numeric_limits<std::int64_t>::min()) {}
+      lastReported_(std::numeric_limits<std::int64_t>::min()) {
+    commandsWaiting_ = commandsWaiting ? std::move(commandsWaiting) : std::make_shared<std::atomic<int>>(0);
+}
 
 DecoderPump::~DecoderPump() {
     *shutDown_ = true;
@@ -48,19 +51,29 @@ void DecoderPump::post(platform::concurrent::Runnable task) {
     });
 }
 
+void DecoderPump::postCommand(platform::concurrent::Runnable task) {
+    commandsWaiting_->fetch_add(1, std::memory_order_acq_rel);
+    decoderThread_->post([shutDown = shutDown_, waiting = commandsWaiting_, task = std::move(task)] {
+        waiting->fetch_sub(1, std::memory_order_acq_rel);
+        if (!*shutDown) {
+            task();
+        }
+    });
+}
+
 void DecoderPump::load(std::int32_t generation, std::string id, player::SourceBytes bytes, std::int32_t track,
                        std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs) {
-    post([=, this, id = std::move(id), bytes = std::move(bytes)] {
+    postCommand([=, this, id = std::move(id), bytes = std::move(bytes)] {
         runLoad(generation, id, bytes, track, startMs, lengthMs, fadeMs);
     });
 }
 
 void DecoderPump::seek(std::int32_t generation, std::int64_t positionMs, std::int64_t lengthMs, std::int64_t fadeMs) {
-    post([=, this] { runSeek(generation, positionMs, lengthMs, fadeMs); });
+    postCommand([=, this] { runSeek(generation, positionMs, lengthMs, fadeMs); });
 }
 
 void DecoderPump::stop() {
-    post([this] { runStop(); });
+    postCommand([this] { runStop(); });
 }
 
 void DecoderPump::fail(std::int32_t generation, const std::exception& error) {

@@ -30,9 +30,18 @@ public:
     static constexpr std::int64_t WAIT_MS = 5;
     static constexpr std::int64_t POSITION_STEP_MS = 250;
 
+    // How many load, seek and stop commands are queued and not yet begun. A long seek inside a decoder asks it
+    // (`newerCommandWaiting`) and stops early, so a new load or a stop never waits for seconds.
+    using CommandsWaiting = std::shared_ptr<std::atomic<int>>;
+    static std::function<bool()> newerCommandWaiting(CommandsWaiting waiting) {
+        return [waiting = std::move(waiting)] { return waiting->load(std::memory_order_acquire) > 0; };
+    }
+
     // `ring` must outlive the pump; `decoderThread` must be serial (one task at a time, in order).
+    // `commandsWaiting` is shared with decoders that check for newer commands (made here when null).
     DecoderPump(std::shared_ptr<api::AudioDecoderFactory> factory, native::AudioRing* ring, Report report,
-                platform::concurrent::DispatcherPtr decoderThread, std::int32_t sampleRate = SAMPLE_RATE);
+                platform::concurrent::DispatcherPtr decoderThread, std::int32_t sampleRate = SAMPLE_RATE,
+                CommandsWaiting commandsWaiting = nullptr);
 
     // Song `track` of file `id` from `startMs` (0 or less: the beginning); a fade of `fadeMs` from `lengthMs`
     // (negative `lengthMs`: no fade). Null `bytes` plays the file the pump holds under `id`.
@@ -58,6 +67,8 @@ private:
     void reportPosition();
     void fail(std::int32_t generation, const std::exception& error);
     void post(platform::concurrent::Runnable task);
+    // post() for a command: counted in commandsWaiting_ until it begins.
+    void postCommand(platform::concurrent::Runnable task);
 
     std::shared_ptr<api::AudioDecoderFactory> factory_;
     native::AudioRing* ring_;
@@ -67,6 +78,7 @@ private:
     // Shared with every queued task, which checks it before touching the pump: a task that outlives the pump
     // (a timer that comes due while the decoder thread winds down) does nothing.
     std::shared_ptr<std::atomic<bool>> shutDown_ = std::make_shared<std::atomic<bool>>(false);
+    CommandsWaiting commandsWaiting_;
 
     // Decoder thread only.
     std::vector<std::int16_t> chunk_;  // 960 interleaved stereo frames, made once

@@ -22,7 +22,8 @@ platform::concurrent::DispatcherPtr makeDecoderThread() {
 }  // namespace
 
 LinuxAudioEngine::LinuxAudioEngine(platform::concurrent::DispatcherPtr mainDispatcher,
-                                   std::shared_ptr<api::AudioDecoderFactory> factory)
+                                   std::shared_ptr<api::AudioDecoderFactory> factory,
+                                   DecoderPump::CommandsWaiting commandsWaiting)
     : mainDispatcher_(std::move(mainDispatcher)),
       listener_(std::make_shared<Listener>([](const player::EngineReport&) {})),
       ring_(native::zv_ring_create(RING_FRAMES)),
@@ -34,7 +35,7 @@ LinuxAudioEngine::LinuxAudioEngine(platform::concurrent::DispatcherPtr mainDispa
         main->post([listener, report = std::move(report)] { (*listener)(report); });
     };
     pump_ = std::make_unique<DecoderPump>(std::move(factory), ring_.get(), toMain, decoderThread_,
-                                          DecoderPump::SAMPLE_RATE);
+                                          DecoderPump::SAMPLE_RATE, std::move(commandsWaiting));
     output_ = std::make_unique<AudioOutput>(ring_.get(), static_cast<double>(DecoderPump::SAMPLE_RATE),
                                             [listener = listener_](const player::EngineReport& report) {
                                                 (*listener)(report);

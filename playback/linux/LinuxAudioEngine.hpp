@@ -23,8 +23,10 @@ public:
     static constexpr std::int32_t RING_FRAMES = 12000;
 
     // Throws StateError "No memory for the audio ring" when the ring cannot be made.
+    // `commandsWaiting` is shared with the decoders that stop a long seek for a newer command (see DecoderPump).
     LinuxAudioEngine(platform::concurrent::DispatcherPtr mainDispatcher,
-                     std::shared_ptr<api::AudioDecoderFactory> factory);
+                     std::shared_ptr<api::AudioDecoderFactory> factory,
+                     DecoderPump::CommandsWaiting commandsWaiting = nullptr);
     ~LinuxAudioEngine() override;
 
     void load(std::int32_t generation, const std::string& id, player::SourceBytes bytes, std::int32_t track,

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "playback/api/AudioDecodeException.hpp"
@@ -24,6 +27,8 @@ struct FakeState {
     std::int64_t endAfterFrames = -1;                // -1: never ends
     std::int64_t throwAfterFrames = -1;              // render throws once this many frames were rendered
     std::string openError;                           // non-empty: open fails with it
+    std::function<bool()> newerCommandWaiting;       // asked by every seek, as a long seek of a real decoder does
+    std::vector<bool> seeksSawNewerCommand;
 };
 
 class FakeDecoder final : public api::AudioDecoder {
@@ -45,6 +50,7 @@ public:
         return sampleCount;
     }
     void seekTo(std::int64_t positionMs) override {
+        if (state_->newerCommandWaiting) state_->seeksSawNewerCommand.push_back(state_->newerCommandWaiting());
         baseMs_ = positionMs;
         rendered_ = 0;
     }
@@ -192,6 +198,25 @@ TEST_F(DecoderPumpTest, SeeksOnlyTheCurrentGeneration) {
     EXPECT_EQ(reports[0], EngineReport(Position{2, 10000}));
     // Only the seek's report: the ring is not playing, so the corrected position stays in the same step.
     EXPECT_EQ(reports.size(), 1u);
+}
+
+TEST_F(DecoderPumpTest, ASeekSeesWhetherANewerCommandWaitsBehindIt) {
+    auto waiting = std::make_shared<std::atomic<int>>(0);
+    state->newerCommandWaiting = DecoderPump::newerCommandWaiting(waiting);
+    pump = std::make_unique<DecoderPump>(std::make_shared<FakeFactory>(state), ring.get(),
+                                         [this](EngineReport report) { reports.push_back(report); }, thread, RATE,
+                                         waiting);
+    pump->load(1, "a", file, 0, 0, -1, 0);
+    thread->runUntilIdle();
+    pump->seek(1, 300000, -1, 0);
+    pump->stop();
+    EXPECT_EQ(waiting->load(), 2);
+    thread->runUntilIdle();
+    pump->load(2, "a", file, 0, 0, -1, 0);
+    pump->seek(2, 300000, -1, 0);
+    thread->runUntilIdle();
+    EXPECT_EQ(state->seeksSawNewerCommand, (std::vector<bool>{true, false}));
+    EXPECT_EQ(waiting->load(), 0);
 }
 
 TEST_F(DecoderPumpTest, AFailingDecoderIsReportedAndTheNextLoadWorks) {
