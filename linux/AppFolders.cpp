@@ -13,7 +13,7 @@
 #include <limits>
 #include <string>
 
-namespace orv::linuxos {
+namespace orv::linux {
 
 namespace files = platform::files;
 
@@ -82,4 +82,4 @@ std::optional<std::int64_t> AppFolders::freeBytes() {
     return static_cast<std::int64_t>(*bytes > MAX ? MAX : *bytes);
 }
 
-}  // namespace orv::linuxos
+}  // namespace orv::linux

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-namespace orv::linuxos {
+namespace orv::linux {
 
 // The root folder of everything the app writes, its sub-folders, and the backup mark. The container holds one
 // instance for the process and hands paths from it to the storage adapters.
@@ -60,4 +60,4 @@ class AppFolders {
     std::optional<std::filesystem::path> root_;
 };
 
-}  // namespace orv::linuxos
+}  // namespace orv::linux

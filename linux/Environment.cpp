@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace orv::linuxos {
+namespace orv::linux {
 
 EnvironmentLookup systemEnvironment() {
     return [](const std::string& name) -> std::optional<std::string> {
@@ -13,4 +13,4 @@ EnvironmentLookup systemEnvironment() {
     };
 }
 
-}  // namespace orv::linuxos
+}  // namespace orv::linux

@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace orv::linuxos {
+namespace orv::linux {
 
 namespace files = platform::files;
 using catalog::AddOnFiles::descriptorFile;
@@ -177,4 +177,4 @@ void LinuxAddOnStorage::write(std::string_view id, std::string_view path, std::s
     fileSystem_->writeAtomically(target, bytes, ".part");
 }
 
-}  // namespace orv::linuxos
+}  // namespace orv::linux

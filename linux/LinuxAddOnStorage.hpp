@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-namespace orv::linuxos {
+namespace orv::linux {
 
 // Add-on packs on disk: one folder per pack id in the packs folder ("add-ons"), counted as installed once it
 // holds a valid "addon.json" that names the folder; the growing download of a pack as "<id>.part" in the
@@ -57,4 +57,4 @@ class LinuxAddOnStorage final : public catalog::AddOnStorage {
     std::shared_ptr<platform::files::FileSystem> fileSystem_;
 };
 
-}  // namespace orv::linuxos
+}  // namespace orv::linux

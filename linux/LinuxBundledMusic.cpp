@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace orv::linuxos {
+namespace orv::linux {
 
 namespace files = platform::files;
 
@@ -69,4 +69,4 @@ std::vector<std::uint8_t> LinuxBundledMusic::load(const playback::api::AudioSour
     return read(uri.substr(LOCATION_PREFIX.size()));
 }
 
-}  // namespace orv::linuxos
+}  // namespace orv::linux

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace orv::linuxos {
+namespace orv::linux {
 
 // The music that ships with the program: the files of the bundle's "nsf" folder, named by the locations
 // "asset:nsf/<name>". It brings no manifest, checksums, artwork or playlists, only files.
@@ -45,4 +45,4 @@ class LinuxBundledMusic final : public playback::api::AudioSourceLoader {
     std::string bundleVersion_;
 };
 
-}  // namespace orv::linuxos
+}  // namespace orv::linux

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace orv::linuxos {
+namespace orv::linux {
 
 namespace files = platform::files;
 
@@ -89,4 +89,4 @@ void LinuxFetchedPictures::write(std::string_view name, std::span<const std::uin
     fileSystem_->writeAtomically(*path, bytes, ".part");
 }
 
-}  // namespace orv::linuxos
+}  // namespace orv::linux

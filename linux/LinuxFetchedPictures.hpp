@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace orv::linuxos {
+namespace orv::linux {
 
 // The fetched title pictures: one PNG file per picture in the "fetched-artwork" folder, under names of the
 // form [A-Za-z0-9][A-Za-z0-9_-]{0,99}\.png. Every other entry of the folder (".part" files included) is
@@ -44,4 +44,4 @@ class LinuxFetchedPictures {
     std::shared_ptr<platform::files::FileSystem> fileSystem_;
 };
 
-}  // namespace orv::linuxos
+}  // namespace orv::linux

@@ -8,7 +8,7 @@
 #include <string>
 #include <typeinfo>
 
-namespace orv::linuxos {
+namespace orv::linux {
 
 namespace {
 
@@ -63,4 +63,4 @@ void LinuxLog::writeLine(std::string_view prefix, std::string_view message, cons
     out_ << line << std::flush;
 }
 
-}  // namespace orv::linuxos
+}  // namespace orv::linux

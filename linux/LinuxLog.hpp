@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string_view>
 
-namespace orv::linuxos {
+namespace orv::linux {
 
 // The log of the catalog, library, add-on and backup code: one line per call on standard output,
 //   "Orveltide: <message>", "Orveltide warning: <message>",
@@ -28,4 +28,4 @@ class LinuxLog {
     std::mutex mutex_;
 };
 
-}  // namespace orv::linuxos
+}  // namespace orv::linux

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace orv::linuxos {
+namespace orv::linux {
 
 namespace files = platform::files;
 
@@ -174,4 +174,4 @@ std::string LinuxMusicFolder::version() {
     return version;
 }
 
-}  // namespace orv::linuxos
+}  // namespace orv::linux

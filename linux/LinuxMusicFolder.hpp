@@ -1,6 +1,6 @@
 #pragma once
 
-#include "linux/ImportedFile.hpp"
+#include "core/userdata/ImportedMusicRepository.hpp"
 #include "platform/files/FileSystem.hpp"
 
 #include <cstdint>
@@ -13,7 +13,9 @@
 #include <string_view>
 #include <vector>
 
-namespace orv::linuxos {
+namespace orv::linux {
+
+using core::userdata::ImportedFile;
 
 // The imported-music folder: the user's imported music files under plain names, and beside a file N the
 // playlist text that came with it, as N + ".m3u". Every file is replaced whole through N + ".part" and a
@@ -62,4 +64,4 @@ class LinuxMusicFolder {
     std::shared_ptr<platform::files::FileSystem> fileSystem_;
 };
 
-}  // namespace orv::linuxos
+}  // namespace orv::linux

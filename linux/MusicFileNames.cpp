@@ -6,7 +6,7 @@
 #include <unicode/uchar.h>
 #include <string>
 
-namespace orv::linuxos::MusicFileNames {
+namespace orv::linux::MusicFileNames {
 
 namespace {
 
@@ -77,4 +77,4 @@ std::string unique(std::string_view base, std::string_view ending,
     return candidate;
 }
 
-}  // namespace orv::linuxos::MusicFileNames
+}  // namespace orv::linux::MusicFileNames

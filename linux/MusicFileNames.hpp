@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace orv::linuxos {
+namespace orv::linux {
 
 // How imported music files are named in the imported-music folder. Stateless; any thread.
 namespace MusicFileNames {
@@ -28,4 +28,4 @@ std::string unique(std::string_view base, std::string_view ending,
 
 }  // namespace MusicFileNames
 
-}  // namespace orv::linuxos
+}  // namespace orv::linux

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace orv::linuxos {
+namespace orv::linux {
 
 std::filesystem::path childOf(const std::filesystem::path& folder, std::string_view name) {
     std::string text = folder.native();
@@ -17,4 +17,4 @@ bool isPlainName(std::string_view name) {
     return platform::files::isPlainFileName(name) && name.find('\\') == std::string_view::npos && name.front() != '.';
 }
 
-}  // namespace orv::linuxos
+}  // namespace orv::linux

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace orv::linuxos {
+namespace orv::linux {
 
 // `folder` + "/" + `name`, as text: unlike std::filesystem's operator/, a name that starts with "/" never
 // replaces the folder. Nothing is checked or normalised; callers check names from outside first.
@@ -14,4 +14,4 @@ std::filesystem::path childOf(const std::filesystem::path& folder, std::string_v
 // (so hidden and temporary names never count as stored files).
 bool isPlainName(std::string_view name);
 
-}  // namespace orv::linuxos
+}  // namespace orv::linux

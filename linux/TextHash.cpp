@@ -2,7 +2,7 @@
 
 #include "platform/text/Utf16.hpp"
 
-namespace orv::linuxos {
+namespace orv::linux {
 
 std::int32_t textHash(std::string_view utf8) {
     std::uint32_t hash = 0;
@@ -24,4 +24,4 @@ std::string toBase16(std::int32_t value) {
     return negative ? "-" + digits : digits;
 }
 
-}  // namespace orv::linuxos
+}  // namespace orv::linux

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace orv::linuxos {
+namespace orv::linux {
 
 // The classic 32-bit string hash over the text's UTF-16 code units: h = 31 * h + unit from 0, wrapping as a
 // signed 32-bit integer. Used for content versions, which are only compared for equality.
@@ -14,4 +14,4 @@ std::int32_t textHash(std::string_view utf8);
 // negative: 0 -> "0", -257674093 -> "-f5bcb6d".
 std::string toBase16(std::int32_t value);
 
-}  // namespace orv::linuxos
+}  // namespace orv::linux

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-namespace orv::linuxos {
+namespace orv::linux {
 namespace {
 
 namespace fs = std::filesystem;
@@ -155,4 +155,4 @@ TEST_F(AppFoldersTest, FreeBytesOfTheRootsVolume) {
 }
 
 }  // namespace
-}  // namespace orv::linuxos
+}  // namespace orv::linux

@@ -10,7 +10,7 @@
 
 #include <stdexcept>
 
-namespace orv::linuxos {
+namespace orv::linux {
 namespace {
 
 namespace files = platform::files;
@@ -290,4 +290,4 @@ TEST_F(LinuxAddOnStorageTest, FreeBytesComesFromTheGivenQuery) {
 }
 
 }  // namespace
-}  // namespace orv::linuxos
+}  // namespace orv::linux

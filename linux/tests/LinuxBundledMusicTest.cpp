@@ -9,7 +9,7 @@
 
 #include <stdexcept>
 
-namespace orv::linuxos {
+namespace orv::linux {
 namespace {
 
 using testfiles::bytesOf;
@@ -84,4 +84,4 @@ TEST_F(LinuxBundledMusicTest, VersionIsFixedForTheObjectAndFollowsBuildAndConten
 }
 
 }  // namespace
-}  // namespace orv::linuxos
+}  // namespace orv::linux

@@ -11,7 +11,7 @@
 
 #include <stdexcept>
 
-namespace orv::linuxos {
+namespace orv::linux {
 namespace {
 
 namespace files = platform::files;
@@ -108,4 +108,4 @@ TEST_F(LinuxFetchedPicturesTest, FailedWriteKeepsTheEarlierPicture) {
 }
 
 }  // namespace
-}  // namespace orv::linuxos
+}  // namespace orv::linux

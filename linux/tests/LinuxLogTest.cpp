@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace orv::linuxos {
+namespace orv::linux {
 namespace {
 
 struct EmptyError : std::exception {
@@ -30,7 +30,7 @@ TEST(LinuxLogTest, LinesAreExactlyThePrefixedMessages) {
               "Orveltide warning: m\n"
               "Orveltide warning: \n"
               "Orveltide error: Could not open user.db: orv::platform::files::IoError: Disk gone\n"
-              "Orveltide error: m: orv::linuxos::(anonymous namespace)::EmptyError\n");
+              "Orveltide error: m: orv::linux::(anonymous namespace)::EmptyError\n");
 }
 
 TEST(LinuxLogTest, LineBreaksInTextsAreEscapedSoOneCallIsOneLine) {
@@ -58,4 +58,4 @@ TEST(NowMsTest, FollowsTheWallClockInMilliseconds) {
 }
 
 }  // namespace
-}  // namespace orv::linuxos
+}  // namespace orv::linux

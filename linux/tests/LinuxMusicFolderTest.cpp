@@ -12,7 +12,7 @@
 #include <sys/time.h>
 #include <stdexcept>
 
-namespace orv::linuxos {
+namespace orv::linux {
 namespace {
 
 namespace files = platform::files;
@@ -169,4 +169,4 @@ TEST_F(LinuxMusicFolderTest, VersionListsMusicAndPlaylistsAndFollowsChanges) {
 }
 
 }  // namespace
-}  // namespace orv::linuxos
+}  // namespace orv::linux

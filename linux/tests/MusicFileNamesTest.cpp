@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace orv::linuxos {
+namespace orv::linux {
 namespace {
 
 TEST(MusicFileNamesTest, BaseNames) {
@@ -59,4 +59,4 @@ TEST(MusicFileNamesTest, UniqueCountsFromTwo) {
 }
 
 }  // namespace
-}  // namespace orv::linuxos
+}  // namespace orv::linux

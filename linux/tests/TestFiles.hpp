@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace orv::linuxos::testfiles {
+namespace orv::linux::testfiles {
 
 // Writes a file of the given text, making its folder.
 inline void writeFile(const std::filesystem::path& path, std::string_view content) {
@@ -37,4 +37,4 @@ inline std::vector<std::string> namesIn(const std::filesystem::path& folder) {
     return names;
 }
 
-}  // namespace orv::linuxos::testfiles
+}  // namespace orv::linux::testfiles
