@@ -188,19 +188,6 @@ constexpr const char* TRACK_LISTING_SELECT =
     "g.id = t.gameId";
 constexpr const char* TRACK_LISTING_ORDER = " ORDER BY g.title COLLATE NOCASE, g.id, t.position, t.subsongIndex";
 
-// One statement prepared for the call, executed per row in list order.
-template <typename T, typename Bind>
-void insertAll(Database& database, const char* sql, const std::vector<T>& rows, Bind bind) {
-    database.write([&](Connection& connection) {
-        Statement statement(connection, sql);
-        for (const T& row : rows) {
-            bind(statement, row);
-            statement.exec();
-            statement.reset();
-        }
-    });
-}
-
 template <typename Reader>
 std::function<std::vector<decltype(std::declval<Reader&>()(std::declval<Statement&>()))>(Connection&)> listQuery(
     std::string sql, std::optional<std::string> argument = std::nullopt) {
@@ -355,7 +342,7 @@ std::vector<TrackEntity> SqliteCatalogDao::getTracksById(const IdList& trackIds)
 }
 
 void SqliteCatalogDao::insertComposerNames(const std::vector<ComposerNameEntity>& rows) {
-    insertAll(*database_, "INSERT OR ABORT INTO `composer_name` (`composerId`,`language`,`name`) VALUES (?,?,?)", rows,
+    insertRows(*database_, "INSERT OR ABORT INTO `composer_name` (`composerId`,`language`,`name`) VALUES (?,?,?)", rows,
               [](Statement& s, const ComposerNameEntity& r) {
                   s.bind(1, r.composerId);
                   s.bind(2, r.language);
@@ -372,22 +359,22 @@ void bindIdName(Statement& s, const T& row) {
 }  // namespace
 
 void SqliteCatalogDao::insertComposers(const std::vector<ComposerEntity>& rows) {
-    insertAll(*database_, "INSERT OR ABORT INTO `composer` (`id`,`name`) VALUES (?,?)", rows,
+    insertRows(*database_, "INSERT OR ABORT INTO `composer` (`id`,`name`) VALUES (?,?)", rows,
               bindIdName<ComposerEntity>);
 }
 
 void SqliteCatalogDao::insertDevelopers(const std::vector<DeveloperEntity>& rows) {
-    insertAll(*database_, "INSERT OR ABORT INTO `developer` (`id`,`name`) VALUES (?,?)", rows,
+    insertRows(*database_, "INSERT OR ABORT INTO `developer` (`id`,`name`) VALUES (?,?)", rows,
               bindIdName<DeveloperEntity>);
 }
 
 void SqliteCatalogDao::insertPublishers(const std::vector<PublisherEntity>& rows) {
-    insertAll(*database_, "INSERT OR ABORT INTO `publisher` (`id`,`name`) VALUES (?,?)", rows,
+    insertRows(*database_, "INSERT OR ABORT INTO `publisher` (`id`,`name`) VALUES (?,?)", rows,
               bindIdName<PublisherEntity>);
 }
 
 void SqliteCatalogDao::insertGameAliases(const std::vector<GameAliasEntity>& rows) {
-    insertAll(*database_, "INSERT OR ABORT INTO `game_alias` (`gameId`,`alias`) VALUES (?,?)", rows,
+    insertRows(*database_, "INSERT OR ABORT INTO `game_alias` (`gameId`,`alias`) VALUES (?,?)", rows,
               [](Statement& s, const GameAliasEntity& r) {
                   s.bind(1, r.gameId);
                   s.bind(2, r.alias);
@@ -395,7 +382,7 @@ void SqliteCatalogDao::insertGameAliases(const std::vector<GameAliasEntity>& row
 }
 
 void SqliteCatalogDao::insertGameComposers(const std::vector<GameComposerEntity>& rows) {
-    insertAll(*database_, "INSERT OR ABORT INTO `game_composer` (`gameId`,`composerId`,`position`) VALUES (?,?,?)",
+    insertRows(*database_, "INSERT OR ABORT INTO `game_composer` (`gameId`,`composerId`,`position`) VALUES (?,?,?)",
               rows, [](Statement& s, const GameComposerEntity& r) {
                   s.bind(1, r.gameId);
                   s.bind(2, r.composerId);
@@ -404,7 +391,7 @@ void SqliteCatalogDao::insertGameComposers(const std::vector<GameComposerEntity>
 }
 
 void SqliteCatalogDao::insertGameLocalizations(const std::vector<GameLocalizationEntity>& rows) {
-    insertAll(*database_, "INSERT OR ABORT INTO `game_localization` (`gameId`,`language`,`title`) VALUES (?,?,?)", rows,
+    insertRows(*database_, "INSERT OR ABORT INTO `game_localization` (`gameId`,`language`,`title`) VALUES (?,?,?)", rows,
               [](Statement& s, const GameLocalizationEntity& r) {
                   s.bind(1, r.gameId);
                   s.bind(2, r.language);
@@ -413,7 +400,7 @@ void SqliteCatalogDao::insertGameLocalizations(const std::vector<GameLocalizatio
 }
 
 void SqliteCatalogDao::insertGames(const std::vector<GameEntity>& rows) {
-    insertAll(*database_,
+    insertRows(*database_,
               "INSERT OR ABORT INTO `game` (`id`,`title`,`system`,`releaseYear`,`publisherId`,`developerId`,`artwork`) "
               "VALUES (?,?,?,?,?,?,?)",
               rows, [](Statement& s, const GameEntity& r) {
@@ -428,7 +415,7 @@ void SqliteCatalogDao::insertGames(const std::vector<GameEntity>& rows) {
 }
 
 void SqliteCatalogDao::insertSources(const std::vector<SoundtrackSourceEntity>& rows) {
-    insertAll(*database_,
+    insertRows(*database_,
               "INSERT OR ABORT INTO `soundtrack_source` "
               "(`id`,`gameId`,`fileName`,`sha256`,`format`,`location`,`sourceUrl`,`region`,`verified`) VALUES "
               "(?,?,?,?,?,?,?,?,?)",
@@ -446,7 +433,7 @@ void SqliteCatalogDao::insertSources(const std::vector<SoundtrackSourceEntity>& 
 }
 
 void SqliteCatalogDao::insertTrackLocalizations(const std::vector<TrackLocalizationEntity>& rows) {
-    insertAll(*database_, "INSERT OR ABORT INTO `track_localization` (`trackId`,`language`,`title`) VALUES (?,?,?)",
+    insertRows(*database_, "INSERT OR ABORT INTO `track_localization` (`trackId`,`language`,`title`) VALUES (?,?,?)",
               rows, [](Statement& s, const TrackLocalizationEntity& r) {
                   s.bind(1, r.trackId);
                   s.bind(2, r.language);
@@ -455,7 +442,7 @@ void SqliteCatalogDao::insertTrackLocalizations(const std::vector<TrackLocalizat
 }
 
 void SqliteCatalogDao::insertTracks(const std::vector<TrackEntity>& rows) {
-    insertAll(*database_,
+    insertRows(*database_,
               "INSERT OR ABORT INTO `track` "
               "(`id`,`gameId`,`sourceId`,`subsongIndex`,`position`,`title`,`lengthMs`,`fadeMs`,`exclusiveRegion`) "
               "VALUES (?,?,?,?,?,?,?,?,?)",

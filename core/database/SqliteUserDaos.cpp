@@ -41,18 +41,6 @@ struct PlaylistEntryReader {
 
 constexpr const char* PLAYLIST_ENTRIES = "SELECT * FROM playlist_track ORDER BY position, entryId";
 
-template <typename T, typename Bind>
-void insertEach(Database& database, const char* sql, const std::vector<T>& rows, Bind bind) {
-    database.write([&](Connection& connection) {
-        Statement statement(connection, sql);
-        for (const T& row : rows) {
-            bind(statement, row);
-            statement.exec();
-            statement.reset();
-        }
-    });
-}
-
 void runWithText(Database& database, const char* sql, const std::string& value) {
     database.write([&](Connection& connection) {
         Statement statement(connection, sql);
@@ -85,16 +73,16 @@ void bindTrack(Statement& s, const FavoriteTrackEntity& track) {
 // Favorites.
 
 void SqliteFavoritesDao::addGame(const FavoriteGameEntity& game) {
-    insertEach(*database_, ADD_GAME, std::vector{game}, bindGame);
+    insertRows(*database_, ADD_GAME, std::vector{game}, bindGame);
 }
 void SqliteFavoritesDao::addGames(const std::vector<FavoriteGameEntity>& games) {
-    insertEach(*database_, ADD_GAME, games, bindGame);
+    insertRows(*database_, ADD_GAME, games, bindGame);
 }
 void SqliteFavoritesDao::addTrack(const FavoriteTrackEntity& track) {
-    insertEach(*database_, ADD_TRACK, std::vector{track}, bindTrack);
+    insertRows(*database_, ADD_TRACK, std::vector{track}, bindTrack);
 }
 void SqliteFavoritesDao::addTracks(const std::vector<FavoriteTrackEntity>& tracks) {
-    insertEach(*database_, ADD_TRACK, tracks, bindTrack);
+    insertRows(*database_, ADD_TRACK, tracks, bindTrack);
 }
 
 int32_t SqliteFavoritesDao::gameCount() {

@@ -112,4 +112,17 @@ struct Int64Column0 {
     int64_t operator()(SQLite::Statement& statement) const { return int64(statement, 0); }
 };
 
+// Runs `sql` once per row in list order, in one write transaction, with one statement prepared for the call.
+template <typename T, typename Bind>
+void insertRows(Database& database, const char* sql, const std::vector<T>& rows, Bind bind) {
+    database.write([&](Connection& connection) {
+        SQLite::Statement statement(connection, sql);
+        for (const T& row : rows) {
+            bind(statement, row);
+            statement.exec();
+            statement.reset();
+        }
+    });
+}
+
 }  // namespace orv::core::database::detail

@@ -1,3 +1,4 @@
+#include "playback/linux/tests/DecoderTesting.hpp"
 #include "playback/linux/GsfDecoder.hpp"
 
 #include <gtest/gtest.h>
@@ -16,32 +17,12 @@
 namespace orv::playback::linux {
 namespace {
 
+using testing::failureOf;
+using testing::RATE;
+using testing::renderMs;
+
 namespace music = orv::testing::music;
 using Bytes = std::vector<std::uint8_t>;
-
-constexpr std::int32_t RATE = 48000;
-
-template <typename Fn>
-std::string failureOf(Fn&& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no failure)";
-}
-
-std::vector<std::int16_t> renderMs(api::AudioDecoder& decoder, std::int64_t ms) {
-    std::vector<std::int16_t> out;
-    std::vector<std::int16_t> chunk(1920);
-    const std::int64_t samples = ms * RATE / 1000 * 2;
-    while (static_cast<std::int64_t>(out.size()) < samples) {
-        const std::int32_t n = decoder.render(chunk, 1920);
-        out.insert(out.end(), chunk.begin(), chunk.begin() + n);
-    }
-    out.resize(static_cast<std::size_t>(samples));
-    return out;
-}
 
 double pitchOf(api::AudioDecoder& decoder) {
     return music::measurePcm(renderMs(decoder, 500), 2, RATE).dominantHz;

@@ -1,3 +1,4 @@
+#include "playback/linux/tests/DecoderTesting.hpp"
 #include "playback/linux/KssDecoder.hpp"
 
 #include <gtest/gtest.h>
@@ -17,22 +18,14 @@
 namespace orv::playback::linux {
 namespace {
 
+using testing::failureOf;
+using testing::RATE;
+using testing::renderMs;
+
 namespace music = orv::testing::music;
 using api::AudioDecodeException;
 using music::KssChips;
 using music::KssHeader;
-
-constexpr std::int32_t RATE = 48000;
-
-template <typename Fn>
-std::string failureOf(Fn&& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no failure)";
-}
 
 template <typename Fn>
 bool failsAsInvalidArgument(Fn&& fn) {
@@ -42,17 +35,6 @@ bool failsAsInvalidArgument(Fn&& fn) {
         return true;
     }
     return false;
-}
-
-std::vector<std::int16_t> renderMs(api::AudioDecoder& decoder, std::int64_t ms) {
-    std::vector<std::int16_t> out(static_cast<std::size_t>(ms * RATE / 1000 * 2));
-    std::span<std::int16_t> rest(out);
-    while (!rest.empty()) {
-        const auto count = static_cast<std::int32_t>(std::min<std::size_t>(rest.size(), 1920));
-        const std::int32_t n = decoder.render(rest, count);
-        rest = rest.subspan(static_cast<std::size_t>(n));
-    }
-    return out;
 }
 
 TEST(KssDecoderFactoryTest, HandlesMsxKssFilesOnly) {
