@@ -52,21 +52,21 @@ std::vector<std::string> LinuxBundledMusic::listFiles() {
     return names;
 }
 
-std::vector<std::uint8_t> LinuxBundledMusic::read(std::string_view name) {
+std::vector<std::uint8_t> LinuxBundledMusic::read(const std::string& name) {
     if (!isPlainName(name))
         throw std::invalid_argument("Not a plain file name: " + std::string(name));
     return fileSystem_->read(childOf(folder_, name), MAX_FILE_BYTES);
 }
 
-std::string LinuxBundledMusic::locationOf(std::string_view name) {
-    return std::string(LOCATION_PREFIX) + std::string(name);
+std::string LinuxBundledMusic::locationOf(const std::string& name) {
+    return std::string(LOCATION_PREFIX) + name;
 }
 
 std::vector<std::uint8_t> LinuxBundledMusic::load(const playback::api::AudioSourceRef& source) {
     const std::string_view uri = source.uri;
     if (!uri.starts_with(LOCATION_PREFIX))
         throw files::IoError("Unsupported source location '" + source.uri + "'");
-    return read(uri.substr(LOCATION_PREFIX.size()));
+    return read(std::string(uri.substr(LOCATION_PREFIX.size())));
 }
 
 }  // namespace orv::linux

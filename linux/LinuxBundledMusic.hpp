@@ -1,7 +1,7 @@
 #pragma once
 
+#include "catalog/BundledMusic.hpp"
 #include "platform/files/FileSystem.hpp"
-#include "playback/api/AudioSourceLoader.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -15,7 +15,7 @@ namespace orv::linux {
 // The music that ships with the program: the files of the bundle's "nsf" folder, named by the locations
 // "asset:nsf/<name>". It brings no manifest, checksums, artwork or playlists, only files.
 // Immutable after construction; any thread. File work is blocking, for the IO pool.
-class LinuxBundledMusic final : public playback::api::AudioSourceLoader {
+class LinuxBundledMusic final : public catalog::BundledMusic {
   public:
     static constexpr std::string_view LOCATION_PREFIX = "asset:nsf/";
     // Largest built-in file read, in bytes.
@@ -29,12 +29,14 @@ class LinuxBundledMusic final : public playback::api::AudioSourceLoader {
 
     // The names of the music files in the folder (by extension, GSF libraries left out), in UTF-16 order;
     // empty when the folder is missing.
-    std::vector<std::string> listFiles();
+    std::vector<std::string> listFiles() override;
     // All bytes of one file. IoError (not found) when it is missing; std::invalid_argument
     // "Not a plain file name: <name>" for a name that could leave the folder.
-    std::vector<std::uint8_t> read(std::string_view name);
-    static std::string locationOf(std::string_view name);
-    const std::string& contentVersion() const { return bundleVersion_; }
+    std::vector<std::uint8_t> read(const std::string& name) override;
+    std::string locationOf(const std::string& name) override;
+    std::string contentVersion() override { return bundleVersion_; }
+    // The built-in music ships without a manifest.
+    std::vector<std::string> readManifests() override { return {}; }
     // The bytes behind an "asset:nsf/<name>" location; IoError "Unsupported source location '<uri>'" for any
     // other location.
     std::vector<std::uint8_t> load(const playback::api::AudioSourceRef& source) override;

@@ -2,6 +2,7 @@
 
 #include "linux/LinuxFetchedPictures.hpp"
 
+#include "catalog/FetchedPictureFiles.hpp"
 #include "linux/StorePaths.hpp"
 #include "linux/TextHash.hpp"
 #include "platform/text/Utf16.hpp"
@@ -13,24 +14,9 @@ namespace orv::linux {
 
 namespace files = platform::files;
 
-namespace {
-
-constexpr std::string_view PICTURE_SUFFIX = ".png";
-constexpr std::size_t MAX_STEM_LENGTH = 100;
-
-bool isAsciiAlphanumeric(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-}  // namespace
 
 bool LinuxFetchedPictures::isPictureName(std::string_view name) {
-    if (name.size() <= PICTURE_SUFFIX.size() || !name.ends_with(PICTURE_SUFFIX))
-        return false;
-    const std::string_view stem = name.substr(0, name.size() - PICTURE_SUFFIX.size());
-    if (stem.size() > MAX_STEM_LENGTH || !isAsciiAlphanumeric(stem.front()))
-        return false;
-    return std::all_of(stem.begin(), stem.end(), [](char c) { return isAsciiAlphanumeric(c) || c == '_' || c == '-'; });
+    return catalog::FetchedPictureFiles::isName(name);
 }
 
 LinuxFetchedPictures::LinuxFetchedPictures(std::filesystem::path folder, std::shared_ptr<files::FileSystem> fileSystem)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalog/FetchedPictures.hpp"
 #include "platform/files/FileSystem.hpp"
 
 #include <cstdint>
@@ -17,7 +18,7 @@ namespace orv::linux {
 // form [A-Za-z0-9][A-Za-z0-9_-]{0,99}\.png. Every other entry of the folder (".part" files included) is
 // ignored. A picture is replaced through "<name>.part" and a rename, so readers see the old or the new one.
 // No state, no lock; blocking file work for the IO pool.
-class LinuxFetchedPictures {
+class LinuxFetchedPictures final : public catalog::FetchedPictures {
   public:
     // Largest picture read back, in bytes.
     static constexpr std::uint64_t MAX_PICTURE_BYTES = 16ull * 1024 * 1024;
@@ -27,15 +28,15 @@ class LinuxFetchedPictures {
     LinuxFetchedPictures(std::filesystem::path folder, std::shared_ptr<platform::files::FileSystem> fileSystem);
 
     // The valid names in the folder, in UTF-16 order.
-    std::vector<std::string> list();
+    std::vector<std::string> list() override;
     // The picture's bytes, or none for an invalid name, a missing picture or a folder under the name.
-    std::optional<std::vector<std::uint8_t>> read(std::string_view name);
+    std::optional<std::vector<std::uint8_t>> read(std::string_view name) override;
     // Does nothing for an invalid name or a missing picture.
-    void remove(std::string_view name);
+    void remove(std::string_view name) override;
     // The base-16 text hash of "<name>:<size>" per picture, joined by ","; "0" for none.
-    std::string version();
+    std::string version() override;
     // std::invalid_argument "Not a picture's name: <name>" before anything is touched.
-    void write(std::string_view name, std::span<const std::uint8_t> bytes);
+    void write(std::string_view name, std::span<const std::uint8_t> bytes) override;
 
   private:
     std::optional<std::filesystem::path> fileOf(std::string_view name) const;

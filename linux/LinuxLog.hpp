@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalog/CatalogLog.hpp"
+
 #include <exception>
 #include <iostream>
 #include <mutex>
@@ -13,13 +15,13 @@ namespace orv::linux {
 //   "Orveltide error: <message>: <error type>[: <error message>]".
 // Carriage returns and line feeds inside the texts are written as \r and \n, so one call stays one line.
 // Thread affinity: any thread; lines from several threads come out whole, in no defined order.
-class LinuxLog {
+class LinuxLog final : public catalog::CatalogLog {
   public:
     explicit LinuxLog(std::ostream& out = std::cout) : out_(out) {}
 
-    void info(std::string_view message);
-    void warn(std::string_view message);
-    void error(std::string_view message, const std::exception& error);
+    void info(std::string_view message) override;
+    void warn(std::string_view message) override;
+    void error(std::string_view message, const std::exception& error) override;
 
   private:
     void writeLine(std::string_view prefix, std::string_view message, const std::exception* error);

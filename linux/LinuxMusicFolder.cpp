@@ -4,7 +4,7 @@
 #include "linux/LinuxMusicFolder.hpp"
 
 #include "core/model/SoundtrackFormat.hpp"
-#include "linux/MusicFileNames.hpp"
+#include "catalog/MusicFileNames.hpp"
 #include "linux/StorePaths.hpp"
 #include "platform/files/IoError.hpp"
 #include "platform/text/Utf16.hpp"
@@ -82,12 +82,12 @@ void LinuxMusicFolder::writeReplacing(std::string_view name, std::span<const std
 
 std::string LinuxMusicFolder::add(std::string_view name, std::string_view ending, std::span<const std::uint8_t> bytes,
                                   const std::set<std::string>& taken) {
-    const std::string base = MusicFileNames::baseName(name);
+    const std::string base = catalog::MusicFileNames::baseName(name);
     // A base name is always plain and the counter keeps it so; only the ending can spoil it.
     if (const std::string first = base + std::string(ending); !isPlainName(first))
         throw std::invalid_argument("Not a plain file name: " + first);
     fileSystem_->createDirectories(folder_);
-    const std::string chosen = MusicFileNames::unique(base, ending, [&](const std::string& candidate) {
+    const std::string chosen = catalog::MusicFileNames::unique(base, ending, [&](const std::string& candidate) {
         return taken.contains(candidate) || fileSystem_->metadata(childOf(folder_, candidate)).has_value();
     });
     writeReplacing(chosen, bytes);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/userdata/ImportedMusicRepository.hpp"
+#include "catalog/MusicFolder.hpp"
 #include "platform/files/FileSystem.hpp"
 
 #include <cstdint>
@@ -22,7 +22,7 @@ using core::userdata::ImportedFile;
 // rename. The folder is made by the first add() or put().
 // All operations are blocking file work for the IO pool; the adapter holds no state and no lock (the music
 // importer serializes its own jobs).
-class LinuxMusicFolder {
+class LinuxMusicFolder final : public catalog::MusicFolder {
   public:
     // Largest music file read back, in bytes.
     static constexpr std::uint64_t MAX_FILE_BYTES = 64ull * 1024 * 1024;
@@ -36,23 +36,23 @@ class LinuxMusicFolder {
     // when writing fails (an earlier file stays as it was); std::invalid_argument "Not a plain file name: "
     // when the ending makes the name unusable.
     std::string add(std::string_view name, std::string_view ending, std::span<const std::uint8_t> bytes,
-                    const std::set<std::string>& taken);
+                    const std::set<std::string>& taken) override;
     // Stores the bytes under exactly `name`, replacing a file of that name. std::invalid_argument
     // "Not a plain file name: <name>"; IoError "Could not store <name>".
-    void put(std::string_view name, std::span<const std::uint8_t> bytes);
+    void put(std::string_view name, std::span<const std::uint8_t> bytes) override;
     // Keeps `text` as the playlist of the stored file `name`. IoError (not found) "No added file '<name>'".
-    void putPlaylist(std::string_view name, std::string_view text);
-    bool has(std::string_view name);
+    void putPlaylist(std::string_view name, std::string_view text) override;
+    bool has(std::string_view name) override;
     // The stored music files (by their extension), in UTF-16 order of their names.
-    std::vector<ImportedFile> list();
+    std::vector<ImportedFile> list() override;
     // IoError (not found) "No added file '<name>'".
-    std::vector<std::uint8_t> read(std::string_view name);
+    std::vector<std::uint8_t> read(std::string_view name) override;
     // The kept playlist of `name`, or none.
-    std::optional<std::string> readPlaylist(std::string_view name);
+    std::optional<std::string> readPlaylist(std::string_view name) override;
     // True when the file was there and is gone, with its playlist.
-    bool remove(std::string_view name);
+    bool remove(std::string_view name) override;
     // "<name>:<size>:<modified ms>" per music file and kept playlist, joined by ";"; changes with any of them.
-    std::string version();
+    std::string version() override;
 
   private:
     std::vector<std::filesystem::path> entries();

@@ -1,6 +1,6 @@
 #include "linux/StorePaths.hpp"
 
-#include "platform/files/PlainFileName.hpp"
+#include "catalog/MusicFileNames.hpp"
 
 #include <string>
 
@@ -14,7 +14,7 @@ std::filesystem::path childOf(const std::filesystem::path& folder, std::string_v
 }
 
 bool isPlainName(std::string_view name) {
-    return platform::files::isPlainFileName(name) && name.find('\\') == std::string_view::npos && name.front() != '.';
+    return catalog::MusicFileNames::isPlainName(name);
 }
 
 }  // namespace orv::linux

@@ -39,7 +39,7 @@ TEST_F(LinuxBundledMusicTest, ListsOnlyMusicFilesInUtf16Order) {
 TEST_F(LinuxBundledMusicTest, LoadsAssetLocationsAndRefusesOthers) {
     writeFile(temp / "nsf/b.nsf", "NESM");
     LinuxBundledMusic music = make();
-    EXPECT_EQ(LinuxBundledMusic::locationOf("b.nsf"), "asset:nsf/b.nsf");
+    EXPECT_EQ(music.locationOf("b.nsf"), "asset:nsf/b.nsf");
     EXPECT_EQ(music.load({"s1", "asset:nsf/b.nsf"}), bytesOf("NESM"));
 
     for (const std::string uri : {"imported:b.nsf", "Asset:nsf/b.nsf", "asset:b.nsf", "addon:msx/nsf/b.nsf"}) {

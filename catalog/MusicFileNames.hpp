@@ -4,10 +4,15 @@
 #include <string>
 #include <string_view>
 
-namespace orv::linux {
+namespace orv::catalog {
 
 // How imported music files are named in the imported-music folder. Stateless; any thread.
 namespace MusicFileNames {
+
+// True for a name usable as a file of the imported-music folder (and next to a song, for its libraries): a
+// plain file name (platform::files::isPlainFileName: not empty, not "." or "..", no "/", no control character,
+// NUL included, well-formed UTF-8) that holds no "\\" and does not begin with ".".
+bool isPlainName(std::string_view name);
 
 // Longest base name in bytes, so that " (<counter>)", the ending and ".part" or ".m3u" still fit the file
 // name limit of 255 bytes.
@@ -28,4 +33,4 @@ std::string unique(std::string_view base, std::string_view ending,
 
 }  // namespace MusicFileNames
 
-}  // namespace orv::linux
+}  // namespace orv::catalog

@@ -1,4 +1,4 @@
-#include "linux/MusicFileNames.hpp"
+#include "catalog/MusicFileNames.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace orv::linux {
+namespace orv::catalog {
 namespace {
 
 TEST(MusicFileNamesTest, BaseNames) {
@@ -16,6 +16,14 @@ TEST(MusicFileNamesTest, BaseNames) {
     };
     const std::vector<Case> cases = {
         {"Zelda (USA).nsf", "Zelda (USA)"},
+        {"dir/sub\\Game Title.nsf", "Game Title"},
+        {"song.NSF", "song"},
+        {"Pack.zip", "Pack.zip"},
+        {"Dawn & Dusk: Night Run.spc", "Dawn & Dusk Night Run"},
+        {".hidden.nsf", "hidden"},
+        {"...", "music"},
+        {"folder/", "music"},
+        {"\xF0\x9F\x8E\xB5 Tune.nsf", "Tune"},
         {"???.nsf", "music"},
         {"", "music"},
         {"dir/sub\\Song.vgz", "Song"},
@@ -48,6 +56,14 @@ TEST(MusicFileNamesTest, BaseNames) {
         EXPECT_EQ(MusicFileNames::baseName(c.name), c.expected) << c.name;
 }
 
+TEST(MusicFileNamesTest, PlainNames) {
+    for (const std::string name : {"x.", "a b", "\xC3\x9C" "n\xC3\xAF" "c\xC3\xB6" "d\xC3\xA9.nsf", "set@song.minigsf"})
+        EXPECT_TRUE(MusicFileNames::isPlainName(name)) << name;
+    for (const std::string& name : std::vector<std::string>{"", "a/b", "a\\b", ".hidden", "..", ".", std::string("a\0b", 3),
+                                                             "a\nb", "\xFF.nsf"})
+        EXPECT_FALSE(MusicFileNames::isPlainName(name)) << name;
+}
+
 TEST(MusicFileNamesTest, UniqueCountsFromTwo) {
     std::set<std::string> taken;
     auto isTaken = [&](const std::string& name) { return taken.contains(name); };
@@ -59,4 +75,4 @@ TEST(MusicFileNamesTest, UniqueCountsFromTwo) {
 }
 
 }  // namespace
-}  // namespace orv::linux
+}  // namespace orv::catalog

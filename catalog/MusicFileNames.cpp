@@ -1,12 +1,13 @@
-#include "linux/MusicFileNames.hpp"
+#include "catalog/MusicFileNames.hpp"
 
 #include "core/model/SoundtrackFormat.hpp"
+#include "platform/files/PlainFileName.hpp"
 #include "platform/text/Utf8.hpp"
 
 #include <unicode/uchar.h>
 #include <string>
 
-namespace orv::linux::MusicFileNames {
+namespace orv::catalog::MusicFileNames {
 
 namespace {
 
@@ -43,6 +44,11 @@ std::string_view limited(std::string_view text) {
 
 }  // namespace
 
+bool isPlainName(std::string_view name) {
+    return platform::files::isPlainFileName(name) && name.find('\\') == std::string_view::npos &&
+           name.front() != '.';
+}
+
 std::string baseName(std::string_view name) {
     if (const auto slash = name.rfind('/'); slash != std::string_view::npos)
         name.remove_prefix(slash + 1);
@@ -77,4 +83,4 @@ std::string unique(std::string_view base, std::string_view ending,
     return candidate;
 }
 
-}  // namespace orv::linux::MusicFileNames
+}  // namespace orv::catalog::MusicFileNames

@@ -1,0 +1,196 @@
+// The library store, the real decoders' probe and the catalog seeder together, over the bundle's built-in
+// tunes, a temporary imported-music folder and a temporary catalog.db.
+
+#include "catalog/CatalogRefresher.hpp"
+#include "catalog/LibrarySoundtrackStore.hpp"
+#include "catalog/ProbeInspector.hpp"
+#include "core/catalogdata/CatalogSeeder.hpp"
+#include "core/database/CatalogDatabase.hpp"
+#include "core/model/SoundtrackFormat.hpp"
+#include "linux/LinuxAddOnStorage.hpp"
+#include "linux/LinuxBundledMusic.hpp"
+#include "linux/LinuxFetchedPictures.hpp"
+#include "linux/LinuxLog.hpp"
+#include "linux/LinuxMusicFolder.hpp"
+#include "platform/files/PosixFileSystem.hpp"
+#include "playback/api/DecoderFactories.hpp"
+#include "playback/linux/GmeDecoderFactory.hpp"
+#include "playback/linux/GsfDecoderFactory.hpp"
+#include "playback/linux/KssDecoderFactory.hpp"
+#include "testing/TempDir.hpp"
+#include "testing/music/GsfMaker.hpp"
+#include "testing/music/KssMaker.hpp"
+#include "testing/music/NsfMaker.hpp"
+
+#include <gtest/gtest.h>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace orv::linux {
+namespace {
+
+namespace fs = std::filesystem;
+using playback::api::AudioDecoderFactory;
+
+std::shared_ptr<AudioDecoderFactory> decoderFactories() {
+    return std::make_shared<playback::api::DecoderFactories>(std::vector<std::shared_ptr<AudioDecoderFactory>>{
+        std::make_shared<playback::linux::GsfDecoderFactory>(), std::make_shared<playback::linux::KssDecoderFactory>(),
+        std::make_shared<playback::linux::GmeDecoderFactory>()});
+}
+
+class LibraryRefreshTest : public ::testing::Test {
+  protected:
+    const fs::path assets = fs::path(ORV_SOURCE_DIR) / "assets";
+    orv::testing::TempDir dir;
+    std::shared_ptr<platform::files::FileSystem> files = std::make_shared<platform::files::PosixFileSystem>();
+    std::shared_ptr<LinuxMusicFolder> folder = std::make_shared<LinuxMusicFolder>(dir / "imported-music", files);
+    std::shared_ptr<catalog::LibrarySoundtrackStore> store = std::make_shared<catalog::LibrarySoundtrackStore>(
+        std::make_shared<LinuxBundledMusic>(assets, "test", files), folder,
+        std::make_shared<LinuxAddOnStorage>(dir / "add-ons", dir / "add-on-downloads",
+                                            [] { return std::optional<std::int64_t>(); }, files),
+        std::make_shared<LinuxFetchedPictures>(dir / "fetched-artwork", files));
+    std::shared_ptr<AudioDecoderFactory> factory = decoderFactories();
+    std::shared_ptr<core::database::CatalogDatabase> database =
+        core::database::createCatalogDatabase(dir / "catalog.db");
+    std::ostringstream logText;
+    catalog::CatalogRefresher refresher{
+        std::make_shared<core::catalogdata::CatalogSeeder>(
+            database, store,
+            catalog::probeInspector([f = factory](std::span<const std::uint8_t> bytes) { return f->probe(bytes); })),
+        std::make_shared<LinuxLog>(logText)};
+
+    std::vector<std::string> builtInTunes() {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(assets / "nsf")) {
+            if (core::model::ofFileName(entry.path().filename().string()))
+                names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    std::vector<std::string> gameIds() {
+        return database->database()->read([](core::database::Connection& connection) {
+            std::vector<std::string> ids;
+            SQLite::Statement query(connection, "SELECT id FROM game ORDER BY id");
+            while (query.executeStep())
+                ids.push_back(query.getColumn(0).getString());
+            return ids;
+        });
+    }
+
+    // Location -> tracks of the one source of each game.
+    std::map<std::string, std::vector<core::database::TrackEntity>> tracksByLocation() {
+        std::map<std::string, std::vector<core::database::TrackEntity>> result;
+        for (const auto& id : gameIds()) {
+            const auto tracks = database->catalogDao().getTracks(id);
+            EXPECT_FALSE(tracks.empty()) << id;
+            if (tracks.empty())
+                continue;
+            const auto source = database->catalogDao().getSource(tracks.front().sourceId);
+            EXPECT_TRUE(source.has_value()) << id;
+            if (source)
+                result[source->location] = tracks;
+        }
+        return result;
+    }
+
+    std::vector<std::string> logLines() {
+        std::vector<std::string> lines;
+        std::istringstream in(logText.str());
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+};
+
+TEST_F(LibraryRefreshTest, BuiltInTunesBecomeGamesAndImportsJoinThemOnTheNextRefresh) {
+    const std::vector<std::string> tunes = builtInTunes();
+    ASSERT_GE(tunes.size(), 4u);
+
+    refresher.refresh();
+    auto catalog = tracksByLocation();
+    ASSERT_EQ(catalog.size(), tunes.size()) << logText.str();
+    // Each tune's tracks, with the lengths and fades the real decoders read from it.
+    for (const auto& tune : tunes) {
+        const auto probed = factory->probe(files->read(assets / "nsf" / tune, 1u << 24)).tracks;
+        const auto& tracks = catalog["asset:nsf/" + tune];
+        ASSERT_EQ(tracks.size(), probed.size()) << tune;
+        for (const auto& track : tracks) {
+            ASSERT_LT(static_cast<std::size_t>(track.subsongIndex), probed.size());
+            EXPECT_EQ(track.lengthMs, probed[static_cast<std::size_t>(track.subsongIndex)].lengthMs) << tune;
+            EXPECT_EQ(track.fadeMs, probed[static_cast<std::size_t>(track.subsongIndex)].fadeMs) << tune;
+        }
+    }
+    ASSERT_EQ(logLines().size(), 1u) << logText.str();
+    EXPECT_TRUE(logLines()[0].starts_with("Orveltide: Catalog seeded: " + std::to_string(tunes.size()) + " games, "));
+
+    // Nothing changed: no rebuild, no line.
+    refresher.refresh();
+    EXPECT_EQ(logLines().size(), 1u) << logText.str();
+
+    // An imported tune and a damaged file: the tune becomes a game, the damaged file is skipped with a warning.
+    folder->put("imported tune.nsf", orv::testing::music::makeNsf({.songCount = 3, .title = "Imported Tune"}));
+    std::vector<std::uint8_t> damaged = orv::testing::music::makeNsf({});
+    damaged.resize(100);  // the header cut short
+    folder->put("damaged.nsf", damaged);
+    refresher.refresh();
+    catalog = tracksByLocation();
+    EXPECT_EQ(catalog.size(), tunes.size() + 1);
+    EXPECT_EQ(catalog["imported:imported tune.nsf"].size(), 3u);
+    const auto lines = logLines();
+    ASSERT_EQ(lines.size(), 3u) << logText.str();
+    EXPECT_TRUE(lines[1].starts_with("Orveltide: Catalog seeded: " + std::to_string(tunes.size() + 1) + " games, "));
+    EXPECT_TRUE(lines[2].starts_with("Orveltide warning: Catalog: damaged.nsf ")) << lines[2];
+}
+
+TEST_F(LibraryRefreshTest, StoreAndPlayerAgreeOnTheDepthOfLibraries) {
+    for (const int depth : {8, 9}) {
+        for (const auto& file : orv::testing::music::makeGsfChain({.depth = depth, .stem = "d" + std::to_string(depth)}))
+            folder->put(file.name, file.bytes);
+    }
+    const auto bundle = store->load({"s", "imported:d8.minigsf"});
+    EXPECT_EQ(factory->probe(bundle).tracks.size(), 1u);
+    EXPECT_THROW(store->load({"s", "imported:d9.minigsf"}), std::invalid_argument);
+}
+
+// The scan inspects up to eight files at once: the decoders' probes must give, side by side, what they give
+// one at a time.
+TEST_F(LibraryRefreshTest, ProbesOfAllDecodersRunSideBySide) {
+    std::vector<std::vector<std::uint8_t>> inputs;
+    for (const auto& tune : builtInTunes())
+        inputs.push_back(files->read(assets / "nsf" / tune, 1u << 24));
+    inputs.push_back(orv::testing::music::makeKss({}));
+    inputs.push_back(orv::testing::music::makeGsf({.tags = {.game = "G", .length = "1:00"}}));
+    auto inspector =
+        catalog::probeInspector([f = factory](std::span<const std::uint8_t> bytes) { return f->probe(bytes); });
+    std::vector<std::optional<core::catalog::InspectedSoundtrack>> alone;
+    for (const auto& input : inputs)
+        alone.push_back(inspector->inspect(input));
+    for (const auto& answer : alone)
+        ASSERT_TRUE(answer.has_value());
+
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 8; ++w) {
+        workers.emplace_back([&, w] {
+            for (int round = 0; round < 10; ++round) {
+                const std::size_t i = static_cast<std::size_t>(w + round) % inputs.size();
+                if (inspector->inspect(inputs[i]) != alone[i])
+                    ++mismatches;
+            }
+        });
+    }
+    for (auto& worker : workers)
+        worker.join();
+    EXPECT_EQ(mismatches.load(), 0);
+}
+
+}  // namespace
+}  // namespace orv::linux
