@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 #include "platform/errors/StateError.hpp"
 
@@ -123,6 +124,28 @@ void Canvas::drawImage(const ImageBitmap& img, unit::IntRect src, unit::IntRect 
             }
             if (state_.alpha < 1.f) c = c.withAlphaFactor(state_.alpha);
             blend(x, y, c);
+        }
+    }
+}
+
+void Canvas::drawMask(const AlphaMaskView& mask, int x, int y, Color color) {
+    if (mask.width < 0 || mask.height < 0 ||
+        mask.coverage.size() < static_cast<size_t>(mask.width) * static_cast<size_t>(mask.height))
+        throw std::invalid_argument("Mask holds fewer bytes than its dimensions");
+    if (state_.alpha < 1.f) color = color.withAlphaFactor(state_.alpha);
+    if (color.alpha() == 0) return;
+    unit::IntRect target = unit::IntRect::of({x + state_.origin.x, y + state_.origin.y}, {mask.width, mask.height});
+    unit::IntRect r = target.intersect(state_.clip);
+    if (r.isEmpty()) return;
+    const unsigned alpha = color.alpha();
+    for (int py = r.top; py < r.bottom; ++py) {
+        const uint8_t* row = &mask.coverage[static_cast<size_t>(py - target.top) * mask.width];
+        for (int px = r.left; px < r.right; ++px) {
+            const unsigned coverage = row[px - target.left];
+            if (coverage == 0) continue;
+            // (alpha * coverage) / 255, rounded; a full coverage keeps the colour's own alpha exactly.
+            const unsigned a = coverage == 255 ? alpha : (alpha * coverage + 127) / 255;
+            blend(px, py, Color((color.argb & 0x00FFFFFFu) | (a << 24)));
         }
     }
 }

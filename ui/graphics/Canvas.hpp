@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <vector>
 
 #include "ui/graphics/Color.hpp"
@@ -9,6 +11,14 @@
 namespace orv::ui::graphics {
 
 enum class FilterQuality { NEAREST, BILINEAR };
+
+// An 8-bit coverage mask owned elsewhere (glyphs, shapes): 0 (nothing) to 255 (fully covered), `width` * `height`
+// bytes, rows top to bottom without padding.
+struct AlphaMaskView {
+    int width = 0;
+    int height = 0;
+    std::span<const uint8_t> coverage{};
+};
 
 // Software drawing into an RGBA8 image: integer rectangles, a clip stack, translation and an alpha multiplier,
 // saved and restored together. Colours blend source-over. Drawing outside the clip or the image is dropped.
@@ -36,6 +46,10 @@ public:
     void fillRect(unit::IntRect rect, Color color);
     // Draws `src` (pixels of `image`) scaled into `dst`.
     void drawImage(const ImageBitmap& image, unit::IntRect src, unit::IntRect dst, FilterQuality filter);
+    // Paints `color` through `mask` with the mask's top-left at (x, y): each pixel gets the colour with its alpha
+    // scaled by the coverage (and the canvas alpha). Throws std::invalid_argument when the mask's bytes are
+    // fewer than width * height or a dimension is negative.
+    void drawMask(const AlphaMaskView& mask, int x, int y, Color color);
 
 private:
     struct State {

@@ -4,8 +4,10 @@
 // state writes land in this frame). Then, up to a bound, it recomposes while the composition is invalid (which
 // rebuilds root_) and lays out while a recomposition happened or layout is invalid; layout may write state read by
 // composition (BoxWithConstraints, onSizeChanged callbacks), hence the loop. Last it draws when drawing is
-// invalid. Whether a frame is needed is read from the composition's invalid phases and the frame clock's waiters;
-// the composition's invalidation callback is left to the window host (to wake its loop).
+// invalid. After the last layout pass, attached elements (pointer input) get their bounds and their states, kept
+// in the nodes' memory; a state whose element left its chain position is dropped. Whether a frame is needed is
+// read from the composition's invalid phases and the frame clock's waiters; the composition's invalidation
+// callback is left to the window host (to wake its loop).
 #include "ui/layout/ComposeScene.hpp"
 
 #include "ui/layout/Box.hpp"
@@ -66,6 +68,7 @@ bool ComposeScene::render(int64_t frameTimeMs) {
     auto clock = composition_->frameClock();
     if (clock->hasAwaiters()) clock->sendFrame(frameTimeMs);
     main_->runPending();
+    bool laidOut = false;
     for (int pass = 0; pass < MAX_PASSES_PER_FRAME; ++pass) {
         bool work = false;
         if (composition_->isInvalid(runtime::Phase::COMPOSITION) || !root_) {
@@ -79,9 +82,11 @@ bool ComposeScene::render(int64_t frameTimeMs) {
             composition_->observe(runtime::Phase::LAYOUT, [this] { measureAndPlace(); });
             reportSizes(*root_);
             work = true;
+            laidOut = true;
         }
         if (!work) break;
     }
+    if (laidOut) attachElements(*root_, {});
     bool drew = false;
     if (composition_->isInvalid(runtime::Phase::DRAW)) {
         composition_->observe(runtime::Phase::DRAW, [this] { draw(); });
@@ -116,6 +121,26 @@ void ComposeScene::reportSizes(const LayoutNode& node) {
         }
     }
     for (const auto& child : node.children()) reportSizes(*child);
+}
+
+void ComposeScene::attachElements(const LayoutNode& node, unit::IntOffset parentOrigin) {
+    unit::IntOffset origin = parentOrigin;
+    std::map<size_t, std::shared_ptr<ElementState>> kept;
+    for (const auto& coordinator : node.coordinators()) {
+        origin = origin + coordinator->position();
+        for (const auto& [index, element] : coordinator->attached()) {
+            if (element->kind() != ModifierElement::Kind::POINTER_INPUT || !node.memory) continue;
+            auto& states = node.memory->elementStates;
+            auto state = states.count(index) ? states[index] : nullptr;
+            AttachContext context{unit::IntRect::of(origin, coordinator->size()), options_.density,
+                                  composition_->effectScope()};
+            static_cast<const AttachedElement*>(element)->attach(state, context);
+            kept[index] = std::move(state);
+        }
+    }
+    // States of elements no longer in the chain are dropped (their work is cancelled).
+    if (node.memory) node.memory->elementStates = std::move(kept);
+    for (const auto& child : node.children()) attachElements(*child, origin);
 }
 
 }  // namespace orv::ui::layout

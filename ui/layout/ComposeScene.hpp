@@ -57,6 +57,7 @@ private:
     void measureAndPlace();
     void draw();
     void reportSizes(const LayoutNode& node);
+    void attachElements(const LayoutNode& node, unit::IntOffset parentOrigin);
 
     std::shared_ptr<platform::concurrent::MainDispatcher> main_;
     SceneOptions options_;

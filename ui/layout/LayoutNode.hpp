@@ -13,10 +13,11 @@ namespace orv::ui::layout {
 
 class LayoutNode;
 
-// What survives a node being rebuilt by recomposition: the sizes last reported to onSizeChanged, by the element's
-// position in the chain.
+// What survives a node being rebuilt by recomposition: the sizes last reported to onSizeChanged and the attached
+// elements' states, by the element's position in the chain.
 struct NodeMemory {
     std::map<size_t, unit::IntSize> reportedSizes;
+    std::map<size_t, std::shared_ptr<ElementState>> elementStates;
 };
 
 // One step of a node's measurement: a layout modifier, or (the last one) the node's own measure policy. The

@@ -2,11 +2,18 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ui/layout/DrawScope.hpp"
 #include "ui/layout/Measurable.hpp"
+#include "ui/layout/SemanticsProperties.hpp"
+
+namespace orv::platform::concurrent {
+class Scope;
+}
 
 namespace orv::ui::layout {
 
@@ -15,7 +22,7 @@ namespace orv::ui::layout {
 // own content); parent data goes to the parent.
 class ModifierElement {
 public:
-    enum class Kind { LAYOUT, DRAW, PARENT_DATA, SIZE_CHANGED, SEMANTICS };
+    enum class Kind { LAYOUT, DRAW, PARENT_DATA, SIZE_CHANGED, SEMANTICS, POINTER_INPUT };
     virtual ~ModifierElement() = default;
     Kind kind() const { return kind_; }
 
@@ -61,6 +68,25 @@ struct SemanticsConfiguration {
     std::optional<std::string> testTag;
     std::optional<std::string> contentDescription;
     std::map<std::string, std::string> properties;
+    // The text a text composable shows (what tests find a node by).
+    std::optional<std::string> text;
+    std::optional<std::string> stateDescription;
+    std::optional<Role> role;
+    std::optional<bool> selected;
+    // Disabled nodes do not act on clicks; everything is enabled unless it says otherwise.
+    bool disabled = false;
+    std::optional<ProgressBarRangeInfo> progressBarRangeInfo;
+    // Moves a progress control to a value inside its range; returns whether it was taken.
+    std::function<bool(float)> setProgress;
+    std::function<bool()> onClick;
+    std::optional<std::string> onClickLabel;
+    std::optional<LiveRegionMode> liveRegion;
+    std::vector<CustomAccessibilityAction> customActions;
+    // The node and its descendants read as one (a button and its label); descendants that merge their own
+    // stay separate.
+    bool mergeDescendants = false;
+    // Left out of what assistive tools read (decoration); still found by tests in the unmerged tree.
+    bool hidden = false;
 };
 
 class SemanticsElement : public ModifierElement {
@@ -68,6 +94,28 @@ public:
     explicit SemanticsElement(std::function<void(SemanticsConfiguration&)> apply)
         : ModifierElement(Kind::SEMANTICS), apply(std::move(apply)) {}
     std::function<void(SemanticsConfiguration&)> apply;
+};
+
+// State an element keeps across node rebuilds (a running gesture), owned by the node's memory: dropped when the
+// node leaves the composition.
+class ElementState {
+public:
+    virtual ~ElementState() = default;
+};
+
+// Where an attached element sits after a layout pass, and the scope its work runs in.
+struct AttachContext {
+    unit::IntRect boundsInRoot;
+    unit::Density density;
+    platform::concurrent::Scope& scope;
+};
+
+// An element with state of its own (pointer input): after every layout pass the scene hands it its slot in the
+// node's memory (empty at first, or holding what an element at the same chain position left) and its bounds.
+class AttachedElement : public ModifierElement {
+public:
+    AttachedElement() : ModifierElement(Kind::POINTER_INPUT) {}
+    virtual void attach(std::shared_ptr<ElementState>& state, const AttachContext& context) const = 0;
 };
 
 }  // namespace orv::ui::layout

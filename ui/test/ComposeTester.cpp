@@ -22,7 +22,9 @@ ComposeTester::~ComposeTester() {
 }
 
 void ComposeTester::setContent(std::function<void()> content) {
-    scene_->setContent(std::move(content));
+    scene_->setContent([this, content = std::move(content)] {
+        runtime::CompositionLocalProvider({input::LocalBackDispatcher.provides(&back_)}, content);
+    });
     waitForIdle();
 }
 
@@ -90,6 +92,103 @@ SemanticsNodeInfo ComposeTester::onNodeWithTag(const std::string& tag) const {
     if (found.size() != 1)
         throw std::runtime_error("Expected exactly one node tagged '" + tag + "', found " + std::to_string(found.size()));
     return found.front();
+}
+
+std::vector<SemanticsNodeInfo> ComposeTester::onAllNodesWithText(const std::string& text, TextMatch match) const {
+    std::vector<SemanticsNodeInfo> out;
+    for (auto& n : semanticsNodes()) {
+        if (!n.config.text) continue;
+        if (match == TextMatch::EXACT ? *n.config.text == text : n.config.text->find(text) != std::string::npos)
+            out.push_back(std::move(n));
+    }
+    return out;
+}
+
+SemanticsNodeInfo ComposeTester::onNodeWithText(const std::string& text, TextMatch match) const {
+    auto found = onAllNodesWithText(text, match);
+    if (found.size() != 1)
+        throw std::runtime_error("Expected exactly one node with the text '" + text + "', found " +
+                                 std::to_string(found.size()));
+    return found.front();
+}
+
+std::vector<semantics::SemanticsNode> ComposeTester::semanticsTree(semantics::TreeMode mode) const {
+    if (!scene_->root()) return {};
+    return semantics::buildSemanticsTree(*scene_->root(), mode);
+}
+
+std::vector<semantics::SemanticsNode> ComposeTester::onAllNodes(const semantics::SemanticsMatcher& matcher,
+                                                               semantics::TreeMode mode) const {
+    std::vector<semantics::SemanticsNode> out;
+    for (auto& n : semanticsTree(mode)) {
+        if (matcher.matches(n)) out.push_back(std::move(n));
+    }
+    return out;
+}
+
+semantics::SemanticsNode ComposeTester::onNode(const semantics::SemanticsMatcher& matcher, semantics::TreeMode mode) const {
+    auto found = onAllNodes(matcher, mode);
+    if (found.size() != 1)
+        throw std::runtime_error("Expected exactly one node with " + matcher.description + ", found " +
+                                 std::to_string(found.size()));
+    return found.front();
+}
+
+semantics::SemanticsNode ComposeTester::onNodeWithContentDescription(const std::string& description) const {
+    return onNode(semantics::hasContentDescription(description));
+}
+
+void ComposeTester::sendPointer(const input::PointerInputEvent& event) {
+    main_->runUntilIdle();
+    pointerInput_->send(event);
+    waitForIdle();
+}
+
+void ComposeTester::press(input::Offset at) {
+    mousePosition_ = at;
+    mousePressed_ = true;
+    sendPointer({input::PointerEventType::PRESS, {0}, input::PointerType::MOUSE, at, true, nowMs(), {}});
+}
+
+void ComposeTester::moveTo(input::Offset at) {
+    mousePosition_ = at;
+    sendPointer({input::PointerEventType::MOVE, {0}, input::PointerType::MOUSE, at, mousePressed_, nowMs(), {}});
+}
+
+void ComposeTester::release(input::Offset at) {
+    mousePosition_ = at;
+    mousePressed_ = false;
+    sendPointer({input::PointerEventType::RELEASE, {0}, input::PointerType::MOUSE, at, false, nowMs(), {}});
+}
+
+void ComposeTester::performClick(const semantics::SemanticsNode& node) {
+    const auto& b = node.boundsInRoot;
+    input::Offset centre{static_cast<float>(b.left + b.right) / 2.f, static_cast<float>(b.top + b.bottom) / 2.f};
+    press(centre);
+    release(centre);
+}
+
+bool ComposeTester::performSetProgress(const semantics::SemanticsNode& node, float value) {
+    if (!node.config.setProgress) return false;
+    bool taken = node.config.setProgress(value);
+    waitForIdle();
+    return taken;
+}
+
+bool ComposeTester::performCustomAction(const semantics::SemanticsNode& node, const std::string& label) {
+    for (const auto& action : node.config.customActions) {
+        if (action.label != label) continue;
+        bool done = action.action();
+        waitForIdle();
+        return done;
+    }
+    return false;
+}
+
+bool ComposeTester::pressBack() {
+    bool taken = back_.onBackPressed();
+    waitForIdle();
+    return taken;
 }
 
 std::vector<uint8_t> ComposeTester::capturePng() const {

@@ -10,6 +10,9 @@
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "ui/graphics/ImageBitmap.hpp"
 #include "ui/layout/ComposeScene.hpp"
+#include "ui/input/BackHandler.hpp"
+#include "ui/input/PointerInputDispatcher.hpp"
+#include "ui/semantics/SemanticsNode.hpp"
 
 namespace orv::ui::test {
 
@@ -26,6 +29,9 @@ struct SemanticsNodeInfo {
     unit::IntRect boundsInRoot;
     layout::SemanticsConfiguration config;
 };
+
+// How a node's text is matched by onNodeWithText: the whole text, or any part of it.
+enum class TextMatch { EXACT, SUBSTRING };
 
 // The headless harness: a scene on a main dispatcher with a virtual clock; no display. Frames happen only when
 // the test asks (waitForIdle, advanceFrame, advanceTimeBy). Thread affinity: the test's thread.
@@ -50,6 +56,36 @@ public:
     SemanticsNodeInfo onNodeWithTag(const std::string& tag) const;
     std::vector<SemanticsNodeInfo> onAllNodesWithTag(const std::string& tag) const;
     std::vector<SemanticsNodeInfo> semanticsNodes() const;
+    // The one node showing `text` (its semantics text); throws std::runtime_error when there is none or more
+    // than one.
+    SemanticsNodeInfo onNodeWithText(const std::string& text, TextMatch match = TextMatch::EXACT) const;
+    std::vector<SemanticsNodeInfo> onAllNodesWithText(const std::string& text, TextMatch match = TextMatch::EXACT) const;
+
+    // The semantics tree (merged by default) and queries on it; onNode throws std::runtime_error unless exactly
+    // one node matches.
+    std::vector<semantics::SemanticsNode> semanticsTree(semantics::TreeMode mode = semantics::TreeMode::MERGED) const;
+    std::vector<semantics::SemanticsNode> onAllNodes(const semantics::SemanticsMatcher& matcher,
+                                                     semantics::TreeMode mode = semantics::TreeMode::MERGED) const;
+    semantics::SemanticsNode onNode(const semantics::SemanticsMatcher& matcher,
+                                    semantics::TreeMode mode = semantics::TreeMode::MERGED) const;
+    semantics::SemanticsNode onNodeWithContentDescription(const std::string& description) const;
+
+    // Input, each followed by waitForIdle. Pointer positions are scene pixels; the mouse is pointer 0.
+    void sendPointer(const input::PointerInputEvent& event);
+    void press(input::Offset at);
+    void moveTo(input::Offset at);
+    void release(input::Offset at);
+    // A press and a release at the centre of the node's bounds.
+    void performClick(const semantics::SemanticsNode& node);
+    // Runs the node's set-progress action; false when it has none or refused the value.
+    bool performSetProgress(const semantics::SemanticsNode& node, float value);
+    // Runs the node's custom action with this label; false when it has none.
+    bool performCustomAction(const semantics::SemanticsNode& node, const std::string& label);
+    // A back press (Escape); returns whether a handler took it.
+    bool pressBack();
+    input::BackDispatcher& backDispatcher() { return back_; }
+    // The main dispatcher as a handle, for collecting flows in tests.
+    std::shared_ptr<platform::concurrent::MainDispatcher> sharedDispatcher() const { return main_; }
 
     const graphics::ImageBitmap& captureToImage() const { return scene_->canvas().image(); }
     std::vector<uint8_t> capturePng() const;
@@ -65,6 +101,10 @@ private:
     std::shared_ptr<platform::concurrent::MainDispatcher> main_;
     ComposeTestOptions options_;
     std::unique_ptr<layout::ComposeScene> scene_;
+    std::unique_ptr<input::PointerInputDispatcher> pointerInput_ = std::make_unique<input::PointerInputDispatcher>(*scene_);
+    input::BackDispatcher back_;
+    input::Offset mousePosition_;
+    bool mousePressed_ = false;
 };
 
 // One character per pixel, rows ending in '\n': each legend colour's letter, '.' for fully transparent and '?'

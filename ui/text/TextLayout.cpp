@@ -86,7 +86,6 @@ class Paragraphs {
         std::size_t start = 0;
         std::size_t end = 0;
         bool ellipsized = false;
-        std::size_t ellipsisEnd = 0;
     };
     struct Paragraph {
         std::size_t start = 0;
@@ -101,7 +100,10 @@ class Paragraphs {
     void breakParagraph(std::size_t index, TextLayoutResult& result);
     std::int64_t width(std::size_t start, std::size_t end, bool withTrailingSpace) const;
     const FontFace* fontAt(std::size_t index) const;
-    void ellipsize(Line& line);
+    // Ends the line in an ellipsis, keeping as much of the text in [line.start, available) as fits.
+    void ellipsize(Line& line, std::size_t available);
+    std::int64_t ellipsisWidth(const ResolvedStyle& style) const;
+    ResolvedStyle styleBefore(std::size_t start, std::size_t end) const;
     void place(const Line& line, LineInfo& info, TextLayoutResult& result);
     const FontFace* styleFont() const;
 
@@ -111,6 +113,7 @@ class Paragraphs {
     std::vector<ResolvedStyle> styles_;          // per UTF-16 unit
     std::vector<const FontFace*> fontOfUnit_;    // per UTF-16 unit
     std::vector<std::int64_t> advance_;          // per UTF-16 unit, 26.6
+    std::vector<bool> clusterStart_;             // per UTF-16 unit: a shaped cluster (or an unshaped item) starts
     std::vector<Paragraph> paragraphs_;
     std::vector<Line> lines_;
     int maxWidth = 0;
@@ -192,6 +195,7 @@ void Paragraphs::shapeParagraph(Paragraph& paragraph) {
             ++end;
         }
         Item item{i, end, face, size, (level & 1) != 0, {}};
+        clusterStart_[i] = true;
         if (face != nullptr) {
             hb_buffer_clear_contents(buffer);
             hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text_.data() + paragraph.start), length,
@@ -207,6 +211,7 @@ void Paragraphs::shapeParagraph(Paragraph& paragraph) {
                 item.glyphs.push_back({infos[g].codepoint, cluster, positions[g].x_advance, positions[g].x_offset,
                                        positions[g].y_offset});
                 advance_[cluster] += positions[g].x_advance;
+                clusterStart_[cluster] = true;
             }
         }
         paragraph.items.push_back(std::move(item));
@@ -231,7 +236,7 @@ std::int64_t Paragraphs::width(std::size_t start, std::size_t end, bool withTrai
 void Paragraphs::breakParagraph(std::size_t index, TextLayoutResult& result) {
     const Paragraph& paragraph = paragraphs_[index];
     const std::int64_t limit = static_cast<std::int64_t>(maxWidth) * 64;
-    auto emit = [&](std::size_t start, std::size_t end) { lines_.push_back({index, start, end, false, end}); };
+    auto emit = [&](std::size_t start, std::size_t end) { lines_.push_back({index, start, end, false}); };
 
     std::vector<std::size_t> breaks;
     // Making a line-break iterator loads its rules, which costs more than a short paragraph's layout; each
@@ -293,31 +298,87 @@ void Paragraphs::breakParagraph(std::size_t index, TextLayoutResult& result) {
     emit(lineStart, paragraph.end);
 }
 
-void Paragraphs::ellipsize(Line& line) {
-    const std::size_t last = line.end > line.start ? line.end - 1 : line.start;
-    const ResolvedStyle style = text_.empty() ? ResolvedStyle{{}, input_.style.fontFamily, wholePixelSize(input_.style.fontSize)}
-                                              : styles_[std::min(last, text_.size() - 1)];
+std::int64_t Paragraphs::ellipsisWidth(const ResolvedStyle& style) const {
     std::string_view keys[2] = {style.spanFont, style.styleFont};
     const FontFace* face = fonts_.fontFor(ELLIPSIS, std::span(keys).subspan(style.spanFont.empty() ? 1 : 0));
-    std::int64_t ellipsisWidth = 0;
-    if (face != nullptr) {
-        hb_position_t advance = hb_font_get_glyph_h_advance(face->shapingFont(style.pixelSize), [&] {
-            hb_codepoint_t glyph = 0;
-            hb_font_get_nominal_glyph(face->shapingFont(style.pixelSize), ELLIPSIS, &glyph);
-            return glyph;
-        }());
-        ellipsisWidth = advance;
+    if (face == nullptr) {
+        return 0;
     }
+    hb_font_t* font = face->shapingFont(style.pixelSize);
+    hb_codepoint_t glyph = 0;
+    hb_font_get_nominal_glyph(font, ELLIPSIS, &glyph);
+    return hb_font_get_glyph_h_advance(font, glyph);
+}
+
+// The ellipsis takes the style of the last character kept before it (as place() draws it).
+ResolvedStyle Paragraphs::styleBefore(std::size_t start, std::size_t end) const {
+    if (text_.empty() || start >= text_.size()) {
+        return {{}, input_.style.fontFamily, wholePixelSize(input_.style.fontSize)};
+    }
+    return styles_[end > start ? end - 1 : start];
+}
+
+void Paragraphs::ellipsize(Line& line, std::size_t available) {
     const std::int64_t limit = static_cast<std::int64_t>(maxWidth) * 64;
-    std::size_t end = line.end;
-    while (end > line.start && width(line.start, end, false) + ellipsisWidth > limit) {
-        U16_BACK_1(text_.data(), line.start, end);
+    // Cuts fall on grapheme boundaries only (never inside a surrogate pair or a combining sequence), and
+    // never inside a shaped cluster (a ligature draws as one glyph).
+    // Built once per thread, like the line-break iterator.
+    thread_local const std::unique_ptr<icu::BreakIterator> characters = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        return U_SUCCESS(status) ? std::move(made) : nullptr;
+    }();
+    std::vector<std::size_t> boundaries;
+    if (characters != nullptr && available > line.start) {
+        const icu::UnicodeString unicode(false, reinterpret_cast<const UChar*>(text_.data() + line.start),
+                                         static_cast<int32_t>(available - line.start));
+        characters->setText(unicode);
+        for (int32_t at = characters->next(); at != icu::BreakIterator::DONE; at = characters->next()) {
+            boundaries.push_back(line.start + static_cast<std::size_t>(at));
+        }
+    } else {
+        for (std::size_t i = line.start; i < available;) {
+            U16_FWD_1(text_.data(), i, available);
+            boundaries.push_back(i);
+        }
     }
-    while (end > line.start && isLineSpace(text_[end - 1])) {
-        --end;
+
+    // The longest prefix from the line's start whose ink (trailing white space not counted) and the
+    // ellipsis fit the width. Ink only grows with the prefix, so the walk stops once the ink alone is too
+    // wide; each step adds the characters since the previous boundary.
+    std::size_t kept = line.start;
+    std::int64_t withSpace = 0;
+    std::int64_t ink = 0;
+    std::size_t inkEnd = line.start;  // after the last character that is not white space
+    std::size_t previous = line.start;
+    std::optional<ResolvedStyle> measuredStyle;
+    std::int64_t measuredWidth = 0;
+    for (const std::size_t boundary : boundaries) {
+        for (std::size_t i = previous; i < boundary; ++i) {
+            withSpace += advance_[i];
+            if (!isLineSpace(text_[i])) {
+                ink = withSpace;
+                inkEnd = i + 1;
+            }
+        }
+        previous = boundary;
+        if (ink > limit) {
+            break;
+        }
+        if (boundary < available && !clusterStart_[boundary]) {
+            continue;
+        }
+        const ResolvedStyle style = styleBefore(line.start, inkEnd);
+        if (!measuredStyle || !(*measuredStyle == style)) {
+            measuredStyle = style;
+            measuredWidth = ellipsisWidth(style);
+        }
+        if (ink + measuredWidth <= limit) {
+            kept = inkEnd;
+        }
     }
-    line.ellipsisEnd = line.end;
-    line.end = end;
+    line.end = kept;
     line.ellipsized = true;
 }
 
@@ -339,9 +400,7 @@ void Paragraphs::place(const Line& line, LineInfo& info, TextLayoutResult& resul
     for (std::size_t i = line.start; i < line.end; ++i) {
         include(fontAt(i), styles_[i].pixelSize);
     }
-    const ResolvedStyle lastStyle = text_.empty() || line.start >= text_.size()
-                                        ? ResolvedStyle{{}, input_.style.fontFamily, wholePixelSize(input_.style.fontSize)}
-                                        : styles_[line.end > line.start ? line.end - 1 : line.start];
+    const ResolvedStyle lastStyle = styleBefore(line.start, line.end);
     const FontFace* ellipsisFace = nullptr;
     if (line.ellipsized) {
         std::string_view keys[2] = {lastStyle.spanFont, lastStyle.styleFont};
@@ -426,6 +485,7 @@ TextLayoutResult Paragraphs::run() {
     resolveStyles();
     chooseFonts();
     advance_.assign(text_.size(), 0);
+    clusterStart_.assign(text_.size(), false);
     TextLayoutResult result;
     std::size_t start = 0;
     while (true) {
@@ -446,13 +506,15 @@ TextLayoutResult Paragraphs::run() {
         lines_.resize(maxLines);
         result.didOverflowHeight = true;
         if (input_.overflow == TextOverflow::ELLIPSIS) {
-            ellipsize(lines_.back());
+            // The last kept line shows the rest of its paragraph, as far as it fits.
+            Line& last = lines_.back();
+            ellipsize(last, paragraphs_[last.paragraph].end);
         }
     }
     if (input_.overflow == TextOverflow::ELLIPSIS) {
         for (Line& line : lines_) {
             if (!line.ellipsized && width(line.start, line.end, false) > static_cast<std::int64_t>(maxWidth) * 64) {
-                ellipsize(line);
+                ellipsize(line, line.end);
             }
         }
     }

@@ -85,5 +85,44 @@ TEST(ImageBitmapTest, refusesBadDimensions) {
     EXPECT_THROW(ImageBitmap(2, 2, std::vector<uint8_t>(15)), std::invalid_argument);
 }
 
+// A 3x2 mask: full, half and no coverage.
+//   F h .
+//   . F F
+TEST(CanvasTest, masksPaintThroughCoverageInsideTranslationClipAndAlpha) {
+    const std::vector<uint8_t> bytes{255, 128, 0, 0, 255, 255};
+    const AlphaMaskView mask{3, 2, bytes};
+
+    Canvas plain(4, 3);
+    plain.drawMask(mask, 1, 1, Color::RED);
+    EXPECT_EQ(picture(plain.image(), {{Color::RED, 'r'}, {Color(0x80FF0000), 'h'}}),
+              "....\n"
+              ".rh.\n"
+              "..rr\n");
+
+    // Translated by (1, 0), clipped to the first two columns of the mask, at half alpha over white.
+    Canvas moved(4, 3);
+    moved.clear(Color::WHITE);
+    moved.save();
+    moved.translate(1, 0);
+    moved.clipRect({0, 0, 2, 3});
+    moved.multiplyAlpha(0.5f);
+    moved.drawMask(mask, 0, 1, Color::BLACK);
+    moved.restore();
+    const Color half(0xFF7F7F7F), quarter(0xFFBFBFBF);
+    EXPECT_EQ(picture(moved.image(), {{Color::WHITE, 'w'}, {half, 'k'}, {quarter, 'q'}}),
+              "wwww\n"
+              "wkqw\n"
+              "wwkw\n");
+
+    // Partly outside the image: the rest is dropped, nothing is written out of bounds.
+    Canvas edge(2, 2);
+    edge.drawMask(mask, -2, 0, Color::GREEN);
+    EXPECT_EQ(picture(edge.image(), {{Color::GREEN, 'g'}}), "..\ng.\n");
+
+    EXPECT_THROW(plain.drawMask({3, 2, std::span<const uint8_t>(bytes).first(5)}, 0, 0, Color::RED),
+                 std::invalid_argument);
+    EXPECT_THROW(plain.drawMask({-1, 2, bytes}, 0, 0, Color::RED), std::invalid_argument);
+}
+
 }  // namespace
 }  // namespace orv::ui::graphics

@@ -111,6 +111,127 @@ TEST_F(TextLayoutTest, OneLineWithEllipsisStaysInsideTheWidth) {
     EXPECT_FALSE(clipped.lines[1].ellipsized);
 }
 
+// The end of the grapheme that starts at `index`: one code point (both halves of a surrogate pair) and
+// the marks after it (the fixtures use Latin combining marks, which take no width, and Devanagari vowel
+// signs, which do).
+std::size_t graphemeEnd(const std::u16string& units, std::size_t index) {
+    auto isMark = [](char16_t unit) { return (unit >= 0x0300 && unit <= 0x036F) || unit == 0x093E || unit == 0x0940; };
+    index += units[index] >= 0xD800 && units[index] < 0xDC00 ? 2 : 1;
+    while (index < units.size() && isMark(units[index])) {
+        ++index;
+    }
+    return index;
+}
+
+TEST_F(TextLayoutTest, TheLastKeptLineFillsWithTheRestOfItsParagraphUpToTheEllipsis) {
+    const TextStyle style{"font:base", 16.0f, {}};
+    const std::vector<std::string> texts = {
+        "A rather long title for a song that never quite comes to an end at all",
+        "\u0915\u093E\u0930\u0940\u0915\u093E \u0915\u0940\u0930\u093E Cafe\u0301 \U0001F3B5\U0001F3B5 "
+        "n\u0303o\u0308e\u0301 \U0001D11E\U0001D11E\U0001D11E a\u0301\u0302u\u0308 \u0915\u093E\u0915\u0940\u0915\u093E "
+        "mmmm e\u0301e\u0301e\u0301e\u0301 \U0001F3B5 \u0915\u093E\u0930\u0940\u0915\u093E\u0930\u0940",
+        "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD \u05D6\u05D4\u05D5 \u05E9\u05D9\u05E8 \u05D0\u05E8\u05D5\u05DA "
+        "\u05DE\u05D0\u05D5\u05D3 \u05E9\u05DC\u05D0 \u05E0\u05D2\u05DE\u05E8 \u05DC\u05E2\u05D5\u05DC\u05DD "
+        "\u05D5\u05E2\u05D5\u05D3 \u05E7\u05E6\u05EA",
+    };
+    // The width of a text on one unbroken line.
+    auto widthOf = [&](const std::u16string& units) { return layout(platform::text::fromUtf16(units), style).width; };
+    const TextLayoutResult ellipsisAlone = layout("\u2026", style);
+    ASSERT_EQ(ellipsisAlone.glyphs.size(), 1u);
+
+    struct Case {
+        std::size_t text = 0;
+        int width = 0;
+        int maxLines = 0;
+    };
+    std::vector<Case> cases;
+    for (std::size_t text = 0; text < texts.size(); ++text) {
+        for (int width = 20; width <= 160; width += 3) {
+            for (const int maxLines : {1, 2}) {
+                cases.push_back({text, width, maxLines});
+            }
+        }
+    }
+    for (const Case& c : cases) {
+        const std::string& text = texts[c.text];
+        const std::u16string units = platform::text::toUtf16(text);
+        SCOPED_TRACE("text " + std::to_string(c.text) + " width " + std::to_string(c.width) + " maxLines " +
+                     std::to_string(c.maxLines));
+        const TextLayoutResult result = layoutText(fonts_, {.text = text, .style = style, .maxWidth = c.width,
+                                                            .maxLines = c.maxLines, .overflow = TextOverflow::ELLIPSIS});
+        const TextLayoutResult unbounded = layoutText(fonts_, {.text = text, .style = style, .maxWidth = c.width});
+        ASSERT_GT(unbounded.lines.size(), static_cast<std::size_t>(c.maxLines));
+        ASSERT_EQ(result.lines.size(), static_cast<std::size_t>(c.maxLines));
+        EXPECT_TRUE(result.didOverflowHeight);
+        for (int i = 0; i + 1 < c.maxLines; ++i) {
+            EXPECT_EQ(result.lines[i], unbounded.lines[i]);
+        }
+        const LineInfo& last = result.lines.back();
+        EXPECT_TRUE(last.ellipsized);
+        EXPECT_EQ(last.start, unbounded.lines[c.maxLines - 1].start);
+        EXPECT_LE(last.width, c.width);
+        EXPECT_LE(result.width, c.width);
+
+        // The glyph run of the last line ends in the ellipsis, rightmost, and lies inside the width.
+        const PositionedGlyph& ellipsis = result.glyphs.back();
+        EXPECT_EQ(ellipsis.glyphId, ellipsisAlone.glyphs[0].glyphId);
+        EXPECT_EQ(ellipsis.font, ellipsisAlone.glyphs[0].font);
+        EXPECT_EQ(ellipsis.cluster, last.end);
+        EXPECT_LE(ellipsis.x + ellipsisAlone.width, c.width);
+        for (const PositionedGlyph& glyph : result.glyphs) {
+            if (glyph.y == ellipsis.y && &glyph != &ellipsis) {
+                EXPECT_GE(glyph.cluster, last.start);
+                EXPECT_LT(glyph.cluster, last.end);
+                EXPECT_GE(glyph.x, 0);
+                EXPECT_LE(glyph.x, ellipsis.x);  // equal for a mark that takes no width
+            }
+        }
+
+        // The kept text is the longest prefix from the line's start that fits with the ellipsis: cut
+        // between graphemes, with no white space before the ellipsis.
+        const std::u16string kept = units.substr(last.start, last.end - last.start);
+        EXPECT_LE(widthOf(kept + u"\u2026"), c.width);
+        if (!kept.empty()) {
+            EXPECT_NE(kept.back(), u' ');
+        }
+        std::size_t boundary = last.start;
+        while (boundary < last.end) {
+            boundary = graphemeEnd(units, boundary);
+        }
+        EXPECT_EQ(boundary, last.end) << "cut inside a grapheme";
+        std::size_t longer = last.end;
+        while (longer < units.size() && units[longer] == u' ') {
+            ++longer;
+        }
+        ASSERT_LT(longer, units.size());
+        longer = graphemeEnd(units, longer);
+        EXPECT_GT(widthOf(units.substr(last.start, longer - last.start) + u"\u2026"), c.width);
+    }
+}
+
+TEST_F(TextLayoutTest, TextThatFitsIsNeverEllipsized) {
+    const TextStyle style{"font:base", 16.0f, {}};
+    const std::string title = "A rather long title";
+    const int whole = layout(title, style).width;
+    struct Case {
+        int width = 0;
+        int maxLines = 0;
+    };
+    // Exactly as wide as the text, wider, and two lines of it in two lines.
+    for (const Case c : {Case{whole, 1}, Case{whole + 30, 1}, Case{whole - 20, 2}, Case{whole - 20, 3}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " " + std::to_string(c.maxLines));
+        const TextLayoutResult result = layoutText(fonts_, {.text = title, .style = style, .maxWidth = c.width,
+                                                            .maxLines = c.maxLines, .overflow = TextOverflow::ELLIPSIS});
+        const TextLayoutResult plain = layoutText(fonts_, {.text = title, .style = style, .maxWidth = c.width});
+        EXPECT_FALSE(result.didOverflowHeight);
+        EXPECT_EQ(result.lines, plain.lines);
+        EXPECT_EQ(result.glyphs, plain.glyphs);
+        for (const LineInfo& line : result.lines) {
+            EXPECT_FALSE(line.ellipsized);
+        }
+    }
+}
+
 TEST_F(TextLayoutTest, EmptyTextKeepsOneLineOfTheStylesHeight) {
     const FontMetrics metrics = fonts_.find("font:base")->metrics(16);
     const TextLayoutResult empty = layout("");

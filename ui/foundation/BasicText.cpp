@@ -1,0 +1,132 @@
+// BasicText: one layout node whose measure policy lays the text out and whose draw element paints it.
+//
+// Each composition makes a fresh TextNode (the input, colour and services) shared by the policy and the draw
+// element; what must outlive a composition sits in a remembered TextMemory: the layout last passed to
+// onTextLayout and the coverage mask of the layout last drawn. measure() lays out at the constraints' maximum
+// width through the services' cache and keeps that layout as the one to draw; the intrinsic queries lay out too
+// but never replace it. draw() rasterizes a layout once (while it stays the drawn one) and paints the mask.
+#include "ui/foundation/BasicText.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+
+#include "ui/foundation/TextServices.hpp"
+#include "ui/layout/Modifier.hpp"
+
+namespace orv::ui::foundation {
+
+namespace {
+
+struct TextMemory {
+    std::shared_ptr<const text::TextLayoutResult> reported;
+    std::shared_ptr<const text::TextLayoutResult> masked;
+    text::CoverageMask mask;
+};
+
+struct TextNode {
+    std::shared_ptr<TextServices> services;
+    std::shared_ptr<TextMemory> memory;
+    text::AnnotatedString text;
+    BasicTextOptions options;
+    std::shared_ptr<const text::TextLayoutResult> layout;  // the last measured one, drawn
+
+    std::shared_ptr<const text::TextLayoutResult> layoutAt(const unit::Density& density, int maxWidth) const {
+        text::TextLayoutInput input;
+        input.text = text;
+        const float spToPx = density.toPx(unit::Sp{1.f}).value;
+        for (text::SpanRange& span : input.text.spans) {
+            if (span.style.fontSize) *span.style.fontSize *= spToPx;
+        }
+        input.style.fontFamily = options.style.fontFamily;
+        input.style.fontSize = density.toPx(options.style.fontSize).value;
+        if (options.style.lineHeight) input.style.lineHeight = density.toPx(*options.style.lineHeight).value;
+        input.maxWidth = maxWidth;
+        input.maxLines = options.maxLines;
+        input.overflow = options.overflow;
+        input.softWrap = options.softWrap;
+        return services->measurer().measure(input);
+    }
+};
+
+class TextMeasurePolicy final : public layout::MeasurePolicy {
+public:
+    explicit TextMeasurePolicy(std::shared_ptr<TextNode> node) : node_(std::move(node)) {}
+
+    layout::MeasureResult measure(layout::MeasureScope& scope, std::span<layout::Measurable* const>,
+                                  const unit::Constraints& constraints) override {
+        node_->layout = node_->layoutAt(scope.density(), constraints.maxWidth);
+        const text::TextLayoutResult& result = *node_->layout;
+        if (node_->options.onTextLayout && node_->memory->reported != node_->layout) {
+            node_->memory->reported = node_->layout;
+            node_->options.onTextLayout(result);
+        }
+        return scope.layout(constraints.constrainWidth(result.width), constraints.constrainHeight(result.height), {},
+                            result.firstBaseline());
+    }
+    int minIntrinsicWidth(layout::MeasureScope& scope, std::span<layout::Measurable* const>, int) override {
+        return node_->layoutAt(scope.density(), unit::Constraints::INFINITE)->minIntrinsicWidth;
+    }
+    int maxIntrinsicWidth(layout::MeasureScope& scope, std::span<layout::Measurable* const>, int) override {
+        return node_->layoutAt(scope.density(), unit::Constraints::INFINITE)->maxIntrinsicWidth;
+    }
+    int minIntrinsicHeight(layout::MeasureScope& scope, std::span<layout::Measurable* const>, int width) override {
+        return node_->layoutAt(scope.density(), width)->height;
+    }
+    int maxIntrinsicHeight(layout::MeasureScope& scope, std::span<layout::Measurable* const>, int width) override {
+        return node_->layoutAt(scope.density(), width)->height;
+    }
+
+private:
+    std::shared_ptr<TextNode> node_;
+};
+
+void drawText(TextNode& node, layout::DrawScope& scope) {
+    if (!node.layout) return;
+    TextMemory& memory = *node.memory;
+    const bool clip = node.options.overflow != text::TextOverflow::VISIBLE;
+    if (memory.masked != node.layout) {
+        if (clip) {
+            memory.mask = node.services->rasterizer().mask(*node.layout);
+        } else {
+            // The mask covers the layout's box only; a visible overflow needs the widest line and a glyph's
+            // overhang past it (at most one em) on the right and below.
+            text::TextLayoutResult wider = *node.layout;
+            int em = 0;
+            for (const auto& glyph : wider.glyphs) em = std::max(em, glyph.pixelSize);
+            for (const auto& line : wider.lines) wider.width = std::max(wider.width, line.width);
+            wider.width += em;
+            wider.height += em;
+            memory.mask = node.services->rasterizer().mask(wider);
+        }
+        memory.masked = node.layout;
+    }
+    graphics::Canvas& canvas = scope.canvas();
+    if (clip) {
+        canvas.save();
+        canvas.clipRect({0, 0, scope.size().width, scope.size().height});
+    }
+    canvas.drawMask({memory.mask.width, memory.mask.height, memory.mask.coverage}, 0, 0, node.options.style.color);
+    if (clip) canvas.restore();
+}
+
+}  // namespace
+
+void BasicText(const text::AnnotatedString& text, const layout::Modifier& modifier, const BasicTextOptions& options,
+               const runtime::Site& site) {
+    if (options.maxLines < 1) throw std::invalid_argument("maxLines must be greater than zero");
+    runtime::group(site, [&] {
+        auto node = std::make_shared<TextNode>();
+        node->services = LocalTextServices.current();
+        node->memory = runtime::remember([] { return std::make_shared<TextMemory>(); });
+        node->text = text;
+        node->options = options;
+        layout::Modifier textModifier =
+            modifier
+                .semantics([shown = text.text](layout::SemanticsConfiguration& config) { config.text = shown; })
+                .drawBehind([node](layout::DrawScope& scope) { drawText(*node, scope); });
+        layout::Layout(textModifier, std::make_shared<TextMeasurePolicy>(node), {});
+    });
+}
+
+}  // namespace orv::ui::foundation

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "ui/graphics/Color.hpp"
+#include "ui/unit/Units.hpp"
+
+namespace orv::ui::foundation {
+
+// How a composable's text looks. Sizes are sp (scaled by the density and the font scale when laid out);
+// `fontFamily` is a font key of the text services' collection (empty: the collection's fallbacks only).
+struct TextStyle {
+    graphics::Color color = graphics::Color::BLACK;
+    unit::Sp fontSize{14.f};
+    std::string fontFamily{};
+    // The height of every line; none for the fonts' own ascent + descent.
+    std::optional<unit::Sp> lineHeight{};
+
+    bool operator==(const TextStyle&) const = default;
+};
+
+}  // namespace orv::ui::foundation

@@ -1,0 +1,244 @@
+#include "ui/foundation/BasicText.hpp"
+#include "ui/foundation/TextServices.hpp"
+
+#include "platform/errors/StateError.hpp"
+#include "platform/files/PosixFileSystem.hpp"
+#include "ui/layout/Box.hpp"
+#include "ui/layout/RowColumn.hpp"
+#include "ui/runtime/MutableState.hpp"
+#include "ui/test/ComposeTester.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace orv::ui::foundation {
+namespace {
+
+using graphics::Color;
+using layout::Modifier;
+using test::ComposeTester;
+using namespace unit::literals;
+
+// Rows (top, bottom inclusive) and columns (left, right inclusive) holding pixels of one colour.
+struct Ink {
+    int top = -1, bottom = -1, left = -1, right = -1;
+    bool empty() const { return top < 0; }
+};
+
+Ink inkOf(const graphics::ImageBitmap& image, Color color) {
+    Ink ink;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != color) continue;
+            if (ink.empty()) ink = {y, y, x, x};
+            ink.bottom = y;
+            ink.left = std::min(ink.left, x);
+            ink.right = std::max(ink.right, x);
+        }
+    }
+    return ink;
+}
+
+// The chain of the tests: DotGothic16 as the base, Unifont last, and an 8-pixel pixel font as a second style.
+class BasicTextTest : public ::testing::Test {
+protected:
+    BasicTextTest() {
+        platform::files::PosixFileSystem files;
+        auto fonts = std::make_shared<text::FontCollection>();
+        fonts->add("font:base", files.read(ORV_TEST_FONT_BASE, 64u << 20));
+        fonts->add("font:unifont", files.read(ORV_TEST_FONT_LAST, 64u << 20));
+        fonts->add("font:other", files.read(ORV_TEST_FONT_OTHER, 64u << 20));
+        fonts->setFallbacks({"font:base", "font:unifont"});
+        services_ = std::make_shared<TextServices>(fonts);
+    }
+
+    std::function<void()> withText(std::function<void()> content) {
+        return [this, content = std::move(content)] {
+            runtime::CompositionLocalProvider({LocalTextServices.provides(services_)}, content);
+        };
+    }
+
+    static BasicTextOptions styled(Color color, float sp, const char* font = "font:base") {
+        return {.style = {.color = color, .fontSize = unit::Sp{sp}, .fontFamily = font}};
+    }
+
+    std::shared_ptr<TextServices> services_;
+};
+
+TEST_F(BasicTextTest, TheHarnessFindsNodesByTextAlongsideTheirTags) {
+    ComposeTester tester;
+    tester.setContent(withText([] {
+        layout::Column([] {
+            BasicText("Hello", Modifier().testTag("greeting"));
+            BasicText("World");
+            BasicText("World");
+        });
+    }));
+    const auto hello = tester.onNodeWithText("Hello");
+    EXPECT_EQ(hello.config.testTag, "greeting");
+    EXPECT_GT(hello.boundsInRoot.width(), 0);
+    EXPECT_GT(hello.boundsInRoot.height(), 0);
+    EXPECT_EQ(tester.onNodeWithText("ell", test::TextMatch::SUBSTRING).boundsInRoot, hello.boundsInRoot);
+    EXPECT_THROW(tester.onNodeWithText("ell"), std::runtime_error);  // not the whole text
+    EXPECT_THROW(tester.onNodeWithText("Missing"), std::runtime_error);
+    const auto worlds = tester.onAllNodesWithText("World");
+    ASSERT_EQ(worlds.size(), 2u);
+    EXPECT_EQ(worlds[1].boundsInRoot.top, worlds[0].boundsInRoot.bottom);  // stacked by the Column
+    EXPECT_THROW(tester.onNodeWithText("World"), std::runtime_error);
+}
+
+// Two texts of different fonts and sizes side by side. Aligned by baseline, the bottoms of their "H"s (which have
+// no descender) share a row, though the big one starts higher:
+//   RRR
+//   R R  B B
+//   RRR  BBB
+//   R R  B B     <- one bottom row
+// Top-aligned (the Row's default), their bottoms differ.
+TEST_F(BasicTextTest, FirstBaselinesOfTwoStylesAlignInARow) {
+    const Color red = Color::RED, blue = Color::BLUE;
+    for (bool byBaseline : {true, false}) {
+        ComposeTester tester({.width = 200, .height = 80});
+        std::optional<text::TextLayoutResult> big, small;
+        const Modifier aligned = byBaseline ? Modifier().alignByBaseline() : Modifier();
+        tester.setContent(withText([&] {
+            layout::Row([&] {
+                auto bigOptions = styled(red, 16);
+                bigOptions.onTextLayout = [&](const text::TextLayoutResult& r) { big = r; };
+                BasicText("H", aligned, bigOptions);
+                auto smallOptions = styled(blue, 8, "font:other");
+                smallOptions.onTextLayout = [&](const text::TextLayoutResult& r) { small = r; };
+                BasicText("H", aligned, smallOptions);
+            });
+        }));
+        ASSERT_TRUE(big && small);
+        ASSERT_NE(big->firstBaseline(), small->firstBaseline());
+        const Ink r = inkOf(tester.captureToImage(), red), b = inkOf(tester.captureToImage(), blue);
+        ASSERT_FALSE(r.empty());
+        ASSERT_FALSE(b.empty());
+        EXPECT_LT(r.right, b.left);
+        if (byBaseline) {
+            EXPECT_LT(r.top, b.top);
+            EXPECT_EQ(r.bottom, b.bottom);
+            // The small text moved down by the difference of the baselines.
+            const auto nodes = tester.onAllNodesWithText("H");
+            ASSERT_EQ(nodes.size(), 2u);
+            EXPECT_EQ(nodes[0].boundsInRoot.top, 0);
+            EXPECT_EQ(nodes[1].boundsInRoot.top, big->firstBaseline() - small->firstBaseline());
+        } else {
+            EXPECT_NE(r.bottom, b.bottom);
+        }
+    }
+}
+
+TEST_F(BasicTextTest, OneLineWithEllipsisStaysInsideTheWidth) {
+    ComposeTester tester({.width = 200, .height = 60});
+    std::optional<text::TextLayoutResult> laid;
+    std::optional<text::TextLayoutResult> oneLine;
+    tester.setContent(withText([&] {
+        layout::Column([&] {
+            auto options = styled(Color::BLACK, 16);
+            options.maxLines = 1;
+            options.overflow = text::TextOverflow::ELLIPSIS;
+            options.onTextLayout = [&](const text::TextLayoutResult& r) { laid = r; };
+            BasicText("A rather long title that cannot fit", Modifier().width(60_dp), options);
+            auto single = styled(Color::RED, 16);
+            single.onTextLayout = [&](const text::TextLayoutResult& r) { oneLine = r; };
+            BasicText("A", {}, single);
+        });
+    }));
+    ASSERT_TRUE(laid && oneLine);
+    ASSERT_EQ(laid->lines.size(), 1u);
+    EXPECT_TRUE(laid->lines[0].ellipsized);
+    EXPECT_LE(laid->width, 60);
+    const auto node = tester.onNodeWithText("A rather long title that cannot fit");
+    EXPECT_EQ(node.boundsInRoot.width(), 60);
+    EXPECT_EQ(node.boundsInRoot.height(), oneLine->height);
+    const Ink ink = inkOf(tester.captureToImage(), Color::BLACK);
+    ASSERT_FALSE(ink.empty());
+    EXPECT_LT(ink.right, 60);
+    EXPECT_LT(ink.bottom, oneLine->height);
+}
+
+TEST_F(BasicTextTest, SizesFollowTheTextIntrinsicsAndDensity) {
+    ComposeTester tester({.width = 300, .height = 400, .density = {2, 1.5f}});
+    std::optional<text::TextLayoutResult> narrowest;
+    tester.setContent(withText([&] {
+        layout::Column([&] {
+            BasicText("", Modifier().testTag("empty"), styled(Color::BLACK, 8));
+            BasicText("Ag", Modifier().testTag("line"), styled(Color::BLACK, 8));
+            layout::Box(Modifier().width(layout::IntrinsicSize::MAX), [&] {
+                BasicText("two words", Modifier().testTag("max"), styled(Color::BLACK, 8));
+            });
+            layout::Box(Modifier().width(layout::IntrinsicSize::MIN), [&] {
+                auto options = styled(Color::BLACK, 8);
+                options.onTextLayout = [&](const text::TextLayoutResult& r) { narrowest = r; };
+                BasicText("two words", Modifier().testTag("min"), options);
+            });
+            text::AnnotatedString spanned =
+                text::AnnotatedString::Builder().append("a").append("B", {.fontSize = 16.f}).build();
+            BasicText(spanned, Modifier().testTag("span"), styled(Color::BLACK, 8));
+        });
+    }));
+    // 8 sp at density 2 and font scale 1.5 is 24 px; the span's 16 sp is 48 px.
+    const auto direct = [&](text::AnnotatedString t, float px) {
+        return text::layoutText(services_->fonts(), {.text = std::move(t), .style = {"font:base", px, {}}});
+    };
+    const auto line = direct("Ag", 24.f);
+    EXPECT_EQ(tester.onNodeWithTag("line").boundsInRoot.height(), line.height);
+    EXPECT_EQ(tester.onNodeWithTag("empty").boundsInRoot.height(), line.height);
+    EXPECT_EQ(tester.onNodeWithTag("max").boundsInRoot.width(), direct("two words", 24.f).maxIntrinsicWidth);
+    ASSERT_TRUE(narrowest);
+    EXPECT_EQ(tester.onNodeWithTag("min").boundsInRoot.width(), direct("words", 24.f).width);
+    EXPECT_EQ(narrowest->lines.size(), 2u);
+    const auto spanned = direct(text::AnnotatedString::Builder().append("a").append("B", {.fontSize = 48.f}).build(), 24.f);
+    EXPECT_EQ(tester.onNodeWithTag("span").boundsInRoot.width(), spanned.width);
+    EXPECT_EQ(tester.onNodeWithTag("span").boundsInRoot.height(), spanned.height);
+}
+
+TEST_F(BasicTextTest, DrawingIsClippedToTheNodeUnlessOverflowIsVisible) {
+    for (auto overflow : {text::TextOverflow::CLIP, text::TextOverflow::VISIBLE}) {
+        ComposeTester tester({.width = 120, .height = 40});
+        tester.setContent(withText([&] {
+            auto options = styled(Color::BLUE, 16);
+            options.overflow = overflow;
+            options.softWrap = false;
+            BasicText("Wide unbroken text", Modifier().size(30_dp, 30_dp), options);
+        }));
+        const Ink ink = inkOf(tester.captureToImage(), Color::BLUE);
+        ASSERT_FALSE(ink.empty());
+        if (overflow == text::TextOverflow::CLIP) {
+            EXPECT_LT(ink.right, 30);
+        } else {
+            EXPECT_GE(ink.right, 30);
+        }
+    }
+}
+
+TEST_F(BasicTextTest, ARecompositionWithTheSameTextReusesItsLayout) {
+    ComposeTester tester;
+    runtime::MutableState<int> unrelated(0);
+    int layouts = 0;
+    tester.setContent(withText([&] {
+        (void)unrelated.value();
+        auto options = styled(Color::BLACK, 16);
+        options.onTextLayout = [&](const text::TextLayoutResult&) { ++layouts; };
+        BasicText("Same", {}, options);
+    }));
+    const auto made = services_->measurer().layoutsMade();
+    unrelated.setValue(1);
+    tester.waitForIdle();
+    EXPECT_GE(tester.recompositionCount(), 1u);
+    EXPECT_EQ(layouts, 1);
+    EXPECT_EQ(services_->measurer().layoutsMade(), made);
+}
+
+TEST_F(BasicTextTest, TextWithoutTextServicesOrLinesIsRefused) {
+    ComposeTester tester;
+    EXPECT_THROW(tester.setContent([] { BasicText("x"); }), platform::errors::StateError);
+    ComposeTester other;
+    EXPECT_THROW(other.setContent(withText([&] { BasicText("x", {}, {.maxLines = 0}); })), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace orv::ui::foundation

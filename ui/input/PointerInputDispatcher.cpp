@@ -1,0 +1,120 @@
+// PointerInputDispatcher: per pointer, the last position, pressed state and (while pressed) the hit path.
+//
+// send() builds the change from the previous report of that pointer (none: the previous position is the current
+// one, not pressed), chooses the targets (the kept path while pressed or on release; a fresh hit test
+// otherwise), then offers the event to every live target in INITIAL (outer to inner), MAIN (inner to outer) and
+// FINAL (outer to inner) order. A release forgets the path; a touch pointer is forgotten once lifted.
+#include "ui/input/PointerInputDispatcher.hpp"
+
+#include <algorithm>
+
+#include "ui/input/PointerInput.hpp"
+
+namespace orv::ui::input {
+
+namespace {
+
+bool contains(const unit::IntRect& r, Offset p) {
+    return p.x >= static_cast<float>(r.left) && p.y >= static_cast<float>(r.top) && p.x < static_cast<float>(r.right) &&
+           p.y < static_cast<float>(r.bottom);
+}
+
+void hitNode(const layout::LayoutNode& node, Offset position,
+             std::vector<std::shared_ptr<detail::PointerInputScopeData>>& out) {
+    if (node.memory) {
+        for (const auto& coordinator : node.coordinators()) {
+            for (const auto& [index, element] : coordinator->attached()) {
+                if (element->kind() != layout::ModifierElement::Kind::POINTER_INPUT)
+                    continue;
+                auto it = node.memory->elementStates.find(index);
+                if (it == node.memory->elementStates.end())
+                    continue;
+                auto* state = dynamic_cast<PointerInputState*>(it->second.get());
+                if (state && contains(state->scopeData->boundsInRoot, position))
+                    out.push_back(state->scopeData);
+            }
+        }
+    }
+    auto order = node.drawOrder();
+    for (auto child = order.rbegin(); child != order.rend(); ++child) {
+        size_t before = out.size();
+        hitNode(**child, position, out);
+        if (out.size() != before)
+            break;
+    }
+}
+
+PointerEvent localized(PointerEventType type, const PointerInputChange& change, const unit::IntRect& bounds) {
+    PointerInputChange local = change;
+    Offset origin{static_cast<float>(bounds.left), static_cast<float>(bounds.top)};
+    local.position = change.position - origin;
+    local.previousPosition = change.previousPosition - origin;
+    return PointerEvent{type, {local}};
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<detail::PointerInputScopeData>> PointerInputDispatcher::hitTest(Offset position) const {
+    std::vector<std::shared_ptr<detail::PointerInputScopeData>> out;
+    if (scene_.root())
+        hitNode(*scene_.root(), position, out);
+    return out;
+}
+
+bool PointerInputDispatcher::send(const PointerInputEvent& input) {
+    auto found = pointers_.find(input.id.value);
+    Tracked previous = found != pointers_.end() ? found->second : Tracked{input.position, false, input.timeMs, {}};
+
+    PointerInputChange change;
+    change.id = input.id;
+    change.type = input.pointerType;
+    change.uptimeMs = input.timeMs;
+    change.position = input.position;
+    change.pressed = input.pressed;
+    change.previousUptimeMs = previous.timeMs;
+    change.previousPosition = previous.position;
+    change.previousPressed = previous.pressed;
+    change.scrollDelta = input.scrollDelta;
+
+    std::vector<std::shared_ptr<detail::PointerInputScopeData>> targets;
+    bool keepsPath = previous.pressed;
+    if (keepsPath) {
+        for (const auto& weak : previous.path) {
+            if (auto target = weak.lock())
+                targets.push_back(std::move(target));
+        }
+    } else {
+        targets = hitTest(input.position);
+    }
+
+    Tracked next{input.position, input.pressed, input.timeMs, {}};
+    if (input.pressed) {
+        if (keepsPath) {
+            next.path = std::move(previous.path);
+        } else {
+            for (const auto& t : targets)
+                next.path.push_back(t);
+        }
+    }
+    if (!input.pressed && input.pointerType == PointerType::TOUCH) {
+        pointers_.erase(input.id.value);
+    } else {
+        pointers_[input.id.value] = std::move(next);
+    }
+
+    if (targets.empty())
+        return false;
+    std::vector<PointerEvent> events;
+    events.reserve(targets.size());
+    for (const auto& t : targets)
+        events.push_back(localized(input.type, change, t->boundsInRoot));
+    for (size_t i = 0; i < targets.size(); ++i)
+        targets[i]->offer(events[i], PointerEventPass::INITIAL);
+    for (size_t i = targets.size(); i-- > 0;)
+        targets[i]->offer(events[i], PointerEventPass::MAIN);
+    for (size_t i = 0; i < targets.size(); ++i)
+        targets[i]->offer(events[i], PointerEventPass::FINAL);
+    return true;
+}
+
+}  // namespace orv::ui::input

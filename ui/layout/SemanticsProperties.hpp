@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace orv::ui::layout {
+
+// What kind of control a node is, for tests and assistive tools.
+enum class Role { BUTTON, CHECKBOX, SWITCH, RADIO_BUTTON, TAB, IMAGE, DROPDOWN_LIST };
+
+// How urgently a change of a live region's content is announced.
+enum class LiveRegionMode { POLITE, ASSERTIVE };
+
+// A progress control's value and range; `steps` > 0 makes it discrete (that many values between the ends).
+struct ProgressBarRangeInfo {
+    float current = 0.f;
+    float start = 0.f;
+    float end = 1.f;
+    int steps = 0;
+    bool operator==(const ProgressBarRangeInfo&) const = default;
+};
+
+// An action a node offers beyond clicking, by its label; `action` returns whether it was performed.
+struct CustomAccessibilityAction {
+    std::string label;
+    std::function<bool()> action;
+};
+
+}  // namespace orv::ui::layout

@@ -1,0 +1,284 @@
+// Window: one SDL window, its renderer and streaming texture, and the scene shown in it.
+//
+// States: open (turns run) and closed (SDL_QUIT, the window's close button or close(); runOnce returns false).
+// A turn (runOnce) runs the dispatcher's due work, waits in SDL for at most the time to the next timer or frame
+// (no wait when something is invalid or a picture waits to be shown), turns every event into input, runs the
+// work that caused, then renders if the scene needs a frame (animations at most every FRAME_INTERVAL_MS) and
+// presents only when the canvas was redrawn or the window was exposed. Size changes resize the canvas to the
+// renderer's pixel size; the texture follows at the next present.
+#include "ui/window/Window.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace orv::ui::window {
+
+namespace {
+
+constexpr int64_t FRAME_INTERVAL_MS = 16;
+// Touch fingers get pointer ids above the mouse's (0).
+constexpr int64_t FIRST_FINGER_ID = 1;
+
+std::runtime_error sdlError(const std::string& what) {
+    return std::runtime_error(what + ": " + SDL_GetError());
+}
+
+int densityOf(SDL_Window* window) {
+    float ddpi = 0.f;
+    int display = SDL_GetWindowDisplayIndex(window);
+    if (display >= 0 && SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) == 0 && ddpi > 0.f)
+        return std::max(1, static_cast<int>(std::lround(ddpi / 96.f)));
+    return 1;
+}
+
+}  // namespace
+
+void Window::wakeUp() {
+    SDL_Event event{};
+    event.type = SDL_USEREVENT;
+    SDL_PushEvent(&event);
+}
+
+Window::Window(std::shared_ptr<platform::concurrent::MainDispatcher> main, WindowOptions options)
+    : main_(std::move(main)), options_(std::move(options)) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        throw sdlError("Could not start SDL video");
+    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width,
+                               options_.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+        auto error = sdlError("Could not open a window");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        throw error;
+    }
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_)
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+        auto error = sdlError("Could not create a renderer");
+        SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        throw error;
+    }
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    unit::Density density{options_.density.value_or(densityOf(window_)), options_.fontScale};
+    scene_ = std::make_unique<layout::ComposeScene>(main_,
+                                                    layout::SceneOptions{width, height, density, options_.background});
+    pointers_ = std::make_unique<input::PointerInputDispatcher>(*scene_);
+}
+
+Window::~Window() {
+    pointers_.reset();
+    scene_.reset();
+    // Let the cancelled gestures and effects unwind while their dispatcher still runs here.
+    main_->runPending();
+    if (texture_)
+        SDL_DestroyTexture(texture_);
+    SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void Window::setContent(std::function<void()> content) {
+    scene_->setContent([this, content = std::move(content)] {
+        runtime::CompositionLocalProvider({input::LocalBackDispatcher.provides(&back_)}, content);
+    });
+}
+
+void Window::run() {
+    while (runOnce(1000)) {
+    }
+}
+
+bool Window::runOnce(int64_t maxWaitMs) {
+    main_->runPending();
+    int64_t now = main_->clock().nowMs();
+    int64_t wait = std::max<int64_t>(0, maxWaitMs);
+    if (scene_->hasInvalidations() || presentNeeded_) {
+        wait = 0;
+    } else if (scene_->needsFrame()) {
+        wait = std::min(wait, std::max<int64_t>(0, lastFrameMs_ + FRAME_INTERVAL_MS - now));
+    }
+    if (auto timer = main_->nextTimerAtMs())
+        wait = std::min(wait, std::max<int64_t>(0, *timer - now));
+    SDL_Event event;
+    bool got = wait > 0 ? SDL_WaitEventTimeout(&event, static_cast<int>(wait)) != 0 : SDL_PollEvent(&event) != 0;
+    while (got) {
+        handle(event);
+        got = SDL_PollEvent(&event) != 0;
+    }
+    main_->runPending();
+    if (!open_)
+        return false;
+    now = main_->clock().nowMs();
+    bool animating = !scene_->hasInvalidations() && scene_->needsFrame();
+    if (scene_->needsFrame() && (!animating || now >= lastFrameMs_ + FRAME_INTERVAL_MS)) {
+        lastFrameMs_ = now;
+        if (scene_->render(now))
+            presentNeeded_ = true;
+    }
+    if (presentNeeded_)
+        present();
+    return open_;
+}
+
+input::Offset Window::toPixels(float x, float y) const {
+    int windowWidth = 0, windowHeight = 0;
+    SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
+    const auto& canvas = scene_->canvas();
+    float sx = windowWidth > 0 ? static_cast<float>(canvas.width()) / static_cast<float>(windowWidth) : 1.f;
+    float sy = windowHeight > 0 ? static_cast<float>(canvas.height()) / static_cast<float>(windowHeight) : 1.f;
+    return {x * sx, y * sy};
+}
+
+void Window::handle(const SDL_Event& event) {
+    using input::PointerEventType;
+    using input::PointerType;
+    int64_t now = main_->clock().nowMs();
+    switch (event.type) {
+        case SDL_QUIT:
+            open_ = false;
+            break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_CLOSE:
+                    open_ = false;
+                    break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    syncSize();
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                    presentNeeded_ = true;
+                    break;
+                case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+                    if (!options_.density)
+                        scene_->setDensity({densityOf(window_), options_.fontScale});
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (event.motion.which == SDL_TOUCH_MOUSEID)
+                break;
+            pointers_->send({PointerEventType::MOVE,
+                             {0},
+                             PointerType::MOUSE,
+                             toPixels(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)),
+                             (event.motion.state & SDL_BUTTON_LMASK) != 0,
+                             now,
+                             {}});
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (event.button.which == SDL_TOUCH_MOUSEID)
+                break;
+            bool down = event.type == SDL_MOUSEBUTTONDOWN;
+            if (event.button.button == SDL_BUTTON_X1) {
+                if (down)
+                    back_.onBackPressed();
+            } else if (event.button.button == SDL_BUTTON_LEFT) {
+                pointers_->send({down ? PointerEventType::PRESS : PointerEventType::RELEASE,
+                                 {0},
+                                 PointerType::MOUSE,
+                                 toPixels(static_cast<float>(event.button.x), static_cast<float>(event.button.y)),
+                                 down,
+                                 now,
+                                 {}});
+            }
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            if (event.wheel.which == SDL_TOUCH_MOUSEID)
+                break;
+            int x = 0, y = 0;
+            uint32_t buttons = SDL_GetMouseState(&x, &y);
+            float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f;
+            // SDL counts up (away from the user) as positive; scrolling down is positive here.
+            input::Offset delta{flip * event.wheel.preciseX, -flip * event.wheel.preciseY};
+            pointers_->send({PointerEventType::SCROLL,
+                             {0},
+                             PointerType::MOUSE,
+                             toPixels(static_cast<float>(x), static_cast<float>(y)),
+                             (buttons & SDL_BUTTON_LMASK) != 0,
+                             now,
+                             delta});
+            break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            const auto& canvas = scene_->canvas();
+            input::Offset at{event.tfinger.x * static_cast<float>(canvas.width()),
+                             event.tfinger.y * static_cast<float>(canvas.height())};
+            PointerEventType type = event.type == SDL_FINGERDOWN ? PointerEventType::PRESS
+                                    : event.type == SDL_FINGERUP ? PointerEventType::RELEASE
+                                                                 : PointerEventType::MOVE;
+            pointers_->send({type,
+                             {FIRST_FINGER_ID + static_cast<int64_t>(event.tfinger.fingerId)},
+                             PointerType::TOUCH,
+                             at,
+                             event.type != SDL_FINGERUP,
+                             now,
+                             {}});
+            break;
+        }
+        case SDL_KEYDOWN:
+            if (!event.key.repeat && (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_AC_BACK))
+                back_.onBackPressed();
+            break;
+        default:
+            break;
+    }
+}
+
+void Window::syncSize() {
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    if (width == scene_->canvas().width() && height == scene_->canvas().height())
+        return;
+    scene_->resize(width, height);
+}
+
+void Window::present() {
+    presentNeeded_ = false;
+    const auto& image = scene_->canvas().image();
+    if (image.width() <= 0 || image.height() <= 0)
+        return;
+    if (!texture_ || textureWidth_ != image.width() || textureHeight_ != image.height()) {
+        if (texture_)
+            SDL_DestroyTexture(texture_);
+        // RGBA32 is R, G, B, A in memory whatever the byte order: the canvas's layout.
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, image.width(),
+                                     image.height());
+        if (!texture_)
+            throw sdlError("Could not create the window's texture");
+        textureWidth_ = image.width();
+        textureHeight_ = image.height();
+    }
+    SDL_UpdateTexture(texture_, nullptr, image.rgba().data(), image.width() * 4);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+    ++presented_;
+}
+
+graphics::ImageBitmap Window::screenshot() {
+    if (!texture_)
+        return {};
+    int outputWidth = 0, outputHeight = 0;
+    SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+    int width = std::min(outputWidth, textureWidth_), height = std::min(outputHeight, textureHeight_);
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_Rect area{0, 0, width, height};
+    if (SDL_RenderReadPixels(renderer_, &area, SDL_PIXELFORMAT_RGBA32, rgba.data(), width * 4) != 0)
+        throw sdlError("Could not read the window's pixels");
+    return graphics::ImageBitmap(width, height, std::move(rgba));
+}
+
+}  // namespace orv::ui::window

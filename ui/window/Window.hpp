@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/concurrent/MainDispatcher.hpp"
+#include "ui/graphics/ImageBitmap.hpp"
+#include "ui/input/BackHandler.hpp"
+#include "ui/input/PointerInputDispatcher.hpp"
+#include "ui/layout/ComposeScene.hpp"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace orv::ui::window {
+
+struct WindowOptions {
+    std::string title{};
+    // The first size in screen units (the window manager's); the canvas follows the window's pixel size.
+    int width = 800;
+    int height = 600;
+    // Pixels per dp; none: derived from the display (its DPI over 96, rounded, at least 1).
+    std::optional<int> density{};
+    float fontScale = 1.f;
+    graphics::Color background = graphics::Color::BLACK;
+};
+
+// One resizable SDL window showing a scene. SDL events become pointer input (mouse, touch, wheel) and back
+// presses (Escape, the mouse's back button); the window's pixel size is the canvas size. Each turn drains the
+// main dispatcher, renders a frame when something was invalidated (or an animation waits for a frame, paced at
+// about 60 frames a second) and presents the canvas through a streaming texture only when it was redrawn: an
+// idle window draws and presents nothing and sleeps in SDL's event wait.
+// Thread affinity: the main thread (the dispatcher's); wakeUp() from any thread.
+class Window {
+  public:
+    // Throws std::runtime_error with SDL's message when video or the window cannot be set up.
+    Window(std::shared_ptr<platform::concurrent::MainDispatcher> main, WindowOptions options);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // What a MainDispatcher made for a window calls after a post: wakes the window's event wait.
+    static void wakeUp();
+
+    void setContent(std::function<void()> content);
+    // Runs turns until the window is closed (or close() was called).
+    void run();
+    // One turn: waits for an event, a timer or a frame at most `maxWaitMs`, handles what came, and renders and
+    // presents if needed. Returns false once the window was closed.
+    bool runOnce(int64_t maxWaitMs);
+    void close() { open_ = false; }
+
+    // Draws the current canvas into the renderer and reads it back (RGBA), without presenting.
+    graphics::ImageBitmap screenshot();
+    uint64_t presentedFrameCount() const { return presented_; }
+    const unit::Density& density() const { return scene_->density(); }
+    layout::ComposeScene& scene() { return *scene_; }
+    input::BackDispatcher& backDispatcher() { return back_; }
+
+  private:
+    void handle(const SDL_Event& event);
+    void syncSize();
+    void present();
+    input::Offset toPixels(float x, float y) const;
+
+    std::shared_ptr<platform::concurrent::MainDispatcher> main_;
+    WindowOptions options_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int textureWidth_ = 0;
+    int textureHeight_ = 0;
+    std::unique_ptr<layout::ComposeScene> scene_;
+    std::unique_ptr<input::PointerInputDispatcher> pointers_;
+    input::BackDispatcher back_;
+    bool open_ = true;
+    bool presentNeeded_ = false;
+    int64_t lastFrameMs_ = 0;
+    uint64_t presented_ = 0;
+};
+
+}  // namespace orv::ui::window

@@ -1,0 +1,147 @@
+// The window host on a real X server: an Xvfb of its own on a free display, used only by this test.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/concurrent/Clock.hpp"
+#include "ui/window/Window.hpp"
+#include "ui/window/tests/WindowDemo.hpp"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ORV_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORV_LSAN 1
+#endif
+#endif
+#ifdef ORV_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
+extern char** environ;
+
+namespace orv::ui::window {
+namespace {
+
+// An Xvfb server started with -displayfd (it picks a free display and writes its number), stopped on destruction.
+class XvfbServer {
+  public:
+    XvfbServer() {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        std::string fd = std::to_string(fds[1]);
+        const char* args[] = {"Xvfb",       "-displayfd", fd.c_str(), "-screen", "0",
+                              "320x240x24", "-nolisten",  "tcp",      nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        int failed = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char* const*>(args), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (failed != 0) {
+            pid_ = -1;
+            close(fds[0]);
+            return;
+        }
+        std::string number;
+        pollfd wait{fds[0], POLLIN, 0};
+        char c = 0;
+        while (poll(&wait, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (!number.empty())
+            display_ = ":" + number;
+    }
+    ~XvfbServer() {
+        if (pid_ <= 0)
+            return;
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+    const std::optional<std::string>& display() const { return display_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::optional<std::string> display_;
+};
+
+void pushButton(Uint32 type, int x, int y) {
+    SDL_Event event{};
+    event.type = type;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.button.clicks = 1;
+    event.button.x = x;
+    event.button.y = y;
+    SDL_PushEvent(&event);
+}
+
+template <typename Done>
+bool runUntil(Window& window, Done done) {
+    for (int turn = 0; turn < 200 && !done(); ++turn) {
+        if (!window.runOnce(20))
+            return false;
+    }
+    return done();
+}
+
+TEST(WindowXvfbTest, aSyntheticClickReachesAButtonTheScreenshotShowsItAndAnIdleWindowPresentsNothing) {
+    XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.display()) << "Xvfb did not start (scripts/install-deps installs it)";
+    setenv("DISPLAY", xvfb.display()->c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+#ifdef ORV_LSAN
+    // SDL's X11 session leaves a few blocks in libraries it unloads again, and D-Bus keeps its connection cache;
+    // neither is ours, so what this thread allocates while SDL runs is not counted as a leak.
+    __lsan::ScopedDisabler sdlAllocations;
+#endif
+    {
+        auto main = std::make_shared<platform::concurrent::MainDispatcher>(
+            std::make_shared<platform::concurrent::SystemClock>(), Window::wakeUp);
+        demo::DemoState state;
+        Window window(main,
+                      {.title = "demo", .width = 216, .height = 94, .density = 1, .background = demo::BACKGROUND});
+        window.setContent([&] { demo::WindowDemo(state); });
+        ASSERT_TRUE(runUntil(window, [&] { return window.presentedFrameCount() > 0; }));
+        auto first = window.screenshot();
+        ASSERT_EQ(first.width(), 216);
+        ASSERT_EQ(first.height(), 94);
+        EXPECT_EQ(first.pixel(20, 20), demo::BUTTON);
+        EXPECT_EQ(first.pixel(100, 20), demo::BUTTON);
+        EXPECT_EQ(first.pixel(2, 2), demo::BACKGROUND);
+
+        pushButton(SDL_MOUSEBUTTONDOWN, 30, 20);
+        pushButton(SDL_MOUSEBUTTONUP, 31, 21);
+        ASSERT_TRUE(runUntil(window, [&] { return state.firstClicks.peek() == 1; }));
+        ASSERT_TRUE(runUntil(window, [&] { return window.screenshot().pixel(30, 20) == demo::CLICKED; }));
+        auto clicked = window.screenshot();
+        EXPECT_EQ(clicked.pixel(100, 20), demo::BUTTON);
+        EXPECT_EQ(state.secondClicks.peek(), 0);
+
+        // Idle: turns go by (each waiting in SDL) and nothing is presented.
+        for (int turn = 0; turn < 5; ++turn)
+            window.runOnce(20);
+        uint64_t presented = window.presentedFrameCount();
+        for (int turn = 0; turn < 10; ++turn)
+            ASSERT_TRUE(window.runOnce(20));
+        EXPECT_EQ(window.presentedFrameCount(), presented);
+    }
+    // All of SDL, so its D-Bus connection is shut down too (the test process ends here).
+    SDL_Quit();
+    unsetenv("DISPLAY");
+}
+
+}  // namespace
+}  // namespace orv::ui::window
