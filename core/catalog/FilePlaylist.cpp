@@ -237,7 +237,7 @@ std::optional<PlaylistSong> readEntry(std::string_view line) {
     return song;
 }
 
-// Kotlin-style equality without regard to case: per code point, equal as they are, in upper case, or in the
+// Equality without regard to case: per code point, equal as they are, in upper case, or in the
 // lower case of their upper case.
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     std::size_t i = 0;
