@@ -25,6 +25,14 @@ void fillPixels(uint8_t* at, size_t count, Color c) {
 
 void Canvas::clear(Color color) { fillPixels(image_.rgba().data(), image_.rgba().size() / 4, color); }
 
+void Canvas::clear(Color color, unit::IntRect area) {
+    unit::IntRect r = area.intersect({0, 0, width(), height()});
+    if (r.isEmpty()) return;
+    for (int y = r.top; y < r.bottom; ++y) {
+        fillPixels(&image_.rgba()[(static_cast<size_t>(y) * image_.width() + r.left) * 4], r.width(), color);
+    }
+}
+
 void Canvas::save() { saved_.push_back(state_); }
 
 void Canvas::restore() {

@@ -32,6 +32,8 @@ public:
     int height() const { return image_.height(); }
 
     void clear(Color color);
+    // Sets the pixels of `area` (image pixels, clipped to the image) to `color`, without blending.
+    void clear(Color color, unit::IntRect area);
     void save();
     // Throws StateError without a matching save().
     void restore();

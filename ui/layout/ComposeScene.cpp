@@ -10,6 +10,8 @@
 // callback is left to the window host (to wake its loop).
 #include "ui/layout/ComposeScene.hpp"
 
+#include <algorithm>
+
 #include "ui/layout/Box.hpp"
 #include "ui/layout/Layout.hpp"
 
@@ -33,7 +35,8 @@ void ComposeScene::setContent(std::function<void()> content) {
     composition_->setContent([this] {
         auto& root = *root_;
         detail::NodeParentScope scope(root, options_.density);
-        runtime::CompositionLocalProvider({LocalDensity.provides(options_.density)}, content_);
+        runtime::CompositionLocalProvider(
+            {LocalDensity.provides(options_.density), runtime::LocalWindowVisible.provides(windowVisible_)}, content_);
     });
 }
 
@@ -41,12 +44,14 @@ void ComposeScene::resize(int width, int height) {
     options_.width = width;
     options_.height = height;
     canvas_ = std::make_unique<graphics::Canvas>(width, height);
+    fullRedraw_ = true;
     composition_->invalidate(runtime::Phase::LAYOUT);
 }
 
 void ComposeScene::setDensity(unit::Density density) {
     if (density == options_.density) return;
     options_.density = density;
+    fullRedraw_ = true;
     composition_->invalidate(runtime::Phase::COMPOSITION);
 }
 
@@ -89,7 +94,8 @@ bool ComposeScene::render(int64_t frameTimeMs) {
     if (laidOut) attachElements(*root_, {});
     bool drew = false;
     if (composition_->isInvalid(runtime::Phase::DRAW)) {
-        composition_->observe(runtime::Phase::DRAW, [this] { draw(); });
+        bool full = fullRedraw_ || composition_->isDrawingInvalidBeyondTree();
+        composition_->observe(runtime::Phase::DRAW, [this, full] { draw(full); });
         drew = true;
     }
     return drew;
@@ -102,10 +108,124 @@ void ComposeScene::measureAndPlace() {
     at.place(root_->outer(), 0, 0);
 }
 
-void ComposeScene::draw() {
+void ComposeScene::draw(bool full) {
     ++draws_;
-    canvas_->clear(options_.background);
+    ++frame_;
+    auto damage = findDamage();
+    fullRedraw_ = false;
+    unit::IntRect whole{0, 0, canvas_->width(), canvas_->height()};
+    if (full || !damage) {
+        canvas_->clear(options_.background);
+        root_->outer().draw(*canvas_, options_.density);
+        lastDamage_ = whole;
+        return;
+    }
+    // Everything is drawn again (so every state read while drawing is observed), clipped to the damaged area.
+    lastDamage_ = damage->intersect(whole);
+    if (lastDamage_.isEmpty()) lastDamage_ = {};
+    canvas_->save();
+    canvas_->clipRect(lastDamage_);
+    canvas_->clear(options_.background, lastDamage_);
     root_->outer().draw(*canvas_, options_.density);
+    canvas_->restore();
+}
+
+namespace {
+// Elements that decide what a node paints or where: drawing, layout and parent data (drawing order).
+bool paints(const ModifierElement& e) {
+    using K = ModifierElement::Kind;
+    return e.kind() == K::DRAW || e.kind() == K::LAYOUT || e.kind() == K::PARENT_DATA;
+}
+// A drawing element made of functions may paint outside its node's bounds, so no area covers its change.
+bool unbounded(const std::vector<std::shared_ptr<const ModifierElement>>& elements) {
+    for (const auto& e : elements) {
+        if (e->kind() == ModifierElement::Kind::DRAW && e->valueKey().type == 0) return true;
+    }
+    return false;
+}
+struct DamageWalk {
+    uint64_t frame;
+    std::vector<std::shared_ptr<NodeMemory>>& seen;
+    std::optional<unit::IntRect> area{};
+    bool unsafe = false;
+    size_t order = 0;
+    std::vector<unit::IntRect> bounds{};
+
+    void add(const unit::IntRect& r) {
+        if (r.isEmpty()) return;
+        if (!area) {
+            area = r;
+            return;
+        }
+        area = unit::IntRect{std::min(area->left, r.left), std::min(area->top, r.top), std::max(area->right, r.right),
+                             std::max(area->bottom, r.bottom)};
+    }
+    void visit(const LayoutNode& node, unit::IntOffset parentOrigin, bool isRoot) {
+        unit::IntOffset origin = parentOrigin;
+        bounds.clear();
+        for (const auto& coordinator : node.coordinators()) {
+            origin = origin + coordinator->position();
+            bounds.push_back(unit::IntRect::of(origin, coordinator->size()));
+        }
+        if (!isRoot) record(node);
+        if (node.hasZIndex()) {
+            for (const LayoutNode* child : node.drawOrder()) visit(*child, origin, false);
+        } else {
+            for (const auto& child : node.children()) visit(*child, origin, false);
+        }
+    }
+    void record(const LayoutNode& node) {
+        if (!node.memory) {
+            unsafe = true;
+            return;
+        }
+        auto& drawn = node.memory->drawn;
+        size_t at = order++;
+        const auto& elements = node.modifier().elements();
+        bool fresh = drawn.frame == 0;
+        bool changed = fresh || drawn.order != at || drawn.bounds != bounds;
+        size_t k = 0;
+        for (const auto& e : elements) {
+            if (!paints(*e)) continue;
+            if (k >= drawn.elements.size() || !e->sameAs(*drawn.elements[k])) changed = true;
+            ++k;
+        }
+        if (k != drawn.elements.size()) changed = true;
+        if (changed) {
+            if (unbounded(drawn.elements)) unsafe = true;
+            if (!fresh) {
+                for (const auto& r : drawn.bounds) add(r);
+            }
+            for (const auto& r : bounds) add(r);
+            drawn.elements.clear();
+            for (const auto& e : elements) {
+                if (paints(*e)) drawn.elements.push_back(e);
+            }
+            if (unbounded(drawn.elements)) unsafe = true;
+            drawn.bounds = bounds;
+        }
+        drawn.frame = frame;
+        drawn.order = at;
+        seen.push_back(node.memory);
+    }
+};
+}  // namespace
+
+std::optional<unit::IntRect> ComposeScene::findDamage() {
+    std::vector<std::shared_ptr<NodeMemory>> seen;
+    seen.reserve(drawnNodes_.size());
+    DamageWalk walk{frame_, seen};
+    walk.visit(*root_, {}, true);
+    // Nodes that left the tree: what they painted is damaged.
+    for (const auto& memory : drawnNodes_) {
+        if (memory->drawn.frame == frame_) continue;
+        if (unbounded(memory->drawn.elements)) walk.unsafe = true;
+        for (const auto& r : memory->drawn.bounds) walk.add(r);
+        memory->drawn.frame = 0;
+    }
+    drawnNodes_ = std::move(seen);
+    if (walk.unsafe) return std::nullopt;
+    return walk.area.value_or(unit::IntRect{});
 }
 
 void ComposeScene::reportSizes(const LayoutNode& node) {

@@ -3,12 +3,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "ui/graphics/Canvas.hpp"
 #include "ui/layout/LayoutNode.hpp"
 #include "ui/runtime/Composition.hpp"
 #include "ui/runtime/CompositionLocal.hpp"
+#include "ui/runtime/WindowVisibility.hpp"
 
 namespace orv::ui::layout {
 
@@ -36,6 +39,9 @@ public:
     void setContent(std::function<void()> content);
     void resize(int width, int height);
     void setDensity(unit::Density density);
+    // Whether the window is on screen; the content reads it through runtime::LocalWindowVisible.
+    void setWindowVisible(bool visible) { windowVisible_.setValue(visible); }
+    bool windowVisible() const { return windowVisible_.peek(); }
 
     // Runs one frame at `frameTimeMs`: coroutines waiting for a frame resume (their tasks run), then what is
     // invalid is redone. Returns whether the canvas was redrawn.
@@ -51,21 +57,31 @@ public:
     const unit::Density& density() const { return options_.density; }
     uint64_t layoutCount() const { return layouts_; }
     uint64_t drawCount() const { return draws_; }
+    // The area the last drawing changed (the whole canvas after a full redraw); the host presents only that.
+    unit::IntRect lastDamage() const { return lastDamage_; }
 
 private:
     void rebuild();
     void measureAndPlace();
-    void draw();
+    void draw(bool full);
+    // Records what each node looks like now and returns the area that differs from the last picture, or nullopt
+    // when only a full redraw is safe.
+    std::optional<unit::IntRect> findDamage();
     void reportSizes(const LayoutNode& node);
     void attachElements(const LayoutNode& node, unit::IntOffset parentOrigin);
 
     std::shared_ptr<platform::concurrent::MainDispatcher> main_;
     SceneOptions options_;
     std::function<void()> content_;
+    runtime::MutableState<bool> windowVisible_{true};
     std::unique_ptr<LayoutNode> root_;
     std::unique_ptr<graphics::Canvas> canvas_;
     std::unique_ptr<runtime::Composition> composition_;
     bool layoutNeeded_ = false;
+    bool fullRedraw_ = true;
+    uint64_t frame_ = 0;
+    std::vector<std::shared_ptr<NodeMemory>> drawnNodes_;
+    unit::IntRect lastDamage_{};
     uint64_t layouts_ = 0;
     uint64_t draws_ = 0;
 };

@@ -100,30 +100,29 @@ void Coordinator::drawFrom(size_t index, graphics::Canvas& canvas, const unit::D
 
 LayoutNode::LayoutNode(Modifier modifier, std::shared_ptr<MeasurePolicy> policy, unit::Density density)
     : modifier_(std::move(modifier)), policy_(std::move(policy)), density_(density) {
-    std::vector<std::pair<size_t, const ModifierElement*>> pending;
-    std::vector<std::pair<const LayoutModifierElement*, decltype(pending)>> steps;
     const auto& elements = modifier_.elements();
-    for (size_t i = 0; i < elements.size(); ++i) {
+    size_t layoutSteps = 0;
+    for (const auto& element : elements) {
+        const ModifierElement* e = element.get();
+        if (e->kind() == ModifierElement::Kind::PARENT_DATA) static_cast<const ParentDataElement*>(e)->apply(parentData_);
+        if (e->kind() == ModifierElement::Kind::LAYOUT) ++layoutSteps;
+    }
+    // Built innermost first (walking the chain backwards), so each knows its inner step; an element attaches to
+    // the step after it.
+    coordinators_.reserve(layoutSteps + 1);
+    coordinators_.push_back(std::make_unique<Coordinator>(*this, nullptr, nullptr));
+    for (size_t i = elements.size(); i-- > 0;) {
         const ModifierElement* e = elements[i].get();
-        if (e->kind() == ModifierElement::Kind::PARENT_DATA) {
-            static_cast<const ParentDataElement*>(e)->apply(parentData_);
-        } else if (e->kind() == ModifierElement::Kind::LAYOUT) {
-            steps.emplace_back(static_cast<const LayoutModifierElement*>(e), std::move(pending));
-            pending.clear();
+        if (e->kind() == ModifierElement::Kind::PARENT_DATA) continue;
+        if (e->kind() == ModifierElement::Kind::LAYOUT) {
+            auto* inner = coordinators_.back().get();
+            coordinators_.push_back(std::make_unique<Coordinator>(*this, static_cast<const LayoutModifierElement*>(e), inner));
         } else {
-            pending.emplace_back(i, e);
+            coordinators_.back()->attach(i, e);
         }
     }
-    steps.emplace_back(nullptr, std::move(pending));
-    // Built innermost first, so each knows its inner step.
-    std::vector<std::unique_ptr<Coordinator>> built(steps.size());
-    Coordinator* inner = nullptr;
-    for (size_t k = steps.size(); k-- > 0;) {
-        built[k] = std::make_unique<Coordinator>(*this, steps[k].first, inner);
-        for (auto& [index, element] : steps[k].second) built[k]->attach(index, element);
-        inner = built[k].get();
-    }
-    coordinators_ = std::move(built);
+    for (auto& c : coordinators_) c->reverseAttached();
+    std::reverse(coordinators_.begin(), coordinators_.end());
 }
 
 LayoutNode& LayoutNode::addChild(std::unique_ptr<LayoutNode> child) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <span>
 #include <memory>
@@ -18,6 +19,14 @@ class LayoutNode;
 struct NodeMemory {
     std::map<size_t, unit::IntSize> reportedSizes;
     std::map<size_t, std::shared_ptr<ElementState>> elementStates;
+    // What the node looked like in the last picture: its drawing-relevant elements, its steps' bounds in the root
+    // and its place in the drawing order (the scene finds the damaged area with it).
+    struct Drawn {
+        std::vector<std::shared_ptr<const ModifierElement>> elements;
+        std::vector<unit::IntRect> bounds;
+        uint64_t frame = 0;
+        size_t order = 0;
+    } drawn;
 };
 
 // One step of a node's measurement: a layout modifier, or (the last one) the node's own measure policy. The
@@ -38,6 +47,8 @@ public:
     Coordinator* inner() const { return inner_; }
     const std::vector<std::pair<size_t, const ModifierElement*>>& attached() const { return attached_; }
     void attach(size_t index, const ModifierElement* element) { attached_.emplace_back(index, element); }
+    // Puts elements attached last-first back into chain order.
+    void reverseAttached() { std::reverse(attached_.begin(), attached_.end()); }
 
 private:
     void drawFrom(size_t index, graphics::Canvas& canvas, const unit::Density& density) const;

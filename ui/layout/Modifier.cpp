@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace orv::ui::layout {
@@ -225,10 +226,30 @@ std::shared_ptr<const ModifierElement> make(A&&... args) {
     return std::make_shared<const T>(std::forward<A>(args)...);
 }
 
+// Value keys, one type number per maker below.
+enum KeyType : uint32_t { SIZE = 1, DEFAULT_MIN, FILL_WIDTH, FILL_HEIGHT, FILL_SIZE, PADDING, OFFSET, INTRINSIC_WIDTH,
+                          INTRINSIC_HEIGHT, ALIGN, ALIGN_H, ALIGN_V, BASELINE, WEIGHT, Z_INDEX, BACKGROUND, BORDER, CLIP,
+                          ALPHA };
+
+uint32_t bitsOf(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+template <typename T, typename... A>
+std::shared_ptr<const ModifierElement> keyed(ModifierElement::ValueKey key, A&&... args) {
+    auto element = std::make_shared<T>(std::forward<A>(args)...);
+    element->setValueKey(key);
+    return element;
+}
+
 }  // namespace
 
 Modifier Modifier::then(std::shared_ptr<const ModifierElement> element) const {
-    Modifier next = *this;
+    Modifier next;
+    next.elements_.reserve(elements_.size() + 1);
+    next.elements_ = elements_;
     next.elements_.push_back(std::move(element));
     return next;
 }
@@ -239,30 +260,31 @@ Modifier Modifier::then(const Modifier& other) const {
     return next;
 }
 
-Modifier Modifier::size(Dp width, Dp height) const { return then(make<SizeElement>(width, height, width, height)); }
-Modifier Modifier::width(Dp width) const { return then(make<SizeElement>(width, Dp{NAN}, width, Dp{NAN})); }
-Modifier Modifier::height(Dp height) const { return then(make<SizeElement>(Dp{NAN}, height, Dp{NAN}, height)); }
-Modifier Modifier::width(IntrinsicSize kind) const { return then(make<IntrinsicElement>(true, kind)); }
-Modifier Modifier::height(IntrinsicSize kind) const { return then(make<IntrinsicElement>(false, kind)); }
+Modifier Modifier::size(Dp width, Dp height) const { return then(keyed<SizeElement>({SIZE, {bitsOf(width.value), bitsOf(height.value), bitsOf(width.value), bitsOf(height.value)}}, width, height, width, height)); }
+Modifier Modifier::width(Dp width) const { return then(keyed<SizeElement>({SIZE, {bitsOf(width.value), bitsOf(NAN), bitsOf(width.value), bitsOf(NAN)}}, width, Dp{NAN}, width, Dp{NAN})); }
+Modifier Modifier::height(Dp height) const { return then(keyed<SizeElement>({SIZE, {bitsOf(NAN), bitsOf(height.value), bitsOf(NAN), bitsOf(height.value)}}, Dp{NAN}, height, Dp{NAN}, height)); }
+Modifier Modifier::width(IntrinsicSize kind) const { return then(keyed<IntrinsicElement>({INTRINSIC_WIDTH, {static_cast<uint32_t>(kind)}}, true, kind)); }
+Modifier Modifier::height(IntrinsicSize kind) const { return then(keyed<IntrinsicElement>({INTRINSIC_HEIGHT, {static_cast<uint32_t>(kind)}}, false, kind)); }
 Modifier Modifier::sizeIn(Dp minWidth, Dp minHeight, Dp maxWidth, Dp maxHeight) const {
-    return then(make<SizeElement>(minWidth, minHeight, maxWidth, maxHeight));
+    return then(keyed<SizeElement>({SIZE, {bitsOf(minWidth.value), bitsOf(minHeight.value), bitsOf(maxWidth.value), bitsOf(maxHeight.value)}},
+                                    minWidth, minHeight, maxWidth, maxHeight));
 }
 Modifier Modifier::defaultMinSize(Dp minWidth, Dp minHeight) const {
-    return then(make<DefaultMinSizeElement>(minWidth, minHeight));
+    return then(keyed<DefaultMinSizeElement>({DEFAULT_MIN, {bitsOf(minWidth.value), bitsOf(minHeight.value)}}, minWidth, minHeight));
 }
-Modifier Modifier::fillMaxWidth(float fraction) const { return then(make<FillElement>(true, false, fraction)); }
-Modifier Modifier::fillMaxHeight(float fraction) const { return then(make<FillElement>(false, true, fraction)); }
-Modifier Modifier::fillMaxSize(float fraction) const { return then(make<FillElement>(true, true, fraction)); }
+Modifier Modifier::fillMaxWidth(float fraction) const { return then(keyed<FillElement>({FILL_WIDTH, {bitsOf(fraction)}}, true, false, fraction)); }
+Modifier Modifier::fillMaxHeight(float fraction) const { return then(keyed<FillElement>({FILL_HEIGHT, {bitsOf(fraction)}}, false, true, fraction)); }
+Modifier Modifier::fillMaxSize(float fraction) const { return then(keyed<FillElement>({FILL_SIZE, {bitsOf(fraction)}}, true, true, fraction)); }
 
 Modifier Modifier::padding(PaddingValues v) const {
     for (Dp d : {v.start, v.top, v.end, v.bottom}) {
         if (d.value < 0) throw std::invalid_argument("Padding must be non-negative");
     }
-    return then(make<PaddingElement>(v));
+    return then(keyed<PaddingElement>({PADDING, {bitsOf(v.start.value), bitsOf(v.top.value), bitsOf(v.end.value), bitsOf(v.bottom.value)}}, v));
 }
 
 Modifier Modifier::offset(Dp x, Dp y) const {
-    return then(make<OffsetElement>([x, y](const unit::Density& d) { return unit::IntOffset{d.roundToPx(x), d.roundToPx(y)}; }));
+    return then(keyed<OffsetElement>({OFFSET, {bitsOf(x.value), bitsOf(y.value)}}, [x, y](const unit::Density& d) { return unit::IntOffset{d.roundToPx(x), d.roundToPx(y)}; }));
 }
 Modifier Modifier::offset(std::function<unit::IntOffset(const unit::Density&)> offset) const {
     return then(make<OffsetElement>(std::move(offset)));
@@ -281,28 +303,28 @@ Modifier Modifier::align(VerticalAlignment a) const {
     return then(make<ParentDataFn>([a](ParentData& d) { d.verticalAlignment = a; }));
 }
 Modifier Modifier::alignByBaseline() const {
-    return then(make<ParentDataFn>([](ParentData& d) { d.alignByBaseline = true; }));
+    return then(keyed<ParentDataFn>({BASELINE}, [](ParentData& d) { d.alignByBaseline = true; }));
 }
 Modifier Modifier::weight(float weight, Fill fill) const {
     if (!(weight > 0)) throw std::invalid_argument("invalid weight; must be greater than zero");
-    return then(make<ParentDataFn>([weight, fill](ParentData& d) {
+    return then(keyed<ParentDataFn>({WEIGHT, {bitsOf(weight), static_cast<uint32_t>(fill)}}, [weight, fill](ParentData& d) {
         d.weight = weight;
         d.fill = fill == Fill::YES;
     }));
 }
 Modifier Modifier::zIndex(float z) const {
-    return then(make<ParentDataFn>([z](ParentData& d) { d.zIndex = z; }));
+    return then(keyed<ParentDataFn>({Z_INDEX, {bitsOf(z)}}, [z](ParentData& d) { d.zIndex = z; }));
 }
 
 Modifier Modifier::background(graphics::Color color) const {
-    return then(make<DrawFn>([color](ContentDrawScope& s) {
+    return then(keyed<DrawFn>({BACKGROUND, {color.argb}}, [color](ContentDrawScope& s) {
         s.drawRect(color);
         s.drawContent();
     }));
 }
 
 Modifier Modifier::border(Dp width, graphics::Color color) const {
-    return then(make<DrawFn>([width, color](ContentDrawScope& s) {
+    return then(keyed<DrawFn>({BORDER, {bitsOf(width.value), color.argb}}, [width, color](ContentDrawScope& s) {
         s.drawContent();
         auto size = s.size();
         int stroke = std::max(0, s.roundToPx(width));
@@ -326,7 +348,7 @@ Modifier Modifier::drawWithContent(std::function<void(ContentDrawScope&)> draw) 
 }
 
 Modifier Modifier::clip() const {
-    return then(make<DrawFn>([](ContentDrawScope& s) {
+    return then(keyed<DrawFn>({CLIP}, [](ContentDrawScope& s) {
         s.canvas().save();
         s.canvas().clipRect({0, 0, s.size().width, s.size().height});
         s.drawContent();
@@ -335,7 +357,7 @@ Modifier Modifier::clip() const {
 }
 
 Modifier Modifier::alpha(float alpha) const {
-    return then(make<DrawFn>([alpha](ContentDrawScope& s) {
+    return then(keyed<DrawFn>({ALPHA, {bitsOf(alpha)}}, [alpha](ContentDrawScope& s) {
         s.canvas().save();
         s.canvas().multiplyAlpha(alpha);
         s.drawContent();

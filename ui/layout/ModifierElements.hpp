@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,14 +25,28 @@ namespace orv::ui::layout {
 class ModifierElement {
 public:
     enum class Kind { LAYOUT, DRAW, PARENT_DATA, SIZE_CHANGED, SEMANTICS, POINTER_INPUT };
+    // What a plain-value element is made of (its maker and its arguments' bits), so that the same element made
+    // again by a recomposition is known to act the same. Type 0: no value key (functions inside).
+    struct ValueKey {
+        uint32_t type = 0;
+        std::array<uint32_t, 4> bits{};
+        bool operator==(const ValueKey&) const = default;
+    };
     virtual ~ModifierElement() = default;
     Kind kind() const { return kind_; }
+    const ValueKey& valueKey() const { return key_; }
+    // Whether this element certainly acts as `other` does: the same object, or equal value keys.
+    bool sameAs(const ModifierElement& other) const {
+        return this == &other || (key_.type != 0 && kind_ == other.kind_ && key_ == other.key_);
+    }
+    void setValueKey(ValueKey key) { key_ = key; }
 
 protected:
     explicit ModifierElement(Kind kind) : kind_(kind) {}
 
 private:
     Kind kind_;
+    ValueKey key_{};
 };
 
 class LayoutModifierElement : public ModifierElement {

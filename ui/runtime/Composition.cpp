@@ -58,6 +58,7 @@ bool Composition::recomposeIfNeeded() {
 void Composition::observe(Phase phase, const std::function<void()>& phaseWork) {
     frameRequested_ = false;
     invalid_[index(phase)] = false;
+    if (phase == Phase::DRAW) drawReadsChanged_ = false;
     auto& reads = reads_[index(phase)];
     reads.clear();
     detail::ReadObservation observation(&reads);
@@ -68,6 +69,7 @@ bool Composition::isInvalid(Phase phase) const { return invalid_[index(phase)]; 
 
 void Composition::invalidate(Phase phase) {
     invalid_[index(phase)] = true;
+    if (phase == Phase::DRAW) drawReadsChanged_ = true;
     // Layout and composition changes always need a new picture.
     invalid_[index(Phase::DRAW)] = true;
     requestFrame();
@@ -78,6 +80,7 @@ void Composition::onStateWritten(const void* state) {
     for (size_t i = 0; i < 3; ++i) {
         if (reads_[i].count(state)) {
             invalid_[i] = true;
+            if (i == index(Phase::DRAW)) drawReadsChanged_ = true;
             any = true;
         }
     }

@@ -35,6 +35,9 @@ public:
     void observe(Phase phase, const std::function<void()>& phaseWork);
 
     bool isInvalid(Phase phase) const;
+    // Whether drawing is invalid for a reason the tree does not show: a state read while drawing was written, or
+    // invalidate(DRAW) was called. Cleared when drawing runs.
+    bool isDrawingInvalidBeyondTree() const { return drawReadsChanged_; }
     void invalidate(Phase phase);
     uint64_t recompositionCount() const { return recompositions_; }
     const std::shared_ptr<FrameClock>& frameClock() const { return frameClock_; }
@@ -55,6 +58,7 @@ private:
     detail::ReadSet reads_[3];
     bool invalid_[3] = {false, false, false};
     bool frameRequested_ = false;
+    bool drawReadsChanged_ = false;
     bool disposed_ = false;
     uint64_t recompositions_ = 0;
 };

@@ -39,6 +39,11 @@ void ComposeTester::waitForIdle() {
     throw platform::errors::StateError("The scene did not become idle within 100 frames");
 }
 
+void ComposeTester::setWindowVisible(bool visible) {
+    scene_->setWindowVisible(visible);
+    waitForIdle();
+}
+
 void ComposeTester::advanceFrame() {
     main_->advanceTimeBy(options_.frameIntervalMs);
     scene_->render(nowMs());

@@ -47,6 +47,9 @@ public:
     // Runs pending tasks and frames (without moving the clock) until nothing is invalid. Coroutines waiting for a
     // frame wait for advanceFrame/advanceTimeBy. Throws StateError after 100 frames that keep invalidating.
     void waitForIdle();
+    // Hides or shows the window the content is in (as the window host does on minimise and restore), then waits
+    // for idle.
+    void setWindowVisible(bool visible);
     // Moves the clock one frame interval and renders a frame.
     void advanceFrame();
     // Moves the clock by `ms` in frame steps, rendering a frame at each.

@@ -153,6 +153,16 @@ void Window::handle(const SDL_Event& event) {
                 case SDL_WINDOWEVENT_EXPOSED:
                     presentNeeded_ = true;
                     break;
+                // Off screen (hidden or minimised) the content stops its flow collection until shown again.
+                case SDL_WINDOWEVENT_HIDDEN:
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    scene_->setWindowVisible(false);
+                    break;
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    scene_->setWindowVisible(true);
+                    break;
                 case SDL_WINDOWEVENT_DISPLAY_CHANGED:
                     if (!options_.density)
                         scene_->setDensity({densityOf(window_), options_.fontScale});

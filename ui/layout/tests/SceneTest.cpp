@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ui/image/ImageDecoder.hpp"
 #include "ui/layout/Box.hpp"
+#include "ui/layout/RowColumn.hpp"
+#include "platform/concurrent/StateFlow.hpp"
+#include "ui/runtime/CollectAsState.hpp"
 #include "ui/runtime/Effects.hpp"
 #include "ui/test/ComposeTester.hpp"
 
@@ -110,6 +114,66 @@ TEST(SceneTest, findingByTagNeedsExactlyOneNode) {
 
 TEST(SceneTest, emittingLayoutsOutsideASceneFails) {
     EXPECT_THROW(Box(), platform::errors::StateError);
+}
+
+// A recomposition that changes one box redraws only its area; a box that leaves is painted over with the
+// background; the rest of the picture stays as it was.
+TEST(SceneTest, aChangeRedrawsOnlyTheDamagedAreaAndARemovedNodeIsErased) {
+    ComposeTester tester({.width = 8, .height = 4, .background = Color::WHITE});
+    runtime::MutableState<Color> second(Color::RED);
+    runtime::MutableState<bool> third(true);
+    tester.setContent([&] {
+        Row(Modifier(), {}, [&] {
+            Box(Modifier().size(2_dp).background(Color::BLUE));
+            Spacer(Modifier().width(1_dp));
+            Box(Modifier().size(2_dp).background(second.value()));
+            Spacer(Modifier().width(1_dp));
+            if (third.value()) Box(Modifier().size(2_dp).background(Color::GREEN));
+        });
+    });
+    second.setValue(Color::BLACK);
+    tester.waitForIdle();
+    EXPECT_EQ(tester.scene().lastDamage(), (unit::IntRect{3, 0, 5, 2}));
+    EXPECT_EQ(tester.captureToImage().pixel(4, 1), Color::BLACK);
+    EXPECT_EQ(tester.captureToImage().pixel(0, 0), Color::BLUE);
+    third.setValue(false);
+    tester.waitForIdle();
+    // The row narrowed with it, so its old area is damaged too; the canvas below it is not.
+    EXPECT_EQ(tester.scene().lastDamage(), (unit::IntRect{0, 0, 8, 2}));
+    EXPECT_EQ(tester.captureToImage().pixel(7, 1), Color::WHITE);
+    EXPECT_EQ(tester.captureToImage().pixel(4, 1), Color::BLACK);
+}
+
+// Flow collection follows the window: nothing is collected while it is hidden, and showing it again brings the
+// flow's current value (the writes made while hidden are not replayed one by one).
+TEST(SceneTest, collectAsStateCollectsOnlyWhileTheWindowIsShown) {
+    ComposeTester tester({.width = 4, .height = 4});
+    platform::concurrent::MutableStateFlow<int> flow(1);
+    std::vector<int> seen;
+    tester.setContent([&] { seen.push_back(runtime::collectAsState(flow.asStateFlow()).value()); });
+    EXPECT_EQ(flow.subscriptionCount(), 1u);
+
+    tester.setWindowVisible(false);
+    EXPECT_EQ(flow.subscriptionCount(), 0u);
+    flow.setValue(2);
+    flow.setValue(3);
+    tester.waitForIdle();
+    EXPECT_EQ(seen.back(), 1);
+
+    tester.setWindowVisible(true);
+    EXPECT_EQ(flow.subscriptionCount(), 1u);
+    EXPECT_EQ(seen.back(), 3);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 2), 0);
+    flow.setValue(4);
+    tester.waitForIdle();
+    EXPECT_EQ(seen.back(), 4);
+
+    // Hidden twice in a row and a flow that did not change meanwhile: one subscription at a time, the same value.
+    tester.setWindowVisible(false);
+    tester.setWindowVisible(false);
+    tester.setWindowVisible(true);
+    EXPECT_EQ(flow.subscriptionCount(), 1u);
+    EXPECT_EQ(seen.back(), 4);
 }
 
 }  // namespace
