@@ -36,7 +36,8 @@ struct BigTree {
     }
 };
 
-// Composing, laying out and drawing the whole tree (a recomposition from the root with every node rebuilt).
+// A recomposition from the root with nothing changed: every node is composed again (its modifier chain made
+// anew) and reused; none measures again, and the frame draws.
 void BM_UiFullFrame2000Nodes(benchmark::State& state) {
     BigTree tree;
     for (auto _ : state) {

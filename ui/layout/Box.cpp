@@ -50,6 +50,11 @@ public:
         return r;
     }
 
+    bool sameAs(const MeasurePolicy& other) const override {
+        auto* o = dynamic_cast<const BoxPolicy*>(&other);
+        return o && o->o_ == o_;
+    }
+
 private:
     BoxOptions o_;
 };
@@ -63,6 +68,9 @@ public:
     int maxIntrinsicWidth(MeasureScope&, std::span<Measurable* const>, int) override { return 0; }
     int minIntrinsicHeight(MeasureScope&, std::span<Measurable* const>, int) override { return 0; }
     int maxIntrinsicHeight(MeasureScope&, std::span<Measurable* const>, int) override { return 0; }
+    bool sameAs(const MeasurePolicy& other) const override {
+        return dynamic_cast<const SpacerPolicy*>(&other) != nullptr;
+    }
 };
 
 }  // namespace

@@ -1,13 +1,14 @@
 // ComposeScene: one frame = frame clock, composition, layout, drawing.
 //
-// render() first wakes the coroutines waiting for a frame and runs the main dispatcher's pending tasks (so their
-// state writes land in this frame). Then, up to a bound, it recomposes while the composition is invalid (which
-// rebuilds root_) and lays out while a recomposition happened or layout is invalid; layout may write state read by
-// composition (BoxWithConstraints, onSizeChanged callbacks), hence the loop. Last it draws when drawing is
-// invalid. After the last layout pass, attached elements (pointer input) get their bounds and their states, kept
-// in the nodes' memory; a state whose element left its chain position is dropped. Whether a frame is needed is
-// read from the composition's invalid phases and the frame clock's waiters; the composition's invalidation
-// callback is left to the window host (to wake its loop).
+// The root node lives across recompositions (as long as the density); each recomposition emits its children again,
+// reusing the nodes that keep their shape. render() first wakes the coroutines waiting for a frame and runs the main
+// dispatcher's pending tasks (so their state writes land in this frame). Then, up to a bound, it recomposes while
+// the composition is invalid (which re-emits the tree under root_) and lays out while a recomposition happened or
+// layout is invalid; layout may write state read by composition (BoxWithConstraints, onSizeChanged callbacks), hence
+// the loop. Last it draws when drawing is invalid. After the last layout pass, attached elements (pointer input) get
+// their bounds and their states, kept in the nodes' memory; a state whose element left its chain position is
+// dropped. Whether a frame is needed is read from the composition's invalid phases and the frame clock's waiters;
+// the composition's invalidation callback is left to the window host (to wake its loop).
 #include "ui/layout/ComposeScene.hpp"
 
 #include <algorithm>
@@ -24,6 +25,7 @@ constexpr int MAX_PASSES_PER_FRAME = 8;
 ComposeScene::ComposeScene(std::shared_ptr<platform::concurrent::MainDispatcher> main, SceneOptions options)
     : main_(std::move(main)),
       options_(options),
+      rootPolicy_(boxMeasurePolicy({})),
       canvas_(std::make_unique<graphics::Canvas>(options.width, options.height)),
       composition_(std::make_unique<runtime::Composition>(main_)) {
 }
@@ -34,9 +36,13 @@ void ComposeScene::setContent(std::function<void()> content) {
     content_ = std::move(content);
     composition_->setContent([this] {
         auto& root = *root_;
-        detail::NodeParentScope scope(root, options_.density);
-        runtime::CompositionLocalProvider(
-            {LocalDensity.provides(options_.density), runtime::LocalWindowVisible.provides(windowVisible_)}, content_);
+        root.reuse(Modifier(), rootPolicy_);
+        {
+            detail::NodeParentScope scope(root, options_.density);
+            runtime::CompositionLocalProvider(
+                {LocalDensity.provides(options_.density), runtime::LocalWindowVisible.provides(windowVisible_)}, content_);
+        }
+        root.finishComposition();
     });
 }
 
@@ -64,7 +70,9 @@ bool ComposeScene::hasInvalidations() const {
 bool ComposeScene::needsFrame() const { return hasInvalidations() || composition_->frameClock()->hasAwaiters(); }
 
 void ComposeScene::rebuild() {
-    root_ = std::make_unique<LayoutNode>(Modifier(), boxMeasurePolicy({}), options_.density);
+    // The root lives as long as the density: a new density makes every node anew.
+    if (!root_ || root_->density() != options_.density)
+        root_ = std::make_unique<LayoutNode>(Modifier(), rootPolicy_, options_.density);
     if (!composition_->recomposeIfNeeded()) return;
     layoutNeeded_ = true;
 }
@@ -77,9 +85,7 @@ bool ComposeScene::render(int64_t frameTimeMs) {
     for (int pass = 0; pass < MAX_PASSES_PER_FRAME; ++pass) {
         bool work = false;
         if (composition_->isInvalid(runtime::Phase::COMPOSITION) || !root_) {
-            auto previous = std::move(root_);
             rebuild();
-            if (!layoutNeeded_ && previous) root_ = std::move(previous);
             work = true;
         }
         if (layoutNeeded_ || composition_->isInvalid(runtime::Phase::LAYOUT)) {
@@ -227,6 +233,16 @@ std::optional<unit::IntRect> ComposeScene::findDamage() {
     if (walk.unsafe) return std::nullopt;
     return walk.area.value_or(unit::IntRect{});
 }
+
+namespace {
+uint64_t countMeasures(const LayoutNode& node) {
+    uint64_t n = node.measureCount();
+    for (const auto& child : node.children()) n += countMeasures(*child);
+    return n;
+}
+}  // namespace
+
+uint64_t ComposeScene::measureCount() const { return root_ ? countMeasures(*root_) : 0; }
 
 void ComposeScene::reportSizes(const LayoutNode& node) {
     for (const auto& coordinator : node.coordinators()) {

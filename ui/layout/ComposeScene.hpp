@@ -57,6 +57,8 @@ public:
     const unit::Density& density() const { return options_.density; }
     uint64_t layoutCount() const { return layouts_; }
     uint64_t drawCount() const { return draws_; }
+    // How many times the nodes now in the tree ran their measurement (a node keeping its last one counts nothing).
+    uint64_t measureCount() const;
     // The area the last drawing changed (the whole canvas after a full redraw); the host presents only that.
     unit::IntRect lastDamage() const { return lastDamage_; }
 
@@ -74,6 +76,7 @@ private:
     SceneOptions options_;
     std::function<void()> content_;
     runtime::MutableState<bool> windowVisible_{true};
+    std::shared_ptr<MeasurePolicy> rootPolicy_;
     std::unique_ptr<LayoutNode> root_;
     std::unique_ptr<graphics::Canvas> canvas_;
     std::unique_ptr<runtime::Composition> composition_;

@@ -38,12 +38,22 @@ void Layout(const Modifier& modifier, std::shared_ptr<MeasurePolicy> policy, con
     using MemorySlot = runtime::detail::ValueSlot<std::shared_ptr<NodeMemory>>;
     auto& slot = group.group().slot;
     if (!slot) slot = std::make_unique<MemorySlot>(std::make_shared<NodeMemory>(), runtime::AnyKey{});
-    LayoutNode& node = currentParent->addChild(std::make_unique<LayoutNode>(modifier, std::move(policy), density));
-    node.memory = runtime::detail::slotOf<std::shared_ptr<NodeMemory>>(group.group()).value;
+    const auto& memory = runtime::detail::slotOf<std::shared_ptr<NodeMemory>>(group.group()).value;
+    std::unique_ptr<LayoutNode> made;
+    if (memory->node && memory->node->canTake(modifier, density)) made = LayoutNode::takeFrom(*memory->node);
+    if (made) {
+        made->reuse(modifier, std::move(policy));
+    } else {
+        made = std::make_unique<LayoutNode>(modifier, std::move(policy), density);
+        made->memory = memory;
+        memory->node = made.get();
+    }
+    LayoutNode& node = currentParent->addChild(std::move(made));
     if (content) {
         detail::NodeParentScope scope(node, density);
         content();
     }
+    node.finishComposition();
 }
 
 void Layout(const Modifier& modifier, MeasureFunction measure, const Content& content, const Site& site) {

@@ -5,6 +5,13 @@
 // so they see the size at that point of the chain. measure() runs a coordinator's step, which measures the next one
 // in and places it at once (placement is eager, in the parent's measure); the parent places the outermost one.
 // draw() translates to the coordinator's position and runs the attached draw elements around the inner content.
+//
+// Reuse: a recomposition hands a node of the last tree its new chain when the chain has the same shape (reuse()),
+// and the node's children are moved over from the last tree as they are emitted again (takeFrom()). Measurement
+// states: not measured, or measured_ under lastConstraints_. Composition keeps measured_ only when the node is pure
+// (layout and parent-data elements with value keys, a comparable policy, pure children), its inputs compare equal,
+// its children are the same nodes and each kept its measurement. measureOuter() then returns the kept result for
+// the same constraints. An intrinsic query (which may measure children under other constraints) voids it.
 #include "ui/layout/LayoutNode.hpp"
 
 #include <algorithm>
@@ -28,6 +35,11 @@ std::optional<int> mergedChildBaseline(const LayoutNode& node) {
 }  // namespace
 
 Placeable& Coordinator::measure(const Constraints& constraints) {
+    if (this == &node_.outer()) return node_.measureOuter(constraints);
+    return measureStep(constraints);
+}
+
+Placeable& Coordinator::measureStep(const Constraints& constraints) {
     MeasureScope scope(node_.density());
     MeasureResult result;
     if (element_) {
@@ -46,24 +58,28 @@ Placeable& Coordinator::measure(const Constraints& constraints) {
 }
 
 int Coordinator::minIntrinsicWidth(int height) {
+    node_.forgetMeasurement();
     MeasureScope scope(node_.density());
     if (element_) return element_->minIntrinsicWidth(scope, *inner_, height);
     auto children = node_.childMeasurables();
     return node_.policy().minIntrinsicWidth(scope, children, height);
 }
 int Coordinator::maxIntrinsicWidth(int height) {
+    node_.forgetMeasurement();
     MeasureScope scope(node_.density());
     if (element_) return element_->maxIntrinsicWidth(scope, *inner_, height);
     auto children = node_.childMeasurables();
     return node_.policy().maxIntrinsicWidth(scope, children, height);
 }
 int Coordinator::minIntrinsicHeight(int width) {
+    node_.forgetMeasurement();
     MeasureScope scope(node_.density());
     if (element_) return element_->minIntrinsicHeight(scope, *inner_, width);
     auto children = node_.childMeasurables();
     return node_.policy().minIntrinsicHeight(scope, children, width);
 }
 int Coordinator::maxIntrinsicHeight(int width) {
+    node_.forgetMeasurement();
     MeasureScope scope(node_.density());
     if (element_) return element_->maxIntrinsicHeight(scope, *inner_, width);
     auto children = node_.childMeasurables();
@@ -125,9 +141,108 @@ LayoutNode::LayoutNode(Modifier modifier, std::shared_ptr<MeasurePolicy> policy,
     std::reverse(coordinators_.begin(), coordinators_.end());
 }
 
+LayoutNode::~LayoutNode() {
+    if (memory && memory->node == this) memory->node = nullptr;
+}
+
+namespace {
+// Elements whose values the measurement depends on.
+bool measures(const ModifierElement& e) {
+    using K = ModifierElement::Kind;
+    return e.kind() == K::LAYOUT || e.kind() == K::PARENT_DATA;
+}
+}  // namespace
+
+bool LayoutNode::canTake(const Modifier& modifier, const unit::Density& density) const {
+    const auto& now = modifier_.elements();
+    const auto& next = modifier.elements();
+    if (density != density_ || now.size() != next.size()) return false;
+    for (size_t i = 0; i < now.size(); ++i) {
+        if (now[i]->kind() != next[i]->kind()) return false;
+    }
+    return true;
+}
+
+void LayoutNode::reuse(Modifier modifier, std::shared_ptr<MeasurePolicy> policy) {
+    const auto& now = modifier_.elements();
+    const auto& next = modifier.elements();
+    bool same = policy_->sameAs(*policy);
+    for (size_t i = 0; i < now.size() && same; ++i) {
+        if (measures(*now[i]) && !next[i]->sameAs(*now[i])) same = false;
+    }
+    // The steps keep their places: rebind each to the element at its index in the new chain.
+    size_t step = coordinators_.size() - 1;
+    for (size_t i = next.size(); i-- > 0;) {
+        if (next[i]->kind() == ModifierElement::Kind::LAYOUT) {
+            --step;
+            coordinators_[step]->rebind(static_cast<const LayoutModifierElement*>(next[i].get()));
+        }
+    }
+    for (auto& c : coordinators_) {
+        for (size_t k = 0; k < c->attached().size(); ++k) c->rebindAttached(k, next[c->attached()[k].first].get());
+    }
+    modifier_ = std::move(modifier);
+    policy_ = std::move(policy);
+    parentData_ = {};
+    for (const auto& element : modifier_.elements()) {
+        if (element->kind() == ModifierElement::Kind::PARENT_DATA)
+            static_cast<const ParentDataElement*>(element.get())->apply(parentData_);
+    }
+    inputsSame_ = same;
+    previousOrder_.clear();
+    for (const auto& c : children_) previousOrder_.push_back(c.get());
+    previousChildren_ = std::move(children_);
+    children_.clear();
+    measurables_.clear();
+    hasZIndex_ = false;
+}
+
+std::unique_ptr<LayoutNode> LayoutNode::takeFrom(LayoutNode& child) {
+    LayoutNode* parent = child.parent_;
+    if (!parent) return nullptr;
+    for (auto* list : {&parent->previousChildren_, &parent->children_}) {
+        if (child.indexInParent_ < list->size() && (*list)[child.indexInParent_].get() == &child) {
+            parent->measurables_.clear();
+            return std::move((*list)[child.indexInParent_]);
+        }
+    }
+    return nullptr;
+}
+
+void LayoutNode::finishComposition() {
+    previousChildren_.clear();
+    bool pure = policy_->sameAs(*policy_);
+    for (const auto& e : modifier_.elements()) {
+        if (measures(*e) && e->valueKey().type == 0) pure = false;
+    }
+    bool kept = inputsSame_ && previousOrder_.size() == children_.size();
+    for (size_t i = 0; i < children_.size(); ++i) {
+        const LayoutNode& c = *children_[i];
+        pure = pure && c.pure_;
+        kept = kept && c.measured_ && previousOrder_[i] == &c;
+    }
+    pure_ = pure;
+    measured_ = measured_ && pure && kept;
+    inputsSame_ = false;
+    previousOrder_.clear();
+}
+
+Placeable& LayoutNode::measureOuter(const Constraints& constraints) {
+    Coordinator& step = outer();
+    if (measured_ && constraints == lastConstraints_) return step;
+    ++measures_;
+    measured_ = false;
+    step.measureStep(constraints);
+    lastConstraints_ = constraints;
+    measured_ = pure_;
+    return step;
+}
+
 LayoutNode& LayoutNode::addChild(std::unique_ptr<LayoutNode> child) {
     hasZIndex_ = hasZIndex_ || child->parentData().zIndex != 0.f;
     measurables_.clear();
+    child->parent_ = this;
+    child->indexInParent_ = children_.size();
     children_.push_back(std::move(child));
     return *children_.back();
 }

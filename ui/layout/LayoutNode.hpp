@@ -17,6 +17,8 @@ class LayoutNode;
 // What survives a node being rebuilt by recomposition: the sizes last reported to onSizeChanged and the attached
 // elements' states, by the element's position in the chain.
 struct NodeMemory {
+    // The node the group emitted last, while it lives: recomposition reuses it when its chain has the same shape.
+    LayoutNode* node = nullptr;
     std::map<size_t, unit::IntSize> reportedSizes;
     std::map<size_t, std::shared_ptr<ElementState>> elementStates;
     // What the node looked like in the last picture: its drawing-relevant elements, its steps' bounds in the root
@@ -37,6 +39,8 @@ public:
         : node_(node), element_(element), inner_(inner) {}
 
     Placeable& measure(const unit::Constraints& constraints) override;
+    // This step's own measurement (measure() of the outermost step goes through the node, which may keep it).
+    Placeable& measureStep(const unit::Constraints& constraints);
     int minIntrinsicWidth(int height) override;
     int maxIntrinsicWidth(int height) override;
     int minIntrinsicHeight(int width) override;
@@ -45,6 +49,9 @@ public:
 
     void draw(graphics::Canvas& canvas, const unit::Density& density) const;
     Coordinator* inner() const { return inner_; }
+    // Points the step at the element of the same position in a reused node's new chain.
+    void rebind(const LayoutModifierElement* element) { element_ = element; }
+    void rebindAttached(size_t at, const ModifierElement* element) { attached_[at].second = element; }
     const std::vector<std::pair<size_t, const ModifierElement*>>& attached() const { return attached_; }
     void attach(size_t index, const ModifierElement* element) { attached_.emplace_back(index, element); }
     // Puts elements attached last-first back into chain order.
@@ -60,12 +67,31 @@ private:
 };
 
 // A node of the layout tree made by composition: its modifier chain, measure policy and children. Recomposition
-// builds a new tree; measure/place and drawing run on it until the next one.
+// builds a new tree, reusing the nodes whose chains keep their shape; measure/place and drawing run on it until
+// the next one. A node whose measuring inputs (layout and parent-data elements, policy, children) all compare
+// equal, and which reads no state while measuring, keeps its last measurement under the same constraints.
 class LayoutNode {
 public:
     LayoutNode(Modifier modifier, std::shared_ptr<MeasurePolicy> policy, unit::Density density);
+    ~LayoutNode();
     LayoutNode(const LayoutNode&) = delete;
     LayoutNode& operator=(const LayoutNode&) = delete;
+
+    // Whether `modifier` has this node's chain shape (the same element kinds in the same order) under `density`.
+    bool canTake(const Modifier& modifier, const unit::Density& density) const;
+    // Starts reusing this node for a new composition: the new chain (canTake() holds) and policy; the children
+    // are emitted again (takeFrom() moves each one over from the last tree).
+    void reuse(Modifier modifier, std::shared_ptr<MeasurePolicy> policy);
+    // Moves `child` (a node of the last tree) out of its last parent; nullptr when it is not found there.
+    static std::unique_ptr<LayoutNode> takeFrom(LayoutNode& child);
+    // Ends this node's composition: drops the last children not emitted again and settles whether the last
+    // measurement still holds.
+    void finishComposition();
+    // Measures the outermost step, or keeps the last result when nothing it depends on changed.
+    Placeable& measureOuter(const unit::Constraints& constraints);
+    // An intrinsic query may measure the children under other constraints: the kept measurement is void.
+    void forgetMeasurement() { measured_ = false; }
+    uint64_t measureCount() const { return measures_; }
 
     // The outermost step: what the parent measures and places.
     Coordinator& outer() { return *coordinators_.front(); }
@@ -94,8 +120,18 @@ private:
     ParentData parentData_;
     std::vector<std::unique_ptr<Coordinator>> coordinators_;
     std::vector<std::unique_ptr<LayoutNode>> children_;
+    // While being composed again: the children of the last composition, taken one by one.
+    std::vector<std::unique_ptr<LayoutNode>> previousChildren_;
+    std::vector<const LayoutNode*> previousOrder_;
     std::vector<Measurable*> measurables_;
+    LayoutNode* parent_ = nullptr;
+    size_t indexInParent_ = 0;
     bool hasZIndex_ = false;
+    bool inputsSame_ = false;      // reused with measuring inputs equal to the last composition's
+    bool pure_ = false;            // this node and all below measure from values only
+    bool measured_ = false;        // the last measurement still holds under lastConstraints_
+    unit::Constraints lastConstraints_{};
+    uint64_t measures_ = 0;
 };
 
 }  // namespace orv::ui::layout

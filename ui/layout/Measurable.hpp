@@ -103,6 +103,12 @@ public:
     virtual int maxIntrinsicWidth(MeasureScope& scope, std::span<Measurable* const> children, int height);
     virtual int minIntrinsicHeight(MeasureScope& scope, std::span<Measurable* const> children, int width);
     virtual int maxIntrinsicHeight(MeasureScope& scope, std::span<Measurable* const> children, int width);
+    // Whether this policy certainly measures as `other` does and reads no state: then a node whose inputs are
+    // unchanged keeps its last measurement. False when unknown (the default: the node always measures).
+    virtual bool sameAs(const MeasurePolicy& other) const {
+        (void)other;
+        return false;
+    }
 };
 
 using MeasureFunction =

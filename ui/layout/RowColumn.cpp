@@ -172,6 +172,11 @@ public:
         return horizontal_ ? crossIntrinsic(s, ch, w, true) : mainIntrinsic(s, ch, w, true);
     }
 
+    bool sameAs(const MeasurePolicy& other) const override {
+        auto* o = dynamic_cast<const RowColumnPolicy*>(&other);
+        return o && o->horizontal_ == horizontal_ && o->arrangement_ == arrangement_ && o->crossBias_ == crossBias_;
+    }
+
 private:
     bool horizontal_;
     Arrangement arrangement_;

@@ -96,6 +96,7 @@ public:
     uint64_t recompositionCount() const { return scene_->composition().recompositionCount(); }
     uint64_t layoutCount() const { return scene_->layoutCount(); }
     uint64_t drawCount() const { return scene_->drawCount(); }
+    uint64_t measureCount() const { return scene_->measureCount(); }
     int64_t nowMs() const;
     platform::concurrent::MainDispatcher& dispatcher() { return *main_; }
     layout::ComposeScene& scene() { return *scene_; }

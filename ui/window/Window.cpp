@@ -117,8 +117,10 @@ bool Window::runOnce(int64_t maxWaitMs) {
     bool animating = !scene_->hasInvalidations() && scene_->needsFrame();
     if (scene_->needsFrame() && (!animating || now >= lastFrameMs_ + FRAME_INTERVAL_MS)) {
         lastFrameMs_ = now;
-        if (scene_->render(now))
+        if (scene_->render(now)) {
             presentNeeded_ = true;
+            addUploadArea(scene_->lastDamage());
+        }
     }
     if (presentNeeded_)
         present();
@@ -253,6 +255,17 @@ void Window::syncSize() {
     scene_->resize(width, height);
 }
 
+void Window::addUploadArea(const unit::IntRect& damage) {
+    if (damage.isEmpty())
+        return;
+    if (uploadArea_.isEmpty()) {
+        uploadArea_ = damage;
+        return;
+    }
+    uploadArea_ = {std::min(uploadArea_.left, damage.left), std::min(uploadArea_.top, damage.top),
+                   std::max(uploadArea_.right, damage.right), std::max(uploadArea_.bottom, damage.bottom)};
+}
+
 void Window::present() {
     presentNeeded_ = false;
     const auto& image = scene_->canvas().image();
@@ -268,8 +281,20 @@ void Window::present() {
             throw sdlError("Could not create the window's texture");
         textureWidth_ = image.width();
         textureHeight_ = image.height();
+        uploadAll_ = true;
     }
-    SDL_UpdateTexture(texture_, nullptr, image.rgba().data(), image.width() * 4);
+    unit::IntRect whole{0, 0, image.width(), image.height()};
+    unit::IntRect area = uploadAll_ ? whole : uploadArea_.intersect(whole);
+    if (area == whole) {
+        SDL_UpdateTexture(texture_, nullptr, image.rgba().data(), image.width() * 4);
+    } else if (!area.isEmpty()) {
+        SDL_Rect rect{area.left, area.top, area.width(), area.height()};
+        size_t start =
+            (static_cast<size_t>(area.top) * static_cast<size_t>(image.width()) + static_cast<size_t>(area.left)) * 4;
+        SDL_UpdateTexture(texture_, &rect, image.rgba().data() + start, image.width() * 4);
+    }
+    uploadAll_ = false;
+    uploadArea_ = {};
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);

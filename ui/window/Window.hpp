@@ -66,6 +66,7 @@ class Window {
     void handle(const SDL_Event& event);
     void syncSize();
     void present();
+    void addUploadArea(const unit::IntRect& damage);
     input::Offset toPixels(float x, float y) const;
 
     std::shared_ptr<platform::concurrent::MainDispatcher> main_;
@@ -80,6 +81,10 @@ class Window {
     input::BackDispatcher back_;
     bool open_ = true;
     bool presentNeeded_ = false;
+    // What the texture lacks of the canvas: everything (a new texture, an exposed window) or the area drawn since
+    // the last upload.
+    bool uploadAll_ = true;
+    unit::IntRect uploadArea_{};
     int64_t lastFrameMs_ = 0;
     uint64_t presented_ = 0;
 };

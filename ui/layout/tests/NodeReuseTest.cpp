@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/layout/Box.hpp"
+#include "ui/layout/Layout.hpp"
+#include "ui/layout/RowColumn.hpp"
+#include "ui/runtime/Remember.hpp"
+#include "ui/test/ComposeTester.hpp"
+
+namespace orv::ui::layout {
+namespace {
+
+using namespace unit::literals;
+using graphics::Color;
+using test::ComposeTester;
+
+// Column { Row { a (4x4), b (6x6 with padding `pad` around red) }, outer (w x w) { inner (fills outer) } }:
+// seven nodes with the root. Every state is read by composition, so each write recomposes from the root.
+struct Tree {
+    runtime::MutableState<Color> colorA{Color::GREEN};
+    runtime::MutableState<float> pad{0.f};
+    runtime::MutableState<float> outerSize{8.f};
+
+    void content() {
+        Column(Modifier(), {}, [this] {
+            Row(Modifier(), {}, [this] {
+                Box(Modifier().size(4_dp).background(colorA.value()).testTag("a"));
+                Box(Modifier().size(6_dp).padding(unit::Dp{pad.value()}).background(Color::RED).testTag("b"));
+            });
+            Box(Modifier().size(unit::Dp{outerSize.value()}).testTag("outer"), {},
+                [] { Box(Modifier().fillMaxSize().background(Color::BLUE).testTag("inner")); });
+        });
+    }
+};
+
+TEST(NodeReuseTest, aReusedNodeMeasuresAgainOnlyWhenItsInputsOrConstraintsChange) {
+    struct Case {
+        std::string name;
+        std::function<void(Tree&)> change;
+        uint64_t measured;  // nodes that ran their measurement in the frame
+        std::function<void(ComposeTester&)> check;
+    };
+    std::vector<Case> cases = {
+        {"a colour (drawing only)", [](Tree& t) { t.colorA.setValue(Color::BLACK); }, 0,
+         [](ComposeTester& tester) { EXPECT_EQ(tester.captureToImage().pixel(1, 1), Color::BLACK); }},
+        // b, and the ancestors whose child changed: root, column, row.
+        {"b's padding", [](Tree& t) { t.pad.setValue(2.f); }, 4,
+         [](ComposeTester& tester) {
+             EXPECT_EQ(tester.captureToImage().pixel(5, 1), Color::TRANSPARENT);
+             EXPECT_EQ(tester.captureToImage().pixel(7, 3), Color::RED);
+             EXPECT_EQ(tester.captureToImage().pixel(1, 1), Color::GREEN);
+         }},
+        // outer's own size, and inner (its inputs are equal, its constraints are not); root and column above.
+        {"outer's size (inner's constraints)", [](Tree& t) { t.outerSize.setValue(5.f); }, 4,
+         [](ComposeTester& tester) {
+             auto inner = tester.onNodeWithTag("inner").boundsInRoot;
+             EXPECT_EQ(inner, (unit::IntRect{0, 6, 5, 11}));
+             EXPECT_EQ(tester.captureToImage().pixel(4, 10), Color::BLUE);
+             EXPECT_EQ(tester.captureToImage().pixel(6, 12), Color::TRANSPARENT);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComposeTester tester({.width = 20, .height = 20});
+        Tree tree;
+        tester.setContent([&] { tree.content(); });
+        auto measures = tester.measureCount(), recompositions = tester.recompositionCount();
+        // A recomposition where nothing changed measures nothing.
+        tester.scene().composition().invalidate(runtime::Phase::COMPOSITION);
+        tester.waitForIdle();
+        EXPECT_EQ(tester.recompositionCount(), recompositions + 1);
+        EXPECT_EQ(tester.measureCount(), measures);
+
+        c.change(tree);
+        tester.waitForIdle();
+        EXPECT_EQ(tester.recompositionCount(), recompositions + 2);
+        EXPECT_EQ(tester.measureCount(), measures + c.measured);
+        c.check(tester);
+    }
+}
+
+TEST(NodeReuseTest, aLayoutThatMayReadStateMeasuresOnEveryPassAndAResizeMeasuresAll) {
+    ComposeTester tester({.width = 20, .height = 20});
+    runtime::MutableState<int> unrelated(0);
+    int customRuns = 0;
+    tester.setContent([&] {
+        (void)unrelated.value();
+        Box(Modifier().size(3_dp).testTag("plain"));
+        Layout(Modifier().testTag("custom"), [&](MeasureScope& s, std::span<Measurable* const>, const unit::Constraints& c) {
+            ++customRuns;
+            return s.layout(c.maxWidth / 2, 2);
+        });
+    });
+    int runs = customRuns;
+    unrelated.setValue(1);
+    tester.waitForIdle();
+    // The function's node and its parent (the root) measure; the plain box keeps its measurement.
+    EXPECT_EQ(customRuns, runs + 1);
+    EXPECT_EQ(tester.onNodeWithTag("plain").boundsInRoot, (unit::IntRect{0, 0, 3, 3}));
+
+    auto measures = tester.measureCount();
+    tester.scene().resize(16, 20);
+    tester.waitForIdle();
+    EXPECT_EQ(tester.measureCount(), measures + 3);
+    EXPECT_EQ(tester.onNodeWithTag("custom").boundsInRoot.width(), 8);
+}
+
+TEST(NodeReuseTest, removingAKeyedChildMovesTheOthersIntoPlace) {
+    ComposeTester tester({.width = 4, .height = 8});
+    runtime::MutableState<std::vector<int>> keys(std::vector<int>{0, 1, 2, 3});
+    const Color colors[] = {Color::RED, Color::GREEN, Color::BLUE, Color::BLACK};
+    tester.setContent([&] {
+        Column(Modifier(), {}, [&] {
+            for (int k : keys.value()) runtime::key(k, [&] { Box(Modifier().size(2_dp).background(colors[k])); });
+        });
+    });
+    keys.setValue({0, 2, 3});
+    tester.waitForIdle();
+    const auto& image = tester.captureToImage();
+    EXPECT_EQ(image.pixel(1, 1), Color::RED);
+    EXPECT_EQ(image.pixel(1, 3), Color::BLUE);
+    EXPECT_EQ(image.pixel(1, 5), Color::BLACK);
+    EXPECT_EQ(image.pixel(1, 7), Color::TRANSPARENT);
+    keys.setValue({3, 0});
+    tester.waitForIdle();
+    EXPECT_EQ(tester.captureToImage().pixel(1, 1), Color::BLACK);
+    EXPECT_EQ(tester.captureToImage().pixel(1, 3), Color::RED);
+    EXPECT_EQ(tester.captureToImage().pixel(1, 5), Color::TRANSPARENT);
+}
+
+}  // namespace
+}  // namespace orv::ui::layout
