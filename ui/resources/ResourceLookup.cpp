@@ -29,6 +29,28 @@ std::string finish(const std::string& text, std::span<const FormatArgument> argu
     return arguments.empty() ? text : substitute(text, arguments);
 }
 
+// The text of the item chosen for the environment; when that fails (reported), the default item's; when that fails
+// too, the resource's key. Never throws a ResourceError.
+template <typename Resource, typename TextOf, typename Report>
+std::string textWithFallback(const Resource& resource, const ResourceEnvironment& environment, TextOf&& textOf,
+                             Report&& report) {
+    const LocaleEntry* chosen = nullptr;
+    try {
+        chosen = &chooseItem(resource.id, resource.items, environment);
+        return textOf(*chosen);
+    } catch (const ResourceError& error) {
+        report(error.what());
+    }
+    if (const LocaleEntry* fallback = defaultItem(resource.items); fallback != nullptr && fallback != chosen) {
+        try {
+            return textOf(*fallback);
+        } catch (const ResourceError& error) {
+            report(error.what());
+        }
+    }
+    return resource.key;
+}
+
 }  // namespace
 
 ResourceLookup::ResourceLookup(std::shared_ptr<platform::files::FileSystem> fileSystem,
@@ -82,21 +104,8 @@ std::string ResourceLookup::stringOf(const TextResource& resource, const Resourc
         }
         return finish(*text, arguments);
     };
-    const LocaleEntry* chosen = nullptr;
-    try {
-        chosen = &chooseItem(resource.id, resource.items, environment);
-        return textOf(*chosen);
-    } catch (const ResourceError& error) {
-        report(resource.id, error.what());
-    }
-    if (const LocaleEntry* fallback = defaultItem(resource.items); fallback != nullptr && fallback != chosen) {
-        try {
-            return textOf(*fallback);
-        } catch (const ResourceError& error) {
-            report(resource.id, error.what());
-        }
-    }
-    return resource.key;
+    return textWithFallback(resource, environment, textOf,
+                            [this, &resource](std::string_view message) { report(resource.id, message); });
 }
 
 std::string ResourceLookup::pluralOf(const PluralResource& resource, const ResourceEnvironment& environment,
@@ -117,21 +126,8 @@ std::string ResourceLookup::pluralOf(const PluralResource& resource, const Resou
         }
         return finish(text->second, arguments);
     };
-    const LocaleEntry* chosen = nullptr;
-    try {
-        chosen = &chooseItem(resource.id, resource.items, environment);
-        return textOf(*chosen);
-    } catch (const ResourceError& error) {
-        report(resource.id, error.what());
-    }
-    if (const LocaleEntry* fallback = defaultItem(resource.items); fallback != nullptr && fallback != chosen) {
-        try {
-            return textOf(*fallback);
-        } catch (const ResourceError& error) {
-            report(resource.id, error.what());
-        }
-    }
-    return resource.key;
+    return textWithFallback(resource, environment, textOf,
+                            [this, &resource](std::string_view message) { report(resource.id, message); });
 }
 
 std::optional<std::vector<std::uint8_t>> ResourceLookup::wholeFile(std::string_view id,
