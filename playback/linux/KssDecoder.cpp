@@ -12,8 +12,9 @@
 
 namespace orv::playback::linux {
 
-KssDecoder::KssDecoder(std::unique_ptr<native::KssPlayer> player, api::PcmFormat format, std::int32_t trackCount)
-    : player_(std::move(player)), format_(format), trackCount_(trackCount) {}
+KssDecoder::KssDecoder(std::unique_ptr<native::KssPlayer> player, api::PcmFormat format, std::int32_t trackCount,
+                       native::KssSeekStop seekStop)
+    : player_(std::move(player)), format_(format), trackCount_(trackCount), seekStop_(std::move(seekStop)) {}
 
 KssDecoder::~KssDecoder() {
     close();
@@ -61,7 +62,7 @@ std::int32_t KssDecoder::render(std::span<std::int16_t> buffer, std::int32_t sam
 }
 
 void KssDecoder::seekTo(std::int64_t positionMs) {
-    native::kss_seek(openPlayer(), std::max<std::int64_t>(positionMs, 0));
+    native::kss_seek(openPlayer(), std::max<std::int64_t>(positionMs, 0), seekStop_);
 }
 
 void KssDecoder::setFade(std::int64_t startMs, std::int64_t lengthMs) {

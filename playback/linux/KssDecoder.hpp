@@ -14,7 +14,9 @@ namespace orv::playback::linux {
 class KssDecoder final : public api::AudioDecoder {
   public:
     // Takes sole ownership of `player` (freed by close() or the destructor).
-    KssDecoder(std::unique_ptr<native::KssPlayer> player, api::PcmFormat format, std::int32_t trackCount);
+    // `seekStop`, when given, is asked between emulated chunks of every seek: true stops the seek early.
+    KssDecoder(std::unique_ptr<native::KssPlayer> player, api::PcmFormat format, std::int32_t trackCount,
+               native::KssSeekStop seekStop = {});
     ~KssDecoder() override;
     KssDecoder(const KssDecoder&) = delete;
     KssDecoder& operator=(const KssDecoder&) = delete;
@@ -40,6 +42,7 @@ class KssDecoder final : public api::AudioDecoder {
     std::unique_ptr<native::KssPlayer> player_;
     api::PcmFormat format_;
     std::int32_t trackCount_;
+    native::KssSeekStop seekStop_;
 };
 
 }  // namespace orv::playback::linux

@@ -63,7 +63,8 @@ std::unique_ptr<api::AudioDecoder> KssDecoderFactory::open(std::span<const std::
     if (sampleRate < LOWEST_SAMPLE_RATE || sampleRate > HIGHEST_SAMPLE_RATE) {
         throw std::invalid_argument("sampleRate " + std::to_string(sampleRate) + " is outside 8000..192000");
     }
-    return std::make_unique<KssDecoder>(openPlayer(bytes, sampleRate), api::PcmFormat{sampleRate, 2}, TRACK_COUNT);
+    return std::make_unique<KssDecoder>(openPlayer(bytes, sampleRate), api::PcmFormat{sampleRate, 2}, TRACK_COUNT,
+                                        seekStop_);
 }
 
 api::SourceInfo KssDecoderFactory::probe(std::span<const std::uint8_t> bytes) {

@@ -21,6 +21,10 @@ class KssDecoderFactory final : public api::AudioDecoderFactory {
     static constexpr std::int32_t PROBE_RATE = 32000;
     static constexpr std::int32_t TRACK_COUNT = 256;
 
+    // `seekStop`, when given, is asked between emulated chunks of every seek of the decoders made here (see
+    // DecoderPump::newerCommandWaiting).
+    explicit KssDecoderFactory(native::KssSeekStop seekStop = {}) : seekStop_(std::move(seekStop)) {}
+
     // The information of every song of every file: system "MSX", nothing else.
     static const api::DecoderTrackInfo& trackInformation();
 
@@ -32,6 +36,8 @@ class KssDecoderFactory final : public api::AudioDecoderFactory {
 
   private:
     static std::unique_ptr<native::KssPlayer> openPlayer(std::span<const std::uint8_t> bytes, std::int32_t sampleRate);
+
+    native::KssSeekStop seekStop_;
 };
 
 }  // namespace orv::playback::linux

@@ -210,7 +210,7 @@ std::int64_t kss_position_ms(const KssPlayer* player) {
     return player->position * 1000 / player->rate;
 }
 
-void kss_seek(KssPlayer* player, std::int64_t ms) {
+void kss_seek(KssPlayer* player, std::int64_t ms, const KssSeekStop& stop) {
     if (player->song < 0) {
         return;
     }
@@ -235,6 +235,9 @@ void kss_seek(KssPlayer* player, std::int64_t ms) {
     player->ended = 0;
     player->silentRun = 0;
     while (player->position < target) {
+        if (stop && stop()) {
+            return;
+        }
         keep(player);
         const auto n =
             static_cast<std::int32_t>(std::min<std::int64_t>(target - player->position, KssPlayer::CHUNK_FRAMES));

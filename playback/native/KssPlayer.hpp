@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -56,8 +57,11 @@ std::int32_t kss_start(KssPlayer* player, std::int32_t song);
 void kss_render(KssPlayer* player, std::int16_t* output, std::int32_t frames);
 // position * 1000 / rate.
 std::int64_t kss_position_ms(const KssPlayer* player);
+// Asked between emulated chunks of a seek: true stops the seek where it got to (a newer command is waiting).
+using KssSeekStop = std::function<bool()>;
+
 // Moves the position to `ms` (negative as 0) and clears the end; the fade stays. Nothing before the first start.
-void kss_seek(KssPlayer* player, std::int64_t ms);
+void kss_seek(KssPlayer* player, std::int64_t ms, const KssSeekStop& stop = {});
 // The track fades out linearly from `startMs` over `lengthMs` (negative values as 0) and then ends.
 void kss_set_fade(KssPlayer* player, std::int64_t startMs, std::int64_t lengthMs);
 // 1 once the track is over (fade end, eight seconds within -7..7, or the machine stopped).

@@ -262,6 +262,16 @@ TEST(KssPlayerTest, SeekingWithoutStatesEmulatesForwardOrRestartsTheSong) {
     EXPECT_EQ(f.render(1)[0], ramp(0));
 }
 
+TEST(KssPlayerTest, ASeekStopsBetweenChunksWhenANewerCommandWaits) {
+    Fixture f(1000);
+    ASSERT_EQ(kss_start(f.player.get(), 0), 1);
+    f.log.calculated.clear();
+    int asked = 0;
+    kss_seek(f.player.get(), 600000, [&asked] { return ++asked > 2; });  // two chunks, then a command is waiting
+    EXPECT_EQ(f.log.calculated, (std::vector<std::size_t>{1024, 1024}));
+    EXPECT_EQ(kss_position_ms(f.player.get()), 2048);
+}
+
 TEST(KssPlayerTest, SeekingClearsTheEndButKeepsTheFade) {
     Fixture f(1000, [](std::int64_t) { return std::int16_t{1000}; });
     ASSERT_EQ(kss_start(f.player.get(), 0), 1);
