@@ -31,7 +31,8 @@ std::shared_ptr<cat::testing::FakeSoundtrackStore> syntheticStore() {
 
 std::shared_ptr<cat::testing::FakeInspector> syntheticInspector() {
     auto inspector = std::make_shared<cat::testing::FakeInspector>();
-    inspector->fallback = cat::InspectedSoundtrack{"Game", "Composer", std::nullopt, {{"a", 1000, 0}, {"b", 2000, 0}, {"c", 3000, 0}}};
+    inspector->fallback =
+        cat::InspectedSoundtrack{"Game", "Composer", std::nullopt, {{"a", 1000, 0}, {"b", 2000, 0}, {"c", 3000, 0}}};
     return inspector;
 }
 

@@ -10,7 +10,8 @@ using namespace orv::platform::concurrent;
 // One update of a state flow nobody collects: the compare-and-set loop and the new shared value.
 void BM_StateFlowUpdate(benchmark::State& state) {
     MutableStateFlow<int64_t> counter(0);
-    for (auto _ : state) counter.update([](int64_t n) { return n + 1; });
+    for (auto _ : state)
+        counter.update([](int64_t n) { return n + 1; });
     benchmark::DoNotOptimize(counter.value());
     state.SetItemsProcessed(state.iterations());
 }
@@ -22,11 +23,13 @@ void BM_StateFlowUpdateWithCollectors(benchmark::State& state) {
     MutableStateFlow<int64_t> counter(0);
     int64_t seen = 0;
     std::vector<Subscription> collectors;
-    for (int i = 0; i < 4; ++i) collectors.push_back(counter.collect(main, [&](const int64_t& v) { seen = v; }));
+    for (int i = 0; i < 4; ++i)
+        collectors.push_back(counter.collect(main, [&](const int64_t& v) { seen = v; }));
     int64_t n = 0;
     for (auto _ : state) {
         counter.update([](int64_t v) { return v + 1; });
-        if (++n % 64 == 0) main->runUntilIdle();
+        if (++n % 64 == 0)
+            main->runUntilIdle();
     }
     main->runUntilIdle();
     benchmark::DoNotOptimize(seen);
@@ -39,7 +42,8 @@ void BM_MainDispatcherPostAndRun(benchmark::State& state) {
     auto main = MainDispatcher::forTests();
     int64_t ran = 0;
     for (auto _ : state) {
-        for (int i = 0; i < 1000; ++i) main->post([&ran] { ++ran; });
+        for (int i = 0; i < 1000; ++i)
+            main->post([&ran] { ++ran; });
         main->runPending();
     }
     benchmark::DoNotOptimize(ran);

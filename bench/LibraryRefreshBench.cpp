@@ -40,30 +40,33 @@ struct Library {
     std::shared_ptr<orv::platform::files::FileSystem> files = std::make_shared<orv::platform::files::PosixFileSystem>();
     std::shared_ptr<orv::linux::LinuxMusicFolder> folder =
         std::make_shared<orv::linux::LinuxMusicFolder>(dir / "imported-music", files);
-    std::shared_ptr<orv::catalog::LibrarySoundtrackStore> store = std::make_shared<orv::catalog::LibrarySoundtrackStore>(
-        std::make_shared<orv::linux::LinuxBundledMusic>(fs::path(ORV_SOURCE_DIR) / "assets", "bench", files), folder,
-        std::make_shared<orv::linux::LinuxAddOnStorage>(dir / "add-ons", dir / "add-on-downloads",
-                                                        [] { return std::optional<std::int64_t>(); }, files),
-        std::make_shared<orv::linux::LinuxFetchedPictures>(dir / "fetched-artwork", files));
+    std::shared_ptr<orv::catalog::LibrarySoundtrackStore> store =
+        std::make_shared<orv::catalog::LibrarySoundtrackStore>(
+            std::make_shared<orv::linux::LinuxBundledMusic>(fs::path(ORV_SOURCE_DIR) / "assets", "bench", files),
+            folder,
+            std::make_shared<orv::linux::LinuxAddOnStorage>(
+                dir / "add-ons", dir / "add-on-downloads", [] { return std::optional<std::int64_t>(); }, files),
+            std::make_shared<orv::linux::LinuxFetchedPictures>(dir / "fetched-artwork", files));
     std::shared_ptr<AudioDecoderFactory> factory = std::make_shared<orv::playback::api::DecoderFactories>(
         std::vector<std::shared_ptr<AudioDecoderFactory>>{std::make_shared<orv::playback::linux::GsfDecoderFactory>(),
                                                           std::make_shared<orv::playback::linux::KssDecoderFactory>(),
                                                           std::make_shared<orv::playback::linux::GmeDecoderFactory>()});
-    std::shared_ptr<orv::core::catalog::SoundtrackFileInspector> inspector = orv::catalog::probeInspector(
-        [f = factory](std::span<const std::uint8_t> bytes) { return f->probe(bytes); });
+    std::shared_ptr<orv::core::catalog::SoundtrackFileInspector> inspector =
+        orv::catalog::probeInspector([f = factory](std::span<const std::uint8_t> bytes) { return f->probe(bytes); });
     std::ostringstream log;
     int databases = 0;
 
     Library() {
         for (int i = 0; i < IMPORTED; ++i) {
             folder->put("tune " + std::to_string(i) + ".nsf",
-                        orv::testing::music::makeNsf({.frequencyHz = 110.0 + i, .songCount = 3,
-                                                      .title = "Tune " + std::to_string(i)}));
+                        orv::testing::music::makeNsf(
+                            {.frequencyHz = 110.0 + i, .songCount = 3, .title = "Tune " + std::to_string(i)}));
         }
     }
 
     std::unique_ptr<orv::catalog::CatalogRefresher> refresher() {
-        auto database = orv::core::database::createCatalogDatabase(dir / ("catalog-" + std::to_string(databases++) + ".db"));
+        auto database =
+            orv::core::database::createCatalogDatabase(dir / ("catalog-" + std::to_string(databases++) + ".db"));
         auto seeder = std::make_shared<orv::core::catalogdata::CatalogSeeder>(database, store, inspector);
         return std::make_unique<orv::catalog::CatalogRefresher>(seeder, std::make_shared<orv::linux::LinuxLog>(log));
     }

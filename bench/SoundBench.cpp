@@ -46,8 +46,9 @@ void BM_PumpOverBareGme(benchmark::State& state, std::vector<std::uint8_t> nsf, 
     auto thread = orv::platform::concurrent::MainDispatcher::forTests();
     auto ring = native::zv_ring_create(12000);
     long reports = 0;
-    linux::DecoderPump pump(std::make_shared<linux::GmeDecoderFactory>(), ring.get(),
-                            [&reports](player::EngineReport) { ++reports; }, thread, RATE);
+    linux::DecoderPump pump(
+        std::make_shared<linux::GmeDecoderFactory>(), ring.get(), [&reports](player::EngineReport) { ++reports; },
+        thread, RATE);
     pump.load(1, name, std::make_shared<const std::vector<std::uint8_t>>(nsf), 0, 0, -1, 0);
     thread->runUntilIdle();
 
@@ -73,7 +74,8 @@ void BM_PumpOverBareGme(benchmark::State& state, std::vector<std::uint8_t> nsf, 
         std::chrono::duration<double, std::milli>(bare).count() / (state.iterations() * CHUNKS * 0.02);
     state.counters["pump_ms_per_s_of_sound"] =
         std::chrono::duration<double, std::milli>(pumped).count() / (state.iterations() * CHUNKS * 0.02);
-    state.counters["ratio"] = std::chrono::duration<double>(pumped).count() / std::chrono::duration<double>(bare).count();
+    state.counters["ratio"] =
+        std::chrono::duration<double>(pumped).count() / std::chrono::duration<double>(bare).count();
 }
 BENCHMARK_CAPTURE(BM_PumpOverBareGme, oneToneNsf, orv::testing::music::makeNsf({.frequencyHz = 440}), "tone.nsf")
     ->Unit(benchmark::kMillisecond);

@@ -27,7 +27,9 @@ FontCollection& benchFonts() {
         FontCollection made;
         orv::platform::files::PosixFileSystem files;
         const std::string root = std::string(ORV_BENCH_BUNDLE) + "/fonts/";
-        made.add("font:base", files.read(root + "com.morvane.orveltide.core.designsystem.resources/font/dotgothic16_regular.ttf", 64u << 20));
+        made.add("font:base",
+                 files.read(root + "com.morvane.orveltide.core.designsystem.resources/font/dotgothic16_regular.ttf",
+                            64u << 20));
         made.add("font:unifont", files.read(root + "unifont.otf", 64u << 20));
         made.setFallbacks({"font:base", "font:unifont"});
         return made;
@@ -36,11 +38,16 @@ FontCollection& benchFonts() {
 }
 
 std::vector<TextLayoutInput> rows() {
-    static const char* const pieces[] = {"Overworld かなカナ", "한글 트랙", "简体中文 音乐", "Boss Battle ÉÀ", "ステージ 3"};
+    static const char* const pieces[] = {"Overworld かなカナ", "한글 트랙", "简体中文 音乐", "Boss Battle ÉÀ",
+                                         "ステージ 3"};
     std::vector<TextLayoutInput> inputs;
     for (int i = 0; i < ROWS; ++i) {
-        std::string text = std::to_string(i + 1) + ". " + pieces[i % 5] + " — " + pieces[(i / 5) % 5] + " " + pieces[(i / 25) % 5];
-        inputs.push_back({.text = std::move(text), .style = {"font:base", 16.0f, 22.0f}, .maxWidth = 480, .maxLines = 1,
+        std::string text =
+            std::to_string(i + 1) + ". " + pieces[i % 5] + " — " + pieces[(i / 5) % 5] + " " + pieces[(i / 25) % 5];
+        inputs.push_back({.text = std::move(text),
+                          .style = {"font:base", 16.0f, 22.0f},
+                          .maxWidth = 480,
+                          .maxLines = 1,
                           .overflow = TextOverflow::ELLIPSIS});
     }
     return inputs;
@@ -84,7 +91,8 @@ void BM_TextDraw1000Rows(benchmark::State& state) {
     for (auto _ : state) {
         for (int i = 0; i < ROWS; ++i) {
             // 49 rows of 22 px per column, four columns of 480 px.
-            raster.draw(layouts[static_cast<std::size_t>(i)], canvas, (i / 49 % 4) * 480, (i % 49) * 22, {255, 255, 255, 255});
+            raster.draw(layouts[static_cast<std::size_t>(i)], canvas, (i / 49 % 4) * 480, (i % 49) * 22,
+                        {255, 255, 255, 255});
         }
         benchmark::ClobberMemory();
     }
@@ -99,15 +107,19 @@ void BM_BasicTextFullFrame1000Rows(benchmark::State& state) {
     auto fonts = std::make_shared<FontCollection>();
     orv::platform::files::PosixFileSystem files;
     const std::string root = std::string(ORV_BENCH_BUNDLE) + "/fonts/";
-    fonts->add("font:base", files.read(root + "com.morvane.orveltide.core.designsystem.resources/font/dotgothic16_regular.ttf", 64u << 20));
+    fonts->add(
+        "font:base",
+        files.read(root + "com.morvane.orveltide.core.designsystem.resources/font/dotgothic16_regular.ttf", 64u << 20));
     fonts->add("font:unifont", files.read(root + "unifont.otf", 64u << 20));
     fonts->setFallbacks({"font:base", "font:unifont"});
     auto services = std::make_shared<foundation::TextServices>(fonts, 2048);
     std::vector<std::string> texts;
-    for (const TextLayoutInput& input : rows()) texts.push_back(input.text.text);
+    for (const TextLayoutInput& input : rows())
+        texts.push_back(input.text.text);
 
     auto main = orv::platform::concurrent::MainDispatcher::forTests();
-    layout::ComposeScene scene(main, {.width = 1920, .height = 1080, .density = {1, 1.f}, .background = graphics::Color::BLACK});
+    layout::ComposeScene scene(
+        main, {.width = 1920, .height = 1080, .density = {1, 1.f}, .background = graphics::Color::BLACK});
     const foundation::BasicTextOptions options{.style = {.color = graphics::Color::WHITE,
                                                          .fontSize = unit::Sp{16.f},
                                                          .fontFamily = "font:base",

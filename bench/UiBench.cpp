@@ -14,23 +14,28 @@ using orv::platform::concurrent::MainDispatcher;
 // 100 rows of 19 coloured boxes in a column: 2,001 layout nodes on a 1920x1080 canvas. One box reads `marked`.
 struct BigTree {
     std::shared_ptr<MainDispatcher> main = MainDispatcher::forTests();
-    layout::ComposeScene scene{main, {.width = 1920, .height = 1080, .density = {1, 1.f}, .background = graphics::Color::WHITE}};
+    layout::ComposeScene scene{
+        main, {.width = 1920, .height = 1080, .density = {1, 1.f}, .background = graphics::Color::WHITE}};
     runtime::MutableState<bool> marked{false};
 
     BigTree() {
         scene.setContent([this] {
-            layout::Column(layout::Modifier().fillMaxSize(), {.verticalArrangement = layout::Arrangement::spacedBy(2_dp)}, [this] {
-                for (int r = 0; r < 100; ++r) {
-                    layout::Row(layout::Modifier().fillMaxWidth().height(8_dp),
-                                {.horizontalArrangement = layout::Arrangement::spacedBy(2_dp)}, [this, r] {
-                                    for (int c = 0; c < 19; ++c) {
-                                        bool special = r == 50 && c == 9 && marked.value();
-                                        auto color = special ? graphics::Color::RED : graphics::Color(0xFF000000u | (r * 2 << 8) | c * 12);
-                                        layout::Box(layout::Modifier().weight(1.f).fillMaxHeight().padding(1_dp).background(color));
-                                    }
-                                });
-                }
-            });
+            layout::Column(
+                layout::Modifier().fillMaxSize(), {.verticalArrangement = layout::Arrangement::spacedBy(2_dp)}, [this] {
+                    for (int r = 0; r < 100; ++r) {
+                        layout::Row(
+                            layout::Modifier().fillMaxWidth().height(8_dp),
+                            {.horizontalArrangement = layout::Arrangement::spacedBy(2_dp)}, [this, r] {
+                                for (int c = 0; c < 19; ++c) {
+                                    bool special = r == 50 && c == 9 && marked.value();
+                                    auto color = special ? graphics::Color::RED
+                                                         : graphics::Color(0xFF000000u | (r * 2 << 8) | c * 12);
+                                    layout::Box(
+                                        layout::Modifier().weight(1.f).fillMaxHeight().padding(1_dp).background(color));
+                                }
+                            });
+                    }
+                });
         });
         scene.render(0);
     }
@@ -75,8 +80,10 @@ BENCHMARK(BM_UiDrawOnly2000Nodes)->Unit(benchmark::kMillisecond);
 void BM_UiIdleFrame(benchmark::State& state) {
     BigTree tree;
     uint64_t draws = tree.scene.drawCount();
-    for (auto _ : state) benchmark::DoNotOptimize(tree.scene.render(0));
-    if (tree.scene.drawCount() != draws) state.SkipWithError("an idle frame drew");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tree.scene.render(0));
+    if (tree.scene.drawCount() != draws)
+        state.SkipWithError("an idle frame drew");
 }
 BENCHMARK(BM_UiIdleFrame);
 

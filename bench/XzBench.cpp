@@ -26,8 +26,8 @@ struct XzFile {
     std::vector<uint8_t> bytes;
 
     XzFile() {
-        static constexpr std::string_view WORDS[] = {"pulse ", "triangle ", "noise ", "sweep ", "envelope ",
-                                                     "bank ",  "vblank ",   "mapper ", "chip ", "tune\n"};
+        static constexpr std::string_view WORDS[] = {"pulse ", "triangle ", "noise ",  "sweep ", "envelope ",
+                                                     "bank ",  "vblank ",   "mapper ", "chip ",  "tune\n"};
         std::vector<uint8_t> data;
         data.reserve(DATA_SIZE);
         uint32_t seed = 7;
@@ -49,8 +49,8 @@ struct XzFile {
         }
         data.resize(DATA_SIZE);
         const std::filesystem::path raw = dir / "data";
-        std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
-                                                   static_cast<std::streamsize>(data.size()));
+        std::ofstream(raw, std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
         if (orv::testing::runProgram({"xz", "-6", "-T4", "--", raw.string()}) != 0) {
             throw std::runtime_error("xz could not compress the benchmark data");
         }

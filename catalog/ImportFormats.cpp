@@ -84,8 +84,7 @@ std::optional<std::string> readPlaylist(IncomingFile& file) {
     }
     if (!bytes)
         return std::nullopt;
-    return platform::text::toValidUtf8(
-        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    return platform::text::toValidUtf8(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
 }  // namespace orv::catalog::ImportFormats

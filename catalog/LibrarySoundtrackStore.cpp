@@ -232,8 +232,8 @@ void LibrarySoundtrackStore::gather(const AudioSourceRef& source, const std::vec
     const std::string songFile = cut == std::string::npos ? uri : uri.substr(cut + 1);
 
     for (const auto& name : names) {
-        const bool known = std::any_of(libraries.begin(), libraries.end(),
-                                       [&](const auto& entry) { return entry.first == name; });
+        const bool known =
+            std::any_of(libraries.begin(), libraries.end(), [&](const auto& entry) { return entry.first == name; });
         if (known)
             continue;
         // Depth 0 holds the song's own libraries, so depth MAX_LIBRARY_DEPTH is one level too deep: the player

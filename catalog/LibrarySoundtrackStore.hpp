@@ -25,7 +25,8 @@ namespace orv::catalog {
 // Locations: "imported:<name>", "addon:<id>/nsf/<file>", and the built-in source's own.
 // No state and no lock: every call asks the sources afresh; calls may run at the same time. Blocking file
 // work for the IO pool; failures of the sources are thrown on unchanged.
-class LibrarySoundtrackStore final : public core::catalog::SoundtrackFileStore, public playback::api::AudioSourceLoader {
+class LibrarySoundtrackStore final : public core::catalog::SoundtrackFileStore,
+                                     public playback::api::AudioSourceLoader {
   public:
     static constexpr std::string_view IMPORTED_PREFIX = "imported:";
     static constexpr std::string_view FETCHED_PREFIX = "fetched:";

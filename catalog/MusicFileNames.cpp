@@ -45,8 +45,7 @@ std::string_view limited(std::string_view text) {
 }  // namespace
 
 bool isPlainName(std::string_view name) {
-    return platform::files::isPlainFileName(name) && name.find('\\') == std::string_view::npos &&
-           name.front() != '.';
+    return platform::files::isPlainFileName(name) && name.find('\\') == std::string_view::npos && name.front() != '.';
 }
 
 std::string baseName(std::string_view name) {

@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The input as what a gzip function returned.
     const StoredPsf::Parts parts{.reserved = {1, 2, 3}, .program = {4, 5}, .tail = {'[', 'T', ']'}, .version = 0x22};
     try {
-        const std::vector<uint8_t> file = StoredPsf::packed(
-            parts, [&](std::span<const uint8_t>) { return std::vector<uint8_t>(data, data + size); });
+        const std::vector<uint8_t> file =
+            StoredPsf::packed(parts, [&](std::span<const uint8_t>) { return std::vector<uint8_t>(data, data + size); });
         if (file.size() < 16 + 3 + 3 || file[3] != 0x22) {
             std::abort();
         }

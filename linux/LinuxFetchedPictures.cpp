@@ -14,7 +14,6 @@ namespace orv::linux {
 
 namespace files = platform::files;
 
-
 bool LinuxFetchedPictures::isPictureName(std::string_view name) {
     return catalog::FetchedPictureFiles::isName(name);
 }

@@ -3,8 +3,8 @@
 
 #include "linux/LinuxMusicFolder.hpp"
 
-#include "core/model/SoundtrackFormat.hpp"
 #include "catalog/MusicFileNames.hpp"
+#include "core/model/SoundtrackFormat.hpp"
 #include "linux/StorePaths.hpp"
 #include "platform/files/IoError.hpp"
 #include "platform/text/Utf16.hpp"

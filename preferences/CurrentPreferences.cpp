@@ -11,8 +11,8 @@ using namespace platform::concurrent;
 CurrentPreferences::CurrentPreferences(std::shared_ptr<core::preferences::PreferencesRepository> repository,
                                        DispatcherPtr dispatcher)
     : scope_("CurrentPreferences", std::move(dispatcher)),
-      preferences_(stateIn(map(repository->preferences(),
-                               [](const UserPreferences& p) { return std::optional<UserPreferences>(p); }),
-                           scope_, SharingStarted::Eagerly(), std::optional<UserPreferences>())) {}
+      preferences_(stateIn(
+          map(repository->preferences(), [](const UserPreferences& p) { return std::optional<UserPreferences>(p); }),
+          scope_, SharingStarted::Eagerly(), std::optional<UserPreferences>())) {}
 
 }  // namespace orv::preferences

@@ -14,16 +14,16 @@ namespace orv::preferences {
 // the latest. Collects on a scope of its own on the background pool from construction on.
 // Thread affinity: any thread.
 class CurrentPreferences {
-public:
-    explicit CurrentPreferences(std::shared_ptr<core::preferences::PreferencesRepository> repository,
-                                platform::concurrent::DispatcherPtr dispatcher =
-                                    platform::concurrent::Dispatchers::background());
+  public:
+    explicit CurrentPreferences(
+        std::shared_ptr<core::preferences::PreferencesRepository> repository,
+        platform::concurrent::DispatcherPtr dispatcher = platform::concurrent::Dispatchers::background());
 
     const platform::concurrent::StateFlow<std::optional<core::preferences::UserPreferences>>& preferences() const {
         return preferences_;
     }
 
-private:
+  private:
     platform::concurrent::Scope scope_;
     platform::concurrent::StateFlow<std::optional<core::preferences::UserPreferences>> preferences_;
 };

@@ -8,7 +8,7 @@ namespace orv::testing {
 // A fresh folder under the system's temporary folder, deleted with everything in it when the object goes.
 // Thread affinity: any thread; not shared.
 class TempDir {
-public:
+  public:
     explicit TempDir(std::string_view prefix = "orveltide-test");
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -17,7 +17,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

@@ -93,7 +93,8 @@ TEST_F(CatalogRefresherTest, LogsTheRebuildAndItsWarningsAndNothingWhenCurrent) 
 
 TEST_F(CatalogRefresherTest, EmptyCatalogIsLoggedWithZeroes) {
     refresher.refresh();
-    EXPECT_EQ(withoutTimes(log->lines()), (std::vector<std::string>{"info: Catalog seeded: 0 games, 0 tracks in <ms> ms"}));
+    EXPECT_EQ(withoutTimes(log->lines()),
+              (std::vector<std::string>{"info: Catalog seeded: 0 games, 0 tracks in <ms> ms"}));
 }
 
 TEST_F(CatalogRefresherTest, FailureIsLoggedOnceAndTheNextRefreshSeedsAgain) {
@@ -141,7 +142,8 @@ TEST_F(CatalogRefresherTest, RunsOneAfterAnotherAndAWaiterCanBeCancelled) {
     second.join();
     // The waiter never ran; the second found the catalog current and wrote nothing after the first's line.
     EXPECT_TRUE(waiterCancelled);
-    EXPECT_EQ(withoutTimes(log->lines()), (std::vector<std::string>{"info: Catalog seeded: 1 games, 2 tracks in <ms> ms"}));
+    EXPECT_EQ(withoutTimes(log->lines()),
+              (std::vector<std::string>{"info: Catalog seeded: 1 games, 2 tracks in <ms> ms"}));
     EXPECT_EQ(store->reads().at("a.nsf"), 1);
 }
 

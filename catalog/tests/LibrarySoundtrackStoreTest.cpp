@@ -164,9 +164,7 @@ SourceBundle::Companions companionsOf(const std::vector<music::GsfFile>& files) 
 TEST_F(LibrarySoundtrackStoreTest, NonSongFilesLoadAsRead) {
     std::vector<std::uint8_t> otherPsf = music::makeMiniGsf({});
     otherPsf[3] = 0x01;  // a PSF of another console, with a "_lib" tag
-    builtIn->files = {{"a.nsf", bytesOf("NESM\x1A...")},
-                      {"other.psf", otherPsf},
-                      {"whole.gsf", music::makeGsf({})}};
+    builtIn->files = {{"a.nsf", bytesOf("NESM\x1A...")}, {"other.psf", otherPsf}, {"whole.gsf", music::makeGsf({})}};
     for (const auto& [name, bytes] : builtIn->files)
         EXPECT_EQ(store.load({"s", "asset:nsf/" + name}), bytes) << name;
 }
@@ -214,10 +212,8 @@ TEST_F(LibrarySoundtrackStoreTest, LibrariesAreFoundNextToTheSong) {
     };
     const auto lib = music::makeGsfLib({});
     const std::vector<Case> cases = {
-        {"asset:nsf/song.minigsf", "lib.gsflib"},
-        {"addon:gsf/nsf/song.minigsf", "lib.gsflib"},
-        {"imported:song.minigsf", "lib.gsflib"},
-        {"imported:set@song.minigsf", "set@lib.gsflib"},
+        {"asset:nsf/song.minigsf", "lib.gsflib"}, {"addon:gsf/nsf/song.minigsf", "lib.gsflib"},
+        {"imported:song.minigsf", "lib.gsflib"},  {"imported:set@song.minigsf", "set@lib.gsflib"},
         {"imported:@song.minigsf", "lib.gsflib"},
     };
     const auto song = music::makeMiniGsf({.library = "lib.gsflib"});

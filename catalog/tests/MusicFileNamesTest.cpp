@@ -57,10 +57,15 @@ TEST(MusicFileNamesTest, BaseNames) {
 }
 
 TEST(MusicFileNamesTest, PlainNames) {
-    for (const std::string name : {"x.", "a b", "\xC3\x9C" "n\xC3\xAF" "c\xC3\xB6" "d\xC3\xA9.nsf", "set@song.minigsf"})
+    for (const std::string name : {"x.", "a b",
+                                   "\xC3\x9C"
+                                   "n\xC3\xAF"
+                                   "c\xC3\xB6"
+                                   "d\xC3\xA9.nsf",
+                                   "set@song.minigsf"})
         EXPECT_TRUE(MusicFileNames::isPlainName(name)) << name;
-    for (const std::string& name : std::vector<std::string>{"", "a/b", "a\\b", ".hidden", "..", ".", std::string("a\0b", 3),
-                                                             "a\nb", "\xFF.nsf"})
+    for (const std::string& name :
+         std::vector<std::string>{"", "a/b", "a\\b", ".hidden", "..", ".", std::string("a\0b", 3), "a\nb", "\xFF.nsf"})
         EXPECT_FALSE(MusicFileNames::isPlainName(name)) << name;
 }
 

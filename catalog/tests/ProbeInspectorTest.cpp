@@ -14,15 +14,27 @@ using playback::api::DecoderTrackInfo;
 using playback::api::SourceInfo;
 
 TEST(ProbeInspectorTest, GameFromTheFirstTrackAndEveryTracksTimes) {
-    DecoderTrackInfo first{.title = "Opening", .album = "Game", .author = "Composer", .system = "NES",
-                           .copyright = "1987", .comment = "c", .lengthMs = 90000, .introMs = 1, .loopMs = 2,
+    DecoderTrackInfo first{.title = "Opening",
+                           .album = "Game",
+                           .author = "Composer",
+                           .system = "NES",
+                           .copyright = "1987",
+                           .comment = "c",
+                           .lengthMs = 90000,
+                           .introMs = 1,
+                           .loopMs = 2,
                            .fadeMs = 5000};
-    DecoderTrackInfo second{.title = std::nullopt, .album = "Other", .author = "Else", .system = "SNES",
-                            .lengthMs = std::nullopt, .fadeMs = 100};
+    DecoderTrackInfo second{.title = std::nullopt,
+                            .album = "Other",
+                            .author = "Else",
+                            .system = "SNES",
+                            .lengthMs = std::nullopt,
+                            .fadeMs = 100};
     auto inspector = probeInspector([&](std::span<const std::uint8_t>) { return SourceInfo{{first, second}}; });
     const std::vector<std::uint8_t> bytes = {1, 2, 3};
     EXPECT_EQ(inspector->inspect(bytes),
-              (InspectedSoundtrack{"Game", "Composer", "NES", {{"Opening", 90000, 5000}, {std::nullopt, std::nullopt, 100}}}));
+              (InspectedSoundtrack{
+                  "Game", "Composer", "NES", {{"Opening", 90000, 5000}, {std::nullopt, std::nullopt, 100}}}));
 }
 
 TEST(ProbeInspectorTest, NoneForRefusedFilesAndFilesWithoutTracks) {

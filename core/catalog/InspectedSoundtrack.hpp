@@ -19,7 +19,10 @@ struct InspectedTrack {
 };
 
 inline std::ostream& operator<<(std::ostream& out, const InspectedTrack& t) {
-    model::RecordText(out, "InspectedTrack").field("title", t.title).field("lengthMs", t.lengthMs).field("fadeMs", t.fadeMs);
+    model::RecordText(out, "InspectedTrack")
+        .field("title", t.title)
+        .field("lengthMs", t.lengthMs)
+        .field("fadeMs", t.fadeMs);
     return out;
 }
 

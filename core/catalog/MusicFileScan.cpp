@@ -97,7 +97,8 @@ std::ostream& operator<<(std::ostream& out, const ScannedFile& f) {
     return out;
 }
 
-std::optional<GameSystem> MusicFileScan::headerSystem(Bytes bytes, const std::optional<InspectedSoundtrack>& inspected) {
+std::optional<GameSystem> MusicFileScan::headerSystem(Bytes bytes,
+                                                      const std::optional<InspectedSoundtrack>& inspected) {
     if (startsWith(bytes, SoundtrackHeaders::NSF_SIGNATURE) && bytes.size() >= 124 &&
         (bytes[SoundtrackHeaders::NSF_EXPANSION_OFFSET] & SoundtrackHeaders::FDS_EXPANSION_FLAG) != 0)
         return GameSystem::FDS;

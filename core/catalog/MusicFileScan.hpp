@@ -50,8 +50,8 @@ struct MusicFileScan {
                                               std::stop_token stop = {});
 
     // Scans one file; `known` is what store.knownChecksums() returned.
-    static ScannedFile scan(SoundtrackFileStore& store, SoundtrackFileInspector& inspector,
-                            const std::string& fileName, const std::unordered_map<std::string, std::string>& known);
+    static ScannedFile scan(SoundtrackFileStore& store, SoundtrackFileInspector& inspector, const std::string& fileName,
+                            const std::unordered_map<std::string, std::string>& known);
 
     // The system a file's header (and, for VGM, its system text) tells; nothing when it tells none. Never fails
     // on any bytes.

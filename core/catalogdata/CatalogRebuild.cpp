@@ -48,8 +48,8 @@ MergedManifest merge(std::vector<CatalogManifest> manifests, std::vector<std::st
             catalog::ManifestTexts& target = merged.composerNames[composer];
             for (auto& entry : names) {
                 const std::string& language = entry.first;
-                const bool known = std::any_of(target.begin(), target.end(),
-                                               [&](const auto& kept) { return kept.first == language; });
+                const bool known =
+                    std::any_of(target.begin(), target.end(), [&](const auto& kept) { return kept.first == language; });
                 if (!known)
                     target.emplace_back(language, std::move(entry.second));
             }
@@ -104,8 +104,7 @@ class Rebuilder {
             if (file.inspected) {
                 available_.push_back({file.fileName, file.sha256, *file.inspected, file.system, file.songs});
             } else if (file.inspectFailure) {
-                warnings_.push_back(file.fileName + " could not be inspected (" + *file.inspectFailure +
-                                    "); skipped");
+                warnings_.push_back(file.fileName + " could not be inspected (" + *file.inspectFailure + "); skipped");
             } else {
                 warnings_.push_back(file.fileName + " is not a playable music file; skipped");
             }
@@ -216,8 +215,7 @@ class Rebuilder {
                     database::TrackEntity row = ContentsBuilder::track(
                         game.id, file, listedTrack.subsong, position, title ? title : info.title,
                         listedTrack.lengthMs ? listedTrack.lengthMs : info.lengthMs,
-                        listedTrack.fadeMs ? listedTrack.fadeMs : info.fadeMs,
-                        exclusive ? region : std::nullopt);
+                        listedTrack.fadeMs ? listedTrack.fadeMs : info.fadeMs, exclusive ? region : std::nullopt);
                     ++position;
                     for (auto& [tag, localizedTitle] : ContentsBuilder::localized(listedTrack.titles))
                         builder.trackLocalizations.push_back({row.id, tag, localizedTitle});
@@ -258,16 +256,17 @@ class Rebuilder {
                 groups[it->second].files.push_back(*file);
                 continue;
             }
-            builder.addUnlistedGame("local-" + sourceIdOf(file->sha256), title.value_or(withoutExtension(file->fileName)),
-                                    {*file});
+            builder.addUnlistedGame("local-" + sourceIdOf(file->sha256),
+                                    title.value_or(withoutExtension(file->fileName)), {*file});
         }
         for (Group& group : groups) {
             const std::string key = std::string(model::nameOf(group.format)) + ":" + group.folded;
             const std::string id = "local-" + catalog::Sha256::hex(key).substr(0, 16);
             const std::string title = named(group.files.front().inspected.title).value_or(group.folded);
-            std::stable_sort(group.files.begin(), group.files.end(), [](const AvailableFile& a, const AvailableFile& b) {
-                return platform::text::compareUtf16(a.fileName, b.fileName) < 0;
-            });
+            std::stable_sort(group.files.begin(), group.files.end(),
+                             [](const AvailableFile& a, const AvailableFile& b) {
+                                 return platform::text::compareUtf16(a.fileName, b.fileName) < 0;
+                             });
             builder.addUnlistedGame(id, title, group.files);
         }
     }

@@ -47,7 +47,8 @@ class CatalogSeeder {
                                      const std::map<std::string, std::string>& artwork);
 
     // Game key -> stored artwork string of that game's pictures, from the store's artwork keys.
-    static std::unordered_map<std::string, std::string> artworkByGame(const std::map<std::string, std::string>& artwork);
+    static std::unordered_map<std::string, std::string> artworkByGame(
+        const std::map<std::string, std::string>& artwork);
 
   private:
     catalog::SeedResult compareAndRebuild(const std::string& version, std::stop_token stop);

@@ -119,9 +119,8 @@ std::optional<model::Region> ContentsBuilder::toRegion(const std::optional<std::
     return regionIgnoringCase(*name);
 }
 
-database::TrackEntity ContentsBuilder::track(const std::string& gameId, const AvailableFile& file,
-                                             std::int32_t subsong, std::int32_t position,
-                                             const std::optional<std::string>& title,
+database::TrackEntity ContentsBuilder::track(const std::string& gameId, const AvailableFile& file, std::int32_t subsong,
+                                             std::int32_t position, const std::optional<std::string>& title,
                                              std::optional<std::int64_t> lengthMs, std::optional<std::int64_t> fadeMs,
                                              std::optional<model::Region> region) {
     std::string sourceId = sourceIdOf(file.sha256);
@@ -191,8 +190,8 @@ void ContentsBuilder::addUnlistedGame(const std::string& id, const std::string& 
     const model::SoundtrackFormat format = formatOf(first.fileName);
     const auto formatConsoles = model::consoles(format);
     GameSystem system = defaultSystemOf(formatConsoles.front());
-    if (first.system && std::find(formatConsoles.begin(), formatConsoles.end(), model::console(*first.system)) !=
-                            formatConsoles.end())
+    if (first.system &&
+        std::find(formatConsoles.begin(), formatConsoles.end(), model::console(*first.system)) != formatConsoles.end())
         system = *first.system;
 
     games.push_back({

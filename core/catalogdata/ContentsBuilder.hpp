@@ -29,7 +29,7 @@ struct AvailableFile {
     std::string fileName;
     std::string sha256;  // 64 lower-case hex digits
     catalog::InspectedSoundtrack inspected;
-    std::optional<model::GameSystem> system;                   // what the header says
+    std::optional<model::GameSystem> system;                  // what the header says
     std::optional<std::vector<catalog::PlaylistSong>> songs;  // the playlist's songs, or the header's one
     bool operator==(const AvailableFile&) const = default;
 };

@@ -55,8 +55,7 @@ RoomCatalogRepository::RoomCatalogRepository(std::shared_ptr<database::CatalogDa
       language_(std::move(language)),
       dispatcher_(std::move(dispatcher)),
       names_(pc::combine(language_, dao_->observeGameLocalizations(), dao_->observeGameAliases(),
-                         dao_->observeTrackLocalizations(), dao_->observeComposerNames(),
-                         makeNames)) {}
+                         dao_->observeTrackLocalizations(), dao_->observeComposerNames(), makeNames)) {}
 
 catalog::CatalogNames RoomCatalogRepository::namesOf(const std::string& gameId) {
     const std::string language = language_.value();
@@ -195,8 +194,8 @@ std::vector<std::optional<catalog::PlayableTrack>> RoomCatalogRepository::getPla
             continue;
         }
         const GameOfQueue& game = *resolved->second;
-        result.emplace_back(catalog::PlayableTrack{
-            toTrack(track->second, game.names, gameId, track->second.sourceId), game.game, toSource(source->second)});
+        result.emplace_back(catalog::PlayableTrack{toTrack(track->second, game.names, gameId, track->second.sourceId),
+                                                   game.game, toSource(source->second)});
     }
     return result;
 }
@@ -207,25 +206,27 @@ pc::Flow<bool> RoomCatalogRepository::observeIsBuilding() {
 }
 
 pc::Flow<std::vector<model::Game>> RoomCatalogRepository::observeGames() {
-    auto combined = pc::combine(
-        dao_->observeGameRows(), dao_->observeGameComposers(), names_,
-        [](const std::vector<database::GameRow>& rows, const std::vector<database::GameComposerRow>& links,
-           const NamesPtr& names) {
-            std::unordered_map<std::string, std::vector<model::Composer>> composers;
-            for (const auto& link : links)
-                composers[link.gameId].push_back(toComposer(names->composer(link.id, link.name), link.id));
-            std::vector<model::Game> games;
-            games.reserve(rows.size());
-            for (const auto& row : rows) {
-                auto it = composers.find(row.game.id);
-                games.push_back(toGame(row, it == composers.end() ? std::vector<model::Composer>{} : it->second, *names));
-            }
-            return games;
-        });
+    auto combined =
+        pc::combine(dao_->observeGameRows(), dao_->observeGameComposers(), names_,
+                    [](const std::vector<database::GameRow>& rows, const std::vector<database::GameComposerRow>& links,
+                       const NamesPtr& names) {
+                        std::unordered_map<std::string, std::vector<model::Composer>> composers;
+                        for (const auto& link : links)
+                            composers[link.gameId].push_back(toComposer(names->composer(link.id, link.name), link.id));
+                        std::vector<model::Game> games;
+                        games.reserve(rows.size());
+                        for (const auto& row : rows) {
+                            auto it = composers.find(row.game.id);
+                            games.push_back(toGame(
+                                row, it == composers.end() ? std::vector<model::Composer>{} : it->second, *names));
+                        }
+                        return games;
+                    });
     return detail::flowOn(combined, dispatcher_);
 }
 
-pc::Flow<std::vector<model::TrackListing>> RoomCatalogRepository::listingsOf(pc::Flow<std::vector<TrackListingRow>> rows) {
+pc::Flow<std::vector<model::TrackListing>> RoomCatalogRepository::listingsOf(
+    pc::Flow<std::vector<TrackListingRow>> rows) {
     auto combined = pc::combine(rows, names_, [](const std::vector<TrackListingRow>& rows, const NamesPtr& names) {
         struct GameOfTracks {
             std::string title;
@@ -301,8 +302,8 @@ pc::Flow<GameIdSet> observeGamesWhollyAmong(std::shared_ptr<CatalogRepository> r
             // dropped (the newer set's own answer is on its way).
             auto newest = std::make_shared<std::atomic<std::uint64_t>>(0);
             auto tagged = pc::map(trackIdSets, [newest](const TrackIdSet& ids) { return Tagged{++*newest, ids}; });
-            auto latest = pc::combine(tagged, repository->observeIsBuilding(),
-                                      [](const Tagged& set, bool) { return set; });
+            auto latest =
+                pc::combine(tagged, repository->observeIsBuilding(), [](const Tagged& set, bool) { return set; });
             auto worked = pc::detail::inlineFlow<GameIdSet>(
                 [repository, latest, newest](pc::DispatcherPtr on, pc::Collector<GameIdSet> next) {
                     return latest.collect(std::move(on), [repository, newest, next](const Tagged& set) {

@@ -18,7 +18,8 @@ namespace orv::core::catalogdata {
 class RoomCatalogRepository final : public CatalogRepository {
   public:
     // `language`: the app language tag (always holding a value).
-    RoomCatalogRepository(std::shared_ptr<database::CatalogDao> dao, platform::concurrent::StateFlow<std::string> language,
+    RoomCatalogRepository(std::shared_ptr<database::CatalogDao> dao,
+                          platform::concurrent::StateFlow<std::string> language,
                           platform::concurrent::DispatcherPtr dispatcher);
 
     // Look-ups by lists of ids put at most this many ids into one statement.
@@ -28,7 +29,8 @@ class RoomCatalogRepository final : public CatalogRepository {
     GameIdSet gamesWhollyAmong(const TrackIdSet& trackIds) override;
     std::optional<model::GameDetail> getGameDetail(const std::string& gameId) override;
     std::optional<catalog::PlayableTrack> getPlayableTrack(const std::string& trackId) override;
-    std::vector<std::optional<catalog::PlayableTrack>> getPlayableTracks(const std::vector<std::string>& trackIds) override;
+    std::vector<std::optional<catalog::PlayableTrack>> getPlayableTracks(
+        const std::vector<std::string>& trackIds) override;
     platform::concurrent::Flow<std::vector<model::TrackListing>> observeAllTracks() override;
     platform::concurrent::Flow<std::optional<model::GameDetail>> observeGameDetail(const std::string& gameId) override;
     platform::concurrent::Flow<std::vector<model::Game>> observeGames() override;

@@ -343,11 +343,11 @@ std::vector<TrackEntity> SqliteCatalogDao::getTracksById(const IdList& trackIds)
 
 void SqliteCatalogDao::insertComposerNames(const std::vector<ComposerNameEntity>& rows) {
     insertRows(*database_, "INSERT OR ABORT INTO `composer_name` (`composerId`,`language`,`name`) VALUES (?,?,?)", rows,
-              [](Statement& s, const ComposerNameEntity& r) {
-                  s.bind(1, r.composerId);
-                  s.bind(2, r.language);
-                  s.bind(3, r.name);
-              });
+               [](Statement& s, const ComposerNameEntity& r) {
+                   s.bind(1, r.composerId);
+                   s.bind(2, r.language);
+                   s.bind(3, r.name);
+               });
 }
 
 namespace {
@@ -360,103 +360,104 @@ void bindIdName(Statement& s, const T& row) {
 
 void SqliteCatalogDao::insertComposers(const std::vector<ComposerEntity>& rows) {
     insertRows(*database_, "INSERT OR ABORT INTO `composer` (`id`,`name`) VALUES (?,?)", rows,
-              bindIdName<ComposerEntity>);
+               bindIdName<ComposerEntity>);
 }
 
 void SqliteCatalogDao::insertDevelopers(const std::vector<DeveloperEntity>& rows) {
     insertRows(*database_, "INSERT OR ABORT INTO `developer` (`id`,`name`) VALUES (?,?)", rows,
-              bindIdName<DeveloperEntity>);
+               bindIdName<DeveloperEntity>);
 }
 
 void SqliteCatalogDao::insertPublishers(const std::vector<PublisherEntity>& rows) {
     insertRows(*database_, "INSERT OR ABORT INTO `publisher` (`id`,`name`) VALUES (?,?)", rows,
-              bindIdName<PublisherEntity>);
+               bindIdName<PublisherEntity>);
 }
 
 void SqliteCatalogDao::insertGameAliases(const std::vector<GameAliasEntity>& rows) {
     insertRows(*database_, "INSERT OR ABORT INTO `game_alias` (`gameId`,`alias`) VALUES (?,?)", rows,
-              [](Statement& s, const GameAliasEntity& r) {
-                  s.bind(1, r.gameId);
-                  s.bind(2, r.alias);
-              });
+               [](Statement& s, const GameAliasEntity& r) {
+                   s.bind(1, r.gameId);
+                   s.bind(2, r.alias);
+               });
 }
 
 void SqliteCatalogDao::insertGameComposers(const std::vector<GameComposerEntity>& rows) {
     insertRows(*database_, "INSERT OR ABORT INTO `game_composer` (`gameId`,`composerId`,`position`) VALUES (?,?,?)",
-              rows, [](Statement& s, const GameComposerEntity& r) {
-                  s.bind(1, r.gameId);
-                  s.bind(2, r.composerId);
-                  bindInt(s, 3, r.position);
-              });
+               rows, [](Statement& s, const GameComposerEntity& r) {
+                   s.bind(1, r.gameId);
+                   s.bind(2, r.composerId);
+                   bindInt(s, 3, r.position);
+               });
 }
 
 void SqliteCatalogDao::insertGameLocalizations(const std::vector<GameLocalizationEntity>& rows) {
-    insertRows(*database_, "INSERT OR ABORT INTO `game_localization` (`gameId`,`language`,`title`) VALUES (?,?,?)", rows,
-              [](Statement& s, const GameLocalizationEntity& r) {
-                  s.bind(1, r.gameId);
-                  s.bind(2, r.language);
-                  s.bind(3, r.title);
-              });
+    insertRows(*database_, "INSERT OR ABORT INTO `game_localization` (`gameId`,`language`,`title`) VALUES (?,?,?)",
+               rows, [](Statement& s, const GameLocalizationEntity& r) {
+                   s.bind(1, r.gameId);
+                   s.bind(2, r.language);
+                   s.bind(3, r.title);
+               });
 }
 
 void SqliteCatalogDao::insertGames(const std::vector<GameEntity>& rows) {
-    insertRows(*database_,
-              "INSERT OR ABORT INTO `game` (`id`,`title`,`system`,`releaseYear`,`publisherId`,`developerId`,`artwork`) "
-              "VALUES (?,?,?,?,?,?,?)",
-              rows, [](Statement& s, const GameEntity& r) {
-                  s.bind(1, r.id);
-                  s.bind(2, r.title);
-                  s.bind(3, r.system);
-                  bindOptional(s, 4, r.releaseYear);
-                  bindOptional(s, 5, r.publisherId);
-                  bindOptional(s, 6, r.developerId);
-                  bindOptional(s, 7, r.artwork);
-              });
+    insertRows(
+        *database_,
+        "INSERT OR ABORT INTO `game` (`id`,`title`,`system`,`releaseYear`,`publisherId`,`developerId`,`artwork`) "
+        "VALUES (?,?,?,?,?,?,?)",
+        rows, [](Statement& s, const GameEntity& r) {
+            s.bind(1, r.id);
+            s.bind(2, r.title);
+            s.bind(3, r.system);
+            bindOptional(s, 4, r.releaseYear);
+            bindOptional(s, 5, r.publisherId);
+            bindOptional(s, 6, r.developerId);
+            bindOptional(s, 7, r.artwork);
+        });
 }
 
 void SqliteCatalogDao::insertSources(const std::vector<SoundtrackSourceEntity>& rows) {
     insertRows(*database_,
-              "INSERT OR ABORT INTO `soundtrack_source` "
-              "(`id`,`gameId`,`fileName`,`sha256`,`format`,`location`,`sourceUrl`,`region`,`verified`) VALUES "
-              "(?,?,?,?,?,?,?,?,?)",
-              rows, [](Statement& s, const SoundtrackSourceEntity& r) {
-                  s.bind(1, r.id);
-                  s.bind(2, r.gameId);
-                  s.bind(3, r.fileName);
-                  s.bind(4, r.sha256);
-                  s.bind(5, r.format);
-                  s.bind(6, r.location);
-                  bindOptional(s, 7, r.sourceUrl);
-                  bindOptional(s, 8, r.region);
-                  bindInt(s, 9, r.verified ? 1 : 0);
-              });
+               "INSERT OR ABORT INTO `soundtrack_source` "
+               "(`id`,`gameId`,`fileName`,`sha256`,`format`,`location`,`sourceUrl`,`region`,`verified`) VALUES "
+               "(?,?,?,?,?,?,?,?,?)",
+               rows, [](Statement& s, const SoundtrackSourceEntity& r) {
+                   s.bind(1, r.id);
+                   s.bind(2, r.gameId);
+                   s.bind(3, r.fileName);
+                   s.bind(4, r.sha256);
+                   s.bind(5, r.format);
+                   s.bind(6, r.location);
+                   bindOptional(s, 7, r.sourceUrl);
+                   bindOptional(s, 8, r.region);
+                   bindInt(s, 9, r.verified ? 1 : 0);
+               });
 }
 
 void SqliteCatalogDao::insertTrackLocalizations(const std::vector<TrackLocalizationEntity>& rows) {
     insertRows(*database_, "INSERT OR ABORT INTO `track_localization` (`trackId`,`language`,`title`) VALUES (?,?,?)",
-              rows, [](Statement& s, const TrackLocalizationEntity& r) {
-                  s.bind(1, r.trackId);
-                  s.bind(2, r.language);
-                  s.bind(3, r.title);
-              });
+               rows, [](Statement& s, const TrackLocalizationEntity& r) {
+                   s.bind(1, r.trackId);
+                   s.bind(2, r.language);
+                   s.bind(3, r.title);
+               });
 }
 
 void SqliteCatalogDao::insertTracks(const std::vector<TrackEntity>& rows) {
     insertRows(*database_,
-              "INSERT OR ABORT INTO `track` "
-              "(`id`,`gameId`,`sourceId`,`subsongIndex`,`position`,`title`,`lengthMs`,`fadeMs`,`exclusiveRegion`) "
-              "VALUES (?,?,?,?,?,?,?,?,?)",
-              rows, [](Statement& s, const TrackEntity& r) {
-                  s.bind(1, r.id);
-                  s.bind(2, r.gameId);
-                  s.bind(3, r.sourceId);
-                  bindInt(s, 4, r.subsongIndex);
-                  bindInt(s, 5, r.position);
-                  bindOptional(s, 6, r.title);
-                  bindOptional(s, 7, r.lengthMs);
-                  bindOptional(s, 8, r.fadeMs);
-                  bindOptional(s, 9, r.exclusiveRegion);
-              });
+               "INSERT OR ABORT INTO `track` "
+               "(`id`,`gameId`,`sourceId`,`subsongIndex`,`position`,`title`,`lengthMs`,`fadeMs`,`exclusiveRegion`) "
+               "VALUES (?,?,?,?,?,?,?,?,?)",
+               rows, [](Statement& s, const TrackEntity& r) {
+                   s.bind(1, r.id);
+                   s.bind(2, r.gameId);
+                   s.bind(3, r.sourceId);
+                   bindInt(s, 4, r.subsongIndex);
+                   bindInt(s, 5, r.position);
+                   bindOptional(s, 6, r.title);
+                   bindOptional(s, 7, r.lengthMs);
+                   bindOptional(s, 8, r.fadeMs);
+                   bindOptional(s, 9, r.exclusiveRegion);
+               });
 }
 
 Flow<std::vector<ComposerNameEntity>> SqliteCatalogDao::observeComposerNames() {

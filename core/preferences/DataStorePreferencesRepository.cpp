@@ -22,7 +22,8 @@ const T* stored(const PreferenceMap& map, const char* key) {
 template <typename E>
 E storedEntry(const PreferenceMap& map, const char* key, E fallback) {
     const std::string* name = stored<std::string>(map, key);
-    if (name == nullptr) return fallback;
+    if (name == nullptr)
+        return fallback;
     return entryNamed<E>(*name).value_or(fallback);
 }
 
@@ -36,7 +37,9 @@ int64_t storedDuration(const PreferenceMap& map, const char* key, int64_t fallba
     return std::clamp(value != nullptr ? *value : fallback, low, high);
 }
 
-std::string entryText(std::string_view name) { return std::string(name); }
+std::string entryText(std::string_view name) {
+    return std::string(name);
+}
 
 }  // namespace
 
@@ -45,7 +48,8 @@ UserPreferences toUserPreferences(const PreferenceMap& map) {
     UserPreferences defaults;
     UserPreferences read;
     read.themeMode = storedEntry(map, THEME_MODE, defaults.themeMode);
-    if (const std::string* tag = stored<std::string>(map, LANGUAGE_TAG); tag != nullptr && !platform::text::isBlank(*tag)) {
+    if (const std::string* tag = stored<std::string>(map, LANGUAGE_TAG);
+        tag != nullptr && !platform::text::isBlank(*tag)) {
         read.languageTag = *tag;
     }
     read.defaultTrackLengthMs = storedDuration(map, DEFAULT_TRACK_LENGTH_MS, defaults.defaultTrackLengthMs,
@@ -64,15 +68,16 @@ UserPreferences toUserPreferences(const PreferenceMap& map) {
 DataStorePreferencesRepository::DataStorePreferencesRepository(
     std::shared_ptr<platform::preferences::PreferenceStore> store)
     : store_(std::move(store)),
-      preferences_(platform::concurrent::distinctUntilChanged(
-          platform::concurrent::map(store_->data(), [](const PreferenceMap& map) { return toUserPreferences(map); }))) {
-}
+      preferences_(platform::concurrent::distinctUntilChanged(platform::concurrent::map(
+          store_->data(), [](const PreferenceMap& map) { return toUserPreferences(map); }))) {}
 
 void DataStorePreferencesRepository::put(const char* key, PreferenceValue value) {
     store_->edit([&](PreferenceMap& map) { map.insert_or_assign(key, std::move(value)); });
 }
 
-void DataStorePreferencesRepository::setCrashReporting(bool enabled) { put(PreferenceKeys::CRASH_REPORTING, enabled); }
+void DataStorePreferencesRepository::setCrashReporting(bool enabled) {
+    put(PreferenceKeys::CRASH_REPORTING, enabled);
+}
 
 void DataStorePreferencesRepository::setDefaultFadeMs(int64_t fadeMs) {
     put(PreferenceKeys::DEFAULT_FADE_MS, std::clamp(fadeMs, MIN_FADE_MS, MAX_FADE_MS));
@@ -82,9 +87,13 @@ void DataStorePreferencesRepository::setDefaultTrackLengthMs(int64_t lengthMs) {
     put(PreferenceKeys::DEFAULT_TRACK_LENGTH_MS, std::clamp(lengthMs, MIN_TRACK_LENGTH_MS, MAX_TRACK_LENGTH_MS));
 }
 
-void DataStorePreferencesRepository::setFetchPictures(bool enabled) { put(PreferenceKeys::FETCH_PICTURES, enabled); }
+void DataStorePreferencesRepository::setFetchPictures(bool enabled) {
+    put(PreferenceKeys::FETCH_PICTURES, enabled);
+}
 
-void DataStorePreferencesRepository::setFont(FontPreference font) { put(PreferenceKeys::FONT, entryText(nameOf(font))); }
+void DataStorePreferencesRepository::setFont(FontPreference font) {
+    put(PreferenceKeys::FONT, entryText(nameOf(font)));
+}
 
 void DataStorePreferencesRepository::setFrame(FramePreference frame) {
     put(PreferenceKeys::FRAME, entryText(nameOf(frame)));
@@ -112,6 +121,8 @@ void DataStorePreferencesRepository::setThemeMode(ThemeMode mode) {
     put(PreferenceKeys::THEME_MODE, entryText(nameOf(mode)));
 }
 
-void DataStorePreferencesRepository::setWelcomeShown() { put(PreferenceKeys::WELCOME_SHOWN, true); }
+void DataStorePreferencesRepository::setWelcomeShown() {
+    put(PreferenceKeys::WELCOME_SHOWN, true);
+}
 
 }  // namespace orv::core::preferences

@@ -27,7 +27,7 @@ inline constexpr const char* CRASH_REPORTING = "crash_reporting";
 UserPreferences toUserPreferences(const platform::preferences::PreferenceMap& map);
 
 class DataStorePreferencesRepository final : public PreferencesRepository {
-public:
+  public:
     explicit DataStorePreferencesRepository(std::shared_ptr<platform::preferences::PreferenceStore> store);
 
     platform::concurrent::Flow<UserPreferences> preferences() override { return preferences_; }
@@ -42,7 +42,7 @@ public:
     void setThemeMode(ThemeMode mode) override;
     void setWelcomeShown() override;
 
-private:
+  private:
     void put(const char* key, platform::preferences::PreferenceValue value);
 
     std::shared_ptr<platform::preferences::PreferenceStore> store_;

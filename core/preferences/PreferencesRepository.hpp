@@ -14,7 +14,7 @@ namespace orv::core::preferences {
 // The user's settings, observed and changed. Every setter blocks until its edit is stored (call it from the IO
 // pool) and fails with the store's IoError, leaving the file as it was. Thread affinity: any thread.
 class PreferencesRepository {
-public:
+  public:
     virtual ~PreferencesRepository() = default;
 
     // The stored settings, a new value after every change; equal values follow each other never.

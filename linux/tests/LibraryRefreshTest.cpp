@@ -53,8 +53,8 @@ class LibraryRefreshTest : public ::testing::Test {
     std::shared_ptr<LinuxMusicFolder> folder = std::make_shared<LinuxMusicFolder>(dir / "imported-music", files);
     std::shared_ptr<catalog::LibrarySoundtrackStore> store = std::make_shared<catalog::LibrarySoundtrackStore>(
         std::make_shared<LinuxBundledMusic>(assets, "test", files), folder,
-        std::make_shared<LinuxAddOnStorage>(dir / "add-ons", dir / "add-on-downloads",
-                                            [] { return std::optional<std::int64_t>(); }, files),
+        std::make_shared<LinuxAddOnStorage>(
+            dir / "add-ons", dir / "add-on-downloads", [] { return std::optional<std::int64_t>(); }, files),
         std::make_shared<LinuxFetchedPictures>(dir / "fetched-artwork", files));
     std::shared_ptr<AudioDecoderFactory> factory = decoderFactories();
     std::shared_ptr<core::database::CatalogDatabase> database =
@@ -152,7 +152,8 @@ TEST_F(LibraryRefreshTest, BuiltInTunesBecomeGamesAndImportsJoinThemOnTheNextRef
 
 TEST_F(LibraryRefreshTest, StoreAndPlayerAgreeOnTheDepthOfLibraries) {
     for (const int depth : {8, 9}) {
-        for (const auto& file : orv::testing::music::makeGsfChain({.depth = depth, .stem = "d" + std::to_string(depth)}))
+        for (const auto& file :
+             orv::testing::music::makeGsfChain({.depth = depth, .stem = "d" + std::to_string(depth)}))
             folder->put(file.name, file.bytes);
     }
     const auto bundle = store->load({"s", "imported:d8.minigsf"});

@@ -21,10 +21,12 @@ class LinuxArtworkTest : public ::testing::Test {
   protected:
     orv::testing::TempDir dir;
     std::shared_ptr<platform::files::FileSystem> files = std::make_shared<platform::files::PosixFileSystem>();
-    std::shared_ptr<LinuxFetchedPictures> pictures = std::make_shared<LinuxFetchedPictures>(dir / "fetched-artwork", files);
-    LinuxArtwork artwork{std::make_shared<LinuxAddOnStorage>(dir / "add-ons", dir / "add-on-downloads",
-                                                             [] { return std::optional<std::int64_t>(); }, files),
-                         pictures};
+    std::shared_ptr<LinuxFetchedPictures> pictures =
+        std::make_shared<LinuxFetchedPictures>(dir / "fetched-artwork", files);
+    LinuxArtwork artwork{
+        std::make_shared<LinuxAddOnStorage>(
+            dir / "add-ons", dir / "add-on-downloads", [] { return std::optional<std::int64_t>(); }, files),
+        pictures};
 
     LinuxArtworkTest() {
         writeFile(dir / "add-ons/nes/addon.json", R"({"id":"nes","format":4,"version":"1"})");

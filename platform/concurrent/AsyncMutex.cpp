@@ -23,8 +23,9 @@ void AsyncMutex::unlock() {
         std::shared_ptr<Waiter> next = std::move(waiters_.front());
         waiters_.pop_front();
         next->granted = true;
-        if (next->resumer->fire()) return;  // the lock passes to `next` without ever being free
-        next->granted = false;              // cancelled while waiting: it will not take the lock
+        if (next->resumer->fire())
+            return;             // the lock passes to `next` without ever being free
+        next->granted = false;  // cancelled while waiting: it will not take the lock
     }
     locked_ = false;
 }
@@ -41,7 +42,8 @@ AsyncMutex::Guard AsyncMutex::LockAwaiter::await_resume() {
         holds_ = waiter_->granted;
     }
     if (cancelled()) {
-        if (holds_) owner_.unlock();
+        if (holds_)
+            owner_.unlock();
         throw CancelledError{};
     }
     return Guard(&owner_);

@@ -16,10 +16,10 @@ class AsyncMutex {
         bool granted = false;  // guarded by AsyncMutex::mutex_
     };
 
-public:
+  public:
     // Holds the lock until destroyed (or release()d); move-only.
     class Guard {
-    public:
+      public:
         Guard() = default;
         explicit Guard(AsyncMutex* owner) : owner_(owner) {}
         Guard(Guard&& other) noexcept : owner_(std::exchange(other.owner_, nullptr)) {}
@@ -32,21 +32,23 @@ public:
         }
         ~Guard() { release(); }
         void release() {
-            if (owner_ != nullptr) std::exchange(owner_, nullptr)->unlock();
+            if (owner_ != nullptr)
+                std::exchange(owner_, nullptr)->unlock();
         }
 
-    private:
+      private:
         AsyncMutex* owner_ = nullptr;
     };
 
     class LockAwaiter : detail::Suspension {
-    public:
+      public:
         explicit LockAwaiter(AsyncMutex& owner) : owner_(owner) {}
         bool await_ready() const noexcept { return false; }
         template <detail::HasContext P>
         bool await_suspend(std::coroutine_handle<P> handle) {
             begin(handle);
-            if (cancelled()) return false;
+            if (cancelled())
+                return false;
             if (owner_.tryLockOrQueue(waiter_, resumer_)) {
                 holds_ = true;
                 return false;
@@ -56,7 +58,7 @@ public:
         }
         Guard await_resume();
 
-    private:
+      private:
         AsyncMutex& owner_;
         std::shared_ptr<Waiter> waiter_;
         bool holds_ = false;
@@ -70,7 +72,7 @@ public:
     LockAwaiter lock() { return LockAwaiter(*this); }
     bool isLocked() const;
 
-private:
+  private:
     // True when the lock was free and is now taken; else `waiter` is queued.
     bool tryLockOrQueue(std::shared_ptr<Waiter>& waiter, const std::shared_ptr<detail::Resumer>& resumer);
     void unlock();

@@ -6,7 +6,8 @@ namespace orv::platform::concurrent {
 
 void CancellableSemaphore::acquire(std::stop_token stop) {
     std::unique_lock lock(mutex_);
-    if (!changed_.wait(lock, stop, [this] { return permits_ > 0; })) throw CancelledError{};
+    if (!changed_.wait(lock, stop, [this] { return permits_ > 0; }))
+        throw CancelledError{};
     --permits_;
 }
 

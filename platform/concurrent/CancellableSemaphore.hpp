@@ -10,7 +10,7 @@ namespace orv::platform::concurrent {
 // A counting semaphore for blocking code whose wait a stop request ends with CancelledError.
 // Thread affinity: any thread.
 class CancellableSemaphore {
-public:
+  public:
     explicit CancellableSemaphore(size_t permits) : permits_(permits) {}
 
     // Takes a permit, waiting while there is none; throws CancelledError if `stop` is (or becomes) requested first.
@@ -21,17 +21,17 @@ public:
 
     // Holds one permit for its lifetime.
     class Permit {
-    public:
+      public:
         Permit(CancellableSemaphore& owner, std::stop_token stop) : owner_(owner) { owner_.acquire(std::move(stop)); }
         ~Permit() { owner_.release(); }
         Permit(const Permit&) = delete;
         Permit& operator=(const Permit&) = delete;
 
-    private:
+      private:
         CancellableSemaphore& owner_;
     };
 
-private:
+  private:
     mutable std::mutex mutex_;  // guards permits_
     std::condition_variable_any changed_;
     size_t permits_;

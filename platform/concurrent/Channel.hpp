@@ -19,7 +19,7 @@ namespace detail {
 // Both functions are called under the channel's lock.
 template <typename T>
 class Receiver {
-public:
+  public:
     virtual ~Receiver() = default;
     // Takes `item`, or refuses it when no longer waiting.
     virtual bool offer(T& item) = 0;
@@ -36,14 +36,17 @@ public:
 // its call ran goes back to the front of the buffer.
 template <typename T>
 class ChannelState {
-public:
+  public:
     explicit ChannelState(size_t capacity) : capacity_(capacity) {}
 
     bool trySend(T item) {
         std::lock_guard lock(mutex_);
-        if (closed_) return false;
-        if (handToWaiting(item)) return true;
-        if (buffer_.size() >= capacity_) return false;
+        if (closed_)
+            return false;
+        if (handToWaiting(item))
+            return true;
+        if (buffer_.size() >= capacity_)
+            return false;
         buffer_.push_back(std::move(item));
         return true;
     }
@@ -51,7 +54,8 @@ public:
     void close() {
         std::lock_guard lock(mutex_);
         closed_ = true;
-        for (auto& receiver : waiting_) receiver->closed();
+        for (auto& receiver : waiting_)
+            receiver->closed();
         waiting_.clear();
     }
 
@@ -69,14 +73,16 @@ public:
             buffer_.pop_front();
             return Take::ITEM;
         }
-        if (closed_ || !receiver->mayWait()) return Take::CLOSED;
+        if (closed_ || !receiver->mayWait())
+            return Take::CLOSED;
         waiting_.push_back(receiver);
         return Take::WAITING;
     }
 
     void putBack(T item) {
         std::lock_guard lock(mutex_);
-        if (handToWaiting(item)) return;
+        if (handToWaiting(item))
+            return;
         buffer_.push_front(std::move(item));
     }
 
@@ -87,12 +93,13 @@ public:
 
     std::mutex& mutex() const { return mutex_; }
 
-private:
+  private:
     bool handToWaiting(T& item) {
         while (!waiting_.empty()) {
             std::shared_ptr<Receiver<T>> receiver = std::move(waiting_.front());
             waiting_.pop_front();
-            if (receiver->offer(item)) return true;
+            if (receiver->offer(item))
+                return true;
         }
         return false;
     }
@@ -108,17 +115,18 @@ private:
 // under the same lock.
 template <typename T>
 class OneShotReceiver final : public Receiver<T> {
-public:
+  public:
     explicit OneShotReceiver(std::shared_ptr<Resumer> resumer) : resumer_(std::move(resumer)) {}
     bool offer(T& item) override {
-        if (!resumer_->fire()) return false;  // cancelled meanwhile
+        if (!resumer_->fire())
+            return false;  // cancelled meanwhile
         item_.emplace(std::move(item));
         return true;
     }
     void closed() override { resumer_->fire(); }
     std::optional<T>& item() { return item_; }
 
-private:
+  private:
     std::shared_ptr<Resumer> resumer_;
     std::optional<T> item_;
 };
@@ -126,17 +134,18 @@ private:
 // One collector of receiveAsFlow().
 template <typename T>
 class ChannelCollector final : public Receiver<T>, public std::enable_shared_from_this<ChannelCollector<T>> {
-public:
+  public:
     ChannelCollector(std::shared_ptr<ChannelState<T>> channel, DispatcherPtr dispatcher, Collector<T> collector)
         : channel_(std::move(channel)), dispatcher_(std::move(dispatcher)), collector_(std::move(collector)) {}
 
     bool offer(T& item) override {
-        if (!active_.load(std::memory_order_acquire)) return false;
+        if (!active_.load(std::memory_order_acquire))
+            return false;
         auto dispatcher = dispatcher_.lock();
-        if (!dispatcher) return false;
-        dispatcher->post([self = this->shared_from_this(), item = std::move(item)]() mutable {
-            self->run(std::move(item));
-        });
+        if (!dispatcher)
+            return false;
+        dispatcher->post(
+            [self = this->shared_from_this(), item = std::move(item)]() mutable { self->run(std::move(item)); });
         return true;
     }
     void closed() override {}
@@ -144,15 +153,15 @@ public:
 
     void takeNext() {
         std::optional<T> item;
-        if (channel_->takeOrWait(item, this->shared_from_this()) != ChannelState<T>::Take::ITEM) return;
+        if (channel_->takeOrWait(item, this->shared_from_this()) != ChannelState<T>::Take::ITEM)
+            return;
         auto dispatcher = dispatcher_.lock();
         if (!dispatcher) {
             channel_->putBack(std::move(*item));
             return;
         }
-        dispatcher->post([self = this->shared_from_this(), item = std::move(*item)]() mutable {
-            self->run(std::move(item));
-        });
+        dispatcher->post(
+            [self = this->shared_from_this(), item = std::move(*item)]() mutable { self->run(std::move(item)); });
     }
 
     void stop() {
@@ -163,7 +172,7 @@ public:
         }
     }
 
-private:
+  private:
     void run(T item) {
         if (!active_.load(std::memory_order_acquire)) {
             channel_->putBack(std::move(item));
@@ -179,7 +188,8 @@ private:
             }
             callingThread_.store(std::thread::id{}, std::memory_order_release);
         }
-        if (active_.load(std::memory_order_acquire)) takeNext();
+        if (active_.load(std::memory_order_acquire))
+            takeNext();
     }
 
     std::shared_ptr<ChannelState<T>> channel_;
@@ -192,7 +202,7 @@ private:
 
 template <typename T>
 class ChannelFlowSource final : public FlowSource<T> {
-public:
+  public:
     explicit ChannelFlowSource(std::shared_ptr<ChannelState<T>> channel) : channel_(std::move(channel)) {}
     Subscription subscribe(DispatcherPtr dispatcher, Collector<T> collector) override {
         auto consumer = std::make_shared<ChannelCollector<T>>(channel_, std::move(dispatcher), std::move(collector));
@@ -200,7 +210,7 @@ public:
         return Subscription([consumer] { consumer->stop(); });
     }
 
-private:
+  private:
     std::shared_ptr<ChannelState<T>> channel_;
 };
 
@@ -211,7 +221,7 @@ private:
 // Thread affinity: any thread.
 template <typename T>
 class Channel {
-public:
+  public:
     explicit Channel(size_t capacity = 64) : state_(std::make_shared<detail::ChannelState<T>>(capacity)) {}
 
     // False when the channel is full or closed.
@@ -222,13 +232,14 @@ public:
     size_t size() const { return state_->size(); }
 
     class ReceiveAwaiter : detail::Suspension {
-    public:
+      public:
         explicit ReceiveAwaiter(std::shared_ptr<detail::ChannelState<T>> state) : state_(std::move(state)) {}
         bool await_ready() const noexcept { return false; }
         template <detail::HasContext P>
         bool await_suspend(std::coroutine_handle<P> handle) {
             begin(handle);
-            if (cancelled()) return false;
+            if (cancelled())
+                return false;
             receiver_ = std::make_shared<detail::OneShotReceiver<T>>(resumer_);
             switch (state_->takeOrWait(now_, receiver_)) {
                 case detail::ChannelState<T>::Take::ITEM:
@@ -246,17 +257,20 @@ public:
             std::optional<T> item = std::move(now_);
             if (receiver_) {
                 std::lock_guard lock(state_->mutex());
-                if (!item) item = std::move(receiver_->item());
+                if (!item)
+                    item = std::move(receiver_->item());
             }
             if (cancelled()) {
-                if (item) state_->putBack(std::move(*item));
-                if (receiver_) state_->leaveLine(receiver_.get());
+                if (item)
+                    state_->putBack(std::move(*item));
+                if (receiver_)
+                    state_->leaveLine(receiver_.get());
                 throw CancelledError{};
             }
             return item;
         }
 
-    private:
+      private:
         std::shared_ptr<detail::ChannelState<T>> state_;
         std::shared_ptr<detail::OneShotReceiver<T>> receiver_;
         std::optional<T> now_;
@@ -268,7 +282,7 @@ public:
     // A flow whose collectors share the items: each item goes to one of them.
     Flow<T> receiveAsFlow() const { return Flow<T>(std::make_shared<detail::ChannelFlowSource<T>>(state_)); }
 
-private:
+  private:
     std::shared_ptr<detail::ChannelState<T>> state_;
 };
 

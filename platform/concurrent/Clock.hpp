@@ -8,25 +8,25 @@ namespace orv::platform::concurrent {
 // A monotonic clock in milliseconds: what delays, timeouts and timers count on. Not wall time.
 // Thread affinity: any thread.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual int64_t nowMs() const = 0;
 };
 
 // The machine's steady clock.
 class SystemClock final : public Clock {
-public:
+  public:
     int64_t nowMs() const override;
 };
 
 // A clock that moves only when told: tests drive time through MainDispatcher::advanceTimeBy.
 class VirtualClock final : public Clock {
-public:
+  public:
     explicit VirtualClock(int64_t startMs = 0) : nowMs_(startMs) {}
     int64_t nowMs() const override { return nowMs_.load(std::memory_order_acquire); }
     void setNowMs(int64_t ms) { nowMs_.store(ms, std::memory_order_release); }
 
-private:
+  private:
     std::atomic<int64_t> nowMs_;
 };
 

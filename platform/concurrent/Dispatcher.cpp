@@ -7,13 +7,19 @@ namespace {
 thread_local Dispatcher* current = nullptr;
 }
 
-Dispatcher* currentDispatcher() { return current; }
+Dispatcher* currentDispatcher() {
+    return current;
+}
 
 namespace detail {
 
-CurrentDispatcherScope::CurrentDispatcherScope(Dispatcher* dispatcher) : previous_(current) { current = dispatcher; }
+CurrentDispatcherScope::CurrentDispatcherScope(Dispatcher* dispatcher) : previous_(current) {
+    current = dispatcher;
+}
 
-CurrentDispatcherScope::~CurrentDispatcherScope() { current = previous_; }
+CurrentDispatcherScope::~CurrentDispatcherScope() {
+    current = previous_;
+}
 
 void runTask(const std::string& dispatcherName, Runnable& task) noexcept {
     // Thread boundary: nothing may escape a task, and cancellations end quietly.

@@ -14,7 +14,7 @@ using Runnable = std::function<void()>;
 // Somewhere tasks run: the main thread's queue or a pool of threads. A task that throws is reported through
 // reportUncaught and does not stop the dispatcher. Thread affinity: post and postAt from any thread.
 class Dispatcher {
-public:
+  public:
     virtual ~Dispatcher() = default;
 
     // Runs `task` soon, after the tasks posted before it (FIFO on a serial dispatcher).
@@ -37,13 +37,13 @@ Dispatcher* currentDispatcher();
 namespace detail {
 // Marks the calling thread as running tasks of `dispatcher` for the object's lifetime.
 class CurrentDispatcherScope {
-public:
+  public:
     explicit CurrentDispatcherScope(Dispatcher* dispatcher);
     ~CurrentDispatcherScope();
     CurrentDispatcherScope(const CurrentDispatcherScope&) = delete;
     CurrentDispatcherScope& operator=(const CurrentDispatcherScope&) = delete;
 
-private:
+  private:
     Dispatcher* previous_;
 };
 

@@ -10,16 +10,18 @@ namespace orv::platform::concurrent {
 
 template <typename T>
 class FirstAwaiter : detail::Suspension {
-public:
+  public:
     FirstAwaiter(Flow<T> flow, std::function<bool(const T&)> predicate)
         : flow_(std::move(flow)), predicate_(std::move(predicate)) {}
     bool await_ready() const noexcept { return false; }
     template <detail::HasContext P>
     bool await_suspend(std::coroutine_handle<P> handle) {
         begin(handle);
-        if (cancelled()) return false;
+        if (cancelled())
+            return false;
         subscription_ = flow_.collect(context_->dispatcher, [this, resumer = resumer_](const T& value) {
-            if (result_ || !predicate_(value)) return;
+            if (result_ || !predicate_(value))
+                return;
             result_.emplace(value);
             resumer->fire();
         });
@@ -33,7 +35,7 @@ public:
         return std::move(*result_);
     }
 
-private:
+  private:
     Flow<T> flow_;
     std::function<bool(const T&)> predicate_;
     Subscription subscription_;

@@ -16,7 +16,7 @@ namespace detail {
 // What every flow is underneath: something a collector can subscribe to.
 template <typename T>
 class FlowSource {
-public:
+  public:
     virtual ~FlowSource() = default;
     virtual Subscription subscribe(DispatcherPtr dispatcher, Collector<T> collector) = 0;
 };
@@ -28,21 +28,23 @@ public:
 // Thread affinity: collect from any thread.
 template <typename T>
 class Flow {
-public:
+  public:
     using value_type = T;
 
     explicit Flow(std::shared_ptr<detail::FlowSource<T>> source) : source_(std::move(source)) {
-        if (!source_) throw std::invalid_argument("A flow needs a source");
+        if (!source_)
+            throw std::invalid_argument("A flow needs a source");
     }
 
     [[nodiscard]] Subscription collect(DispatcherPtr dispatcher, Collector<T> collector) const {
-        if (!dispatcher) throw std::invalid_argument("A collector needs a dispatcher");
+        if (!dispatcher)
+            throw std::invalid_argument("A collector needs a dispatcher");
         return source_->subscribe(std::move(dispatcher), std::move(collector));
     }
 
     const std::shared_ptr<detail::FlowSource<T>>& source() const { return source_; }
 
-protected:
+  protected:
     std::shared_ptr<detail::FlowSource<T>> source_;
 };
 

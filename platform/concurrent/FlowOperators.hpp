@@ -19,13 +19,13 @@ namespace detail {
 // the order and the one-at-a-time calls of the upstream carry through.
 template <typename T, typename R, typename Subscribe>
 class InlineSource final : public FlowSource<R> {
-public:
+  public:
     explicit InlineSource(Subscribe subscribe) : subscribe_(std::move(subscribe)) {}
     Subscription subscribe(DispatcherPtr dispatcher, Collector<R> collector) override {
         return subscribe_(std::move(dispatcher), std::move(collector));
     }
 
-private:
+  private:
     Subscribe subscribe_;
 };
 
@@ -39,7 +39,7 @@ Flow<R> inlineFlow(Subscribe subscribe) {
 // A slow collector so skips intermediate results, and an older result never follows a newer one.
 template <typename R, typename F, typename... Ts>
 class CombineSource final : public FlowSource<R> {
-public:
+  public:
     CombineSource(std::tuple<Flow<Ts>...> flows, F transform)
         : flows_(std::move(flows)), transform_(std::move(transform)) {}
 
@@ -50,7 +50,8 @@ public:
             dispatcher,
             [weak, transform = transform_, collector = std::move(collector)](const char&) {
                 auto state = weak.lock();
-                if (!state) return;
+                if (!state)
+                    return;
                 std::tuple<std::shared_ptr<const Ts>...> latest;
                 {
                     std::lock_guard lock(state->mutex);
@@ -61,12 +62,13 @@ public:
             1, Overflow::DROP_OLDEST);
         subscribeAll(state, dispatcher, std::index_sequence_for<Ts...>{});
         return Subscription([state] {
-            for (auto& inner : state->inner) inner.unsubscribe();
+            for (auto& inner : state->inner)
+                inner.unsubscribe();
             state->ticks->close();
         });
     }
 
-private:
+  private:
     struct State {
         std::mutex mutex;  // guards latest
         std::tuple<std::shared_ptr<const Ts>...> latest;
@@ -85,15 +87,17 @@ private:
         std::weak_ptr<State> weak = state;
         state->inner.push_back(std::get<I>(flows_).collect(dispatcher, [weak](const T& value) {
             auto state = weak.lock();
-            if (!state) return;
+            if (!state)
+                return;
             bool complete;
             {
                 std::lock_guard lock(state->mutex);
                 std::get<I>(state->latest) = std::make_shared<const T>(value);
-                complete = std::apply([](const auto&... values) { return (static_cast<bool>(values) && ...); },
-                                      state->latest);
+                complete =
+                    std::apply([](const auto&... values) { return (static_cast<bool>(values) && ...); }, state->latest);
             }
-            if (complete) state->ticks->push(0);
+            if (complete)
+                state->ticks->push(0);
         }));
     }
 
@@ -126,7 +130,8 @@ Flow<T> distinctUntilChanged(const Flow<T>& upstream) {
     return detail::inlineFlow<T>([upstream](DispatcherPtr dispatcher, Collector<T> collector) {
         return upstream.collect(std::move(dispatcher),
                                 [collector = std::move(collector), last = std::optional<T>{}](const T& value) mutable {
-                                    if (last && *last == value) return;
+                                    if (last && *last == value)
+                                        return;
                                     last = value;
                                     collector(value);
                                 });

@@ -27,12 +27,14 @@ void Job::markCompleted() {
     std::vector<std::function<void()>> handlers;
     {
         std::lock_guard lock(mutex_);
-        if (completed_) return;
+        if (completed_)
+            return;
         completed_ = true;
         handlers.swap(handlers_);
     }
     completedChanged_.notify_all();
-    for (auto& handler : handlers) handler();
+    for (auto& handler : handlers)
+        handler();
 }
 
 }  // namespace orv::platform::concurrent

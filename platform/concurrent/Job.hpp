@@ -13,7 +13,7 @@ namespace orv::platform::concurrent {
 // asks it to stop (its coroutine throws CancelledError at the next suspension, a blocking function sees its stop
 // token) and it completes once it has unwound. Thread affinity: any thread.
 class Job {
-public:
+  public:
     Job() = default;
     Job(const Job&) = delete;
     Job& operator=(const Job&) = delete;
@@ -32,7 +32,7 @@ public:
     // Called once by whoever ran the job, after its work has ended.
     void markCompleted();
 
-private:
+  private:
     std::stop_source stop_;
     mutable std::mutex mutex_;  // guards completed_ and handlers_
     mutable std::condition_variable completedChanged_;

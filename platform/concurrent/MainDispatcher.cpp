@@ -12,12 +12,14 @@ namespace orv::platform::concurrent {
 
 MainDispatcher::MainDispatcher(std::shared_ptr<Clock> clock, std::function<void()> wakeUp)
     : clock_(std::move(clock)), wakeUp_(std::move(wakeUp)), thread_(std::this_thread::get_id()) {
-    if (!clock_) throw std::invalid_argument("A dispatcher needs a clock");
+    if (!clock_)
+        throw std::invalid_argument("A dispatcher needs a clock");
 }
 
 MainDispatcher::~MainDispatcher() {
     detail::CurrentDispatcherScope current(this);
-    while (auto task = takeNext()) detail::runTask(name_, *task);
+    while (auto task = takeNext())
+        detail::runTask(name_, *task);
     std::lock_guard lock(mutex_);
     timers_.clear();
 }
@@ -31,7 +33,8 @@ void MainDispatcher::post(Runnable task) {
         std::lock_guard lock(mutex_);
         queue_.push_back(std::move(task));
     }
-    if (wakeUp_) wakeUp_();
+    if (wakeUp_)
+        wakeUp_();
 }
 
 void MainDispatcher::postAt(int64_t atMs, Runnable task) {
@@ -39,12 +42,14 @@ void MainDispatcher::postAt(int64_t atMs, Runnable task) {
         std::lock_guard lock(mutex_);
         timers_.add(atMs, std::move(task));
     }
-    if (wakeUp_) wakeUp_();
+    if (wakeUp_)
+        wakeUp_();
 }
 
 std::optional<Runnable> MainDispatcher::takeNext() {
     std::lock_guard lock(mutex_);
-    if (queue_.empty()) return std::nullopt;
+    if (queue_.empty())
+        return std::nullopt;
     Runnable task = std::move(queue_.front());
     queue_.pop_front();
     return task;
@@ -56,7 +61,8 @@ size_t MainDispatcher::runPending() {
     {
         std::lock_guard lock(mutex_);
         int64_t now = clock_->nowMs();
-        while (auto due = timers_.popDue(now)) queue_.push_back(std::move(*due));
+        while (auto due = timers_.popDue(now))
+            queue_.push_back(std::move(*due));
     }
     while (auto task = takeNext()) {
         detail::runTask(name_, *task);
@@ -72,7 +78,8 @@ std::optional<int64_t> MainDispatcher::nextTimerAtMs() const {
 
 VirtualClock& MainDispatcher::virtualClock() {
     auto* virtualClock = dynamic_cast<VirtualClock*>(clock_.get());
-    if (virtualClock == nullptr) throw std::logic_error("This dispatcher does not run on a virtual clock");
+    if (virtualClock == nullptr)
+        throw std::logic_error("This dispatcher does not run on a virtual clock");
     return *virtualClock;
 }
 
@@ -82,8 +89,10 @@ void MainDispatcher::advanceTimeBy(int64_t ms) {
     runPending();
     for (;;) {
         std::optional<int64_t> next = nextTimerAtMs();
-        if (!next || *next > target) break;
-        if (*next > clock.nowMs()) clock.setNowMs(*next);
+        if (!next || *next > target)
+            break;
+        if (*next > clock.nowMs())
+            clock.setNowMs(*next);
         runPending();
     }
     clock.setNowMs(target);

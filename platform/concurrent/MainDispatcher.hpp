@@ -17,7 +17,7 @@ namespace orv::platform::concurrent {
 // Thread affinity: post/postAt from any thread; the run functions on the main thread only (the thread that
 // constructed it).
 class MainDispatcher final : public Dispatcher {
-public:
+  public:
     // `wakeUp` is called (from any thread, outside the lock) after a post, so a sleeping loop can wake.
     explicit MainDispatcher(std::shared_ptr<Clock> clock, std::function<void()> wakeUp = {});
     ~MainDispatcher() override;
@@ -42,7 +42,7 @@ public:
     void advanceTimeBy(int64_t ms);
     VirtualClock& virtualClock();
 
-private:
+  private:
     std::optional<Runnable> takeNext();
 
     std::shared_ptr<Clock> clock_;

@@ -21,7 +21,8 @@ detail::RootCoroutine runJob(Task<void> task, JobPtr job, DispatcherPtr, std::st
             failure = std::current_exception();
         }
     }
-    if (failure) reportUncaught("A job of " + scopeName, failure);
+    if (failure)
+        reportUncaught("A job of " + scopeName, failure);
     job->markCompleted();
 }
 
@@ -29,7 +30,9 @@ detail::RootCoroutine runJob(Task<void> task, JobPtr job, DispatcherPtr, std::st
 
 Scope::Scope(std::string name, DispatcherPtr dispatcher) : name_(std::move(name)), dispatcher_(std::move(dispatcher)) {}
 
-Scope::~Scope() { cancel(); }
+Scope::~Scope() {
+    cancel();
+}
 
 JobPtr Scope::registerJob() {
     auto job = std::make_shared<Job>();
@@ -50,7 +53,9 @@ JobPtr Scope::registerJob() {
     return job;
 }
 
-JobPtr Scope::launch(Task<void> task) { return launch(dispatcher_, std::move(task)); }
+JobPtr Scope::launch(Task<void> task) {
+    return launch(dispatcher_, std::move(task));
+}
 
 JobPtr Scope::launch(DispatcherPtr dispatcher, Task<void> task) {
     JobPtr job = registerJob();
@@ -71,7 +76,8 @@ JobPtr Scope::launchBlocking(DispatcherPtr dispatcher, std::function<void(std::s
                 failure = std::current_exception();
             }
         }
-        if (failure) reportUncaught("A job of " + scopeName, failure);
+        if (failure)
+            reportUncaught("A job of " + scopeName, failure);
         job->markCompleted();
     });
     return job;
@@ -85,7 +91,8 @@ void Scope::cancel() {
         toCancel.assign(jobs_->active.begin(), jobs_->active.end());
         // Cancelling under the lock keeps every pointer alive: a job leaves the set only through its completion
         // handler, which needs this mutex.
-        for (Job* job : toCancel) job->cancel();
+        for (Job* job : toCancel)
+            job->cancel();
     }
 }
 

@@ -18,7 +18,7 @@ namespace orv::platform::concurrent {
 // Destroying the scope cancels its jobs; they finish unwinding on their dispatchers.
 // Thread affinity: any thread.
 class Scope {
-public:
+  public:
     Scope(std::string name, DispatcherPtr dispatcher);
     ~Scope();
     Scope(const Scope&) = delete;
@@ -37,7 +37,7 @@ public:
     const std::string& name() const { return name_; }
     size_t activeJobCount() const;
 
-private:
+  private:
     struct Jobs {
         std::mutex mutex;  // guards active
         std::unordered_set<Job*> active;

@@ -17,20 +17,23 @@ namespace detail {
 
 template <typename T>
 class SharedSource final : public FlowSource<T>, public std::enable_shared_from_this<SharedSource<T>> {
-public:
+  public:
     SharedSource(size_t replay, size_t extraBufferCapacity, Overflow overflow)
         : replay_(replay), capacity_(replay + extraBufferCapacity), overflow_(overflow) {
-        if (capacity_ == 0) throw std::invalid_argument("A shared flow needs a replay or a buffer");
+        if (capacity_ == 0)
+            throw std::invalid_argument("A shared flow needs a replay or a buffer");
     }
 
     bool tryEmit(const T& value) {
         std::lock_guard lock(mutex_);
         if (replay_ > 0) {
-            if (replayCache_.size() == replay_) replayCache_.pop_front();
+            if (replayCache_.size() == replay_)
+                replayCache_.pop_front();
             replayCache_.push_back(value);
         }
         bool deliveredToAll = true;
-        for (auto& mailbox : mailboxes_) deliveredToAll = mailbox->push(value) && deliveredToAll;
+        for (auto& mailbox : mailboxes_)
+            deliveredToAll = mailbox->push(value) && deliveredToAll;
         return deliveredToAll;
     }
 
@@ -38,7 +41,8 @@ public:
         auto mailbox = std::make_shared<Mailbox<T>>(std::move(dispatcher), std::move(collector), capacity_, overflow_);
         {
             std::lock_guard lock(mutex_);
-            for (const T& value : replayCache_) mailbox->push(value);
+            for (const T& value : replayCache_)
+                mailbox->push(value);
             mailboxes_.push_back(mailbox);
         }
         return Subscription([self = this->shared_from_this(), mailbox] {
@@ -58,7 +62,7 @@ public:
         return mailboxes_.size();
     }
 
-private:
+  private:
     const size_t replay_;
     const size_t capacity_;
     const Overflow overflow_;
@@ -74,7 +78,7 @@ private:
 // slow collector's buffer is full the oldest (or the newest) value is dropped for it. Thread affinity: any thread.
 template <typename T>
 class MutableSharedFlow : public Flow<T> {
-public:
+  public:
     explicit MutableSharedFlow(size_t replay = 0, size_t extraBufferCapacity = 64,
                                BufferOverflow overflow = BufferOverflow::DROP_OLDEST)
         : Flow<T>(std::make_shared<detail::SharedSource<T>>(replay, extraBufferCapacity, overflow)) {}
@@ -85,7 +89,7 @@ public:
     size_t subscriptionCount() const { return shared().subscriptionCount(); }
     Flow<T> asFlow() const { return *this; }
 
-private:
+  private:
     detail::SharedSource<T>& shared() const { return static_cast<detail::SharedSource<T>&>(*this->source_); }
 };
 

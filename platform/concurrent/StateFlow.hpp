@@ -15,7 +15,7 @@ namespace detail {
 
 template <typename T>
 class StateSource : public FlowSource<T> {
-public:
+  public:
     virtual T value() const = 0;
 };
 
@@ -26,7 +26,7 @@ template <typename T>
 class MutableStateSource final : public StateSource<T>, public std::enable_shared_from_this<MutableStateSource<T>> {
     using Ptr = std::shared_ptr<const T>;
 
-public:
+  public:
     explicit MutableStateSource(T initial) : value_(std::make_shared<const T>(std::move(initial))) {}
 
     T value() const override {
@@ -41,7 +41,8 @@ public:
 
     bool compareAndSet(const T& expected, T next) {
         std::lock_guard lock(mutex_);
-        if (!(*value_ == expected)) return false;
+        if (!(*value_ == expected))
+            return false;
         storeLocked(std::move(next));
         return true;
     }
@@ -60,7 +61,8 @@ public:
             }
             T next = transform(*current);
             std::lock_guard lock(mutex_);
-            if (version_ != version) continue;
+            if (version_ != version)
+                continue;
             storeLocked(next);
             return next;
         }
@@ -70,7 +72,8 @@ public:
         auto mailbox = std::make_shared<Mailbox<Ptr>>(
             std::move(dispatcher),
             [collector = std::move(collector), last = Ptr{}](const Ptr& value) mutable {
-                if (last && *last == *value) return;
+                if (last && *last == *value)
+                    return;
                 last = value;
                 collector(*value);
             },
@@ -84,7 +87,8 @@ public:
             count = mailboxes_.size();
             listener = countListener_;
         }
-        if (listener) listener(count);
+        if (listener)
+            listener(count);
         return Subscription([self = this->shared_from_this(), mailbox] { self->unsubscribe(mailbox); });
     }
 
@@ -100,12 +104,14 @@ public:
         countListener_ = std::move(listener);
     }
 
-private:
+  private:
     bool storeLocked(T next) {
-        if (*value_ == next) return false;
+        if (*value_ == next)
+            return false;
         value_ = std::make_shared<const T>(std::move(next));
         ++version_;
-        for (auto& mailbox : mailboxes_) mailbox->push(value_);
+        for (auto& mailbox : mailboxes_)
+            mailbox->push(value_);
         return true;
     }
 
@@ -119,7 +125,8 @@ private:
             count = mailboxes_.size();
             listener = countListener_;
         }
-        if (listener) listener(count);
+        if (listener)
+            listener(count);
     }
 
     mutable std::mutex mutex_;  // guards value_, version_, mailboxes_, countListener_
@@ -135,7 +142,7 @@ private:
 // are never emitted. Read-only view; see MutableStateFlow.
 template <typename T>
 class StateFlow : public Flow<T> {
-public:
+  public:
     explicit StateFlow(std::shared_ptr<detail::StateSource<T>> source) : Flow<T>(source) {}
     T value() const { return static_cast<const detail::StateSource<T>&>(*this->source_).value(); }
 };
@@ -144,8 +151,9 @@ public:
 // loses no update under contention.
 template <typename T>
 class MutableStateFlow : public StateFlow<T> {
-public:
-    explicit MutableStateFlow(T initial = T{}) : MutableStateFlow(std::make_shared<detail::MutableStateSource<T>>(std::move(initial))) {}
+  public:
+    explicit MutableStateFlow(T initial = T{})
+        : MutableStateFlow(std::make_shared<detail::MutableStateSource<T>>(std::move(initial))) {}
 
     // Returns whether the value changed.
     bool setValue(T next) const { return state().setValue(std::move(next)); }
@@ -157,11 +165,9 @@ public:
     size_t subscriptionCount() const { return state().subscriptionCount(); }
     StateFlow<T> asStateFlow() const { return *this; }
 
-    detail::MutableStateSource<T>& state() const {
-        return static_cast<detail::MutableStateSource<T>&>(*this->source_);
-    }
+    detail::MutableStateSource<T>& state() const { return static_cast<detail::MutableStateSource<T>&>(*this->source_); }
 
-private:
+  private:
     explicit MutableStateFlow(std::shared_ptr<detail::MutableStateSource<T>> source) : StateFlow<T>(source) {}
 };
 

@@ -32,7 +32,7 @@ namespace detail {
 // in `out`, so a collector arriving after a release first sees the last value.
 template <typename T>
 class StateInSource final : public StateSource<T>, public std::enable_shared_from_this<StateInSource<T>> {
-public:
+  public:
     StateInSource(Flow<T> upstream, DispatcherPtr dispatcher, SharingStarted started, T initial)
         : upstream_(std::move(upstream)),
           dispatcher_(std::move(dispatcher)),
@@ -42,7 +42,8 @@ public:
     void start(std::stop_token scopeStop) {
         std::weak_ptr<StateInSource> weak = this->shared_from_this();
         out_->setSubscriptionCountListener([weak](size_t) {
-            if (auto self = weak.lock()) self->countChanged();
+            if (auto self = weak.lock())
+                self->countChanged();
         });
         if (started_.kind == SharingStarted::Kind::EAGERLY) {
             std::lock_guard lock(mutex_);
@@ -63,23 +64,25 @@ public:
         return sharing_.has_value();
     }
 
-private:
+  private:
     void startSharingLocked() {
-        if (dead_ || sharing_) return;
+        if (dead_ || sharing_)
+            return;
         sharing_.emplace(upstream_.collect(dispatcher_, [out = out_](const T& value) { out->setValue(value); }));
     }
 
     void countChanged() {
         std::lock_guard lock(mutex_);
-        if (dead_ || started_.kind != SharingStarted::Kind::WHILE_SUBSCRIBED) return;
+        if (dead_ || started_.kind != SharingStarted::Kind::WHILE_SUBSCRIBED)
+            return;
         ++generation_;
         if (out_->subscriptionCount() > 0) {
             startSharingLocked();
         } else if (sharing_) {
-            dispatcher_->postDelayed(started_.stopTimeoutMs,
-                                     [weak = this->weak_from_this(), generation = generation_] {
-                                         if (auto self = weak.lock()) self->releaseIfStill(generation);
-                                     });
+            dispatcher_->postDelayed(started_.stopTimeoutMs, [weak = this->weak_from_this(), generation = generation_] {
+                if (auto self = weak.lock())
+                    self->releaseIfStill(generation);
+            });
         }
     }
 
@@ -87,7 +90,8 @@ private:
         std::optional<Subscription> released;
         {
             std::lock_guard lock(mutex_);
-            if (generation != generation_ || out_->subscriptionCount() > 0) return;
+            if (generation != generation_ || out_->subscriptionCount() > 0)
+                return;
             released.swap(sharing_);
         }
     }

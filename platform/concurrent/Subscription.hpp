@@ -9,7 +9,7 @@ namespace orv::platform::concurrent {
 // object is destroyed) it is never called again. Destroy it on any thread, even inside its own collector.
 // Move-only.
 class Subscription {
-public:
+  public:
     Subscription() = default;
     explicit Subscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
     Subscription(Subscription&& other) noexcept : cancel_(std::exchange(other.cancel_, nullptr)) {}
@@ -23,11 +23,12 @@ public:
     ~Subscription() { unsubscribe(); }
 
     void unsubscribe() {
-        if (auto cancel = std::exchange(cancel_, nullptr)) cancel();
+        if (auto cancel = std::exchange(cancel_, nullptr))
+            cancel();
     }
     bool isActive() const { return static_cast<bool>(cancel_); }
 
-private:
+  private:
     std::function<void()> cancel_;
 };
 

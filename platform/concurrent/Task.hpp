@@ -20,7 +20,8 @@ struct CoroutineContext {
     DispatcherPtr dispatcher;
 
     void throwIfCancelled() const {
-        if (job->isCancelled()) throw CancelledError{};
+        if (job->isCancelled())
+            throw CancelledError{};
     }
 };
 
@@ -45,7 +46,8 @@ struct TaskResult {
         value.template emplace<1>(std::forward<U>(result));
     }
     T take() {
-        if (value.index() == 2) std::rethrow_exception(std::get<2>(value));
+        if (value.index() == 2)
+            std::rethrow_exception(std::get<2>(value));
         return std::move(std::get<1>(value));
     }
     void fail(std::exception_ptr error) { value.template emplace<2>(std::move(error)); }
@@ -56,7 +58,8 @@ struct TaskResult<void> {
     std::exception_ptr error;
     void return_void() {}
     void take() {
-        if (error) std::rethrow_exception(error);
+        if (error)
+            std::rethrow_exception(error);
     }
     void fail(std::exception_ptr e) { error = std::move(e); }
 };
@@ -68,7 +71,7 @@ struct TaskResult<void> {
 // would dangle across suspensions. Thread affinity: runs on its context's dispatcher.
 template <typename T = void>
 class [[nodiscard]] Task {
-public:
+  public:
     struct promise_type : detail::PromiseBase, detail::TaskResult<T> {
         Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
@@ -103,10 +106,11 @@ public:
     }
     T await_resume() { return handle_.promise().take(); }
 
-private:
+  private:
     explicit Task(std::coroutine_handle<promise_type> handle) : handle_(handle) {}
     void destroy() {
-        if (handle_) handle_.destroy();
+        if (handle_)
+            handle_.destroy();
     }
     std::coroutine_handle<promise_type> handle_;
 };

@@ -7,7 +7,8 @@
 namespace orv::platform::concurrent {
 
 TaskGroup::TaskGroup(std::stop_token parent) : parent_(std::move(parent)) {
-    if (parent_.stop_possible()) parentStop_.emplace(parent_, [this] { stop_.request_stop(); });
+    if (parent_.stop_possible())
+        parentStop_.emplace(parent_, [this] { stop_.request_stop(); });
 }
 
 TaskGroup::~TaskGroup() {
@@ -23,7 +24,8 @@ void TaskGroup::spawn(std::function<void(std::stop_token)> work) {
         } catch (...) {
             {
                 std::lock_guard lock(mutex_);
-                if (!firstFailure_) firstFailure_ = std::current_exception();
+                if (!firstFailure_)
+                    firstFailure_ = std::current_exception();
             }
             stop_.request_stop();
         }
@@ -32,7 +34,8 @@ void TaskGroup::spawn(std::function<void(std::stop_token)> work) {
 
 void TaskGroup::joinThreads() {
     for (auto& thread : threads_) {
-        if (thread.joinable()) thread.join();
+        if (thread.joinable())
+            thread.join();
     }
     threads_.clear();
 }
@@ -44,8 +47,10 @@ void TaskGroup::join() {
         std::lock_guard lock(mutex_);
         failure = std::exchange(firstFailure_, nullptr);
     }
-    if (failure) std::rethrow_exception(failure);
-    if (parent_.stop_requested()) throw CancelledError{};
+    if (failure)
+        std::rethrow_exception(failure);
+    if (parent_.stop_requested())
+        throw CancelledError{};
 }
 
 }  // namespace orv::platform::concurrent

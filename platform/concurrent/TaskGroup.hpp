@@ -15,7 +15,7 @@ namespace orv::platform::concurrent {
 // and then rethrows that first failure, or CancelledError when the parent's stop token stopped the group.
 // The destructor stops and joins whatever is still running. Thread affinity: spawn and join on the owning thread.
 class TaskGroup {
-public:
+  public:
     explicit TaskGroup(std::stop_token parent = {});
     ~TaskGroup();
     TaskGroup(const TaskGroup&) = delete;
@@ -25,7 +25,7 @@ public:
     void join();
     std::stop_token stopToken() const { return stop_.get_token(); }
 
-private:
+  private:
     void joinThreads();
 
     std::stop_source stop_;

@@ -27,7 +27,8 @@ ThreadPool::~ThreadPool() {
         timers_.clear();
     }
     wake_.notify_all();
-    for (auto& thread : threads_) thread.join();
+    for (auto& thread : threads_)
+        thread.join();
 }
 
 void ThreadPool::post(Runnable task) {
@@ -41,7 +42,8 @@ void ThreadPool::post(Runnable task) {
 void ThreadPool::postAt(int64_t atMs, Runnable task) {
     {
         std::lock_guard lock(mutex_);
-        if (stopping_) return;
+        if (stopping_)
+            return;
         timers_.add(atMs, std::move(task));
     }
     // The new timer may be earlier than the one the sleeping workers wait for.
@@ -58,7 +60,8 @@ void ThreadPool::work() {
     std::unique_lock lock(mutex_);
     for (;;) {
         int64_t now = clock_.nowMs();
-        while (auto due = timers_.popDue(now)) queue_.push_back(std::move(*due));
+        while (auto due = timers_.popDue(now))
+            queue_.push_back(std::move(*due));
         if (!queue_.empty()) {
             Runnable task = std::move(queue_.front());
             queue_.pop_front();
@@ -68,7 +71,8 @@ void ThreadPool::work() {
             lock.lock();
             continue;
         }
-        if (stopping_) return;
+        if (stopping_)
+            return;
         if (auto next = timers_.nextAtMs()) {
             wake_.wait_for(lock, std::chrono::milliseconds(std::max<int64_t>(*next - now, 1)));
         } else {
@@ -83,8 +87,8 @@ DispatcherPtr Dispatchers::io() {
 }
 
 DispatcherPtr Dispatchers::background() {
-    static DispatcherPtr pool = std::make_shared<ThreadPool>(
-        "the background pool", "orv-bg", std::max(2u, std::thread::hardware_concurrency()));
+    static DispatcherPtr pool = std::make_shared<ThreadPool>("the background pool", "orv-bg",
+                                                             std::max(2u, std::thread::hardware_concurrency()));
     return pool;
 }
 

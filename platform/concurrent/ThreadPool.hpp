@@ -16,7 +16,7 @@ namespace orv::platform::concurrent {
 // A fixed set of worker threads sharing one FIFO queue and one timer queue, on the system clock.
 // Thread affinity: any thread. The destructor runs what is queued, drops timers not yet due and joins.
 class ThreadPool final : public Dispatcher {
-public:
+  public:
     // Threads are named "<threadPrefix>-<n>" (Linux keeps 15 characters).
     ThreadPool(std::string name, std::string threadPrefix, size_t threadCount);
     ~ThreadPool() override;
@@ -28,7 +28,7 @@ public:
     const std::string& name() const override { return name_; }
     size_t threadCount() const { return threads_.size(); }
 
-private:
+  private:
     void work();
 
     std::string name_;

@@ -11,7 +11,7 @@ namespace orv::platform::concurrent::detail {
 
 // Tasks waiting for a time, earliest first, FIFO among equal times. Not thread-safe: its owner locks.
 class TimerQueue {
-public:
+  public:
     void add(int64_t atMs, Runnable task);
     std::optional<int64_t> nextAtMs() const;
     // Removes and returns the earliest task if it is due at `nowMs`.
@@ -19,7 +19,7 @@ public:
     bool empty() const { return timers_.empty(); }
     void clear() { timers_ = {}; }
 
-private:
+  private:
     struct Timer {
         int64_t atMs;
         uint64_t sequence;

@@ -39,7 +39,8 @@ void setUncaughtErrorHandler(UncaughtErrorHandler newHandler) {
 }
 
 void reportUncaught(std::string_view where, std::exception_ptr error) {
-    if (!error) return;
+    if (!error)
+        return;
     try {
         std::rethrow_exception(error);
     } catch (const CancelledError&) {

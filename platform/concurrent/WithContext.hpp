@@ -26,13 +26,14 @@ template <typename F>
 class WithContextAwaiter : detail::Suspension {
     using R = detail::BlockingResult<F>;
 
-public:
+  public:
     WithContextAwaiter(DispatcherPtr target, F fn) : target_(std::move(target)), fn_(std::move(fn)) {}
     bool await_ready() const noexcept { return false; }
     template <detail::HasContext P>
     bool await_suspend(std::coroutine_handle<P> handle) {
         begin(handle);
-        if (cancelled()) return false;
+        if (cancelled())
+            return false;
         target_->post([this, resumer = resumer_] {
             try {
                 if constexpr (std::is_void_v<R>) {
@@ -51,11 +52,13 @@ public:
     R await_resume() {
         end();
         context_->throwIfCancelled();
-        if (error_) std::rethrow_exception(error_);
-        if constexpr (!std::is_void_v<R>) return std::move(*result_);
+        if (error_)
+            std::rethrow_exception(error_);
+        if constexpr (!std::is_void_v<R>)
+            return std::move(*result_);
     }
 
-private:
+  private:
     DispatcherPtr target_;
     F fn_;
     std::conditional_t<std::is_void_v<R>, char, std::optional<R>> result_{};

@@ -26,7 +26,9 @@ void putVarint(std::vector<uint8_t>& out, uint64_t value) {
     out.push_back(static_cast<uint8_t>(value));
 }
 
-void putTag(std::vector<uint8_t>& out, uint32_t field, WireType type) { putVarint(out, (uint64_t{field} << 3) | type); }
+void putTag(std::vector<uint8_t>& out, uint32_t field, WireType type) {
+    putVarint(out, (uint64_t{field} << 3) | type);
+}
 
 void putBytes(std::vector<uint8_t>& out, uint32_t field, std::span<const uint8_t> bytes) {
     putTag(out, field, LENGTH_DELIMITED);
@@ -54,7 +56,7 @@ std::vector<uint8_t> encodeValue(const PreferenceValue& value) {
 
 // Reads one message's fields, bounds-checked; every failure names what was wrong.
 class Reader {
-public:
+  public:
     explicit Reader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
 
     bool atEnd() const { return position_ == bytes_.size(); }
@@ -62,11 +64,14 @@ public:
     uint64_t varint() {
         uint64_t value = 0;
         for (int shift = 0; shift < 64; shift += 7) {
-            if (atEnd()) fail("a number runs past the end");
+            if (atEnd())
+                fail("a number runs past the end");
             uint8_t byte = bytes_[position_++];
-            if (shift == 63 && byte > 1) fail("a number is longer than 64 bits");
+            if (shift == 63 && byte > 1)
+                fail("a number is longer than 64 bits");
             value |= uint64_t{byte & 0x7Fu} << shift;
-            if ((byte & 0x80) == 0) return value;
+            if ((byte & 0x80) == 0)
+                return value;
         }
         fail("a number is longer than 64 bits");
     }
@@ -74,13 +79,15 @@ public:
     std::pair<uint32_t, WireType> tag() {
         uint64_t tag = varint();
         uint64_t field = tag >> 3;
-        if (field == 0 || field > 0x1FFFFFFF) fail("a field number is out of range");
+        if (field == 0 || field > 0x1FFFFFFF)
+            fail("a field number is out of range");
         return {static_cast<uint32_t>(field), static_cast<WireType>(tag & 7)};
     }
 
     std::span<const uint8_t> lengthDelimited() {
         uint64_t length = varint();
-        if (length > bytes_.size() - position_) fail("a field runs past the end");
+        if (length > bytes_.size() - position_)
+            fail("a field runs past the end");
         auto part = bytes_.subspan(position_, static_cast<size_t>(length));
         position_ += static_cast<size_t>(length);
         return part;
@@ -88,19 +95,29 @@ public:
 
     void skip(WireType type) {
         switch (type) {
-            case VARINT: varint(); return;
-            case LENGTH_DELIMITED: lengthDelimited(); return;
-            case FIXED64: advance(8); return;
-            case FIXED32: advance(4); return;
-            default: fail("a field has an unknown wire type");
+            case VARINT:
+                varint();
+                return;
+            case LENGTH_DELIMITED:
+                lengthDelimited();
+                return;
+            case FIXED64:
+                advance(8);
+                return;
+            case FIXED32:
+                advance(4);
+                return;
+            default:
+                fail("a field has an unknown wire type");
         }
     }
 
     [[noreturn]] static void fail(const std::string& reason) { throw PreferenceFileCorrupt(reason); }
 
-private:
+  private:
     void advance(size_t count) {
-        if (count > bytes_.size() - position_) fail("a field runs past the end");
+        if (count > bytes_.size() - position_)
+            fail("a field runs past the end");
         position_ += count;
     }
 
@@ -110,7 +127,8 @@ private:
 
 std::string textOf(std::span<const uint8_t> bytes) {
     std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (!text::isValidUtf8(text)) Reader::fail("a text is not valid UTF-8");
+    if (!text::isValidUtf8(text))
+        Reader::fail("a text is not valid UTF-8");
     return text;
 }
 
@@ -129,7 +147,8 @@ PreferenceValue decodeValue(std::span<const uint8_t> bytes) {
             reader.skip(type);
         }
     }
-    if (!value) Reader::fail("an entry has no value");
+    if (!value)
+        Reader::fail("an entry has no value");
     return *value;
 }
 
@@ -170,8 +189,10 @@ PreferenceMap decode(std::span<const uint8_t> bytes) {
                 entry.skip(entryType);
             }
         }
-        if (!key) Reader::fail("an entry has no key");
-        if (!value) Reader::fail("the entry '" + *key + "' has no value");
+        if (!key)
+            Reader::fail("an entry has no key");
+        if (!value)
+            Reader::fail("the entry '" + *key + "' has no value");
         map.insert_or_assign(std::move(*key), std::move(*value));
     }
     return map;

@@ -11,7 +11,7 @@ namespace orv::platform::preferences {
 
 // The file's bytes do not hold a preference map.
 class PreferenceFileCorrupt : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -16,7 +16,7 @@ namespace {
 
 // Subscribing reads the file first, so the first value a collector sees is the stored one.
 class SnapshotSource final : public concurrent::detail::FlowSource<PreferenceMap> {
-public:
+  public:
     SnapshotSource(std::function<void()> load, concurrent::StateFlow<PreferenceMap> snapshots)
         : load_(std::move(load)), snapshots_(std::move(snapshots)) {}
     concurrent::Subscription subscribe(concurrent::DispatcherPtr dispatcher,
@@ -25,7 +25,7 @@ public:
         return snapshots_.collect(std::move(dispatcher), std::move(collector));
     }
 
-private:
+  private:
     std::function<void()> load_;
     concurrent::StateFlow<PreferenceMap> snapshots_;
 };
@@ -34,11 +34,13 @@ private:
 
 void PreferenceStore::loadForReading() {
     std::lock_guard lock(mutex_);
-    if (loaded_) return;
+    if (loaded_)
+        return;
     try {
         loadLocked();
     } catch (const files::IoError& e) {
-        if (warn_) warn_(std::string("The preferences could not be read: ") + e.what());
+        if (warn_)
+            warn_(std::string("The preferences could not be read: ") + e.what());
     }
 }
 
@@ -53,12 +55,14 @@ PreferenceMap PreferenceStore::current() {
 }
 
 void PreferenceStore::loadLocked() {
-    if (loaded_) return;
+    if (loaded_)
+        return;
     std::vector<uint8_t> bytes;
     try {
         bytes = fileSystem_->read(file_, MAX_FILE_BYTES);
     } catch (const files::IoError& e) {
-        if (!e.isNotFound()) throw;
+        if (!e.isNotFound())
+            throw;
         loaded_ = true;
         return;
     }
@@ -83,7 +87,8 @@ PreferenceMap PreferenceStore::edit(const std::function<void(PreferenceMap&)>& c
     PreferenceMap current = snapshot_.value();
     PreferenceMap next = current;
     change(next);
-    if (next == current) return current;
+    if (next == current)
+        return current;
     fileSystem_->writeAtomically(file_, PreferenceCodec::encode(next), ".new");
     snapshot_.setValue(next);
     return next;

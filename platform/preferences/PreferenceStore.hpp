@@ -13,10 +13,10 @@
 namespace orv::platform::preferences {
 
 // A key-value preference file with a flow of snapshots and atomic read-modify-write edits.
-// Nothing is read until the first collector, current() or edit(). Held by shared_ptr (its flow refers to it). Thread affinity: any thread; edits are serialised and block
-// the calling thread for the write (call them from the IO pool).
+// Nothing is read until the first collector, current() or edit(). Held by shared_ptr (its flow refers to it). Thread
+// affinity: any thread; edits are serialised and block the calling thread for the write (call them from the IO pool).
 class PreferenceStore : public std::enable_shared_from_this<PreferenceStore> {
-public:
+  public:
     using Warn = std::function<void(const std::string&)>;
 
     // The largest file read; a preference file is a few hundred bytes.
@@ -39,7 +39,7 @@ public:
 
     const std::filesystem::path& file() const { return file_; }
 
-private:
+  private:
     // Reads the file into snapshot_ unless that happened already; throws IoError when it cannot. Under mutex_.
     void loadLocked();
     // As loadLocked, but an unreadable file is only a warning.

@@ -8,7 +8,6 @@
 
 #include <cstdio>
 
-
 namespace orv::playback::linux {
 
 namespace {
@@ -118,7 +117,9 @@ void AudioOutput::handleEvent(const SDL_Event& event) {
     report_(player::reports::OutputLost{});
 }
 
-void AudioOutput::interruptionBegan() { report_(player::reports::Interrupted{}); }
+void AudioOutput::interruptionBegan() {
+    report_(player::reports::Interrupted{});
+}
 
 void AudioOutput::interruptionEnded(bool shouldResume) {
     if (shouldResume) {

@@ -23,7 +23,7 @@ namespace orv::playback::linux {
 // so that a platform source (or a test) can drive them.
 // Thread affinity: main thread; the device callback runs on SDL's audio thread and touches only the ring.
 class AudioOutput {
-public:
+  public:
     using Report = std::function<void(const player::EngineReport&)>;
     // One platform call that reports failure: returns true on success, else fills `error` (may stay empty).
     using PlatformCall = std::function<bool(std::string& error)>;
@@ -57,7 +57,7 @@ public:
     bool isRunning() const;
     SDL_AudioDeviceID device() const { return device_; }
 
-private:
+  private:
     void openDevice();
     void closeDevice();
 

@@ -19,8 +19,8 @@ using player::reports::Failed;
 using player::reports::Loaded;
 using player::reports::Position;
 
-DecoderPump::DecoderPump(std::shared_ptr<api::AudioDecoderFactory> factory, native::AudioRing* ring,
-                         Report report, platform::concurrent::DispatcherPtr decoderThread, std::int32_t sampleRate,
+DecoderPump::DecoderPump(std::shared_ptr<api::AudioDecoderFactory> factory, native::AudioRing* ring, Report report,
+                         platform::concurrent::DispatcherPtr decoderThread, std::int32_t sampleRate,
                          CommandsWaiting commandsWaiting)
     : factory_(std::move(factory)),
       ring_(ring),
@@ -81,8 +81,8 @@ void DecoderPump::fail(std::int32_t generation, const std::exception& error) {
     report_(Failed{generation, message.empty() ? "The track could not be played" : message});
 }
 
-void DecoderPump::runLoad(std::int32_t generation, const std::string& id, player::SourceBytes bytes,
-                          std::int32_t track, std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs) {
+void DecoderPump::runLoad(std::int32_t generation, const std::string& id, player::SourceBytes bytes, std::int32_t track,
+                          std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs) {
     generation_ = generation;
     active_ = false;
     endMark_ = -1;

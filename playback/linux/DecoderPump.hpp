@@ -22,7 +22,7 @@ namespace orv::playback::linux {
 // loop runs between them, giving way after each chunk and waiting 5 ms while the ring is full or draining.
 // Thread affinity: load, seek, stop and shutDown from any thread; everything else runs on the decoder thread.
 class DecoderPump {
-public:
+  public:
     // Called on the decoder thread; hands the report on (the engine posts it to the main thread).
     using Report = std::function<void(player::EngineReport)>;
 
@@ -56,7 +56,7 @@ public:
     DecoderPump(const DecoderPump&) = delete;
     DecoderPump& operator=(const DecoderPump&) = delete;
 
-private:
+  private:
     void runLoad(std::int32_t generation, const std::string& id, player::SourceBytes bytes, std::int32_t track,
                  std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs);
     void runSeek(std::int32_t generation, std::int64_t positionMs, std::int64_t lengthMs, std::int64_t fadeMs);

@@ -22,7 +22,8 @@ void DeviceFeed::fill(float* out, int frames) {
 }
 
 void DeviceFeed::callback(void* state, std::uint8_t* stream, int length) {
-    static_cast<DeviceFeed*>(state)->fill(reinterpret_cast<float*>(stream), length / static_cast<int>(2 * sizeof(float)));
+    static_cast<DeviceFeed*>(state)->fill(reinterpret_cast<float*>(stream),
+                                          length / static_cast<int>(2 * sizeof(float)));
 }
 
 }  // namespace orv::playback::linux

@@ -11,7 +11,7 @@ namespace orv::playback::linux {
 // buffers are made at construction, so fill() never allocates or locks.
 // Thread affinity: fill on the device's audio thread only.
 class DeviceFeed {
-public:
+  public:
     // `ring` must outlive the feed; `blockFrames` is the largest piece taken from the ring at once.
     DeviceFeed(native::AudioRing* ring, int blockFrames);
 
@@ -20,7 +20,7 @@ public:
     // SDL's callback: `state` is a DeviceFeed, `length` in bytes.
     static void callback(void* state, std::uint8_t* stream, int length);
 
-private:
+  private:
     native::AudioRing* ring_;
     std::vector<float> left_;
     std::vector<float> right_;

@@ -22,7 +22,9 @@ namespace {
 
 constexpr std::int64_t MAX_MS = std::numeric_limits<std::int32_t>::max();
 
-int clampMs(std::int64_t ms) { return static_cast<int>(std::clamp<std::int64_t>(ms, 0, MAX_MS)); }
+int clampMs(std::int64_t ms) {
+    return static_cast<int>(std::clamp<std::int64_t>(ms, 0, MAX_MS));
+}
 
 void throwOnError(gme_err_t error) {
     if (error != nullptr) {
@@ -36,7 +38,9 @@ GmeDecoder::GmeDecoder(Music_Emu* handle, std::vector<std::uint8_t> fileBytes, a
                        std::int32_t trackCount)
     : handle_(handle), fileBytes_(std::move(fileBytes)), format_(format), trackCount_(trackCount) {}
 
-GmeDecoder::~GmeDecoder() { close(); }
+GmeDecoder::~GmeDecoder() {
+    close();
+}
 
 Music_Emu* GmeDecoder::openHandle() const {
     if (handle_ == nullptr) {
@@ -52,7 +56,9 @@ void GmeDecoder::checkTrack(std::int32_t track) const {
     }
 }
 
-std::int64_t GmeDecoder::msToFrames(std::int64_t ms) const { return ms * format_.sampleRate / 1000; }
+std::int64_t GmeDecoder::msToFrames(std::int64_t ms) const {
+    return ms * format_.sampleRate / 1000;
+}
 
 std::int64_t GmeDecoder::positionMs() const {
     openHandle();

@@ -14,7 +14,7 @@ namespace orv::playback::linux {
 // frame position and applies the fade itself (linear, from the fade start down to silence at its end).
 // Thread affinity: one thread at a time (the decoder thread); takes no lock.
 class GmeDecoder final : public api::AudioDecoder {
-public:
+  public:
     // Takes sole ownership of `handle` (freed by close() or the destructor) and of `fileBytes`, which libgme
     // reads in place for as long as the handle lives.
     GmeDecoder(Music_Emu* handle, std::vector<std::uint8_t> fileBytes, api::PcmFormat format, std::int32_t trackCount);
@@ -36,7 +36,7 @@ public:
     void startTrack(std::int32_t track) override;
     api::DecoderTrackInfo trackInfo(std::int32_t track) override;
 
-private:
+  private:
     Music_Emu* openHandle() const;
     void checkTrack(std::int32_t track) const;
     std::int64_t msToFrames(std::int64_t ms) const;

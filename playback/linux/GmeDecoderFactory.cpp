@@ -6,10 +6,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/text/Utf8.hpp"
 #include "playback/api/AudioDecodeException.hpp"
 #include "playback/linux/GmeDecoder.hpp"
 #include "playback/linux/HeaderText.hpp"
-#include "platform/text/Utf8.hpp"
 
 namespace orv::playback::linux {
 

@@ -16,7 +16,7 @@ namespace orv::playback::linux {
 // SGC files and VGM files that use the YM2413 are refused with libgme's error text.
 // Thread affinity: any thread; holds no state.
 class GmeDecoderFactory final : public api::AudioDecoderFactory {
-public:
+  public:
     static constexpr std::int32_t LOWEST_SAMPLE_RATE = 8000;
     static constexpr std::int32_t HIGHEST_SAMPLE_RATE = 192000;
     static constexpr std::size_t SMALLEST_FILE = 4;

@@ -89,7 +89,8 @@ std::vector<char> bytes(const char* text) {
 
 std::string errorText(std::span<const char> buffer, std::string_view fallback) {
     const auto end = std::find(buffer.begin(), buffer.end(), '\0');
-    const std::string message = text::toValidUtf8(std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.begin())));
+    const std::string message =
+        text::toValidUtf8(std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.begin())));
     if (text::isBlank(message)) {
         return std::string(fallback);
     }

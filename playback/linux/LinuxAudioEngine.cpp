@@ -36,10 +36,9 @@ LinuxAudioEngine::LinuxAudioEngine(platform::concurrent::DispatcherPtr mainDispa
     };
     pump_ = std::make_unique<DecoderPump>(std::move(factory), ring_.get(), toMain, decoderThread_,
                                           DecoderPump::SAMPLE_RATE, std::move(commandsWaiting));
-    output_ = std::make_unique<AudioOutput>(ring_.get(), static_cast<double>(DecoderPump::SAMPLE_RATE),
-                                            [listener = listener_](const player::EngineReport& report) {
-                                                (*listener)(report);
-                                            });
+    output_ = std::make_unique<AudioOutput>(
+        ring_.get(), static_cast<double>(DecoderPump::SAMPLE_RATE),
+        [listener = listener_](const player::EngineReport& report) { (*listener)(report); });
 }
 
 LinuxAudioEngine::~LinuxAudioEngine() {
@@ -70,7 +69,9 @@ void LinuxAudioEngine::setActive(bool active) {
     }
 }
 
-void LinuxAudioEngine::setPlaying(bool playing) { native::zv_ring_set_playing(ring_.get(), playing ? 1 : 0); }
+void LinuxAudioEngine::setPlaying(bool playing) {
+    native::zv_ring_set_playing(ring_.get(), playing ? 1 : 0);
+}
 
 void LinuxAudioEngine::setReportListener(std::function<void(const player::EngineReport&)> listener) {
     *listener_ = std::move(listener);

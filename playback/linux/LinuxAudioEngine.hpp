@@ -19,7 +19,7 @@ namespace orv::playback::linux {
 // dispatcher; the output's reports arrive on the main thread and go to the listener at once.
 // Thread affinity: every call on the main thread. The app's SDL loop passes audio device events to output().
 class LinuxAudioEngine final : public player::PlayerEngine {
-public:
+  public:
     static constexpr std::int32_t RING_FRAMES = 12000;
 
     // Throws StateError "No memory for the audio ring" when the ring cannot be made.
@@ -42,7 +42,7 @@ public:
 
     AudioOutput& output() { return *output_; }
 
-private:
+  private:
     using Listener = std::function<void(const player::EngineReport&)>;
 
     platform::concurrent::DispatcherPtr mainDispatcher_;

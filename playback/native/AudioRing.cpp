@@ -57,9 +57,13 @@ std::int32_t zv_ring_write(AudioRing* ring, const std::int16_t* frames, std::int
     return n;
 }
 
-std::int64_t zv_ring_written(AudioRing* ring) { return ring->written.load(std::memory_order_acquire); }
+std::int64_t zv_ring_written(AudioRing* ring) {
+    return ring->written.load(std::memory_order_acquire);
+}
 
-std::int64_t zv_ring_read_position(AudioRing* ring) { return consumedForWriter(ring); }
+std::int64_t zv_ring_read_position(AudioRing* ring) {
+    return consumedForWriter(ring);
+}
 
 void zv_ring_flush(AudioRing* ring) {
     ring->flushMark.store(ring->written.load(std::memory_order_relaxed), std::memory_order_release);
@@ -69,7 +73,9 @@ void zv_ring_set_playing(AudioRing* ring, std::int32_t flag) {
     ring->playing.store(flag != 0 ? 1 : 0, std::memory_order_release);
 }
 
-void zv_ring_set_gain(AudioRing* ring, float gain) { ring->gain.store(gain, std::memory_order_relaxed); }
+void zv_ring_set_gain(AudioRing* ring, float gain) {
+    ring->gain.store(gain, std::memory_order_relaxed);
+}
 
 std::int32_t zv_ring_read(AudioRing* ring, float* left, float* right, std::int32_t count) {
     if (count < 1) {

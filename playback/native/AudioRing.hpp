@@ -14,9 +14,9 @@ namespace orv::playback::native {
 // 2 * index + 1). The frames still waiting are those from max(read, flushMark) up to written.
 struct AudioRing {
     std::int32_t capacity = 0;
-    std::vector<std::int16_t> samples{};   // capacity * 2, zero-filled at creation
-    std::atomic<std::int64_t> written{0};  // frames ever written; release store after the copies
-    std::atomic<std::int64_t> read{0};     // frames ever consumed by the callback
+    std::vector<std::int16_t> samples{};     // capacity * 2, zero-filled at creation
+    std::atomic<std::int64_t> written{0};    // frames ever written; release store after the copies
+    std::atomic<std::int64_t> read{0};       // frames ever consumed by the callback
     std::atomic<std::int64_t> flushMark{0};  // everything below it is discarded
     std::atomic<std::int32_t> playing{0};    // 1: the callback consumes frames; 0: it outputs silence
     std::atomic<float> gain{1.0f};           // output factor, read and written without ordering

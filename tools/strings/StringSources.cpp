@@ -13,14 +13,15 @@ namespace {
 
 // Words a lower snake case key could spell that cannot name a C++ function.
 constexpr std::array<std::string_view, 36> CPP_KEYWORDS{
-    "alignas", "alignof", "and",     "asm",      "auto",     "bool",   "break",    "case",   "catch",
-    "char",    "class",   "const",   "continue", "default",  "delete", "do",       "double", "else",
-    "enum",    "explicit", "false",  "float",    "for",      "friend", "goto",     "if",     "int",
-    "long",    "new",     "not",     "or",       "return",   "static", "switch",   "this",   "true"};
+    "alignas", "alignof",  "and",   "asm",      "auto",    "bool",   "break",  "case",   "catch",
+    "char",    "class",    "const", "continue", "default", "delete", "do",     "double", "else",
+    "enum",    "explicit", "false", "float",    "for",     "friend", "goto",   "if",     "int",
+    "long",    "new",      "not",   "or",       "return",  "static", "switch", "this",   "true"};
 
 void checkKey(const std::string& key, std::string_view sourceName) {
-    const bool snake = !key.empty() && key.size() <= 200 && key.front() >= 'a' && key.front() <= 'z' &&
-                       std::ranges::all_of(key, [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; });
+    const bool snake =
+        !key.empty() && key.size() <= 200 && key.front() >= 'a' && key.front() <= 'z' &&
+        std::ranges::all_of(key, [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; });
     if (!snake) {
         throw GeneratorError(std::string(sourceName) + ": key '" + key + "' is not lower snake case");
     }

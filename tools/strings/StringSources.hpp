@@ -19,10 +19,10 @@ class GeneratorError : public std::runtime_error {
 
 // One language of a table. Frozen: the folders and qualifiers are part of every generated record.
 struct TableLocale {
-    std::string_view source;  // JSON source in the module's resources/strings/
-    std::string_view folder;  // folder of the table file
+    std::string_view source;    // JSON source in the module's resources/strings/
+    std::string_view folder;    // folder of the table file
     std::string_view language;  // empty for the default
-    std::string_view region;  // empty unless Chinese
+    std::string_view region;    // empty unless Chinese
 };
 
 // In the order the records list their items: the default last.

@@ -20,7 +20,9 @@ constexpr std::size_t KEYS_PER_FILE = 100;
 
 using PlaceholderSet = std::set<std::pair<std::size_t, char>>;
 
-std::string sourceName(std::size_t locale) { return std::string(TABLE_LOCALES[locale].source); }
+std::string sourceName(std::size_t locale) {
+    return std::string(TABLE_LOCALES[locale].source);
+}
 
 PlaceholderSet placeholdersOf(std::string_view text, const std::string& key, std::size_t locale) {
     PlaceholderSet set;
@@ -45,14 +47,14 @@ std::string describe(const PlaceholderSet& set) {
 void checkPlaceholders(const PlaceholderSet& expected, const PlaceholderSet& found, const std::string& key,
                        std::size_t locale) {
     if (expected != found) {
-        throw GeneratorError("Placeholder mismatch in '" + key + "' of " + sourceName(locale) + ": " +
-                             describe(found) + " where " + sourceName(DEFAULT_LOCALE) + " has " + describe(expected));
+        throw GeneratorError("Placeholder mismatch in '" + key + "' of " + sourceName(locale) + ": " + describe(found) +
+                             " where " + sourceName(DEFAULT_LOCALE) + " has " + describe(expected));
     }
 }
 
 // The plural texts in category order, checked against the categories the locale's language uses.
-std::vector<std::pair<res::PluralCategory, std::string>> checkedPlural(
-    const std::map<std::string, std::string>& texts, const std::string& key, std::size_t locale) {
+std::vector<std::pair<res::PluralCategory, std::string>> checkedPlural(const std::map<std::string, std::string>& texts,
+                                                                       const std::string& key, std::size_t locale) {
     const TableLocale& table = TABLE_LOCALES[locale];
     const std::string_view language = table.language.empty() ? std::string_view("en") : table.language;
     const std::vector<res::PluralCategory> used = res::pluralCategoriesOf(language, table.region);
@@ -171,8 +173,8 @@ GeneratedModule generateModule(const ModuleSources& sources, const GeneratorOpti
             std::string line = "plurals|" + key + "|";
             bool first = true;
             for (const auto& [category, text] : checkedPlural(texts, key, locale)) {
-                line += (first ? "" : ",") + std::string(res::pluralCategoryName(category)) + ":" +
-                        res::encodeBase64(text);
+                line +=
+                    (first ? "" : ",") + std::string(res::pluralCategoryName(category)) + ":" + res::encodeBase64(text);
                 first = false;
             }
             entries[locale].push_back({"plurals|" + key + "|", std::move(line)});
@@ -213,9 +215,10 @@ GeneratedModule generateModule(const ModuleSources& sources, const GeneratorOpti
         std::string body;
         auto flush = [&](std::size_t fileNumber) {
             module.code.push_back({std::string(filePrefix) + std::to_string(fileNumber) + ".cpp",
-                                   banner + "#include \"Res.hpp\"\n\nnamespace " + options.cppNamespace + "::Res::" +
-                                       std::string(group) + " {\n\nusing namespace ::orv::ui::resources;\n" + body +
-                                       "\n}  // namespace " + options.cppNamespace + "::Res::" + std::string(group) + "\n"});
+                                   banner + "#include \"Res.hpp\"\n\nnamespace " + options.cppNamespace +
+                                       "::Res::" + std::string(group) +
+                                       " {\n\nusing namespace ::orv::ui::resources;\n" + body + "\n}  // namespace " +
+                                       options.cppNamespace + "::Res::" + std::string(group) + "\n"});
             body.clear();
         };
         for (const auto& [key, byLocale] : positions) {
@@ -223,8 +226,8 @@ GeneratedModule generateModule(const ModuleSources& sources, const GeneratorOpti
             body += "\nconst " + std::string(type) + "& " + key + "() {\n    static const " + std::string(type) +
                     " resource{" + cppString(std::string(idPrefix) + key) + ",\n        {\n";
             for (const auto& [locale, position] : byLocale) {
-                body += "            {" + qualifiersCode(locale) + ", " + cppString(tablePath(options, locale)) +
-                        ", " + std::to_string(position.offset) + ", " + std::to_string(position.size) + "},\n";
+                body += "            {" + qualifiersCode(locale) + ", " + cppString(tablePath(options, locale)) + ", " +
+                        std::to_string(position.offset) + ", " + std::to_string(position.size) + "},\n";
             }
             body += "        },\n        " + cppString(key) + "};\n    return resource;\n}\n";
             if (++index % KEYS_PER_FILE == 0) {

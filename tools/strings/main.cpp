@@ -28,8 +28,7 @@ void writeIfChanged(orv::platform::files::FileSystem& fileSystem, const std::fil
         }
     }
     fileSystem.createDirectories(file.parent_path());
-    fileSystem.writeAtomically(
-        file, orv::platform::files::asBytes(content), ".part");
+    fileSystem.writeAtomically(file, orv::platform::files::asBytes(content), ".part");
 }
 
 }  // namespace
@@ -41,7 +40,8 @@ int main(int argc, char** argv) {
     }
     for (const char* required : {"--sources", "--package", "--namespace", "--tables", "--code"}) {
         if (!options.contains(required) || argc % 2 == 0) {
-            std::cerr << "usage: orveltide-strings --sources DIR --package NAME --namespace NS --tables DIR --code DIR\n";
+            std::cerr
+                << "usage: orveltide-strings --sources DIR --package NAME --namespace NS --tables DIR --code DIR\n";
             return 2;
         }
     }

@@ -36,11 +36,13 @@ struct TextNode {
         input.text = text;
         const float spToPx = density.toPx(unit::Sp{1.f}).value;
         for (text::SpanRange& span : input.text.spans) {
-            if (span.style.fontSize) *span.style.fontSize *= spToPx;
+            if (span.style.fontSize)
+                *span.style.fontSize *= spToPx;
         }
         input.style.fontFamily = options.style.fontFamily;
         input.style.fontSize = density.toPx(options.style.fontSize).value;
-        if (options.style.lineHeight) input.style.lineHeight = density.toPx(*options.style.lineHeight).value;
+        if (options.style.lineHeight)
+            input.style.lineHeight = density.toPx(*options.style.lineHeight).value;
         input.maxWidth = maxWidth;
         input.maxLines = options.maxLines;
         input.overflow = options.overflow;
@@ -50,7 +52,7 @@ struct TextNode {
 };
 
 class TextMeasurePolicy final : public layout::MeasurePolicy {
-public:
+  public:
     explicit TextMeasurePolicy(std::shared_ptr<TextNode> node) : node_(std::move(node)) {}
 
     layout::MeasureResult measure(layout::MeasureScope& scope, std::span<layout::Measurable* const>,
@@ -77,12 +79,13 @@ public:
         return node_->layoutAt(scope.density(), width)->height;
     }
 
-private:
+  private:
     std::shared_ptr<TextNode> node_;
 };
 
 void drawText(TextNode& node, layout::DrawScope& scope) {
-    if (!node.layout) return;
+    if (!node.layout)
+        return;
     TextMemory& memory = *node.memory;
     const bool clip = node.options.overflow != text::TextOverflow::VISIBLE;
     if (memory.masked != node.layout) {
@@ -93,8 +96,10 @@ void drawText(TextNode& node, layout::DrawScope& scope) {
             // overhang past it (at most one em) on the right and below.
             text::TextLayoutResult wider = *node.layout;
             int em = 0;
-            for (const auto& glyph : wider.glyphs) em = std::max(em, glyph.pixelSize);
-            for (const auto& line : wider.lines) wider.width = std::max(wider.width, line.width);
+            for (const auto& glyph : wider.glyphs)
+                em = std::max(em, glyph.pixelSize);
+            for (const auto& line : wider.lines)
+                wider.width = std::max(wider.width, line.width);
             wider.width += em;
             wider.height += em;
             memory.mask = node.services->rasterizer().mask(wider);
@@ -107,14 +112,16 @@ void drawText(TextNode& node, layout::DrawScope& scope) {
         canvas.clipRect({0, 0, scope.size().width, scope.size().height});
     }
     canvas.drawMask({memory.mask.width, memory.mask.height, memory.mask.coverage}, 0, 0, node.options.style.color);
-    if (clip) canvas.restore();
+    if (clip)
+        canvas.restore();
 }
 
 }  // namespace
 
 void BasicText(const text::AnnotatedString& text, const layout::Modifier& modifier, const BasicTextOptions& options,
                const runtime::Site& site) {
-    if (options.maxLines < 1) throw std::invalid_argument("maxLines must be greater than zero");
+    if (options.maxLines < 1)
+        throw std::invalid_argument("maxLines must be greater than zero");
     runtime::group(site, [&] {
         auto node = std::make_shared<TextNode>();
         node->services = LocalTextServices.current();
@@ -122,8 +129,7 @@ void BasicText(const text::AnnotatedString& text, const layout::Modifier& modifi
         node->text = text;
         node->options = options;
         layout::Modifier textModifier =
-            modifier
-                .semantics([shown = text.text](layout::SemanticsConfiguration& config) { config.text = shown; })
+            modifier.semantics([shown = text.text](layout::SemanticsConfiguration& config) { config.text = shown; })
                 .drawBehind([node](layout::DrawScope& scope) { drawText(*node, scope); });
         layout::Layout(textModifier, std::make_shared<TextMeasurePolicy>(node), {});
     });

@@ -14,16 +14,19 @@ const runtime::CompositionLocal<resources::ResourceEnvironment> LocalResourceEnv
         return environment;
     });
 
-std::string stringResource(const resources::TextResource& resource, std::span<const resources::FormatArgument> arguments) {
+std::string stringResource(const resources::TextResource& resource,
+                           std::span<const resources::FormatArgument> arguments) {
     const auto lookup = LocalResourceLookup.current();
-    if (!lookup) return resource.key;
+    if (!lookup)
+        return resource.key;
     return lookup->stringOf(resource, LocalResourceEnvironment.current(), arguments);
 }
 
 std::string pluralStringResource(const resources::PluralResource& resource, std::int64_t quantity,
                                  std::span<const resources::FormatArgument> arguments) {
     const auto lookup = LocalResourceLookup.current();
-    if (!lookup) return resource.key;
+    if (!lookup)
+        return resource.key;
     return lookup->pluralOf(resource, LocalResourceEnvironment.current(), quantity, arguments);
 }
 

@@ -28,8 +28,8 @@ inline const runtime::CompositionLocal<std::shared_ptr<const resources::Resource
 std::string stringResource(const resources::TextResource& resource,
                            std::span<const resources::FormatArgument> arguments = {});
 template <typename... Arguments>
-    requires(sizeof...(Arguments) > 0)
-std::string stringResource(const resources::TextResource& resource, const Arguments&... arguments) {
+requires(sizeof...(Arguments) > 0) std::string
+    stringResource(const resources::TextResource& resource, const Arguments&... arguments) {
     const std::array<resources::FormatArgument, sizeof...(Arguments)> all{resources::FormatArgument(arguments)...};
     return stringResource(resource, std::span<const resources::FormatArgument>(all));
 }
@@ -39,9 +39,9 @@ std::string stringResource(const resources::TextResource& resource, const Argume
 std::string pluralStringResource(const resources::PluralResource& resource, std::int64_t quantity,
                                  std::span<const resources::FormatArgument> arguments = {});
 template <typename... Arguments>
-    requires(sizeof...(Arguments) > 0)
-std::string pluralStringResource(const resources::PluralResource& resource, std::int64_t quantity,
-                                 const Arguments&... arguments) {
+requires(sizeof...(Arguments) > 0) std::string
+    pluralStringResource(const resources::PluralResource& resource, std::int64_t quantity,
+                         const Arguments&... arguments) {
     const std::array<resources::FormatArgument, sizeof...(Arguments)> all{resources::FormatArgument(arguments)...};
     return pluralStringResource(resource, quantity, std::span<const resources::FormatArgument>(all));
 }

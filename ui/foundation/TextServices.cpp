@@ -9,13 +9,16 @@ namespace orv::ui::foundation {
 
 namespace {
 std::shared_ptr<text::FontCollection> required(std::shared_ptr<text::FontCollection> fonts) {
-    if (!fonts) throw std::invalid_argument("Text services need a font collection");
+    if (!fonts)
+        throw std::invalid_argument("Text services need a font collection");
     return fonts;
 }
 }  // namespace
 
 TextServices::TextServices(std::shared_ptr<text::FontCollection> fonts, std::size_t layoutCacheCapacity)
-    : fonts_(required(std::move(fonts))), measurer_(*fonts_, layoutCacheCapacity), rasterizedGeneration_(fonts_->generation()) {}
+    : fonts_(required(std::move(fonts))),
+      measurer_(*fonts_, layoutCacheCapacity),
+      rasterizedGeneration_(fonts_->generation()) {}
 
 text::TextRasterizer& TextServices::rasterizer() {
     if (fonts_->generation() != rasterizedGeneration_) {

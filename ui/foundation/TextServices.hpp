@@ -14,7 +14,7 @@ namespace orv::ui::foundation {
 // The fonts text composables are set in, with the layout cache and the glyph cache over them. One per window.
 // Thread affinity: the main thread (the fonts are FreeType's).
 class TextServices {
-public:
+  public:
     // Throws std::invalid_argument without a collection.
     explicit TextServices(std::shared_ptr<text::FontCollection> fonts, std::size_t layoutCacheCapacity = 512);
     TextServices(const TextServices&) = delete;
@@ -26,7 +26,7 @@ public:
     // face is never drawn for another.
     text::TextRasterizer& rasterizer();
 
-private:
+  private:
     std::shared_ptr<text::FontCollection> fonts_;
     text::TextMeasurer measurer_;
     text::TextRasterizer rasterizer_;

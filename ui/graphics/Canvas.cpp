@@ -11,7 +11,9 @@
 
 namespace orv::ui::graphics {
 
-Canvas::Canvas(int width, int height) : image_(width, height) { state_.clip = {0, 0, width, height}; }
+Canvas::Canvas(int width, int height) : image_(width, height) {
+    state_.clip = {0, 0, width, height};
+}
 
 namespace {
 // Writes `count` pixels of one colour from `at` (RGBA8 bytes).
@@ -19,35 +21,46 @@ void fillPixels(uint8_t* at, size_t count, Color c) {
     const uint8_t pixel[4] = {c.red(), c.green(), c.blue(), c.alpha()};
     uint32_t word;
     std::memcpy(&word, pixel, 4);
-    for (size_t i = 0; i < count; ++i) std::memcpy(at + i * 4, &word, 4);
+    for (size_t i = 0; i < count; ++i)
+        std::memcpy(at + i * 4, &word, 4);
 }
 }  // namespace
 
-void Canvas::clear(Color color) { fillPixels(image_.rgba().data(), image_.rgba().size() / 4, color); }
+void Canvas::clear(Color color) {
+    fillPixels(image_.rgba().data(), image_.rgba().size() / 4, color);
+}
 
 void Canvas::clear(Color color, unit::IntRect area) {
     unit::IntRect r = area.intersect({0, 0, width(), height()});
-    if (r.isEmpty()) return;
+    if (r.isEmpty())
+        return;
     for (int y = r.top; y < r.bottom; ++y) {
         fillPixels(&image_.rgba()[(static_cast<size_t>(y) * image_.width() + r.left) * 4], r.width(), color);
     }
 }
 
-void Canvas::save() { saved_.push_back(state_); }
+void Canvas::save() {
+    saved_.push_back(state_);
+}
 
 void Canvas::restore() {
-    if (saved_.empty()) throw platform::errors::StateError("Canvas restore without a matching save");
+    if (saved_.empty())
+        throw platform::errors::StateError("Canvas restore without a matching save");
     state_ = saved_.back();
     saved_.pop_back();
 }
 
-void Canvas::translate(int dx, int dy) { state_.origin = state_.origin + unit::IntOffset{dx, dy}; }
+void Canvas::translate(int dx, int dy) {
+    state_.origin = state_.origin + unit::IntOffset{dx, dy};
+}
 
 void Canvas::clipRect(unit::IntRect rect) {
     state_.clip = state_.clip.intersect(rect.translate(state_.origin.x, state_.origin.y));
 }
 
-void Canvas::multiplyAlpha(float factor) { state_.alpha *= std::clamp(factor, 0.f, 1.f); }
+void Canvas::multiplyAlpha(float factor) {
+    state_.alpha *= std::clamp(factor, 0.f, 1.f);
+}
 
 void Canvas::blend(int x, int y, Color c) {
     uint8_t* p = &image_.rgba()[(static_cast<size_t>(y) * image_.width() + x) * 4];
@@ -59,7 +72,8 @@ void Canvas::blend(int x, int y, Color c) {
         p[3] = 255;
         return;
     }
-    if (sa == 0) return;
+    if (sa == 0)
+        return;
     // Straight-alpha source-over: outA = sa + da (1 - sa); outC = (sc sa + dc da (1 - sa)) / outA.
     unsigned da = p[3];
     unsigned dw = da * (255 - sa);  // scaled by 255
@@ -74,10 +88,13 @@ void Canvas::blend(int x, int y, Color c) {
 }
 
 void Canvas::fillRect(unit::IntRect rect, Color color) {
-    if (state_.alpha < 1.f) color = color.withAlphaFactor(state_.alpha);
-    if (color.alpha() == 0) return;
+    if (state_.alpha < 1.f)
+        color = color.withAlphaFactor(state_.alpha);
+    if (color.alpha() == 0)
+        return;
     unit::IntRect r = rect.translate(state_.origin.x, state_.origin.y).intersect(state_.clip);
-    if (r.isEmpty()) return;
+    if (r.isEmpty())
+        return;
     if (color.alpha() == 255) {
         for (int y = r.top; y < r.bottom; ++y) {
             fillPixels(&image_.rgba()[(static_cast<size_t>(y) * image_.width() + r.left) * 4], r.width(), color);
@@ -85,13 +102,15 @@ void Canvas::fillRect(unit::IntRect rect, Color color) {
         return;
     }
     for (int y = r.top; y < r.bottom; ++y) {
-        for (int x = r.left; x < r.right; ++x) blend(x, y, color);
+        for (int x = r.left; x < r.right; ++x)
+            blend(x, y, color);
     }
 }
 
 void Canvas::drawImage(const ImageBitmap& img, unit::IntRect src, unit::IntRect dst, FilterQuality filter) {
     src = src.intersect({0, 0, img.width(), img.height()});
-    if (src.isEmpty() || dst.isEmpty()) return;
+    if (src.isEmpty() || dst.isEmpty())
+        return;
     unit::IntRect target = dst.translate(state_.origin.x, state_.origin.y);
     unit::IntRect r = target.intersect(state_.clip);
     double sx = static_cast<double>(src.width()) / dst.width();
@@ -111,7 +130,8 @@ void Canvas::drawImage(const ImageBitmap& img, unit::IntRect src, unit::IntRect 
                 double fu = u - 0.5, fv = v - 0.5;
                 int x0 = static_cast<int>(std::floor(fu)), y0 = static_cast<int>(std::floor(fv));
                 double tx = fu - x0, ty = fv - y0;
-                Color c00 = fetch(x0, y0), c10 = fetch(x0 + 1, y0), c01 = fetch(x0, y0 + 1), c11 = fetch(x0 + 1, y0 + 1);
+                Color c00 = fetch(x0, y0), c10 = fetch(x0 + 1, y0), c01 = fetch(x0, y0 + 1),
+                      c11 = fetch(x0 + 1, y0 + 1);
                 // Interpolate premultiplied so transparent neighbours do not darken edges.
                 double acc[4] = {0, 0, 0, 0};
                 auto add = [&](Color k, double w) {
@@ -125,12 +145,16 @@ void Canvas::drawImage(const ImageBitmap& img, unit::IntRect src, unit::IntRect 
                 add(c10, tx * (1 - ty));
                 add(c01, (1 - tx) * ty);
                 add(c11, tx * ty);
-                if (acc[3] <= 0) continue;
-                auto ch = [&](double v2) { return static_cast<uint8_t>(std::clamp(std::lround(v2 / acc[3]), 0l, 255l)); };
+                if (acc[3] <= 0)
+                    continue;
+                auto ch = [&](double v2) {
+                    return static_cast<uint8_t>(std::clamp(std::lround(v2 / acc[3]), 0l, 255l));
+                };
                 c = Color::rgba(ch(acc[0]), ch(acc[1]), ch(acc[2]),
                                 static_cast<uint8_t>(std::clamp(std::lround(acc[3] * 255), 0l, 255l)));
             }
-            if (state_.alpha < 1.f) c = c.withAlphaFactor(state_.alpha);
+            if (state_.alpha < 1.f)
+                c = c.withAlphaFactor(state_.alpha);
             blend(x, y, c);
         }
     }
@@ -140,17 +164,21 @@ void Canvas::drawMask(const AlphaMaskView& mask, int x, int y, Color color) {
     if (mask.width < 0 || mask.height < 0 ||
         mask.coverage.size() < static_cast<size_t>(mask.width) * static_cast<size_t>(mask.height))
         throw std::invalid_argument("Mask holds fewer bytes than its dimensions");
-    if (state_.alpha < 1.f) color = color.withAlphaFactor(state_.alpha);
-    if (color.alpha() == 0) return;
+    if (state_.alpha < 1.f)
+        color = color.withAlphaFactor(state_.alpha);
+    if (color.alpha() == 0)
+        return;
     unit::IntRect target = unit::IntRect::of({x + state_.origin.x, y + state_.origin.y}, {mask.width, mask.height});
     unit::IntRect r = target.intersect(state_.clip);
-    if (r.isEmpty()) return;
+    if (r.isEmpty())
+        return;
     const unsigned alpha = color.alpha();
     for (int py = r.top; py < r.bottom; ++py) {
         const uint8_t* row = &mask.coverage[static_cast<size_t>(py - target.top) * mask.width];
         for (int px = r.left; px < r.right; ++px) {
             const unsigned coverage = row[px - target.left];
-            if (coverage == 0) continue;
+            if (coverage == 0)
+                continue;
             // (alpha * coverage) / 255, rounded; a full coverage keeps the colour's own alpha exactly.
             const unsigned a = coverage == 255 ? alpha : (alpha * coverage + 127) / 255;
             blend(px, py, Color((color.argb & 0x00FFFFFFu) | (a << 24)));

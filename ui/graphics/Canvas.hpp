@@ -24,7 +24,7 @@ struct AlphaMaskView {
 // saved and restored together. Colours blend source-over. Drawing outside the clip or the image is dropped.
 // Thread affinity: one thread at a time.
 class Canvas {
-public:
+  public:
     Canvas(int width, int height);
 
     const ImageBitmap& image() const { return image_; }
@@ -53,7 +53,7 @@ public:
     // fewer than width * height or a dimension is negative.
     void drawMask(const AlphaMaskView& mask, int x, int y, Color color);
 
-private:
+  private:
     struct State {
         unit::IntOffset origin;
         unit::IntRect clip;

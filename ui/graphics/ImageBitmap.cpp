@@ -8,8 +8,10 @@ namespace {
 constexpr long long MAX_PIXELS = 1ll << 28;
 
 size_t checkedArea(int width, int height) {
-    if (width < 0 || height < 0) throw std::invalid_argument("Image dimensions must be non-negative");
-    if (static_cast<long long>(width) * height > MAX_PIXELS) throw std::invalid_argument("Image is too large");
+    if (width < 0 || height < 0)
+        throw std::invalid_argument("Image dimensions must be non-negative");
+    if (static_cast<long long>(width) * height > MAX_PIXELS)
+        throw std::invalid_argument("Image is too large");
     return static_cast<size_t>(width) * static_cast<size_t>(height);
 }
 }  // namespace
@@ -32,13 +34,15 @@ ImageBitmap::ImageBitmap(int width, int height, std::vector<uint8_t> rgba)
 }
 
 Color ImageBitmap::pixel(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) throw std::out_of_range("Pixel outside the image");
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        throw std::out_of_range("Pixel outside the image");
     const uint8_t* p = &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
     return Color::rgba(p[0], p[1], p[2], p[3]);
 }
 
 void ImageBitmap::setPixel(int x, int y, Color c) {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) throw std::out_of_range("Pixel outside the image");
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        throw std::out_of_range("Pixel outside the image");
     uint8_t* p = &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
     p[0] = c.red();
     p[1] = c.green();

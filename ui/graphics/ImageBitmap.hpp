@@ -10,7 +10,7 @@ namespace orv::ui::graphics {
 
 // Pixels in RGBA8 order (straight alpha), rows top to bottom without padding.
 class ImageBitmap {
-public:
+  public:
     ImageBitmap() = default;
     // Throws std::invalid_argument for negative sizes or a pixel count past 2^28.
     ImageBitmap(int width, int height, Color fill = Color::TRANSPARENT);
@@ -25,7 +25,7 @@ public:
     std::span<uint8_t> rgba() { return pixels_; }
     bool operator==(const ImageBitmap&) const = default;
 
-private:
+  private:
     int width_ = 0;
     int height_ = 0;
     std::vector<uint8_t> pixels_;

@@ -131,8 +131,8 @@ RgbaImage decodeWebp(std::span<const std::uint8_t> bytes, const ImageLimits& lim
     if (WebPGetInfo(bytes.data(), bytes.size(), &width, &height) == 0) {
         throw ImageDecodeError("Damaged WebP picture");
     }
-    std::vector<std::uint8_t> pixels = allocateWithinLimits(static_cast<std::uint64_t>(width),
-                                                            static_cast<std::uint64_t>(height), limits, "WebP");
+    std::vector<std::uint8_t> pixels =
+        allocateWithinLimits(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), limits, "WebP");
     if (WebPDecodeRGBAInto(bytes.data(), bytes.size(), pixels.data(), pixels.size(), width * 4) == nullptr) {
         throw ImageDecodeError("Damaged WebP picture");
     }
@@ -143,7 +143,8 @@ RgbaImage decodeWebp(std::span<const std::uint8_t> bytes, const ImageLimits& lim
 
 std::optional<ImageFormat> sniffImageFormat(std::span<const std::uint8_t> bytes) {
     auto startsWith = [&](std::initializer_list<std::uint8_t> signature, std::size_t at = 0) {
-        return bytes.size() >= at + signature.size() && std::equal(signature.begin(), signature.end(), bytes.begin() + at);
+        return bytes.size() >= at + signature.size() &&
+               std::equal(signature.begin(), signature.end(), bytes.begin() + at);
     };
     if (startsWith({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})) {
         return ImageFormat::PNG;

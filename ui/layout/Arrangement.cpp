@@ -16,7 +16,8 @@ int Arrangement::spacingPx(const unit::Density& density) const {
 
 std::vector<int> Arrangement::arrange(int totalSize, std::span<const int> sizes, const unit::Density& density) const {
     std::vector<int> out(sizes.size());
-    if (sizes.empty()) return out;
+    if (sizes.empty())
+        return out;
     long long consumed = std::accumulate(sizes.begin(), sizes.end(), 0ll);
     int n = static_cast<int>(sizes.size());
     auto placeFrom = [&](float start, float gap) {
@@ -28,10 +29,18 @@ std::vector<int> Arrangement::arrange(int totalSize, std::span<const int> sizes,
     };
     float free = static_cast<float>(totalSize - consumed);
     switch (kind) {
-        case Kind::START: placeFrom(0, 0); break;
-        case Kind::END: placeFrom(free, 0); break;
-        case Kind::CENTER: placeFrom(free / 2, 0); break;
-        case Kind::SPACE_BETWEEN: placeFrom(0, n > 1 ? free / static_cast<float>(n - 1) : 0); break;
+        case Kind::START:
+            placeFrom(0, 0);
+            break;
+        case Kind::END:
+            placeFrom(free, 0);
+            break;
+        case Kind::CENTER:
+            placeFrom(free / 2, 0);
+            break;
+        case Kind::SPACE_BETWEEN:
+            placeFrom(0, n > 1 ? free / static_cast<float>(n - 1) : 0);
+            break;
         case Kind::SPACE_AROUND: {
             float gap = n > 0 ? free / static_cast<float>(n) : 0;
             placeFrom(gap / 2, gap);

@@ -9,7 +9,7 @@ using unit::Constraints;
 namespace {
 
 class BoxPolicy final : public MeasurePolicy {
-public:
+  public:
     explicit BoxPolicy(BoxOptions o) : o_(o) {}
     MeasureResult measure(MeasureScope& s, std::span<Measurable* const> children, const Constraints& c) override {
         Constraints childC = o_.propagateMinConstraints ? c : c.loosen();
@@ -25,28 +25,33 @@ public:
         return s.layout(w, h, [&](PlacementScope& at) {
             for (size_t i = 0; i < children.size(); ++i) {
                 Alignment a = children[i]->parentData().boxAlignment.value_or(o_.contentAlignment);
-                at.place(*placed[i], a.horizontal().align(placed[i]->width(), w), a.vertical().align(placed[i]->height(), h));
+                at.place(*placed[i], a.horizontal().align(placed[i]->width(), w),
+                         a.vertical().align(placed[i]->height(), h));
             }
         });
     }
     int minIntrinsicWidth(MeasureScope&, std::span<Measurable* const> ch, int h) override {
         int r = 0;
-        for (auto* m : ch) r = std::max(r, m->minIntrinsicWidth(h));
+        for (auto* m : ch)
+            r = std::max(r, m->minIntrinsicWidth(h));
         return r;
     }
     int maxIntrinsicWidth(MeasureScope&, std::span<Measurable* const> ch, int h) override {
         int r = 0;
-        for (auto* m : ch) r = std::max(r, m->maxIntrinsicWidth(h));
+        for (auto* m : ch)
+            r = std::max(r, m->maxIntrinsicWidth(h));
         return r;
     }
     int minIntrinsicHeight(MeasureScope&, std::span<Measurable* const> ch, int w) override {
         int r = 0;
-        for (auto* m : ch) r = std::max(r, m->minIntrinsicHeight(w));
+        for (auto* m : ch)
+            r = std::max(r, m->minIntrinsicHeight(w));
         return r;
     }
     int maxIntrinsicHeight(MeasureScope&, std::span<Measurable* const> ch, int w) override {
         int r = 0;
-        for (auto* m : ch) r = std::max(r, m->maxIntrinsicHeight(w));
+        for (auto* m : ch)
+            r = std::max(r, m->maxIntrinsicHeight(w));
         return r;
     }
 
@@ -55,12 +60,12 @@ public:
         return o && o->o_ == o_;
     }
 
-private:
+  private:
     BoxOptions o_;
 };
 
 class SpacerPolicy final : public MeasurePolicy {
-public:
+  public:
     MeasureResult measure(MeasureScope& s, std::span<Measurable* const>, const Constraints& c) override {
         return s.layout(c.hasFixedWidth() ? c.maxWidth : c.minWidth, c.hasFixedHeight() ? c.maxHeight : c.minHeight);
     }
@@ -75,14 +80,18 @@ public:
 
 }  // namespace
 
-std::shared_ptr<MeasurePolicy> boxMeasurePolicy(BoxOptions options) { return std::make_shared<BoxPolicy>(options); }
+std::shared_ptr<MeasurePolicy> boxMeasurePolicy(BoxOptions options) {
+    return std::make_shared<BoxPolicy>(options);
+}
 
 void Box(const Modifier& modifier, const BoxOptions& options, const Content& content, const Site& site) {
     static const auto defaultPolicy = boxMeasurePolicy({});
     Layout(modifier, options == BoxOptions{} ? defaultPolicy : boxMeasurePolicy(options), content, site);
 }
 
-void Box(const Modifier& modifier, const Site& site) { Box(modifier, BoxOptions{}, {}, site); }
+void Box(const Modifier& modifier, const Site& site) {
+    Box(modifier, BoxOptions{}, {}, site);
+}
 
 void Spacer(const Modifier& modifier, const Site& site) {
     static const auto policy = std::make_shared<SpacerPolicy>();

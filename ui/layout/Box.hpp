@@ -15,7 +15,8 @@ struct BoxOptions {
 
 // Stacks its children, each placed by its align() or the content alignment. Sized to the largest child, within
 // the constraints; children that fill (fillMax*) match the others' size only when the Box has one.
-void Box(const Modifier& modifier, const BoxOptions& options, const Content& content, const Site& site = Site::current());
+void Box(const Modifier& modifier, const BoxOptions& options, const Content& content,
+         const Site& site = Site::current());
 void Box(const Modifier& modifier = {}, const Site& site = Site::current());
 // (Templates, so a braced options argument never tries to become a Content.)
 template <std::invocable F>

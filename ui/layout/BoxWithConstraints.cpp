@@ -11,19 +11,27 @@ using unit::Constraints;
 
 namespace {
 class RecordingPolicy final : public MeasurePolicy {
-public:
+  public:
     RecordingPolicy(std::shared_ptr<MeasurePolicy> box, runtime::MutableState<std::optional<Constraints>> seen)
         : box_(std::move(box)), seen_(std::move(seen)) {}
     MeasureResult measure(MeasureScope& s, std::span<Measurable* const> children, const Constraints& c) override {
         seen_.setValue(c);
         return box_->measure(s, children, c);
     }
-    int minIntrinsicWidth(MeasureScope& s, std::span<Measurable* const> ch, int h) override { return box_->minIntrinsicWidth(s, ch, h); }
-    int maxIntrinsicWidth(MeasureScope& s, std::span<Measurable* const> ch, int h) override { return box_->maxIntrinsicWidth(s, ch, h); }
-    int minIntrinsicHeight(MeasureScope& s, std::span<Measurable* const> ch, int w) override { return box_->minIntrinsicHeight(s, ch, w); }
-    int maxIntrinsicHeight(MeasureScope& s, std::span<Measurable* const> ch, int w) override { return box_->maxIntrinsicHeight(s, ch, w); }
+    int minIntrinsicWidth(MeasureScope& s, std::span<Measurable* const> ch, int h) override {
+        return box_->minIntrinsicWidth(s, ch, h);
+    }
+    int maxIntrinsicWidth(MeasureScope& s, std::span<Measurable* const> ch, int h) override {
+        return box_->maxIntrinsicWidth(s, ch, h);
+    }
+    int minIntrinsicHeight(MeasureScope& s, std::span<Measurable* const> ch, int w) override {
+        return box_->minIntrinsicHeight(s, ch, w);
+    }
+    int maxIntrinsicHeight(MeasureScope& s, std::span<Measurable* const> ch, int w) override {
+        return box_->maxIntrinsicHeight(s, ch, w);
+    }
 
-private:
+  private:
     std::shared_ptr<MeasurePolicy> box_;
     runtime::MutableState<std::optional<Constraints>> seen_;
 };
@@ -41,7 +49,8 @@ void BoxWithConstraints(const Modifier& modifier, const BoxOptions& options,
     std::optional<Constraints> known = seen.value();
     unit::Density d = detail::currentDensity();
     Layout(modifier, policy, [&] {
-        if (!known) return;
+        if (!known)
+            return;
         BoxWithConstraintsScope scope{*known, toDp(known->minWidth, d), toDp(known->maxWidth, d),
                                       toDp(known->minHeight, d), toDp(known->maxHeight, d)};
         content(scope);

@@ -27,10 +27,11 @@ ComposeScene::ComposeScene(std::shared_ptr<platform::concurrent::MainDispatcher>
       options_(options),
       rootPolicy_(boxMeasurePolicy({})),
       canvas_(std::make_unique<graphics::Canvas>(options.width, options.height)),
-      composition_(std::make_unique<runtime::Composition>(main_)) {
-}
+      composition_(std::make_unique<runtime::Composition>(main_)) {}
 
-ComposeScene::~ComposeScene() { composition_->dispose(); }
+ComposeScene::~ComposeScene() {
+    composition_->dispose();
+}
 
 void ComposeScene::setContent(std::function<void()> content) {
     content_ = std::move(content);
@@ -40,7 +41,8 @@ void ComposeScene::setContent(std::function<void()> content) {
         {
             detail::NodeParentScope scope(root, options_.density);
             runtime::CompositionLocalProvider(
-                {LocalDensity.provides(options_.density), runtime::LocalWindowVisible.provides(windowVisible_)}, content_);
+                {LocalDensity.provides(options_.density), runtime::LocalWindowVisible.provides(windowVisible_)},
+                content_);
         }
         root.finishComposition();
     });
@@ -55,7 +57,8 @@ void ComposeScene::resize(int width, int height) {
 }
 
 void ComposeScene::setDensity(unit::Density density) {
-    if (density == options_.density) return;
+    if (density == options_.density)
+        return;
     options_.density = density;
     fullRedraw_ = true;
     composition_->invalidate(runtime::Phase::COMPOSITION);
@@ -67,19 +70,23 @@ bool ComposeScene::hasInvalidations() const {
            composition_->isInvalid(Phase::DRAW);
 }
 
-bool ComposeScene::needsFrame() const { return hasInvalidations() || composition_->frameClock()->hasAwaiters(); }
+bool ComposeScene::needsFrame() const {
+    return hasInvalidations() || composition_->frameClock()->hasAwaiters();
+}
 
 void ComposeScene::rebuild() {
     // The root lives as long as the density: a new density makes every node anew.
     if (!root_ || root_->density() != options_.density)
         root_ = std::make_unique<LayoutNode>(Modifier(), rootPolicy_, options_.density);
-    if (!composition_->recomposeIfNeeded()) return;
+    if (!composition_->recomposeIfNeeded())
+        return;
     layoutNeeded_ = true;
 }
 
 bool ComposeScene::render(int64_t frameTimeMs) {
     auto clock = composition_->frameClock();
-    if (clock->hasAwaiters()) clock->sendFrame(frameTimeMs);
+    if (clock->hasAwaiters())
+        clock->sendFrame(frameTimeMs);
     main_->runPending();
     bool laidOut = false;
     for (int pass = 0; pass < MAX_PASSES_PER_FRAME; ++pass) {
@@ -95,9 +102,11 @@ bool ComposeScene::render(int64_t frameTimeMs) {
             work = true;
             laidOut = true;
         }
-        if (!work) break;
+        if (!work)
+            break;
     }
-    if (laidOut) attachElements(*root_, {});
+    if (laidOut)
+        attachElements(*root_, {});
     bool drew = false;
     if (composition_->isInvalid(runtime::Phase::DRAW)) {
         bool full = fullRedraw_ || composition_->isDrawingInvalidBeyondTree();
@@ -128,7 +137,8 @@ void ComposeScene::draw(bool full) {
     }
     // Everything is drawn again (so every state read while drawing is observed), clipped to the damaged area.
     lastDamage_ = damage->intersect(whole);
-    if (lastDamage_.isEmpty()) lastDamage_ = {};
+    if (lastDamage_.isEmpty())
+        lastDamage_ = {};
     canvas_->save();
     canvas_->clipRect(lastDamage_);
     canvas_->clear(options_.background, lastDamage_);
@@ -145,7 +155,8 @@ bool paints(const ModifierElement& e) {
 // A drawing element made of functions may paint outside its node's bounds, so no area covers its change.
 bool unbounded(const std::vector<std::shared_ptr<const ModifierElement>>& elements) {
     for (const auto& e : elements) {
-        if (e->kind() == ModifierElement::Kind::DRAW && e->valueKey().type == 0) return true;
+        if (e->kind() == ModifierElement::Kind::DRAW && e->valueKey().type == 0)
+            return true;
     }
     return false;
 }
@@ -158,7 +169,8 @@ struct DamageWalk {
     std::vector<unit::IntRect> bounds{};
 
     void add(const unit::IntRect& r) {
-        if (r.isEmpty()) return;
+        if (r.isEmpty())
+            return;
         if (!area) {
             area = r;
             return;
@@ -173,11 +185,14 @@ struct DamageWalk {
             origin = origin + coordinator->position();
             bounds.push_back(unit::IntRect::of(origin, coordinator->size()));
         }
-        if (!isRoot) record(node);
+        if (!isRoot)
+            record(node);
         if (node.hasZIndex()) {
-            for (const LayoutNode* child : node.drawOrder()) visit(*child, origin, false);
+            for (const LayoutNode* child : node.drawOrder())
+                visit(*child, origin, false);
         } else {
-            for (const auto& child : node.children()) visit(*child, origin, false);
+            for (const auto& child : node.children())
+                visit(*child, origin, false);
         }
     }
     void record(const LayoutNode& node) {
@@ -192,22 +207,30 @@ struct DamageWalk {
         bool changed = fresh || drawn.order != at || drawn.bounds != bounds;
         size_t k = 0;
         for (const auto& e : elements) {
-            if (!paints(*e)) continue;
-            if (k >= drawn.elements.size() || !e->sameAs(*drawn.elements[k])) changed = true;
+            if (!paints(*e))
+                continue;
+            if (k >= drawn.elements.size() || !e->sameAs(*drawn.elements[k]))
+                changed = true;
             ++k;
         }
-        if (k != drawn.elements.size()) changed = true;
+        if (k != drawn.elements.size())
+            changed = true;
         if (changed) {
-            if (unbounded(drawn.elements)) unsafe = true;
+            if (unbounded(drawn.elements))
+                unsafe = true;
             if (!fresh) {
-                for (const auto& r : drawn.bounds) add(r);
+                for (const auto& r : drawn.bounds)
+                    add(r);
             }
-            for (const auto& r : bounds) add(r);
+            for (const auto& r : bounds)
+                add(r);
             drawn.elements.clear();
             for (const auto& e : elements) {
-                if (paints(*e)) drawn.elements.push_back(e);
+                if (paints(*e))
+                    drawn.elements.push_back(e);
             }
-            if (unbounded(drawn.elements)) unsafe = true;
+            if (unbounded(drawn.elements))
+                unsafe = true;
             drawn.bounds = bounds;
         }
         drawn.frame = frame;
@@ -224,39 +247,49 @@ std::optional<unit::IntRect> ComposeScene::findDamage() {
     walk.visit(*root_, {}, true);
     // Nodes that left the tree: what they painted is damaged.
     for (const auto& memory : drawnNodes_) {
-        if (memory->drawn.frame == frame_) continue;
-        if (unbounded(memory->drawn.elements)) walk.unsafe = true;
-        for (const auto& r : memory->drawn.bounds) walk.add(r);
+        if (memory->drawn.frame == frame_)
+            continue;
+        if (unbounded(memory->drawn.elements))
+            walk.unsafe = true;
+        for (const auto& r : memory->drawn.bounds)
+            walk.add(r);
         memory->drawn.frame = 0;
     }
     drawnNodes_ = std::move(seen);
-    if (walk.unsafe) return std::nullopt;
+    if (walk.unsafe)
+        return std::nullopt;
     return walk.area.value_or(unit::IntRect{});
 }
 
 namespace {
 uint64_t countMeasures(const LayoutNode& node) {
     uint64_t n = node.measureCount();
-    for (const auto& child : node.children()) n += countMeasures(*child);
+    for (const auto& child : node.children())
+        n += countMeasures(*child);
     return n;
 }
 }  // namespace
 
-uint64_t ComposeScene::measureCount() const { return root_ ? countMeasures(*root_) : 0; }
+uint64_t ComposeScene::measureCount() const {
+    return root_ ? countMeasures(*root_) : 0;
+}
 
 void ComposeScene::reportSizes(const LayoutNode& node) {
     for (const auto& coordinator : node.coordinators()) {
         for (const auto& [index, element] : coordinator->attached()) {
-            if (element->kind() != ModifierElement::Kind::SIZE_CHANGED || !node.memory) continue;
+            if (element->kind() != ModifierElement::Kind::SIZE_CHANGED || !node.memory)
+                continue;
             auto* e = static_cast<const OnSizeChangedElement*>(element);
             auto& reported = node.memory->reportedSizes;
             auto it = reported.find(index);
-            if (it != reported.end() && it->second == coordinator->size()) continue;
+            if (it != reported.end() && it->second == coordinator->size())
+                continue;
             reported[index] = coordinator->size();
             e->onSizeChanged(coordinator->size());
         }
     }
-    for (const auto& child : node.children()) reportSizes(*child);
+    for (const auto& child : node.children())
+        reportSizes(*child);
 }
 
 void ComposeScene::attachElements(const LayoutNode& node, unit::IntOffset parentOrigin) {
@@ -265,7 +298,8 @@ void ComposeScene::attachElements(const LayoutNode& node, unit::IntOffset parent
     for (const auto& coordinator : node.coordinators()) {
         origin = origin + coordinator->position();
         for (const auto& [index, element] : coordinator->attached()) {
-            if (element->kind() != ModifierElement::Kind::POINTER_INPUT || !node.memory) continue;
+            if (element->kind() != ModifierElement::Kind::POINTER_INPUT || !node.memory)
+                continue;
             auto& states = node.memory->elementStates;
             auto state = states.count(index) ? states[index] : nullptr;
             AttachContext context{unit::IntRect::of(origin, coordinator->size()), options_.density,
@@ -275,8 +309,10 @@ void ComposeScene::attachElements(const LayoutNode& node, unit::IntOffset parent
         }
     }
     // States of elements no longer in the chain are dropped (their work is cancelled).
-    if (node.memory) node.memory->elementStates = std::move(kept);
-    for (const auto& child : node.children()) attachElements(*child, origin);
+    if (node.memory)
+        node.memory->elementStates = std::move(kept);
+    for (const auto& child : node.children())
+        attachElements(*child, origin);
 }
 
 }  // namespace orv::ui::layout

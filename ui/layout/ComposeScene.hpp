@@ -32,7 +32,7 @@ struct SceneOptions {
 // scene's size.
 // Thread affinity: the main thread (the dispatcher's).
 class ComposeScene {
-public:
+  public:
     ComposeScene(std::shared_ptr<platform::concurrent::MainDispatcher> main, SceneOptions options);
     ~ComposeScene();
 
@@ -62,7 +62,7 @@ public:
     // The area the last drawing changed (the whole canvas after a full redraw); the host presents only that.
     unit::IntRect lastDamage() const { return lastDamage_; }
 
-private:
+  private:
     void rebuild();
     void measureAndPlace();
     void draw(bool full);

@@ -10,7 +10,7 @@ namespace orv::ui::layout {
 
 // Drawing of one modifier: the canvas is translated to the top-left of `size`.
 class DrawScope {
-public:
+  public:
     DrawScope(graphics::Canvas& canvas, unit::IntSize size, unit::Density density)
         : canvas_(canvas), size_(size), density_(density) {}
     graphics::Canvas& canvas() { return canvas_; }
@@ -20,7 +20,7 @@ public:
     void drawRect(graphics::Color color, unit::IntRect rect) { canvas_.fillRect(rect, color); }
     void drawRect(graphics::Color color) { canvas_.fillRect({0, 0, size_.width, size_.height}, color); }
 
-private:
+  private:
     graphics::Canvas& canvas_;
     unit::IntSize size_;
     unit::Density density_;
@@ -28,12 +28,12 @@ private:
 
 // A DrawScope that also draws what comes after it in the chain (and the node's content).
 class ContentDrawScope : public DrawScope {
-public:
+  public:
     ContentDrawScope(graphics::Canvas& canvas, unit::IntSize size, unit::Density density, std::function<void()> content)
         : DrawScope(canvas, size, density), content_(std::move(content)) {}
     void drawContent() { content_(); }
 
-private:
+  private:
     std::function<void()> content_;
 };
 

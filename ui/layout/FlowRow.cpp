@@ -8,7 +8,7 @@ using unit::Constraints;
 
 namespace {
 class FlowRowPolicy final : public MeasurePolicy {
-public:
+  public:
     explicit FlowRowPolicy(FlowRowOptions o) : o_(o) {}
     MeasureResult measure(MeasureScope& s, std::span<Measurable* const> children, const Constraints& c) override {
         int hGap = o_.horizontalArrangement.spacingPx(s.density());
@@ -34,23 +34,27 @@ public:
             line->height = std::max(line->height, p.height());
         }
         long long widest = 0, totalHeight = 0;
-        for (const auto& l : lines) widest = std::max(widest, l.width);
-        for (size_t i = 0; i < lines.size(); ++i) totalHeight += lines[i].height + (i ? vGap : 0);
+        for (const auto& l : lines)
+            widest = std::max(widest, l.width);
+        for (size_t i = 0; i < lines.size(); ++i)
+            totalHeight += lines[i].height + (i ? vGap : 0);
         int width = c.constrainWidth(static_cast<int>(std::min<long long>(widest, Constraints::INFINITE - 1)));
         int height = c.constrainHeight(static_cast<int>(std::min<long long>(totalHeight, Constraints::INFINITE - 1)));
         return s.layout(width, height, [&](PlacementScope& at) {
             int y = 0;
             for (const auto& l : lines) {
                 std::vector<int> sizes;
-                for (auto* p : l.items) sizes.push_back(p->width());
+                for (auto* p : l.items)
+                    sizes.push_back(p->width());
                 auto xs = o_.horizontalArrangement.arrange(width, sizes, s.density());
-                for (size_t i = 0; i < l.items.size(); ++i) at.place(*l.items[i], xs[i], y);
+                for (size_t i = 0; i < l.items.size(); ++i)
+                    at.place(*l.items[i], xs[i], y);
                 y += l.height + vGap;
             }
         });
     }
 
-private:
+  private:
     FlowRowOptions o_;
 };
 }  // namespace

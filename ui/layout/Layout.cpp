@@ -9,19 +9,20 @@ thread_local LayoutNode* currentParent = nullptr;
 thread_local unit::Density density;
 
 class FunctionPolicy final : public MeasurePolicy {
-public:
+  public:
     explicit FunctionPolicy(MeasureFunction fn) : fn_(std::move(fn)) {}
     MeasureResult measure(MeasureScope& s, std::span<Measurable* const> children, const unit::Constraints& c) override {
         return fn_(s, children, c);
     }
 
-private:
+  private:
     MeasureFunction fn_;
 };
 }  // namespace
 
 namespace detail {
-NodeParentScope::NodeParentScope(LayoutNode& parent, unit::Density d) : previous_(currentParent), previousDensity_(density) {
+NodeParentScope::NodeParentScope(LayoutNode& parent, unit::Density d)
+    : previous_(currentParent), previousDensity_(density) {
     currentParent = &parent;
     density = d;
 }
@@ -29,18 +30,23 @@ NodeParentScope::~NodeParentScope() {
     currentParent = previous_;
     density = previousDensity_;
 }
-unit::Density currentDensity() { return density; }
+unit::Density currentDensity() {
+    return density;
+}
 }  // namespace detail
 
 void Layout(const Modifier& modifier, std::shared_ptr<MeasurePolicy> policy, const Content& content, const Site& site) {
-    if (!currentParent) throw platform::errors::StateError("Layouts can only be emitted inside a scene's content");
+    if (!currentParent)
+        throw platform::errors::StateError("Layouts can only be emitted inside a scene's content");
     runtime::detail::GroupScope group(site);
     using MemorySlot = runtime::detail::ValueSlot<std::shared_ptr<NodeMemory>>;
     auto& slot = group.group().slot;
-    if (!slot) slot = std::make_unique<MemorySlot>(std::make_shared<NodeMemory>(), runtime::AnyKey{});
+    if (!slot)
+        slot = std::make_unique<MemorySlot>(std::make_shared<NodeMemory>(), runtime::AnyKey{});
     const auto& memory = runtime::detail::slotOf<std::shared_ptr<NodeMemory>>(group.group()).value;
     std::unique_ptr<LayoutNode> made;
-    if (memory->node && memory->node->canTake(modifier, density)) made = LayoutNode::takeFrom(*memory->node);
+    if (memory->node && memory->node->canTake(modifier, density))
+        made = LayoutNode::takeFrom(*memory->node);
     if (made) {
         made->reuse(modifier, std::move(policy));
     } else {

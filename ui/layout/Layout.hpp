@@ -22,13 +22,13 @@ void Layout(const Modifier& modifier, MeasureFunction measure, const Content& co
 namespace detail {
 // The node that emitted nodes go under, and the density they measure with, while a scene composes.
 class NodeParentScope {
-public:
+  public:
     NodeParentScope(LayoutNode& parent, unit::Density density);
     ~NodeParentScope();
     NodeParentScope(const NodeParentScope&) = delete;
     NodeParentScope& operator=(const NodeParentScope&) = delete;
 
-private:
+  private:
     LayoutNode* previous_;
     unit::Density previousDensity_;
 };

@@ -27,7 +27,8 @@ std::optional<int> mergedChildBaseline(const LayoutNode& node) {
         const Coordinator& c = child->outer();
         if (auto b = c.firstBaseline()) {
             int at = *b + c.position().y;
-            if (!best || at < *best) best = at;
+            if (!best || at < *best)
+                best = at;
         }
     }
     return best;
@@ -35,7 +36,8 @@ std::optional<int> mergedChildBaseline(const LayoutNode& node) {
 }  // namespace
 
 Placeable& Coordinator::measure(const Constraints& constraints) {
-    if (this == &node_.outer()) return node_.measureOuter(constraints);
+    if (this == &node_.outer())
+        return node_.measureOuter(constraints);
     return measureStep(constraints);
 }
 
@@ -45,12 +47,14 @@ Placeable& Coordinator::measureStep(const Constraints& constraints) {
     if (element_) {
         result = element_->measure(scope, *inner_, constraints);
         if (!result.firstBaseline) {
-            if (auto b = inner_->firstBaseline()) result.firstBaseline = *b + inner_->position().y;
+            if (auto b = inner_->firstBaseline())
+                result.firstBaseline = *b + inner_->position().y;
         }
     } else {
         auto children = node_.childMeasurables();
         result = node_.policy().measure(scope, children, constraints);
-        if (!result.firstBaseline) result.firstBaseline = mergedChildBaseline(node_);
+        if (!result.firstBaseline)
+            result.firstBaseline = mergedChildBaseline(node_);
     }
     size_ = constraints.constrain(unit::IntSize{result.width, result.height});
     firstBaseline_ = result.firstBaseline;
@@ -60,33 +64,39 @@ Placeable& Coordinator::measureStep(const Constraints& constraints) {
 int Coordinator::minIntrinsicWidth(int height) {
     node_.forgetMeasurement();
     MeasureScope scope(node_.density());
-    if (element_) return element_->minIntrinsicWidth(scope, *inner_, height);
+    if (element_)
+        return element_->minIntrinsicWidth(scope, *inner_, height);
     auto children = node_.childMeasurables();
     return node_.policy().minIntrinsicWidth(scope, children, height);
 }
 int Coordinator::maxIntrinsicWidth(int height) {
     node_.forgetMeasurement();
     MeasureScope scope(node_.density());
-    if (element_) return element_->maxIntrinsicWidth(scope, *inner_, height);
+    if (element_)
+        return element_->maxIntrinsicWidth(scope, *inner_, height);
     auto children = node_.childMeasurables();
     return node_.policy().maxIntrinsicWidth(scope, children, height);
 }
 int Coordinator::minIntrinsicHeight(int width) {
     node_.forgetMeasurement();
     MeasureScope scope(node_.density());
-    if (element_) return element_->minIntrinsicHeight(scope, *inner_, width);
+    if (element_)
+        return element_->minIntrinsicHeight(scope, *inner_, width);
     auto children = node_.childMeasurables();
     return node_.policy().minIntrinsicHeight(scope, children, width);
 }
 int Coordinator::maxIntrinsicHeight(int width) {
     node_.forgetMeasurement();
     MeasureScope scope(node_.density());
-    if (element_) return element_->maxIntrinsicHeight(scope, *inner_, width);
+    if (element_)
+        return element_->maxIntrinsicHeight(scope, *inner_, width);
     auto children = node_.childMeasurables();
     return node_.policy().maxIntrinsicHeight(scope, children, width);
 }
 
-const ParentData& Coordinator::parentData() const { return node_.parentData(); }
+const ParentData& Coordinator::parentData() const {
+    return node_.parentData();
+}
 
 void Coordinator::draw(graphics::Canvas& canvas, const unit::Density& density) const {
     canvas.save();
@@ -96,7 +106,8 @@ void Coordinator::draw(graphics::Canvas& canvas, const unit::Density& density) c
 }
 
 void Coordinator::drawFrom(size_t index, graphics::Canvas& canvas, const unit::Density& density) const {
-    while (index < attached_.size() && attached_[index].second->kind() != ModifierElement::Kind::DRAW) ++index;
+    while (index < attached_.size() && attached_[index].second->kind() != ModifierElement::Kind::DRAW)
+        ++index;
     if (index < attached_.size()) {
         auto* element = static_cast<const DrawModifierElement*>(attached_[index].second);
         ContentDrawScope scope(canvas, size_, density, [&, index] { drawFrom(index + 1, canvas, density); });
@@ -108,9 +119,11 @@ void Coordinator::drawFrom(size_t index, graphics::Canvas& canvas, const unit::D
         return;
     }
     if (node_.hasZIndex()) {
-        for (const LayoutNode* child : node_.drawOrder()) child->outer().draw(canvas, density);
+        for (const LayoutNode* child : node_.drawOrder())
+            child->outer().draw(canvas, density);
     } else {
-        for (const auto& child : node_.children()) child->outer().draw(canvas, density);
+        for (const auto& child : node_.children())
+            child->outer().draw(canvas, density);
     }
 }
 
@@ -120,8 +133,10 @@ LayoutNode::LayoutNode(Modifier modifier, std::shared_ptr<MeasurePolicy> policy,
     size_t layoutSteps = 0;
     for (const auto& element : elements) {
         const ModifierElement* e = element.get();
-        if (e->kind() == ModifierElement::Kind::PARENT_DATA) static_cast<const ParentDataElement*>(e)->apply(parentData_);
-        if (e->kind() == ModifierElement::Kind::LAYOUT) ++layoutSteps;
+        if (e->kind() == ModifierElement::Kind::PARENT_DATA)
+            static_cast<const ParentDataElement*>(e)->apply(parentData_);
+        if (e->kind() == ModifierElement::Kind::LAYOUT)
+            ++layoutSteps;
     }
     // Built innermost first (walking the chain backwards), so each knows its inner step; an element attaches to
     // the step after it.
@@ -129,20 +144,24 @@ LayoutNode::LayoutNode(Modifier modifier, std::shared_ptr<MeasurePolicy> policy,
     coordinators_.push_back(std::make_unique<Coordinator>(*this, nullptr, nullptr));
     for (size_t i = elements.size(); i-- > 0;) {
         const ModifierElement* e = elements[i].get();
-        if (e->kind() == ModifierElement::Kind::PARENT_DATA) continue;
+        if (e->kind() == ModifierElement::Kind::PARENT_DATA)
+            continue;
         if (e->kind() == ModifierElement::Kind::LAYOUT) {
             auto* inner = coordinators_.back().get();
-            coordinators_.push_back(std::make_unique<Coordinator>(*this, static_cast<const LayoutModifierElement*>(e), inner));
+            coordinators_.push_back(
+                std::make_unique<Coordinator>(*this, static_cast<const LayoutModifierElement*>(e), inner));
         } else {
             coordinators_.back()->attach(i, e);
         }
     }
-    for (auto& c : coordinators_) c->reverseAttached();
+    for (auto& c : coordinators_)
+        c->reverseAttached();
     std::reverse(coordinators_.begin(), coordinators_.end());
 }
 
 LayoutNode::~LayoutNode() {
-    if (memory && memory->node == this) memory->node = nullptr;
+    if (memory && memory->node == this)
+        memory->node = nullptr;
 }
 
 namespace {
@@ -156,9 +175,11 @@ bool measures(const ModifierElement& e) {
 bool LayoutNode::canTake(const Modifier& modifier, const unit::Density& density) const {
     const auto& now = modifier_.elements();
     const auto& next = modifier.elements();
-    if (density != density_ || now.size() != next.size()) return false;
+    if (density != density_ || now.size() != next.size())
+        return false;
     for (size_t i = 0; i < now.size(); ++i) {
-        if (now[i]->kind() != next[i]->kind()) return false;
+        if (now[i]->kind() != next[i]->kind())
+            return false;
     }
     return true;
 }
@@ -168,7 +189,8 @@ void LayoutNode::reuse(Modifier modifier, std::shared_ptr<MeasurePolicy> policy)
     const auto& next = modifier.elements();
     bool same = policy_->sameAs(*policy);
     for (size_t i = 0; i < now.size() && same; ++i) {
-        if (measures(*now[i]) && !next[i]->sameAs(*now[i])) same = false;
+        if (measures(*now[i]) && !next[i]->sameAs(*now[i]))
+            same = false;
     }
     // The steps keep their places: rebind each to the element at its index in the new chain.
     size_t step = coordinators_.size() - 1;
@@ -179,7 +201,8 @@ void LayoutNode::reuse(Modifier modifier, std::shared_ptr<MeasurePolicy> policy)
         }
     }
     for (auto& c : coordinators_) {
-        for (size_t k = 0; k < c->attached().size(); ++k) c->rebindAttached(k, next[c->attached()[k].first].get());
+        for (size_t k = 0; k < c->attached().size(); ++k)
+            c->rebindAttached(k, next[c->attached()[k].first].get());
     }
     modifier_ = std::move(modifier);
     policy_ = std::move(policy);
@@ -190,7 +213,8 @@ void LayoutNode::reuse(Modifier modifier, std::shared_ptr<MeasurePolicy> policy)
     }
     inputsSame_ = same;
     previousOrder_.clear();
-    for (const auto& c : children_) previousOrder_.push_back(c.get());
+    for (const auto& c : children_)
+        previousOrder_.push_back(c.get());
     previousChildren_ = std::move(children_);
     children_.clear();
     measurables_.clear();
@@ -199,7 +223,8 @@ void LayoutNode::reuse(Modifier modifier, std::shared_ptr<MeasurePolicy> policy)
 
 std::unique_ptr<LayoutNode> LayoutNode::takeFrom(LayoutNode& child) {
     LayoutNode* parent = child.parent_;
-    if (!parent) return nullptr;
+    if (!parent)
+        return nullptr;
     for (auto* list : {&parent->previousChildren_, &parent->children_}) {
         if (child.indexInParent_ < list->size() && (*list)[child.indexInParent_].get() == &child) {
             parent->measurables_.clear();
@@ -213,7 +238,8 @@ void LayoutNode::finishComposition() {
     previousChildren_.clear();
     bool pure = policy_->sameAs(*policy_);
     for (const auto& e : modifier_.elements()) {
-        if (measures(*e) && e->valueKey().type == 0) pure = false;
+        if (measures(*e) && e->valueKey().type == 0)
+            pure = false;
     }
     bool kept = inputsSame_ && previousOrder_.size() == children_.size();
     for (size_t i = 0; i < children_.size(); ++i) {
@@ -229,7 +255,8 @@ void LayoutNode::finishComposition() {
 
 Placeable& LayoutNode::measureOuter(const Constraints& constraints) {
     Coordinator& step = outer();
-    if (measured_ && constraints == lastConstraints_) return step;
+    if (measured_ && constraints == lastConstraints_)
+        return step;
     ++measures_;
     measured_ = false;
     step.measureStep(constraints);
@@ -250,10 +277,12 @@ LayoutNode& LayoutNode::addChild(std::unique_ptr<LayoutNode> child) {
 std::vector<const LayoutNode*> LayoutNode::drawOrder() const {
     std::vector<const LayoutNode*> order;
     order.reserve(children_.size());
-    for (const auto& c : children_) order.push_back(c.get());
+    for (const auto& c : children_)
+        order.push_back(c.get());
     if (hasZIndex_) {
-        std::stable_sort(order.begin(), order.end(),
-                         [](const LayoutNode* a, const LayoutNode* b) { return a->parentData().zIndex < b->parentData().zIndex; });
+        std::stable_sort(order.begin(), order.end(), [](const LayoutNode* a, const LayoutNode* b) {
+            return a->parentData().zIndex < b->parentData().zIndex;
+        });
     }
     return order;
 }
@@ -262,7 +291,8 @@ std::span<Measurable* const> LayoutNode::childMeasurables() {
     if (measurables_.size() != children_.size()) {
         measurables_.clear();
         measurables_.reserve(children_.size());
-        for (const auto& c : children_) measurables_.push_back(&c->outer());
+        for (const auto& c : children_)
+            measurables_.push_back(&c->outer());
     }
     return measurables_;
 }

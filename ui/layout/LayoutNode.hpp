@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <map>
-#include <span>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "ui/graphics/Canvas.hpp"
@@ -34,7 +34,7 @@ struct NodeMemory {
 // One step of a node's measurement: a layout modifier, or (the last one) the node's own measure policy. The
 // elements that attach to its size (drawing, size changes, semantics) come with it.
 class Coordinator final : public Measurable, public Placeable {
-public:
+  public:
     Coordinator(LayoutNode& node, const LayoutModifierElement* element, Coordinator* inner)
         : node_(node), element_(element), inner_(inner) {}
 
@@ -57,7 +57,7 @@ public:
     // Puts elements attached last-first back into chain order.
     void reverseAttached() { std::reverse(attached_.begin(), attached_.end()); }
 
-private:
+  private:
     void drawFrom(size_t index, graphics::Canvas& canvas, const unit::Density& density) const;
 
     LayoutNode& node_;
@@ -71,7 +71,7 @@ private:
 // the next one. A node whose measuring inputs (layout and parent-data elements, policy, children) all compare
 // equal, and which reads no state while measuring, keeps its last measurement under the same constraints.
 class LayoutNode {
-public:
+  public:
     LayoutNode(Modifier modifier, std::shared_ptr<MeasurePolicy> policy, unit::Density density);
     ~LayoutNode();
     LayoutNode(const LayoutNode&) = delete;
@@ -113,7 +113,7 @@ public:
     // The children's outermost steps, made once (children do not change after composition).
     std::span<Measurable* const> childMeasurables();
 
-private:
+  private:
     Modifier modifier_;
     std::shared_ptr<MeasurePolicy> policy_;
     unit::Density density_;
@@ -127,9 +127,9 @@ private:
     LayoutNode* parent_ = nullptr;
     size_t indexInParent_ = 0;
     bool hasZIndex_ = false;
-    bool inputsSame_ = false;      // reused with measuring inputs equal to the last composition's
-    bool pure_ = false;            // this node and all below measure from values only
-    bool measured_ = false;        // the last measurement still holds under lastConstraints_
+    bool inputsSame_ = false;  // reused with measuring inputs equal to the last composition's
+    bool pure_ = false;        // this node and all below measure from values only
+    bool measured_ = false;    // the last measurement still holds under lastConstraints_
     unit::Constraints lastConstraints_{};
     uint64_t measures_ = 0;
 };

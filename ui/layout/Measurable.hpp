@@ -26,14 +26,14 @@ class PlacementScope;
 // A measured child: its size and, once its parent placed it, its position in the parent. The first baseline is
 // in the child's own coordinates.
 class Placeable {
-public:
+  public:
     int width() const { return size_.width; }
     int height() const { return size_.height; }
     unit::IntSize size() const { return size_; }
     unit::IntOffset position() const { return position_; }
     std::optional<int> firstBaseline() const { return firstBaseline_; }
 
-protected:
+  protected:
     ~Placeable() = default;
     unit::IntSize size_;
     unit::IntOffset position_;
@@ -44,7 +44,7 @@ protected:
 // A child that can be measured (once per parent measure, or several times: the last one counts) and asked for its
 // intrinsic sizes.
 class Measurable {
-public:
+  public:
     virtual Placeable& measure(const unit::Constraints& constraints) = 0;
     virtual int minIntrinsicWidth(int height) = 0;
     virtual int maxIntrinsicWidth(int height) = 0;
@@ -52,7 +52,7 @@ public:
     virtual int maxIntrinsicHeight(int width) = 0;
     virtual const ParentData& parentData() const = 0;
 
-protected:
+  protected:
     ~Measurable() = default;
 };
 
@@ -64,7 +64,7 @@ struct MeasureResult {
 };
 
 class PlacementScope {
-public:
+  public:
     // Negative and out-of-bounds positions are allowed.
     void place(Placeable& placeable, int x, int y) { placeable.position_ = {x, y}; }
     void place(Placeable& placeable, unit::IntOffset at) { place(placeable, at.x, at.y); }
@@ -73,7 +73,7 @@ public:
 };
 
 class MeasureScope {
-public:
+  public:
     explicit MeasureScope(unit::Density density) : density_(density) {}
     const unit::Density& density() const { return density_; }
     int roundToPx(unit::Dp dp) const { return density_.roundToPx(dp); }
@@ -88,13 +88,13 @@ public:
         return {width, height, firstBaseline};
     }
 
-private:
+  private:
     unit::Density density_;
 };
 
 // A parent's measurement of its children.
 class MeasurePolicy {
-public:
+  public:
     virtual ~MeasurePolicy() = default;
     virtual MeasureResult measure(MeasureScope& scope, std::span<Measurable* const> children,
                                   const unit::Constraints& constraints) = 0;

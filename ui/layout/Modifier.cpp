@@ -14,12 +14,14 @@ namespace {
 
 constexpr int INF = Constraints::INFINITE;
 
-bool specified(Dp dp) { return !std::isnan(dp.value); }
+bool specified(Dp dp) {
+    return !std::isnan(dp.value);
+}
 
 // size, width, height, sizeIn: the given bounds, narrowed to fit the incoming constraints, so that a size set
 // earlier in the chain (further out) wins.
 class SizeElement final : public LayoutModifierElement {
-public:
+  public:
     SizeElement(Dp minW, Dp minH, Dp maxW, Dp maxH) : minW_(minW), minH_(minH), maxW_(maxW), maxH_(maxH) {}
 
     Constraints target(const MeasureScope& s) const {
@@ -27,8 +29,10 @@ public:
         int maxHeight = specified(maxH_) ? std::max(0, s.roundToPx(maxH_)) : INF;
         int minWidth = specified(minW_) ? std::clamp(s.roundToPx(minW_), 0, maxWidth) : 0;
         int minHeight = specified(minH_) ? std::clamp(s.roundToPx(minH_), 0, maxHeight) : 0;
-        if (minWidth == INF) minWidth = 0;
-        if (minHeight == INF) minHeight = 0;
+        if (minWidth == INF)
+            minWidth = 0;
+        if (minHeight == INF)
+            minHeight = 0;
         return {minWidth, maxWidth, minHeight, maxHeight};
     }
     MeasureResult measure(MeasureScope& s, Measurable& inner, const Constraints& c) const override {
@@ -52,18 +56,20 @@ public:
         return t.hasFixedHeight() ? t.maxHeight : t.constrainHeight(inner.maxIntrinsicHeight(w));
     }
 
-private:
+  private:
     Dp minW_, minH_, maxW_, maxH_;
 };
 
 // Raises a zero incoming minimum to the given one; a caller's own minimum wins.
 class DefaultMinSizeElement final : public LayoutModifierElement {
-public:
+  public:
     DefaultMinSizeElement(Dp minW, Dp minH) : minW_(minW), minH_(minH) {}
     MeasureResult measure(MeasureScope& s, Measurable& inner, const Constraints& c) const override {
         Constraints next = c;
-        if (specified(minW_) && c.minWidth == 0) next.minWidth = std::clamp(s.roundToPx(minW_), 0, c.maxWidth);
-        if (specified(minH_) && c.minHeight == 0) next.minHeight = std::clamp(s.roundToPx(minH_), 0, c.maxHeight);
+        if (specified(minW_) && c.minWidth == 0)
+            next.minWidth = std::clamp(s.roundToPx(minW_), 0, c.maxWidth);
+        if (specified(minH_) && c.minHeight == 0)
+            next.minHeight = std::clamp(s.roundToPx(minH_), 0, c.maxHeight);
         Placeable& p = inner.measure(next);
         return s.layout(p.width(), p.height(), [&](PlacementScope& at) { at.place(p, 0, 0); });
     }
@@ -80,12 +86,12 @@ public:
         return std::max(inner.maxIntrinsicHeight(w), specified(minH_) ? s.roundToPx(minH_) : 0);
     }
 
-private:
+  private:
     Dp minW_, minH_;
 };
 
 class FillElement final : public LayoutModifierElement {
-public:
+  public:
     FillElement(bool horizontal, bool vertical, float fraction) : h_(horizontal), v_(vertical), fraction_(fraction) {}
     MeasureResult measure(MeasureScope& s, Measurable& inner, const Constraints& c) const override {
         Constraints next = c;
@@ -94,20 +100,21 @@ public:
             next.minWidth = next.maxWidth = w;
         }
         if (v_ && c.hasBoundedHeight()) {
-            int hgt = std::clamp(unit::roundHalfUp(static_cast<float>(c.maxHeight) * fraction_), c.minHeight, c.maxHeight);
+            int hgt =
+                std::clamp(unit::roundHalfUp(static_cast<float>(c.maxHeight) * fraction_), c.minHeight, c.maxHeight);
             next.minHeight = next.maxHeight = hgt;
         }
         Placeable& p = inner.measure(next);
         return s.layout(p.width(), p.height(), [&](PlacementScope& at) { at.place(p, 0, 0); });
     }
 
-private:
+  private:
     bool h_, v_;
     float fraction_;
 };
 
 class PaddingElement final : public LayoutModifierElement {
-public:
+  public:
     explicit PaddingElement(PaddingValues v) : v_(v) {}
     struct Px {
         int start, top, end, bottom;
@@ -142,32 +149,34 @@ public:
         return inner.maxIntrinsicHeight(less(w, p.start + p.end)) + p.top + p.bottom;
     }
 
-private:
+  private:
     PaddingValues v_;
 };
 
 class OffsetElement final : public LayoutModifierElement {
-public:
+  public:
     explicit OffsetElement(std::function<unit::IntOffset(const unit::Density&)> offset) : offset_(std::move(offset)) {}
     MeasureResult measure(MeasureScope& s, Measurable& inner, const Constraints& c) const override {
         Placeable& p = inner.measure(c);
         return s.layout(p.width(), p.height(), [&](PlacementScope& at) { at.place(p, offset_(s.density())); });
     }
 
-private:
+  private:
     std::function<unit::IntOffset(const unit::Density&)> offset_;
 };
 
 class IntrinsicElement final : public LayoutModifierElement {
-public:
+  public:
     IntrinsicElement(bool width, IntrinsicSize kind) : width_(width), kind_(kind) {}
     MeasureResult measure(MeasureScope& s, Measurable& inner, const Constraints& c) const override {
         Constraints content;
         if (width_) {
-            int w = kind_ == IntrinsicSize::MAX ? inner.maxIntrinsicWidth(c.maxHeight) : inner.minIntrinsicWidth(c.maxHeight);
+            int w = kind_ == IntrinsicSize::MAX ? inner.maxIntrinsicWidth(c.maxHeight)
+                                                : inner.minIntrinsicWidth(c.maxHeight);
             content = Constraints::fixedWidth(std::max(0, w));
         } else {
-            int h = kind_ == IntrinsicSize::MAX ? inner.maxIntrinsicHeight(c.maxWidth) : inner.minIntrinsicHeight(c.maxWidth);
+            int h = kind_ == IntrinsicSize::MAX ? inner.maxIntrinsicHeight(c.maxWidth)
+                                                : inner.minIntrinsicHeight(c.maxWidth);
             content = Constraints::fixedHeight(std::max(0, h));
         }
         Placeable& p = inner.measure(content.constrain(c));
@@ -186,38 +195,38 @@ public:
         return !width_ && kind_ == IntrinsicSize::MIN ? inner.minIntrinsicHeight(w) : inner.maxIntrinsicHeight(w);
     }
 
-private:
+  private:
     bool width_;
     IntrinsicSize kind_;
 };
 
 class CustomLayoutElement final : public LayoutModifierElement {
-public:
+  public:
     using Fn = std::function<MeasureResult(MeasureScope&, Measurable&, const Constraints&)>;
     explicit CustomLayoutElement(Fn fn) : fn_(std::move(fn)) {}
     MeasureResult measure(MeasureScope& s, Measurable& inner, const Constraints& c) const override {
         return fn_(s, inner, c);
     }
 
-private:
+  private:
     Fn fn_;
 };
 
 class ParentDataFn final : public ParentDataElement {
-public:
+  public:
     explicit ParentDataFn(std::function<void(ParentData&)> fn) : fn_(std::move(fn)) {}
     void apply(ParentData& data) const override { fn_(data); }
 
-private:
+  private:
     std::function<void(ParentData&)> fn_;
 };
 
 class DrawFn final : public DrawModifierElement {
-public:
+  public:
     explicit DrawFn(std::function<void(ContentDrawScope&)> fn) : fn_(std::move(fn)) {}
     void draw(ContentDrawScope& scope) const override { fn_(scope); }
 
-private:
+  private:
     std::function<void(ContentDrawScope&)> fn_;
 };
 
@@ -227,9 +236,27 @@ std::shared_ptr<const ModifierElement> make(A&&... args) {
 }
 
 // Value keys, one type number per maker below.
-enum KeyType : uint32_t { SIZE = 1, DEFAULT_MIN, FILL_WIDTH, FILL_HEIGHT, FILL_SIZE, PADDING, OFFSET, INTRINSIC_WIDTH,
-                          INTRINSIC_HEIGHT, ALIGN, ALIGN_H, ALIGN_V, BASELINE, WEIGHT, Z_INDEX, BACKGROUND, BORDER, CLIP,
-                          ALPHA };
+enum KeyType : uint32_t {
+    SIZE = 1,
+    DEFAULT_MIN,
+    FILL_WIDTH,
+    FILL_HEIGHT,
+    FILL_SIZE,
+    PADDING,
+    OFFSET,
+    INTRINSIC_WIDTH,
+    INTRINSIC_HEIGHT,
+    ALIGN,
+    ALIGN_H,
+    ALIGN_V,
+    BASELINE,
+    WEIGHT,
+    Z_INDEX,
+    BACKGROUND,
+    BORDER,
+    CLIP,
+    ALPHA
+};
 
 uint32_t bitsOf(float f) {
     uint32_t b;
@@ -260,31 +287,57 @@ Modifier Modifier::then(const Modifier& other) const {
     return next;
 }
 
-Modifier Modifier::size(Dp width, Dp height) const { return then(keyed<SizeElement>({SIZE, {bitsOf(width.value), bitsOf(height.value), bitsOf(width.value), bitsOf(height.value)}}, width, height, width, height)); }
-Modifier Modifier::width(Dp width) const { return then(keyed<SizeElement>({SIZE, {bitsOf(width.value), bitsOf(NAN), bitsOf(width.value), bitsOf(NAN)}}, width, Dp{NAN}, width, Dp{NAN})); }
-Modifier Modifier::height(Dp height) const { return then(keyed<SizeElement>({SIZE, {bitsOf(NAN), bitsOf(height.value), bitsOf(NAN), bitsOf(height.value)}}, Dp{NAN}, height, Dp{NAN}, height)); }
-Modifier Modifier::width(IntrinsicSize kind) const { return then(keyed<IntrinsicElement>({INTRINSIC_WIDTH, {static_cast<uint32_t>(kind)}}, true, kind)); }
-Modifier Modifier::height(IntrinsicSize kind) const { return then(keyed<IntrinsicElement>({INTRINSIC_HEIGHT, {static_cast<uint32_t>(kind)}}, false, kind)); }
+Modifier Modifier::size(Dp width, Dp height) const {
+    return then(keyed<SizeElement>(
+        {SIZE, {bitsOf(width.value), bitsOf(height.value), bitsOf(width.value), bitsOf(height.value)}}, width, height,
+        width, height));
+}
+Modifier Modifier::width(Dp width) const {
+    return then(keyed<SizeElement>({SIZE, {bitsOf(width.value), bitsOf(NAN), bitsOf(width.value), bitsOf(NAN)}}, width,
+                                   Dp{NAN}, width, Dp{NAN}));
+}
+Modifier Modifier::height(Dp height) const {
+    return then(keyed<SizeElement>({SIZE, {bitsOf(NAN), bitsOf(height.value), bitsOf(NAN), bitsOf(height.value)}},
+                                   Dp{NAN}, height, Dp{NAN}, height));
+}
+Modifier Modifier::width(IntrinsicSize kind) const {
+    return then(keyed<IntrinsicElement>({INTRINSIC_WIDTH, {static_cast<uint32_t>(kind)}}, true, kind));
+}
+Modifier Modifier::height(IntrinsicSize kind) const {
+    return then(keyed<IntrinsicElement>({INTRINSIC_HEIGHT, {static_cast<uint32_t>(kind)}}, false, kind));
+}
 Modifier Modifier::sizeIn(Dp minWidth, Dp minHeight, Dp maxWidth, Dp maxHeight) const {
-    return then(keyed<SizeElement>({SIZE, {bitsOf(minWidth.value), bitsOf(minHeight.value), bitsOf(maxWidth.value), bitsOf(maxHeight.value)}},
-                                    minWidth, minHeight, maxWidth, maxHeight));
+    return then(keyed<SizeElement>(
+        {SIZE, {bitsOf(minWidth.value), bitsOf(minHeight.value), bitsOf(maxWidth.value), bitsOf(maxHeight.value)}},
+        minWidth, minHeight, maxWidth, maxHeight));
 }
 Modifier Modifier::defaultMinSize(Dp minWidth, Dp minHeight) const {
-    return then(keyed<DefaultMinSizeElement>({DEFAULT_MIN, {bitsOf(minWidth.value), bitsOf(minHeight.value)}}, minWidth, minHeight));
+    return then(keyed<DefaultMinSizeElement>({DEFAULT_MIN, {bitsOf(minWidth.value), bitsOf(minHeight.value)}}, minWidth,
+                                             minHeight));
 }
-Modifier Modifier::fillMaxWidth(float fraction) const { return then(keyed<FillElement>({FILL_WIDTH, {bitsOf(fraction)}}, true, false, fraction)); }
-Modifier Modifier::fillMaxHeight(float fraction) const { return then(keyed<FillElement>({FILL_HEIGHT, {bitsOf(fraction)}}, false, true, fraction)); }
-Modifier Modifier::fillMaxSize(float fraction) const { return then(keyed<FillElement>({FILL_SIZE, {bitsOf(fraction)}}, true, true, fraction)); }
+Modifier Modifier::fillMaxWidth(float fraction) const {
+    return then(keyed<FillElement>({FILL_WIDTH, {bitsOf(fraction)}}, true, false, fraction));
+}
+Modifier Modifier::fillMaxHeight(float fraction) const {
+    return then(keyed<FillElement>({FILL_HEIGHT, {bitsOf(fraction)}}, false, true, fraction));
+}
+Modifier Modifier::fillMaxSize(float fraction) const {
+    return then(keyed<FillElement>({FILL_SIZE, {bitsOf(fraction)}}, true, true, fraction));
+}
 
 Modifier Modifier::padding(PaddingValues v) const {
     for (Dp d : {v.start, v.top, v.end, v.bottom}) {
-        if (d.value < 0) throw std::invalid_argument("Padding must be non-negative");
+        if (d.value < 0)
+            throw std::invalid_argument("Padding must be non-negative");
     }
-    return then(keyed<PaddingElement>({PADDING, {bitsOf(v.start.value), bitsOf(v.top.value), bitsOf(v.end.value), bitsOf(v.bottom.value)}}, v));
+    return then(keyed<PaddingElement>(
+        {PADDING, {bitsOf(v.start.value), bitsOf(v.top.value), bitsOf(v.end.value), bitsOf(v.bottom.value)}}, v));
 }
 
 Modifier Modifier::offset(Dp x, Dp y) const {
-    return then(keyed<OffsetElement>({OFFSET, {bitsOf(x.value), bitsOf(y.value)}}, [x, y](const unit::Density& d) { return unit::IntOffset{d.roundToPx(x), d.roundToPx(y)}; }));
+    return then(keyed<OffsetElement>({OFFSET, {bitsOf(x.value), bitsOf(y.value)}}, [x, y](const unit::Density& d) {
+        return unit::IntOffset{d.roundToPx(x), d.roundToPx(y)};
+    }));
 }
 Modifier Modifier::offset(std::function<unit::IntOffset(const unit::Density&)> offset) const {
     return then(make<OffsetElement>(std::move(offset)));
@@ -306,11 +359,13 @@ Modifier Modifier::alignByBaseline() const {
     return then(keyed<ParentDataFn>({BASELINE}, [](ParentData& d) { d.alignByBaseline = true; }));
 }
 Modifier Modifier::weight(float weight, Fill fill) const {
-    if (!(weight > 0)) throw std::invalid_argument("invalid weight; must be greater than zero");
-    return then(keyed<ParentDataFn>({WEIGHT, {bitsOf(weight), static_cast<uint32_t>(fill)}}, [weight, fill](ParentData& d) {
-        d.weight = weight;
-        d.fill = fill == Fill::YES;
-    }));
+    if (!(weight > 0))
+        throw std::invalid_argument("invalid weight; must be greater than zero");
+    return then(
+        keyed<ParentDataFn>({WEIGHT, {bitsOf(weight), static_cast<uint32_t>(fill)}}, [weight, fill](ParentData& d) {
+            d.weight = weight;
+            d.fill = fill == Fill::YES;
+        }));
 }
 Modifier Modifier::zIndex(float z) const {
     return then(keyed<ParentDataFn>({Z_INDEX, {bitsOf(z)}}, [z](ParentData& d) { d.zIndex = z; }));
@@ -328,7 +383,8 @@ Modifier Modifier::border(Dp width, graphics::Color color) const {
         s.drawContent();
         auto size = s.size();
         int stroke = std::max(0, s.roundToPx(width));
-        if (stroke == 0) return;
+        if (stroke == 0)
+            return;
         s.drawRect(color, {0, 0, size.width, stroke});
         s.drawRect(color, {0, size.height - stroke, size.width, size.height});
         s.drawRect(color, {0, stroke, stroke, size.height - stroke});
@@ -370,7 +426,8 @@ Modifier Modifier::onSizeChanged(std::function<void(unit::IntSize)> onSizeChange
 }
 
 Modifier Modifier::testTag(std::string tag) const {
-    return then(std::make_shared<const SemanticsElement>([tag = std::move(tag)](SemanticsConfiguration& c) { c.testTag = tag; }));
+    return then(std::make_shared<const SemanticsElement>(
+        [tag = std::move(tag)](SemanticsConfiguration& c) { c.testTag = tag; }));
 }
 
 Modifier Modifier::semantics(std::function<void(SemanticsConfiguration&)> properties) const {

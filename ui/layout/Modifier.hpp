@@ -27,7 +27,7 @@ struct PaddingValues {
 // paints inside the padding, Modifier().background(c).padding(4_dp) under it. Extensions add their elements with
 // then(). Sizes: a size given earlier in the chain (the caller's) wins over one given later (the component's).
 class Modifier {
-public:
+  public:
     Modifier() = default;
 
     Modifier then(std::shared_ptr<const ModifierElement> element) const;
@@ -84,7 +84,7 @@ public:
     Modifier testTag(std::string tag) const;
     Modifier semantics(std::function<void(SemanticsConfiguration&)> properties) const;
 
-private:
+  private:
     std::vector<std::shared_ptr<const ModifierElement>> elements_;
 };
 

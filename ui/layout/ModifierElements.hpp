@@ -23,7 +23,7 @@ namespace orv::ui::layout {
 // them; draw, size-change and semantics elements attach to the size of the next layout element (or the node's
 // own content); parent data goes to the parent.
 class ModifierElement {
-public:
+  public:
     enum class Kind { LAYOUT, DRAW, PARENT_DATA, SIZE_CHANGED, SEMANTICS, POINTER_INPUT };
     // What a plain-value element is made of (its maker and its arguments' bits), so that the same element made
     // again by a recomposition is known to act the same. Type 0: no value key (functions inside).
@@ -41,39 +41,48 @@ public:
     }
     void setValueKey(ValueKey key) { key_ = key; }
 
-protected:
+  protected:
     explicit ModifierElement(Kind kind) : kind_(kind) {}
 
-private:
+  private:
     Kind kind_;
     ValueKey key_{};
 };
 
 class LayoutModifierElement : public ModifierElement {
-public:
+  public:
     LayoutModifierElement() : ModifierElement(Kind::LAYOUT) {}
-    virtual MeasureResult measure(MeasureScope& scope, Measurable& inner, const unit::Constraints& constraints) const = 0;
-    virtual int minIntrinsicWidth(MeasureScope&, Measurable& inner, int height) const { return inner.minIntrinsicWidth(height); }
-    virtual int maxIntrinsicWidth(MeasureScope&, Measurable& inner, int height) const { return inner.maxIntrinsicWidth(height); }
-    virtual int minIntrinsicHeight(MeasureScope&, Measurable& inner, int width) const { return inner.minIntrinsicHeight(width); }
-    virtual int maxIntrinsicHeight(MeasureScope&, Measurable& inner, int width) const { return inner.maxIntrinsicHeight(width); }
+    virtual MeasureResult measure(MeasureScope& scope, Measurable& inner,
+                                  const unit::Constraints& constraints) const = 0;
+    virtual int minIntrinsicWidth(MeasureScope&, Measurable& inner, int height) const {
+        return inner.minIntrinsicWidth(height);
+    }
+    virtual int maxIntrinsicWidth(MeasureScope&, Measurable& inner, int height) const {
+        return inner.maxIntrinsicWidth(height);
+    }
+    virtual int minIntrinsicHeight(MeasureScope&, Measurable& inner, int width) const {
+        return inner.minIntrinsicHeight(width);
+    }
+    virtual int maxIntrinsicHeight(MeasureScope&, Measurable& inner, int width) const {
+        return inner.maxIntrinsicHeight(width);
+    }
 };
 
 class DrawModifierElement : public ModifierElement {
-public:
+  public:
     DrawModifierElement() : ModifierElement(Kind::DRAW) {}
     // Draws around scope.drawContent(), which must be called at most once.
     virtual void draw(ContentDrawScope& scope) const = 0;
 };
 
 class ParentDataElement : public ModifierElement {
-public:
+  public:
     ParentDataElement() : ModifierElement(Kind::PARENT_DATA) {}
     virtual void apply(ParentData& data) const = 0;
 };
 
 class OnSizeChangedElement : public ModifierElement {
-public:
+  public:
     explicit OnSizeChangedElement(std::function<void(unit::IntSize)> onSizeChanged)
         : ModifierElement(Kind::SIZE_CHANGED), onSizeChanged(std::move(onSizeChanged)) {}
     std::function<void(unit::IntSize)> onSizeChanged;
@@ -106,7 +115,7 @@ struct SemanticsConfiguration {
 };
 
 class SemanticsElement : public ModifierElement {
-public:
+  public:
     explicit SemanticsElement(std::function<void(SemanticsConfiguration&)> apply)
         : ModifierElement(Kind::SEMANTICS), apply(std::move(apply)) {}
     std::function<void(SemanticsConfiguration&)> apply;
@@ -115,7 +124,7 @@ public:
 // State an element keeps across node rebuilds (a running gesture), owned by the node's memory: dropped when the
 // node leaves the composition.
 class ElementState {
-public:
+  public:
     virtual ~ElementState() = default;
 };
 
@@ -129,7 +138,7 @@ struct AttachContext {
 // An element with state of its own (pointer input): after every layout pass the scene hands it its slot in the
 // node's memory (empty at first, or holding what an element at the same chain position left) and its bounds.
 class AttachedElement : public ModifierElement {
-public:
+  public:
     AttachedElement() : ModifierElement(Kind::POINTER_INPUT) {}
     virtual void attach(std::shared_ptr<ElementState>& state, const AttachContext& context) const = 0;
 };

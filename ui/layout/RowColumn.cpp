@@ -12,7 +12,7 @@ namespace {
 constexpr int INF = Constraints::INFINITE;
 
 class RowColumnPolicy final : public MeasurePolicy {
-public:
+  public:
     RowColumnPolicy(bool horizontal, Arrangement arrangement, float crossBias)
         : horizontal_(horizontal), arrangement_(arrangement), crossBias_(crossBias) {}
 
@@ -51,12 +51,14 @@ public:
             float unitSpace = static_cast<float>(toShare) / totalWeight;
             long long rounded = 0;
             for (size_t i = 0; i < n; ++i) {
-                if (auto w = children[i]->parentData().weight) rounded += unit::roundHalfUp(unitSpace * *w);
+                if (auto w = children[i]->parentData().weight)
+                    rounded += unit::roundHalfUp(unitSpace * *w);
             }
             long long remainder = toShare - rounded;
             for (size_t i = 0; i < n; ++i) {
                 const ParentData& pd = children[i]->parentData();
-                if (!pd.weight) continue;
+                if (!pd.weight)
+                    continue;
                 long long share = unit::roundHalfUp(unitSpace * *pd.weight);
                 if (remainder != 0) {
                     long long step = remainder > 0 ? 1 : -1;
@@ -73,7 +75,8 @@ public:
         int beforeBaseline = 0, afterBaseline = 0;
         if (horizontal_) {
             for (size_t i = 0; i < n; ++i) {
-                if (!children[i]->parentData().alignByBaseline) continue;
+                if (!children[i]->parentData().alignByBaseline)
+                    continue;
                 if (auto b = placed[i]->firstBaseline()) {
                     beforeBaseline = std::max(beforeBaseline, *b);
                     afterBaseline = std::max(afterBaseline, placed[i]->height() - *b);
@@ -85,7 +88,8 @@ public:
         int mainSize = static_cast<int>(std::clamp<long long>(std::max<long long>(used, mainMin), mainMin, mainMax));
         crossSize = std::clamp(std::max(crossSize, crossMin), crossMin, crossMax);
         std::vector<int> sizes(n);
-        for (size_t i = 0; i < n; ++i) sizes[i] = mainOf(*placed[i]);
+        for (size_t i = 0; i < n; ++i)
+            sizes[i] = mainOf(*placed[i]);
         std::vector<int> positions = arrangement_.arrange(mainSize, sizes, s.density());
         int width = horizontal_ ? mainSize : crossSize;
         int height = horizontal_ ? crossSize : mainSize;
@@ -97,8 +101,10 @@ public:
                     cross = beforeBaseline - *placed[i]->firstBaseline();
                 } else {
                     float bias = crossBias_;
-                    if (horizontal_ && pd.verticalAlignment) bias = pd.verticalAlignment->bias;
-                    if (!horizontal_ && pd.horizontalAlignment) bias = pd.horizontalAlignment->bias;
+                    if (horizontal_ && pd.verticalAlignment)
+                        bias = pd.verticalAlignment->bias;
+                    if (!horizontal_ && pd.horizontalAlignment)
+                        bias = pd.horizontalAlignment->bias;
                     cross = alignOffset(crossOf(*placed[i]), crossSize, bias);
                 }
                 if (horizontal_) {
@@ -125,7 +131,8 @@ public:
                 fixed += v;
             }
         }
-        long long spacing = children.size() > 1 ? arrangement_.spacingPx(s.density()) * static_cast<long long>(children.size() - 1) : 0;
+        long long spacing =
+            children.size() > 1 ? arrangement_.spacingPx(s.density()) * static_cast<long long>(children.size() - 1) : 0;
         long long total = fixed + unit::roundHalfUp(maxPerWeight * totalWeight) + spacing;
         return static_cast<int>(std::min<long long>(total, INF - 1));
     }
@@ -148,12 +155,16 @@ public:
             fixed += mainSize;
             result = std::max(result, crossOf(m, mainSize));
         }
-        long long spacing = children.size() > 1 ? arrangement_.spacingPx(s.density()) * static_cast<long long>(children.size() - 1) : 0;
+        long long spacing =
+            children.size() > 1 ? arrangement_.spacingPx(s.density()) * static_cast<long long>(children.size() - 1) : 0;
         for (auto* m : children) {
             auto w = m->parentData().weight;
-            if (!w) continue;
-            int share = main == INF ? INF
-                                    : unit::roundHalfUp(static_cast<float>(std::max(0ll, main - fixed - spacing)) * *w / totalWeight);
+            if (!w)
+                continue;
+            int share =
+                main == INF
+                    ? INF
+                    : unit::roundHalfUp(static_cast<float>(std::max(0ll, main - fixed - spacing)) * *w / totalWeight);
             result = std::max(result, crossOf(m, share));
         }
         return result;
@@ -177,7 +188,7 @@ public:
         return o && o->horizontal_ == horizontal_ && o->arrangement_ == arrangement_ && o->crossBias_ == crossBias_;
     }
 
-private:
+  private:
     bool horizontal_;
     Arrangement arrangement_;
     float crossBias_;
@@ -198,6 +209,5 @@ void Row(const Modifier& modifier, const RowOptions& options, const Content& con
 void Column(const Modifier& modifier, const ColumnOptions& options, const Content& content, const Site& site) {
     Layout(modifier, columnMeasurePolicy(options), content, site);
 }
-
 
 }  // namespace orv::ui::layout

@@ -20,7 +20,8 @@ struct ColumnOptions {
 // Children side by side. Children without weight are measured first (in the space left by the spacing); the
 // rest of the Row's maximum width is shared by weight, a child with Fill::YES taking exactly its share and one
 // with Fill::NO at most its share. A child's align() or alignByBaseline() overrides the vertical alignment.
-void Row(const Modifier& modifier, const RowOptions& options, const Content& content, const Site& site = Site::current());
+void Row(const Modifier& modifier, const RowOptions& options, const Content& content,
+         const Site& site = Site::current());
 template <std::invocable F>
 void Row(const Modifier& modifier, F&& content, const Site& site = Site::current()) {
     Row(modifier, RowOptions{}, Content(std::forward<F>(content)), site);

@@ -16,8 +16,7 @@ class FormatArgument {
     FormatArgument(const std::string& text) : text_(text) {}
 
     template <std::integral Number>
-        requires(!std::same_as<Number, bool> && !std::same_as<Number, char>)
-    FormatArgument(Number number) {
+    requires(!std::same_as<Number, bool> && !std::same_as<Number, char>) FormatArgument(Number number) {
         char digits[24];
         const auto result = std::to_chars(digits, digits + sizeof digits, number);
         text_.assign(digits, result.ptr);

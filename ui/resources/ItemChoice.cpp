@@ -77,8 +77,8 @@ const LocaleEntry& chooseItem(std::string_view id, std::span<const LocaleEntry> 
     const Items result = candidates(items, environment);
     if (result.size() != 1) {
         throw ResourceError("Resource " + std::string(id) + " has " + std::to_string(result.size()) +
-                            " items for the environment " + environment.language + "-" + environment.script +
-                            "-" + environment.region + " instead of one");
+                            " items for the environment " + environment.language + "-" + environment.script + "-" +
+                            environment.region + " instead of one");
     }
     return *result.front();
 }

@@ -50,8 +50,7 @@ std::string_view pluralCategoryName(PluralCategory category) {
 std::optional<PluralCategory> pluralCategoryFromName(std::string_view name) {
     for (std::size_t i = 0; i < PLURAL_CATEGORY_NAMES.size(); ++i) {
         const std::string_view known = PLURAL_CATEGORY_NAMES[i];
-        if (known.size() == name.size() &&
-            std::equal(known.begin(), known.end(), name.begin(), [](char a, char b) {
+        if (known.size() == name.size() && std::equal(known.begin(), known.end(), name.begin(), [](char a, char b) {
                 return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b);
             })) {
             return static_cast<PluralCategory>(i);

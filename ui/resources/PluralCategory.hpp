@@ -3,16 +3,15 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 namespace orv::ui::resources {
 
 // The CLDR plural categories. Frozen: their names are stored in the string tables.
 enum class PluralCategory { ZERO, ONE, TWO, FEW, MANY, OTHER };
 
-inline constexpr std::array<std::string_view, 6> PLURAL_CATEGORY_NAMES{"zero", "one", "two", "few", "many",
-                                                                        "other"};
+inline constexpr std::array<std::string_view, 6> PLURAL_CATEGORY_NAMES{"zero", "one", "two", "few", "many", "other"};
 
 std::string_view pluralCategoryName(PluralCategory category);
 

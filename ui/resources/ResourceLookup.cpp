@@ -82,8 +82,7 @@ const StringEntry& ResourceLookup::entryOf(const LocaleEntry& item) const {
                 throw ResourceError("Short read of " + item.path + " at " + std::to_string(item.offset) + ": " +
                                     std::to_string(bytes.size()) + " of " + std::to_string(item.size) + " bytes");
             }
-            entry = decodeStringEntry(
-                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+            entry = decodeStringEntry(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         } catch (const std::exception& error) {  // ResourceError, IoError
             entry = std::string(error.what());
         }

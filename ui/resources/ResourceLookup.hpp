@@ -43,8 +43,8 @@ class ResourceLookup {
                          std::span<const FormatArgument> arguments = {}) const;
 
     // The text of the quantity's plural category by the environment's rules, else the "other" text.
-    std::string pluralOf(const PluralResource& resource, const ResourceEnvironment& environment,
-                         std::int64_t quantity, std::span<const FormatArgument> arguments = {}) const;
+    std::string pluralOf(const PluralResource& resource, const ResourceEnvironment& environment, std::int64_t quantity,
+                         std::span<const FormatArgument> arguments = {}) const;
 
     // The whole file of the chosen item, at most `maxBytes` long; none (logged) when it cannot be read.
     std::optional<std::vector<std::uint8_t>> bytesOf(const FontResource& resource,

@@ -57,7 +57,8 @@ StringEntry decodeStringEntry(std::string_view bytes) {
         }
         const std::optional<PluralCategory> category = pluralCategoryFromName(element.substr(0, colon));
         if (!category) {
-            throw ResourceError("Unknown plural category: " + std::string(element.substr(0, std::min<std::size_t>(colon, 40))));
+            throw ResourceError("Unknown plural category: " +
+                                std::string(element.substr(0, std::min<std::size_t>(colon, 40))));
         }
         texts[*category] = decodeText(element.substr(colon + 1));
     }

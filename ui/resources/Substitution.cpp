@@ -8,7 +8,9 @@
 namespace orv::ui::resources {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The placeholder starting at `start` (which holds '%'), if one does.
 std::optional<Placeholder> placeholderAt(std::string_view text, std::size_t start) {

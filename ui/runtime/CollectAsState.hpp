@@ -19,14 +19,15 @@ MutableState<T> collectAsState(const platform::concurrent::StateFlow<T>& flow, c
     bool visible = LocalWindowVisible.current().value();
     auto& state = remember([&] { return MutableState<T>(flow.value()); });
     const void* source = flow.source().get();
-    DisposableEffect(std::tuple(source, visible), [state, flow, visible, main = currentComposer().mainDispatcher()](
-                                                       DisposableEffectScope& effect) {
-        if (!visible) return effect.onDispose([] {});
-        state.setValue(flow.value());
-        auto subscription = std::make_shared<platform::concurrent::Subscription>(
-            flow.collect(main, [state](const T& value) { state.setValue(value); }));
-        return effect.onDispose([subscription] { subscription->unsubscribe(); });
-    });
+    DisposableEffect(std::tuple(source, visible),
+                     [state, flow, visible, main = currentComposer().mainDispatcher()](DisposableEffectScope& effect) {
+                         if (!visible)
+                             return effect.onDispose([] {});
+                         state.setValue(flow.value());
+                         auto subscription = std::make_shared<platform::concurrent::Subscription>(
+                             flow.collect(main, [state](const T& value) { state.setValue(value); }));
+                         return effect.onDispose([subscription] { subscription->unsubscribe(); });
+                     });
     return state;
 }
 

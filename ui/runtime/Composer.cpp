@@ -24,29 +24,39 @@ uint64_t siteHash(const Site& site) {
     return h;
 }
 
-uint64_t mix(uint64_t a, uint64_t b) { return a ^ (b + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2)); }
+uint64_t mix(uint64_t a, uint64_t b) {
+    return a ^ (b + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2));
+}
 
 void collectForgets(detail::Group& group, std::vector<Slot*>& out) {
-    for (auto it = group.children.rbegin(); it != group.children.rend(); ++it) collectForgets(**it, out);
-    if (group.slot) out.push_back(group.slot.get());
+    for (auto it = group.children.rbegin(); it != group.children.rend(); ++it)
+        collectForgets(**it, out);
+    if (group.slot)
+        out.push_back(group.slot.get());
 }
 }  // namespace
 
 Composer& currentComposer() {
-    if (!current) throw platform::errors::StateError("Composable functions run only inside a composition");
+    if (!current)
+        throw platform::errors::StateError("Composable functions run only inside a composition");
     return *current;
 }
 
-bool isComposing() { return current != nullptr; }
+bool isComposing() {
+    return current != nullptr;
+}
 
 Composer::Composer(platform::concurrent::DispatcherPtr mainDispatcher, platform::concurrent::Scope& effectScope,
                    std::shared_ptr<FrameClock> frameClock)
     : mainDispatcher_(std::move(mainDispatcher)), effectScope_(effectScope), frameClock_(std::move(frameClock)) {}
 
-Composer::~Composer() { forgetAll(); }
+Composer::~Composer() {
+    forgetAll();
+}
 
 void Composer::compose(const std::function<void()>& content) {
-    if (current == this) throw platform::errors::StateError("A composition cannot compose itself recursively");
+    if (current == this)
+        throw platform::errors::StateError("A composition cannot compose itself recursively");
     root_.previous = std::move(root_.children);
     root_.children.clear();
     root_.cursor = 0;
@@ -74,25 +84,32 @@ void Composer::compose(const std::function<void()>& content) {
     current = session.previous;
 
     std::vector<Slot*> slots;
-    for (auto& group : forgotten_) collectForgets(*group, slots);
-    for (Slot* slot : slots) slot->onForgotten();
+    for (auto& group : forgotten_)
+        collectForgets(*group, slots);
+    for (Slot* slot : slots)
+        slot->onForgotten();
     auto actions = std::move(afterApply_);
     afterApply_.clear();
-    for (auto& action : actions) action();
+    for (auto& action : actions)
+        action();
     forgotten_.clear();
 }
 
 void Composer::forgetAll() {
-    for (auto& child : root_.children) forgotten_.push_back(std::move(child));
+    for (auto& child : root_.children)
+        forgotten_.push_back(std::move(child));
     root_.children.clear();
     std::vector<Slot*> slots;
-    for (auto& group : forgotten_) collectForgets(*group, slots);
-    for (Slot* slot : slots) slot->onForgotten();
+    for (auto& group : forgotten_)
+        collectForgets(*group, slots);
+    for (Slot* slot : slots)
+        slot->onForgotten();
     forgotten_.clear();
 }
 
 detail::Group& Composer::startGroup(const Site& site, AnyKey key) {
-    if (stack_.empty()) throw platform::errors::StateError("Composable functions run only inside a composition");
+    if (stack_.empty())
+        throw platform::errors::StateError("Composable functions run only inside a composition");
     detail::Group& parent = *stack_.back();
     uint64_t id = siteHash(site);
     auto matches = [&](const std::unique_ptr<detail::Group>& g) { return g && g->site == id && g->key == key; };
@@ -116,7 +133,8 @@ detail::Group& Composer::startGroup(const Site& site, AnyKey key) {
             }
         }
     }
-    while (parent.cursor < prev.size() && !prev[parent.cursor]) ++parent.cursor;
+    while (parent.cursor < prev.size() && !prev[parent.cursor])
+        ++parent.cursor;
     if (!group) {
         group = std::make_unique<detail::Group>();
         group->site = id;
@@ -134,7 +152,8 @@ detail::Group& Composer::startGroup(const Site& site, AnyKey key) {
 void Composer::endGroup() {
     detail::Group& group = *stack_.back();
     for (auto& left : group.previous) {
-        if (left) forgotten_.push_back(std::move(left));
+        if (left)
+            forgotten_.push_back(std::move(left));
     }
     group.previous.clear();
     stack_.pop_back();
@@ -147,8 +166,10 @@ uint64_t Composer::currentCompoundKey() const {
         const detail::Group& group = *stack_[depth];
         uint64_t occurrence = 0;
         for (const auto& sibling : parent.children) {
-            if (sibling.get() == &group) break;
-            if (sibling->site == group.site && sibling->key == group.key) ++occurrence;
+            if (sibling.get() == &group)
+                break;
+            if (sibling->site == group.site && sibling->key == group.key)
+                ++occurrence;
         }
         h = mix(mix(h, group.site), mix(group.key.hash(), occurrence));
     }
@@ -156,14 +177,18 @@ uint64_t Composer::currentCompoundKey() const {
 }
 
 void Composer::pushLocals(std::vector<detail::ProvidedLocal> values) {
-    for (auto& v : values) locals_.push_back(std::move(v));
+    for (auto& v : values)
+        locals_.push_back(std::move(v));
 }
 
-void Composer::popLocals(size_t count) { locals_.resize(locals_.size() - count); }
+void Composer::popLocals(size_t count) {
+    locals_.resize(locals_.size() - count);
+}
 
 const std::shared_ptr<const void>* Composer::findLocal(const void* local) const {
     for (auto it = locals_.rbegin(); it != locals_.rend(); ++it) {
-        if (it->local == local) return &it->value;
+        if (it->local == local)
+            return &it->value;
     }
     return nullptr;
 }

@@ -33,7 +33,7 @@ class FrameClock;
 
 // What a group remembers. onForgotten runs (after the composition that dropped the group) before destruction.
 class Slot {
-public:
+  public:
     virtual ~Slot() = default;
     virtual void onForgotten() {}
 };
@@ -61,7 +61,7 @@ struct ProvidedLocal {
 // while a composition runs; composables reach it through currentComposer().
 // Thread affinity: the main thread only.
 class Composer {
-public:
+  public:
     Composer(platform::concurrent::DispatcherPtr mainDispatcher, platform::concurrent::Scope& effectScope,
              std::shared_ptr<FrameClock> frameClock);
     ~Composer();
@@ -93,7 +93,7 @@ public:
     platform::concurrent::Scope& effectScope() { return effectScope_; }
     const std::shared_ptr<FrameClock>& frameClock() const { return frameClock_; }
 
-private:
+  private:
     void forget(std::unique_ptr<detail::Group> group);
 
     platform::concurrent::DispatcherPtr mainDispatcher_;

@@ -10,7 +10,9 @@
 namespace orv::ui::runtime {
 
 namespace {
-size_t index(Phase phase) { return static_cast<size_t>(phase); }
+size_t index(Phase phase) {
+    return static_cast<size_t>(phase);
+}
 }  // namespace
 
 Composition::Composition(platform::concurrent::DispatcherPtr mainDispatcher)
@@ -22,10 +24,13 @@ Composition::Composition(platform::concurrent::DispatcherPtr mainDispatcher)
     detail::addWriteListener(this);
 }
 
-Composition::~Composition() { dispose(); }
+Composition::~Composition() {
+    dispose();
+}
 
 void Composition::dispose() {
-    if (disposed_) return;
+    if (disposed_)
+        return;
     disposed_ = true;
     detail::removeWriteListener(this);
     composer_.forgetAll();
@@ -40,7 +45,8 @@ void Composition::setContent(std::function<void()> content) {
 
 bool Composition::recomposeIfNeeded() {
     frameRequested_ = false;
-    if (disposed_ || !invalid_[index(Phase::COMPOSITION)] || !content_) return false;
+    if (disposed_ || !invalid_[index(Phase::COMPOSITION)] || !content_)
+        return false;
     invalid_[index(Phase::COMPOSITION)] = false;
     auto& reads = reads_[index(Phase::COMPOSITION)];
     reads.clear();
@@ -58,18 +64,22 @@ bool Composition::recomposeIfNeeded() {
 void Composition::observe(Phase phase, const std::function<void()>& phaseWork) {
     frameRequested_ = false;
     invalid_[index(phase)] = false;
-    if (phase == Phase::DRAW) drawReadsChanged_ = false;
+    if (phase == Phase::DRAW)
+        drawReadsChanged_ = false;
     auto& reads = reads_[index(phase)];
     reads.clear();
     detail::ReadObservation observation(&reads);
     phaseWork();
 }
 
-bool Composition::isInvalid(Phase phase) const { return invalid_[index(phase)]; }
+bool Composition::isInvalid(Phase phase) const {
+    return invalid_[index(phase)];
+}
 
 void Composition::invalidate(Phase phase) {
     invalid_[index(phase)] = true;
-    if (phase == Phase::DRAW) drawReadsChanged_ = true;
+    if (phase == Phase::DRAW)
+        drawReadsChanged_ = true;
     // Layout and composition changes always need a new picture.
     invalid_[index(Phase::DRAW)] = true;
     requestFrame();
@@ -80,7 +90,8 @@ void Composition::onStateWritten(const void* state) {
     for (size_t i = 0; i < 3; ++i) {
         if (reads_[i].count(state)) {
             invalid_[i] = true;
-            if (i == index(Phase::DRAW)) drawReadsChanged_ = true;
+            if (i == index(Phase::DRAW))
+                drawReadsChanged_ = true;
             any = true;
         }
     }
@@ -91,9 +102,11 @@ void Composition::onStateWritten(const void* state) {
 }
 
 void Composition::requestFrame() {
-    if (frameRequested_) return;
+    if (frameRequested_)
+        return;
     frameRequested_ = true;
-    if (onInvalidate_) onInvalidate_();
+    if (onInvalidate_)
+        onInvalidate_();
 }
 
 }  // namespace orv::ui::runtime

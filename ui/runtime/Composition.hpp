@@ -18,7 +18,7 @@ enum class Phase { COMPOSITION, LAYOUT, DRAW };
 // A composition of one content function, with the states each phase read and what needs redoing.
 // Thread affinity: main thread only.
 class Composition final : detail::StateWriteListener {
-public:
+  public:
     explicit Composition(platform::concurrent::DispatcherPtr mainDispatcher);
     ~Composition();
     Composition(const Composition&) = delete;
@@ -45,7 +45,7 @@ public:
     // Leaves the composition: every effect is disposed and every effect coroutine cancelled.
     void dispose();
 
-private:
+  private:
     void onStateWritten(const void* state) override;
     void requestFrame();
 

@@ -17,7 +17,7 @@ namespace orv::ui::runtime {
 // kept so callers state their intent.
 template <typename T>
 class CompositionLocal {
-public:
+  public:
     enum class Kind { STATIC, TRACKED };
 
     CompositionLocal(Kind kind, std::function<T()> defaultFactory, std::string missingMessage)
@@ -26,14 +26,16 @@ public:
     CompositionLocal& operator=(const CompositionLocal&) = delete;
 
     T current() const {
-        if (const auto* value = currentComposer().findLocal(this)) return *static_cast<const T*>(value->get());
-        if (default_) return default_();
+        if (const auto* value = currentComposer().findLocal(this))
+            return *static_cast<const T*>(value->get());
+        if (default_)
+            return default_();
         throw platform::errors::StateError(missing_);
     }
     detail::ProvidedLocal provides(T value) const { return {this, std::make_shared<const T>(std::move(value))}; }
     Kind kind() const { return kind_; }
 
-private:
+  private:
     Kind kind_;
     std::function<T()> default_;
     std::string missing_;
@@ -49,8 +51,8 @@ CompositionLocal<T> compositionLocalOf(std::function<T()> defaultFactory) {
 }
 // A local with no default: reading it without a provider throws StateError(`missingMessage`).
 template <typename T>
-CompositionLocal<T> compositionLocalWithError(std::string missingMessage,
-                                              typename CompositionLocal<T>::Kind kind = CompositionLocal<T>::Kind::STATIC) {
+CompositionLocal<T> compositionLocalWithError(
+    std::string missingMessage, typename CompositionLocal<T>::Kind kind = CompositionLocal<T>::Kind::STATIC) {
     return CompositionLocal<T>(kind, {}, std::move(missingMessage));
 }
 

@@ -2,7 +2,9 @@
 
 namespace orv::ui::runtime {
 
-void SideEffect(std::function<void()> action) { currentComposer().afterApply(std::move(action)); }
+void SideEffect(std::function<void()> action) {
+    currentComposer().afterApply(std::move(action));
+}
 
 namespace detail {
 
@@ -11,15 +13,19 @@ void disposableEffect(const Site& site, AnyKey keys,
     Composer& composer = currentComposer();
     GroupScope scope(site);
     auto& group = scope.group();
-    if (!group.slot) group.slot = std::make_unique<DisposableSlot>();
+    if (!group.slot)
+        group.slot = std::make_unique<DisposableSlot>();
     auto* slot = dynamic_cast<DisposableSlot*>(group.slot.get());
-    if (!slot) throw platform::errors::StateError("A remembered slot changed its type at one call site");
-    if (slot->started && slot->keys == keys) return;
+    if (!slot)
+        throw platform::errors::StateError("A remembered slot changed its type at one call site");
+    if (slot->started && slot->keys == keys)
+        return;
     slot->started = true;
     slot->keys = std::move(keys);
     // The slot lives until after apply: a slot forgotten in this same pass is never reached here.
     composer.afterApply([slot, effect = std::move(effect)] {
-        if (auto d = std::exchange(slot->dispose, nullptr)) d();
+        if (auto d = std::exchange(slot->dispose, nullptr))
+            d();
         DisposableEffectScope s;
         slot->dispose = effect(s).take();
     });
@@ -29,14 +35,18 @@ void launchedEffect(const Site& site, AnyKey keys, platform::concurrent::Task<vo
     Composer& composer = currentComposer();
     GroupScope scope(site);
     auto& group = scope.group();
-    if (!group.slot) group.slot = std::make_unique<LaunchedSlot>();
+    if (!group.slot)
+        group.slot = std::make_unique<LaunchedSlot>();
     auto* slot = dynamic_cast<LaunchedSlot*>(group.slot.get());
-    if (!slot) throw platform::errors::StateError("A remembered slot changed its type at one call site");
-    if (slot->job && slot->keys == keys) return;
+    if (!slot)
+        throw platform::errors::StateError("A remembered slot changed its type at one call site");
+    if (slot->job && slot->keys == keys)
+        return;
     slot->keys = std::move(keys);
     auto pending = std::make_shared<platform::concurrent::Task<void>>(std::move(task));
     composer.afterApply([slot, pending, &effectScope = composer.effectScope()] {
-        if (slot->job) slot->job->cancel();
+        if (slot->job)
+            slot->job->cancel();
         slot->job = effectScope.launch(std::move(*pending));
     });
 }

@@ -12,16 +12,18 @@ namespace orv::ui::runtime {
 
 // What a DisposableEffect returns: the clean-up run when its key changes or it leaves the composition.
 class DisposableEffectResult {
-public:
+  public:
     explicit DisposableEffectResult(std::function<void()> dispose) : dispose_(std::move(dispose)) {}
     std::function<void()> take() { return std::move(dispose_); }
 
-private:
+  private:
     std::function<void()> dispose_;
 };
 
 struct DisposableEffectScope {
-    DisposableEffectResult onDispose(std::function<void()> dispose) const { return DisposableEffectResult(std::move(dispose)); }
+    DisposableEffectResult onDispose(std::function<void()> dispose) const {
+        return DisposableEffectResult(std::move(dispose));
+    }
 };
 
 // Runs `action` after every composition that reaches this call.
@@ -29,23 +31,26 @@ void SideEffect(std::function<void()> action);
 
 namespace detail {
 class DisposableSlot final : public Slot {
-public:
+  public:
     AnyKey keys;
     bool started = false;
     std::function<void()> dispose;
     void onForgotten() override {
-        if (auto d = std::exchange(dispose, nullptr)) d();
+        if (auto d = std::exchange(dispose, nullptr))
+            d();
     }
 };
 class LaunchedSlot final : public Slot {
-public:
+  public:
     AnyKey keys;
     platform::concurrent::JobPtr job;
     void onForgotten() override {
-        if (job) job->cancel();
+        if (job)
+            job->cancel();
     }
 };
-void disposableEffect(const Site& site, AnyKey keys, std::function<DisposableEffectResult(DisposableEffectScope&)> effect);
+void disposableEffect(const Site& site, AnyKey keys,
+                      std::function<DisposableEffectResult(DisposableEffectScope&)> effect);
 void launchedEffect(const Site& site, AnyKey keys, platform::concurrent::Task<void> task);
 }  // namespace detail
 

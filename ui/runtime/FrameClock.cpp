@@ -9,7 +9,8 @@ namespace orv::ui::runtime {
 void FrameClock::enqueue(Waiter waiter) {
     bool first = waiters_.empty();
     waiters_.push_back(std::move(waiter));
-    if (first && requestFrame_) requestFrame_();
+    if (first && requestFrame_)
+        requestFrame_();
 }
 
 void FrameClock::sendFrame(int64_t frameTimeMs) {

@@ -13,7 +13,7 @@ namespace orv::ui::runtime {
 // gives the frame time in ms (the main dispatcher's clock); waiting asks the host for a frame.
 // Thread affinity: main thread only.
 class FrameClock {
-public:
+  public:
     class FrameAwaiter;
 
     // `requestFrame` is called when a coroutine starts waiting and no frame was requested yet.
@@ -26,7 +26,7 @@ public:
     bool hasAwaiters() const { return !waiters_.empty(); }
     int64_t lastFrameTimeMs() const { return lastFrameMs_; }
 
-private:
+  private:
     struct Waiter {
         std::shared_ptr<platform::concurrent::detail::Resumer> resumer;
         std::shared_ptr<int64_t> time;
@@ -37,15 +37,16 @@ private:
     std::vector<Waiter> waiters_;
     int64_t lastFrameMs_ = 0;
 
-public:
+  public:
     class FrameAwaiter : platform::concurrent::detail::Suspension {
-    public:
+      public:
         explicit FrameAwaiter(FrameClock& clock) : clock_(clock) {}
         bool await_ready() const noexcept { return false; }
         template <platform::concurrent::detail::HasContext P>
         bool await_suspend(std::coroutine_handle<P> handle) {
             begin(handle);
-            if (cancelled()) return false;
+            if (cancelled())
+                return false;
             clock_.enqueue({resumer_, time_});
             wakeOnCancel();
             return suspendNow();
@@ -56,12 +57,14 @@ public:
             return *time_;
         }
 
-    private:
+      private:
         FrameClock& clock_;
         std::shared_ptr<int64_t> time_ = std::make_shared<int64_t>(0);
     };
 };
 
-inline FrameClock::FrameAwaiter FrameClock::nextFrame() { return FrameAwaiter(*this); }
+inline FrameClock::FrameAwaiter FrameClock::nextFrame() {
+    return FrameAwaiter(*this);
+}
 
 }  // namespace orv::ui::runtime

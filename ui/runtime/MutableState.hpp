@@ -14,7 +14,7 @@ namespace orv::ui::runtime {
 // Thread affinity: main thread only.
 template <typename T>
 class MutableState {
-public:
+  public:
     explicit MutableState(T initial = T{}) : record_(std::make_shared<Record>(std::move(initial))) {}
 
     const T& value() const {
@@ -23,7 +23,8 @@ public:
     }
     void setValue(T next) const {
         if constexpr (std::equality_comparable<T>) {
-            if (record_->value == next) return;
+            if (record_->value == next)
+                return;
         }
         record_->value = std::move(next);
         detail::notifyWrite(record_.get());
@@ -36,7 +37,7 @@ public:
     const T& peek() const { return record_->value; }
     bool operator==(const MutableState& other) const { return record_ == other.record_; }
 
-private:
+  private:
     struct Record {
         explicit Record(T v) : value(std::move(v)) {}
         T value;

@@ -14,7 +14,7 @@ namespace orv::ui::runtime {
 namespace detail {
 template <typename T>
 class ValueSlot final : public Slot {
-public:
+  public:
     ValueSlot(T v, AnyKey k) : value(std::move(v)), keys(std::move(k)) {}
     T value;
     AnyKey keys;
@@ -23,20 +23,22 @@ public:
 template <typename T>
 ValueSlot<T>& slotOf(Group& group) {
     auto* slot = dynamic_cast<ValueSlot<T>*>(group.slot.get());
-    if (!slot) throw platform::errors::StateError("A remembered slot changed its type at one call site");
+    if (!slot)
+        throw platform::errors::StateError("A remembered slot changed its type at one call site");
     return *slot;
 }
 
 // RAII open/close of a group, so an exception thrown by content still closes it.
 class GroupScope {
-public:
-    GroupScope(const Site& site, AnyKey key = {}) : composer_(currentComposer()), group_(composer_.startGroup(site, std::move(key))) {}
+  public:
+    GroupScope(const Site& site, AnyKey key = {})
+        : composer_(currentComposer()), group_(composer_.startGroup(site, std::move(key))) {}
     ~GroupScope() { composer_.endGroup(); }
     GroupScope(const GroupScope&) = delete;
     GroupScope& operator=(const GroupScope&) = delete;
     Group& group() { return group_; }
 
-private:
+  private:
     Composer& composer_;
     Group& group_;
 };
@@ -56,7 +58,8 @@ auto remember(F&& calculation, const Site& site = Site::current()) -> std::decay
     using T = std::decay_t<std::invoke_result_t<F>>;
     detail::GroupScope scope(site);
     auto& group = scope.group();
-    if (!group.slot) group.slot = std::make_unique<detail::ValueSlot<T>>(calculation(), AnyKey{});
+    if (!group.slot)
+        group.slot = std::make_unique<detail::ValueSlot<T>>(calculation(), AnyKey{});
     return detail::slotOf<T>(group).value;
 }
 

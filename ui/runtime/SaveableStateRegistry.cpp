@@ -9,7 +9,8 @@ namespace orv::ui::runtime {
 
 std::optional<std::any> SaveableStateRegistry::consumeRestored(const std::string& key) {
     auto it = restored_.find(key);
-    if (it == restored_.end()) return std::nullopt;
+    if (it == restored_.end())
+        return std::nullopt;
     std::any value = std::move(it->second);
     restored_.erase(it);
     return value;
@@ -19,7 +20,8 @@ std::shared_ptr<void> SaveableStateRegistry::registerProvider(const std::string&
     if (!providers_.emplace(key, std::move(provider)).second)
         throw std::invalid_argument("A saveable key is registered already: " + key);
     return std::shared_ptr<void>(nullptr, [weak = weak_from_this(), key](void*) {
-        if (auto self = weak.lock()) self->providers_.erase(key);
+        if (auto self = weak.lock())
+            self->providers_.erase(key);
     });
 }
 
@@ -27,13 +29,16 @@ SaveableStateRegistry::Values SaveableStateRegistry::performSave() const {
     Values saved = restored_;
     for (const auto& [key, provider] : providers_) {
         std::any value = provider();
-        if (value.has_value()) saved[key] = std::move(value);
+        if (value.has_value())
+            saved[key] = std::move(value);
     }
     return saved;
 }
 
 namespace detail {
-std::string saveKeyFor(uint64_t compoundKey) { return std::to_string(compoundKey); }
+std::string saveKeyFor(uint64_t compoundKey) {
+    return std::to_string(compoundKey);
+}
 }  // namespace detail
 
 }  // namespace orv::ui::runtime

@@ -17,7 +17,7 @@ namespace orv::ui::runtime {
 // for its current value; a new registry made from those values gives each back once through consumeRestored().
 // Thread affinity: main thread only.
 class SaveableStateRegistry : public std::enable_shared_from_this<SaveableStateRegistry> {
-public:
+  public:
     using Values = std::map<std::string, std::any>;
     using Provider = std::function<std::any()>;
 
@@ -30,14 +30,15 @@ public:
     // The restored values not consumed yet, overlaid with every provider's current value.
     Values performSave() const;
 
-private:
+  private:
     Values restored_;
     std::map<std::string, Provider> providers_;
 };
 
 // The registry rememberSaveable uses; none by default (then it behaves as remember).
 inline const CompositionLocal<std::shared_ptr<SaveableStateRegistry>> LocalSaveableStateRegistry =
-    staticCompositionLocalOf<std::shared_ptr<SaveableStateRegistry>>([] { return std::shared_ptr<SaveableStateRegistry>(); });
+    staticCompositionLocalOf<std::shared_ptr<SaveableStateRegistry>>(
+        [] { return std::shared_ptr<SaveableStateRegistry>(); });
 
 namespace detail {
 template <typename T>
@@ -61,13 +62,16 @@ auto rememberSaveable(F&& calculation, const Site& site = Site::current()) -> st
         detail::SaveableSlotValue<T> made;
         if (registry) {
             if (auto restored = registry->consumeRestored(key)) {
-                if (auto* value = std::any_cast<T>(&*restored)) made.value = std::make_shared<T>(*value);
+                if (auto* value = std::any_cast<T>(&*restored))
+                    made.value = std::make_shared<T>(*value);
             }
         }
-        if (!made.value) made.value = std::make_shared<T>(calculation());
+        if (!made.value)
+            made.value = std::make_shared<T>(calculation());
         if (registry) {
             made.registration = registry->registerProvider(key, [weak = std::weak_ptr<T>(made.value)]() -> std::any {
-                if (auto v = weak.lock()) return *v;
+                if (auto v = weak.lock())
+                    return *v;
                 return {};
             });
         }

@@ -14,7 +14,7 @@ namespace orv::ui::runtime {
 // A handle: copies share one list. Thread affinity: main thread only.
 template <typename T>
 class SnapshotStateList {
-public:
+  public:
     SnapshotStateList() : items_(std::make_shared<std::vector<T>>()) {}
     SnapshotStateList(std::initializer_list<T> items) : items_(std::make_shared<std::vector<T>>(items)) {}
 
@@ -31,14 +31,16 @@ public:
         changed();
     }
     void add(size_t index, T item) const {
-        if (index > items_->size()) throw std::out_of_range("Index out of range for the list");
+        if (index > items_->size())
+            throw std::out_of_range("Index out of range for the list");
         items_->insert(items_->begin() + static_cast<std::ptrdiff_t>(index), std::move(item));
         changed();
     }
     void set(size_t index, T item) const {
         T& slot = items_->at(index);
         if constexpr (std::equality_comparable<T>) {
-            if (slot == item) return;
+            if (slot == item)
+                return;
         }
         slot = std::move(item);
         changed();
@@ -50,12 +52,13 @@ public:
         return removed;
     }
     void clear() const {
-        if (items_->empty()) return;
+        if (items_->empty())
+            return;
         items_->clear();
         changed();
     }
 
-private:
+  private:
     void changed() const { detail::notifyWrite(items_.get()); }
     std::shared_ptr<std::vector<T>> items_;
 };

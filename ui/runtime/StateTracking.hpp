@@ -10,10 +10,10 @@ using ReadSet = std::unordered_set<const void*>;
 
 // Told about every state write on the main thread.
 class StateWriteListener {
-public:
+  public:
     virtual void onStateWritten(const void* state) = 0;
 
-protected:
+  protected:
     ~StateWriteListener() = default;
 };
 
@@ -27,13 +27,13 @@ void removeWriteListener(StateWriteListener* listener);
 
 // While alive, reads on this thread go into `reads` (nullptr: reads are not tracked). Nests.
 class ReadObservation {
-public:
+  public:
     explicit ReadObservation(ReadSet* reads);
     ~ReadObservation();
     ReadObservation(const ReadObservation&) = delete;
     ReadObservation& operator=(const ReadObservation&) = delete;
 
-private:
+  private:
     ReadSet* previous_;
 };
 

@@ -28,12 +28,15 @@ void ComposeTester::setContent(std::function<void()> content) {
     waitForIdle();
 }
 
-int64_t ComposeTester::nowMs() const { return main_->clock().nowMs(); }
+int64_t ComposeTester::nowMs() const {
+    return main_->clock().nowMs();
+}
 
 void ComposeTester::waitForIdle() {
     for (int frame = 0; frame < 100; ++frame) {
         main_->runUntilIdle();
-        if (!scene_->hasInvalidations()) return;
+        if (!scene_->hasInvalidations())
+            return;
         scene_->render(nowMs());
     }
     throw platform::errors::StateError("The scene did not become idle within 100 frames");
@@ -55,7 +58,8 @@ void ComposeTester::advanceTimeBy(int64_t ms) {
         int64_t step = std::min(ms, options_.frameIntervalMs);
         main_->advanceTimeBy(step);
         ms -= step;
-        if (scene_->needsFrame()) scene_->render(nowMs());
+        if (scene_->needsFrame())
+            scene_->render(nowMs());
         main_->runUntilIdle();
     }
 }
@@ -67,27 +71,33 @@ void collect(const layout::LayoutNode& node, unit::IntOffset parentOrigin, std::
     for (const auto& coordinator : node.coordinators()) {
         origin = origin + coordinator->position();
         for (const auto& [index, element] : coordinator->attached()) {
-            if (element->kind() != layout::ModifierElement::Kind::SEMANTICS) continue;
+            if (element->kind() != layout::ModifierElement::Kind::SEMANTICS)
+                continue;
             auto* semantics = static_cast<const layout::SemanticsElement*>(element);
-            if (!info) info.emplace(SemanticsNodeInfo{unit::IntRect::of(origin, coordinator->size()), {}});
+            if (!info)
+                info.emplace(SemanticsNodeInfo{unit::IntRect::of(origin, coordinator->size()), {}});
             semantics->apply(info->config);
         }
     }
-    if (info) out.push_back(std::move(*info));
-    for (const auto& child : node.children()) collect(*child, origin, out);
+    if (info)
+        out.push_back(std::move(*info));
+    for (const auto& child : node.children())
+        collect(*child, origin, out);
 }
 }  // namespace
 
 std::vector<SemanticsNodeInfo> ComposeTester::semanticsNodes() const {
     std::vector<SemanticsNodeInfo> out;
-    if (scene_->root()) collect(*scene_->root(), {}, out);
+    if (scene_->root())
+        collect(*scene_->root(), {}, out);
     return out;
 }
 
 std::vector<SemanticsNodeInfo> ComposeTester::onAllNodesWithTag(const std::string& tag) const {
     std::vector<SemanticsNodeInfo> out;
     for (auto& n : semanticsNodes()) {
-        if (n.config.testTag == tag) out.push_back(std::move(n));
+        if (n.config.testTag == tag)
+            out.push_back(std::move(n));
     }
     return out;
 }
@@ -95,14 +105,16 @@ std::vector<SemanticsNodeInfo> ComposeTester::onAllNodesWithTag(const std::strin
 SemanticsNodeInfo ComposeTester::onNodeWithTag(const std::string& tag) const {
     auto found = onAllNodesWithTag(tag);
     if (found.size() != 1)
-        throw std::runtime_error("Expected exactly one node tagged '" + tag + "', found " + std::to_string(found.size()));
+        throw std::runtime_error("Expected exactly one node tagged '" + tag + "', found " +
+                                 std::to_string(found.size()));
     return found.front();
 }
 
 std::vector<SemanticsNodeInfo> ComposeTester::onAllNodesWithText(const std::string& text, TextMatch match) const {
     std::vector<SemanticsNodeInfo> out;
     for (auto& n : semanticsNodes()) {
-        if (!n.config.text) continue;
+        if (!n.config.text)
+            continue;
         if (match == TextMatch::EXACT ? *n.config.text == text : n.config.text->find(text) != std::string::npos)
             out.push_back(std::move(n));
     }
@@ -118,20 +130,23 @@ SemanticsNodeInfo ComposeTester::onNodeWithText(const std::string& text, TextMat
 }
 
 std::vector<semantics::SemanticsNode> ComposeTester::semanticsTree(semantics::TreeMode mode) const {
-    if (!scene_->root()) return {};
+    if (!scene_->root())
+        return {};
     return semantics::buildSemanticsTree(*scene_->root(), mode);
 }
 
 std::vector<semantics::SemanticsNode> ComposeTester::onAllNodes(const semantics::SemanticsMatcher& matcher,
-                                                               semantics::TreeMode mode) const {
+                                                                semantics::TreeMode mode) const {
     std::vector<semantics::SemanticsNode> out;
     for (auto& n : semanticsTree(mode)) {
-        if (matcher.matches(n)) out.push_back(std::move(n));
+        if (matcher.matches(n))
+            out.push_back(std::move(n));
     }
     return out;
 }
 
-semantics::SemanticsNode ComposeTester::onNode(const semantics::SemanticsMatcher& matcher, semantics::TreeMode mode) const {
+semantics::SemanticsNode ComposeTester::onNode(const semantics::SemanticsMatcher& matcher,
+                                               semantics::TreeMode mode) const {
     auto found = onAllNodes(matcher, mode);
     if (found.size() != 1)
         throw std::runtime_error("Expected exactly one node with " + matcher.description + ", found " +
@@ -174,7 +189,8 @@ void ComposeTester::performClick(const semantics::SemanticsNode& node) {
 }
 
 bool ComposeTester::performSetProgress(const semantics::SemanticsNode& node, float value) {
-    if (!node.config.setProgress) return false;
+    if (!node.config.setProgress)
+        return false;
     bool taken = node.config.setProgress(value);
     waitForIdle();
     return taken;
@@ -182,7 +198,8 @@ bool ComposeTester::performSetProgress(const semantics::SemanticsNode& node, flo
 
 bool ComposeTester::performCustomAction(const semantics::SemanticsNode& node, const std::string& label) {
     for (const auto& action : node.config.customActions) {
-        if (action.label != label) continue;
+        if (action.label != label)
+            continue;
         bool done = action.action();
         waitForIdle();
         return done;
@@ -201,16 +218,18 @@ std::vector<uint8_t> ComposeTester::capturePng() const {
     return image::encodePng({image.width(), image.height(), {image.rgba().begin(), image.rgba().end()}});
 }
 
-std::string asciiPicture(const graphics::ImageBitmap& image, const std::vector<std::pair<graphics::Color, char>>& legend,
-                         unit::IntRect area) {
-    if (area.isEmpty()) area = {0, 0, image.width(), image.height()};
+std::string asciiPicture(const graphics::ImageBitmap& image,
+                         const std::vector<std::pair<graphics::Color, char>>& legend, unit::IntRect area) {
+    if (area.isEmpty())
+        area = {0, 0, image.width(), image.height()};
     std::string out;
     for (int y = area.top; y < area.bottom; ++y) {
         for (int x = area.left; x < area.right; ++x) {
             graphics::Color c = image.pixel(x, y);
             char ch = c.alpha() == 0 ? '.' : '?';
             for (const auto& [color, letter] : legend) {
-                if (color == c) ch = letter;
+                if (color == c)
+                    ch = letter;
             }
             out += ch;
         }

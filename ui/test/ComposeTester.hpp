@@ -9,9 +9,9 @@
 
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "ui/graphics/ImageBitmap.hpp"
-#include "ui/layout/ComposeScene.hpp"
 #include "ui/input/BackHandler.hpp"
 #include "ui/input/PointerInputDispatcher.hpp"
+#include "ui/layout/ComposeScene.hpp"
 #include "ui/semantics/SemanticsNode.hpp"
 
 namespace orv::ui::test {
@@ -36,7 +36,7 @@ enum class TextMatch { EXACT, SUBSTRING };
 // The headless harness: a scene on a main dispatcher with a virtual clock; no display. Frames happen only when
 // the test asks (waitForIdle, advanceFrame, advanceTimeBy). Thread affinity: the test's thread.
 class ComposeTester {
-public:
+  public:
     explicit ComposeTester(ComposeTestOptions options = {});
     ~ComposeTester();
     ComposeTester(const ComposeTester&) = delete;
@@ -62,7 +62,8 @@ public:
     // The one node showing `text` (its semantics text); throws std::runtime_error when there is none or more
     // than one.
     SemanticsNodeInfo onNodeWithText(const std::string& text, TextMatch match = TextMatch::EXACT) const;
-    std::vector<SemanticsNodeInfo> onAllNodesWithText(const std::string& text, TextMatch match = TextMatch::EXACT) const;
+    std::vector<SemanticsNodeInfo> onAllNodesWithText(const std::string& text,
+                                                      TextMatch match = TextMatch::EXACT) const;
 
     // The semantics tree (merged by default) and queries on it; onNode throws std::runtime_error unless exactly
     // one node matches.
@@ -101,11 +102,12 @@ public:
     platform::concurrent::MainDispatcher& dispatcher() { return *main_; }
     layout::ComposeScene& scene() { return *scene_; }
 
-private:
+  private:
     std::shared_ptr<platform::concurrent::MainDispatcher> main_;
     ComposeTestOptions options_;
     std::unique_ptr<layout::ComposeScene> scene_;
-    std::unique_ptr<input::PointerInputDispatcher> pointerInput_ = std::make_unique<input::PointerInputDispatcher>(*scene_);
+    std::unique_ptr<input::PointerInputDispatcher> pointerInput_ =
+        std::make_unique<input::PointerInputDispatcher>(*scene_);
     input::BackDispatcher back_;
     input::Offset mousePosition_;
     bool mousePressed_ = false;
@@ -113,7 +115,7 @@ private:
 
 // One character per pixel, rows ending in '\n': each legend colour's letter, '.' for fully transparent and '?'
 // for anything else. For pixel tests whose expected picture is drawn as text.
-std::string asciiPicture(const graphics::ImageBitmap& image, const std::vector<std::pair<graphics::Color, char>>& legend,
-                         unit::IntRect area = {});
+std::string asciiPicture(const graphics::ImageBitmap& image,
+                         const std::vector<std::pair<graphics::Color, char>>& legend, unit::IntRect area = {});
 
 }  // namespace orv::ui::test

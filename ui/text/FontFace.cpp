@@ -22,7 +22,9 @@ FT_Library freetype() {
     return library;
 }
 
-int roundHalfUp(double value) { return static_cast<int>(std::floor(value + 0.5)); }
+int roundHalfUp(double value) {
+    return static_cast<int>(std::floor(value + 0.5));
+}
 
 }  // namespace
 
@@ -55,7 +57,9 @@ FontFace::~FontFace() {
     FT_Done_Face(face_);
 }
 
-bool FontFace::hasGlyph(char32_t codePoint) const { return FT_Get_Char_Index(face_, codePoint) != 0; }
+bool FontFace::hasGlyph(char32_t codePoint) const {
+    return FT_Get_Char_Index(face_, codePoint) != 0;
+}
 
 hb_font_t* FontFace::shapingFont(int pixelSize) const {
     if (hbPixelSize_ != pixelSize) {

@@ -30,8 +30,12 @@ namespace {
 
 constexpr char32_t ELLIPSIS = U'\u2026';
 
-int roundHalfUp(double value) { return static_cast<int>(std::floor(value + 0.5)); }
-int ceilPixels(std::int64_t fixed) { return static_cast<int>((std::max<std::int64_t>(fixed, 0) + 63) / 64); }
+int roundHalfUp(double value) {
+    return static_cast<int>(std::floor(value + 0.5));
+}
+int ceilPixels(std::int64_t fixed) {
+    return static_cast<int>((std::max<std::int64_t>(fixed, 0) + 63) / 64);
+}
 
 struct ResolvedStyle {
     std::string_view spanFont;  // empty when no span sets one
@@ -67,11 +71,13 @@ using BidiPtr = std::unique_ptr<UBiDi, BidiDeleter>;
 // Characters that take the font of the one before them rather than starting a run of their own.
 bool attachesToPrevious(UChar32 c) {
     const int8_t type = u_charType(c);
-    return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_COMBINING_SPACING_MARK ||
-           c == 0x200D || c == 0x200C || (c >= 0xFE00 && c <= 0xFE0F);
+    return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_COMBINING_SPACING_MARK || c == 0x200D ||
+           c == 0x200C || (c >= 0xFE00 && c <= 0xFE0F);
 }
 
-bool isLineSpace(char16_t c) { return u_isWhitespace(c) || c == 0x00A0 || c == 0x3000; }
+bool isLineSpace(char16_t c) {
+    return u_isWhitespace(c) || c == 0x00A0 || c == 0x3000;
+}
 
 class Paragraphs {
   public:
@@ -110,10 +116,10 @@ class Paragraphs {
     const FontCollection& fonts_;
     const TextLayoutInput& input_;
     std::u16string text_;
-    std::vector<ResolvedStyle> styles_;          // per UTF-16 unit
-    std::vector<const FontFace*> fontOfUnit_;    // per UTF-16 unit
-    std::vector<std::int64_t> advance_;          // per UTF-16 unit, 26.6
-    std::vector<bool> clusterStart_;             // per UTF-16 unit: a shaped cluster (or an unshaped item) starts
+    std::vector<ResolvedStyle> styles_;        // per UTF-16 unit
+    std::vector<const FontFace*> fontOfUnit_;  // per UTF-16 unit
+    std::vector<std::int64_t> advance_;        // per UTF-16 unit, 26.6
+    std::vector<bool> clusterStart_;           // per UTF-16 unit: a shaped cluster (or an unshaped item) starts
     std::vector<Paragraph> paragraphs_;
     std::vector<Line> lines_;
     int maxWidth = 0;
@@ -174,7 +180,9 @@ void Paragraphs::chooseFonts() {
     }
 }
 
-const FontFace* Paragraphs::fontAt(std::size_t index) const { return fontOfUnit_[index]; }
+const FontFace* Paragraphs::fontAt(std::size_t index) const {
+    return fontOfUnit_[index];
+}
 
 void Paragraphs::shapeParagraph(Paragraph& paragraph) {
     const auto length = static_cast<int32_t>(paragraph.end - paragraph.start);
@@ -191,7 +199,8 @@ void Paragraphs::shapeParagraph(Paragraph& paragraph) {
             bidiOk ? ubidi_getLevelAt(paragraph.bidi.get(), static_cast<int32_t>(i - paragraph.start)) : 0;
         std::size_t end = i + 1;
         while (end < paragraph.end && fontAt(end) == face && styles_[end].pixelSize == size &&
-               (bidiOk ? ubidi_getLevelAt(paragraph.bidi.get(), static_cast<int32_t>(end - paragraph.start)) : 0) == level) {
+               (bidiOk ? ubidi_getLevelAt(paragraph.bidi.get(), static_cast<int32_t>(end - paragraph.start)) : 0) ==
+                   level) {
             ++end;
         }
         Item item{i, end, face, size, (level & 1) != 0, {}};
@@ -243,7 +252,8 @@ void Paragraphs::breakParagraph(std::size_t index, TextLayoutResult& result) {
     // thread keeps one.
     thread_local const std::unique_ptr<icu::BreakIterator> lineBreaks = [] {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
+        std::unique_ptr<icu::BreakIterator> made(
+            icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
         return U_SUCCESS(status) ? std::move(made) : nullptr;
     }();
     icu::BreakIterator* iterator = lineBreaks.get();
@@ -258,7 +268,8 @@ void Paragraphs::breakParagraph(std::size_t index, TextLayoutResult& result) {
     if (breaks.empty() || breaks.back() != paragraph.end) {
         breaks.push_back(paragraph.end);
     }
-    result.maxIntrinsicWidth = std::max(result.maxIntrinsicWidth, ceilPixels(width(paragraph.start, paragraph.end, false)));
+    result.maxIntrinsicWidth =
+        std::max(result.maxIntrinsicWidth, ceilPixels(width(paragraph.start, paragraph.end, false)));
 
     std::size_t lineStart = paragraph.start;
     std::int64_t lineWidth = 0;
@@ -415,7 +426,8 @@ void Paragraphs::place(const Line& line, LineInfo& info, TextLayoutResult& resul
     int baselineOffset = ascent;
     if (input_.style.lineHeight) {
         height = std::max(1, roundHalfUp(*input_.style.lineHeight));
-        baselineOffset = natural > 0 ? ascent + roundHalfUp(static_cast<double>(height - natural) * ascent / natural) : height;
+        baselineOffset =
+            natural > 0 ? ascent + roundHalfUp(static_cast<double>(height - natural) * ascent / natural) : height;
     }
     info.top = result.height;
     info.bottom = info.top + height;

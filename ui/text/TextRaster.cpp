@@ -54,8 +54,9 @@ void TextRasterizer::forEachPixel(const TextLayoutResult& layout, int x, int y, 
 }
 
 CoverageMask TextRasterizer::mask(const TextLayoutResult& layout) {
-    CoverageMask mask{layout.width, layout.height,
-                      std::vector<std::uint8_t>(static_cast<std::size_t>(layout.width) * static_cast<std::size_t>(layout.height))};
+    CoverageMask mask{
+        layout.width, layout.height,
+        std::vector<std::uint8_t>(static_cast<std::size_t>(layout.width) * static_cast<std::size_t>(layout.height))};
     forEachPixel(layout, 0, 0, [&](int px, int py, std::uint8_t coverage) {
         if (px >= 0 && py >= 0 && px < mask.width && py < mask.height) {
             std::uint8_t& cell = mask.coverage[static_cast<std::size_t>(py * mask.width + px)];
@@ -71,7 +72,8 @@ void TextRasterizer::draw(const TextLayoutResult& layout, RgbaBuffer& target, in
             return;
         }
         std::uint8_t* p = &target.rgba[(static_cast<std::size_t>(py) * static_cast<std::size_t>(target.width) +
-                                        static_cast<std::size_t>(px)) * 4];
+                                        static_cast<std::size_t>(px)) *
+                                       4];
         if (coverage == 255 && color.a == 255) {  // every pixel of a pixel font in an opaque colour
             p[0] = color.r;
             p[1] = color.g;

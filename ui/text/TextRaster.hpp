@@ -25,7 +25,8 @@ struct RgbaBuffer {
     std::vector<std::uint8_t> rgba{};
 
     RgbaBuffer() = default;
-    RgbaBuffer(int w, int h) : width(w), height(h), rgba(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0) {}
+    RgbaBuffer(int w, int h)
+        : width(w), height(h), rgba(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0) {}
 };
 
 // A colour with straight alpha.

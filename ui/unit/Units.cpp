@@ -7,19 +7,25 @@
 namespace orv::ui::unit {
 
 int roundHalfUp(float px) {
-    if (std::isnan(px)) return 0;
+    if (std::isnan(px))
+        return 0;
     float rounded = std::floor(px + 0.5f);
-    if (rounded >= static_cast<float>(INT_MAX)) return INT_MAX;
-    if (rounded <= static_cast<float>(INT_MIN)) return INT_MIN;
+    if (rounded >= static_cast<float>(INT_MAX))
+        return INT_MAX;
+    if (rounded <= static_cast<float>(INT_MIN))
+        return INT_MIN;
     return static_cast<int>(rounded);
 }
 
 namespace {
 int shrink(int value, int by) {
-    if (value == Constraints::INFINITE) return value;
+    if (value == Constraints::INFINITE)
+        return value;
     long long next = static_cast<long long>(value) - by;
-    if (next < 0) return 0;
-    if (next >= Constraints::INFINITE) return Constraints::INFINITE - 1;
+    if (next < 0)
+        return 0;
+    if (next >= Constraints::INFINITE)
+        return Constraints::INFINITE - 1;
     return static_cast<int>(next);
 }
 }  // namespace

@@ -24,12 +24,13 @@ struct Dp {
     static constexpr float UNSPECIFIED = NAN;
     static constexpr float INFINITE = INFINITY;
 
-private:
+  private:
     // Total order with NaN above +infinity; the result is never `unordered`.
     static std::partial_ordering order(float a, float b) {
         bool aNan = std::isnan(a), bNan = std::isnan(b);
         if (aNan || bNan) {
-            if (aNan && bNan) return std::partial_ordering::equivalent;
+            if (aNan && bNan)
+                return std::partial_ordering::equivalent;
             return aNan ? std::partial_ordering::greater : std::partial_ordering::less;
         }
         return a <=> b;
@@ -49,10 +50,18 @@ struct Px {
 };
 
 namespace literals {
-constexpr Dp operator""_dp(long double v) { return Dp{static_cast<float>(v)}; }
-constexpr Dp operator""_dp(unsigned long long v) { return Dp{static_cast<float>(v)}; }
-constexpr Sp operator""_sp(long double v) { return Sp{static_cast<float>(v)}; }
-constexpr Sp operator""_sp(unsigned long long v) { return Sp{static_cast<float>(v)}; }
+constexpr Dp operator""_dp(long double v) {
+    return Dp{static_cast<float>(v)};
+}
+constexpr Dp operator""_dp(unsigned long long v) {
+    return Dp{static_cast<float>(v)};
+}
+constexpr Sp operator""_sp(long double v) {
+    return Sp{static_cast<float>(v)};
+}
+constexpr Sp operator""_sp(unsigned long long v) {
+    return Sp{static_cast<float>(v)};
+}
 }  // namespace literals
 
 // Rounds to the nearest whole pixel, halves up (2.5 -> 3, -2.5 -> -2). NaN rounds to 0; infinities saturate.

@@ -61,8 +61,8 @@ void createFiles(const TempDir& dir, const Files& files) {
 // The archive of the folder "pack" that GNU tar writes in `format`; `compress` adds "--xz" (tar runs the xz tool).
 std::vector<uint8_t> tarOf(const TempDir& dir, const std::string& format, bool compress = false) {
     const std::filesystem::path archive = dir / ("pack-" + format + (compress ? ".tar.xz" : ".tar"));
-    std::vector<std::string> arguments{"tar", "--format=" + format, "--sort=name", "--owner=0", "--group=0",
-                                       "--numeric-owner", "--mtime=@1700000000"};
+    std::vector<std::string> arguments{"tar",       "--format=" + format, "--sort=name",        "--owner=0",
+                                       "--group=0", "--numeric-owner",    "--mtime=@1700000000"};
     if (compress) {
         arguments.push_back("--xz");
     }

@@ -217,7 +217,8 @@ TEST(XzReaderWithTheXzTool, ConcatenatedStreamsAndTheirPadding) {
     }
     for (const size_t padding : {size_t{1}, size_t{2}, size_t{3}}) {
         SCOPED_TRACE(padding);
-        EXPECT_EQ(messageOf(joined(padding, 0)), "Not an xz file this reads: a second stream does not start on a whole word");
+        EXPECT_EQ(messageOf(joined(padding, 0)),
+                  "Not an xz file this reads: a second stream does not start on a whole word");
         EXPECT_EQ(messageOf(joined(0, padding)), "Not an xz file this reads: it does not end on a whole word");
         EXPECT_EQ(messageOf(joined(4, 4 + padding)), "Not an xz file this reads: it does not end on a whole word");
         EXPECT_FALSE(xzToolAccepts(dir, joined(padding, 0)));

@@ -51,10 +51,11 @@ std::string manifest(const std::string& games, const std::string& extra = "") {
 
 TEST(CatalogRebuildTest, unlistedFilesBecomeGamesOfTheirOwn) {
     FakeSoundtrackStore store;
-    const auto built = CatalogRebuild::build(
-        store, {scanned("a.nsf", 'a', 2, " Alpha "), scanned("b.nsf", 'b', 1), unreadable("c.nsf", 'c'),
-                scanned("nodot", 'd', 1), scanned("dup.nsf", 'a', 2)},
-        {});
+    const auto built =
+        CatalogRebuild::build(store,
+                              {scanned("a.nsf", 'a', 2, " Alpha "), scanned("b.nsf", 'b', 1), unreadable("c.nsf", 'c'),
+                               scanned("nodot", 'd', 1), scanned("dup.nsf", 'a', 2)},
+                              {});
     EXPECT_EQ(idsOf(built.contents.games),
               (std::vector<std::string>{"local-aaaaaaaaaaaaaaaa", "local-bbbbbbbbbbbbbbbb", "local-dddddddddddddddd"}));
     EXPECT_EQ(built.contents.games[0].title, "Alpha");
@@ -68,12 +69,12 @@ TEST(CatalogRebuildTest, unlistedFilesBecomeGamesOfTheirOwn) {
 
 TEST(CatalogRebuildTest, singleSongFilesWithOneFoldedTitleFormOneGame) {
     FakeSoundtrackStore store;
-    const auto built = CatalogRebuild::build(store,
-                                             {scanned("c.spc", 'c', 1, "Pokémon Stadium"),
-                                              scanned("a.spc", 'a', 1, "POKEMON STADIUM "),
-                                              scanned("b.spc", 'b', 1, "pokemon stadium"),
-                                              scanned("z.spc", 'e', 1), scanned("m.nsf", 'f', 1, "pokemon stadium")},
-                                             {});
+    const auto built = CatalogRebuild::build(
+        store,
+        {scanned("c.spc", 'c', 1, "Pokémon Stadium"), scanned("a.spc", 'a', 1, "POKEMON STADIUM "),
+         scanned("b.spc", 'b', 1, "pokemon stadium"), scanned("z.spc", 'e', 1),
+         scanned("m.nsf", 'f', 1, "pokemon stadium")},
+        {});
     ASSERT_EQ(built.contents.games.size(), 3u);
     EXPECT_EQ(built.contents.games[0].title, "z");  // single-file games come first
     EXPECT_EQ(built.contents.games[1].id, "local-ffffffffffffffff");
@@ -95,8 +96,7 @@ TEST(CatalogRebuildTest, listedGamesMatchBySha256AndCheckTheirConsole) {
         game("g4", "NES", source('A', R"(, "region": "pal")")))};
     const auto built = CatalogRebuild::build(
         store, {scanned("a.gbs", 'a', 2), scanned("b.vgm", 'b', 1), scanned("c.nsf", 'c', 1)}, {});
-    EXPECT_EQ(idsOf(built.contents.games),
-              (std::vector<std::string>{"g1", "g3", "local-bbbbbbbbbbbbbbbb"}));
+    EXPECT_EQ(idsOf(built.contents.games), (std::vector<std::string>{"g1", "g3", "local-bbbbbbbbbbbbbbbb"}));
     EXPECT_EQ(built.contents.games[0].system, "GBC");
     EXPECT_EQ(built.contents.games[0].publisherId, "big-co");
     EXPECT_EQ(built.contents.publishers, (std::vector<database::PublisherEntity>{{"big-co", "Big Co"}}));
@@ -113,8 +113,9 @@ TEST(CatalogRebuildTest, regionsPositionsAndListedTracks) {
     const std::string tracksA =
         R"(, "region": "NTSC_J", "tracks": [{"subsong": 1, "title": "  ", "titles": {"ja": "一"}}, {"subsong": 5}, {"subsong": 0, "title": "Zero", "lengthMs": 9}])";
     const std::string tracksB = R"(, "region": "ntsc_u", "pageUrl": "https://p", "tracks": [{"subsong": 0}])";
-    store.manifests = {manifest(game("g", "NES", source('a', tracksA) + "," + source('b', tracksB) + "," +
-                                                     source('c', R"(, "region": "PAL")") + "," + source('d')))};
+    store.manifests = {manifest(game("g", "NES",
+                                     source('a', tracksA) + "," + source('b', tracksB) + "," +
+                                         source('c', R"(, "region": "PAL")") + "," + source('d')))};
     const auto built = CatalogRebuild::build(
         store, {scanned("a.nsf", 'a', 3), scanned("b.nsf", 'b', 2), scanned("c.nsf", 'c', 2), scanned("d.nsf", 'd', 2)},
         {});
@@ -138,7 +139,8 @@ TEST(CatalogRebuildTest, regionsPositionsAndListedTracks) {
 TEST(CatalogRebuildTest, manifestsMergeFirstWinsAndBadManifestsWarn) {
     FakeSoundtrackStore store;
     store.manifests = {
-        manifest(game("g", "NES", source('a'), R"(, "composers": ["Ann"])"), R"(, "composerNames": {"Ann": {"ja": "アン"}})"),
+        manifest(game("g", "NES", source('a'), R"(, "composers": ["Ann"])"),
+                 R"(, "composerNames": {"Ann": {"ja": "アン"}})"),
         "not json at all {",
         manifest(game("g", "NES", source('b')) + "," + game("h", "NES", source('b')),
                  R"(, "composerNames": {"Ann": {"ja": "別", "fr": "Anne"}})"),
@@ -146,8 +148,8 @@ TEST(CatalogRebuildTest, manifestsMergeFirstWinsAndBadManifestsWarn) {
     const auto built = CatalogRebuild::build(store, {scanned("a.nsf", 'a', 1), scanned("b.nsf", 'b', 1)}, {});
     EXPECT_EQ(idsOf(built.contents.games), (std::vector<std::string>{"g", "h"}));
     EXPECT_EQ(built.contents.sources[0].sha256, shaOf('a'));
-    EXPECT_EQ(built.contents.composerNames, (std::vector<database::ComposerNameEntity>{{"ann", "ja", "アン"},
-                                                                                     {"ann", "fr", "Anne"}}));
+    EXPECT_EQ(built.contents.composerNames,
+              (std::vector<database::ComposerNameEntity>{{"ann", "ja", "アン"}, {"ann", "fr", "Anne"}}));
     ASSERT_EQ(built.warnings.size(), 1u);
     EXPECT_EQ(built.warnings[0].rfind("Invalid catalog manifest: ", 0), 0u) << built.warnings[0];
 }

@@ -128,7 +128,8 @@ TEST_F(CatalogSeederTest, aReadFailureRemovesTheMarkerAndKeepsTheRecords) {
 
     store->failRead.clear();
     EXPECT_TRUE(seeder->seedIfNeeded().seeded);  // the next run tries again
-    EXPECT_EQ(database->catalogDao().getGameRow("local-" + catalog::Sha256::hex(std::string_view("b")).substr(0, 16))
+    EXPECT_EQ(database->catalogDao()
+                  .getGameRow("local-" + catalog::Sha256::hex(std::string_view("b")).substr(0, 16))
                   .has_value(),
               true);
 }

@@ -67,11 +67,11 @@ TEST(ContentsBuilderTest, trackKeepsRealLengthsAndFades) {
 TEST(ContentsBuilderTest, songsOfFollowsThePlaylistWithinRange) {
     AvailableFile file = fileOf("a.nsf", 'a', 3);
     file.songs = std::vector<PlaylistSong>{{2, "Two", std::nullopt, 7}, {0, std::nullopt, 9, std::nullopt}};
-    EXPECT_EQ(ContentsBuilder::songsOf(file),
-              (std::vector<PlaylistSong>{{2, "Two", 3000, 7}, {0, "Song 0", 9, 500}}));
+    EXPECT_EQ(ContentsBuilder::songsOf(file), (std::vector<PlaylistSong>{{2, "Two", 3000, 7}, {0, "Song 0", 9, 500}}));
     file.songs = std::vector<PlaylistSong>{{7, "Seven", std::nullopt, std::nullopt}};
-    EXPECT_EQ(ContentsBuilder::songsOf(file),
-              (std::vector<PlaylistSong>{{0, "Song 0", 1000, 500}, {1, "Song 1", 2000, 500}, {2, "Song 2", 3000, 500}}));
+    EXPECT_EQ(
+        ContentsBuilder::songsOf(file),
+        (std::vector<PlaylistSong>{{0, "Song 0", 1000, 500}, {1, "Song 1", 2000, 500}, {2, "Song 2", 3000, 500}}));
     file.inspected.tracks.clear();
     EXPECT_TRUE(ContentsBuilder::songsOf(file).empty());
 }
@@ -97,14 +97,9 @@ TEST(ContentsBuilderTest, unlistedGamesTakeTheirSystemFromTheFormat) {
         std::string system;
     };
     const std::vector<Case> cases = {
-        {"a.vgm", GameSystem::GG, "GG"},
-        {"a.vgm", std::nullopt, "SMS"},
-        {"a.vgm", GameSystem::MD, "MD"},
-        {"a.weird", GameSystem::GB, "NES"},
-        {"a.nsf", GameSystem::FDS, "FDS"},
-        {"a.spc", std::nullopt, "SNES"},
-        {"a.kss", GameSystem::GG, "GG"},
-        {"a.kss", std::nullopt, "MSX"},
+        {"a.vgm", GameSystem::GG, "GG"},    {"a.vgm", std::nullopt, "SMS"},    {"a.vgm", GameSystem::MD, "MD"},
+        {"a.weird", GameSystem::GB, "NES"}, {"a.nsf", GameSystem::FDS, "FDS"}, {"a.spc", std::nullopt, "SNES"},
+        {"a.kss", GameSystem::GG, "GG"},    {"a.kss", std::nullopt, "MSX"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fileName + " " + c.system);
@@ -118,16 +113,16 @@ TEST(ContentsBuilderTest, unlistedGamesTakeTheirSystemFromTheFormat) {
 TEST(ContentsBuilderTest, anUnlistedGameOfTwoFilesNumbersPositionsAcrossFiles) {
     catalog::testing::FakeSoundtrackStore store;
     ContentsBuilder builder(store, {}, {{"local-x", "art"}});
-    builder.addUnlistedGame("local-x", "X",
-                            {fileOf("a.nsf", 'a', 2, std::nullopt, "Ann"), fileOf("b.nsf", 'b', 3, std::nullopt, "Bob")});
+    builder.addUnlistedGame(
+        "local-x", "X", {fileOf("a.nsf", 'a', 2, std::nullopt, "Ann"), fileOf("b.nsf", 'b', 3, std::nullopt, "Bob")});
     const database::CatalogContents contents = builder.contents();
     ASSERT_EQ(contents.games.size(), 1u);
-    EXPECT_EQ(contents.games[0], (database::GameEntity{"local-x", "X", "NES", std::nullopt, std::nullopt,
-                                                       std::nullopt, "art"}));
+    EXPECT_EQ(contents.games[0],
+              (database::GameEntity{"local-x", "X", "NES", std::nullopt, std::nullopt, std::nullopt, "art"}));
     ASSERT_EQ(contents.sources.size(), 2u);
-    EXPECT_EQ(contents.sources[1], (database::SoundtrackSourceEntity{"bbbbbbbbbbbbbbbb", "local-x", "b.nsf",
-                                                                     std::string(64, 'b'), "NSF", "mem:b.nsf",
-                                                                     std::nullopt, std::nullopt, false}));
+    EXPECT_EQ(contents.sources[1],
+              (database::SoundtrackSourceEntity{"bbbbbbbbbbbbbbbb", "local-x", "b.nsf", std::string(64, 'b'), "NSF",
+                                                "mem:b.nsf", std::nullopt, std::nullopt, false}));
     std::vector<std::pair<std::string, int>> tracks;
     for (const auto& t : contents.tracks)
         tracks.emplace_back(t.id, t.position);

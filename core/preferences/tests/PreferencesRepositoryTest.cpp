@@ -13,12 +13,12 @@
 namespace orv::core::preferences {
 namespace {
 
+using platform::preferences::PreferenceMap;
 using platform::preferences::PreferenceCodec::decode;
 using platform::preferences::PreferenceCodec::encode;
-using platform::preferences::PreferenceMap;
 
 class PreferencesRepositoryTest : public ::testing::Test {
-protected:
+  protected:
     orv::testing::TempDir folder;
     std::string path = (folder / "orveltide.preferences_pb").string();
     platform::files::PosixFileSystem fileSystem;
@@ -30,7 +30,8 @@ protected:
     // Every value the repository's flow gives until the dispatcher is idle.
     std::vector<UserPreferences> collectNow(PreferencesRepository& repository) {
         std::vector<UserPreferences> seen;
-        auto subscription = repository.preferences().collect(main, [&](const UserPreferences& p) { seen.push_back(p); });
+        auto subscription =
+            repository.preferences().collect(main, [&](const UserPreferences& p) { seen.push_back(p); });
         main->runUntilIdle();
         return seen;
     }
@@ -68,15 +69,21 @@ TEST_F(PreferencesRepositoryTest, storedValuesAreReadByTheKeyTableWithClampsAndE
         {{{"default_fade_ms", int64_t{20000}}}, with([](auto& p) { p.defaultFadeMs = 20000; })},
         {{{"theme_mode", std::string("dark")}}, UserPreferences{}},
         {{{"theme_mode", std::string("DARK")}}, with([](auto& p) { p.themeMode = ThemeMode::DARK; })},
-        {{{"frame", std::string("OCEAN")}, {"font", std::string("BROS_1")}},
-         with([](auto& p) { p.frame = FramePreference::OCEAN; p.font = FontPreference::BROS_1; })},
+        {{{"frame", std::string("OCEAN")}, {"font", std::string("BROS_1")}}, with([](auto& p) {
+             p.frame = FramePreference::OCEAN;
+             p.font = FontPreference::BROS_1;
+         })},
         {{{"language_tag", std::string("  ")}}, UserPreferences{}},
         {{{"language_tag", std::string("pt")}}, with([](auto& p) { p.languageTag = "pt"; })},
-        {{{"fetch_pictures", false}, {"crash_reporting", false}, {"welcome_shown", true}},
-         with([](auto& p) { p.fetchPictures = false; p.crashReporting = false; p.welcomeShown = true; })},
+        {{{"fetch_pictures", false}, {"crash_reporting", false}, {"welcome_shown", true}}, with([](auto& p) {
+             p.fetchPictures = false;
+             p.crashReporting = false;
+             p.welcomeShown = true;
+         })},
         {{{"shuffle_enabled", std::string("true")}, {"repeat", int64_t{1}}}, UserPreferences{}},
     };
-    for (const auto& c : cases) EXPECT_EQ(toUserPreferences(c.map), c.expected) << ::testing::PrintToString(c.expected);
+    for (const auto& c : cases)
+        EXPECT_EQ(toUserPreferences(c.map), c.expected) << ::testing::PrintToString(c.expected);
 }
 
 TEST_F(PreferencesRepositoryTest, settersStoreClampedTrimmedValuesAndOneEditIsOneEmission) {

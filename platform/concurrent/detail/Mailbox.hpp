@@ -24,25 +24,31 @@ enum class Overflow { DROP_OLDEST, DROP_LATEST };
 // Thread affinity: push and close from any thread.
 template <typename V>
 class Mailbox : public std::enable_shared_from_this<Mailbox<V>> {
-public:
+  public:
     Mailbox(DispatcherPtr dispatcher, std::function<void(const V&)> callback, size_t capacity, Overflow overflow)
-        : dispatcher_(std::move(dispatcher)), callback_(std::move(callback)), capacity_(capacity), overflow_(overflow) {}
+        : dispatcher_(std::move(dispatcher)),
+          callback_(std::move(callback)),
+          capacity_(capacity),
+          overflow_(overflow) {}
 
     // Returns false when the value was dropped because the mailbox was full (DROP_LATEST) or closed.
     bool push(V value) {
         bool schedule = false;
         {
             std::lock_guard lock(mutex_);
-            if (!active_.load(std::memory_order_relaxed)) return false;
+            if (!active_.load(std::memory_order_relaxed))
+                return false;
             if (queue_.size() >= capacity_) {
-                if (overflow_ == Overflow::DROP_LATEST) return false;
+                if (overflow_ == Overflow::DROP_LATEST)
+                    return false;
                 queue_.pop_front();
             }
             queue_.push_back(std::move(value));
             schedule = !scheduled_;
             scheduled_ = true;
         }
-        if (schedule) postDrain();
+        if (schedule)
+            postDrain();
         return true;
     }
 
@@ -57,7 +63,7 @@ public:
         }
     }
 
-private:
+  private:
     // Only one drain task exists at a time (scheduled_ stays true until the last value's call has returned),
     // which is what keeps the calls in order on a pool of several threads.
     void drainOne() {
@@ -94,7 +100,8 @@ private:
     }
 
     void postDrain() {
-        if (auto dispatcher = dispatcher_.lock()) dispatcher->post([self = this->shared_from_this()] { self->drainOne(); });
+        if (auto dispatcher = dispatcher_.lock())
+            dispatcher->post([self = this->shared_from_this()] { self->drainOne(); });
     }
 
     std::weak_ptr<Dispatcher> dispatcher_;

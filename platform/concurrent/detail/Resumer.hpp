@@ -13,9 +13,10 @@ namespace orv::platform::concurrent::detail {
 // step: a fire() that comes before arm() does not resume; arm() then reports it and the coroutine does not suspend.
 // This keeps a wake-up on another thread from resuming the coroutine while await_suspend is still running.
 class Resumer {
-public:
+  public:
     // The dispatcher is held weakly: a resumer left in a dispatcher's own timer queue must not keep it alive.
-    Resumer(std::coroutine_handle<> handle, const DispatcherPtr& dispatcher) : handle_(handle), dispatcher_(dispatcher) {}
+    Resumer(std::coroutine_handle<> handle, const DispatcherPtr& dispatcher)
+        : handle_(handle), dispatcher_(dispatcher) {}
 
     // False when the resumer fired already: the caller must not suspend.
     bool arm() {
@@ -27,7 +28,8 @@ public:
     bool fire() {
         State previous = state_.exchange(State::FIRED, std::memory_order_acq_rel);
         if (previous == State::ARMED) {
-            if (auto dispatcher = dispatcher_.lock()) dispatcher->post([handle = handle_] { handle.resume(); });
+            if (auto dispatcher = dispatcher_.lock())
+                dispatcher->post([handle = handle_] { handle.resume(); });
         }
         return previous != State::FIRED;
     }
@@ -35,13 +37,14 @@ public:
     // As fire(), but resumes on the calling thread: only from a task already running on the coroutine's dispatcher.
     bool fireInline() {
         State previous = state_.exchange(State::FIRED, std::memory_order_acq_rel);
-        if (previous == State::ARMED) handle_.resume();
+        if (previous == State::ARMED)
+            handle_.resume();
         return previous != State::FIRED;
     }
 
     bool fired() const { return state_.load(std::memory_order_acquire) == State::FIRED; }
 
-private:
+  private:
     enum class State { IDLE, ARMED, FIRED };
     std::coroutine_handle<> handle_;
     std::weak_ptr<Dispatcher> dispatcher_;

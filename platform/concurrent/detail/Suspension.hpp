@@ -14,12 +14,12 @@ namespace orv::platform::concurrent::detail {
 // The common steps of our awaiters: find the coroutine's context, make its resumer, let a cancellation wake it,
 // and arm the resumer last. Awaiters deriving from it are neither copied nor moved (they live in the frame).
 class Suspension {
-public:
+  public:
     Suspension() = default;
     Suspension(const Suspension&) = delete;
     Suspension& operator=(const Suspension&) = delete;
 
-protected:
+  protected:
     template <HasContext P>
     void begin(std::coroutine_handle<P> handle) {
         context_ = handle.promise().context;

@@ -16,7 +16,8 @@ namespace orv::platform::concurrent {
 namespace {
 
 void waitUntilStopped(std::stop_token stop) {
-    while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!stop.stop_requested())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 TEST(TaskGroupTest, theFirstFailureStopsTheSiblingsAndIsRethrownAfterAllJoined) {
@@ -72,7 +73,8 @@ TEST(ScopeTest, aBlockingJobSeesItsStopTokenWhenTheScopeIsCancelled) {
     });
     auto failing = scope.launchBlocking(pool, [](std::stop_token) { throw std::logic_error("bad state"); });
     failing->joinBlocking();
-    while (!started) std::this_thread::yield();
+    while (!started)
+        std::this_thread::yield();
     scope.cancel();
     job->joinBlocking();
     EXPECT_EQ(errors.messages(), std::vector<std::string>{"A job of a blocking scope: bad state"});

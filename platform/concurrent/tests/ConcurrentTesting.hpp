@@ -15,7 +15,7 @@ namespace orv::platform::concurrent::testing {
 
 // Collects what reaches the uncaught-error handler while a test runs.
 class ReportedErrors {
-public:
+  public:
     ReportedErrors() {
         setUncaughtErrorHandler([this](std::string_view where, std::exception_ptr error) {
             std::lock_guard lock(mutex_);
@@ -28,7 +28,7 @@ public:
         return messages_;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<std::string> messages_;
 };
@@ -36,7 +36,7 @@ private:
 // A main dispatcher on a virtual clock with a scope on it. The scope goes first, then the dispatcher drains
 // what the cancellation left to unwind.
 class MainThreadTest : public ::testing::Test {
-protected:
+  protected:
     ReportedErrors errors;
     std::shared_ptr<MainDispatcher> main = MainDispatcher::forTests();
     std::unique_ptr<Scope> scope = std::make_unique<Scope>("the test scope", main);

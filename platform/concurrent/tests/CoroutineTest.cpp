@@ -131,7 +131,8 @@ TEST_F(CoroutineTest, withContextRunsOnTheIoPoolAndResumesOnMainWithTheResultOrT
 
 Task<void> waitForStop(std::shared_ptr<std::atomic<bool>> sawStop) {
     co_await withContext(Dispatchers::io(), [sawStop](std::stop_token stop) {
-        while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!stop.stop_requested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         sawStop->store(true);
     });
     ADD_FAILURE() << "a cancelled withContext must not return normally";

@@ -33,10 +33,12 @@ TEST(MutableStateFlowTest, concurrentUpdatesLoseNothing) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&] {
-            for (int i = 0; i < 10'000; ++i) counter.update([](int n) { return n + 1; });
+            for (int i = 0; i < 10'000; ++i)
+                counter.update([](int n) { return n + 1; });
         });
     }
-    for (auto& thread : threads) thread.join();
+    for (auto& thread : threads)
+        thread.join();
     EXPECT_EQ(counter.value(), 80'000);
 }
 
@@ -151,16 +153,19 @@ TEST_F(FlowTest, aSlowCollectorOfASharedFlowWithDropOldestGetsTheLastSixteen) {
     EXPECT_TRUE(events.tryEmit(-1)) << "nobody listens: dropped without failing";
     Recorder<int> seen;
     auto subscription = events.collect(main, seen.collector());
-    for (int i = 1; i <= 20; ++i) EXPECT_TRUE(events.tryEmit(i));
+    for (int i = 1; i <= 20; ++i)
+        EXPECT_TRUE(events.tryEmit(i));
     main->runUntilIdle();
     std::vector<int> expected;
-    for (int i = 5; i <= 20; ++i) expected.push_back(i);
+    for (int i = 5; i <= 20; ++i)
+        expected.push_back(i);
     EXPECT_EQ(seen.values, expected);
 }
 
 TEST_F(FlowTest, aSharedFlowReplaysItsLastValuesToANewCollector) {
     MutableSharedFlow<int> events(2, 0);
-    for (int i : {1, 2, 3}) events.tryEmit(i);
+    for (int i : {1, 2, 3})
+        events.tryEmit(i);
     Recorder<int> seen;
     auto subscription = events.collect(main, seen.collector());
     main->runUntilIdle();
@@ -169,7 +174,8 @@ TEST_F(FlowTest, aSharedFlowReplaysItsLastValuesToANewCollector) {
 
 TEST_F(FlowTest, aChannelRefusesItemsBeyondItsCapacity) {
     Channel<int> channel(64);
-    for (int i = 0; i < 64; ++i) ASSERT_TRUE(channel.trySend(i));
+    for (int i = 0; i < 64; ++i)
+        ASSERT_TRUE(channel.trySend(i));
     EXPECT_FALSE(channel.trySend(64));
     EXPECT_EQ(channel.size(), 64u);
     channel.close();
@@ -189,18 +195,21 @@ TEST(ChannelTest, eachItemReachesExactlyOneOfSeveralCollectorsOnAPool) {
             total.fetch_add(1);
         }));
     }
-    for (int i = 0; i < ITEMS; ++i) ASSERT_TRUE(channel.trySend(i));
+    for (int i = 0; i < ITEMS; ++i)
+        ASSERT_TRUE(channel.trySend(i));
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (total.load() < ITEMS && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     collectors.clear();
-    for (int i = 0; i < ITEMS; ++i) ASSERT_EQ(received[i].load(), 1) << "item " << i;
+    for (int i = 0; i < ITEMS; ++i)
+        ASSERT_EQ(received[i].load(), 1) << "item " << i;
     EXPECT_EQ(channel.size(), 0u);
 }
 
 Task<void> receiveAll(Channel<int> channel, std::shared_ptr<std::vector<int>> got) {
-    while (auto item = co_await channel.receive()) got->push_back(*item);
+    while (auto item = co_await channel.receive())
+        got->push_back(*item);
     got->push_back(-1);
 }
 

@@ -32,9 +32,9 @@ TEST(PreferenceCodecTest, theLayoutIsProtobufsMapOfOneofValues) {
 
 TEST(PreferenceCodecTest, unknownFieldsAreSkippedAndALaterEntryWins) {
     std::vector<uint8_t> bytes = {
-        0x10, 0x05,                                                   // unknown varint field 2 of the file
-        0x0A, 0x09, 0x0A, 0x01, 'k', 0x12, 0x02, 0x08, 0x01, 0x18, 0x07,  // k = true, unknown field 3 in the entry
-        0x0A, 0x0A, 0x0A, 0x01, 'k', 0x12, 0x05, 0x1A, 0x01, 'x', 0x25, 0, // k = "x"... (fixed32 cut short)
+        0x10, 0x05,                                                          // unknown varint field 2 of the file
+        0x0A, 0x09, 0x0A, 0x01, 'k', 0x12, 0x02, 0x08, 0x01, 0x18, 0x07,     // k = true, unknown field 3 in the entry
+        0x0A, 0x0A, 0x0A, 0x01, 'k', 0x12, 0x05, 0x1A, 0x01, 'x',  0x25, 0,  // k = "x"... (fixed32 cut short)
     };
     EXPECT_THROW(PreferenceCodec::decode(bytes), PreferenceFileCorrupt);
     bytes.resize(13);
@@ -51,7 +51,9 @@ TEST(PreferenceCodecTest, damagedFilesAreRefusedWithAReason) {
         {"text", {'h', 'e', 'l', 'l', 'o'}, "a field has an unknown wire type"},
         {"length past the end", {0x0A, 0x7F, 0x0A}, "a field runs past the end"},
         {"number past the end", {0x0A, 0x03, 0x0A, 0x01, 'k'}, "the entry 'k' has no value"},
-        {"endless varint", {0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, "a number is longer than 64 bits"},
+        {"endless varint",
+         {0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F},
+         "a number is longer than 64 bits"},
         {"field zero", {0x00, 0x01}, "a field number is out of range"},
         {"entry without a key", {0x0A, 0x04, 0x12, 0x02, 0x08, 0x01}, "an entry has no key"},
         {"value without a kind", {0x0A, 0x05, 0x0A, 0x01, 'k', 0x12, 0x00}, "an entry has no value"},

@@ -19,14 +19,14 @@ using files::FaultyFileSystem;
 using files::FileOperation;
 
 class PreferenceStoreTest : public ::testing::Test {
-protected:
+  protected:
     orv::testing::TempDir folder;
     std::filesystem::path file = folder / "orveltide.preferences_pb";
     std::shared_ptr<FaultyFileSystem> fileSystem =
         std::make_shared<FaultyFileSystem>(std::make_shared<files::PosixFileSystem>());
     std::vector<std::string> warnings;
-    std::shared_ptr<PreferenceStore> store = std::make_shared<PreferenceStore>(
-        fileSystem, file, [this](const std::string& w) { warnings.push_back(w); });
+    std::shared_ptr<PreferenceStore> store =
+        std::make_shared<PreferenceStore>(fileSystem, file, [this](const std::string& w) { warnings.push_back(w); });
 
     void writeRaw(std::string_view bytes) { fileSystem->write(file, files::asBytes(bytes)); }
     PreferenceMap readBack() { return PreferenceCodec::decode(fileSystem->read(file, 1 << 20)); }
@@ -104,16 +104,18 @@ TEST_F(PreferenceStoreTest, editsFromManyThreadsLoseNothing) {
         threads.emplace_back([this, t] {
             for (int i = 0; i < 20; ++i) {
                 store->edit([t](PreferenceMap& map) {
-                    map["key" + std::to_string(t)] = int64_t{std::get<int64_t>(
-                        map.try_emplace("key" + std::to_string(t), int64_t{0}).first->second) + 1};
+                    map["key" + std::to_string(t)] = int64_t{
+                        std::get<int64_t>(map.try_emplace("key" + std::to_string(t), int64_t{0}).first->second) + 1};
                 });
             }
         });
     }
-    for (auto& thread : threads) thread.join();
+    for (auto& thread : threads)
+        thread.join();
     PreferenceMap stored = readBack();
     ASSERT_EQ(stored.size(), 8u);
-    for (const auto& [key, value] : stored) EXPECT_EQ(std::get<int64_t>(value), 20) << key;
+    for (const auto& [key, value] : stored)
+        EXPECT_EQ(std::get<int64_t>(value), 20) << key;
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ using player::EngineReport;
 using namespace player::reports;
 
 class AudioOutputTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
         ring = native::zv_ring_create(12000);

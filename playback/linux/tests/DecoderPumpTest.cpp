@@ -32,7 +32,7 @@ struct FakeState {
 };
 
 class FakeDecoder final : public api::AudioDecoder {
-public:
+  public:
     explicit FakeDecoder(std::shared_ptr<FakeState> state) : state_(std::move(state)) {}
     api::PcmFormat format() const override { return {RATE, 2}; }
     std::int64_t positionMs() const override {
@@ -50,7 +50,8 @@ public:
         return sampleCount;
     }
     void seekTo(std::int64_t positionMs) override {
-        if (state_->newerCommandWaiting) state_->seeksSawNewerCommand.push_back(state_->newerCommandWaiting());
+        if (state_->newerCommandWaiting)
+            state_->seeksSawNewerCommand.push_back(state_->newerCommandWaiting());
         baseMs_ = positionMs;
         rendered_ = 0;
     }
@@ -62,14 +63,14 @@ public:
     }
     api::DecoderTrackInfo trackInfo(std::int32_t) override { return {}; }
 
-private:
+  private:
     std::shared_ptr<FakeState> state_;
     std::int64_t baseMs_ = 0;
     std::int64_t rendered_ = 0;
 };
 
 class FakeFactory final : public api::AudioDecoderFactory {
-public:
+  public:
     explicit FakeFactory(std::shared_ptr<FakeState> state) : state_(std::move(state)) {}
     std::unique_ptr<api::AudioDecoder> open(std::span<const std::uint8_t>, std::int32_t) override {
         ++state_->opens;
@@ -80,18 +81,18 @@ public:
     }
     api::SourceInfo probe(std::span<const std::uint8_t>) override { return {}; }
 
-private:
+  private:
     std::shared_ptr<FakeState> state_;
 };
 
 class DecoderPumpTest : public ::testing::Test {
-protected:
+  protected:
     explicit DecoderPumpTest(std::int32_t capacity = 12000) : ring(native::zv_ring_create(capacity)) {}
 
     void makePump() {
         pump = std::make_unique<DecoderPump>(
-            std::make_shared<FakeFactory>(state), ring.get(), [this](EngineReport report) { reports.push_back(report); },
-            thread, RATE);
+            std::make_shared<FakeFactory>(state), ring.get(),
+            [this](EngineReport report) { reports.push_back(report); }, thread, RATE);
     }
     void SetUp() override { makePump(); }
 
@@ -109,7 +110,7 @@ protected:
 };
 
 class SmallRingPumpTest : public DecoderPumpTest {
-protected:
+  protected:
     SmallRingPumpTest() : DecoderPumpTest(4800) {}
 };
 
@@ -203,9 +204,9 @@ TEST_F(DecoderPumpTest, SeeksOnlyTheCurrentGeneration) {
 TEST_F(DecoderPumpTest, ASeekSeesWhetherANewerCommandWaitsBehindIt) {
     auto waiting = std::make_shared<std::atomic<int>>(0);
     state->newerCommandWaiting = DecoderPump::newerCommandWaiting(waiting);
-    pump = std::make_unique<DecoderPump>(std::make_shared<FakeFactory>(state), ring.get(),
-                                         [this](EngineReport report) { reports.push_back(report); }, thread, RATE,
-                                         waiting);
+    pump = std::make_unique<DecoderPump>(
+        std::make_shared<FakeFactory>(state), ring.get(), [this](EngineReport report) { reports.push_back(report); },
+        thread, RATE, waiting);
     pump->load(1, "a", file, 0, 0, -1, 0);
     thread->runUntilIdle();
     pump->seek(1, 300000, -1, 0);

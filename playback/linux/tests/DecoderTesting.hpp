@@ -31,7 +31,8 @@ inline std::vector<std::int16_t> renderMs(api::AudioDecoder& decoder, std::int64
     while (!rest.empty()) {
         const auto count = static_cast<std::int32_t>(std::min<std::size_t>(rest.size(), 1920));
         const std::int32_t n = decoder.render(rest, count);
-        if (n <= 0) break;
+        if (n <= 0)
+            break;
         rest = rest.subspan(static_cast<std::size_t>(n));
     }
     return out;

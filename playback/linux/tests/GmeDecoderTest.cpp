@@ -1,5 +1,5 @@
-#include "playback/linux/tests/DecoderTesting.hpp"
 #include "playback/linux/GmeDecoder.hpp"
+#include "playback/linux/tests/DecoderTesting.hpp"
 
 #include <gme/gme.h>
 #include <gtest/gtest.h>
@@ -24,7 +24,9 @@ using testing::renderMs;
 namespace music = orv::testing::music;
 using api::AudioDecodeException;
 
-double rmsOf(std::span<const std::int16_t> samples) { return music::measurePcm(samples, 2, RATE).rms; }
+double rmsOf(std::span<const std::int16_t> samples) {
+    return music::measurePcm(samples, 2, RATE).rms;
+}
 
 TEST(GmeDecoderFactoryTest, ProbesTheTagsAndLengthOfAVgm) {
     GmeDecoderFactory factory;
@@ -166,12 +168,9 @@ TEST(GmeDecoderTest, AClosedDecoderRefusesWork) {
     std::vector<std::int16_t> buffer(4);
     EXPECT_EQ(decoder->render(buffer, 1), 0);
     const std::vector<std::pair<const char*, std::function<void()>>> calls = {
-        {"positionMs", [&] { (void)decoder->positionMs(); }},
-        {"trackEnded", [&] { (void)decoder->trackEnded(); }},
-        {"render", [&] { decoder->render(buffer, 4); }},
-        {"seekTo", [&] { decoder->seekTo(0); }},
-        {"setFade", [&] { decoder->setFade(0, 0); }},
-        {"startTrack", [&] { decoder->startTrack(0); }},
+        {"positionMs", [&] { (void)decoder->positionMs(); }}, {"trackEnded", [&] { (void)decoder->trackEnded(); }},
+        {"render", [&] { decoder->render(buffer, 4); }},      {"seekTo", [&] { decoder->seekTo(0); }},
+        {"setFade", [&] { decoder->setFade(0, 0); }},         {"startTrack", [&] { decoder->startTrack(0); }},
         {"trackInfo", [&] { decoder->trackInfo(0); }},
     };
     for (const auto& [name, call] : calls) {

@@ -1,5 +1,5 @@
-#include "playback/linux/tests/DecoderTesting.hpp"
 #include "playback/linux/GsfDecoder.hpp"
+#include "playback/linux/tests/DecoderTesting.hpp"
 
 #include <gtest/gtest.h>
 

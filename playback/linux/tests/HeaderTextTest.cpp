@@ -7,7 +7,9 @@
 namespace orv::playback::linux {
 namespace {
 
-std::optional<std::string> decode(std::string_view raw) { return decodeHeaderText(std::span(raw.data(), raw.size())); }
+std::optional<std::string> decode(std::string_view raw) {
+    return decodeHeaderText(std::span(raw.data(), raw.size()));
+}
 
 TEST(HeaderTextTest, DecodesUtf8ThenShiftJisThenLatin1AndDropsPlaceholders) {
     struct Case {

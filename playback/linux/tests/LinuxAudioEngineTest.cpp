@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <pthread.h>
 #include <thread>
 
 #include "platform/concurrent/MainDispatcher.hpp"
@@ -28,7 +28,7 @@ constexpr int RATE = 48000;
 // The whole engine on SDL's disk driver, which writes what the device plays (interleaved float stereo) to a
 // file at the pace of a real device.
 class LinuxAudioEngineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ::setenv("SDL_AUDIODRIVER", "disk", 1);
         ::setenv("SDL_DISKAUDIOFILE", capturePath().c_str(), 1);
@@ -85,7 +85,7 @@ protected:
 
 // Opens through game-music-emu and remembers the name of the thread that opened.
 class ThreadNamingFactory final : public api::AudioDecoderFactory {
-public:
+  public:
     std::unique_ptr<api::AudioDecoder> open(std::span<const std::uint8_t> bytes, std::int32_t sampleRate) override {
         char name[16] = {};
         pthread_getname_np(pthread_self(), name, sizeof name);
@@ -106,7 +106,8 @@ TEST_F(LinuxAudioEngineTest, PlaysAVgmToItsEndThroughTheDevice) {
     engine->load(1, "tone.vgm", bytesOf(music::makeVgm({.frequencyHz = 440, .seconds = 1})), 0, 0, -1, 0);
     engine->setActive(true);
     engine->setPlaying(true);
-    ASSERT_TRUE(runUntil([&] { return has(Ended{1}) || (!reports.empty() && std::holds_alternative<Failed>(reports.back())); }, 5000));
+    ASSERT_TRUE(runUntil(
+        [&] { return has(Ended{1}) || (!reports.empty() && std::holds_alternative<Failed>(reports.back())); }, 5000));
     ASSERT_TRUE(has(Ended{1})) << player::toString(reports.back());
     EXPECT_EQ(reports.front(), EngineReport(Loaded{1}));
     engine->stop();

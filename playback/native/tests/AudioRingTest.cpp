@@ -124,7 +124,7 @@ TEST(AudioRingTest, ConvertsWithTheGain) {
         float expected;
     };
     const std::vector<Case> cases = {
-        {16384, 1.0f, 0.5f}, {-32768, 1.0f, -1.0f}, {32767, 1.0f, 32767.0f / 32768.0f},
+        {16384, 1.0f, 0.5f},  {-32768, 1.0f, -1.0f}, {32767, 1.0f, 32767.0f / 32768.0f},
         {16384, 0.5f, 0.25f}, {-32768, 0.0f, 0.0f},
     };
     for (const Case& c : cases) {

@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <set>
-#include <sys/wait.h>
 #include <thread>
 
 namespace orv::tools::strings {
@@ -28,7 +28,8 @@ ModuleSources validSources() {
     for (std::size_t i = 0; i < TABLE_LOCALES.size(); ++i) {
         LanguageSource& source = sources[i];
         const std::string tag(TABLE_LOCALES[i].folder);
-        source.strings = {{"action_back", "Back " + tag}, {"action_back_up", "Up " + tag}, {"greeting", "Hi %1$s " + tag}};
+        source.strings = {
+            {"action_back", "Back " + tag}, {"action_back_up", "Up " + tag}, {"greeting", "Hi %1$s " + tag}};
         source.plurals = {{"game_count", {{"other", "%1$d games " + tag}}}};
     }
     sources[DEFAULT_LOCALE].strings["track_numbered"] = "Track %1$d";
@@ -71,8 +72,8 @@ TEST(StringTableGeneratorTest, TablesKeepTheLayoutInvariants) {
     }
     EXPECT_EQ(linesOf(module.tables[8].content).size(), 6u);  // header + 5 entries
     EXPECT_EQ(linesOf(module.tables[0].content).size(), 5u);  // no track_numbered
-    EXPECT_EQ(linesOf(module.tables[8].content)[1],
-              "plurals|game_count|one:" + res::encodeBase64("%1$d game") + ",other:" + res::encodeBase64("%1$d games values"));
+    EXPECT_EQ(linesOf(module.tables[8].content)[1], "plurals|game_count|one:" + res::encodeBase64("%1$d game") +
+                                                        ",other:" + res::encodeBase64("%1$d games values"));
 }
 
 TEST(StringTableGeneratorTest, AccessorsPointAtTheirEntries) {
@@ -88,7 +89,8 @@ TEST(StringTableGeneratorTest, AccessorsPointAtTheirEntries) {
     const std::string upLine = linesOf(module.tables[8].content)[2];
     EXPECT_EQ(upLine, "string|action_back_up|" + res::encodeBase64("Up values"));
     const std::string expected = "{{}, \"strings/pkg.resources/values/strings.table\", " +
-                                 std::to_string(10 + pluralLine.size() + 1) + ", " + std::to_string(upLine.size()) + "}";
+                                 std::to_string(10 + pluralLine.size() + 1) + ", " + std::to_string(upLine.size()) +
+                                 "}";
     EXPECT_NE(strings.find(expected), std::string::npos) << strings;
 }
 
@@ -118,23 +120,32 @@ TEST(StringTableGeneratorTest, SourcesThatBreakARuleAreRejectedWithTheirReason) 
     const std::vector<Case> cases{
         {"missing translation", [](ModuleSources& s) { s[2].strings.erase("greeting"); },
          "Missing translation of 'greeting' in fr.json"},
-        {"missing plural", [](ModuleSources& s) { s[6].plurals.clear(); }, "Missing translation of 'game_count' in zh-CN.json"},
+        {"missing plural", [](ModuleSources& s) { s[6].plurals.clear(); },
+         "Missing translation of 'game_count' in zh-CN.json"},
         {"placeholder mismatch", [](ModuleSources& s) { s[0].strings["greeting"] = "Hallo %2$s"; },
          "Placeholder mismatch in 'greeting' of de.json: %2$s where default.json has %1$s"},
-        {"placeholder letter", [](ModuleSources& s) { s[0].strings["greeting"] = "Hallo %1$d"; }, "Placeholder mismatch"},
+        {"placeholder letter", [](ModuleSources& s) { s[0].strings["greeting"] = "Hallo %1$d"; },
+         "Placeholder mismatch"},
         {"placeholder dropped", [](ModuleSources& s) { s[3].strings["greeting"] = "Hi"; }, "Placeholder mismatch"},
-        {"plural placeholder", [](ModuleSources& s) { s[3].plurals["game_count"]["other"] = "games"; }, "Placeholder mismatch"},
+        {"plural placeholder", [](ModuleSources& s) { s[3].plurals["game_count"]["other"] = "games"; },
+         "Placeholder mismatch"},
         {"placeholder zero", [](ModuleSources& s) { s[8].strings["action_back"] = "%0$s"; }, "%0$s"},
         {"unknown category", [](ModuleSources& s) { s[2].plurals["game_count"]["lots"] = "%1$d"; },
          "Invalid plural category 'lots' in 'game_count' of fr.json"},
         {"category the language lacks", [](ModuleSources& s) { s[3].plurals["game_count"]["one"] = "%1$d"; },
          "Invalid plural category 'one' in 'game_count' of ja.json"},
-        {"upper case category", [](ModuleSources& s) { s[8].plurals["game_count"]["ONE"] = "%1$d"; }, "Invalid plural category 'ONE'"},
-        {"no other", [](ModuleSources& s) { s[0].plurals["game_count"] = {{"one", "%1$d"}}; }, "has no \"other\" text"},
+        {"upper case category", [](ModuleSources& s) { s[8].plurals["game_count"]["ONE"] = "%1$d"; },
+         "Invalid plural category 'ONE'"},
+        {"no other",
+         [](ModuleSources& s) {
+             s[0].plurals["game_count"] = {{"one", "%1$d"}};
+         },
+         "has no \"other\" text"},
         {"translated default-only", [](ModuleSources& s) { s[1].strings["track_numbered"] = "Pista %1$d"; },
          "'track_numbered' is no translated string key"},
         {"unknown key", [](ModuleSources& s) { s[1].strings["extra"] = "x"; }, "'extra' is no translated string key"},
-        {"default-only unknown", [](ModuleSources& s) { s[8].defaultOnly.insert("nothing"); }, "defaultOnly names 'nothing'"},
+        {"default-only unknown", [](ModuleSources& s) { s[8].defaultOnly.insert("nothing"); },
+         "defaultOnly names 'nothing'"},
     };
     for (const Case& c : cases) {
         ModuleSources sources = validSources();
@@ -150,7 +161,8 @@ TEST(StringTableGeneratorTest, SourcesThatBreakARuleAreRejectedWithTheirReason) 
 
 TEST(StringTableGeneratorTest, SourcesParseStrictly) {
     const LanguageSource source = parseLanguageSource(
-        R"({"strings": {"a_b": "x"}, "plurals": {"n": {"one": "1", "other": "2"}}, "defaultOnly": ["a_b"]})", "default.json", true);
+        R"({"strings": {"a_b": "x"}, "plurals": {"n": {"one": "1", "other": "2"}}, "defaultOnly": ["a_b"]})",
+        "default.json", true);
     EXPECT_EQ(source.strings.at("a_b"), "x");
     EXPECT_EQ(source.plurals.at("n").at("other"), "2");
     EXPECT_EQ(source.defaultOnly, std::set<std::string>{"a_b"});
@@ -216,8 +228,13 @@ TEST(StringTableGeneratorTest, GeneratedAccessorsResolveThroughTheLookup) {
         const char* tag;
         const char* expected;
     };
-    for (const Case& c : std::vector<Case>{{"de-AT", "Zurück"}, {"pt-BR", "Voltar"}, {"zh-Hans-CN", "返回"},
-                                           {"zh-Hant-TW", "返回"}, {"ko", "뒤로"}, {"en-GB", "Back"}, {"it", "Back"}}) {
+    for (const Case& c : std::vector<Case>{{"de-AT", "Zurück"},
+                                           {"pt-BR", "Voltar"},
+                                           {"zh-Hans-CN", "返回"},
+                                           {"zh-Hant-TW", "返回"},
+                                           {"ko", "뒤로"},
+                                           {"en-GB", "Back"},
+                                           {"it", "Back"}}) {
         EXPECT_EQ(lookup.stringOf(back, res::environmentForTag(c.tag)), c.expected) << c.tag;
     }
     const std::vector<res::FormatArgument> seven{7};

@@ -30,8 +30,10 @@ Ink inkOf(const graphics::ImageBitmap& image, Color color) {
     Ink ink;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            if (image.pixel(x, y) != color) continue;
-            if (ink.empty()) ink = {y, y, x, x};
+            if (image.pixel(x, y) != color)
+                continue;
+            if (ink.empty())
+                ink = {y, y, x, x};
             ink.bottom = y;
             ink.left = std::min(ink.left, x);
             ink.right = std::max(ink.right, x);
@@ -42,7 +44,7 @@ Ink inkOf(const graphics::ImageBitmap& image, Color color) {
 
 // The chain of the tests: DotGothic16 as the base, Unifont last, and an 8-pixel pixel font as a second style.
 class BasicTextTest : public ::testing::Test {
-protected:
+  protected:
     BasicTextTest() {
         platform::files::PosixFileSystem files;
         auto fonts = std::make_shared<text::FontCollection>();
@@ -167,9 +169,8 @@ TEST_F(BasicTextTest, SizesFollowTheTextIntrinsicsAndDensity) {
         layout::Column([&] {
             BasicText("", Modifier().testTag("empty"), styled(Color::BLACK, 8));
             BasicText("Ag", Modifier().testTag("line"), styled(Color::BLACK, 8));
-            layout::Box(Modifier().width(layout::IntrinsicSize::MAX), [&] {
-                BasicText("two words", Modifier().testTag("max"), styled(Color::BLACK, 8));
-            });
+            layout::Box(Modifier().width(layout::IntrinsicSize::MAX),
+                        [&] { BasicText("two words", Modifier().testTag("max"), styled(Color::BLACK, 8)); });
             layout::Box(Modifier().width(layout::IntrinsicSize::MIN), [&] {
                 auto options = styled(Color::BLACK, 8);
                 options.onTextLayout = [&](const text::TextLayoutResult& r) { narrowest = r; };
@@ -191,7 +192,8 @@ TEST_F(BasicTextTest, SizesFollowTheTextIntrinsicsAndDensity) {
     ASSERT_TRUE(narrowest);
     EXPECT_EQ(tester.onNodeWithTag("min").boundsInRoot.width(), direct("words", 24.f).width);
     EXPECT_EQ(narrowest->lines.size(), 2u);
-    const auto spanned = direct(text::AnnotatedString::Builder().append("a").append("B", {.fontSize = 48.f}).build(), 24.f);
+    const auto spanned =
+        direct(text::AnnotatedString::Builder().append("a").append("B", {.fontSize = 48.f}).build(), 24.f);
     EXPECT_EQ(tester.onNodeWithTag("span").boundsInRoot.width(), spanned.width);
     EXPECT_EQ(tester.onNodeWithTag("span").boundsInRoot.height(), spanned.height);
 }

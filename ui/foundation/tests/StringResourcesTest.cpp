@@ -21,7 +21,8 @@ using resources::LocaleEntry;
 
 // Writes one table file (a 9-byte header, then one entry line each) and returns each line's item.
 std::vector<LocaleEntry> writeTable(const std::filesystem::path& bundle, const std::string& path,
-                                    std::vector<resources::Qualifier> qualifiers, const std::vector<std::string>& lines) {
+                                    std::vector<resources::Qualifier> qualifiers,
+                                    const std::vector<std::string>& lines) {
     std::filesystem::create_directories((bundle / path).parent_path());
     std::ofstream out(bundle / path, std::ios::binary);
     out << "version 1\n";
@@ -36,15 +37,15 @@ std::vector<LocaleEntry> writeTable(const std::filesystem::path& bundle, const s
 }
 
 class StringResourcesTest : public ::testing::Test {
-protected:
+  protected:
     StringResourcesTest() {
         const auto de = writeTable(dir_.path(), "s/values-de/t", {LanguageQualifier{"de"}},
                                    {"string|greeting|" + resources::encodeBase64("Hallo %1$s, %2$d"),
                                     "plurals|games|one:" + resources::encodeBase64("%1$d Spiel") +
                                         ",other:" + resources::encodeBase64("%1$d Spiele")});
-        const auto zh = writeTable(dir_.path(), "s/values-zh-rTW/t",
-                                   {LanguageQualifier{"zh"}, resources::RegionQualifier{"TW"}},
-                                   {"string|greeting|" + resources::encodeBase64("你好 %1$s, %2$d")});
+        const auto zh =
+            writeTable(dir_.path(), "s/values-zh-rTW/t", {LanguageQualifier{"zh"}, resources::RegionQualifier{"TW"}},
+                       {"string|greeting|" + resources::encodeBase64("你好 %1$s, %2$d")});
         const auto en = writeTable(dir_.path(), "s/values/t", {},
                                    {"string|greeting|" + resources::encodeBase64("Hello %1$s, %2$d"),
                                     "plurals|games|one:" + resources::encodeBase64("%1$d game") +
@@ -65,7 +66,8 @@ protected:
         test::ComposeTester tester;
         tester.setContent([&] {
             std::vector<runtime::detail::ProvidedLocal> locals{LocalResourceEnvironment.provides(environment)};
-            if (withLookup) locals.push_back(LocalResourceLookup.provides(lookup_));
+            if (withLookup)
+                locals.push_back(LocalResourceLookup.provides(lookup_));
             runtime::CompositionLocalProvider(std::move(locals), [&] {
                 shown["greeting"] = stringResource(greeting_, "Ana", 3);
                 shown["stored"] = stringResource(greeting_);

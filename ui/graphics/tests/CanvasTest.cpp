@@ -16,9 +16,11 @@ std::string picture(const ImageBitmap& image, const std::vector<std::pair<Color,
         for (int x = 0; x < image.width(); ++x) {
             Color c = image.pixel(x, y);
             char ch = '?';
-            if (c.alpha() == 0) ch = '.';
+            if (c.alpha() == 0)
+                ch = '.';
             for (const auto& [color, letter] : legend) {
-                if (color == c) ch = letter;
+                if (color == c)
+                    ch = letter;
             }
             out += ch;
         }
@@ -75,7 +77,8 @@ TEST(CanvasTest, imagesScaleWithNearestAndBilinearFiltering) {
     Canvas smooth(4, 1);
     smooth.drawImage(checker, {0, 0, 2, 1}, {0, 0, 4, 1}, FilterQuality::BILINEAR);
     std::vector<int> greys;
-    for (int x = 0; x < 4; ++x) greys.push_back(smooth.image().pixel(x, 0).red());
+    for (int x = 0; x < 4; ++x)
+        greys.push_back(smooth.image().pixel(x, 0).red());
     EXPECT_EQ(greys, (std::vector<int>{0, 64, 191, 255}));
 }
 

@@ -8,8 +8,8 @@
 #include <webp/encode.h>
 #include <zlib.h>
 
-#include <cstdio>
 #include <jpeglib.h>
+#include <cstdio>
 
 #include <chrono>
 #include <string>
@@ -64,7 +64,8 @@ Bytes encodeJpeg(const RgbaImage& image) {
 
 Bytes encodeWebp(const RgbaImage& image) {
     std::uint8_t* buffer = nullptr;
-    const std::size_t size = WebPEncodeLosslessRGBA(image.pixels.data(), image.width, image.height, image.width * 4, &buffer);
+    const std::size_t size =
+        WebPEncodeLosslessRGBA(image.pixels.data(), image.width, image.height, image.width * 4, &buffer);
     Bytes out(buffer, buffer + size);
     WebPFree(buffer);
     return out;
@@ -124,8 +125,8 @@ TEST(ImageDecoderTest, PicturesOverACapAreRefusedFromTheirHeader) {
         const char* name;
         Bytes bytes;
     };
-    const std::vector<Case> cases{{"png", encodePng(picture)}, {"jpeg", encodeJpeg(gradient(20, 10, true))},
-                                  {"webp", encodeWebp(picture)}};
+    const std::vector<Case> cases{
+        {"png", encodePng(picture)}, {"jpeg", encodeJpeg(gradient(20, 10, true))}, {"webp", encodeWebp(picture)}};
     for (const Case& c : cases) {
         EXPECT_NO_THROW(decodeImage(c.bytes, {.maxDimension = 20, .maxPixels = 200})) << c.name;
         for (const ImageLimits limits : {ImageLimits{.maxDimension = 19, .maxPixels = 1000},

@@ -18,7 +18,9 @@ using test::ComposeTester;
 using unit::Dp;
 using unit::IntRect;
 
-std::string tagOf(size_t i) { return "c" + std::to_string(i); }
+std::string tagOf(size_t i) {
+    return "c" + std::to_string(i);
+}
 
 // A child of a Row under test: a fixed width, or a weight (with or without fill) around content of `inner` width.
 struct Child {
@@ -31,7 +33,8 @@ struct Child {
 void emitChild(const Child& c, size_t i) {
     Modifier m = c.weight > 0 ? Modifier().weight(c.weight, c.fill) : Modifier().width(c.width);
     Box(m.height(10_dp).testTag(tagOf(i)), [&] {
-        if (!c.inner.isUnspecified()) Box(Modifier().width(c.inner).height(10_dp));
+        if (!c.inner.isUnspecified())
+            Box(Modifier().width(c.inner).height(10_dp));
     });
 }
 
@@ -45,28 +48,48 @@ struct RowCase {
 
 TEST(RowLayoutTest, weightsSpacingAndArrangements) {
     const std::vector<RowCase> cases = {
-        {"fixed and weights share the rest", 100_dp, Arrangement::start(), {{20_dp}, {.weight = 1}, {.weight = 2}},
+        {"fixed and weights share the rest",
+         100_dp,
+         Arrangement::start(),
+         {{20_dp}, {.weight = 1}, {.weight = 2}},
          {{0, 20}, {20, 27}, {47, 53}}},
-        {"spacing leaves less to share", 100_dp, Arrangement::spacedBy(5_dp), {{20_dp}, {.weight = 1}, {.weight = 1}},
+        {"spacing leaves less to share",
+         100_dp,
+         Arrangement::spacedBy(5_dp),
+         {{20_dp}, {.weight = 1}, {.weight = 1}},
          {{0, 20}, {25, 35}, {65, 35}}},
-        {"a weight without fill takes only its content", 100_dp, Arrangement::start(),
-         {{.weight = 1, .fill = Fill::NO, .inner = 10_dp}, {.weight = 1}}, {{0, 10}, {10, 50}}},
-        {"left-over pixels go to the first weights", 10_dp, Arrangement::start(),
-         {{.weight = 1}, {.weight = 1}, {.weight = 1}}, {{0, 4}, {4, 3}, {7, 3}}},
-        {"space between", 100_dp, Arrangement::spaceBetween(), {{10_dp}, {10_dp}, {10_dp}}, {{0, 10}, {45, 10}, {90, 10}}},
+        {"a weight without fill takes only its content",
+         100_dp,
+         Arrangement::start(),
+         {{.weight = 1, .fill = Fill::NO, .inner = 10_dp}, {.weight = 1}},
+         {{0, 10}, {10, 50}}},
+        {"left-over pixels go to the first weights",
+         10_dp,
+         Arrangement::start(),
+         {{.weight = 1}, {.weight = 1}, {.weight = 1}},
+         {{0, 4}, {4, 3}, {7, 3}}},
+        {"space between",
+         100_dp,
+         Arrangement::spaceBetween(),
+         {{10_dp}, {10_dp}, {10_dp}},
+         {{0, 10}, {45, 10}, {90, 10}}},
         {"center", 100_dp, Arrangement::center(), {{10_dp}, {10_dp}}, {{40, 10}, {50, 10}}},
         {"end", 100_dp, Arrangement::end(), {{10_dp}, {10_dp}}, {{80, 10}, {90, 10}}},
         {"space evenly rounds halves up", 100_dp, Arrangement::spaceEvenly(), {{10_dp}, {10_dp}}, {{27, 10}, {63, 10}}},
         {"space around", 100_dp, Arrangement::spaceAround(), {{10_dp}, {10_dp}}, {{20, 10}, {70, 10}}},
         {"spaced by, centred", 100_dp, Arrangement::spacedBy(10_dp, 0.f), {{10_dp}, {10_dp}}, {{35, 10}, {55, 10}}},
-        {"fixed children past the width get nothing left", 30_dp, Arrangement::start(), {{20_dp}, {20_dp}, {.weight = 1}},
+        {"fixed children past the width get nothing left",
+         30_dp,
+         Arrangement::start(),
+         {{20_dp}, {20_dp}, {.weight = 1}},
          {{0, 20}, {20, 10}, {30, 0}}},
     };
     for (const auto& c : cases) {
         ComposeTester tester({.width = 200, .height = 50});
         tester.setContent([&] {
             Row(Modifier().width(c.rowWidth), {.horizontalArrangement = c.arrangement}, [&] {
-                for (size_t i = 0; i < c.children.size(); ++i) emitChild(c.children[i], i);
+                for (size_t i = 0; i < c.children.size(); ++i)
+                    emitChild(c.children[i], i);
             });
         });
         for (size_t i = 0; i < c.expected.size(); ++i) {
@@ -166,7 +189,8 @@ TEST(ModifierLayoutTest, sizesResolveInChainOrder) {
         {"sizeIn bounds a fill", Modifier().sizeIn(0_dp, 0_dp, 50_dp, 20_dp).fillMaxSize(), {0, 0, 50, 20}},
         {"fraction of the maximum", Modifier().fillMaxWidth(0.25f).height(5_dp), {0, 0, 50, 5}},
         {"a tag after padding sees the content inside it", Modifier().padding(3_dp, 4_dp).size(10_dp), {3, 4, 13, 14}},
-        {"a tag before padding sees the padded size", Modifier().testTag("it").padding(3_dp, 4_dp).size(10_dp).testTag("inner"),
+        {"a tag before padding sees the padded size",
+         Modifier().testTag("it").padding(3_dp, 4_dp).size(10_dp).testTag("inner"),
          {0, 0, 16, 18}},
         {"offset moves without resizing", Modifier().offset(-5_dp, 7_dp).size(10_dp), {-5, 7, 5, 17}},
         {"default min size yields to a caller's", Modifier().size(5_dp).defaultMinSize(40_dp, 40_dp), {0, 0, 5, 5}},
@@ -203,18 +227,22 @@ TEST(BoxWithConstraintsTest, contentSeesTheIncomingConstraints) {
     tester.setContent([&] {
         Column([&] {
             BoxWithConstraints(Modifier().size(123_dp, 50_dp), {}, [&](const BoxWithConstraintsScope& scope) {
-                seen.push_back(std::to_string(scope.constraints.maxWidth) + "px " + std::to_string(int(scope.maxWidth.value)) + "dp");
+                seen.push_back(std::to_string(scope.constraints.maxWidth) + "px " +
+                               std::to_string(int(scope.maxWidth.value)) + "dp");
                 Box(Modifier().size(scope.maxWidth / 2, 5_dp).testTag("half"));
             });
             // Unbounded width, as inside a horizontally scrolling parent: counted as wide.
-            Layout(Modifier(), [](MeasureScope& s, std::span<Measurable* const> children, const unit::Constraints& c) {
-                Placeable& p = children[0]->measure({0, unit::Constraints::INFINITE, 0, c.maxHeight});
-                return s.layout(0, p.height(), [&](PlacementScope& at) { at.place(p, 0, 0); });
-            }, [&] {
-                BoxWithConstraints(Modifier(), {}, [&](const BoxWithConstraintsScope& scope) {
-                    Box(Modifier().size(1_dp).testTag(scope.maxWidth >= 600_dp ? "wide" : "narrow"));
+            Layout(
+                Modifier(),
+                [](MeasureScope& s, std::span<Measurable* const> children, const unit::Constraints& c) {
+                    Placeable& p = children[0]->measure({0, unit::Constraints::INFINITE, 0, c.maxHeight});
+                    return s.layout(0, p.height(), [&](PlacementScope& at) { at.place(p, 0, 0); });
+                },
+                [&] {
+                    BoxWithConstraints(Modifier(), {}, [&](const BoxWithConstraintsScope& scope) {
+                        Box(Modifier().size(1_dp).testTag(scope.maxWidth >= 600_dp ? "wide" : "narrow"));
+                    });
                 });
-            });
         });
     });
     EXPECT_EQ(seen.back(), "246px 123dp");
@@ -225,10 +253,13 @@ TEST(BoxWithConstraintsTest, contentSeesTheIncomingConstraints) {
 TEST(FlowRowTest, wrapsWhenTheNextChildDoesNotFit) {
     ComposeTester tester({.width = 100, .height = 100});
     tester.setContent([&] {
-        FlowRow(Modifier().width(35_dp).testTag("flow"),
-                {.horizontalArrangement = Arrangement::spacedBy(2_dp), .verticalArrangement = Arrangement::spacedBy(1_dp)}, [&] {
-                    for (size_t i = 0; i < 4; ++i) Box(Modifier().size(10_dp, i == 1 ? 6_dp : 4_dp).testTag(tagOf(i)));
-                });
+        FlowRow(
+            Modifier().width(35_dp).testTag("flow"),
+            {.horizontalArrangement = Arrangement::spacedBy(2_dp), .verticalArrangement = Arrangement::spacedBy(1_dp)},
+            [&] {
+                for (size_t i = 0; i < 4; ++i)
+                    Box(Modifier().size(10_dp, i == 1 ? 6_dp : 4_dp).testTag(tagOf(i)));
+            });
     });
     std::vector<std::pair<int, int>> at;
     for (size_t i = 0; i < 4; ++i) {

@@ -23,7 +23,8 @@ std::string scaled(const std::string& picture, int density) {
     std::string out, row;
     for (char ch : picture) {
         if (ch == '\n') {
-            for (int i = 0; i < density; ++i) out += row + '\n';
+            for (int i = 0; i < density; ++i)
+                out += row + '\n';
             row.clear();
         } else {
             row.append(static_cast<size_t>(density), ch);
@@ -50,59 +51,64 @@ TEST(ModifierPixelTest, backgroundAndTwoDpBorderLandOnExactPixelsAtEachDensity) 
         ".bbbbbb.\n"
         "........\n";
     for (int density : {1, 2, 3}) {
-        EXPECT_EQ(render(8, density, [] { Box(Modifier().padding(1_dp).size(6_dp).border(2_dp, Color::BLUE).background(Color::RED)); }),
-                  scaled(expected, density))
+        EXPECT_EQ(
+            render(8, density,
+                   [] { Box(Modifier().padding(1_dp).size(6_dp).border(2_dp, Color::BLUE).background(Color::RED)); }),
+            scaled(expected, density))
             << "density " << density;
     }
 }
 
 TEST(ModifierPixelTest, modifierOrderDecidesWhatABackgroundCovers) {
     // background before padding covers it; after padding it paints inside only.
-    EXPECT_EQ(render(4, 1, [] { Box(Modifier().background(Color::GREEN).padding(1_dp).background(Color::RED).size(2_dp)); }),
-              "gggg\n"
-              "grrg\n"
-              "grrg\n"
-              "gggg\n");
-    EXPECT_EQ(render(4, 2, [] { Box(Modifier().padding(1_dp).background(Color::RED).size(1_dp)); }),
-              scaled("....\n"
-                     ".r..\n"
-                     "....\n"
-                     "....\n",
-                     2));
+    EXPECT_EQ(
+        render(4, 1, [] { Box(Modifier().background(Color::GREEN).padding(1_dp).background(Color::RED).size(2_dp)); }),
+        "gggg\n"
+        "grrg\n"
+        "grrg\n"
+        "gggg\n");
+    EXPECT_EQ(render(4, 2, [] { Box(Modifier().padding(1_dp).background(Color::RED).size(1_dp)); }), scaled("....\n"
+                                                                                                            ".r..\n"
+                                                                                                            "....\n"
+                                                                                                            "....\n",
+                                                                                                            2));
 }
 
 TEST(ModifierPixelTest, clipCutsNegativelyOffsetChildrenAndZIndexReordersDrawing) {
-    EXPECT_EQ(render(5, 1, [] {
-                  Box(Modifier().offset(1_dp, 1_dp).size(3_dp).background(Color::WHITE).clip(), [] {
-                      Box(Modifier().offset(-1_dp, -1_dp).size(2_dp).background(Color::RED));
-                  });
-              }),
+    EXPECT_EQ(render(5, 1,
+                     [] {
+                         Box(Modifier().offset(1_dp, 1_dp).size(3_dp).background(Color::WHITE).clip(),
+                             [] { Box(Modifier().offset(-1_dp, -1_dp).size(2_dp).background(Color::RED)); });
+                     }),
               ".....\n"
               ".rww.\n"
               ".www.\n"
               ".www.\n"
               ".....\n");
-    EXPECT_EQ(render(3, 1, [] {
-                  Box([] {
-                      Box(Modifier().zIndex(1.f).size(2_dp).background(Color::BLUE));
-                      Box(Modifier().offset(1_dp, 1_dp).size(2_dp).background(Color::RED));
-                  });
-              }),
+    EXPECT_EQ(render(3, 1,
+                     [] {
+                         Box([] {
+                             Box(Modifier().zIndex(1.f).size(2_dp).background(Color::BLUE));
+                             Box(Modifier().offset(1_dp, 1_dp).size(2_dp).background(Color::RED));
+                         });
+                     }),
               "bb.\n"
               "bbr\n"
               ".rr\n");
 }
 
 TEST(ModifierPixelTest, rowAndColumnWithSpacingAndWeights) {
-    EXPECT_EQ(render(6, 2, [] {
-                  Column(Modifier().fillMaxSize(), {.verticalArrangement = Arrangement::spacedBy(1_dp)}, [] {
-                      Row(Modifier().fillMaxWidth().height(2_dp), {.horizontalArrangement = Arrangement::spacedBy(1_dp)}, [] {
-                          Box(Modifier().width(1_dp).fillMaxHeight().background(Color::RED));
-                          Box(Modifier().weight(1.f).fillMaxHeight().background(Color::BLUE));
-                      });
-                      Box(Modifier().weight(1.f).fillMaxWidth().background(Color::GREEN));
-                  });
-              }),
+    EXPECT_EQ(render(6, 2,
+                     [] {
+                         Column(Modifier().fillMaxSize(), {.verticalArrangement = Arrangement::spacedBy(1_dp)}, [] {
+                             Row(Modifier().fillMaxWidth().height(2_dp),
+                                 {.horizontalArrangement = Arrangement::spacedBy(1_dp)}, [] {
+                                     Box(Modifier().width(1_dp).fillMaxHeight().background(Color::RED));
+                                     Box(Modifier().weight(1.f).fillMaxHeight().background(Color::BLUE));
+                                 });
+                             Box(Modifier().weight(1.f).fillMaxWidth().background(Color::GREEN));
+                         });
+                     }),
               scaled("r.bbbb\n"
                      "r.bbbb\n"
                      "......\n"

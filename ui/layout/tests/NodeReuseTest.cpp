@@ -89,10 +89,11 @@ TEST(NodeReuseTest, aLayoutThatMayReadStateMeasuresOnEveryPassAndAResizeMeasures
     tester.setContent([&] {
         (void)unrelated.value();
         Box(Modifier().size(3_dp).testTag("plain"));
-        Layout(Modifier().testTag("custom"), [&](MeasureScope& s, std::span<Measurable* const>, const unit::Constraints& c) {
-            ++customRuns;
-            return s.layout(c.maxWidth / 2, 2);
-        });
+        Layout(Modifier().testTag("custom"),
+               [&](MeasureScope& s, std::span<Measurable* const>, const unit::Constraints& c) {
+                   ++customRuns;
+                   return s.layout(c.maxWidth / 2, 2);
+               });
     });
     int runs = customRuns;
     unrelated.setValue(1);
@@ -114,7 +115,8 @@ TEST(NodeReuseTest, removingAKeyedChildMovesTheOthersIntoPlace) {
     const Color colors[] = {Color::RED, Color::GREEN, Color::BLUE, Color::BLACK};
     tester.setContent([&] {
         Column(Modifier(), {}, [&] {
-            for (int k : keys.value()) runtime::key(k, [&] { Box(Modifier().size(2_dp).background(colors[k])); });
+            for (int k : keys.value())
+                runtime::key(k, [&] { Box(Modifier().size(2_dp).background(colors[k])); });
         });
     });
     keys.setValue({0, 2, 3});

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/concurrent/StateFlow.hpp"
 #include "ui/image/ImageDecoder.hpp"
 #include "ui/layout/Box.hpp"
 #include "ui/layout/RowColumn.hpp"
-#include "platform/concurrent/StateFlow.hpp"
 #include "ui/runtime/CollectAsState.hpp"
 #include "ui/runtime/Effects.hpp"
 #include "ui/test/ComposeTester.hpp"
@@ -23,9 +23,7 @@ using test::ComposeTester;
 TEST(SceneTest, aStateReadOnlyWhileDrawingRedrawsWithoutRecomposingOrRelayout) {
     ComposeTester tester({.width = 2, .height = 2});
     runtime::MutableState<Color> color(Color::RED);
-    tester.setContent([&] {
-        Box(Modifier().size(2_dp).drawBehind([&](DrawScope& s) { s.drawRect(color.value()); }));
-    });
+    tester.setContent([&] { Box(Modifier().size(2_dp).drawBehind([&](DrawScope& s) { s.drawRect(color.value()); })); });
     auto recompositions = tester.recompositionCount(), layouts = tester.layoutCount(), draws = tester.drawCount();
     color.setValue(Color::BLUE);
     tester.waitForIdle();
@@ -43,7 +41,12 @@ TEST(SceneTest, aStateReadWhilePlacingRelayoutsWithoutRecomposing) {
     ComposeTester tester({.width = 20, .height = 20});
     runtime::MutableState<int> x(0);
     tester.setContent([&] {
-        Box(Modifier().offset([&](const unit::Density&) { return unit::IntOffset{x.value(), 0}; }).size(2_dp).testTag("moving"));
+        Box(Modifier()
+                .offset([&](const unit::Density&) {
+                    return unit::IntOffset{x.value(), 0};
+                })
+                .size(2_dp)
+                .testTag("moving"));
     });
     auto recompositions = tester.recompositionCount(), layouts = tester.layoutCount();
     x.setValue(7);
@@ -53,12 +56,14 @@ TEST(SceneTest, aStateReadWhilePlacingRelayoutsWithoutRecomposing) {
     EXPECT_EQ(tester.layoutCount(), layouts + 1);
 }
 
-platform::concurrent::Task<void> slide(std::shared_ptr<runtime::FrameClock> clock, runtime::MutableState<int> x, int64_t start) {
+platform::concurrent::Task<void> slide(std::shared_ptr<runtime::FrameClock> clock, runtime::MutableState<int> x,
+                                       int64_t start) {
     for (;;) {
         int64_t t = co_await clock->nextFrame();
         int next = static_cast<int>((t - start) / 16);
         x.setValue(std::min(next, 5));
-        if (next >= 5) co_return;
+        if (next >= 5)
+            co_return;
     }
 }
 
@@ -128,7 +133,8 @@ TEST(SceneTest, aChangeRedrawsOnlyTheDamagedAreaAndARemovedNodeIsErased) {
             Spacer(Modifier().width(1_dp));
             Box(Modifier().size(2_dp).background(second.value()));
             Spacer(Modifier().width(1_dp));
-            if (third.value()) Box(Modifier().size(2_dp).background(Color::GREEN));
+            if (third.value())
+                Box(Modifier().size(2_dp).background(Color::GREEN));
         });
     });
     second.setValue(Color::BLACK);

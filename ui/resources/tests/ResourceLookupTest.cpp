@@ -65,7 +65,8 @@ TEST_F(ResourceLookupTest, ResolvesTheChosenLanguageWithArgumentsAndCachesEntrie
 
 TEST_F(ResourceLookupTest, PluralsPickTheCategoryAndFallBackToOther) {
     const std::string fr = "plurals|game_count|one:" + encodeBase64("%1$d jeu") + ",other:" + encodeBase64("%1$d jeux");
-    const std::string en = "plurals|game_count|one:" + encodeBase64("%1$d game") + ",other:" + encodeBase64("%1$d games");
+    const std::string en =
+        "plurals|game_count|one:" + encodeBase64("%1$d game") + ",other:" + encodeBase64("%1$d games");
     const auto frItems = writeTable(dir_.path(), "s/values-fr/t", {LanguageQualifier{"fr"}}, {fr});
     const auto enItems = writeTable(dir_.path(), "s/values/t", {}, {en});
     const PluralResource games{"plurals:game_count", {frItems[0], enItems[0]}, "game_count"};

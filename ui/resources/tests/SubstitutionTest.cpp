@@ -49,7 +49,8 @@ TEST(SubstitutionTest, PlaceholderWithoutItsArgumentIsAnError) {
 }
 
 TEST(SubstitutionTest, Base64RoundTripsAndRefusesNonCanonicalText) {
-    for (const std::string& text : std::vector<std::string>{"", "a", "ab", "abc", "abcd", "Ajouter des fichiers", "日本語"}) {
+    for (const std::string& text :
+         std::vector<std::string>{"", "a", "ab", "abc", "abcd", "Ajouter des fichiers", "日本語"}) {
         EXPECT_EQ(decodeBase64(encodeBase64(text)), text);
     }
     EXPECT_EQ(encodeBase64("Add files"), "QWRkIGZpbGVz");
@@ -60,11 +61,12 @@ TEST(SubstitutionTest, Base64RoundTripsAndRefusesNonCanonicalText) {
 
 TEST(SubstitutionTest, EntriesDecodeByTheirType) {
     EXPECT_EQ(decodeStringEntry("string|action_add_files|QWRkIGZpbGVz"), StringEntry(std::string("Add files")));
-    const StringEntry plural =
-        decodeStringEntry("plurals|game_count|ONE:" + encodeBase64("%1$d game") + ",other:" + encodeBase64("%1$d games"));
-    EXPECT_EQ(plural, StringEntry(PluralTexts{{PluralCategory::ONE, "%1$d game"}, {PluralCategory::OTHER, "%1$d games"}}));
-    for (const std::string& bad : std::vector<std::string>{"string|k", "string|k|QWR", "plurals|k|lots:QQ==", "plurals|k|QQ==",
-                                  std::string("string|k|\xff\xfe")}) {
+    const StringEntry plural = decodeStringEntry("plurals|game_count|ONE:" + encodeBase64("%1$d game") +
+                                                 ",other:" + encodeBase64("%1$d games"));
+    EXPECT_EQ(plural,
+              StringEntry(PluralTexts{{PluralCategory::ONE, "%1$d game"}, {PluralCategory::OTHER, "%1$d games"}}));
+    for (const std::string& bad : std::vector<std::string>{
+             "string|k", "string|k|QWR", "plurals|k|lots:QQ==", "plurals|k|QQ==", std::string("string|k|\xff\xfe")}) {
         EXPECT_THROW(decodeStringEntry(bad), ResourceError) << bad;
     }
 }

@@ -22,7 +22,7 @@ namespace pc = platform::concurrent;
 using Log = std::shared_ptr<std::vector<std::string>>;
 
 class RuntimeTest : public pc::testing::MainThreadTest {
-protected:
+  protected:
     std::unique_ptr<Composition> composition = std::make_unique<Composition>(main);
     Log log = std::make_shared<std::vector<std::string>>();
 
@@ -30,7 +30,8 @@ protected:
     void settle() {
         for (int i = 0; i < 10; ++i) {
             main->runUntilIdle();
-            if (!composition->recomposeIfNeeded()) break;
+            if (!composition->recomposeIfNeeded())
+                break;
         }
         main->runUntilIdle();
     }
@@ -71,7 +72,8 @@ TEST_F(RuntimeTest, conditionalBranchesKeepTheirOwnSlots) {
     MutableState<bool> showFirst(true);
     std::vector<std::string> out;
     composition->setContent([&] {
-        if (showFirst.value()) Counter(out, "a");
+        if (showFirst.value())
+            Counter(out, "a");
         Counter(out, "b");
     });
     settle();
@@ -112,7 +114,8 @@ TEST_F(RuntimeTest, compositionLocalsGiveProvidedValueDefaultOrError) {
             names.push_back(LocalName.current());
         });
         names.push_back(LocalName.current());
-        CompositionLocalProvider({LocalRequired.provides(7)}, [&] { names.push_back(std::to_string(LocalRequired.current())); });
+        CompositionLocalProvider({LocalRequired.provides(7)},
+                                 [&] { names.push_back(std::to_string(LocalRequired.current())); });
         try {
             LocalRequired.current();
         } catch (const platform::errors::StateError& e) {
@@ -166,7 +169,8 @@ TEST_F(RuntimeTest, launchedEffectRestartsOnKeyChangeAndIsCancelledWhenItLeaves)
     MutableState<int> tick(0);
     composition->setContent([&] {
         tick.value();
-        if (shown.value()) LaunchedEffect(id.value(), runUntilCancelled(log, id.value()));
+        if (shown.value())
+            LaunchedEffect(id.value(), runUntilCancelled(log, id.value()));
     });
     settle();
     tick.setValue(1);
@@ -183,7 +187,8 @@ TEST_F(RuntimeTest, disposableAndSideEffectsRunInOrderAfterComposition) {
     MutableState<int> k(1);
     MutableState<bool> shown(true);
     composition->setContent([&] {
-        if (!shown.value()) return;
+        if (!shown.value())
+            return;
         int kv = k.value();
         log->push_back("compose " + std::to_string(kv));
         DisposableEffect(kv, [this, kv](DisposableEffectScope& scope) {
@@ -221,7 +226,8 @@ TEST_F(RuntimeTest, collectAsStateFollowsTheFlowAndStopsWhenItLeaves) {
     MutableState<bool> shown(true);
     std::vector<int> seen;
     composition->setContent([&] {
-        if (shown.value()) seen.push_back(collectAsState(flow.asStateFlow()).value());
+        if (shown.value())
+            seen.push_back(collectAsState(flow.asStateFlow()).value());
     });
     settle();
     EXPECT_EQ(flow.subscriptionCount(), 1u);
@@ -255,7 +261,8 @@ TEST_F(RuntimeTest, rememberSaveableComesBackFromTheRegistry) {
     MutableState<int>* counter = nullptr;
     composition->setContent([&] {
         CompositionLocalProvider({LocalSaveableStateRegistry.provides(registry)}, [&] {
-            if (shown.value()) counter = &rememberSaveable([] { return MutableState<int>(0); });
+            if (shown.value())
+                counter = &rememberSaveable([] { return MutableState<int>(0); });
         });
     });
     settle();
@@ -298,7 +305,8 @@ TEST_F(RuntimeTest, frameClockWakesWaitersWithTheFrameTime) {
 #ifndef NDEBUG
 TEST_F(RuntimeTest, aDuplicateKeyInOneListIsRejectedInDebugBuilds) {
     composition->setContent([&] {
-        for (int id : {1, 2, 1}) key(id, [] {});
+        for (int id : {1, 2, 1})
+            key(id, [] {});
     });
     EXPECT_THROW(settle(), platform::errors::StateError);
 }

@@ -73,8 +73,11 @@ TEST_F(TextLayoutTest, EveryCharacterOfMixedScriptsComesFromTheFirstFontInTheCha
 }
 
 TEST_F(TextLayoutTest, ASpanInAnotherFontAndSizeMeasuresAndDrawsAsSuch) {
-    const AnnotatedString mixed =
-        AnnotatedString::Builder().append("ab").append("CD", {.fontFamily = "font:other", .fontSize = 32.0f}).append("ef").build();
+    const AnnotatedString mixed = AnnotatedString::Builder()
+                                      .append("ab")
+                                      .append("CD", {.fontFamily = "font:other", .fontSize = 32.0f})
+                                      .append("ef")
+                                      .build();
     const TextLayoutResult result = layout(mixed);
     const int ab = layout("ab").lines[0].width;
     const int cd = layout("CD", {"font:other", 32.0f, {}}).lines[0].width;
@@ -94,8 +97,11 @@ TEST_F(TextLayoutTest, ASpanInAnotherFontAndSizeMeasuresAndDrawsAsSuch) {
 TEST_F(TextLayoutTest, OneLineWithEllipsisStaysInsideTheWidth) {
     const std::string text = "The quick brown fox jumps over the lazy dog again and again";
     for (const int width : {40, 100, 157}) {
-        const TextLayoutResult result = layoutText(
-            fonts_, {.text = text, .style = {"font:base", 16.0f, {}}, .maxWidth = width, .maxLines = 1, .overflow = TextOverflow::ELLIPSIS});
+        const TextLayoutResult result = layoutText(fonts_, {.text = text,
+                                                            .style = {"font:base", 16.0f, {}},
+                                                            .maxWidth = width,
+                                                            .maxLines = 1,
+                                                            .overflow = TextOverflow::ELLIPSIS});
         ASSERT_EQ(result.lines.size(), 1u);
         EXPECT_TRUE(result.lines[0].ellipsized);
         EXPECT_TRUE(result.didOverflowHeight);
@@ -106,7 +112,8 @@ TEST_F(TextLayoutTest, OneLineWithEllipsisStaysInsideTheWidth) {
         EXPECT_GT(last.x, 0);
     }
     // Without the ellipsis the line is cut at a word.
-    const TextLayoutResult clipped = layoutText(fonts_, {.text = text, .style = {"font:base", 16.0f, {}}, .maxWidth = 100, .maxLines = 2});
+    const TextLayoutResult clipped =
+        layoutText(fonts_, {.text = text, .style = {"font:base", 16.0f, {}}, .maxWidth = 100, .maxLines = 2});
     EXPECT_EQ(clipped.lines.size(), 2u);
     EXPECT_FALSE(clipped.lines[1].ellipsized);
 }
@@ -128,9 +135,11 @@ TEST_F(TextLayoutTest, TheLastKeptLineFillsWithTheRestOfItsParagraphUpToTheEllip
     const std::vector<std::string> texts = {
         "A rather long title for a song that never quite comes to an end at all",
         "\u0915\u093E\u0930\u0940\u0915\u093E \u0915\u0940\u0930\u093E Cafe\u0301 \U0001F3B5\U0001F3B5 "
-        "n\u0303o\u0308e\u0301 \U0001D11E\U0001D11E\U0001D11E a\u0301\u0302u\u0308 \u0915\u093E\u0915\u0940\u0915\u093E "
+        "n\u0303o\u0308e\u0301 \U0001D11E\U0001D11E\U0001D11E a\u0301\u0302u\u0308 "
+        "\u0915\u093E\u0915\u0940\u0915\u093E "
         "mmmm e\u0301e\u0301e\u0301e\u0301 \U0001F3B5 \u0915\u093E\u0930\u0940\u0915\u093E\u0930\u0940",
-        "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD \u05D6\u05D4\u05D5 \u05E9\u05D9\u05E8 \u05D0\u05E8\u05D5\u05DA "
+        "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD \u05D6\u05D4\u05D5 \u05E9\u05D9\u05E8 "
+        "\u05D0\u05E8\u05D5\u05DA "
         "\u05DE\u05D0\u05D5\u05D3 \u05E9\u05DC\u05D0 \u05E0\u05D2\u05DE\u05E8 \u05DC\u05E2\u05D5\u05DC\u05DD "
         "\u05D5\u05E2\u05D5\u05D3 \u05E7\u05E6\u05EA",
     };
@@ -157,8 +166,11 @@ TEST_F(TextLayoutTest, TheLastKeptLineFillsWithTheRestOfItsParagraphUpToTheEllip
         const std::u16string units = platform::text::toUtf16(text);
         SCOPED_TRACE("text " + std::to_string(c.text) + " width " + std::to_string(c.width) + " maxLines " +
                      std::to_string(c.maxLines));
-        const TextLayoutResult result = layoutText(fonts_, {.text = text, .style = style, .maxWidth = c.width,
-                                                            .maxLines = c.maxLines, .overflow = TextOverflow::ELLIPSIS});
+        const TextLayoutResult result = layoutText(fonts_, {.text = text,
+                                                            .style = style,
+                                                            .maxWidth = c.width,
+                                                            .maxLines = c.maxLines,
+                                                            .overflow = TextOverflow::ELLIPSIS});
         const TextLayoutResult unbounded = layoutText(fonts_, {.text = text, .style = style, .maxWidth = c.width});
         ASSERT_GT(unbounded.lines.size(), static_cast<std::size_t>(c.maxLines));
         ASSERT_EQ(result.lines.size(), static_cast<std::size_t>(c.maxLines));
@@ -220,8 +232,11 @@ TEST_F(TextLayoutTest, TextThatFitsIsNeverEllipsized) {
     // Exactly as wide as the text, wider, and two lines of it in two lines.
     for (const Case c : {Case{whole, 1}, Case{whole + 30, 1}, Case{whole - 20, 2}, Case{whole - 20, 3}}) {
         SCOPED_TRACE(std::to_string(c.width) + " " + std::to_string(c.maxLines));
-        const TextLayoutResult result = layoutText(fonts_, {.text = title, .style = style, .maxWidth = c.width,
-                                                            .maxLines = c.maxLines, .overflow = TextOverflow::ELLIPSIS});
+        const TextLayoutResult result = layoutText(fonts_, {.text = title,
+                                                            .style = style,
+                                                            .maxWidth = c.width,
+                                                            .maxLines = c.maxLines,
+                                                            .overflow = TextOverflow::ELLIPSIS});
         const TextLayoutResult plain = layoutText(fonts_, {.text = title, .style = style, .maxWidth = c.width});
         EXPECT_FALSE(result.didOverflowHeight);
         EXPECT_EQ(result.lines, plain.lines);
@@ -277,8 +292,9 @@ TEST_F(TextLayoutTest, LineHeightSpacesLinesAndSharesTheExtraByAscentAndDescent)
         EXPECT_EQ(result.lines[i].top, static_cast<int>(30 * i));
         EXPECT_EQ(result.lines[i].bottom - result.lines[i].top, 30);
         EXPECT_EQ(result.lines[i].baseline - result.lines[i].top,
-                  metrics.ascent + static_cast<int>(std::floor((30.0 - metrics.ascent - metrics.descent) * metrics.ascent /
-                                                                   (metrics.ascent + metrics.descent) + 0.5)));
+                  metrics.ascent + static_cast<int>(std::floor((30.0 - metrics.ascent - metrics.descent) *
+                                                                   metrics.ascent / (metrics.ascent + metrics.descent) +
+                                                               0.5)));
     }
     EXPECT_EQ(result.height, 90);
 }

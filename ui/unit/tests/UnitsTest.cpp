@@ -29,8 +29,8 @@ TEST(DensityTest, roundsHalvesUpAtEachScale) {
         int expectedSpPx;
     };
     const Case cases[] = {
-        {0.5_dp, 1, 1.f, 1, 1},   {1.5_dp, 1, 1.f, 2, 2}, {0.25_dp, 2, 1.f, 1, 1}, {0.75_dp, 2, 1.5f, 2, 2},
-        {-0.5_dp, 1, 1.f, 0, 0},  {2_dp, 3, 1.f, 6, 6},   {1_dp, 3, 1.5f, 3, 5},   {Dp{NAN}, 2, 1.f, 0, 0},
+        {0.5_dp, 1, 1.f, 1, 1},  {1.5_dp, 1, 1.f, 2, 2}, {0.25_dp, 2, 1.f, 1, 1}, {0.75_dp, 2, 1.5f, 2, 2},
+        {-0.5_dp, 1, 1.f, 0, 0}, {2_dp, 3, 1.f, 6, 6},   {1_dp, 3, 1.5f, 3, 5},   {Dp{NAN}, 2, 1.f, 0, 0},
     };
     for (const auto& c : cases) {
         Density d{c.density, c.fontScale};
