@@ -79,8 +79,16 @@ class ComposeTester {
     void press(input::Offset at);
     void moveTo(input::Offset at);
     void release(input::Offset at);
-    // A press and a release at the centre of the node's bounds.
+    // A press and a release at the centre of the node's visible part (inside the clipping nodes around it and the
+    // scene); throws std::runtime_error("The node is not visible") when none of it is.
     void performClick(const semantics::SemanticsNode& node);
+    // A press at `from`, a move every 10 ms along the straight line, and the release at `to` after `ms`.
+    void swipe(input::Offset from, input::Offset to, int64_t ms);
+    // Wheel notches at `at` (positive: down) with the keyboard modifiers held.
+    void scrollWheel(input::Offset at, float notches, input::KeyboardModifiers modifiers = {});
+    // Scrolls every scrolling node around `node` (one with a scroll action), innermost first, by the least that
+    // shows it; throws std::runtime_error when the node is no longer in the tree.
+    void performScrollTo(const semantics::SemanticsNode& node);
     // Runs the node's set-progress action; false when it has none or refused the value.
     bool performSetProgress(const semantics::SemanticsNode& node, float value);
     // Runs the node's custom action with this label; false when it has none.

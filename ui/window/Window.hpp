@@ -16,6 +16,7 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 union SDL_Event;
+struct SDL_MouseWheelEvent;
 
 namespace orv::ui::window {
 
@@ -64,6 +65,9 @@ class Window {
 
   private:
     void handle(const SDL_Event& event);
+    // A wheel turn, with the modifier keys held (shift scrolls sideways).
+    void handleWheel(const SDL_MouseWheelEvent& wheel);
+    static input::KeyboardModifiers keyboardModifiers();
     void syncSize();
     void present();
     void addUploadArea(const unit::IntRect& damage);

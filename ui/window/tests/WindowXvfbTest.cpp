@@ -97,17 +97,39 @@ bool runUntil(Window& window, Done done) {
     return done();
 }
 
-TEST(WindowXvfbTest, aSyntheticClickReachesAButtonTheScreenshotShowsItAndAnIdleWindowPresentsNothing) {
+void pushMotion(int x, int y, bool pressed) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.state = pressed ? SDL_BUTTON_LMASK : 0;
+    event.motion.x = x;
+    event.motion.y = y;
+    SDL_PushEvent(&event);
+}
+
+void pushWheel(int x, int y, int notchesDown) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.y = -notchesDown;
+    event.wheel.preciseY = static_cast<float>(-notchesDown);
+    event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    event.wheel.mouseX = x;
+    event.wheel.mouseY = y;
+    SDL_PushEvent(&event);
+}
+
+// Runs `body` with the demo in a 216 x 94 window at density 1 on an Xvfb of its own, once the first frame is shown.
+template <typename Body>
+void withDemoWindow(Body body) {
     XvfbServer xvfb;
     ASSERT_TRUE(xvfb.display()) << "Xvfb did not start (scripts/install-deps installs it)";
     setenv("DISPLAY", xvfb.display()->c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
-#ifdef ORV_LSAN
-    // SDL's X11 session leaves a few blocks in libraries it unloads again, and D-Bus keeps its connection cache;
-    // neither is ours, so what this thread allocates while SDL runs is not counted as a leak.
-    __lsan::ScopedDisabler sdlAllocations;
-#endif
     {
+#ifdef ORV_LSAN
+        // SDL's X11 session leaves a few blocks in libraries it unloads again, and D-Bus keeps its connection
+        // cache; neither is ours, so what this thread allocates while SDL runs is not counted as a leak.
+        __lsan::ScopedDisabler sdlAllocations;
+#endif
         auto main = std::make_shared<platform::concurrent::MainDispatcher>(
             std::make_shared<platform::concurrent::SystemClock>(), Window::wakeUp);
         demo::DemoState state;
@@ -115,6 +137,15 @@ TEST(WindowXvfbTest, aSyntheticClickReachesAButtonTheScreenshotShowsItAndAnIdleW
                       {.title = "demo", .width = 216, .height = 94, .density = 1, .background = demo::BACKGROUND});
         window.setContent([&] { demo::WindowDemo(state); });
         ASSERT_TRUE(runUntil(window, [&] { return window.presentedFrameCount() > 0; }));
+        body(window, state);
+    }
+    // All of SDL, so its D-Bus connection is shut down too (the test process ends here).
+    SDL_Quit();
+    unsetenv("DISPLAY");
+}
+
+TEST(WindowXvfbTest, aSyntheticClickReachesAButtonTheScreenshotShowsItAndAnIdleWindowPresentsNothing) {
+    withDemoWindow([](Window& window, demo::DemoState& state) {
         auto first = window.screenshot();
         ASSERT_EQ(first.width(), 216);
         ASSERT_EQ(first.height(), 94);
@@ -137,10 +168,36 @@ TEST(WindowXvfbTest, aSyntheticClickReachesAButtonTheScreenshotShowsItAndAnIdleW
         for (int turn = 0; turn < 10; ++turn)
             ASSERT_TRUE(window.runOnce(20));
         EXPECT_EQ(window.presentedFrameCount(), presented);
-    }
-    // All of SDL, so its D-Bus connection is shut down too (the test process ends here).
-    SDL_Quit();
-    unsetenv("DISPLAY");
+    });
+}
+
+// The row a pixel row of the column's viewport shows.
+graphics::Color rowColorAt(const demo::DemoState& state, int y) {
+    int row = (y - demo::COLUMN.top + state.column.value()) / demo::ROW_HEIGHT;
+    return row % 2 ? demo::ODD_ROW : demo::EVEN_ROW;
+}
+
+TEST(WindowXvfbTest, theLongColumnScrollsByTheWheelAndByADrag) {
+    withDemoWindow([](Window& window, demo::DemoState& state) {
+        int x = (demo::COLUMN.left + demo::COLUMN.right) / 2;
+        EXPECT_EQ(window.screenshot().pixel(x, 12), demo::EVEN_ROW);
+
+        pushWheel(x, 20, 1);
+        ASSERT_TRUE(runUntil(window, [&] { return state.column.value() == 48; })) << "48 px a notch";
+        ASSERT_TRUE(runUntil(window, [&] { return window.screenshot().pixel(x, 12) == rowColorAt(state, 12); }));
+        EXPECT_EQ(rowColorAt(state, 12), demo::ODD_ROW);
+
+        // 20 px up: 12 past the slop.
+        pushButton(SDL_MOUSEBUTTONDOWN, x, 34);
+        pushMotion(x, 24, true);
+        pushMotion(x, 14, true);
+        pushButton(SDL_MOUSEBUTTONUP, x, 14);
+        ASSERT_TRUE(runUntil(window, [&] { return state.column.value() >= 60; }));
+        ASSERT_TRUE(runUntil(window, [&] { return !window.scene().needsFrame(); }));
+        EXPECT_GE(state.column.value(), 60);
+        ASSERT_TRUE(runUntil(window, [&] { return window.screenshot().pixel(x, 12) == rowColorAt(state, 12); }));
+        EXPECT_EQ(state.firstClicks.peek(), 0);
+    });
 }
 
 }  // namespace
