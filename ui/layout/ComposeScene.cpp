@@ -4,16 +4,17 @@
 // reusing the nodes that keep their shape. render() first wakes the coroutines waiting for a frame and runs the main
 // dispatcher's pending tasks (so their state writes land in this frame). Then, up to a bound, it recomposes while
 // the composition is invalid (which re-emits the tree under root_) and lays out while a recomposition happened or
-// layout is invalid; layout may write state read by composition (BoxWithConstraints, onSizeChanged callbacks), hence
-// the loop. Last it draws when drawing is invalid. After the last layout pass, attached elements (pointer input) get
-// their bounds and their states, kept in the nodes' memory; a state whose element left its chain position is
-// dropped. Whether a frame is needed is read from the composition's invalid phases and the frame clock's waiters;
-// the composition's invalidation callback is left to the window host (to wake its loop).
+// layout is invalid; layout may write state read by composition (BoxWithConstraints, onSizeChanged and
+// onGloballyPositioned callbacks), hence the loop. Last it draws when drawing is invalid. After the last layout pass,
+// attached elements (pointer input) get their bounds and their states, kept in the nodes' memory; a state whose element
+// left its chain position is dropped. Whether a frame is needed is read from the composition's invalid phases and the
+// frame clock's waiters; the composition's invalidation callback is left to the window host (to wake its loop).
 #include "ui/layout/ComposeScene.hpp"
 
 #include <algorithm>
 
 #include "ui/layout/Box.hpp"
+#include "ui/layout/GloballyPositioned.hpp"
 #include "ui/layout/Layout.hpp"
 
 namespace orv::ui::layout {
@@ -99,6 +100,7 @@ bool ComposeScene::render(int64_t frameTimeMs) {
             layoutNeeded_ = false;
             composition_->observe(runtime::Phase::LAYOUT, [this] { measureAndPlace(); });
             reportSizes(*root_);
+            reportGlobalPositions(*root_);
             work = true;
             laidOut = true;
         }

@@ -24,7 +24,7 @@ namespace orv::ui::layout {
 // own content); parent data goes to the parent.
 class ModifierElement {
   public:
-    enum class Kind { LAYOUT, DRAW, PARENT_DATA, SIZE_CHANGED, SEMANTICS, POINTER_INPUT };
+    enum class Kind { LAYOUT, DRAW, PARENT_DATA, SIZE_CHANGED, SEMANTICS, POINTER_INPUT, GLOBALLY_POSITIONED };
     // What a plain-value element is made of (its maker and its arguments' bits), so that the same element made
     // again by a recomposition is known to act the same. Type 0: no value key (functions inside).
     struct ValueKey {
