@@ -41,9 +41,7 @@ void ComposeScene::setContent(std::function<void()> content) {
         root.reuse(Modifier(), rootPolicy_);
         {
             detail::NodeParentScope scope(root, options_.density);
-            runtime::CompositionLocalProvider(
-                {LocalDensity.provides(options_.density), runtime::LocalWindowVisible.provides(windowVisible_)},
-                content_);
+            runtime::CompositionLocalProvider({LocalDensity.provides(options_.density)}, content_);
         }
         root.finishComposition();
     });

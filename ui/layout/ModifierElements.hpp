@@ -98,6 +98,8 @@ struct SemanticsConfiguration {
     std::optional<std::string> stateDescription;
     std::optional<Role> role;
     std::optional<bool> selected;
+    // The node's children are one set of mutually exclusive choices (a row of tabs or segments).
+    bool selectableGroup = false;
     // Disabled nodes do not act on clicks; everything is enabled unless it says otherwise.
     bool disabled = false;
     std::optional<ProgressBarRangeInfo> progressBarRangeInfo;
