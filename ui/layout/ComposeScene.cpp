@@ -152,10 +152,12 @@ bool paints(const ModifierElement& e) {
     using K = ModifierElement::Kind;
     return e.kind() == K::DRAW || e.kind() == K::LAYOUT || e.kind() == K::PARENT_DATA;
 }
-// A drawing element made of functions may paint outside its node's bounds, so no area covers its change.
+// A drawing element made of functions may paint outside its node's bounds (unless it clips), so no area covers its
+// change.
 bool unbounded(const std::vector<std::shared_ptr<const ModifierElement>>& elements) {
     for (const auto& e : elements) {
-        if (e->kind() == ModifierElement::Kind::DRAW && e->valueKey().type == 0)
+        if (e->kind() == ModifierElement::Kind::DRAW && e->valueKey().type == 0 &&
+            !static_cast<const DrawModifierElement&>(*e).paintsWithinBounds())
             return true;
     }
     return false;

@@ -73,6 +73,8 @@ class DrawModifierElement : public ModifierElement {
     DrawModifierElement() : ModifierElement(Kind::DRAW) {}
     // Draws around scope.drawContent(), which must be called at most once.
     virtual void draw(ContentDrawScope& scope) const = 0;
+    // Whether what it paints stays inside its size (it clips), so a change of it damages no more than its bounds.
+    virtual bool paintsWithinBounds() const { return false; }
 };
 
 class ParentDataElement : public ModifierElement {

@@ -5,6 +5,8 @@
 
 #include "ui/foundation/Canvas.hpp"
 #include "ui/layout/Box.hpp"
+#include "ui/layout/RowColumn.hpp"
+#include "ui/runtime/MutableState.hpp"
 #include "ui/test/ComposeTester.hpp"
 
 namespace orv::ui::foundation {
@@ -44,6 +46,25 @@ TEST(CanvasComposableTest, aSixByFourDpCanvasAtDensityTwoPaintsOnlyWhatItsDrawFi
         "................\n";
     EXPECT_EQ(test::asciiPicture(tester.captureToImage(), {{Color::RED, 'r'}, {Color::BLUE, 'b'}, {Color::GREEN, 'g'}}),
               expected);
+}
+
+// A canvas made again by a recomposition (a new drawing function) repaints only its own area.
+TEST(CanvasComposableTest, aRecomposedCanvasDamagesOnlyItsBounds) {
+    ComposeTester tester({.width = 12, .height = 4, .background = Color::WHITE});
+    runtime::MutableState<Color> color(Color::RED);
+    tester.setContent([&] {
+        layout::Row([&] {
+            layout::Box(Modifier().size(4_dp).background(Color::BLUE));
+            layout::Spacer(Modifier().width(4_dp));
+            Color now = color.value();
+            Canvas(Modifier().size(2_dp), [now](layout::DrawScope& scope) { scope.drawRect(now); });
+        });
+    });
+    color.setValue(Color::GREEN);
+    tester.waitForIdle();
+    EXPECT_EQ(tester.scene().lastDamage(), (unit::IntRect{8, 0, 10, 2}));
+    EXPECT_EQ(tester.captureToImage().pixel(9, 1), Color::GREEN);
+    EXPECT_EQ(tester.captureToImage().pixel(0, 0), Color::BLUE);
 }
 
 }  // namespace
