@@ -79,8 +79,9 @@ TEST(SizingModifierTest, aspectRatioAndWrapContentTable) {
     EXPECT_THROW(aspectRatio(-1.f), std::invalid_argument);
 }
 
-struct Fills {
-    bool operator==(const Fills&) const = default;
+// A marker of another type: ids of different types never match.
+struct Header {
+    bool operator==(const Header&) const = default;
 };
 
 TEST(SizingModifierTest, aCustomLayoutFindsTheChildMarkedWithItsLayoutId) {
@@ -95,7 +96,7 @@ TEST(SizingModifierTest, aCustomLayoutFindsTheChildMarkedWithItsLayoutId) {
                 int used = 0;
                 std::vector<Placeable*> placed(children.size(), nullptr);
                 for (size_t i = 0; i < children.size(); ++i) {
-                    if (hasLayoutId(*children[i], Fills{})) {
+                    if (hasLayoutId(*children[i], "fills")) {
                         foundAt.push_back(static_cast<int>(i));
                         continue;
                     }
@@ -113,8 +114,8 @@ TEST(SizingModifierTest, aCustomLayoutFindsTheChildMarkedWithItsLayoutId) {
                 });
             },
             [] {
-                Box(Modifier().size(50_dp, 10_dp));
-                Box(Modifier().then(layoutId(Fills{})).testTag("fills"));
+                Box(Modifier().then(layoutId(Header{})).size(50_dp, 10_dp));
+                Box(Modifier().then(layoutId("fills")).testTag("fills"));
                 Box(Modifier().then(layoutId(std::string("other"))).size(50_dp, 20_dp));
             });
     });
