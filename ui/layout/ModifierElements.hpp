@@ -25,7 +25,7 @@ namespace orv::ui::layout {
 // own content); parent data goes to the parent.
 class ModifierElement {
   public:
-    enum class Kind { LAYOUT, DRAW, PARENT_DATA, SIZE_CHANGED, SEMANTICS, POINTER_INPUT };
+    enum class Kind { LAYOUT, DRAW, PARENT_DATA, SIZE_CHANGED, SEMANTICS, POINTER_INPUT, GLOBALLY_POSITIONED };
     // What a plain-value element is made of (its maker and its arguments' bits), so that the same element made
     // again by a recomposition is known to act the same. Type 0: no value key (functions inside).
     struct ValueKey {
@@ -76,6 +76,8 @@ class DrawModifierElement : public ModifierElement {
     virtual void draw(ContentDrawScope& scope) const = 0;
     // Whether the content is cut to the bounds: then what lies outside is neither seen nor hit.
     virtual bool clipsToBounds() const { return false; }
+    // Whether what it paints stays inside its size (it clips), so a change of it damages no more than its bounds.
+    virtual bool paintsWithinBounds() const { return false; }
 };
 
 class ParentDataElement : public ModifierElement {
@@ -101,6 +103,8 @@ struct SemanticsConfiguration {
     std::optional<std::string> stateDescription;
     std::optional<Role> role;
     std::optional<bool> selected;
+    // The node's children are one set of mutually exclusive choices (a row of tabs or segments).
+    bool selectableGroup = false;
     // Disabled nodes do not act on clicks; everything is enabled unless it says otherwise.
     bool disabled = false;
     std::optional<ProgressBarRangeInfo> progressBarRangeInfo;

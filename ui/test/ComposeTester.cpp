@@ -1,6 +1,7 @@
-// ComposeTester: owns a test main dispatcher and a scene. waitForIdle() alternates runUntilIdle() and render()
-// at the current virtual time until neither has work; advanceFrame() moves the clock first. Destruction disposes
-// the scene (effects cancelled) and drains what the cancellation left to run.
+// ComposeTester: owns a test main dispatcher, a scene and the window environment its content gets. waitForIdle()
+// alternates runUntilIdle() and render() at the current virtual time until neither has work; advanceFrame() moves
+// the clock first. Destruction closes the window (its lifecycle ends), disposes the scene (effects cancelled) and
+// drains what the cancellation left to run.
 #include "ui/test/ComposeTester.hpp"
 
 #include <stdexcept>
@@ -18,14 +19,13 @@ ComposeTester::ComposeTester(ComposeTestOptions options)
           main_, layout::SceneOptions{options.width, options.height, options.density, options.background})) {}
 
 ComposeTester::~ComposeTester() {
+    environment_.windowLifecycle().close();
     scene_.reset();
     main_->runUntilIdle();
 }
 
 void ComposeTester::setContent(std::function<void()> content) {
-    scene_->setContent([this, content = std::move(content)] {
-        runtime::CompositionLocalProvider({input::LocalBackDispatcher.provides(&back_)}, content);
-    });
+    scene_->setContent([this, content = std::move(content)] { environment_.provideLocals(content); });
     waitForIdle();
 }
 
@@ -44,7 +44,17 @@ void ComposeTester::waitForIdle() {
 }
 
 void ComposeTester::setWindowVisible(bool visible) {
-    scene_->setWindowVisible(visible);
+    environment_.windowLifecycle().setShown(visible);
+    waitForIdle();
+}
+
+void ComposeTester::setWindowFocused(bool focused) {
+    environment_.windowLifecycle().setFocused(focused);
+    waitForIdle();
+}
+
+void ComposeTester::setSystemDarkTheme(bool dark) {
+    environment_.setSystemDarkTheme(dark);
     waitForIdle();
 }
 
@@ -273,7 +283,7 @@ bool ComposeTester::performCustomAction(const semantics::SemanticsNode& node, co
 }
 
 bool ComposeTester::pressBack() {
-    bool taken = back_.onBackPressed();
+    bool taken = environment_.backDispatcher().onBackPressed();
     waitForIdle();
     return taken;
 }

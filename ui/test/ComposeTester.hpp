@@ -9,10 +9,12 @@
 
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "ui/graphics/ImageBitmap.hpp"
+#include "ui/host/WindowEnvironment.hpp"
 #include "ui/input/BackHandler.hpp"
 #include "ui/input/PointerInputDispatcher.hpp"
 #include "ui/layout/ComposeScene.hpp"
 #include "ui/semantics/SemanticsNode.hpp"
+#include "ui/test/RecordingHapticFeedback.hpp"
 
 namespace orv::ui::test {
 
@@ -34,7 +36,9 @@ struct SemanticsNodeInfo {
 enum class TextMatch { EXACT, SUBSTRING };
 
 // The headless harness: a scene on a main dispatcher with a virtual clock; no display. Frames happen only when
-// the test asks (waitForIdle, advanceFrame, advanceTimeBy). Thread affinity: the test's thread.
+// the test asks (waitForIdle, advanceFrame, advanceTimeBy). The content gets what the window host gives its content
+// (host::WindowEnvironment): a window shown and focused, a light appearance and haptic feedback that records.
+// Thread affinity: the test's thread.
 class ComposeTester {
   public:
     explicit ComposeTester(ComposeTestOptions options = {});
@@ -50,6 +54,13 @@ class ComposeTester {
     // Hides or shows the window the content is in (as the window host does on minimise and restore), then waits
     // for idle.
     void setWindowVisible(bool visible);
+    // Takes the keyboard focus from the window or gives it back (the lifecycle goes STARTED or RESUMED while
+    // shown), then waits for idle.
+    void setWindowFocused(bool focused);
+    // Switches the desktop's dark appearance the content reads, then waits for idle.
+    void setSystemDarkTheme(bool dark);
+    lifecycle::Lifecycle& lifecycle() { return environment_.lifecycle(); }
+    const RecordingHapticFeedback& hapticFeedback() const { return haptics_; }
     // Moves the clock one frame interval and renders a frame.
     void advanceFrame();
     // Moves the clock by `ms` in frame steps, rendering a frame at each.
@@ -95,7 +106,7 @@ class ComposeTester {
     bool performCustomAction(const semantics::SemanticsNode& node, const std::string& label);
     // A back press (Escape); returns whether a handler took it.
     bool pressBack();
-    input::BackDispatcher& backDispatcher() { return back_; }
+    input::BackDispatcher& backDispatcher() { return environment_.backDispatcher(); }
     // The main dispatcher as a handle, for collecting flows in tests.
     std::shared_ptr<platform::concurrent::MainDispatcher> sharedDispatcher() const { return main_; }
 
@@ -116,7 +127,8 @@ class ComposeTester {
     std::unique_ptr<layout::ComposeScene> scene_;
     std::unique_ptr<input::PointerInputDispatcher> pointerInput_ =
         std::make_unique<input::PointerInputDispatcher>(*scene_);
-    input::BackDispatcher back_;
+    RecordingHapticFeedback haptics_;
+    host::WindowEnvironment environment_{true, true, haptics_};
     input::Offset mousePosition_;
     bool mousePressed_ = false;
 };

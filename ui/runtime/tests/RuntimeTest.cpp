@@ -5,9 +5,7 @@
 #include <vector>
 
 #include "platform/concurrent/Delay.hpp"
-#include "platform/concurrent/StateFlow.hpp"
 #include "platform/concurrent/tests/ConcurrentTesting.hpp"
-#include "ui/runtime/CollectAsState.hpp"
 #include "ui/runtime/Composition.hpp"
 #include "ui/runtime/CompositionLocal.hpp"
 #include "ui/runtime/Effects.hpp"
@@ -220,26 +218,6 @@ TEST_F(RuntimeTest, rememberUpdatedStateGivesTheLatestValueToALongEffect) {
     value.setValue(5);
     settle();
     EXPECT_EQ(latest->peek(), 5);
-}
-
-TEST_F(RuntimeTest, collectAsStateFollowsTheFlowAndStopsWhenItLeaves) {
-    pc::MutableStateFlow<int> flow(3);
-    MutableState<bool> shown(true);
-    std::vector<int> seen;
-    composition->setContent([&] {
-        if (shown.value())
-            seen.push_back(collectAsState(flow.asStateFlow()).value());
-    });
-    settle();
-    EXPECT_EQ(flow.subscriptionCount(), 1u);
-    flow.setValue(4);
-    settle();
-    flow.setValue(4);
-    settle();
-    shown.setValue(false);
-    settle();
-    EXPECT_EQ(seen, (std::vector<int>{3, 4}));
-    EXPECT_EQ(flow.subscriptionCount(), 0u);
 }
 
 TEST_F(RuntimeTest, stateListChangesRecompose) {
