@@ -11,6 +11,7 @@
 #include "platform/concurrent/CancelledError.hpp"
 #include "platform/concurrent/First.hpp"
 #include "platform/concurrent/FlowOperators.hpp"
+#include "platform/concurrent/ScopedState.hpp"
 #include "platform/concurrent/WithContext.hpp"
 #include "platform/text/LowerCase.hpp"
 
@@ -27,21 +28,6 @@ using core::userdata::Favorites;
 using core::userdata::FavoritesBackupException;
 using core::userdata::FavoritesBackupFile;
 using TrackAnswers = std::vector<std::optional<PlayableTrack>>;
-
-// Shows the job in `working` while it lives; absent again on every way out.
-class Showing {
-  public:
-    Showing(const concurrent::MutableStateFlow<std::optional<BackupWork>>& working, BackupWork work)
-        : working_(working) {
-        working_.setValue(work);
-    }
-    Showing(const Showing&) = delete;
-    Showing& operator=(const Showing&) = delete;
-    ~Showing() { working_.setValue(std::nullopt); }
-
-  private:
-    const concurrent::MutableStateFlow<std::optional<BackupWork>>& working_;
-};
 
 // The catalog's answer for each track, asked one after the other.
 TrackAnswers playableTracks(core::catalogdata::CatalogRepository& catalog, const std::vector<Favorite>& tracks,
@@ -87,7 +73,7 @@ Task<void> FavoritesBackup::restore(std::shared_ptr<BackupFile> file) {
 
 Task<void> FavoritesBackup::run(BackupWork work, Task<BackupOutcome> job) {
     const concurrent::AsyncMutex::Guard turn = co_await mutex_.lock();
-    const Showing showing(working_, work);
+    const concurrent::ScopedState<std::optional<BackupWork>> showing(working_, work, std::nullopt);
     const std::string what = "Favorites " + platform::text::lowercase(nameOf(work)) + " failed";
     try {
         lastOutcome_.setValue(co_await std::move(job));

@@ -14,10 +14,9 @@
 #include "core/userdata/FavoritesBackupFile.hpp"
 #include "core/userdata/UnsavedFavoritesRepository.hpp"
 #include "favorites/FavoritesBackup.hpp"
+#include "favorites/tests/MemoryBackupFile.hpp"
 #include "platform/concurrent/CancelledError.hpp"
-#include "platform/concurrent/MainDispatcher.hpp"
-#include "platform/concurrent/Scope.hpp"
-#include "platform/concurrent/UncaughtErrors.hpp"
+#include "platform/concurrent/tests/ConcurrentTesting.hpp"
 #include "platform/files/IoError.hpp"
 
 namespace orv::favorites {
@@ -32,59 +31,16 @@ using core::userdata::FavoritesBackupFile;
 using Saved = backup_outcome::Saved;
 using Restored = backup_outcome::Restored;
 using Failed = backup_outcome::Failed;
+using MemoryFile = testing::MemoryBackupFile;
 
-// A file in memory. `failure` is thrown by the next read or write; `onCall` runs at the start of each call.
-class MemoryFile final : public BackupFile {
-  public:
-    explicit MemoryFile(std::string text = "") : content(text.begin(), text.end()) {}
-
-    std::vector<std::uint8_t> read(std::size_t maxBytes, std::stop_token) override {
-        call();
-        readLimit = maxBytes;
-        return content;
-    }
-    void write(std::span<const std::uint8_t> bytes, std::stop_token) override {
-        call();
-        content.assign(bytes.begin(), bytes.end());
-    }
-    std::string text() const { return {content.begin(), content.end()}; }
-
-    std::vector<std::uint8_t> content;
-    std::exception_ptr failure;
-    std::function<void()> onCall;
-    std::optional<std::size_t> readLimit;
-
-  private:
-    void call() {
-        if (onCall)
-            onCall();
-        if (failure)
-            std::rethrow_exception(failure);
-    }
-};
-
-class FavoritesBackupTest : public ::testing::Test {
+class FavoritesBackupTest : public concurrent::testing::MainThreadTest {
   protected:
-    std::vector<std::string> uncaught;
-    std::shared_ptr<concurrent::MainDispatcher> main = concurrent::MainDispatcher::forTests();
-    std::unique_ptr<concurrent::Scope> scope = std::make_unique<concurrent::Scope>("the app scope", main);
     std::shared_ptr<core::userdata::UnsavedFavoritesRepository> favorites =
         std::make_shared<core::userdata::UnsavedFavoritesRepository>([] { return 0; });
     std::shared_ptr<core::catalogdata::testing::FakeCatalogRepository> catalog =
         std::make_shared<core::catalogdata::testing::FakeCatalogRepository>();
     std::shared_ptr<catalog::testing::RecordingLog> log = std::make_shared<catalog::testing::RecordingLog>();
     FavoritesBackup backup{favorites, catalog, [] { return std::int64_t{1'700'000'000'000}; }, log, main};
-
-    FavoritesBackupTest() {
-        concurrent::setUncaughtErrorHandler([this](std::string_view where, std::exception_ptr error) {
-            uncaught.push_back(std::string(where) + ": " + concurrent::describeError(error));
-        });
-    }
-    ~FavoritesBackupTest() override {
-        scope.reset();
-        main->runUntilIdle();
-        concurrent::setUncaughtErrorHandler({});
-    }
 
     void run(concurrent::Task<void> job) {
         scope->launch(std::move(job));
@@ -241,7 +197,7 @@ TEST_F(FavoritesBackupTest, FailuresBecomeOutcomesAndChangeNoFavorite) {
         ASSERT_EQ(log->lines().size(), logged + 1);
         EXPECT_EQ(log->lines().back(), c.logLine);
     }
-    EXPECT_TRUE(uncaught.empty());
+    EXPECT_TRUE(errors.messages().empty());
 }
 
 TEST_F(FavoritesBackupTest, ACancelledWriteKeepsTheLastOutcome) {
@@ -254,7 +210,7 @@ TEST_F(FavoritesBackupTest, ACancelledWriteKeepsTheLastOutcome) {
     EXPECT_EQ(backup.lastOutcome().value(), BackupOutcome(Saved{0}));
     EXPECT_EQ(backup.working().value(), std::nullopt);
     EXPECT_TRUE(log->lines().empty());
-    EXPECT_TRUE(uncaught.empty());
+    EXPECT_TRUE(errors.messages().empty());
 
     // The lock is free again.
     favorites->addAll(Favorites{{{"g", 1}}, {}});
