@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -66,10 +67,15 @@ class Reader {
     }
 
     Element read() {
-        // MAX_BYTES keeps the length far inside an int.
+        // parse() keeps the length to MAX_BYTES, far inside an int.
         static_assert(FavoritesBackupFile::MAX_BYTES < INT_MAX);
-        if (XML_Parse(parser_.get(), text_.data(), static_cast<int>(text_.size()), XML_TRUE) != XML_STATUS_OK)
-            FavoritesBackupFile::notABackup(refusal_ ? *refusal_ : reasonOf(XML_GetErrorCode(parser_.get())));
+        if (XML_Parse(parser_.get(), text_.data(), static_cast<int>(text_.size()), XML_TRUE) != XML_STATUS_OK) {
+            const XML_Error error = XML_GetErrorCode(parser_.get());
+            // Running out of memory says nothing about the file.
+            if (error == XML_ERROR_NO_MEMORY)
+                throw std::bad_alloc();
+            FavoritesBackupFile::notABackup(refusal_ ? *refusal_ : reasonOf(error));
+        }
         if (!root_)
             FavoritesBackupFile::notABackup("'<'" + at());
         return std::move(*root_);
@@ -228,6 +234,8 @@ class Reader {
 }  // namespace
 
 Element FavoritesBackupFile::parse(std::string_view text) {
+    if (text.size() > MAX_BYTES)
+        notABackup(std::to_string(text.size()) + " bytes");
     return Reader(text).read();
 }
 
