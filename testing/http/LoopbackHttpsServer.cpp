@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <stdexcept>
 
 namespace orv::testing::http {
@@ -79,6 +80,9 @@ LoopbackHttpsServer::LoopbackHttpsServer(ServerCertificate certificate)
     if (port_ <= 0)
         throw std::runtime_error("Could not listen on 127.0.0.1");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // stop() does nothing before the accept loop runs, so the server is not handed out before.
+    while (!server_->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     plain_ = std::make_unique<detail::TcpListener>([](int, const std::atomic<bool>&) {});
 }
 

@@ -2,16 +2,12 @@
 
 #include "platform/concurrent/CancelledError.hpp"
 #include "platform/http/HttpError.hpp"
+#include "testing/http/ClosedPort.hpp"
 #include "testing/http/LoopbackHttpsServer.hpp"
 #include "testing/http/RawHttpsResponder.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <future>
 #include <string>
@@ -20,6 +16,7 @@
 namespace orv::platform::http {
 namespace {
 
+using testing::http::closedPort;
 using testing::http::LoggedRequest;
 using testing::http::LoopbackHttpsServer;
 using testing::http::LoopbackReply;
@@ -209,19 +206,9 @@ TEST(CurlHttpClientTest, AStalledBodyEndsAtTheInactivityLimit) {
 }
 
 TEST(CurlHttpClientTest, AClosedPortIsAConnectError) {
-    // A port that was free a moment ago and has no listener now.
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    ::close(probe);
     CurlHttpClient client(trustingOptions());
 
-    const Streamed streamed =
-        streamFrom(client, {.url = "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x"});
+    const Streamed streamed = streamFrom(client, {.url = "https://127.0.0.1:" + std::to_string(closedPort()) + "/x"});
 
     EXPECT_EQ(streamed.error, HttpErrorKind::CONNECT);
 }
