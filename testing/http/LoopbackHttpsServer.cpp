@@ -39,7 +39,7 @@ LoopbackHttpsServer::LoopbackHttpsServer(ServerCertificate certificate)
             requests_.push_back(logged);
         }
         // Shared with the content providers, which run after this handler has returned.
-        auto reply = std::make_shared<const LoopbackReply>(answer(logged));
+        const std::shared_ptr<const LoopbackReply> reply = answer(logged);
         response.status = reply->status;
         std::string type = "application/octet-stream";
         for (const auto& [name, value] : reply->headers) {
@@ -97,12 +97,16 @@ const std::string& LoopbackHttpsServer::authorityPem() {
 }
 
 void LoopbackHttpsServer::reply(const std::string& path, LoopbackReply reply) {
-    handle(path, [reply = std::move(reply)](const LoggedRequest&) { return reply; });
+    auto shared = std::make_shared<const LoopbackReply>(std::move(reply));
+    std::lock_guard lock(mutex_);
+    answerers_[path] = [shared](const LoggedRequest&) { return shared; };
 }
 
 void LoopbackHttpsServer::handle(const std::string& path, Handler handler) {
     std::lock_guard lock(mutex_);
-    handlers_[path] = std::move(handler);
+    answerers_[path] = [handler = std::move(handler)](const LoggedRequest& request) {
+        return std::make_shared<const LoopbackReply>(handler(request));
+    };
 }
 
 void LoopbackHttpsServer::redirect(const std::string& path, const std::string& location) {
@@ -122,16 +126,16 @@ std::vector<LoggedRequest> LoopbackHttpsServer::requests() const {
     return requests_;
 }
 
-LoopbackReply LoopbackHttpsServer::answer(const LoggedRequest& request) {
-    Handler handler;
+std::shared_ptr<const LoopbackReply> LoopbackHttpsServer::answer(const LoggedRequest& request) {
+    Answerer answerer;
     {
         std::lock_guard lock(mutex_);
-        const auto found = handlers_.find(request.path);
-        if (found == handlers_.end())
-            return {.status = 404, .body = "Not found"};
-        handler = found->second;
+        const auto found = answerers_.find(request.path);
+        if (found == answerers_.end())
+            return std::make_shared<const LoopbackReply>(LoopbackReply{.status = 404, .body = "Not found"});
+        answerer = found->second;
     }
-    return handler(request);
+    return answerer(request);
 }
 
 }  // namespace orv::testing::http

@@ -72,7 +72,10 @@ class LoopbackHttpsServer {
     void release() { stall_.release(); }
 
   private:
-    LoopbackReply answer(const LoggedRequest& request);
+    // Replies are shared, not copied, with the content providers that send them (a body may be large).
+    using Answerer = std::function<std::shared_ptr<const LoopbackReply>(const LoggedRequest&)>;
+
+    std::shared_ptr<const LoopbackReply> answer(const LoggedRequest& request);
 
     std::unique_ptr<httplib::SSLServer> server_;
     int port_ = 0;
@@ -80,8 +83,8 @@ class LoopbackHttpsServer {
     std::atomic<bool> stopping_{false};
     detail::StallGate stall_;
     mutable std::mutex mutex_;
-    std::map<std::string, Handler> handlers_;  // guarded by mutex_
-    std::vector<LoggedRequest> requests_;      // guarded by mutex_
+    std::map<std::string, Answerer> answerers_;  // guarded by mutex_
+    std::vector<LoggedRequest> requests_;        // guarded by mutex_
     std::unique_ptr<detail::TcpListener> plain_;
 };
 
