@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <stdexcept>
 
 namespace orv::testing::http {
@@ -80,6 +81,9 @@ std::string rawAnswer(int status, const std::vector<std::pair<std::string, std::
 
 RawHttpsResponder::RawHttpsResponder(Handler handler, ServerCertificate certificate)
     : handler_(std::move(handler)), context_(SSL_CTX_new(TLS_server_method()), SSL_CTX_free) {
+    // OpenSSL writes to the socket without MSG_NOSIGNAL: a client that hangs up during an answer must not end the
+    // test program with SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     if (!context_ || !detail::useCertificate(*context_, certificateFor(certificate)))
         throw std::runtime_error("Could not set up the test server's TLS");
     listener_ = std::make_unique<detail::TcpListener>(

@@ -201,7 +201,9 @@ TEST(CurlHttpClientTest, AStalledBodyEndsAtTheInactivityLimit) {
     const Streamed streamed = streamFrom(client, {.url = server.url("/stall")});
 
     EXPECT_EQ(streamed.error, HttpErrorKind::TIMEOUT);
-    EXPECT_EQ(streamed.body, std::string(1000, 's'));
+    // Nothing after the stall point (a loaded machine may not even deliver all before it in 300 ms).
+    EXPECT_LE(streamed.body.size(), 1000u);
+    EXPECT_EQ(streamed.body, std::string(streamed.body.size(), 's'));
     server.release();
 }
 
