@@ -78,3 +78,14 @@ if(NOT TARGET SDBusCpp::sdbus-c++)
 endif()
 find_program(ORV_DBUS_RUN_SESSION dbus-run-session REQUIRED)
 # --- end of desktop media controls ---
+
+# --- Network: libcurl for the one HTTP client (CURL::libcurl); cpp-httplib and OpenSSL for the tests' loopback
+#     HTTPS servers (Orv::httplib, OpenSSL::SSL) ---
+find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED COMPONENTS SSL Crypto)
+if(NOT TARGET Orv::httplib)
+  pkg_check_modules(ORV_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+  add_library(Orv::httplib INTERFACE IMPORTED)
+  target_link_libraries(Orv::httplib INTERFACE PkgConfig::ORV_HTTPLIB)
+endif()
+# --- end of network ---
