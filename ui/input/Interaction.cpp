@@ -8,6 +8,11 @@ MutableInteractionSource::MutableInteractionSource() : impl_(std::make_shared<Im
 
 void MutableInteractionSource::emit(const Interaction& interaction) const {
     auto& open = impl_->openPresses;
+    if (interaction.kind == Interaction::Kind::FOCUS || interaction.kind == Interaction::Kind::UNFOCUS) {
+        impl_->focused.setValue(interaction.kind == Interaction::Kind::FOCUS);
+        impl_->flow.tryEmit(interaction);
+        return;
+    }
     if (interaction.kind == Interaction::Kind::PRESS) {
         open.push_back(interaction.pressId);
     } else {

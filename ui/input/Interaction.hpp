@@ -9,10 +9,10 @@
 
 namespace orv::ui::input {
 
-// What happened to a pressable element: a press, then its release (a click) or its cancellation. A release or
-// cancel carries the id of the press it ends.
+// What happened to an element: a press, then its release (a click) or its cancellation (a release or cancel
+// carries the id of the press it ends); or it gained (FOCUS) or lost (UNFOCUS) the focus.
 struct Interaction {
-    enum class Kind { PRESS, RELEASE, CANCEL };
+    enum class Kind { PRESS, RELEASE, CANCEL, FOCUS, UNFOCUS };
     Kind kind = Kind::PRESS;
     uint64_t pressId = 0;
     Offset pressPosition{};
@@ -32,6 +32,9 @@ class MutableInteractionSource {
     platform::concurrent::Flow<Interaction> interactions() const { return impl_->flow.asFlow(); }
     // Observable: whether a press is under way (pressed and neither released nor cancelled).
     bool isPressed() const { return impl_->pressCount.value() > 0; }
+    // Observable: whether the element has the focus (a FOCUS not yet followed by UNFOCUS).
+    bool isFocused() const { return impl_->focused.value(); }
+    runtime::State<bool> focusedState() const { return impl_->focused; }
     // A press id unique within this source.
     uint64_t nextPressId() const { return ++impl_->lastPressId; }
     bool operator==(const MutableInteractionSource& other) const { return impl_ == other.impl_; }
@@ -40,6 +43,7 @@ class MutableInteractionSource {
     struct Impl {
         platform::concurrent::MutableSharedFlow<Interaction> flow;
         runtime::MutableState<int> pressCount{0};
+        runtime::MutableState<bool> focused{false};
         std::vector<uint64_t> openPresses;
         uint64_t lastPressId = 0;
     };
