@@ -9,8 +9,11 @@
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "ui/graphics/ImageBitmap.hpp"
 #include "ui/input/BackHandler.hpp"
+#include "ui/input/Focus.hpp"
+#include "ui/input/KeyInput.hpp"
 #include "ui/input/PointerInputDispatcher.hpp"
 #include "ui/layout/ComposeScene.hpp"
+#include "ui/window/SdlInput.hpp"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -30,12 +33,13 @@ struct WindowOptions {
     graphics::Color background = graphics::Color::BLACK;
 };
 
-// One resizable SDL window showing a scene. SDL events become pointer input (mouse, touch, wheel) and back
-// presses (Escape, the mouse's back button); the window's pixel size is the canvas size. Each turn drains the
-// main dispatcher, renders a frame when something was invalidated (or an animation waits for a frame, paced at
-// about 60 frames a second) and presents the canvas through a streaming texture only when it was redrawn: an
-// idle window draws and presents nothing and sleeps in SDL's event wait.
-// Thread affinity: the main thread (the dispatcher's); wakeUp() from any thread.
+// One resizable SDL window showing a scene. SDL events become pointer input (mouse, touch, wheel), key events for
+// the focused element (an Escape or Back nobody takes is a back press, as is the mouse's back button) and text
+// input (typed text and input-method compositions, only while a text field is focused); the window's pixel size is the
+// canvas size. Each turn drains the main dispatcher, renders a frame when something was invalidated (or an animation
+// waits for a frame, paced at about 60 frames a second) and presents the canvas through a streaming texture only when
+// it was redrawn: an idle window draws and presents nothing and sleeps in SDL's event wait. Thread affinity: the main
+// thread (the dispatcher's); wakeUp() from any thread.
 class Window {
   public:
     // Throws std::runtime_error with SDL's message when video or the window cannot be set up.
@@ -61,9 +65,12 @@ class Window {
     const unit::Density& density() const { return scene_->density(); }
     layout::ComposeScene& scene() { return *scene_; }
     input::BackDispatcher& backDispatcher() { return back_; }
+    input::FocusManager& focusManager() { return *focus_; }
 
   private:
     void handle(const SDL_Event& event);
+    void handleKey(const SDL_Event& event);
+    void handleTextInput(const SDL_Event& event);
     void syncSize();
     void present();
     void addUploadArea(const unit::IntRect& damage);
@@ -79,6 +86,10 @@ class Window {
     std::unique_ptr<layout::ComposeScene> scene_;
     std::unique_ptr<input::PointerInputDispatcher> pointers_;
     input::BackDispatcher back_;
+    SdlClipboard clipboard_;
+    std::unique_ptr<SdlTextInputService> textInput_;
+    std::unique_ptr<input::FocusManager> focus_;
+    std::unique_ptr<input::KeyInputDispatcher> keys_;
     bool open_ = true;
     bool presentNeeded_ = false;
     // What the texture lacks of the canvas: everything (a new texture, an exposed window) or the area drawn since

@@ -7,6 +7,7 @@
 #include "ui/input/PointerInput.hpp"
 #include "ui/layout/Box.hpp"
 #include "ui/runtime/Remember.hpp"
+#include "ui/textfield/BasicTextField.hpp"
 
 namespace orv::ui::window::demo {
 
@@ -67,6 +68,19 @@ void WindowDemo(const DemoState& state) {
                         .size(dp(DRAG_AREA.height()))
                         .background(KNOB));
             });
+        if (state.text) {
+            runtime::CompositionLocalProvider({foundation::LocalTextServices.provides(state.text)}, [&] {
+                textfield::BasicTextField(
+                    state.field,
+                    Modifier()
+                        .offset(dp(FIELD_AREA.left), dp(FIELD_AREA.top))
+                        .size(dp(FIELD_AREA.width()), dp(FIELD_AREA.height()))
+                        .background(FIELD)
+                        .testTag("field"),
+                    {.textStyle = {.color = FIELD_TEXT, .fontSize = unit::Sp{16.f}, .fontFamily = "font:base"},
+                     .cursorColor = KNOB});
+            });
+        }
     });
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/concurrent/Clock.hpp"
+#include "platform/files/PosixFileSystem.hpp"
 #include "ui/window/Window.hpp"
 #include "ui/window/tests/WindowDemo.hpp"
 
@@ -97,17 +98,28 @@ bool runUntil(Window& window, Done done) {
     return done();
 }
 
-TEST(WindowXvfbTest, aSyntheticClickReachesAButtonTheScreenshotShowsItAndAnIdleWindowPresentsNothing) {
+// Runs `body` with SDL on an Xvfb of its own, then shuts all of SDL down.
+template <typename Body>
+void onXvfb(Body body) {
     XvfbServer xvfb;
     ASSERT_TRUE(xvfb.display()) << "Xvfb did not start (scripts/install-deps installs it)";
     setenv("DISPLAY", xvfb.display()->c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
-#ifdef ORV_LSAN
-    // SDL's X11 session leaves a few blocks in libraries it unloads again, and D-Bus keeps its connection cache;
-    // neither is ours, so what this thread allocates while SDL runs is not counted as a leak.
-    __lsan::ScopedDisabler sdlAllocations;
-#endif
     {
+#ifdef ORV_LSAN
+        // SDL's X11 session leaves a few blocks in libraries it unloads again, and D-Bus keeps its connection
+        // cache; neither is ours, so what this thread allocates while SDL runs is not counted as a leak.
+        __lsan::ScopedDisabler sdlAllocations;
+#endif
+        body();
+        // All of SDL, so its D-Bus connection is shut down too (the test process ends here).
+        SDL_Quit();
+    }
+    unsetenv("DISPLAY");
+}
+
+TEST(WindowXvfbTest, aSyntheticClickReachesAButtonTheScreenshotShowsItAndAnIdleWindowPresentsNothing) {
+    onXvfb([] {
         auto main = std::make_shared<platform::concurrent::MainDispatcher>(
             std::make_shared<platform::concurrent::SystemClock>(), Window::wakeUp);
         demo::DemoState state;
@@ -137,10 +149,69 @@ TEST(WindowXvfbTest, aSyntheticClickReachesAButtonTheScreenshotShowsItAndAnIdleW
         for (int turn = 0; turn < 10; ++turn)
             ASSERT_TRUE(window.runOnce(20));
         EXPECT_EQ(window.presentedFrameCount(), presented);
+    });
+}
+
+void pushText(const char* text) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    SDL_strlcpy(event.text.text, text, sizeof event.text.text);
+    SDL_PushEvent(&event);
+}
+
+int pixelsOf(const graphics::ImageBitmap& image, const unit::IntRect& area, graphics::Color color) {
+    int n = 0;
+    for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x)
+            n += image.pixel(x, y) == color ? 1 : 0;
     }
-    // All of SDL, so its D-Bus connection is shut down too (the test process ends here).
-    SDL_Quit();
-    unsetenv("DISPLAY");
+    return n;
+}
+
+TEST(WindowXvfbTest, TextTypedIntoTheDemosFieldShowsOnScreenAndTextInputRunsOnlyWhileItIsFocused) {
+    onXvfb([] {
+        auto main = std::make_shared<platform::concurrent::MainDispatcher>(
+            std::make_shared<platform::concurrent::SystemClock>(), Window::wakeUp);
+        demo::DemoState state;
+        auto fonts = std::make_shared<text::FontCollection>();
+        fonts->add("font:base", platform::files::PosixFileSystem().read(ORV_TEST_FONT_BASE, 64u << 20));
+        fonts->setFallbacks({"font:base"});
+        state.text = std::make_shared<foundation::TextServices>(fonts);
+        Window window(main,
+                      {.title = "demo", .width = 216, .height = 126, .density = 1, .background = demo::BACKGROUND});
+        window.setContent([&] { demo::WindowDemo(state); });
+        ASSERT_TRUE(runUntil(window, [&] { return window.presentedFrameCount() > 0; }));
+        EXPECT_FALSE(SDL_IsTextInputActive());
+        EXPECT_EQ(pixelsOf(window.screenshot(), demo::FIELD_AREA, demo::FIELD_TEXT), 0);
+
+        // Typing before the field has the focus goes nowhere.
+        pushText("x");
+        for (int turn = 0; turn < 5; ++turn)
+            window.runOnce(20);
+        EXPECT_EQ(state.field.text(), "");
+
+        int x = demo::FIELD_AREA.left + 20, y = (demo::FIELD_AREA.top + demo::FIELD_AREA.bottom) / 2;
+        pushButton(SDL_MOUSEBUTTONDOWN, x, y);
+        pushButton(SDL_MOUSEBUTTONUP, x, y);
+        ASSERT_TRUE(runUntil(window, [&] { return SDL_IsTextInputActive() == SDL_TRUE; }));
+        pushText("Mega");
+        pushText(" Man");
+        ASSERT_TRUE(runUntil(window, [&] { return state.field.text() == "Mega Man"; }));
+        ASSERT_TRUE(
+            runUntil(window, [&] { return pixelsOf(window.screenshot(), demo::FIELD_AREA, demo::FIELD_TEXT) > 40; }));
+
+        // Escape is no editing key: nothing takes it, and the field keeps its text and focus.
+        SDL_Event escape{};
+        escape.type = SDL_KEYDOWN;
+        escape.key.keysym.sym = SDLK_ESCAPE;
+        SDL_PushEvent(&escape);
+        for (int turn = 0; turn < 5; ++turn)
+            window.runOnce(20);
+        EXPECT_TRUE(SDL_IsTextInputActive());
+        window.focusManager().clearFocus();
+        ASSERT_TRUE(runUntil(window, [&] { return SDL_IsTextInputActive() == SDL_FALSE; }));
+        EXPECT_EQ(state.field.text(), "Mega Man");
+    });
 }
 
 }  // namespace
