@@ -1,7 +1,7 @@
 // ui/textfield: one keystroke into a focused field above 1,000 BasicText rows at 1920x1080, from the key or text
 // event to the drawn frame. Keystrokes alternate between typing a letter and Backspace, so the text stays short.
+#include "bench/BenchFonts.hpp"
 #include "platform/concurrent/MainDispatcher.hpp"
-#include "platform/files/PosixFileSystem.hpp"
 #include "ui/foundation/BasicText.hpp"
 #include "ui/foundation/TextServices.hpp"
 #include "ui/input/BackHandler.hpp"
@@ -22,13 +22,7 @@ using namespace orv::ui;
 
 void BM_TextFieldKeystrokeAbove1000Rows(benchmark::State& state) {
     auto fonts = std::make_shared<text::FontCollection>();
-    orv::platform::files::PosixFileSystem files;
-    const std::string root = std::string(ORV_BENCH_BUNDLE) + "/fonts/";
-    fonts->add(
-        "font:base",
-        files.read(root + "com.morvane.orveltide.core.designsystem.resources/font/dotgothic16_regular.ttf", 64u << 20));
-    fonts->add("font:unifont", files.read(root + "unifont.otf", 64u << 20));
-    fonts->setFallbacks({"font:base", "font:unifont"});
+    orv::bench::addBenchFonts(*fonts);
     auto services = std::make_shared<foundation::TextServices>(fonts, 2048);
     std::vector<std::string> rows;
     for (int i = 0; i < 1000; ++i)
