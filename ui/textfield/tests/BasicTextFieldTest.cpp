@@ -293,6 +293,18 @@ TEST_F(BasicTextFieldTest, AFocusedIdleFieldRedrawsOnlyTheCaretTwiceASecond) {
     for (const auto& area : damaged)
         EXPECT_EQ(area, caret);
 
+    // Typing while the caret is off shows it at once, solid for the next 500 ms.
+    auto caretDrawn = [&] {
+        int x = b.left + caretX(state.text(), state.text().size());
+        return tester_.captureToImage().pixel(x, (b.top + b.bottom) / 2) == CURSOR;
+    };
+    while (caretDrawn())
+        tester_.advanceFrame();
+    tester_.typeText("d");
+    EXPECT_TRUE(caretDrawn());
+    tester_.advanceTimeBy(480);
+    EXPECT_TRUE(caretDrawn());
+
     tester_.focusManager().clearFocus();
     tester_.waitForIdle();
     draws = tester_.drawCount();
