@@ -23,12 +23,8 @@ using namespace orv::ui::text;
 constexpr int ROWS = 1000;
 
 FontCollection& benchFonts() {
-    static FontCollection fonts = [] {
-        FontCollection made;
-        orv::bench::addBenchFonts(made);
-        return made;
-    }();
-    return fonts;
+    static std::shared_ptr<FontCollection> fonts = orv::bench::loadBenchFonts();
+    return *fonts;
 }
 
 std::vector<TextLayoutInput> rows() {
@@ -98,8 +94,7 @@ BENCHMARK(BM_TextDraw1000Rows)->Unit(benchmark::kMillisecond);
 // window are laid out and clipped): a recomposition from the root, with every layout found in the cache.
 void BM_BasicTextFullFrame1000Rows(benchmark::State& state) {
     using namespace orv::ui;
-    auto fonts = std::make_shared<FontCollection>();
-    orv::bench::addBenchFonts(*fonts);
+    auto fonts = orv::bench::loadBenchFonts();
     auto services = std::make_shared<foundation::TextServices>(fonts, 2048);
     std::vector<std::string> texts;
     for (const TextLayoutInput& input : rows())

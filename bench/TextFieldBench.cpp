@@ -21,9 +21,7 @@ namespace {
 using namespace orv::ui;
 
 void BM_TextFieldKeystrokeAbove1000Rows(benchmark::State& state) {
-    auto fonts = std::make_shared<text::FontCollection>();
-    orv::bench::addBenchFonts(*fonts);
-    auto services = std::make_shared<foundation::TextServices>(fonts, 2048);
+    auto services = std::make_shared<foundation::TextServices>(orv::bench::loadBenchFonts(), 2048);
     std::vector<std::string> rows;
     for (int i = 0; i < 1000; ++i)
         rows.push_back(std::to_string(i + 1) + ". Overworld かなカナ — Boss Battle ÉÀ");

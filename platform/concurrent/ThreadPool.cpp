@@ -1,6 +1,7 @@
 // Workers wait on one condition variable for either a ready task or the earliest timer's time. A due timer moves
-// to the back of the ready queue, so timers never overtake tasks already waiting. stopping_ is set only by the
-// destructor; workers then finish the ready queue and leave.
+// to the back of the ready queue, so timers never overtake tasks already waiting. `stopping` is set only by the
+// destructor; workers then finish the ready queue and leave. The queue state is shared with the workers, so a
+// worker that ran the pool's last owner out of scope finds it intact.
 #include "platform/concurrent/ThreadPool.hpp"
 
 #include <pthread.h>
@@ -10,11 +11,13 @@
 
 namespace orv::platform::concurrent {
 
-ThreadPool::ThreadPool(std::string name, std::string threadPrefix, size_t threadCount) : name_(std::move(name)) {
+ThreadPool::ThreadPool(std::string name, std::string threadPrefix, size_t threadCount)
+    : shared_(std::make_shared<Shared>()) {
+    shared_->name = std::move(name);
     threadCount = std::max<size_t>(threadCount, 1);
     threads_.reserve(threadCount);
     for (size_t i = 0; i < threadCount; ++i) {
-        threads_.emplace_back([this] { work(); });
+        threads_.emplace_back([shared = shared_, self = this] { work(shared, self); });
         std::string threadName = (threadPrefix + "-" + std::to_string(i + 1)).substr(0, 15);
         pthread_setname_np(threads_.back().native_handle(), threadName.c_str());
     }
@@ -22,32 +25,45 @@ ThreadPool::ThreadPool(std::string name, std::string threadPrefix, size_t thread
 
 ThreadPool::~ThreadPool() {
     {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-        timers_.clear();
+        std::lock_guard lock(shared_->mutex);
+        shared_->stopping = true;
+        shared_->timers.clear();
     }
-    wake_.notify_all();
-    for (auto& thread : threads_)
-        thread.join();
+    shared_->wake.notify_all();
+    auto self = std::this_thread::get_id();
+    for (auto& thread : threads_) {
+        if (thread.get_id() == self)
+            thread.detach();
+        else
+            thread.join();
+    }
 }
 
 void ThreadPool::post(Runnable task) {
     {
-        std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(task));
+        std::lock_guard lock(shared_->mutex);
+        shared_->queue.push_back(std::move(task));
     }
-    wake_.notify_one();
+    shared_->wake.notify_one();
 }
 
 void ThreadPool::postAt(int64_t atMs, Runnable task) {
     {
-        std::lock_guard lock(mutex_);
-        if (stopping_)
+        std::lock_guard lock(shared_->mutex);
+        if (shared_->stopping)
             return;
-        timers_.add(atMs, std::move(task));
+        shared_->timers.add(atMs, std::move(task));
     }
     // The new timer may be earlier than the one the sleeping workers wait for.
-    wake_.notify_all();
+    shared_->wake.notify_all();
+}
+
+const Clock& ThreadPool::clock() const {
+    return shared_->clock;
+}
+
+const std::string& ThreadPool::name() const {
+    return shared_->name;
 }
 
 bool ThreadPool::isCurrent() const {
@@ -55,41 +71,42 @@ bool ThreadPool::isCurrent() const {
     return std::any_of(threads_.begin(), threads_.end(), [self](const std::thread& t) { return t.get_id() == self; });
 }
 
-void ThreadPool::work() {
-    detail::CurrentDispatcherScope current(this);
-    std::unique_lock lock(mutex_);
+void ThreadPool::work(const std::shared_ptr<Shared>& shared, Dispatcher* self) {
+    detail::CurrentDispatcherScope current(self);
+    std::unique_lock lock(shared->mutex);
     for (;;) {
-        int64_t now = clock_.nowMs();
-        while (auto due = timers_.popDue(now))
-            queue_.push_back(std::move(*due));
-        if (!queue_.empty()) {
-            Runnable task = std::move(queue_.front());
-            queue_.pop_front();
+        int64_t now = shared->clock.nowMs();
+        while (auto due = shared->timers.popDue(now))
+            shared->queue.push_back(std::move(*due));
+        if (!shared->queue.empty()) {
+            Runnable task = std::move(shared->queue.front());
+            shared->queue.pop_front();
             lock.unlock();
-            detail::runTask(name_, task);
-            task = nullptr;  // release what the task holds before taking the lock again
+            detail::runTask(shared->name, task);
+            task = nullptr;  // release what the task holds before taking the lock again (possibly the pool itself)
             lock.lock();
             continue;
         }
-        if (stopping_)
+        if (shared->stopping)
             return;
-        if (auto next = timers_.nextAtMs()) {
-            wake_.wait_for(lock, std::chrono::milliseconds(std::max<int64_t>(*next - now, 1)));
+        if (auto next = shared->timers.nextAtMs()) {
+            shared->wake.wait_for(lock, std::chrono::milliseconds(std::max<int64_t>(*next - now, 1)));
         } else {
-            wake_.wait(lock);
+            shared->wake.wait(lock);
         }
     }
 }
 
 DispatcherPtr Dispatchers::io() {
-    static DispatcherPtr pool = std::make_shared<ThreadPool>("the IO pool", "orv-io", 8);
-    return pool;
+    // Deliberately never destroyed (see the header).
+    static const auto* pool = new DispatcherPtr(std::make_shared<ThreadPool>("the IO pool", "orv-io", 8));
+    return *pool;
 }
 
 DispatcherPtr Dispatchers::background() {
-    static DispatcherPtr pool = std::make_shared<ThreadPool>("the background pool", "orv-bg",
-                                                             std::max(2u, std::thread::hardware_concurrency()));
-    return pool;
+    static const auto* pool = new DispatcherPtr(std::make_shared<ThreadPool>(
+        "the background pool", "orv-bg", std::max(2u, std::thread::hardware_concurrency())));
+    return *pool;
 }
 
 }  // namespace orv::platform::concurrent

@@ -14,7 +14,9 @@
 namespace orv::platform::concurrent {
 
 // A fixed set of worker threads sharing one FIFO queue and one timer queue, on the system clock.
-// Thread affinity: any thread. The destructor runs what is queued, drops timers not yet due and joins.
+// Thread affinity: any thread. The destructor runs what is queued, drops timers not yet due and joins. When the
+// last owner lets go on one of the pool's own workers (a task held the pool), that worker is not joined: it
+// leaves on its own once the task returns, touching only the queue state the workers share.
 class ThreadPool final : public Dispatcher {
   public:
     // Threads are named "<threadPrefix>-<n>" (Linux keeps 15 characters).
@@ -23,26 +25,30 @@ class ThreadPool final : public Dispatcher {
 
     void post(Runnable task) override;
     void postAt(int64_t atMs, Runnable task) override;
-    const Clock& clock() const override { return clock_; }
+    const Clock& clock() const override;
     bool isCurrent() const override;
-    const std::string& name() const override { return name_; }
+    const std::string& name() const override;
     size_t threadCount() const { return threads_.size(); }
 
   private:
-    void work();
+    struct Shared {
+        std::string name;
+        SystemClock clock;
+        std::mutex mutex;  // guards queue, timers, stopping
+        std::condition_variable wake;
+        std::deque<Runnable> queue;
+        detail::TimerQueue timers;
+        bool stopping = false;
+    };
+    static void work(const std::shared_ptr<Shared>& shared, Dispatcher* self);
 
-    std::string name_;
-    SystemClock clock_;
-    std::mutex mutex_;  // guards queue_, timers_, stopping_
-    std::condition_variable wake_;
-    std::deque<Runnable> queue_;
-    detail::TimerQueue timers_;
-    bool stopping_ = false;
+    std::shared_ptr<Shared> shared_;
     std::vector<std::thread> threads_;
 };
 
 // The process's shared pools: blocking file, database and network work goes to io(); computation (and the
-// list workers) to background(). They live until the process ends.
+// list workers) to background(). They live until the process ends and are never destroyed, so work still
+// running while the process exits never finds its pool gone.
 struct Dispatchers {
     static DispatcherPtr io();
     static DispatcherPtr background();

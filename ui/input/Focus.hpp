@@ -73,9 +73,6 @@ class FocusManager {
     TextInputService* textInputService() const { return textInput_; }
     // A target leaving the composition gives up the focus.
     void release(FocusTarget& target);
-    // The modifier keys held as of the last key event (a Shift+click extends a selection).
-    KeyModifiers heldModifiers() const { return held_; }
-    void setHeldModifiers(KeyModifiers held) { held_ = held; }
 
   private:
     void moveTo(std::shared_ptr<FocusTarget> next);
@@ -83,7 +80,6 @@ class FocusManager {
     TextInputService* textInput_;
     std::shared_ptr<FocusTarget> focused_;
     bool inputStarted_ = false;
-    KeyModifiers held_{};
 };
 
 inline const runtime::CompositionLocal<FocusManager*> LocalFocusManager =

@@ -8,15 +8,13 @@ MutableInteractionSource::MutableInteractionSource() : impl_(std::make_shared<Im
 
 void MutableInteractionSource::emit(const Interaction& interaction) const {
     auto& open = impl_->openPresses;
-    if (interaction.kind == Interaction::Kind::FOCUS || interaction.kind == Interaction::Kind::UNFOCUS) {
-        impl_->focused.setValue(interaction.kind == Interaction::Kind::FOCUS);
-        impl_->flow.tryEmit(interaction);
-        return;
-    }
-    if (interaction.kind == Interaction::Kind::PRESS) {
+    using Kind = Interaction::Kind;
+    if (interaction.kind == Kind::PRESS) {
         open.push_back(interaction.pressId);
-    } else {
+    } else if (interaction.kind == Kind::RELEASE || interaction.kind == Kind::CANCEL) {
         std::erase(open, interaction.pressId);
+    } else if (interaction.kind == Kind::FOCUS || interaction.kind == Kind::UNFOCUS) {
+        impl_->focused.setValue(interaction.kind == Kind::FOCUS);
     }
     impl_->pressCount.setValue(static_cast<int>(open.size()));
     impl_->flow.tryEmit(interaction);

@@ -10,9 +10,11 @@
 namespace orv::ui::input {
 
 // What happened to an element: a press, then its release (a click) or its cancellation (a release or cancel
-// carries the id of the press it ends); or it gained (FOCUS) or lost (UNFOCUS) the focus.
+// carries the id of the press it ends); a dragged element reports a drag's start, then its stop (released) or its
+// cancellation, under a drag id in the same field; a focusable one reports gaining (FOCUS) and losing (UNFOCUS) the
+// focus.
 struct Interaction {
-    enum class Kind { PRESS, RELEASE, CANCEL, FOCUS, UNFOCUS };
+    enum class Kind { PRESS, RELEASE, CANCEL, DRAG_START, DRAG_STOP, DRAG_CANCEL, FOCUS, UNFOCUS };
     Kind kind = Kind::PRESS;
     uint64_t pressId = 0;
     Offset pressPosition{};

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ui/input/PointerEvent.hpp"
+
 namespace orv::ui::input {
 
 // The keys the toolkit tells apart; every other key is UNKNOWN. Letters and digits by their place on the keyboard
@@ -35,20 +37,12 @@ enum class Key : uint8_t {
 
 enum class KeyEventType : uint8_t { DOWN, UP };
 
-// The modifier keys held during a key event. `ctrl` is the primary shortcut modifier (Ctrl+C copies).
-struct KeyModifiers {
-    bool shift = false;
-    bool ctrl = false;
-    bool alt = false;
-    bool meta = false;
-    bool operator==(const KeyModifiers&) const = default;
-};
-
 // One press or release of a key; a held key repeats its DOWN with `repeat` set.
 struct KeyEvent {
     Key key = Key::UNKNOWN;
     KeyEventType type = KeyEventType::DOWN;
-    KeyModifiers modifiers{};
+    // `ctrl` is the primary shortcut modifier (Ctrl+C copies).
+    KeyboardModifiers modifiers{};
     bool repeat = false;
     bool operator==(const KeyEvent&) const = default;
 

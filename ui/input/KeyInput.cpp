@@ -52,7 +52,6 @@ layout::Modifier onPreviewKeyEvent(std::function<bool(const KeyEvent&)> onEvent)
 }
 
 bool KeyInputDispatcher::sendKey(const KeyEvent& event) {
-    focus_.setHeldModifiers(event.modifiers);
     std::vector<std::shared_ptr<const layout::ModifierElement>> handlers;
     auto target = focus_.focused();
     std::vector<const layout::LayoutNode*> path;

@@ -6,9 +6,9 @@
 // the composition is invalid (which re-emits the tree under root_) and lays out while a recomposition happened or
 // layout is invalid; layout may write state read by composition (BoxWithConstraints, onSizeChanged callbacks), hence
 // the loop. Last it draws when drawing is invalid. After the last layout pass, attached elements (pointer input) get
-// their bounds and their states, kept in the nodes' memory; a state whose element left its chain position is
-// dropped. Whether a frame is needed is read from the composition's invalid phases and the frame clock's waiters;
-// the composition's invalidation callback is left to the window host (to wake its loop).
+// their bounds, their states, kept in the nodes' memory, and the states further out (their containers); a state whose
+// element left its chain position is dropped. Whether a frame is needed is read from the composition's invalid phases
+// and the frame clock's waiters; the composition's invalidation callback is left to the window host (to wake its loop).
 #include "ui/layout/ComposeScene.hpp"
 
 #include <algorithm>
@@ -105,8 +105,10 @@ bool ComposeScene::render(int64_t frameTimeMs) {
         if (!work)
             break;
     }
-    if (laidOut)
-        attachElements(*root_, {});
+    if (laidOut) {
+        std::vector<std::shared_ptr<ElementState>> ancestors;
+        attachElements(*root_, {}, ancestors);
+    }
     bool drew = false;
     if (composition_->isInvalid(runtime::Phase::DRAW)) {
         bool full = fullRedraw_ || composition_->isDrawingInvalidBeyondTree();
@@ -292,7 +294,9 @@ void ComposeScene::reportSizes(const LayoutNode& node) {
         reportSizes(*child);
 }
 
-void ComposeScene::attachElements(const LayoutNode& node, unit::IntOffset parentOrigin) {
+void ComposeScene::attachElements(const LayoutNode& node, unit::IntOffset parentOrigin,
+                                  std::vector<std::shared_ptr<ElementState>>& ancestors) {
+    size_t depth = ancestors.size();
     unit::IntOffset origin = parentOrigin;
     std::map<size_t, std::shared_ptr<ElementState>> kept;
     for (const auto& coordinator : node.coordinators()) {
@@ -303,8 +307,10 @@ void ComposeScene::attachElements(const LayoutNode& node, unit::IntOffset parent
             auto& states = node.memory->elementStates;
             auto state = states.count(index) ? states[index] : nullptr;
             AttachContext context{unit::IntRect::of(origin, coordinator->size()), options_.density,
-                                  composition_->effectScope()};
+                                  composition_->effectScope(), ancestors};
             static_cast<const AttachedElement*>(element)->attach(state, context);
+            if (state)
+                ancestors.push_back(state);
             kept[index] = std::move(state);
         }
     }
@@ -312,7 +318,8 @@ void ComposeScene::attachElements(const LayoutNode& node, unit::IntOffset parent
     if (node.memory)
         node.memory->elementStates = std::move(kept);
     for (const auto& child : node.children())
-        attachElements(*child, origin);
+        attachElements(*child, origin, ancestors);
+    ancestors.resize(depth);
 }
 
 }  // namespace orv::ui::layout

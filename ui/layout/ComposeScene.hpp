@@ -70,7 +70,8 @@ class ComposeScene {
     // when only a full redraw is safe.
     std::optional<unit::IntRect> findDamage();
     void reportSizes(const LayoutNode& node);
-    void attachElements(const LayoutNode& node, unit::IntOffset parentOrigin);
+    void attachElements(const LayoutNode& node, unit::IntOffset parentOrigin,
+                        std::vector<std::shared_ptr<ElementState>>& ancestors);
 
     std::shared_ptr<platform::concurrent::MainDispatcher> main_;
     SceneOptions options_;

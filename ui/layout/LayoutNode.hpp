@@ -53,6 +53,8 @@ class Coordinator final : public Measurable, public Placeable {
     void rebind(const LayoutModifierElement* element) { element_ = element; }
     void rebindAttached(size_t at, const ModifierElement* element) { attached_[at].second = element; }
     const std::vector<std::pair<size_t, const ModifierElement*>>& attached() const { return attached_; }
+    // Whether a drawing element of this step clips what is inside it to the step's bounds.
+    bool clipsContent() const;
     void attach(size_t index, const ModifierElement* element) { attached_.emplace_back(index, element); }
     // Puts elements attached last-first back into chain order.
     void reverseAttached() { std::reverse(attached_.begin(), attached_.end()); }

@@ -74,6 +74,8 @@ class DrawModifierElement : public ModifierElement {
     DrawModifierElement() : ModifierElement(Kind::DRAW) {}
     // Draws around scope.drawContent(), which must be called at most once.
     virtual void draw(ContentDrawScope& scope) const = 0;
+    // Whether the content is cut to the bounds: then what lies outside is neither seen nor hit.
+    virtual bool clipsToBounds() const { return false; }
 };
 
 class ParentDataElement : public ModifierElement {
@@ -104,6 +106,11 @@ struct SemanticsConfiguration {
     std::optional<ProgressBarRangeInfo> progressBarRangeInfo;
     // Moves a progress control to a value inside its range; returns whether it was taken.
     std::function<bool(float)> setProgress;
+    // A scrolling container's position on each axis it scrolls, and the action that scrolls its content by
+    // (x, y) pixels (returns whether it moved).
+    std::optional<ScrollAxisRange> horizontalScrollAxisRange;
+    std::optional<ScrollAxisRange> verticalScrollAxisRange;
+    std::function<bool(float, float)> scrollBy;
     std::function<bool()> onClick;
     std::optional<std::string> onClickLabel;
     std::optional<LiveRegionMode> liveRegion;
@@ -141,6 +148,9 @@ struct AttachContext {
     unit::IntRect boundsInRoot;
     unit::Density density;
     platform::concurrent::Scope& scope;
+    // The states of the attached elements further out (on enclosing nodes and earlier in this chain), outermost
+    // first: how an element finds the containers it is in.
+    std::span<const std::shared_ptr<ElementState>> ancestors{};
 };
 
 // An element with state of its own (pointer input): after every layout pass the scene hands it its slot in the

@@ -20,6 +20,12 @@ struct ProgressBarRangeInfo {
     bool operator==(const ProgressBarRangeInfo&) const = default;
 };
 
+// Where a scrolling container is on one axis, in pixels: read when asked, so it is always current.
+struct ScrollAxisRange {
+    std::function<float()> value;
+    std::function<float()> maxValue;
+};
+
 // An action a node offers beyond clicking, by its label; `action` returns whether it was performed.
 struct CustomAccessibilityAction {
     std::string label;

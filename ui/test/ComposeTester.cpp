@@ -8,6 +8,7 @@
 #include "platform/errors/StateError.hpp"
 #include "platform/text/Utf16.hpp"
 #include "ui/image/PngEncoder.hpp"
+#include "ui/scroll/BringIntoView.hpp"
 
 namespace orv::ui::test {
 
@@ -186,10 +187,74 @@ void ComposeTester::release(input::Offset at) {
 }
 
 void ComposeTester::performClick(const semantics::SemanticsNode& node) {
-    const auto& b = node.boundsInRoot;
+    auto b = node.visibleBoundsInRoot.intersect({0, 0, options_.width, options_.height});
+    if (b.isEmpty())
+        throw std::runtime_error("The node is not visible");
     input::Offset centre{static_cast<float>(b.left + b.right) / 2.f, static_cast<float>(b.top + b.bottom) / 2.f};
     press(centre);
     release(centre);
+}
+
+void ComposeTester::swipe(input::Offset from, input::Offset to, int64_t ms) {
+    constexpr int64_t STEP_MS = 10;
+    press(from);
+    for (int64_t t = STEP_MS; t <= ms; t += STEP_MS) {
+        advanceTimeBy(STEP_MS);
+        float f = static_cast<float>(t) / static_cast<float>(ms);
+        moveTo({from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f});
+    }
+    if (ms % STEP_MS != 0) {
+        advanceTimeBy(ms % STEP_MS);
+        moveTo(to);
+    }
+    release(to);
+}
+
+void ComposeTester::scrollWheel(input::Offset at, float notches, input::KeyboardModifiers modifiers) {
+    mousePosition_ = at;
+    sendPointer({input::PointerEventType::SCROLL,
+                 {0},
+                 input::PointerType::MOUSE,
+                 at,
+                 mousePressed_,
+                 nowMs(),
+                 input::Offset{0.f, notches},
+                 modifiers});
+}
+
+void ComposeTester::performScrollTo(const semantics::SemanticsNode& node) {
+    for (auto mode : {semantics::TreeMode::MERGED, semantics::TreeMode::UNMERGED}) {
+        auto tree = semanticsTree(mode);
+        if (node.id >= static_cast<int>(tree.size()) || tree[node.id].boundsInRoot != node.boundsInRoot)
+            continue;
+        std::vector<int> parent(tree.size(), -1);
+        for (const auto& n : tree) {
+            for (int child : n.children)
+                parent[child] = n.id;
+        }
+        unit::IntRect rect = node.boundsInRoot;
+        for (int p = parent[node.id]; p >= 0; p = parent[p]) {
+            const auto& c = tree[p].config;
+            if (!c.scrollBy)
+                continue;
+            const auto& viewport = tree[p].boundsInRoot;
+            auto movedBy = [](const std::optional<layout::ScrollAxisRange>& range, int start, int end, int from,
+                              int to) { return range ? scroll::leastScrollToShow(start, end, from, to) : 0; };
+            int dx = movedBy(c.horizontalScrollAxisRange, rect.left, rect.right, viewport.left, viewport.right);
+            int dy = movedBy(c.verticalScrollAxisRange, rect.top, rect.bottom, viewport.top, viewport.bottom);
+            if (dx == 0 && dy == 0)
+                continue;
+            auto valueOf = [](const std::optional<layout::ScrollAxisRange>& range) {
+                return range ? static_cast<int>(range->value()) : 0;
+            };
+            int x = valueOf(c.horizontalScrollAxisRange), y = valueOf(c.verticalScrollAxisRange);
+            c.scrollBy(static_cast<float>(dx), static_cast<float>(dy));
+            rect = rect.translate(x - valueOf(c.horizontalScrollAxisRange), y - valueOf(c.verticalScrollAxisRange));
+        }
+        waitForIdle();
+        return;
+    }
+    throw std::runtime_error("The node is no longer in the semantics tree");
 }
 
 bool ComposeTester::performSetProgress(const semantics::SemanticsNode& node, float value) {
@@ -224,7 +289,7 @@ bool ComposeTester::sendKey(const input::KeyEvent& event) {
     return taken;
 }
 
-bool ComposeTester::pressKey(input::Key key, input::KeyModifiers modifiers) {
+bool ComposeTester::pressKey(input::Key key, input::KeyboardModifiers modifiers) {
     bool taken = sendKey({key, input::KeyEventType::DOWN, modifiers, false});
     sendKey({key, input::KeyEventType::UP, modifiers, false});
     return taken;

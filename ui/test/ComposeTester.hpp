@@ -82,8 +82,16 @@ class ComposeTester {
     void press(input::Offset at);
     void moveTo(input::Offset at);
     void release(input::Offset at);
-    // A press and a release at the centre of the node's bounds.
+    // A press and a release at the centre of the node's visible part (inside the clipping nodes around it and the
+    // scene); throws std::runtime_error("The node is not visible") when none of it is.
     void performClick(const semantics::SemanticsNode& node);
+    // A press at `from`, a move every 10 ms along the straight line, and the release at `to` after `ms`.
+    void swipe(input::Offset from, input::Offset to, int64_t ms);
+    // Wheel notches at `at` (positive: down) with the keyboard modifiers held.
+    void scrollWheel(input::Offset at, float notches, input::KeyboardModifiers modifiers = {});
+    // Scrolls every scrolling node around `node` (one with a scroll action), innermost first, by the least that
+    // shows it; throws std::runtime_error when the node is no longer in the tree.
+    void performScrollTo(const semantics::SemanticsNode& node);
     // Runs the node's set-progress action; false when it has none or refused the value.
     bool performSetProgress(const semantics::SemanticsNode& node, float value);
     // Runs the node's custom action with this label; false when it has none.
@@ -96,7 +104,7 @@ class ComposeTester {
     // (by a handler, or by the back dispatcher for Escape and Back); pressKey sends a key's press and release
     // and returns whether the press was taken.
     bool sendKey(const input::KeyEvent& event);
-    bool pressKey(input::Key key, input::KeyModifiers modifiers = {});
+    bool pressKey(input::Key key, input::KeyboardModifiers modifiers = {});
     // Text typed or committed by an input method; false when nothing focused takes text.
     bool typeText(const std::string& text);
     // An input method's composition under way (empty: it ends without committing).

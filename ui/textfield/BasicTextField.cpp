@@ -4,8 +4,8 @@
 //
 // Each composition lays the shown text out (the text with the composition in place of the selection) through the
 // text services' cache, so caret and selection positions are known before layout; the policy then takes the
-// viewport width from its constraints and moves the scroll by the least distance that keeps the caret in view. The
-// caret's blink is a state read only by that layout (a hidden caret is measured empty), so blinking relayouts and
+// viewport width from its constraints and moves the scroll state by the least distance that keeps the caret in view.
+// The caret's blink is a state read only by that layout (a hidden caret is measured empty), so blinking relayouts and
 // redraws the caret's area alone, with no recomposition; the blink runs on delay timers restarted by every change.
 // After each layout the caret's rectangle in the scene goes to the text input service when it moved.
 #include "ui/textfield/BasicTextField.hpp"
@@ -78,6 +78,7 @@ struct Plan {
 struct FieldMemory {
     runtime::MutableState<std::optional<Composing>> composing{std::nullopt};
     runtime::MutableState<bool> caretOn{true};
+    // The scroll the line was last placed at (the scroll state's value then).
     int scroll = 0;
     int top = 0;
     std::optional<unit::IntRect> reportedCaret;
@@ -91,7 +92,6 @@ struct FieldMemory {
 struct GestureData {
     TextFieldState state;
     std::shared_ptr<FieldMemory> memory;
-    input::FocusManager* focus = nullptr;
     bool enabled = true;
 
     std::size_t offsetAt(input::Offset at) const {
@@ -119,7 +119,7 @@ Task<void> selectionGesture(input::PointerInputScope scope) {
     memory.lastPressAt = down.position;
     std::size_t at = data->offsetAt(down.position);
     std::size_t anchor = at;
-    bool shift = data->focus && data->focus->heldModifiers().shift;
+    bool shift = scope.currentEvent().modifiers.shift;
     if (memory.clicks == 2) {
         auto word = text::segmentAt(state.units(), at);
         state.edit([&](TextFieldBuffer& b) { b.select({word.first, word.second}); });
@@ -178,8 +178,8 @@ Task<void> blink(runtime::MutableState<bool> on, bool active) {
 
 class FieldPolicy final : public layout::MeasurePolicy {
   public:
-    FieldPolicy(std::shared_ptr<const Plan> plan, std::shared_ptr<FieldMemory> memory)
-        : plan_(std::move(plan)), memory_(std::move(memory)) {}
+    FieldPolicy(std::shared_ptr<const Plan> plan, std::shared_ptr<FieldMemory> memory, scroll::ScrollState scroll)
+        : plan_(std::move(plan)), memory_(std::move(memory)), scroll_(std::move(scroll)) {}
 
     layout::MeasureResult measure(layout::MeasureScope& scope, std::span<layout::Measurable* const> children,
                                   const Constraints& c) override {
@@ -188,13 +188,18 @@ class FieldPolicy final : public layout::MeasurePolicy {
         int width = c.hasBoundedWidth() ? c.maxWidth : c.constrainWidth(p.contentWidth);
         int height = c.constrainHeight(p.lineHeight);
         int top = std::max(0, (height - p.lineHeight) / 2);
-        // The least scroll that shows the caret, within what the content allows.
-        int scroll = m.scroll;
+        // The least scroll that shows the caret, within what the content allows. Writing it lays out once more,
+        // which then finds it in place.
+        int maxScroll = std::max(0, p.contentWidth - width);
+        int scroll = std::min(scroll_.value(), maxScroll);
         if (p.caretX - scroll < 0)
             scroll = p.caretX;
         if (p.caretX + p.caretWidth - scroll > width)
             scroll = p.caretX + p.caretWidth - width;
-        scroll = std::clamp(scroll, 0, std::max(0, p.contentWidth - width));
+        scroll = std::clamp(scroll, 0, maxScroll);
+        scroll_.setLayout(maxScroll, width);
+        if (scroll != scroll_.value())
+            scroll_.scrollTo(scroll);
         m.scroll = scroll;
         m.top = top;
         bool caretShown = p.caret && m.caretOn.value();
@@ -227,6 +232,7 @@ class FieldPolicy final : public layout::MeasurePolicy {
   private:
     std::shared_ptr<const Plan> plan_;
     std::shared_ptr<FieldMemory> memory_;
+    scroll::ScrollState scroll_;
 };
 
 // After each layout: tells the text input service where the caret is when it moved.
@@ -339,9 +345,9 @@ bool isEditingKey(input::Key key) {
 
 void InnerField(const std::shared_ptr<const Plan>& plan, const std::shared_ptr<FieldMemory>& memory,
                 const layout::Modifier& modifier, const BasicTextFieldOptions& options,
-                const std::shared_ptr<input::FocusTarget>& target) {
+                const std::shared_ptr<input::FocusTarget>& target, const scroll::ScrollState& scrollState) {
     layout::Layout(modifier.then(std::make_shared<const CaretReporter>(memory, target)).clip(),
-                   std::make_shared<FieldPolicy>(plan, memory), [&] {
+                   std::make_shared<FieldPolicy>(plan, memory, scrollState), [&] {
                        graphics::Color color = options.cursorColor;
                        if (plan->selection)
                            layout::Box(layout::Modifier().background(color.withAlphaFactor(SELECTION_ALPHA)));
@@ -367,6 +373,8 @@ void BasicTextField(const TextFieldState& state, const layout::Modifier& modifie
         auto& ownSource = runtime::remember([] { return input::MutableInteractionSource(); });
         input::MutableInteractionSource source = options.interactionSource.value_or(ownSource);
         auto memory = runtime::remember([] { return std::make_shared<FieldMemory>(); });
+        scroll::ScrollState ownScroll = scroll::rememberScrollState();
+        scroll::ScrollState scrollState = options.scrollState.value_or(ownScroll);
 
         const bool editable = options.enabled && !options.readOnly;
         const bool singleLine = options.lineLimits == TextFieldLineLimits::SINGLE_LINE;
@@ -442,13 +450,13 @@ void BasicTextField(const TextFieldState& state, const layout::Modifier& modifie
                                      .then(input::onKeyEvent(onKey))
                                      .semantics(semantics)
                                      .then(input::pointerInput(options.enabled, focusGesture, target));
-        auto gestureData = std::make_shared<GestureData>(GestureData{state, memory, focus, options.enabled});
+        auto gestureData = std::make_shared<GestureData>(GestureData{state, memory, options.enabled});
         layout::Modifier inner = input::pointerInput(0, innerGesture, gestureData);
 
         int composed = 0;
         auto innerTextField = [&] {
             ++composed;
-            InnerField(plan, memory, inner, options, target);
+            InnerField(plan, memory, inner, options, target, scrollState);
         };
         layout::Box(outer, [&] {
             if (options.decorator) {

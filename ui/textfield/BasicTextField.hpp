@@ -8,6 +8,7 @@
 #include "ui/input/Interaction.hpp"
 #include "ui/layout/Modifier.hpp"
 #include "ui/runtime/Remember.hpp"
+#include "ui/scroll/ScrollState.hpp"
 #include "ui/textfield/TextFieldState.hpp"
 
 namespace orv::ui::textfield {
@@ -42,6 +43,8 @@ struct BasicTextFieldOptions {
     std::optional<input::MutableInteractionSource> interactionSource{};
     graphics::Color cursorColor = graphics::Color::BLACK;
     TextFieldDecorator decorator{};
+    // The line's sideways scroll; the field's own (remembered and saveable) when not given.
+    std::optional<scroll::ScrollState> scrollState{};
 };
 
 // An editable single-line text over `state`, in the text services' fonts (LocalTextServices). The modifier applies
@@ -50,9 +53,9 @@ struct BasicTextFieldOptions {
 // the keyboard (desktop editing keys, Ctrl+A/C/X/V with LocalClipboard, Enter for the keyboard action) and the
 // platform's text input: typed and committed text goes in over the selection, an input method's composition shows
 // underlined at the caret without entering the text. Incoming text is cleaned first (see cleanInputText). The line
-// scrolls sideways by the least distance that keeps the caret in view. The caret is 2 dp wide and a line high and
-// blinks 500 ms on, 500 ms off, solid after each change; the selection is drawn in the cursor colour at 40 %
-// alpha. Disabled, it neither focuses nor edits; read-only, it selects and copies without a caret.
+// scrolls sideways (its scroll state) by the least distance that keeps the caret in view. The caret is 2 dp wide and a
+// line high and blinks 500 ms on, 500 ms off, solid after each change; the selection is drawn in the cursor colour at
+// 40 % alpha. Disabled, it neither focuses nor edits; read-only, it selects and copies without a caret.
 void BasicTextField(const TextFieldState& state, const layout::Modifier& modifier = {},
                     const BasicTextFieldOptions& options = {}, const runtime::Site& site = runtime::Site::current());
 

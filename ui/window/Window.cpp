@@ -194,7 +194,8 @@ void Window::handle(const SDL_Event& event) {
                              toPixels(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)),
                              (event.motion.state & SDL_BUTTON_LMASK) != 0,
                              now,
-                             {}});
+                             {},
+                             keyboardModifiers()});
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -211,27 +212,14 @@ void Window::handle(const SDL_Event& event) {
                                  toPixels(static_cast<float>(event.button.x), static_cast<float>(event.button.y)),
                                  down,
                                  now,
-                                 {}});
+                                 {},
+                                 keyboardModifiers()});
             }
             break;
         }
-        case SDL_MOUSEWHEEL: {
-            if (event.wheel.which == SDL_TOUCH_MOUSEID)
-                break;
-            int x = 0, y = 0;
-            uint32_t buttons = SDL_GetMouseState(&x, &y);
-            float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f;
-            // SDL counts up (away from the user) as positive; scrolling down is positive here.
-            input::Offset delta{flip * event.wheel.preciseX, -flip * event.wheel.preciseY};
-            pointers_->send({PointerEventType::SCROLL,
-                             {0},
-                             PointerType::MOUSE,
-                             toPixels(static_cast<float>(x), static_cast<float>(y)),
-                             (buttons & SDL_BUTTON_LMASK) != 0,
-                             now,
-                             delta});
+        case SDL_MOUSEWHEEL:
+            handleWheel(event.wheel);
             break;
-        }
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
@@ -289,6 +277,28 @@ void Window::handleTextInput(const SDL_Event& event) {
         default:
             break;
     }
+}
+
+input::KeyboardModifiers Window::keyboardModifiers() {
+    SDL_Keymod mod = SDL_GetModState();
+    return {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0, (mod & KMOD_GUI) != 0};
+}
+
+void Window::handleWheel(const SDL_MouseWheelEvent& wheel) {
+    if (wheel.which == SDL_TOUCH_MOUSEID)
+        return;
+    uint32_t buttons = SDL_GetMouseState(nullptr, nullptr);
+    float flip = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f;
+    // SDL counts up (away from the user) as positive; scrolling down is positive here.
+    input::Offset delta{flip * wheel.preciseX, -flip * wheel.preciseY};
+    pointers_->send({input::PointerEventType::SCROLL,
+                     {0},
+                     input::PointerType::MOUSE,
+                     toPixels(static_cast<float>(wheel.mouseX), static_cast<float>(wheel.mouseY)),
+                     (buttons & SDL_BUTTON_LMASK) != 0,
+                     main_->clock().nowMs(),
+                     delta,
+                     keyboardModifiers()});
 }
 
 void Window::syncSize() {

@@ -19,6 +19,7 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 union SDL_Event;
+struct SDL_MouseWheelEvent;
 
 namespace orv::ui::window {
 
@@ -71,6 +72,9 @@ class Window {
     void handle(const SDL_Event& event);
     void handleKey(const SDL_Event& event);
     void handleTextInput(const SDL_Event& event);
+    // A wheel turn, with the modifier keys held (shift scrolls sideways).
+    void handleWheel(const SDL_MouseWheelEvent& wheel);
+    static input::KeyboardModifiers keyboardModifiers();
     void syncSize();
     void present();
     void addUploadArea(const unit::IntRect& damage);

@@ -3,7 +3,9 @@
 #include <pthread.h>
 
 #include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/concurrent/ThreadPool.hpp"
@@ -67,6 +69,22 @@ TEST(ThreadPoolTest, runsTasksAndTimersOnItsNamedThreads) {
     pool.postDelayed(30, [&] { firedAt.set_value(pool.clock().nowMs()); });
     EXPECT_GE(firedAt.get_future().get() - postedAt, 30);
     EXPECT_FALSE(pool.isCurrent());
+}
+
+TEST(ThreadPoolTest, aPoolWhoseLastOwnerIsATaskOfItsOwnEndsCleanlyOnItsWorker) {
+    // A task holding the pool lets go of it on one of the pool's workers: that worker cannot be joined by itself.
+    std::promise<void> released;
+    {
+        auto pool = std::make_shared<ThreadPool>("a test pool", "orv-test", 2);
+        std::weak_ptr<ThreadPool> watch = pool;
+        pool->post([owner = std::move(pool), &released, watch]() mutable {
+            while (watch.use_count() > 1)
+                std::this_thread::yield();
+            owner.reset();  // the last owner: the pool is destroyed here, on its own worker
+            released.set_value();
+        });
+    }
+    released.get_future().get();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "ui/runtime/Effects.hpp"
 #include "ui/runtime/Remember.hpp"
 #include "ui/runtime/SaveableStateRegistry.hpp"
+#include "ui/runtime/SnapshotFlow.hpp"
 #include "ui/runtime/StateList.hpp"
 
 namespace orv::ui::runtime {
@@ -300,6 +301,42 @@ TEST_F(RuntimeTest, frameClockWakesWaitersWithTheFrameTime) {
     EXPECT_EQ(*log, (std::vector<std::string>{"frame 16", "frame 32"}));
     EXPECT_FALSE(clock->hasAwaiters());
     EXPECT_GE(requests, 2);
+}
+
+TEST_F(RuntimeTest, snapshotFlowEmitsAtCollectionOnceForWritesInOneTaskAndNeverAnEqualValue) {
+    MutableState<int> a(1);
+    MutableState<int> b(10);
+    MutableState<int> unread(0);
+    int runs = 0;
+    std::vector<int> seen;
+    auto subscription = snapshotFlow([&] {
+                            ++runs;
+                            return a.value() + b.value();
+                        }).collect(main, [&](const int& v) { seen.push_back(v); });
+    main->runUntilIdle();
+    EXPECT_EQ(seen, std::vector<int>{11});
+
+    main->post([&] {
+        a.setValue(2);
+        b.setValue(20);
+    });
+    main->runUntilIdle();
+    EXPECT_EQ(seen, (std::vector<int>{11, 22}));
+    EXPECT_EQ(runs, 2) << "two writes in one task, one run";
+
+    // A change that leaves the value equal is not emitted; a state the reader never read runs nothing.
+    a.setValue(12);
+    b.setValue(10);
+    main->runUntilIdle();
+    unread.setValue(1);
+    main->runUntilIdle();
+    EXPECT_EQ(seen, (std::vector<int>{11, 22}));
+    EXPECT_EQ(runs, 3);
+
+    subscription.unsubscribe();
+    a.setValue(5);
+    main->runUntilIdle();
+    EXPECT_EQ(runs, 3);
 }
 
 #ifndef NDEBUG

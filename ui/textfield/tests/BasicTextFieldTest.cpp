@@ -127,10 +127,15 @@ TEST_F(BasicTextFieldTest, ClicksPlaceTheCaretAndDragsShiftClicksAndDoubleClicks
 
     tester_.dispatcher().advanceTimeBy(1000);
     float end = static_cast<float>(b.left + caretX("abc", 3));
-    tester_.sendKey({Key::UNKNOWN, input::KeyEventType::DOWN, {.shift = true}, false});
-    tester_.press({end, y});
+    tester_.sendPointer({input::PointerEventType::PRESS,
+                         {0},
+                         input::PointerType::MOUSE,
+                         {end, y},
+                         true,
+                         tester_.nowMs(),
+                         {},
+                         {.shift = true}});
     tester_.release({end, y});
-    tester_.sendKey({Key::UNKNOWN, input::KeyEventType::UP, {}, false});
     EXPECT_EQ(state.selection(), (TextRange{0, 3}));
 
     state.setTextAndPlaceCursorAtEnd("mega man");
@@ -251,6 +256,8 @@ TEST_F(BasicTextFieldTest, EnterRunsTheKeyboardActionOncePerPressOrClearsFocusFo
 }
 
 TEST_F(BasicTextFieldTest, TheLineScrollsToKeepTheCaretInViewAndHomeScrollsBack) {
+    scroll::ScrollState scroll;
+    options_.scrollState = scroll;
     TextFieldState state;
     show(state, true, Modifier().width(100_dp));
     auto b = fieldBounds();
@@ -263,7 +270,11 @@ TEST_F(BasicTextFieldTest, TheLineScrollsToKeepTheCaretInViewAndHomeScrollsBack)
         EXPECT_LE(rects.back().right, b.right) << i;
     }
     EXPECT_EQ(rects.back().right, b.right);
+    EXPECT_EQ(scroll.value(), caretX(state.text(), 200) + 2 - 100);
+    EXPECT_EQ(scroll.maxValue(), scroll.value());
+    EXPECT_EQ(scroll.viewportSize(), 100);
     tester_.pressKey(Key::HOME);
+    EXPECT_EQ(scroll.value(), 0);
     EXPECT_EQ(rects.back().left, b.left);
     // The first letter is drawn at the field's left edge again.
     EXPECT_EQ(state.selection(), (TextRange{0, 0}));

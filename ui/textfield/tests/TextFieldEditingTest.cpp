@@ -14,13 +14,13 @@ namespace orv::ui::textfield {
 namespace {
 
 using input::Key;
+using input::KeyboardModifiers;
 using input::KeyEvent;
-using input::KeyModifiers;
 
-constexpr KeyModifiers SHIFT{.shift = true};
-constexpr KeyModifiers CTRL{.ctrl = true};
+constexpr KeyboardModifiers SHIFT{.shift = true};
+constexpr KeyboardModifiers CTRL{.ctrl = true};
 
-KeyEvent down(Key key, KeyModifiers modifiers = {}) {
+KeyEvent down(Key key, KeyboardModifiers modifiers = {}) {
     return {key, input::KeyEventType::DOWN, modifiers, false};
 }
 

@@ -98,9 +98,30 @@ bool runUntil(Window& window, Done done) {
     return done();
 }
 
-// Runs `body` with SDL on an Xvfb of its own, then shuts all of SDL down.
+void pushMotion(int x, int y, bool pressed) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.state = pressed ? SDL_BUTTON_LMASK : 0;
+    event.motion.x = x;
+    event.motion.y = y;
+    SDL_PushEvent(&event);
+}
+
+void pushWheel(int x, int y, int notchesDown) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.y = -notchesDown;
+    event.wheel.preciseY = static_cast<float>(-notchesDown);
+    event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    event.wheel.mouseX = x;
+    event.wheel.mouseY = y;
+    SDL_PushEvent(&event);
+}
+
+// Runs `body` with the demo in a 216 x 94 window at density 1 on an Xvfb of its own, once the first frame is shown;
+// `withField`: 32 px taller, with fonts for the demo's text field.
 template <typename Body>
-void onXvfb(Body body) {
+void withDemoWindow(Body body, bool withField = false) {
     XvfbServer xvfb;
     ASSERT_TRUE(xvfb.display()) << "Xvfb did not start (scripts/install-deps installs it)";
     setenv("DISPLAY", xvfb.display()->c_str(), 1);
@@ -111,22 +132,31 @@ void onXvfb(Body body) {
         // cache; neither is ours, so what this thread allocates while SDL runs is not counted as a leak.
         __lsan::ScopedDisabler sdlAllocations;
 #endif
-        body();
-        // All of SDL, so its D-Bus connection is shut down too (the test process ends here).
-        SDL_Quit();
+        auto main = std::make_shared<platform::concurrent::MainDispatcher>(
+            std::make_shared<platform::concurrent::SystemClock>(), Window::wakeUp);
+        demo::DemoState state;
+        if (withField) {
+            auto fonts = std::make_shared<text::FontCollection>();
+            fonts->add("font:base", platform::files::PosixFileSystem().read(ORV_TEST_FONT_BASE, 64u << 20));
+            fonts->setFallbacks({"font:base"});
+            state.text = std::make_shared<foundation::TextServices>(fonts);
+        }
+        Window window(main, {.title = "demo",
+                             .width = 216,
+                             .height = withField ? 126 : 94,
+                             .density = 1,
+                             .background = demo::BACKGROUND});
+        window.setContent([&] { demo::WindowDemo(state); });
+        ASSERT_TRUE(runUntil(window, [&] { return window.presentedFrameCount() > 0; }));
+        body(window, state);
     }
+    // All of SDL, so its D-Bus connection is shut down too (the test process ends here).
+    SDL_Quit();
     unsetenv("DISPLAY");
 }
 
 TEST(WindowXvfbTest, aSyntheticClickReachesAButtonTheScreenshotShowsItAndAnIdleWindowPresentsNothing) {
-    onXvfb([] {
-        auto main = std::make_shared<platform::concurrent::MainDispatcher>(
-            std::make_shared<platform::concurrent::SystemClock>(), Window::wakeUp);
-        demo::DemoState state;
-        Window window(main,
-                      {.title = "demo", .width = 216, .height = 94, .density = 1, .background = demo::BACKGROUND});
-        window.setContent([&] { demo::WindowDemo(state); });
-        ASSERT_TRUE(runUntil(window, [&] { return window.presentedFrameCount() > 0; }));
+    withDemoWindow([](Window& window, demo::DemoState& state) {
         auto first = window.screenshot();
         ASSERT_EQ(first.width(), 216);
         ASSERT_EQ(first.height(), 94);
@@ -152,6 +182,35 @@ TEST(WindowXvfbTest, aSyntheticClickReachesAButtonTheScreenshotShowsItAndAnIdleW
     });
 }
 
+// The row a pixel row of the column's viewport shows.
+graphics::Color rowColorAt(const demo::DemoState& state, int y) {
+    int row = (y - demo::COLUMN.top + state.column.value()) / demo::ROW_HEIGHT;
+    return row % 2 ? demo::ODD_ROW : demo::EVEN_ROW;
+}
+
+TEST(WindowXvfbTest, theLongColumnScrollsByTheWheelAndByADrag) {
+    withDemoWindow([](Window& window, demo::DemoState& state) {
+        int x = (demo::COLUMN.left + demo::COLUMN.right) / 2;
+        EXPECT_EQ(window.screenshot().pixel(x, 12), demo::EVEN_ROW);
+
+        pushWheel(x, 20, 1);
+        ASSERT_TRUE(runUntil(window, [&] { return state.column.value() == 48; })) << "48 px a notch";
+        ASSERT_TRUE(runUntil(window, [&] { return window.screenshot().pixel(x, 12) == rowColorAt(state, 12); }));
+        EXPECT_EQ(rowColorAt(state, 12), demo::ODD_ROW);
+
+        // 20 px up: 12 past the slop.
+        pushButton(SDL_MOUSEBUTTONDOWN, x, 34);
+        pushMotion(x, 24, true);
+        pushMotion(x, 14, true);
+        pushButton(SDL_MOUSEBUTTONUP, x, 14);
+        ASSERT_TRUE(runUntil(window, [&] { return state.column.value() >= 60; }));
+        ASSERT_TRUE(runUntil(window, [&] { return !window.scene().needsFrame(); }));
+        EXPECT_GE(state.column.value(), 60);
+        ASSERT_TRUE(runUntil(window, [&] { return window.screenshot().pixel(x, 12) == rowColorAt(state, 12); }));
+        EXPECT_EQ(state.firstClicks.peek(), 0);
+    });
+}
+
 void pushText(const char* text) {
     SDL_Event event{};
     event.type = SDL_TEXTINPUT;
@@ -169,49 +228,40 @@ int pixelsOf(const graphics::ImageBitmap& image, const unit::IntRect& area, grap
 }
 
 TEST(WindowXvfbTest, TextTypedIntoTheDemosFieldShowsOnScreenAndTextInputRunsOnlyWhileItIsFocused) {
-    onXvfb([] {
-        auto main = std::make_shared<platform::concurrent::MainDispatcher>(
-            std::make_shared<platform::concurrent::SystemClock>(), Window::wakeUp);
-        demo::DemoState state;
-        auto fonts = std::make_shared<text::FontCollection>();
-        fonts->add("font:base", platform::files::PosixFileSystem().read(ORV_TEST_FONT_BASE, 64u << 20));
-        fonts->setFallbacks({"font:base"});
-        state.text = std::make_shared<foundation::TextServices>(fonts);
-        Window window(main,
-                      {.title = "demo", .width = 216, .height = 126, .density = 1, .background = demo::BACKGROUND});
-        window.setContent([&] { demo::WindowDemo(state); });
-        ASSERT_TRUE(runUntil(window, [&] { return window.presentedFrameCount() > 0; }));
-        EXPECT_FALSE(SDL_IsTextInputActive());
-        EXPECT_EQ(pixelsOf(window.screenshot(), demo::FIELD_AREA, demo::FIELD_TEXT), 0);
+    withDemoWindow(
+        [](Window& window, demo::DemoState& state) {
+            EXPECT_FALSE(SDL_IsTextInputActive());
+            EXPECT_EQ(pixelsOf(window.screenshot(), demo::FIELD_AREA, demo::FIELD_TEXT), 0);
 
-        // Typing before the field has the focus goes nowhere.
-        pushText("x");
-        for (int turn = 0; turn < 5; ++turn)
-            window.runOnce(20);
-        EXPECT_EQ(state.field.text(), "");
+            // Typing before the field has the focus goes nowhere.
+            pushText("x");
+            for (int turn = 0; turn < 5; ++turn)
+                window.runOnce(20);
+            EXPECT_EQ(state.field.text(), "");
 
-        int x = demo::FIELD_AREA.left + 20, y = (demo::FIELD_AREA.top + demo::FIELD_AREA.bottom) / 2;
-        pushButton(SDL_MOUSEBUTTONDOWN, x, y);
-        pushButton(SDL_MOUSEBUTTONUP, x, y);
-        ASSERT_TRUE(runUntil(window, [&] { return SDL_IsTextInputActive() == SDL_TRUE; }));
-        pushText("Mega");
-        pushText(" Man");
-        ASSERT_TRUE(runUntil(window, [&] { return state.field.text() == "Mega Man"; }));
-        ASSERT_TRUE(
-            runUntil(window, [&] { return pixelsOf(window.screenshot(), demo::FIELD_AREA, demo::FIELD_TEXT) > 40; }));
+            int x = demo::FIELD_AREA.left + 20, y = (demo::FIELD_AREA.top + demo::FIELD_AREA.bottom) / 2;
+            pushButton(SDL_MOUSEBUTTONDOWN, x, y);
+            pushButton(SDL_MOUSEBUTTONUP, x, y);
+            ASSERT_TRUE(runUntil(window, [&] { return SDL_IsTextInputActive() == SDL_TRUE; }));
+            pushText("Mega");
+            pushText(" Man");
+            ASSERT_TRUE(runUntil(window, [&] { return state.field.text() == "Mega Man"; }));
+            ASSERT_TRUE(runUntil(
+                window, [&] { return pixelsOf(window.screenshot(), demo::FIELD_AREA, demo::FIELD_TEXT) > 40; }));
 
-        // Escape is no editing key: nothing takes it, and the field keeps its text and focus.
-        SDL_Event escape{};
-        escape.type = SDL_KEYDOWN;
-        escape.key.keysym.sym = SDLK_ESCAPE;
-        SDL_PushEvent(&escape);
-        for (int turn = 0; turn < 5; ++turn)
-            window.runOnce(20);
-        EXPECT_TRUE(SDL_IsTextInputActive());
-        window.focusManager().clearFocus();
-        ASSERT_TRUE(runUntil(window, [&] { return SDL_IsTextInputActive() == SDL_FALSE; }));
-        EXPECT_EQ(state.field.text(), "Mega Man");
-    });
+            // Escape is no editing key: nothing takes it, and the field keeps its text and focus.
+            SDL_Event escape{};
+            escape.type = SDL_KEYDOWN;
+            escape.key.keysym.sym = SDLK_ESCAPE;
+            SDL_PushEvent(&escape);
+            for (int turn = 0; turn < 5; ++turn)
+                window.runOnce(20);
+            EXPECT_TRUE(SDL_IsTextInputActive());
+            window.focusManager().clearFocus();
+            ASSERT_TRUE(runUntil(window, [&] { return SDL_IsTextInputActive() == SDL_FALSE; }));
+            EXPECT_EQ(state.field.text(), "Mega Man");
+        },
+        true);
 }
 
 }  // namespace
