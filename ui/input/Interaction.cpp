@@ -13,6 +13,8 @@ void MutableInteractionSource::emit(const Interaction& interaction) const {
         open.push_back(interaction.pressId);
     } else if (interaction.kind == Kind::RELEASE || interaction.kind == Kind::CANCEL) {
         std::erase(open, interaction.pressId);
+    } else if (interaction.kind == Kind::FOCUS || interaction.kind == Kind::UNFOCUS) {
+        impl_->focused.setValue(interaction.kind == Kind::FOCUS);
     }
     impl_->pressCount.setValue(static_cast<int>(open.size()));
     impl_->flow.tryEmit(interaction);

@@ -9,11 +9,12 @@
 
 namespace orv::ui::input {
 
-// What happened to a pressable element: a press, then its release (a click) or its cancellation. A release or
-// cancel carries the id of the press it ends. A dragged element reports a drag's start, then its stop (released)
-// or its cancellation, under a drag id in the same field.
+// What happened to an element: a press, then its release (a click) or its cancellation (a release or cancel
+// carries the id of the press it ends); a dragged element reports a drag's start, then its stop (released) or its
+// cancellation, under a drag id in the same field; a focusable one reports gaining (FOCUS) and losing (UNFOCUS) the
+// focus.
 struct Interaction {
-    enum class Kind { PRESS, RELEASE, CANCEL, DRAG_START, DRAG_STOP, DRAG_CANCEL };
+    enum class Kind { PRESS, RELEASE, CANCEL, DRAG_START, DRAG_STOP, DRAG_CANCEL, FOCUS, UNFOCUS };
     Kind kind = Kind::PRESS;
     uint64_t pressId = 0;
     Offset pressPosition{};
@@ -33,6 +34,9 @@ class MutableInteractionSource {
     platform::concurrent::Flow<Interaction> interactions() const { return impl_->flow.asFlow(); }
     // Observable: whether a press is under way (pressed and neither released nor cancelled).
     bool isPressed() const { return impl_->pressCount.value() > 0; }
+    // Observable: whether the element has the focus (a FOCUS not yet followed by UNFOCUS).
+    bool isFocused() const { return impl_->focused.value(); }
+    runtime::State<bool> focusedState() const { return impl_->focused; }
     // A press id unique within this source.
     uint64_t nextPressId() const { return ++impl_->lastPressId; }
     bool operator==(const MutableInteractionSource& other) const { return impl_ == other.impl_; }
@@ -41,6 +45,7 @@ class MutableInteractionSource {
     struct Impl {
         platform::concurrent::MutableSharedFlow<Interaction> flow;
         runtime::MutableState<int> pressCount{0};
+        runtime::MutableState<bool> focused{false};
         std::vector<uint64_t> openPresses;
         uint64_t lastPressId = 0;
     };

@@ -55,6 +55,11 @@ void Layout(const Modifier& modifier, std::shared_ptr<MeasurePolicy> policy, con
         memory->node = made.get();
     }
     LayoutNode& node = currentParent->addChild(std::move(made));
+    const auto& elements = modifier.elements();
+    for (size_t i = 0; i < elements.size(); ++i) {
+        if (elements[i]->kind() == ModifierElement::Kind::POINTER_INPUT)
+            static_cast<const AttachedElement&>(*elements[i]).composed(elements, i);
+    }
     if (content) {
         detail::NodeParentScope scope(node, density);
         content();

@@ -124,6 +124,13 @@ struct SemanticsConfiguration {
     bool mergeDescendants = false;
     // Left out of what assistive tools read (decoration); still found by tests in the unmerged tree.
     bool hidden = false;
+    // A focusable node: whether it has the focus.
+    std::optional<bool> focused;
+    // An editable node (a text field): the text it edits, an action replacing it (returns whether it was taken)
+    // and its keyboard action (the Enter key's).
+    std::optional<std::string> editableText;
+    std::function<bool(const std::string&)> setText;
+    std::function<bool()> onKeyboardAction;
 };
 
 class SemanticsElement : public ModifierElement {
@@ -156,6 +163,13 @@ class AttachedElement : public ModifierElement {
   public:
     AttachedElement() : ModifierElement(Kind::POINTER_INPUT) {}
     virtual void attach(std::shared_ptr<ElementState>& state, const AttachContext& context) const = 0;
+    // Called while composing, when a node carrying this element is emitted, with the node's whole chain and this
+    // element's place in it: an element that ties itself to another of its chain (a focus requester to its
+    // focusable) does it here, before the effects of that composition run.
+    virtual void composed(std::span<const std::shared_ptr<const ModifierElement>> chain, size_t index) const {
+        (void)chain;
+        (void)index;
+    }
 };
 
 }  // namespace orv::ui::layout

@@ -65,6 +65,14 @@ void absorb(SemanticsNode& into, const layout::SemanticsConfiguration& c) {
         m.liveRegion = c.liveRegion;
     for (const auto& a : c.customActions)
         m.customActions.push_back(a);
+    if (!m.focused)
+        m.focused = c.focused;
+    if (!m.editableText)
+        m.editableText = c.editableText;
+    if (!m.setText)
+        m.setText = c.setText;
+    if (!m.onKeyboardAction)
+        m.onKeyboardAction = c.onKeyboardAction;
 }
 
 class Builder {
@@ -168,6 +176,9 @@ SemanticsMatcher hasClickAction() {
 }
 SemanticsMatcher isSelected() {
     return {"is selected", [](const SemanticsNode& n) { return n.config.selected == true; }};
+}
+SemanticsMatcher isFocused() {
+    return {"is focused", [](const SemanticsNode& n) { return n.config.focused == true; }};
 }
 SemanticsMatcher isEnabled() {
     return {"is enabled", [](const SemanticsNode& n) { return !n.config.disabled; }};

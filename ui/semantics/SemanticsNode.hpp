@@ -45,5 +45,6 @@ SemanticsMatcher hasRole(layout::Role role);
 SemanticsMatcher hasClickAction();
 SemanticsMatcher isSelected();
 SemanticsMatcher isEnabled();
+SemanticsMatcher isFocused();
 
 }  // namespace orv::ui::semantics

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/errors/StateError.hpp"
+#include "platform/text/Utf16.hpp"
 #include "ui/image/PngEncoder.hpp"
 #include "ui/scroll/BringIntoView.hpp"
 
@@ -25,7 +26,12 @@ ComposeTester::~ComposeTester() {
 }
 
 void ComposeTester::setContent(std::function<void()> content) {
-    scene_->setContent([this, content = std::move(content)] { environment_.provideLocals(content); });
+    scene_->setContent([this, content = std::move(content)] {
+        environment_.provideLocals([this, &content] {
+            runtime::CompositionLocalProvider(
+                {input::LocalFocusManager.provides(&focus_), input::LocalClipboard.provides(&clipboard_)}, content);
+        });
+    });
     waitForIdle();
 }
 
@@ -284,6 +290,50 @@ bool ComposeTester::performCustomAction(const semantics::SemanticsNode& node, co
 
 bool ComposeTester::pressBack() {
     bool taken = environment_.backDispatcher().onBackPressed();
+    waitForIdle();
+    return taken;
+}
+
+bool ComposeTester::sendKey(const input::KeyEvent& event) {
+    main_->runUntilIdle();
+    bool taken = keys_.sendKey(event);
+    waitForIdle();
+    return taken;
+}
+
+bool ComposeTester::pressKey(input::Key key, input::KeyboardModifiers modifiers) {
+    bool taken = sendKey({key, input::KeyEventType::DOWN, modifiers, false});
+    sendKey({key, input::KeyEventType::UP, modifiers, false});
+    return taken;
+}
+
+bool ComposeTester::typeText(const std::string& text) {
+    main_->runUntilIdle();
+    bool taken = keys_.sendText({input::TextInputEvent::Kind::COMMIT, text, 0});
+    waitForIdle();
+    return taken;
+}
+
+bool ComposeTester::setComposition(const std::string& text, int cursor) {
+    main_->runUntilIdle();
+    int at = cursor >= 0 ? cursor : static_cast<int>(platform::text::utf16Length(text));
+    bool taken = keys_.sendText({input::TextInputEvent::Kind::COMPOSE, text, at});
+    waitForIdle();
+    return taken;
+}
+
+bool ComposeTester::performKeyboardAction(const semantics::SemanticsNode& node) {
+    if (!node.config.onKeyboardAction)
+        return false;
+    bool taken = node.config.onKeyboardAction();
+    waitForIdle();
+    return taken;
+}
+
+bool ComposeTester::performTextReplacement(const semantics::SemanticsNode& node, const std::string& text) {
+    if (!node.config.setText)
+        return false;
+    bool taken = node.config.setText(text);
     waitForIdle();
     return taken;
 }

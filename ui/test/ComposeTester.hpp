@@ -11,9 +11,12 @@
 #include "ui/graphics/ImageBitmap.hpp"
 #include "ui/host/WindowEnvironment.hpp"
 #include "ui/input/BackHandler.hpp"
+#include "ui/input/Focus.hpp"
+#include "ui/input/KeyInput.hpp"
 #include "ui/input/PointerInputDispatcher.hpp"
 #include "ui/layout/ComposeScene.hpp"
 #include "ui/semantics/SemanticsNode.hpp"
+#include "ui/test/FakeInputServices.hpp"
 #include "ui/test/RecordingHapticFeedback.hpp"
 
 namespace orv::ui::test {
@@ -107,6 +110,23 @@ class ComposeTester {
     // A back press (Escape); returns whether a handler took it.
     bool pressBack();
     input::BackDispatcher& backDispatcher() { return environment_.backDispatcher(); }
+
+    // Keys and text for the focused element, each followed by waitForIdle. sendKey returns whether it was taken
+    // (by a handler, or by the back dispatcher for Escape and Back); pressKey sends a key's press and release
+    // and returns whether the press was taken.
+    bool sendKey(const input::KeyEvent& event);
+    bool pressKey(input::Key key, input::KeyboardModifiers modifiers = {});
+    // Text typed or committed by an input method; false when nothing focused takes text.
+    bool typeText(const std::string& text);
+    // An input method's composition under way (empty: it ends without committing).
+    bool setComposition(const std::string& text, int cursor = -1);
+    // Runs the node's keyboard action (its Enter key's); false when it has none.
+    bool performKeyboardAction(const semantics::SemanticsNode& node);
+    // Replaces the node's editable text through its semantics; false when it has no such action.
+    bool performTextReplacement(const semantics::SemanticsNode& node, const std::string& text);
+    input::FocusManager& focusManager() { return focus_; }
+    FakeClipboard& clipboard() { return clipboard_; }
+    FakeTextInputService& textInput() { return textInput_; }
     // The main dispatcher as a handle, for collecting flows in tests.
     std::shared_ptr<platform::concurrent::MainDispatcher> sharedDispatcher() const { return main_; }
 
@@ -129,6 +149,10 @@ class ComposeTester {
         std::make_unique<input::PointerInputDispatcher>(*scene_);
     RecordingHapticFeedback haptics_;
     host::WindowEnvironment environment_{true, true, haptics_};
+    FakeClipboard clipboard_;
+    FakeTextInputService textInput_;
+    input::FocusManager focus_{&textInput_};
+    input::KeyInputDispatcher keys_{*scene_, focus_, environment_.backDispatcher()};
     input::Offset mousePosition_;
     bool mousePressed_ = false;
 };

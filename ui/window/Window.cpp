@@ -46,6 +46,8 @@ void Window::wakeUp() {
 
 Window::Window(std::shared_ptr<platform::concurrent::MainDispatcher> main, WindowOptions options)
     : main_(std::move(main)), options_(std::move(options)) {
+    // Long input-method compositions come whole (SDL_TEXTEDITING_EXT) rather than cut at 32 bytes.
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         throw sdlError("Could not start SDL video");
     window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width,
@@ -70,6 +72,11 @@ Window::Window(std::shared_ptr<platform::concurrent::MainDispatcher> main, Windo
     scene_ = std::make_unique<layout::ComposeScene>(main_,
                                                     layout::SceneOptions{width, height, density, options_.background});
     pointers_ = std::make_unique<input::PointerInputDispatcher>(*scene_);
+    // SDL starts with text input on; it runs only while a text field is focused.
+    SDL_StopTextInput();
+    textInput_ = std::make_unique<SdlTextInputService>(window_, renderer_);
+    focus_ = std::make_unique<input::FocusManager>(textInput_.get());
+    keys_ = std::make_unique<input::KeyInputDispatcher>(*scene_, *focus_, environment_.backDispatcher());
     uint32_t flags = SDL_GetWindowFlags(window_);
     environment_.windowLifecycle().setShown((flags & SDL_WINDOW_SHOWN) != 0 && (flags & SDL_WINDOW_MINIMIZED) == 0);
     environment_.windowLifecycle().setFocused((flags & SDL_WINDOW_INPUT_FOCUS) != 0);
@@ -82,8 +89,10 @@ void Window::close() {
 
 Window::~Window() {
     close();
+    keys_.reset();
     pointers_.reset();
     scene_.reset();
+    focus_.reset();
     // Let the cancelled gestures and effects unwind while their dispatcher still runs here.
     main_->runPending();
     if (texture_)
@@ -94,7 +103,13 @@ Window::~Window() {
 }
 
 void Window::setContent(std::function<void()> content) {
-    scene_->setContent([this, content = std::move(content)] { environment_.provideLocals(content); });
+    scene_->setContent([this, content = std::move(content)] {
+        environment_.provideLocals([this, &content] {
+            runtime::CompositionLocalProvider(
+                {input::LocalFocusManager.provides(focus_.get()), input::LocalClipboard.provides(&clipboard_)},
+                content);
+        });
+    });
 }
 
 void Window::run() {
@@ -169,8 +184,41 @@ void Window::handle(const SDL_Event& event) {
             handleFinger(event.tfinger);
             break;
         case SDL_KEYDOWN:
-            handleKey(event.key);
+        case SDL_KEYUP:
+            handleKey(event);
             break;
+        case SDL_TEXTINPUT:
+        case SDL_TEXTEDITING:
+        case SDL_TEXTEDITING_EXT:
+            handleTextInput(event);
+            break;
+        default:
+            break;
+    }
+}
+
+void Window::handleKey(const SDL_Event& event) {
+    keys_->sendKey(toKeyEvent(event.key));
+}
+
+void Window::handleTextInput(const SDL_Event& event) {
+    using Kind = input::TextInputEvent::Kind;
+    switch (event.type) {
+        case SDL_TEXTINPUT:
+            keys_->sendText({Kind::COMMIT, event.text.text, 0});
+            break;
+        case SDL_TEXTEDITING: {
+            std::string text = event.edit.text;
+            keys_->sendText({Kind::COMPOSE, text, utf16Cursor(text, event.edit.start)});
+            break;
+        }
+        case SDL_TEXTEDITING_EXT: {
+            // The text is SDL's to free once read.
+            std::string text = event.editExt.text ? event.editExt.text : "";
+            SDL_free(event.editExt.text);
+            keys_->sendText({Kind::COMPOSE, text, utf16Cursor(text, event.editExt.start)});
+            break;
+        }
         default:
             break;
     }
@@ -222,7 +270,8 @@ void Window::handleMouseMotion(const SDL_MouseMotionEvent& event) {
                      toPixels(static_cast<float>(event.x), static_cast<float>(event.y)),
                      (event.state & SDL_BUTTON_LMASK) != 0,
                      main_->clock().nowMs(),
-                     {}});
+                     {},
+                     keyboardModifiers()});
 }
 
 void Window::handleMouseButton(const SDL_MouseButtonEvent& event) {
@@ -239,7 +288,8 @@ void Window::handleMouseButton(const SDL_MouseButtonEvent& event) {
                          toPixels(static_cast<float>(event.x), static_cast<float>(event.y)),
                          down,
                          main_->clock().nowMs(),
-                         {}});
+                         {},
+                         keyboardModifiers()});
     }
 }
 
@@ -278,11 +328,6 @@ void Window::handleFinger(const SDL_TouchFingerEvent& event) {
                      event.type != SDL_FINGERUP,
                      main_->clock().nowMs(),
                      {}});
-}
-
-void Window::handleKey(const SDL_KeyboardEvent& event) {
-    if (!event.repeat && (event.keysym.sym == SDLK_ESCAPE || event.keysym.sym == SDLK_AC_BACK))
-        environment_.backDispatcher().onBackPressed();
 }
 
 void Window::syncSize() {

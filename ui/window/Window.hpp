@@ -10,9 +10,12 @@
 #include "ui/graphics/ImageBitmap.hpp"
 #include "ui/host/WindowEnvironment.hpp"
 #include "ui/input/BackHandler.hpp"
+#include "ui/input/Focus.hpp"
 #include "ui/input/HapticFeedback.hpp"
+#include "ui/input/KeyInput.hpp"
 #include "ui/input/PointerInputDispatcher.hpp"
 #include "ui/layout/ComposeScene.hpp"
+#include "ui/window/SdlInput.hpp"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -23,7 +26,6 @@ struct SDL_MouseMotionEvent;
 struct SDL_MouseButtonEvent;
 struct SDL_MouseWheelEvent;
 struct SDL_TouchFingerEvent;
-struct SDL_KeyboardEvent;
 
 namespace orv::ui::window {
 
@@ -38,13 +40,14 @@ struct WindowOptions {
     graphics::Color background = graphics::Color::BLACK;
 };
 
-// One resizable SDL window showing a scene. SDL events become pointer input (mouse, touch, wheel) and back
-// presses (Escape, the mouse's back button); showing, hiding, minimising and focus move the content's lifecycle
-// (host::WindowEnvironment, which also carries the desktop's dark appearance the host writes; haptic feedback does
-// nothing here); the window's pixel size is the canvas size. Each turn drains the
-// main dispatcher, renders a frame when something was invalidated (or an animation waits for a frame, paced at
-// about 60 frames a second) and presents the canvas through a streaming texture only when it was redrawn: an
-// idle window draws and presents nothing and sleeps in SDL's event wait.
+// One resizable SDL window showing a scene. SDL events become pointer input (mouse, touch, wheel), key events for
+// the focused element (an Escape or Back nobody takes is a back press, as is the mouse's back button) and text
+// input (typed text and input-method compositions, only while a text field is focused); showing, hiding,
+// minimising and focus move the content's lifecycle (host::WindowEnvironment, which also carries the desktop's dark
+// appearance the host writes; haptic feedback does nothing here); the window's pixel size is the canvas size. Each
+// turn drains the main dispatcher, renders a frame when something was invalidated (or an animation waits for a
+// frame, paced at about 60 frames a second) and presents the canvas through a streaming texture only when it was
+// redrawn: an idle window draws and presents nothing and sleeps in SDL's event wait.
 // Thread affinity: the main thread (the dispatcher's); wakeUp() from any thread.
 class Window {
   public:
@@ -73,17 +76,19 @@ class Window {
     layout::ComposeScene& scene() { return *scene_; }
     input::BackDispatcher& backDispatcher() { return environment_.backDispatcher(); }
     host::WindowEnvironment& environment() { return environment_; }
+    input::FocusManager& focusManager() { return *focus_; }
 
   private:
     void handle(const SDL_Event& event);
     void handleWindowEvent(const SDL_WindowEvent& event);
     void handleMouseMotion(const SDL_MouseMotionEvent& event);
     void handleMouseButton(const SDL_MouseButtonEvent& event);
+    void handleKey(const SDL_Event& event);
+    void handleTextInput(const SDL_Event& event);
     // A wheel turn, with the modifier keys held (shift scrolls sideways).
     void handleMouseWheel(const SDL_MouseWheelEvent& event);
     static input::KeyboardModifiers keyboardModifiers();
     void handleFinger(const SDL_TouchFingerEvent& event);
-    void handleKey(const SDL_KeyboardEvent& event);
     void syncSize();
     void present();
     void addUploadArea(const unit::IntRect& damage);
@@ -101,6 +106,10 @@ class Window {
     input::NoHapticFeedback haptics_;
     // Shown without focus until SDL says what the window has.
     host::WindowEnvironment environment_{true, false, haptics_};
+    SdlClipboard clipboard_;
+    std::unique_ptr<SdlTextInputService> textInput_;
+    std::unique_ptr<input::FocusManager> focus_;
+    std::unique_ptr<input::KeyInputDispatcher> keys_;
     bool open_ = true;
     bool presentNeeded_ = false;
     // What the texture lacks of the canvas: everything (a new texture, an exposed window) or the area drawn since

@@ -9,6 +9,7 @@
 #include "ui/layout/RowColumn.hpp"
 #include "ui/runtime/Remember.hpp"
 #include "ui/scroll/ScrollModifiers.hpp"
+#include "ui/textfield/BasicTextField.hpp"
 
 namespace orv::ui::window::demo {
 
@@ -84,6 +85,19 @@ void WindowDemo(const DemoState& state) {
                         .size(dp(DRAG_AREA.height()))
                         .background(KNOB));
             });
+        if (state.text) {
+            runtime::CompositionLocalProvider({foundation::LocalTextServices.provides(state.text)}, [&] {
+                textfield::BasicTextField(
+                    state.field,
+                    Modifier()
+                        .offset(dp(FIELD_AREA.left), dp(FIELD_AREA.top))
+                        .size(dp(FIELD_AREA.width()), dp(FIELD_AREA.height()))
+                        .background(FIELD)
+                        .testTag("field"),
+                    {.textStyle = {.color = FIELD_TEXT, .fontSize = unit::Sp{16.f}, .fontFamily = "font:base"},
+                     .cursorColor = KNOB});
+            });
+        }
     });
 }
 

@@ -1,5 +1,5 @@
-// The toolkit's window demo: two buttons, a drag area and a scrolling column. With --screenshot PATH it writes the
-// first presented frame as a PNG and exits.
+// The toolkit's window demo: two buttons, a drag area, a scrolling column and a text field. With --screenshot PATH
+// it writes the first presented frame as a PNG and exits.
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/concurrent/Clock.hpp"
+#include "platform/files/PosixFileSystem.hpp"
 #include "ui/image/PngEncoder.hpp"
 #include "ui/window/Window.hpp"
 #include "ui/window/tests/WindowDemo.hpp"
@@ -23,8 +24,12 @@ int main(int argc, char** argv) {
         auto main = std::make_shared<platform::concurrent::MainDispatcher>(
             std::make_shared<platform::concurrent::SystemClock>(), ui::window::Window::wakeUp);
         ui::window::demo::DemoState state;
+        auto fonts = std::make_shared<ui::text::FontCollection>();
+        fonts->add("font:base", platform::files::PosixFileSystem().read(ORV_DEMO_FONT, 64u << 20));
+        fonts->setFallbacks({"font:base"});
+        state.text = std::make_shared<ui::foundation::TextServices>(fonts);
         ui::window::Window window(
-            main, {.title = "Toolkit demo", .width = 216, .height = 94, .background = ui::window::demo::BACKGROUND});
+            main, {.title = "Toolkit demo", .width = 216, .height = 126, .background = ui::window::demo::BACKGROUND});
         window.setContent([&] { ui::window::demo::WindowDemo(state); });
         while (window.runOnce(1000)) {
             if (!screenshotPath.empty() && window.presentedFrameCount() > 0) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/concurrent/Clock.hpp"
+#include "platform/files/PosixFileSystem.hpp"
 #include "ui/window/Window.hpp"
 #include "ui/window/tests/WindowDemo.hpp"
 
@@ -239,6 +240,65 @@ TEST_F(WindowXvfbTest, windowEventsMoveTheContentsLifecycleAndClosingEndsIt) {
     EXPECT_FALSE(window->runOnce(0));
     EXPECT_EQ(heard.back(), LifecycleState::DESTROYED);
     window.reset();
+}
+
+void pushText(const char* text) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    SDL_strlcpy(event.text.text, text, sizeof event.text.text);
+    SDL_PushEvent(&event);
+}
+
+int pixelsOf(const graphics::ImageBitmap& image, const unit::IntRect& area, graphics::Color color) {
+    int n = 0;
+    for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x)
+            n += image.pixel(x, y) == color ? 1 : 0;
+    }
+    return n;
+}
+
+TEST_F(WindowXvfbTest, TextTypedIntoTheDemosFieldShowsOnScreenAndTextInputRunsOnlyWhileItIsFocused) {
+    auto main = makeMain();
+    demo::DemoState state;
+    auto fonts = std::make_shared<text::FontCollection>();
+    fonts->add("font:base", platform::files::PosixFileSystem().read(ORV_TEST_FONT_BASE, 64u << 20));
+    fonts->setFallbacks({"font:base"});
+    state.text = std::make_shared<foundation::TextServices>(fonts);
+    // 32 px taller than the plain demo, for the text field.
+    Window window(main, {.title = "demo", .width = 216, .height = 126, .density = 1, .background = demo::BACKGROUND});
+    window.setContent([&] { demo::WindowDemo(state); });
+    ASSERT_TRUE(runUntil(window, [&] { return window.presentedFrameCount() > 0; }));
+    EXPECT_FALSE(SDL_IsTextInputActive());
+    EXPECT_EQ(pixelsOf(window.screenshot(), demo::FIELD_AREA, demo::FIELD_TEXT), 0);
+
+    // Typing before the field has the focus goes nowhere.
+    pushText("x");
+    for (int turn = 0; turn < 5; ++turn)
+        window.runOnce(20);
+    EXPECT_EQ(state.field.text(), "");
+
+    int x = demo::FIELD_AREA.left + 20, y = (demo::FIELD_AREA.top + demo::FIELD_AREA.bottom) / 2;
+    pushButton(SDL_MOUSEBUTTONDOWN, x, y);
+    pushButton(SDL_MOUSEBUTTONUP, x, y);
+    ASSERT_TRUE(runUntil(window, [&] { return SDL_IsTextInputActive() == SDL_TRUE; }));
+    pushText("Mega");
+    pushText(" Man");
+    ASSERT_TRUE(runUntil(window, [&] { return state.field.text() == "Mega Man"; }));
+    ASSERT_TRUE(
+        runUntil(window, [&] { return pixelsOf(window.screenshot(), demo::FIELD_AREA, demo::FIELD_TEXT) > 40; }));
+
+    // Escape is no editing key: nothing takes it, and the field keeps its text and focus.
+    SDL_Event escape{};
+    escape.type = SDL_KEYDOWN;
+    escape.key.keysym.sym = SDLK_ESCAPE;
+    SDL_PushEvent(&escape);
+    for (int turn = 0; turn < 5; ++turn)
+        window.runOnce(20);
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    window.focusManager().clearFocus();
+    ASSERT_TRUE(runUntil(window, [&] { return SDL_IsTextInputActive() == SDL_FALSE; }));
+    EXPECT_EQ(state.field.text(), "Mega Man");
 }
 
 }  // namespace
