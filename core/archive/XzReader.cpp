@@ -16,10 +16,14 @@
 #include <cstring>
 
 #include "core/archive/PackFormatException.hpp"
+#include "platform/bytes/LittleEndian.hpp"
 
 namespace orv::core::archive {
 
 namespace {
+
+using platform::bytes::le32;
+using platform::bytes::le64;
 
 constexpr std::array<uint32_t, 256> makeCrc32Table() {
     std::array<uint32_t, 256> table{};
@@ -63,11 +67,6 @@ uint64_t updateCrc64(uint64_t crc, const uint8_t* bytes, size_t count) {
         r = CRC64_TABLE[(r ^ bytes[i]) & 0xFF] ^ (r >> 8);
     }
     return ~r;
-}
-
-uint32_t le32(const uint8_t* bytes) {
-    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
 constexpr size_t STREAM_HEADER_SIZE = 12;
@@ -200,7 +199,7 @@ void XzReader::readStreamHeader() {
     if (header[6] != 0 || header[7] > 15) {
         corrupt("stream flags this does not read");
     }
-    if (updateCrc32(0, header.data() + 6, 2) != le32(header.data() + 8)) {
+    if (updateCrc32(0, header.data() + 6, 2) != le32(header, 8)) {
         corrupt("the stream header is damaged");
     }
     checkType_ = header[7] & 0x0F;
@@ -220,7 +219,7 @@ void XzReader::readBlockHeader() {
     header[0] = first;
     takeInto(header.data() + 1, headerSize_ - 1);
     const size_t end = headerSize_ - 4;
-    if (updateCrc32(0, header.data(), end) != le32(header.data() + end)) {
+    if (updateCrc32(0, header.data(), end) != le32(header, end)) {
         corrupt("a block header is damaged");
     }
     const uint8_t flags = header[1];
@@ -388,11 +387,10 @@ void XzReader::endBlock() {
     }
     const uint32_t size = checkSize(checkType_);
     const std::vector<uint8_t> check = take(size);
-    if (checkType_ == CHECK_CRC32 && le32(check.data()) != crc32_) {
+    if (checkType_ == CHECK_CRC32 && le32(check, 0) != crc32_) {
         corrupt("a block's contents do not match its checksum");
     }
-    if (checkType_ == CHECK_CRC64 && (le32(check.data()) != static_cast<uint32_t>(crc64_) ||
-                                      le32(check.data() + 4) != static_cast<uint32_t>(crc64_ >> 32))) {
+    if (checkType_ == CHECK_CRC64 && le64(check, 0) != crc64_) {
         corrupt("a block's contents do not match its checksum");
     }
     records_.push_back(compressedLength + headerSize_ + size);
@@ -438,7 +436,7 @@ void XzReader::readIndexAndFooter() {
         }
     }
     const std::vector<uint8_t> stored = take(4);
-    if (le32(stored.data()) != crc) {
+    if (le32(stored, 0) != crc) {
         corrupt("the index is damaged");
     }
     const int64_t indexSize = taken_ - indexStart;
@@ -447,10 +445,10 @@ void XzReader::readIndexAndFooter() {
     if (footer[10] != 0x59 || footer[11] != 0x5A) {
         corrupt("the stream does not end as one");
     }
-    if (updateCrc32(0, footer.data() + 4, 6) != le32(footer.data())) {
+    if (updateCrc32(0, footer.data() + 4, 6) != le32(footer, 0)) {
         corrupt("the stream's end is damaged");
     }
-    if (static_cast<int64_t>(le32(footer.data() + 4)) * 4 + 4 != indexSize) {
+    if (static_cast<int64_t>(le32(footer, 4)) * 4 + 4 != indexSize) {
         corrupt("the stream's end does not match its index");
     }
     if (footer[8] != 0 || footer[9] != checkType_) {

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/bytes/LittleEndian.hpp"
 #include "playback/api/SourceBundle.hpp"
 #include "playback/native/GsfPlayerProbes.hpp"
 #include "shared/music/GsfMaker.hpp"
@@ -126,7 +127,7 @@ TEST(GsfPlayerTest, PlaysTheMadeSongsAtTheirPitch) {
 // as well from work RAM.
 Bytes toneCode() {
     const Bytes song = music::makeGsf({.frequencyHz = 440.0});
-    const std::uint32_t packed = song[8] | song[9] << 8 | song[10] << 16 | static_cast<std::uint32_t>(song[11]) << 24;
+    const std::uint32_t packed = platform::bytes::le32(song, 8);
     Bytes section(4096);
     uLongf produced = static_cast<uLongf>(section.size());
     EXPECT_EQ(uncompress(section.data(), &produced, song.data() + 16, packed), Z_OK);
