@@ -300,9 +300,10 @@ void Database::checkInvariants(bool insideWrite) const {
     // touched tables per open level (BEGIN plus each SAVEPOINT); after the outermost write neither is left.
     const State& state = *state_;
     const bool writer = state.writerThread.load(std::memory_order_acquire) == std::this_thread::get_id();
-    const bool fine = insideWrite ? writer && !state.touched.empty() &&
-                                        state.touched.size() <= static_cast<std::size_t>(state.savepointCounter) + 1
-                                  : !writer && state.touched.empty() && sqlite3_get_autocommit(state.writer->getHandle()) != 0;
+    const bool fine = insideWrite
+                          ? writer && !state.touched.empty() &&
+                                state.touched.size() <= static_cast<std::size_t>(state.savepointCounter) + 1
+                          : !writer && state.touched.empty() && sqlite3_get_autocommit(state.writer->getHandle()) != 0;
     if (!fine) {
         std::fprintf(stderr, "Database %s: inconsistent transaction state\n", options_.path.c_str());
         std::abort();

@@ -29,11 +29,11 @@
 #include <set>
 #include <stdexcept>
 
+#include "platform/concurrent/ThreadAffinity.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
 #include "platform/concurrent/WithContext.hpp"
 #include "platform/lang/DistinctInOrder.hpp"
 #include "platform/lang/Overloaded.hpp"
-#include "platform/concurrent/ThreadAffinity.hpp"
 
 namespace orv::playback::player {
 
