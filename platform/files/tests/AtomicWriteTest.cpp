@@ -51,8 +51,8 @@ TEST_F(AtomicWriteTest, LeftoversOfAKilledWriteGoAtTheNextOpenAndNothingElse) {
     fileSystem_.write(dir_ / "song.nsf.new", asBytes("another suffix"));
     fileSystem_.createDirectories(dir_ / "folder.part");
     fileSystem_.removeLeftovers(dir_.path(), ".part");
-    EXPECT_EQ(*fileSystem_.list(dir_.path()), (std::vector<std::filesystem::path>{
-                                                  dir_ / ".part", dir_ / "folder.part", dir_ / "song.nsf",
+    EXPECT_EQ(*fileSystem_.list(dir_.path()),
+              (std::vector<std::filesystem::path>{dir_ / ".part", dir_ / "folder.part", dir_ / "song.nsf",
                                                   dir_ / "song.nsf.new"}));
     fileSystem_.removeLeftovers(dir_ / "missing", ".part");  // no folder: nothing to do
 }
