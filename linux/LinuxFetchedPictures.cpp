@@ -19,7 +19,9 @@ bool LinuxFetchedPictures::isPictureName(std::string_view name) {
 }
 
 LinuxFetchedPictures::LinuxFetchedPictures(std::filesystem::path folder, std::shared_ptr<files::FileSystem> fileSystem)
-    : folder_(std::move(folder)), fileSystem_(std::move(fileSystem)) {}
+    : folder_(std::move(folder)), fileSystem_(std::move(fileSystem)) {
+    fileSystem_->removeLeftovers(folder_, ".part");
+}
 
 std::optional<std::filesystem::path> LinuxFetchedPictures::fileOf(std::string_view name) const {
     if (!isPictureName(name))

@@ -46,7 +46,9 @@ void sortByName(std::vector<std::filesystem::path>& paths) {
 }  // namespace
 
 LinuxMusicFolder::LinuxMusicFolder(std::filesystem::path folder, std::shared_ptr<files::FileSystem> fileSystem)
-    : folder_(std::move(folder)), fileSystem_(std::move(fileSystem)) {}
+    : folder_(std::move(folder)), fileSystem_(std::move(fileSystem)) {
+    fileSystem_->removeLeftovers(folder_, ".part");
+}
 
 std::vector<std::filesystem::path> LinuxMusicFolder::entries() {
     std::vector<std::filesystem::path> files;

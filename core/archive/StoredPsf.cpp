@@ -1,4 +1,5 @@
 #include "core/archive/StoredPsf.hpp"
+#include "platform/bytes/LittleEndian.hpp"
 
 #include <algorithm>
 #include <stdexcept>
@@ -71,7 +72,7 @@ std::vector<uint8_t> StoredPsf::packed(const Parts& parts, const GzipFunction& g
     const uint8_t flags = member[3];
     size_t dataStart = GZIP_FIXED_HEADER;
     if ((flags & GZIP_FEXTRA) != 0) {
-        dataStart = 12 + (static_cast<size_t>(member[10]) | static_cast<size_t>(member[11]) << 8);
+        dataStart = 12 + static_cast<size_t>(platform::bytes::le16(member, 10));
     }
     if ((flags & GZIP_FNAME) != 0) {
         dataStart = afterZero(member, dataStart);
@@ -133,18 +134,13 @@ int32_t StoredPsf::adler32(std::span<const uint8_t> bytes) {
 
 int32_t StoredPsf::int32(std::span<const uint8_t> bytes, size_t offset) {
     checkRoom(bytes.size(), offset);
-    const uint32_t value = static_cast<uint32_t>(bytes[offset]) | static_cast<uint32_t>(bytes[offset + 1]) << 8 |
-                           static_cast<uint32_t>(bytes[offset + 2]) << 16 |
-                           static_cast<uint32_t>(bytes[offset + 3]) << 24;
+    const uint32_t value = platform::bytes::le32(bytes, offset);
     return (value & 0x80000000u) != 0 ? -1 : static_cast<int32_t>(value);
 }
 
 void StoredPsf::putInt32(std::span<uint8_t> bytes, size_t offset, int32_t value) {
     checkRoom(bytes.size(), offset);
-    const auto bits = static_cast<uint32_t>(value);
-    for (size_t i = 0; i < 4; ++i) {
-        bytes[offset + i] = static_cast<uint8_t>(bits >> (8 * i));
-    }
+    platform::bytes::putLe32(bytes, offset, static_cast<uint32_t>(value));
 }
 
 }  // namespace orv::core::archive

@@ -61,6 +61,8 @@ class XzReader {
 
     // LZMA decoding.
     void resetLzma();
+    // Fills the window from pos_ to limit_ out of the current LZMA chunk.
+    void decodeToLimit();
     void normalize();
     uint32_t bit(uint16_t& probability);
     uint32_t bitTree(uint16_t* table, uint32_t offset, uint32_t limit);

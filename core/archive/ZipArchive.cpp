@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/archive/ZlibGlue.hpp"
+#include "platform/bytes/LittleEndian.hpp"
 #include "platform/text/Trim.hpp"
 #include "platform/text/Utf8.hpp"
 
@@ -25,14 +26,6 @@ constexpr uint32_t ZIP64_MARK32 = 0xFFFFFFFF;
 constexpr uint32_t ZIP64_MARK16 = 0xFFFF;
 constexpr int32_t METHOD_STORED = 0;
 constexpr int32_t METHOD_DEFLATE = 8;
-
-uint32_t uint16(std::span<const uint8_t> bytes, size_t at) {
-    return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8;
-}
-
-uint32_t uint32(std::span<const uint8_t> bytes, size_t at) {
-    return uint16(bytes, at) | uint16(bytes, at + 2) << 16;
-}
 
 }  // namespace
 
@@ -77,7 +70,8 @@ std::optional<ZipArchive> ZipArchive::open(std::shared_ptr<ZipSource> source) {
     std::optional<size_t> found;
     for (int64_t i = tailLength - END_SIZE; i >= 0; --i) {
         const auto at = static_cast<size_t>(i);
-        if (uint32(tail, at) == END_SIGNATURE && i + END_SIZE + uint16(tail, at + 20) <= tailLength) {
+        if (platform::bytes::le32(tail, at) == END_SIGNATURE &&
+            i + END_SIZE + platform::bytes::le16(tail, at + 20) <= tailLength) {
             found = at;
             break;
         }
@@ -86,9 +80,9 @@ std::optional<ZipArchive> ZipArchive::open(std::shared_ptr<ZipSource> source) {
         return std::nullopt;
     }
     const size_t end = *found;
-    const uint32_t count = uint16(tail, end + 10);
-    const int64_t directorySize = uint32(tail, end + 12);
-    const int64_t directoryOffset = uint32(tail, end + 16);
+    const uint32_t count = platform::bytes::le16(tail, end + 10);
+    const int64_t directorySize = platform::bytes::le32(tail, end + 12);
+    const int64_t directoryOffset = platform::bytes::le32(tail, end + 16);
     if (count == ZIP64_MARK16 || directoryOffset == ZIP64_MARK32) {
         return std::nullopt;
     }
@@ -103,17 +97,18 @@ std::optional<ZipArchive> ZipArchive::open(std::shared_ptr<ZipSource> source) {
     std::vector<Entry> entries;
     size_t at = 0;
     for (uint32_t index = 0; index < count; ++index) {
-        if (directory.size() - at < CENTRAL_SIZE || uint32(directory, at) != CENTRAL_SIGNATURE) {
+        if (directory.size() - at < CENTRAL_SIZE || platform::bytes::le32(directory, at) != CENTRAL_SIGNATURE) {
             return std::nullopt;
         }
-        const size_t nameLength = uint16(directory, at + 28);
-        const size_t recordLength = CENTRAL_SIZE + nameLength + uint16(directory, at + 30) + uint16(directory, at + 32);
+        const size_t nameLength = platform::bytes::le16(directory, at + 28);
+        const size_t recordLength = CENTRAL_SIZE + nameLength + platform::bytes::le16(directory, at + 30) +
+                                    platform::bytes::le16(directory, at + 32);
         if (directory.size() - at < recordLength) {
             return std::nullopt;
         }
-        const uint32_t compressedSize = uint32(directory, at + 20);
-        const uint32_t size = uint32(directory, at + 24);
-        const uint32_t headerOffset = uint32(directory, at + 42);
+        const uint32_t compressedSize = platform::bytes::le32(directory, at + 20);
+        const uint32_t size = platform::bytes::le32(directory, at + 24);
+        const uint32_t headerOffset = platform::bytes::le32(directory, at + 42);
         if (compressedSize == ZIP64_MARK32 || size == ZIP64_MARK32 || headerOffset == ZIP64_MARK32) {
             return std::nullopt;
         }
@@ -123,9 +118,9 @@ std::optional<ZipArchive> ZipArchive::open(std::shared_ptr<ZipSource> source) {
             .compressedSize = compressedSize,
             .size = size,
             .headerOffset = headerOffset,
-            .method = static_cast<int32_t>(uint16(directory, at + 10)),
-            .crc = static_cast<int32_t>(uint32(directory, at + 16)),
-            .encrypted = (uint16(directory, at + 8) & 1) != 0,
+            .method = static_cast<int32_t>(platform::bytes::le16(directory, at + 10)),
+            .crc = static_cast<int32_t>(platform::bytes::le32(directory, at + 16)),
+            .encrypted = (platform::bytes::le16(directory, at + 8) & 1) != 0,
         };
         if (platform::text::isValidUtf8(storedName)) {
             entry.path = std::move(storedName);
@@ -156,12 +151,13 @@ std::optional<std::vector<uint8_t>> ZipArchive::read(const Entry& entry, int32_t
         return std::nullopt;
     }
     const std::vector<uint8_t> header = source_->read(entry.headerOffset, LOCAL_SIZE);
-    if (static_cast<int64_t>(header.size()) != LOCAL_SIZE || uint32(header, 0) != LOCAL_SIGNATURE) {
+    if (static_cast<int64_t>(header.size()) != LOCAL_SIZE || platform::bytes::le32(header, 0) != LOCAL_SIGNATURE) {
         return std::nullopt;
     }
     // The local sizes, CRC, flags and method are not consulted, so entries with a trailing data descriptor read
     // like any other.
-    const int64_t dataStart = entry.headerOffset + LOCAL_SIZE + uint16(header, 26) + uint16(header, 28);
+    const int64_t dataStart =
+        entry.headerOffset + LOCAL_SIZE + platform::bytes::le16(header, 26) + platform::bytes::le16(header, 28);
     if (source_->size() < dataStart + entry.compressedSize) {
         return std::nullopt;
     }

@@ -12,6 +12,7 @@
 #include "core/catalog/FilePlaylist.hpp"
 #include "core/catalog/Sha256.hpp"
 #include "core/catalog/SoundtrackHeaders.hpp"
+#include "platform/bytes/LittleEndian.hpp"
 #include "platform/concurrent/CancelledError.hpp"
 #include "platform/concurrent/TaskGroup.hpp"
 #include "platform/errors/StateError.hpp"
@@ -26,11 +27,6 @@ namespace {
 
 using Bytes = std::span<const std::uint8_t>;
 
-std::uint32_t u32At(Bytes bytes, std::size_t offset) {
-    return static_cast<std::uint32_t>(bytes[offset]) | static_cast<std::uint32_t>(bytes[offset + 1]) << 8 |
-           static_cast<std::uint32_t>(bytes[offset + 2]) << 16 | static_cast<std::uint32_t>(bytes[offset + 3]) << 24;
-}
-
 bool startsWith(Bytes bytes, std::span<const std::uint8_t> signature) {
     return SoundtrackHeaders::startsWith(bytes, signature);
 }
@@ -43,7 +39,7 @@ bool isKss(Bytes bytes) {
 bool nsfeUsesFds(Bytes bytes) {
     std::size_t offset = SoundtrackHeaders::NSFE_SIGNATURE.size();
     while (offset + 8 <= bytes.size()) {
-        const auto length = static_cast<std::int32_t>(u32At(bytes, offset));
+        const auto length = static_cast<std::int32_t>(platform::bytes::le32(bytes, offset));
         const auto name = bytes.subspan(offset + 4, 4);
         const std::size_t left = bytes.size() - (offset + 8);
         if (length < 0 || static_cast<std::size_t>(length) > left)
@@ -77,8 +73,9 @@ std::optional<GameSystem> vgmSystem(Bytes bytes, const std::optional<InspectedSo
         }
     }
     if (startsWith(bytes, SoundtrackHeaders::VGM_SIGNATURE) && bytes.size() >= 48 &&
-        static_cast<std::int32_t>(u32At(bytes, SoundtrackHeaders::VGM_VERSION_OFFSET)) >= 0x110) {
-        return u32At(bytes, SoundtrackHeaders::VGM_YM2612_CLOCK_OFFSET) != 0 ? GameSystem::MD : GameSystem::SMS;
+        static_cast<std::int32_t>(platform::bytes::le32(bytes, SoundtrackHeaders::VGM_VERSION_OFFSET)) >= 0x110) {
+        return platform::bytes::le32(bytes, SoundtrackHeaders::VGM_YM2612_CLOCK_OFFSET) != 0 ? GameSystem::MD
+                                                                                             : GameSystem::SMS;
     }
     return std::nullopt;
 }

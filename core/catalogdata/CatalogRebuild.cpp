@@ -116,9 +116,22 @@ class Rebuilder {
     }
 
     void addListedGame(ContentsBuilder& builder, const ManifestGame& game) {
-        const model::GameSystem system = manifestSystemOf(game);
-        const model::Console console = model::console(system);
+        const std::vector<UsableSource> usable = usableSources(game);
+        if (usable.empty())
+            return;
+        for (const UsableSource& u : usable)
+            owners_.emplace(u.file->sha256, game.id);
+        addGameRow(builder, game);
+        const std::optional<model::Region> primary = ContentsBuilder::toRegion(usable.front().source->region);
+        std::int32_t position = 1;
+        for (std::size_t index = 0; index < usable.size(); ++index)
+            addListedSource(builder, game, usable[index], index > 0, primary, position);
+    }
 
+    // The sources of `game` whose files are here, are music of the game's console, belong to no other game and
+    // are listed once; a warning for each one left out.
+    std::vector<UsableSource> usableSources(const ManifestGame& game) {
+        const model::Console console = model::console(manifestSystemOf(game));
         std::vector<UsableSource> usable;
         std::unordered_set<std::string> usedHere;
         for (const catalog::ManifestSource& source : game.sources) {
@@ -144,11 +157,12 @@ class Rebuilder {
             }
             usable.push_back({&source, &file});
         }
-        if (usable.empty())
-            return;
-        for (const UsableSource& u : usable)
-            owners_.emplace(u.file->sha256, game.id);
+        return usable;
+    }
 
+    // The game's row with its publisher, developer, composers, localized titles and aliases.
+    void addGameRow(ContentsBuilder& builder, const ManifestGame& game) {
+        const model::GameSystem system = manifestSystemOf(game);
         std::optional<std::string> publisherId;
         if (auto publisher = named(game.publisher)) {
             publisherId = slug(*publisher);
@@ -179,57 +193,57 @@ class Rebuilder {
                 continue;
             builder.gameAliases.push_back({game.id, *alias});
         }
+    }
 
-        const std::optional<model::Region> primary = ContentsBuilder::toRegion(usable.front().source->region);
-        std::int32_t position = 1;
-        for (std::size_t index = 0; index < usable.size(); ++index) {
-            const catalog::ManifestSource& source = *usable[index].source;
-            const AvailableFile& file = *usable[index].file;
-            const std::optional<model::Region> region = ContentsBuilder::toRegion(source.region);
-            builder.sources.push_back({
-                .id = sourceIdOf(file.sha256),
-                .gameId = game.id,
-                .fileName = file.fileName,
-                .sha256 = file.sha256,
-                .format = std::string(model::nameOf(formatOf(file.fileName))),
-                .location = builder.locationOf(file.fileName),
-                .sourceUrl = source.pageUrl ? source.pageUrl : source.downloadUrl,
-                .region = region ? std::optional<std::string>(model::nameOf(*region)) : std::nullopt,
-                .verified = source.verified,
-            });
-            const bool exclusive = index > 0 && region && region != primary;
+    // One source row and its tracks: the listed songs of the file, or, without a list, all its songs unless the
+    // file is another region's (which is taken to repeat the primary file's songs: no tracks of its own).
+    // `position` counts the game's tracks on.
+    void addListedSource(ContentsBuilder& builder, const ManifestGame& game, const UsableSource& usable, bool secondary,
+                         const std::optional<model::Region>& primary, std::int32_t& position) {
+        const catalog::ManifestSource& source = *usable.source;
+        const AvailableFile& file = *usable.file;
+        const std::optional<model::Region> region = ContentsBuilder::toRegion(source.region);
+        builder.sources.push_back({
+            .id = sourceIdOf(file.sha256),
+            .gameId = game.id,
+            .fileName = file.fileName,
+            .sha256 = file.sha256,
+            .format = std::string(model::nameOf(formatOf(file.fileName))),
+            .location = builder.locationOf(file.fileName),
+            .sourceUrl = source.pageUrl ? source.pageUrl : source.downloadUrl,
+            .region = region ? std::optional<std::string>(model::nameOf(*region)) : std::nullopt,
+            .verified = source.verified,
+        });
+        const bool exclusive = secondary && region && region != primary;
 
-            if (!source.tracks.empty()) {
-                const auto& songs = file.inspected.tracks;
-                std::unordered_set<std::int32_t> listed;
-                for (const catalog::ManifestTrack& listedTrack : source.tracks) {
-                    if (listedTrack.subsong < 0 || static_cast<std::size_t>(listedTrack.subsong) >= songs.size())
-                        continue;
-                    if (!listed.insert(listedTrack.subsong).second) {
-                        warnings_.push_back(game.id + ": song " + std::to_string(listedTrack.subsong) + " of " +
-                                            file.fileName + " is listed twice; the first listing is kept");
-                        continue;
-                    }
-                    const catalog::InspectedTrack& info = songs[static_cast<std::size_t>(listedTrack.subsong)];
-                    auto title = named(listedTrack.title);
-                    database::TrackEntity row = ContentsBuilder::track(
-                        game.id, file, listedTrack.subsong, position, title ? title : info.title,
-                        listedTrack.lengthMs ? listedTrack.lengthMs : info.lengthMs,
-                        listedTrack.fadeMs ? listedTrack.fadeMs : info.fadeMs, exclusive ? region : std::nullopt);
-                    ++position;
-                    for (auto& [tag, localizedTitle] : ContentsBuilder::localized(listedTrack.titles))
-                        builder.trackLocalizations.push_back({row.id, tag, localizedTitle});
-                    builder.tracks.push_back(std::move(row));
+        if (!source.tracks.empty()) {
+            const auto& songs = file.inspected.tracks;
+            std::unordered_set<std::int32_t> listed;
+            for (const catalog::ManifestTrack& listedTrack : source.tracks) {
+                if (listedTrack.subsong < 0 || static_cast<std::size_t>(listedTrack.subsong) >= songs.size())
+                    continue;
+                if (!listed.insert(listedTrack.subsong).second) {
+                    warnings_.push_back(game.id + ": song " + std::to_string(listedTrack.subsong) + " of " +
+                                        file.fileName + " is listed twice; the first listing is kept");
+                    continue;
                 }
-            } else if (!exclusive) {
-                for (const catalog::PlaylistSong& song : ContentsBuilder::songsOf(file)) {
-                    builder.tracks.push_back(ContentsBuilder::track(game.id, file, song.subsong, position, song.title,
-                                                                    song.lengthMs, song.fadeMs, std::nullopt));
-                    ++position;
-                }
+                const catalog::InspectedTrack& info = songs[static_cast<std::size_t>(listedTrack.subsong)];
+                auto title = named(listedTrack.title);
+                database::TrackEntity row = ContentsBuilder::track(
+                    game.id, file, listedTrack.subsong, position, title ? title : info.title,
+                    listedTrack.lengthMs ? listedTrack.lengthMs : info.lengthMs,
+                    listedTrack.fadeMs ? listedTrack.fadeMs : info.fadeMs, exclusive ? region : std::nullopt);
+                ++position;
+                for (auto& [tag, localizedTitle] : ContentsBuilder::localized(listedTrack.titles))
+                    builder.trackLocalizations.push_back({row.id, tag, localizedTitle});
+                builder.tracks.push_back(std::move(row));
             }
-            // An other-region file without a track list of its own is taken to repeat the primary file's songs:
-            // it keeps its source row and adds no track.
+        } else if (!exclusive) {
+            for (const catalog::PlaylistSong& song : ContentsBuilder::songsOf(file)) {
+                builder.tracks.push_back(ContentsBuilder::track(game.id, file, song.subsong, position, song.title,
+                                                                song.lengthMs, song.fadeMs, std::nullopt));
+                ++position;
+            }
         }
     }
 

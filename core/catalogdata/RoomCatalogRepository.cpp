@@ -2,12 +2,13 @@
 
 #include <atomic>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "core/catalogdata/CatalogMappers.hpp"
 #include "core/catalogdata/CatalogSeeder.hpp"
 #include "core/catalogdata/detail/FlowOn.hpp"
+#include "core/database/BoundIds.hpp"
 #include "platform/concurrent/FlowOperators.hpp"
+#include "platform/lang/DistinctInOrder.hpp"
 #include "platform/text/LowerCase.hpp"
 
 namespace orv::core::catalogdata {
@@ -26,16 +27,6 @@ std::vector<std::vector<std::string>> batchesOf(const Range& ids, std::size_t si
         batches.back().push_back(id);
     }
     return batches;
-}
-
-std::vector<std::string> distinctInOrder(const std::vector<std::string>& ids) {
-    std::vector<std::string> result;
-    std::unordered_set<std::string> seen;
-    for (const std::string& id : ids) {
-        if (seen.insert(id).second)
-            result.push_back(id);
-    }
-    return result;
 }
 
 std::shared_ptr<const catalog::CatalogNames> makeNames(
@@ -84,14 +75,14 @@ GameIdSet RoomCatalogRepository::gamesWhollyAmong(const TrackIdSet& trackIds) {
         return {};
     std::unordered_map<std::string, std::int32_t> seen;
     std::vector<std::string> gameIds;
-    for (const auto& batch : batchesOf(trackIds, ID_BATCH)) {
+    for (const auto& batch : batchesOf(trackIds, database::MAX_BOUND_IDS)) {
         for (std::string& gameId : dao_->getGameIdsOfTracks(batch)) {
             if (seen[gameId]++ == 0)
                 gameIds.push_back(std::move(gameId));
         }
     }
     GameIdSet result;
-    for (const auto& batch : batchesOf(gameIds, ID_BATCH)) {
+    for (const auto& batch : batchesOf(gameIds, database::MAX_BOUND_IDS)) {
         for (const database::GameTrackCount& count : dao_->countTracksOfGames(batch)) {
             if (auto it = seen.find(count.gameId); it != seen.end() && it->second == count.tracks)
                 result.insert(count.gameId);
@@ -109,7 +100,7 @@ std::optional<model::GameDetail> RoomCatalogRepository::getGameDetail(const std:
     for (const auto& track : tracks)
         sourceIds.push_back(track.sourceId);
     std::vector<database::SoundtrackSourceEntity> sources;
-    for (const std::string& id : distinctInOrder(sourceIds)) {
+    for (const std::string& id : platform::lang::distinctInOrder(sourceIds)) {
         if (auto source = dao_->getSource(id))
             sources.push_back(std::move(*source));
     }
@@ -145,7 +136,7 @@ std::vector<std::optional<catalog::PlayableTrack>> RoomCatalogRepository::getPla
     if (trackIds.empty())
         return {};
     std::unordered_map<std::string, database::TrackEntity> tracks;
-    for (const auto& batch : batchesOf(distinctInOrder(trackIds), ID_BATCH)) {
+    for (const auto& batch : batchesOf(platform::lang::distinctInOrder(trackIds), database::MAX_BOUND_IDS)) {
         for (database::TrackEntity& track : dao_->getTracksById(batch))
             tracks.emplace(track.id, std::move(track));
     }
@@ -153,7 +144,7 @@ std::vector<std::optional<catalog::PlayableTrack>> RoomCatalogRepository::getPla
     for (const auto& [id, track] : tracks)
         sourceIds.push_back(track.sourceId);
     std::unordered_map<std::string, database::SoundtrackSourceEntity> sources;
-    for (const auto& batch : batchesOf(distinctInOrder(sourceIds), ID_BATCH)) {
+    for (const auto& batch : batchesOf(platform::lang::distinctInOrder(sourceIds), database::MAX_BOUND_IDS)) {
         for (database::SoundtrackSourceEntity& source : dao_->getSourcesById(batch))
             sources.emplace(source.id, std::move(source));
     }

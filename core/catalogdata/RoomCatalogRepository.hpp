@@ -22,9 +22,6 @@ class RoomCatalogRepository final : public CatalogRepository {
                           platform::concurrent::StateFlow<std::string> language,
                           platform::concurrent::DispatcherPtr dispatcher);
 
-    // Look-ups by lists of ids put at most this many ids into one statement.
-    static constexpr std::size_t ID_BATCH = 500;
-
     bool containsFile(const std::string& sha256) override;
     GameIdSet gamesWhollyAmong(const TrackIdSet& trackIds) override;
     std::optional<model::GameDetail> getGameDetail(const std::string& gameId) override;

@@ -1,7 +1,7 @@
-// Design note. A Database is CLOSED until its first operation, which runs the open procedure under openMutex_
+// Design note. A Database is CLOSED until its first operation, which runs the open procedure under State::openMutex
 // and becomes OPEN (a failed open stays CLOSED, so the next operation tries again and fails the same way).
 //
-// Writes: the outermost write takes writerMutex_, records the thread as the writer, runs BEGIN IMMEDIATE and
+// Writes: the outermost write takes State::writerMutex, records the thread as the writer, runs BEGIN IMMEDIATE and
 // pushes a fresh set of touched tables; a nested write on the same thread runs SAVEPOINT and pushes its own set.
 // While a set is on the stack, the authorizer adds the table of every INSERT, UPDATE and DELETE that the writer
 // prepares. A savepoint that succeeds is released and its set merged into the outer one; one that fails is rolled
@@ -17,6 +17,8 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <map>
 #include <thread>
@@ -263,6 +265,7 @@ void Database::runWrite(const std::function<void(Connection&)>& fn) {
         Touched inner = std::move(state.touched.back());
         state.touched.pop_back();
         state.touched.back().merge(inner);
+        checkInvariants(true);
         return;
     }
 
@@ -282,11 +285,32 @@ void Database::runWrite(const std::function<void(Connection&)>& fn) {
         leave();
         // A failed COMMIT (or a statement error) may have ended the transaction already.
         rollbackIfOpen(writer);
+        checkInvariants(false);
         throw;
     }
     Touched touched = std::move(state.touched.front());
     leave();
+    checkInvariants(false);
     notify(touched.tables, touched.cascading);
+}
+
+void Database::checkInvariants(bool insideWrite) const {
+#ifndef NDEBUG
+    // Called by the thread that holds the writer: inside a write it is recorded as the writer with one set of
+    // touched tables per open level (BEGIN plus each SAVEPOINT); after the outermost write neither is left.
+    const State& state = *state_;
+    const bool writer = state.writerThread.load(std::memory_order_acquire) == std::this_thread::get_id();
+    const bool fine = insideWrite
+                          ? writer && !state.touched.empty() &&
+                                state.touched.size() <= static_cast<std::size_t>(state.savepointCounter) + 1
+                          : !writer && state.touched.empty() && sqlite3_get_autocommit(state.writer->getHandle()) != 0;
+    if (!fine) {
+        std::fprintf(stderr, "Database %s: inconsistent transaction state\n", options_.path.c_str());
+        std::abort();
+    }
+#else
+    (void)insideWrite;
+#endif
 }
 
 void Database::notify(const TableSet& touched, const TableSet& cascading) {

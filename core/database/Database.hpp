@@ -106,6 +106,9 @@ class Database {
     void runRead(const std::function<void(Connection&)>& fn);
     void runWrite(const std::function<void(Connection&)>& fn);
     void notify(const TableSet& touched, const TableSet& cascading);
+    // Debug builds: stops the program when the transaction state contradicts itself; called at the end of every
+    // write, inside (`insideWrite`) a nested one or after the outermost one, while the writer lock is held.
+    void checkInvariants(bool insideWrite) const;
 
     DatabaseOptions options_;
     std::unique_ptr<State> state_;

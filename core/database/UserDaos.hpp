@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/database/BoundIds.hpp"
 #include "core/database/UserEntities.hpp"
 #include "platform/concurrent/Flow.hpp"
 
@@ -43,8 +44,9 @@ class PlayHistoryDao {
 
 class PlaylistDao {
   public:
-    // append and removeTracks bind at most this many track ids per statement.
-    static constexpr size_t ID_CHUNK = 250;
+    // append and removeTracks bind at most this many track ids per statement: half the limit, as each appended
+    // entry binds its id and its position.
+    static constexpr size_t ID_CHUNK = MAX_BOUND_IDS / 2;
 
     virtual ~PlaylistDao() = default;
     // Per entry: the new entry id, or -1 when the track is already in the playlist (or the id is taken).

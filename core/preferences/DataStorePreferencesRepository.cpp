@@ -5,6 +5,7 @@
 
 #include "platform/concurrent/FlowOperators.hpp"
 #include "platform/text/Trim.hpp"
+#include "platform/text/Utf8.hpp"
 
 namespace orv::core::preferences {
 
@@ -100,6 +101,10 @@ void DataStorePreferencesRepository::setFrame(FramePreference frame) {
 }
 
 void DataStorePreferencesRepository::setLanguageTag(std::optional<std::string> tag) {
+    if (tag && !platform::text::isValidUtf8(*tag)) {
+        // Stored, it would make the whole file unreadable at the next launch.
+        throw std::invalid_argument("A language tag must be UTF-8 text");
+    }
     std::string trimmed(tag ? platform::text::trim(*tag) : std::string_view());
     store_->edit([&](PreferenceMap& map) {
         if (trimmed.empty()) {

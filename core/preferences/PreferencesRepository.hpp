@@ -25,7 +25,8 @@ class PreferencesRepository {
     virtual void setFetchPictures(bool enabled) = 0;
     virtual void setFont(FontPreference font) = 0;
     virtual void setFrame(FramePreference frame) = 0;
-    // Trimmed; none or a blank tag removes the key, so the system language applies again.
+    // Trimmed; none or a blank tag removes the key, so the system language applies again. A tag that is not
+    // valid UTF-8 throws std::invalid_argument("A language tag must be UTF-8 text") and changes nothing.
     virtual void setLanguageTag(std::optional<std::string> tag) = 0;
     // Both in one edit: no collector sees one changed without the other.
     virtual void setPlaybackModes(RepeatPreference repeat, bool shuffleEnabled) = 0;

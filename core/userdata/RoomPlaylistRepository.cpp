@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <unordered_set>
 
 #include "platform/concurrent/FlowOperators.hpp"
+#include "platform/lang/DistinctInOrder.hpp"
 
 namespace orv::core::userdata {
 
@@ -46,13 +46,7 @@ void RoomPlaylistRepository::remove(std::int64_t entryId) {
 void RoomPlaylistRepository::removeTracks(const std::vector<std::string>& trackIds) {
     if (trackIds.empty())
         return;
-    std::vector<std::string> distinct;
-    std::unordered_set<std::string> seen;
-    for (const std::string& id : trackIds) {
-        if (seen.insert(id).second)
-            distinct.push_back(id);
-    }
-    std::int32_t removed = dao_->removeTracks(distinct);
+    std::int32_t removed = dao_->removeTracks(platform::lang::distinctInOrder(trackIds));
     if (removed > 0)
         changes_.tryEmit(playlist_change::Removed{removed});
 }

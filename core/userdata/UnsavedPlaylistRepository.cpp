@@ -4,6 +4,7 @@
 // retried are skipped, never handed out twice. The change event is emitted after the list is stored, from the
 // count of the attempt that was stored.
 #include "core/userdata/UnsavedPlaylistRepository.hpp"
+#include "platform/lang/DistinctInOrder.hpp"
 
 #include <algorithm>
 #include <unordered_set>
@@ -14,17 +15,6 @@ namespace {
 
 using List = std::vector<PlaylistEntry>;
 
-std::vector<std::string> withoutRepeats(const std::vector<std::string>& ids) {
-    std::vector<std::string> distinct;
-    distinct.reserve(ids.size());
-    std::unordered_set<std::string> seen;
-    for (const std::string& id : ids) {
-        if (seen.insert(id).second)
-            distinct.push_back(id);
-    }
-    return distinct;
-}
-
 }  // namespace
 
 UnsavedPlaylistRepository::UnsavedPlaylistRepository()
@@ -33,7 +23,7 @@ UnsavedPlaylistRepository::UnsavedPlaylistRepository()
 void UnsavedPlaylistRepository::add(const std::vector<std::string>& trackIds) {
     if (trackIds.empty())
         return;
-    const auto distinct = withoutRepeats(trackIds);
+    const auto distinct = platform::lang::distinctInOrder(trackIds);
     std::int32_t added = 0;
     entries_.update([&](const List& current) {
         std::unordered_set<std::string> present;
@@ -109,7 +99,7 @@ void UnsavedPlaylistRepository::removeTracks(const std::vector<std::string>& tra
 }
 
 void UnsavedPlaylistRepository::replace(const std::vector<std::string>& trackIds) {
-    const auto distinct = withoutRepeats(trackIds);
+    const auto distinct = platform::lang::distinctInOrder(trackIds);
     entries_.update([&](const List&) {
         List next;
         next.reserve(distinct.size());

@@ -99,6 +99,15 @@ TEST_F(LinuxMusicFolderTest, FailedStoreLeavesNoTemporaryAndTheOldFile) {
     }
 }
 
+TEST_F(LinuxMusicFolderTest, TemporaryFilesLeftByAKillAreRemovedWhenTheFolderIsOpened) {
+    music.put("a.nsf", bytesOf("kept"));
+    writeFile(folder() / "b.nsf.part", "half");
+    writeFile(folder() / "a.m3u.part", "half");
+    LinuxMusicFolder reopened{folder(), posix};
+    EXPECT_EQ(namesIn(folder()), (std::vector<std::string>{"a.nsf"}));
+    EXPECT_EQ(reopened.read("a.nsf"), bytesOf("kept"));
+}
+
 TEST_F(LinuxMusicFolderTest, ReadHasAndRemove) {
     music.put("a.nsf", bytesOf("NESM"));
     EXPECT_TRUE(music.has("a.nsf"));

@@ -28,4 +28,28 @@ void FileSystem::writeAtomically(const std::filesystem::path& target, std::span<
     }
 }
 
+void FileSystem::removeLeftovers(const std::filesystem::path& folder, std::string_view tempSuffix) {
+    if (tempSuffix.empty()) {
+        return;
+    }
+    try {
+        for (const std::filesystem::path& entry : list(folder).value_or(std::vector<std::filesystem::path>{})) {
+            const std::string name = entry.filename().string();
+            if (name.size() <= tempSuffix.size() || !name.ends_with(tempSuffix)) {
+                continue;
+            }
+            try {
+                const std::optional<FileMetadata> about = metadata(entry);
+                if (about && about->isRegularFile) {
+                    remove(entry);
+                }
+            } catch (const IoError&) {
+                // Left for the next open.
+            }
+        }
+    } catch (const IoError&) {
+        // A folder that cannot be listed keeps what it holds.
+    }
+}
+
 }  // namespace orv::platform::files

@@ -80,6 +80,11 @@ class FileSystem {
     // ".new" and must be non-empty and hold no "/".
     void writeAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
                          std::string_view tempSuffix = ".part");
+
+    // Removes the temporary files of writeAtomically that a killed process left in `folder`: its regular files
+    // whose names end in `tempSuffix`. Call it when the folder is opened, before anything writes there. A
+    // folder that does not exist, or a file that cannot be removed, is left as it is.
+    void removeLeftovers(const std::filesystem::path& folder, std::string_view tempSuffix);
 };
 
 // The bytes of a text, for write(), append() and writeAtomically().

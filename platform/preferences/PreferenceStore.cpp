@@ -57,6 +57,16 @@ PreferenceMap PreferenceStore::current() {
 void PreferenceStore::loadLocked() {
     if (loaded_)
         return;
+    // A "<file>.new" left by a process killed while replacing the file holds nothing the file lacks.
+    std::filesystem::path leftover = file_;
+    leftover += ".new";
+    try {
+        if (const auto about = fileSystem_->metadata(leftover); about && about->isRegularFile) {
+            fileSystem_->remove(leftover);
+        }
+    } catch (const files::IoError&) {
+        // Left for the next launch; writeAtomically replaces it anyway.
+    }
     std::vector<uint8_t> bytes;
     try {
         bytes = fileSystem_->read(file_, MAX_FILE_BYTES);

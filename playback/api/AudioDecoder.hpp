@@ -2,35 +2,79 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "playback/api/SourceInfo.hpp"
 
 namespace orv::playback::api {
 
 // One open music file rendering interleaved 16-bit stereo for one track at a time.
+// The public calls are the same for every decoder: they check the arguments and the closed state with the
+// sentences below and then call the decoder's own hooks, which see only open decoders and checked arguments.
 // Thread affinity: not safe for concurrent use; one decoder is driven by one thread.
 class AudioDecoder {
   public:
-    virtual ~AudioDecoder() = default;
+    static constexpr std::int32_t LOWEST_SAMPLE_RATE = 8000;
+    static constexpr std::int32_t HIGHEST_SAMPLE_RATE = 192000;
 
-    // The rate given at opening, 2 channels.
-    virtual PcmFormat format() const = 0;
+    // Throws std::invalid_argument("sampleRate <rate> is outside 8000..192000") for a rate no decoder opens at.
+    static void checkSampleRate(std::int32_t sampleRate);
+
+    virtual ~AudioDecoder() = default;
+    AudioDecoder(const AudioDecoder&) = delete;
+    AudioDecoder& operator=(const AudioDecoder&) = delete;
+
+    // The rate given at opening, 2 channels. Works on a closed decoder too.
+    PcmFormat format() const { return format_; }
+    // Works on a closed decoder too.
+    std::int32_t trackCount() const { return trackCount_; }
     // Position of the rendered stream of the current track, in ms.
-    virtual std::int64_t positionMs() const = 0;
-    virtual std::int32_t trackCount() const = 0;
+    std::int64_t positionMs() const;
     // The current track has played out (fade finished, or the player's own end rule).
-    virtual bool trackEnded() const = 0;
-    // Frees the player; the decoder is not used afterwards.
-    virtual void close() = 0;
+    bool trackEnded() const;
+    // Frees the player; the decoder is not used afterwards. A second close does nothing.
+    void close();
     // Fills the first samples of `buffer` with interleaved left/right samples and returns how many were written:
-    // an even number, 0 when fewer than 2 were asked. `sampleCount` may not exceed the buffer's length.
-    virtual std::int32_t render(std::span<std::int16_t> buffer, std::int32_t sampleCount) = 0;
-    virtual void seekTo(std::int64_t positionMs) = 0;
-    // The track fades out from `startMs` over `lengthMs` and then ends.
-    virtual void setFade(std::int64_t startMs, std::int64_t lengthMs) = 0;
-    // Starts that track from 0 ms; a number outside 0 .. trackCount() - 1 fails.
-    virtual void startTrack(std::int32_t track) = 0;
-    virtual DecoderTrackInfo trackInfo(std::int32_t track) = 0;
+    // an even number, 0 when fewer than 2 were asked. `sampleCount` may not exceed the buffer's length
+    // (std::invalid_argument "sampleCount <n> exceeds buffer of <size>", checked before the closed state).
+    std::int32_t render(std::span<std::int16_t> buffer, std::int32_t sampleCount);
+    // A negative position as 0.
+    void seekTo(std::int64_t positionMs);
+    // The track fades out from `startMs` over `lengthMs` (negative values as 0) and then ends.
+    void setFade(std::int64_t startMs, std::int64_t lengthMs);
+    // Starts that track from 0 ms; a number outside 0 .. trackCount() - 1 fails (checked before the closed state).
+    void startTrack(std::int32_t track);
+    // A number outside 0 .. trackCount() - 1 fails; whether a closed decoder answers is the decoder's.
+    DecoderTrackInfo trackInfo(std::int32_t track);
+
+  protected:
+    AudioDecoder(PcmFormat format, std::int32_t trackCount) : format_(format), trackCount_(trackCount) {}
+
+    bool closed() const { return closed_; }
+    // Throws AudioDecodeException("Decoder is closed") once close() has run.
+    void requireOpen() const;
+    // The sentence for a track number outside 0 .. trackCount() - 1.
+    virtual std::string outOfRange(std::int32_t track) const;
+
+    // The hooks: called only while the decoder is open (trackInfoOf also after close; requireOpen refuses there
+    // when the decoder cannot answer closed), with the arguments checked and negative times raised to 0.
+    virtual std::int64_t positionMsOf() const = 0;
+    virtual bool trackEndedOf() const = 0;
+    // Called once, by the first close().
+    virtual void closePlayer() = 0;
+    // Fills all of `samples`: an even count of at least 2.
+    virtual void renderInto(std::span<std::int16_t> samples) = 0;
+    virtual void seekToMs(std::int64_t positionMs) = 0;
+    virtual void setFadeMs(std::int64_t startMs, std::int64_t lengthMs) = 0;
+    virtual void startTrackAt(std::int32_t track) = 0;
+    virtual DecoderTrackInfo trackInfoOf(std::int32_t track) = 0;
+
+  private:
+    void checkTrack(std::int32_t track) const;
+
+    PcmFormat format_;
+    std::int32_t trackCount_;
+    bool closed_ = false;
 };
 
 }  // namespace orv::playback::api

@@ -20,6 +20,12 @@ struct Kss {
 
     // True when `bytes` is at least as long as `signature` and begins with it (true for an empty signature).
     static bool startsWith(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> signature);
+    // At least HEADER_LENGTH bytes that begin with "KSCC" or "KSSX".
+    static bool hasKssHeader(std::span<const std::uint8_t> bytes);
+    // A KSS header whose Sega sound-chip flag (bit 1 of byte 15) is set: music for Sega's chip, not the MSX's.
+    static bool isForSegaChip(std::span<const std::uint8_t> bytes);
+    // The header test of MSX music: a KSS header with the Sega sound-chip flag clear.
+    static bool isMsxMusic(std::span<const std::uint8_t> bytes) { return hasKssHeader(bytes) && !isForSegaChip(bytes); }
 };
 
 }  // namespace orv::playback::api

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/bytes/LittleEndian.hpp"
 #include "platform/text/LowerCase.hpp"
 #include "platform/text/Trim.hpp"
 #include "platform/text/Utf8.hpp"
@@ -15,8 +16,7 @@ namespace text = platform::text;
 
 // The little-endian 32-bit value at `offset`, or -1 when its bit 31 is set (precondition: 4 bytes there).
 std::int64_t int32(std::span<const std::uint8_t> bytes, std::size_t offset) {
-    const std::uint32_t value = std::uint32_t{bytes[offset]} | (std::uint32_t{bytes[offset + 1]} << 8) |
-                                (std::uint32_t{bytes[offset + 2]} << 16) | (std::uint32_t{bytes[offset + 3]} << 24);
+    const std::uint32_t value = platform::bytes::le32(bytes, offset);
     if (value & 0x80000000u)
         return -1;
     return value;

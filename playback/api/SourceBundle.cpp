@@ -4,6 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "platform/bytes/LittleEndian.hpp"
 #include "playback/api/AudioDecodeException.hpp"
 
 namespace orv::playback::api {
@@ -68,13 +69,11 @@ std::span<const std::uint8_t> SourceBundle::songOf(std::span<const std::uint8_t>
         return bytes;
     if (bytes.size() < 7)
         throw AudioDecodeException("A bundle of files holds no song");
-    const std::size_t nameLength = std::size_t{bytes[5]} | (std::size_t{bytes[6]} << 8);
+    const std::size_t nameLength = platform::bytes::le16(bytes, 5);
     const std::size_t lengthAt = 7 + nameLength;
     if (bytes.size() < lengthAt + 4)
         throw AudioDecodeException("A bundle of files is cut short");
-    const std::uint64_t dataLength = std::uint64_t{bytes[lengthAt]} | (std::uint64_t{bytes[lengthAt + 1]} << 8) |
-                                     (std::uint64_t{bytes[lengthAt + 2]} << 16) |
-                                     (std::uint64_t{bytes[lengthAt + 3]} << 24);
+    const std::uint64_t dataLength = platform::bytes::le32(bytes, lengthAt);
     const std::size_t dataAt = lengthAt + 4;
     if (bytes.size() - dataAt < dataLength)
         throw AudioDecodeException("A bundle of files is cut short");

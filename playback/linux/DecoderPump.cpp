@@ -7,12 +7,29 @@
 // inside the loop is reported as Failed and ends the chain; the pump stays usable for the next load.
 #include "playback/linux/DecoderPump.hpp"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <future>
 #include <limits>
 
+#include "platform/concurrent/ThreadAffinity.hpp"
 #include "playback/api/AudioDecodeException.hpp"
 
 namespace orv::playback::linux {
+
+namespace {
+
+// Runs `f` when the scope it is declared in is left, whichever way.
+template <typename F>
+struct AtExit {
+    F f;
+    ~AtExit() { f(); }
+};
+template <typename F>
+AtExit(F) -> AtExit<F>;
+
+}  // namespace
 
 using player::reports::Ended;
 using player::reports::Failed;
@@ -41,14 +58,6 @@ DecoderPump::~DecoderPump() {
         decoderThread_->post([&idle] { idle.set_value(); });
         done.wait();
     }
-}
-
-void DecoderPump::post(platform::concurrent::Runnable task) {
-    decoderThread_->post([shutDown = shutDown_, task = std::move(task)] {
-        if (!*shutDown) {
-            task();
-        }
-    });
 }
 
 void DecoderPump::postCommand(platform::concurrent::Runnable task) {
@@ -83,6 +92,8 @@ void DecoderPump::fail(std::int32_t generation, const std::exception& error) {
 
 void DecoderPump::runLoad(std::int32_t generation, const std::string& id, player::SourceBytes bytes, std::int32_t track,
                           std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs) {
+    onDecoderThread("runLoad");
+    const AtExit check{[this] { checkInvariants(); }};
     generation_ = generation;
     active_ = false;
     endMark_ = -1;
@@ -126,6 +137,8 @@ void DecoderPump::runLoad(std::int32_t generation, const std::string& id, player
 
 void DecoderPump::runSeek(std::int32_t generation, std::int64_t positionMs, std::int64_t lengthMs,
                           std::int64_t fadeMs) {
+    onDecoderThread("runSeek");
+    const AtExit check{[this] { checkInvariants(); }};
     if (decoder_ == nullptr || generation != generation_) {
         return;
     }
@@ -147,6 +160,8 @@ void DecoderPump::runSeek(std::int32_t generation, std::int64_t positionMs, std:
 }
 
 void DecoderPump::runStop() {
+    onDecoderThread("runStop");
+    const AtExit check{[this] { checkInvariants(); }};
     active_ = false;
     native::zv_ring_flush(ring_);
     if (decoder_ != nullptr) {
@@ -158,6 +173,7 @@ void DecoderPump::runStop() {
 }
 
 void DecoderPump::pump() {
+    onDecoderThread("pump");
     if (filling_) {
         return;
     }
@@ -166,6 +182,7 @@ void DecoderPump::pump() {
 }
 
 void DecoderPump::scheduleStep(std::int64_t delayMs) {
+    onDecoderThread("scheduleStep");
     auto step = [this, shutDown = shutDown_] {
         if (!*shutDown) {
             fillStep();
@@ -179,6 +196,8 @@ void DecoderPump::scheduleStep(std::int64_t delayMs) {
 }
 
 void DecoderPump::fillStep() {
+    onDecoderThread("fillStep");
+    const AtExit check{[this] { checkInvariants(); }};
     const std::int32_t frames = static_cast<std::int32_t>(chunk_.size() / 2);
     try {
         if (!active_ || decoder_ == nullptr) {
@@ -218,6 +237,7 @@ void DecoderPump::fillStep() {
 }
 
 void DecoderPump::reportPosition() {
+    onDecoderThread("reportPosition");
     const std::int64_t written = native::zv_ring_written(ring_);
     const std::int64_t played = native::zv_ring_read_position(ring_);
     const std::int64_t latencyMs = (written - played) * 1000 / sampleRate_;
@@ -226,6 +246,23 @@ void DecoderPump::reportPosition() {
         lastReported_ = ms;
         report_(Position{generation_, ms});
     }
+}
+
+void DecoderPump::onDecoderThread(const char* what) const {
+    platform::concurrent::assertOn(*decoderThread_, what);
+}
+
+void DecoderPump::checkInvariants() const {
+#ifndef NDEBUG
+    // Filling needs a decoder, and an open decoder has the file it was opened on.
+    const bool fine = (!active_ || decoder_ != nullptr) && endMark_ >= -1 &&
+                      (decoder_ == nullptr || (loadedId_.has_value() && loadedBytes_ != nullptr));
+    if (!fine) {
+        std::fprintf(stderr, "DecoderPump: inconsistent state (active %d, decoder %d, end mark %lld)\n",
+                     active_ ? 1 : 0, decoder_ != nullptr ? 1 : 0, static_cast<long long>(endMark_));
+        std::abort();
+    }
+#endif
 }
 
 }  // namespace orv::playback::linux

@@ -20,7 +20,8 @@ namespace orv::playback::linux {
 // Opens music files through the decoder factory and renders them, 960 frames (20 ms) at a time, into the audio
 // ring on one serial dispatcher, the decoder thread. load, seek and stop are queued on it in call order; the fill
 // loop runs between them, giving way after each chunk and waiting 5 ms while the ring is full or draining.
-// Thread affinity: load, seek, stop and shutDown from any thread; everything else runs on the decoder thread.
+// Thread affinity: load, seek, stop and the destructor from any thread; everything else runs on the decoder
+// thread (asserted in debug builds).
 class DecoderPump {
   public:
     // Called on the decoder thread; hands the report on (the engine posts it to the main thread).
@@ -66,8 +67,11 @@ class DecoderPump {
     void scheduleStep(std::int64_t delayMs);
     void reportPosition();
     void fail(std::int32_t generation, const std::exception& error);
-    void post(platform::concurrent::Runnable task);
-    // post() for a command: counted in commandsWaiting_ until it begins.
+    void onDecoderThread(const char* what) const;
+    // Debug builds: stops the program when the decoder-thread state contradicts itself; called at the end of
+    // every command and fill step.
+    void checkInvariants() const;
+    // Queues a command on the decoder thread: counted in commandsWaiting_ until it begins, skipped after shutdown.
     void postCommand(platform::concurrent::Runnable task);
 
     std::shared_ptr<api::AudioDecoderFactory> factory_;

@@ -79,9 +79,7 @@ api::DecoderTrackInfo readTrackInfo(Music_Emu* handle, std::int32_t track) {
 
 std::unique_ptr<api::AudioDecoder> GmeDecoderFactory::open(std::span<const std::uint8_t> bytes,
                                                            std::int32_t sampleRate) {
-    if (sampleRate < LOWEST_SAMPLE_RATE || sampleRate > HIGHEST_SAMPLE_RATE) {
-        throw std::invalid_argument("sampleRate " + std::to_string(sampleRate) + " is outside 8000..192000");
-    }
+    api::AudioDecoder::checkSampleRate(sampleRate);
     // libgme plays some formats straight from the data it was opened on, so the decoder keeps its own copy.
     std::vector<std::uint8_t> fileBytes(bytes.begin(), bytes.end());
     EmuHandle handle = openEmu(fileBytes, sampleRate);

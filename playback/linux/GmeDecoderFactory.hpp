@@ -17,8 +17,6 @@ namespace orv::playback::linux {
 // Thread affinity: any thread; holds no state.
 class GmeDecoderFactory final : public api::AudioDecoderFactory {
   public:
-    static constexpr std::int32_t LOWEST_SAMPLE_RATE = 8000;
-    static constexpr std::int32_t HIGHEST_SAMPLE_RATE = 192000;
     static constexpr std::size_t SMALLEST_FILE = 4;
     static constexpr std::int32_t PROBE_RATE = -1;  // libgme's rate for an information-only open
 

@@ -4,70 +4,61 @@
 // the fade and the end of the track are the player's own.
 #include "playback/linux/GsfDecoder.hpp"
 
-#include <algorithm>
-#include <stdexcept>
-#include <string>
-
 #include "playback/api/AudioDecodeException.hpp"
 
 namespace orv::playback::linux {
 
+namespace {
+
+std::string oneSong(std::int32_t track) {
+    return "Track " + std::to_string(track) + " is out of range: a GSF file is one song";
+}
+
+}  // namespace
+
 GsfDecoder::GsfDecoder(native::GsfPlayerPtr player, api::DecoderTrackInfo info, api::PcmFormat format,
                        native::GsfSeekStop seekStop)
-    : player_(std::move(player)), info_(std::move(info)), format_(format), seekStop_(std::move(seekStop)) {}
-
-native::GsfPlayer* GsfDecoder::openPlayer() const {
-    if (player_ == nullptr) {
-        throw api::AudioDecodeException("Decoder is closed");
-    }
-    return player_.get();
-}
+    : AudioDecoder(format, 1), player_(std::move(player)), info_(std::move(info)), seekStop_(std::move(seekStop)) {}
 
 void GsfDecoder::checkTrack(std::int32_t track) {
     if (track != 0) {
-        throw api::AudioDecodeException("Track " + std::to_string(track) + " is out of range: a GSF file is one song");
+        throw api::AudioDecodeException(oneSong(track));
     }
 }
 
-std::int64_t GsfDecoder::positionMs() const {
-    return native::gsf_position_ms(openPlayer());
+std::string GsfDecoder::outOfRange(std::int32_t track) const {
+    return oneSong(track);
 }
 
-bool GsfDecoder::trackEnded() const {
-    return native::gsf_ended(openPlayer()) != 0;
+std::int64_t GsfDecoder::positionMsOf() const {
+    return native::gsf_position_ms(player_.get());
 }
 
-void GsfDecoder::close() {
+bool GsfDecoder::trackEndedOf() const {
+    return native::gsf_ended(player_.get()) != 0;
+}
+
+void GsfDecoder::closePlayer() {
     player_.reset();
 }
 
-std::int32_t GsfDecoder::render(std::span<std::int16_t> buffer, std::int32_t sampleCount) {
-    if (sampleCount < 0 || static_cast<std::size_t>(sampleCount) > buffer.size()) {
-        throw std::invalid_argument("sampleCount " + std::to_string(sampleCount) + " exceeds buffer of " +
-                                    std::to_string(buffer.size()));
-    }
-    if (sampleCount < 2) {
-        return 0;
-    }
-    native::gsf_render(openPlayer(), buffer.data(), sampleCount / 2);
-    return sampleCount & ~1;
+void GsfDecoder::renderInto(std::span<std::int16_t> samples) {
+    native::gsf_render(player_.get(), samples.data(), static_cast<std::int32_t>(samples.size() / 2));
 }
 
-void GsfDecoder::seekTo(std::int64_t positionMs) {
-    native::gsf_seek(openPlayer(), std::max<std::int64_t>(positionMs, 0), seekStop_);
+void GsfDecoder::seekToMs(std::int64_t positionMs) {
+    native::gsf_seek(player_.get(), positionMs, seekStop_);
 }
 
-void GsfDecoder::setFade(std::int64_t startMs, std::int64_t lengthMs) {
-    native::gsf_set_fade(openPlayer(), std::max<std::int64_t>(startMs, 0), std::max<std::int64_t>(lengthMs, 0));
+void GsfDecoder::setFadeMs(std::int64_t startMs, std::int64_t lengthMs) {
+    native::gsf_set_fade(player_.get(), startMs, lengthMs);
 }
 
-void GsfDecoder::startTrack(std::int32_t track) {
-    checkTrack(track);
-    native::gsf_restart(openPlayer());
+void GsfDecoder::startTrackAt(std::int32_t) {
+    native::gsf_restart(player_.get());
 }
 
-api::DecoderTrackInfo GsfDecoder::trackInfo(std::int32_t track) {
-    checkTrack(track);
+api::DecoderTrackInfo GsfDecoder::trackInfoOf(std::int32_t) {
     return info_;
 }
 

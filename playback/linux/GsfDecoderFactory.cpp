@@ -84,9 +84,7 @@ api::DecoderTrackInfo GsfDecoderFactory::infoOf(std::span<const std::uint8_t> by
 
 std::unique_ptr<api::AudioDecoder> GsfDecoderFactory::open(std::span<const std::uint8_t> bytes,
                                                            std::int32_t sampleRate) {
-    if (sampleRate < LOWEST_SAMPLE_RATE || sampleRate > HIGHEST_SAMPLE_RATE) {
-        throw std::invalid_argument("sampleRate " + std::to_string(sampleRate) + " is outside 8000..192000");
-    }
+    api::AudioDecoder::checkSampleRate(sampleRate);
     api::DecoderTrackInfo info = infoOf(bytes);
     native::GsfPlayerPtr player = openPlayer(bytes, sampleRate);
     return std::make_unique<GsfDecoder>(std::move(player), std::move(info), api::PcmFormat{sampleRate, 2}, seekStop_);

@@ -15,8 +15,6 @@ namespace orv::playback::linux {
 // Thread affinity: any thread; holds no state but the seek stop it hands to its decoders.
 class GsfDecoderFactory final : public api::AudioDecoderFactory {
   public:
-    static constexpr std::int32_t LOWEST_SAMPLE_RATE = 8000;
-    static constexpr std::int32_t HIGHEST_SAMPLE_RATE = 192000;
     static constexpr std::int32_t PROBE_RATE = 32000;  // the rate of the trial open of a bundle
 
     // `seekStop`, when given, is asked between emulated frames of every seek of the decoders made here: true

@@ -1,10 +1,8 @@
 // Design note. States: open (player set; no song until startTrack, silence meanwhile) -> closed (player null;
 // only format, trackCount, trackInfo and close work, the rest fail with "Decoder is closed"). Song, position,
-// fade and end all live in the native player; the decoder checks arguments and turns its results into failures.
+// fade and end all live in the native player; the decoder turns its results into failures.
 #include "playback/linux/KssDecoder.hpp"
 
-#include <algorithm>
-#include <stdexcept>
 #include <string>
 
 #include "playback/api/AudioDecodeException.hpp"
@@ -12,72 +10,41 @@
 
 namespace orv::playback::linux {
 
-KssDecoder::KssDecoder(std::unique_ptr<native::KssPlayer> player, api::PcmFormat format, std::int32_t trackCount,
+KssDecoder::KssDecoder(native::KssPlayerPtr player, api::PcmFormat format, std::int32_t trackCount,
                        native::KssSeekStop seekStop)
-    : player_(std::move(player)), format_(format), trackCount_(trackCount), seekStop_(std::move(seekStop)) {}
+    : AudioDecoder(format, trackCount), player_(std::move(player)), seekStop_(std::move(seekStop)) {}
 
-KssDecoder::~KssDecoder() {
-    close();
+std::int64_t KssDecoder::positionMsOf() const {
+    return native::kss_position_ms(player_.get());
 }
 
-native::KssPlayer* KssDecoder::openPlayer() const {
-    if (player_ == nullptr) {
-        throw api::AudioDecodeException("Decoder is closed");
-    }
-    return player_.get();
+bool KssDecoder::trackEndedOf() const {
+    return native::kss_ended(player_.get()) != 0;
 }
 
-void KssDecoder::checkTrack(std::int32_t track) const {
-    if (track < 0 || track >= trackCount_) {
-        throw api::AudioDecodeException("Track " + std::to_string(track) + " is out of range (0 until " +
-                                        std::to_string(trackCount_) + ")");
-    }
+void KssDecoder::closePlayer() {
+    player_.reset();
 }
 
-std::int64_t KssDecoder::positionMs() const {
-    return native::kss_position_ms(openPlayer());
+void KssDecoder::renderInto(std::span<std::int16_t> samples) {
+    native::kss_render(player_.get(), samples.data(), static_cast<std::int32_t>(samples.size() / 2));
 }
 
-bool KssDecoder::trackEnded() const {
-    return native::kss_ended(openPlayer()) != 0;
+void KssDecoder::seekToMs(std::int64_t positionMs) {
+    native::kss_seek(player_.get(), positionMs, seekStop_);
 }
 
-void KssDecoder::close() {
-    if (player_ != nullptr) {
-        native::kss_close(std::move(player_));
-        player_ = nullptr;
-    }
+void KssDecoder::setFadeMs(std::int64_t startMs, std::int64_t lengthMs) {
+    native::kss_set_fade(player_.get(), startMs, lengthMs);
 }
 
-std::int32_t KssDecoder::render(std::span<std::int16_t> buffer, std::int32_t sampleCount) {
-    if (sampleCount < 0 || static_cast<std::size_t>(sampleCount) > buffer.size()) {
-        throw std::invalid_argument("sampleCount " + std::to_string(sampleCount) + " exceeds buffer of " +
-                                    std::to_string(buffer.size()));
-    }
-    if (sampleCount < 2) {
-        return 0;
-    }
-    native::kss_render(openPlayer(), buffer.data(), sampleCount / 2);
-    return sampleCount & ~1;
-}
-
-void KssDecoder::seekTo(std::int64_t positionMs) {
-    native::kss_seek(openPlayer(), std::max<std::int64_t>(positionMs, 0), seekStop_);
-}
-
-void KssDecoder::setFade(std::int64_t startMs, std::int64_t lengthMs) {
-    native::kss_set_fade(openPlayer(), std::max<std::int64_t>(startMs, 0), std::max<std::int64_t>(lengthMs, 0));
-}
-
-void KssDecoder::startTrack(std::int32_t track) {
-    checkTrack(track);
-    if (native::kss_start(openPlayer(), track) == 0) {
+void KssDecoder::startTrackAt(std::int32_t track) {
+    if (native::kss_start(player_.get(), track) == 0) {
         throw api::AudioDecodeException("Song " + std::to_string(track) + " could not be started");
     }
 }
 
-api::DecoderTrackInfo KssDecoder::trackInfo(std::int32_t track) {
-    checkTrack(track);
+api::DecoderTrackInfo KssDecoder::trackInfoOf(std::int32_t) {
     return KssDecoderFactory::trackInformation();
 }
 

@@ -22,14 +22,6 @@ std::mutex& openLock() {
     return lock;
 }
 
-// At least 16 bytes, a KSS signature, and the Sega sound-chip flag clear.
-bool passesHeaderTest(std::span<const std::uint8_t> bytes) {
-    using api::Kss;
-    return bytes.size() >= Kss::HEADER_LENGTH &&
-           (Kss::startsWith(bytes, Kss::KSCC) || Kss::startsWith(bytes, Kss::KSSX)) &&
-           (bytes[Kss::SEGA_CHIP_FLAG_INDEX] & Kss::SEGA_CHIP_FLAG) == 0;
-}
-
 }  // namespace
 
 const api::DecoderTrackInfo& KssDecoderFactory::trackInformation() {
@@ -38,16 +30,15 @@ const api::DecoderTrackInfo& KssDecoderFactory::trackInformation() {
 }
 
 bool KssDecoderFactory::handles(std::span<const std::uint8_t> bytes) const {
-    return passesHeaderTest(bytes);
+    return api::Kss::isMsxMusic(bytes);
 }
 
-std::unique_ptr<native::KssPlayer> KssDecoderFactory::openPlayer(std::span<const std::uint8_t> bytes,
-                                                                 std::int32_t sampleRate) {
-    if (!passesHeaderTest(bytes)) {
+native::KssPlayerPtr KssDecoderFactory::openPlayer(std::span<const std::uint8_t> bytes, std::int32_t sampleRate) {
+    if (!api::Kss::isMsxMusic(bytes)) {
         throw api::AudioDecodeException("Not an MSX music file");
     }
     std::array<char, ERROR_BUFFER_SIZE> error{};
-    std::unique_ptr<native::KssPlayer> player;
+    native::KssPlayerPtr player;
     {
         std::lock_guard guard(openLock());
         player = native::kss_open(bytes.data(), bytes.size(), sampleRate, error.data(), error.size());
@@ -60,15 +51,13 @@ std::unique_ptr<native::KssPlayer> KssDecoderFactory::openPlayer(std::span<const
 
 std::unique_ptr<api::AudioDecoder> KssDecoderFactory::open(std::span<const std::uint8_t> bytes,
                                                            std::int32_t sampleRate) {
-    if (sampleRate < LOWEST_SAMPLE_RATE || sampleRate > HIGHEST_SAMPLE_RATE) {
-        throw std::invalid_argument("sampleRate " + std::to_string(sampleRate) + " is outside 8000..192000");
-    }
+    api::AudioDecoder::checkSampleRate(sampleRate);
     return std::make_unique<KssDecoder>(openPlayer(bytes, sampleRate), api::PcmFormat{sampleRate, 2}, TRACK_COUNT,
                                         seekStop_);
 }
 
 api::SourceInfo KssDecoderFactory::probe(std::span<const std::uint8_t> bytes) {
-    native::kss_close(openPlayer(bytes, PROBE_RATE));
+    openPlayer(bytes, PROBE_RATE);
     return api::SourceInfo{std::vector<api::DecoderTrackInfo>(TRACK_COUNT, trackInformation())};
 }
 

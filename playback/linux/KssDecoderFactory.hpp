@@ -16,8 +16,6 @@ namespace orv::playback::linux {
 // Thread affinity: any thread; opening a file is serialised process-wide, everything else takes no lock.
 class KssDecoderFactory final : public api::AudioDecoderFactory {
   public:
-    static constexpr std::int32_t LOWEST_SAMPLE_RATE = 8000;
-    static constexpr std::int32_t HIGHEST_SAMPLE_RATE = 192000;
     static constexpr std::int32_t PROBE_RATE = 32000;
     static constexpr std::int32_t TRACK_COUNT = 256;
 
@@ -35,7 +33,7 @@ class KssDecoderFactory final : public api::AudioDecoderFactory {
     api::SourceInfo probe(std::span<const std::uint8_t> bytes) override;
 
   private:
-    static std::unique_ptr<native::KssPlayer> openPlayer(std::span<const std::uint8_t> bytes, std::int32_t sampleRate);
+    static native::KssPlayerPtr openPlayer(std::span<const std::uint8_t> bytes, std::int32_t sampleRate);
 
     native::KssSeekStop seekStop_;
 };

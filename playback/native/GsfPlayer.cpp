@@ -29,6 +29,8 @@
 
 #include "playback/native/GsfPlayerProbes.hpp"
 #include "playback/native/GsfProgram.hpp"
+#include "playback/native/SnapshotLadder.hpp"
+#include "playback/native/TrackEnd.hpp"
 
 struct GBA;
 extern "C" bool GBALoadMB(struct GBA* gba, struct VFile* vf);
@@ -37,10 +39,7 @@ namespace orv::playback::native {
 
 namespace {
 
-constexpr std::size_t MAX_SNAPSHOTS = 16;
 constexpr std::int32_t UNITY_GAIN = 256;
-constexpr std::int32_t QUIET_LEVEL = 7;         // a sample within -7..7 counts as near-silence
-constexpr std::int64_t QUIET_SECONDS = 8;       // that long a run of it ends the track
 constexpr std::int64_t SNAPSHOT_SECONDS = 10;   // the first interval between saved states
 constexpr int MAX_SOUNDLESS_VIDEO_FRAMES = 60;  // about one emulated second without any sample: give up
 constexpr int DROP_BATCH = 256;                 // samples read and dropped at a time while seeking
@@ -64,18 +63,6 @@ struct CoreDeleter {
     }
 };
 
-struct Snapshot {
-    std::int64_t position = 0;
-    std::vector<std::uint8_t> state;
-};
-
-// ms to frames at `rate`, saturated well below the 64-bit limit so that start + length cannot overflow.
-std::int64_t framesOf(std::int64_t ms, std::int32_t rate) {
-    constexpr std::int64_t LIMIT = std::numeric_limits<std::int64_t>::max() / 4;
-    const __int128 frames = static_cast<__int128>(std::max<std::int64_t>(ms, 0)) * rate / 1000;
-    return frames > LIMIT ? LIMIT : static_cast<std::int64_t>(frames);
-}
-
 void writeError(char* error, std::uint64_t errorSize, const std::string& sentence) {
     if (error != nullptr && errorSize > 0) {
         std::snprintf(error, static_cast<std::size_t>(std::min<std::uint64_t>(errorSize, SIZE_MAX)), "%s",
@@ -93,13 +80,9 @@ struct GsfPlayer {
     bool multiboot = false;
     std::int32_t rate = 0;
     std::int64_t position = 0;
-    std::int64_t fadeStart = -1;
-    std::int64_t fadeLength = 0;
-    std::int64_t silentRun = 0;
-    bool ended = false;
+    TrackEnd end;
     std::int32_t gain = UNITY_GAIN;
-    std::vector<Snapshot> snapshots;
-    std::int64_t snapshotInterval = 0;
+    SnapshotLadder snapshots;
     std::int64_t stateSize = 0;
     std::int64_t seekOrigin = 0;
 };
@@ -115,45 +98,12 @@ void start(GsfPlayer& p) {
     p.core->reset(p.core.get());
     clearBuffers(p);
     p.position = 0;
-    p.silentRun = 0;
-    p.ended = false;
-}
-
-void thinSnapshots(GsfPlayer& p) {
-    std::vector<Snapshot> kept;
-    kept.reserve(MAX_SNAPSHOTS);
-    for (std::size_t i = 1; i < p.snapshots.size(); i += 2) {
-        kept.push_back(std::move(p.snapshots[i]));
-    }
-    p.snapshots = std::move(kept);
-    p.snapshotInterval *= 2;
+    p.end.restart();
 }
 
 void takeSnapshotIfDue(GsfPlayer& p) {
-    if (p.stateSize <= 0) {
-        return;
-    }
-    const auto due = [&p] {
-        const std::int64_t last = p.snapshots.empty() ? 0 : p.snapshots.back().position;
-        return p.position >= last + p.snapshotInterval;
-    };
-    if (!due()) {
-        return;
-    }
-    if (p.snapshots.size() == MAX_SNAPSHOTS) {
-        thinSnapshots(p);
-        if (!due()) {
-            return;
-        }
-    }
-    try {
-        Snapshot snapshot{p.position, std::vector<std::uint8_t>(static_cast<std::size_t>(p.stateSize))};
-        if (p.core->saveState(p.core.get(), snapshot.state.data())) {
-            p.snapshots.push_back(std::move(snapshot));
-        }
-    } catch (const std::bad_alloc&) {
-        // No room for this state: seeking replays further instead.
-    }
+    p.snapshots.keep(p.position, p.stateSize,
+                     [&p](std::vector<std::uint8_t>& state) { return p.core->saveState(p.core.get(), state.data()); });
 }
 
 // Whole samples ready in the left buffer, emulating frames until there are some. 0 when the program made no
@@ -250,7 +200,8 @@ GsfPlayerPtr gsf_open(const std::uint8_t* data, std::uint64_t size, std::int32_t
             return fail("mGBA did not take the song's program");
         }
         player->stateSize = static_cast<std::int64_t>(core->stateSize(core));
-        player->snapshotInterval = static_cast<std::int64_t>(rate) * SNAPSHOT_SECONDS;
+        player->end = TrackEnd(TrackEnd::QUIET_SECONDS * rate);
+        player->snapshots.reset(static_cast<std::int64_t>(rate) * SNAPSHOT_SECONDS);
         start(*player);
         return player;
     } catch (const std::bad_alloc&) {
@@ -264,18 +215,16 @@ void gsf_close(GsfPlayer* player) {
 }
 
 void gsf_restart(GsfPlayer* player) {
-    player->fadeStart = -1;
-    player->fadeLength = 0;
+    player->end.clearFade();
     start(*player);
 }
 
 void gsf_render(GsfPlayer* player, std::int16_t* output, std::int32_t frames) {
     GsfPlayer& p = *player;
     std::int32_t done = 0;
-    const std::int64_t quietLimit = QUIET_SECONDS * p.rate;
     while (done < frames) {
         std::int16_t* out = output + 2 * static_cast<std::ptrdiff_t>(done);
-        if (p.ended) {
+        if (p.end.ended()) {
             std::fill(out, output + 2 * static_cast<std::ptrdiff_t>(frames), std::int16_t{0});
             return;
         }
@@ -294,31 +243,9 @@ void gsf_render(GsfPlayer* player, std::int16_t* output, std::int32_t frames) {
                 out[i] = scaled(out[i], p.gain);
             }
         }
-        for (std::int32_t i = 0; i < n; ++i) {
-            const std::int64_t frame = p.position + i;
-            std::int16_t& l = out[2 * i];
-            std::int16_t& r = out[2 * i + 1];
-            if (p.fadeStart >= 0 && frame >= p.fadeStart) {
-                if (frame - p.fadeStart >= p.fadeLength) {
-                    std::fill(&l, out + 2 * static_cast<std::ptrdiff_t>(n), std::int16_t{0});
-                    p.ended = true;
-                    break;
-                }
-                const std::int64_t level = p.fadeStart + p.fadeLength - frame;
-                l = static_cast<std::int16_t>(l * level / p.fadeLength);
-                r = static_cast<std::int16_t>(r * level / p.fadeLength);
-            }
-            if (std::max(std::abs(l), std::abs(r)) <= QUIET_LEVEL) {
-                ++p.silentRun;
-            } else {
-                p.silentRun = 0;
-            }
-        }
+        p.end.apply({out, 2 * static_cast<std::size_t>(n)}, 2, p.position);
         p.position += n;
         done += n;
-        if (p.silentRun >= quietLimit) {
-            p.ended = true;
-        }
     }
 }
 
@@ -328,33 +255,18 @@ std::int64_t gsf_position_ms(const GsfPlayer* player) {
 
 void gsf_seek(GsfPlayer* player, std::int64_t ms, const GsfSeekStop& stop) {
     GsfPlayer& p = *player;
-    const std::int64_t target = framesOf(ms, p.rate);
-    bool restored = false;
-    if (!p.snapshots.empty() && p.snapshots.front().position <= target) {
-        const auto after = std::upper_bound(p.snapshots.begin(), p.snapshots.end(), target,
-                                            [](std::int64_t t, const Snapshot& s) { return t < s.position; });
-        const Snapshot& nearest = *(after - 1);
-        if (target < p.position || nearest.position > p.position) {
-            if (p.core->loadState(p.core.get(), nearest.state.data())) {
-                clearBuffers(p);
-                p.position = nearest.position;
-                restored = true;
-            } else {
-                p.core->reset(p.core.get());
-                clearBuffers(p);
-                p.position = 0;
-                restored = true;
-            }
-        }
-    }
-    if (!restored && target < p.position) {
+    const std::int64_t target = TrackEnd::framesOf(ms, p.rate);
+    const Snapshot* from = p.snapshots.startFor(target, p.position);
+    if (from != nullptr && p.core->loadState(p.core.get(), from->state.data())) {
+        clearBuffers(p);
+        p.position = from->position;
+    } else if (from != nullptr || target < p.position) {
         p.core->reset(p.core.get());
         clearBuffers(p);
         p.position = 0;
     }
     p.seekOrigin = p.position;
-    p.ended = false;
-    p.silentRun = 0;
+    p.end.restart();
     std::int16_t dropped[DROP_BATCH];
     while (p.position < target) {
         if (stop && stop()) {
@@ -377,27 +289,24 @@ void gsf_seek(GsfPlayer* player, std::int64_t ms, const GsfSeekStop& stop) {
 }
 
 void gsf_set_fade(GsfPlayer* player, std::int64_t startMs, std::int64_t lengthMs) {
-    player->fadeStart = framesOf(startMs, player->rate);
-    player->fadeLength = framesOf(lengthMs, player->rate);
-    if (player->position < player->fadeStart + player->fadeLength) {
-        player->ended = false;
-    }
+    player->end.setFade(TrackEnd::framesOf(startMs, player->rate), TrackEnd::framesOf(lengthMs, player->rate),
+                        player->position);
 }
 
 std::int32_t gsf_ended(const GsfPlayer* player) {
-    return player->ended ? 1 : 0;
+    return player->end.ended() ? 1 : 0;
 }
 
 std::vector<std::int64_t> gsf_snapshot_positions(const GsfPlayer* player) {
     std::vector<std::int64_t> positions;
-    for (const Snapshot& snapshot : player->snapshots) {
+    for (const Snapshot& snapshot : player->snapshots.snapshots()) {
         positions.push_back(snapshot.position);
     }
     return positions;
 }
 
 std::int64_t gsf_snapshot_interval(const GsfPlayer* player) {
-    return player->snapshotInterval;
+    return player->snapshots.interval();
 }
 
 std::int64_t gsf_seek_origin(const GsfPlayer* player) {

@@ -1,4 +1,5 @@
 #include "playback/native/GsfProgram.hpp"
+#include "platform/bytes/LittleEndian.hpp"
 
 #include <zlib.h>
 
@@ -10,6 +11,8 @@ namespace orv::playback::native::gsf {
 
 namespace {
 
+using platform::bytes::le32;
+
 constexpr std::size_t PSF_HEADER = 16;
 constexpr std::uint8_t GSF_VERSION = 0x22;
 constexpr std::size_t PROGRAM_HEADER = 12;  // entry point, load offset, code size
@@ -17,11 +20,6 @@ constexpr std::uint64_t MULTIBOOT_LIMIT = 0x40000;
 constexpr std::uint64_t CARTRIDGE_LIMIT = 0x2000000;
 constexpr std::uint32_t MULTIBOOT_BASE = 0x2000000;
 constexpr std::size_t MAX_NAME_IN_MESSAGE = 80;
-
-std::uint32_t le32(const std::uint8_t* at) {
-    return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-           static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-}
 
 bool isGsf(std::span<const std::uint8_t> file) {
     return file.size() >= PSF_HEADER && std::memcmp(file.data(), "PSF", 3) == 0 && file[3] == GSF_VERSION;
@@ -60,8 +58,8 @@ class Assembler {
         if (!isGsf(file)) {
             return fail("Not a Game Boy Advance music file");
         }
-        const std::uint64_t reserved = le32(file.data() + 4);
-        const std::uint64_t programSize = le32(file.data() + 8);
+        const std::uint64_t reserved = le32(file, 4);
+        const std::uint64_t programSize = le32(file, 8);
         if (PSF_HEADER + reserved + programSize > file.size()) {
             return fail("A GSF file is cut short");
         }
@@ -129,9 +127,9 @@ class Assembler {
         if ((first != Z_OK && first != Z_STREAM_END) || z.stream.avail_out != 0) {
             return fail("A GSF file's program does not unpack");
         }
-        const bool multiboot = (le32(header) >> 24) == 2;
-        const std::uint32_t offset = le32(header + 4);
-        const std::uint64_t codeSize = le32(header + 8);
+        const bool multiboot = (le32(header, 0) >> 24) == 2;
+        const std::uint32_t offset = le32(header, 4);
+        const std::uint64_t codeSize = le32(header, 8);
         const std::uint64_t limit = multiboot ? MULTIBOOT_LIMIT : CARTRIDGE_LIMIT;
         const std::uint64_t loadOffset =
             multiboot ? static_cast<std::uint32_t>(offset - MULTIBOOT_BASE) : (offset & (CARTRIDGE_LIMIT - 1));
@@ -195,7 +193,7 @@ std::optional<std::vector<Entry>> readEntries(std::span<const std::uint8_t> inpu
         }
         const std::string_view name(reinterpret_cast<const char*>(input.data() + at), nameLength);
         at += nameLength;
-        const std::size_t dataLength = le32(input.data() + at);
+        const std::size_t dataLength = le32(input, at);
         at += 4;
         if (input.size() - at < dataLength) {
             return cutShort();
@@ -215,7 +213,7 @@ std::span<const std::uint8_t> tagArea(std::span<const std::uint8_t> file) {
     if (file.size() < PSF_HEADER) {
         return {};
     }
-    const std::uint64_t start = PSF_HEADER + std::uint64_t{le32(file.data() + 4)} + le32(file.data() + 8);
+    const std::uint64_t start = PSF_HEADER + std::uint64_t{le32(file, 4)} + le32(file, 8);
     return start <= file.size() ? file.subspan(start) : std::span<const std::uint8_t>{};
 }
 

@@ -1,12 +1,13 @@
 // Design note. States: open (song -1: render writes silence, seek does nothing) -> kss_start(n) -> rendering
 // -> ended (fade end, eight seconds within -7..7, or the machine stopped; render writes silence) -> kss_start or
 // kss_seek clears the end; kss_set_fade clears it when the new fade ends after the position. Snapshots belong to
-// the current song: keep() adds one where a chunk begins once an interval has passed, thinning to every second
-// one (and doubling the interval) when all slots are full; kss_seek restores the last one at or before its
-// target, else restarts the song when going back; a start of another song discards them.
+// the current song: one is kept where a chunk begins once an interval has passed (the ladder thins them when
+// full); kss_seek restores the last one at or before its target, else restarts the song when going back; a
+// start of another song discards them.
 #include "playback/native/KssPlayer.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -14,19 +15,16 @@
 #include <string_view>
 
 #include "platform/kss/GmeKssMachine.hpp"
+#include "playback/api/Kss.hpp"
+#include "playback/native/KssPlayerProbes.hpp"
+#include "playback/native/SnapshotLadder.hpp"
+#include "playback/native/TrackEnd.hpp"
 
 namespace orv::playback::native {
 
 namespace {
 
-constexpr std::size_t HEADER_LENGTH = 16;
-constexpr std::size_t DEVICE_FLAGS_INDEX = 15;
-constexpr std::uint8_t SEGA_CHIP_FLAG = 0x02;
 constexpr std::int64_t SNAPSHOT_SECONDS = 10;
-constexpr std::int64_t SILENT_SECONDS = 8;
-constexpr std::int32_t QUIET_LEVEL = 7;  // samples within -7..7 count as near-silence
-// Frame counts from milliseconds saturate here, so fade start plus length never overflows.
-constexpr std::int64_t MAX_FRAMES = std::numeric_limits<std::int64_t>::max() / 4;
 
 void writeError(char* error, std::uint64_t errorSize, std::string_view sentence) {
     if (error == nullptr || errorSize == 0) {
@@ -37,78 +35,50 @@ void writeError(char* error, std::uint64_t errorSize, std::string_view sentence)
     error[length] = '\0';
 }
 
-std::int64_t msToFrames(std::int64_t ms, std::int32_t rate) {
-    const auto frames = static_cast<__int128>(std::max<std::int64_t>(ms, 0)) * rate / 1000;
-    return static_cast<std::int64_t>(std::min<__int128>(frames, MAX_FRAMES));
-}
+}  // namespace
 
-bool isKssSignature(const std::uint8_t* data) {
-    return std::memcmp(data, "KSCC", 4) == 0 || std::memcmp(data, "KSSX", 4) == 0;
-}
+struct KssPlayer {
+    std::unique_ptr<platform::kss::KssMachine> machine;
+    std::int32_t rate = 0;      // output rate, Hz
+    std::int32_t song = -1;     // the song started last; -1 before the first start
+    std::int64_t position = 0;  // frames produced since the song started
+    TrackEnd end;
+    std::array<std::int16_t, KSS_CHUNK_FRAMES> buffer{};  // one mono chunk of the machine
+    SnapshotLadder snapshots;
+    std::int32_t stateSize = 0;  // bytes of one machine state; 0 until the first start, or when none
+};
 
-void resetMachine(KssPlayer* player) {
-    player->machine->reset(player->song);
-}
+namespace {
 
-void freeSnapshots(KssPlayer* player) {
-    for (KssSnapshot& snapshot : player->snapshots) {
-        snapshot = KssSnapshot{};
-    }
-    player->snapshotCount = 0;
-}
-
-// Takes a snapshot at the current position when one is due; a state that cannot be allocated is skipped.
+// Takes a snapshot at the current position when one is due.
 void keep(KssPlayer* player) {
-    if (player->stateSize <= 0) {
-        return;
-    }
-    auto due = [player] {
-        const std::int64_t last =
-            player->snapshotCount == 0 ? 0 : player->snapshots[player->snapshotCount - 1].position;
-        return player->position >= last + player->snapshotInterval;
-    };
-    if (!due()) {
-        return;
-    }
-    if (player->snapshotCount == KssPlayer::SNAPSHOT_SLOTS) {
-        for (std::int32_t i = 0; i < KssPlayer::SNAPSHOT_SLOTS / 2; ++i) {
-            player->snapshots[i] = std::move(player->snapshots[2 * i + 1]);
-        }
-        for (std::int32_t i = KssPlayer::SNAPSHOT_SLOTS / 2; i < KssPlayer::SNAPSHOT_SLOTS; ++i) {
-            player->snapshots[i] = KssSnapshot{};
-        }
-        player->snapshotCount = KssPlayer::SNAPSHOT_SLOTS / 2;
-        player->snapshotInterval *= 2;
-        if (!due()) {
-            return;
-        }
-    }
-    try {
-        KssSnapshot& slot = player->snapshots[player->snapshotCount];
-        slot.state.resize(static_cast<std::size_t>(player->stateSize));
-        player->machine->saveState(slot.state);
-        slot.position = player->position;
-        ++player->snapshotCount;
-    } catch (const std::bad_alloc&) {
-        player->snapshots[player->snapshotCount] = KssSnapshot{};
-    }
+    player->snapshots.keep(player->position, player->stateSize, [player](std::vector<std::uint8_t>& state) {
+        player->machine->saveState(state);
+        return true;
+    });
 }
 
 }  // namespace
 
-std::unique_ptr<KssPlayer> kss_open(const std::uint8_t* data, std::uint64_t size, std::int32_t rate, char* error,
-                                    std::uint64_t errorSize) {
+void KssPlayerCloser::operator()(KssPlayer* player) const {
+    kss_close(player);
+}
+
+KssPlayerPtr kss_open(const std::uint8_t* data, std::uint64_t size, std::int32_t rate, char* error,
+                      std::uint64_t errorSize) {
     return kss_open_on(platform::kss::GmeKssMachine::open, data, size, rate, error, errorSize);
 }
 
-std::unique_ptr<KssPlayer> kss_open_on(const platform::kss::KssMachineOpener& opener, const std::uint8_t* data,
-                                       std::uint64_t size, std::int32_t rate, char* error, std::uint64_t errorSize) {
+KssPlayerPtr kss_open_on(const platform::kss::KssMachineOpener& opener, const std::uint8_t* data, std::uint64_t size,
+                         std::int32_t rate, char* error, std::uint64_t errorSize) {
     writeError(error, errorSize, "");
-    if (size < HEADER_LENGTH || data == nullptr || rate < 1 || !isKssSignature(data)) {
+    const std::span<const std::uint8_t> header(
+        data, data == nullptr ? 0 : std::min<std::uint64_t>(size, api::Kss::HEADER_LENGTH));
+    if (rate < 1 || !api::Kss::hasKssHeader(header)) {
         writeError(error, errorSize, "Not an MSX music file");
         return nullptr;
     }
-    if ((data[DEVICE_FLAGS_INDEX] & SEGA_CHIP_FLAG) != 0) {
+    if (api::Kss::isForSegaChip(header)) {
         writeError(error, errorSize, "A KSS file for Sega's sound chip, not the MSX's");
         return nullptr;
     }
@@ -117,9 +87,10 @@ std::unique_ptr<KssPlayer> kss_open_on(const platform::kss::KssMachineOpener& op
         return nullptr;
     }
     try {
-        auto player = std::make_unique<KssPlayer>();
+        KssPlayerPtr player(std::make_unique<KssPlayer>().release());
         player->rate = rate;
-        player->snapshotInterval = static_cast<std::int64_t>(rate) * SNAPSHOT_SECONDS;
+        player->end = TrackEnd(TrackEnd::QUIET_SECONDS * rate);
+        player->snapshots.reset(static_cast<std::int64_t>(rate) * SNAPSHOT_SECONDS);
         player->machine = opener(std::span(data, static_cast<std::size_t>(size)), rate);
         if (player->machine == nullptr) {
             writeError(error, errorSize, "The MSX music file could not be read");
@@ -132,25 +103,22 @@ std::unique_ptr<KssPlayer> kss_open_on(const platform::kss::KssMachineOpener& op
     }
 }
 
-void kss_close(std::unique_ptr<KssPlayer> player) {
-    player.reset();
+void kss_close(KssPlayer* player) {
+    std::unique_ptr<KssPlayer> owned(player);
 }
 
 std::int32_t kss_start(KssPlayer* player, std::int32_t song) {
-    if (static_cast<std::uint32_t>(song) >= static_cast<std::uint32_t>(KssPlayer::SONG_COUNT)) {
+    if (static_cast<std::uint32_t>(song) >= static_cast<std::uint32_t>(api::Kss::SONGS_PER_FILE)) {
         return 0;
     }
     if (song != player->song) {
-        freeSnapshots(player);
-        player->snapshotInterval = static_cast<std::int64_t>(player->rate) * SNAPSHOT_SECONDS;
+        player->snapshots.reset(static_cast<std::int64_t>(player->rate) * SNAPSHOT_SECONDS);
         player->song = song;
     }
-    player->fadeStart = -1;
-    player->fadeLength = 0;
-    resetMachine(player);
+    player->end.clearFade();
+    player->end.restart();
+    player->machine->reset(player->song);
     player->position = 0;
-    player->silentRun = 0;
-    player->ended = 0;
     if (player->stateSize == 0) {
         player->stateSize = std::max<std::int32_t>(player->machine->stateSize(), 0);
     }
@@ -163,43 +131,23 @@ void kss_render(KssPlayer* player, std::int16_t* output, std::int32_t frames) {
     }
     std::int16_t* out = output;
     std::int32_t remaining = frames;
-    if (player->song < 0) {
-        std::fill_n(out, 2 * static_cast<std::size_t>(remaining), std::int16_t{0});
-        return;
-    }
     while (remaining > 0) {
-        if (player->ended != 0) {
+        if (player->song < 0 || player->end.ended()) {
             std::fill_n(out, 2 * static_cast<std::size_t>(remaining), std::int16_t{0});
             return;
         }
         keep(player);
-        const std::int32_t n = std::min(remaining, KssPlayer::CHUNK_FRAMES);
-        player->machine->calculate(std::span(player->buffer).first(static_cast<std::size_t>(n)));
-        for (std::int32_t i = 0; i < n; ++i) {
-            const std::int64_t p = player->position + i;
-            std::int64_t s = player->buffer[static_cast<std::size_t>(i)];
-            if (player->fadeStart >= 0 && p >= player->fadeStart) {
-                if (p - player->fadeStart >= player->fadeLength) {
-                    std::fill(out + 2 * static_cast<std::size_t>(i), out + 2 * static_cast<std::size_t>(n),
-                              std::int16_t{0});
-                    player->ended = 1;
-                    break;
-                }
-                // 128 bits: a fade of many hours times a full-scale sample exceeds 64.
-                s = static_cast<std::int64_t>(static_cast<__int128>(s) * (player->fadeStart + player->fadeLength - p) /
-                                              player->fadeLength);
-            }
-            out[2 * static_cast<std::size_t>(i)] = static_cast<std::int16_t>(s);
-            out[2 * static_cast<std::size_t>(i) + 1] = static_cast<std::int16_t>(s);
-            if (s >= -QUIET_LEVEL && s <= QUIET_LEVEL) {
-                ++player->silentRun;
-            } else {
-                player->silentRun = 0;
-            }
+        const std::int32_t n = std::min(remaining, KSS_CHUNK_FRAMES);
+        const std::span<std::int16_t> mono = std::span(player->buffer).first(static_cast<std::size_t>(n));
+        player->machine->calculate(mono);
+        player->end.apply(mono, 1, player->position);
+        for (std::size_t i = 0; i < mono.size(); ++i) {
+            out[2 * i] = mono[i];
+            out[2 * i + 1] = mono[i];
         }
         player->position += n;
-        if (player->silentRun >= SILENT_SECONDS * player->rate || player->machine->stopped()) {
-            player->ended = 1;
+        if (player->machine->stopped()) {
+            player->end.end();
         }
         out += 2 * static_cast<std::size_t>(n);
         remaining -= n;
@@ -214,48 +162,69 @@ void kss_seek(KssPlayer* player, std::int64_t ms, const KssSeekStop& stop) {
     if (player->song < 0) {
         return;
     }
-    const std::int64_t target = msToFrames(ms, player->rate);
-    bool restored = false;
-    if (player->snapshotCount > 0 && player->snapshots[0].position <= target) {
-        std::int32_t index = 0;
-        while (index + 1 < player->snapshotCount && player->snapshots[index + 1].position <= target) {
-            ++index;
-        }
-        const KssSnapshot& snapshot = player->snapshots[index];
-        if (target < player->position || snapshot.position > player->position) {
-            player->machine->loadState(snapshot.state);
-            player->position = snapshot.position;
-            restored = true;
-        }
-    }
-    if (!restored && target < player->position) {
-        resetMachine(player);
+    const std::int64_t target = TrackEnd::framesOf(ms, player->rate);
+    if (const Snapshot* from = player->snapshots.startFor(target, player->position)) {
+        player->machine->loadState(from->state);
+        player->position = from->position;
+    } else if (target < player->position) {
+        player->machine->reset(player->song);
         player->position = 0;
     }
-    player->ended = 0;
-    player->silentRun = 0;
+    player->end.restart();
     while (player->position < target) {
         if (stop && stop()) {
             return;
         }
         keep(player);
-        const auto n =
-            static_cast<std::int32_t>(std::min<std::int64_t>(target - player->position, KssPlayer::CHUNK_FRAMES));
+        const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(target - player->position, KSS_CHUNK_FRAMES));
         player->machine->calculate(std::span(player->buffer).first(static_cast<std::size_t>(n)));
         player->position += n;
     }
 }
 
 void kss_set_fade(KssPlayer* player, std::int64_t startMs, std::int64_t lengthMs) {
-    player->fadeStart = msToFrames(startMs, player->rate);
-    player->fadeLength = msToFrames(lengthMs, player->rate);
-    if (player->position < player->fadeStart + player->fadeLength) {
-        player->ended = 0;
-    }
+    player->end.setFade(TrackEnd::framesOf(startMs, player->rate), TrackEnd::framesOf(lengthMs, player->rate),
+                        player->position);
 }
 
 std::int32_t kss_ended(const KssPlayer* player) {
-    return player->ended;
+    return player->end.ended() ? 1 : 0;
+}
+
+std::int32_t kss_song(const KssPlayer* player) {
+    return player->song;
+}
+
+std::int64_t kss_position_frames(const KssPlayer* player) {
+    return player->position;
+}
+
+bool kss_has_fade(const KssPlayer* player) {
+    return player->end.hasFade();
+}
+
+std::int32_t kss_state_size(const KssPlayer* player) {
+    return player->stateSize;
+}
+
+std::int64_t kss_snapshot_interval(const KssPlayer* player) {
+    return player->snapshots.interval();
+}
+
+std::vector<std::int64_t> kss_snapshot_positions(const KssPlayer* player) {
+    std::vector<std::int64_t> positions;
+    for (const Snapshot& snapshot : player->snapshots.snapshots()) {
+        positions.push_back(snapshot.position);
+    }
+    return positions;
+}
+
+std::vector<std::size_t> kss_snapshot_state_sizes(const KssPlayer* player) {
+    std::vector<std::size_t> sizes;
+    for (const Snapshot& snapshot : player->snapshots.snapshots()) {
+        sizes.push_back(snapshot.state.size());
+    }
+    return sizes;
 }
 
 }  // namespace orv::playback::native

@@ -29,8 +29,11 @@
 #include <set>
 #include <stdexcept>
 
+#include "platform/concurrent/ThreadAffinity.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
 #include "platform/concurrent/WithContext.hpp"
+#include "platform/lang/DistinctInOrder.hpp"
+#include "platform/lang/Overloaded.hpp"
 
 namespace orv::playback::player {
 
@@ -64,24 +67,6 @@ api::RepeatMode toRepeatMode(queue::QueueRepeatMode mode) {
     return api::RepeatMode::OFF;
 }
 
-// Each id once, in the order first met.
-std::vector<std::string> distinctIds(const std::vector<api::PlaybackItem>& items) {
-    std::vector<std::string> ids;
-    std::set<std::string> seen;
-    for (const auto& item : items) {
-        if (seen.insert(item.id).second)
-            ids.push_back(item.id);
-    }
-    return ids;
-}
-
-template <class... Fs>
-struct Overloaded : Fs... {
-    using Fs::operator()...;
-};
-template <class... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
-
 }  // namespace
 
 EnginePlaybackController::EnginePlaybackController(concurrent::Scope& scope, Collaborators collaborators)
@@ -103,6 +88,7 @@ concurrent::StateFlow<api::PlayerState> EnginePlaybackController::state() const 
 // ---- Commands ----
 
 void EnginePlaybackController::setQueue(std::vector<api::PlaybackItem> items, std::int32_t startIndex, bool play) {
+    onMainThread("setQueue");
     queueSet_ = true;
     const bool hasItems = !items.empty();
     queue_.setItems(std::move(items), startIndex);
@@ -119,6 +105,7 @@ void EnginePlaybackController::setQueue(std::vector<api::PlaybackItem> items, st
 }
 
 void EnginePlaybackController::play() {
+    onMainThread("play");
     if (queue_.items().empty())
         return;
     resumeAfterInterruption_ = false;
@@ -140,6 +127,7 @@ void EnginePlaybackController::play() {
 }
 
 void EnginePlaybackController::pause() {
+    onMainThread("pause");
     resumeAfterInterruption_ = false;
     playWhenReady_ = false;
     publish();
@@ -147,10 +135,12 @@ void EnginePlaybackController::pause() {
 }
 
 void EnginePlaybackController::stop() {
+    onMainThread("stop");
     stopEngine();
 }
 
 void EnginePlaybackController::seekTo(std::int64_t positionMs) {
+    onMainThread("seekTo");
     if (!timing_)
         return;
     if (status_ != api::PlaybackStatus::READY && status_ != api::PlaybackStatus::BUFFERING)
@@ -166,11 +156,13 @@ void EnginePlaybackController::seekTo(std::int64_t positionMs) {
 }
 
 void EnginePlaybackController::skipToNext() {
+    onMainThread("skipToNext");
     if (queue_.next())
         load(0);
 }
 
 void EnginePlaybackController::skipToPrevious() {
+    onMainThread("skipToPrevious");
     // Past 3 s the track restarts; at exactly 3000 ms it counts as near the start.
     if (positionMs_ > 3000 || !queue_.hasPrevious()) {
         seekTo(0);
@@ -181,17 +173,20 @@ void EnginePlaybackController::skipToPrevious() {
 }
 
 void EnginePlaybackController::skipToIndex(std::int32_t index) {
+    onMainThread("skipToIndex");
     if (queue_.skipTo(index))
         load(0);
 }
 
 void EnginePlaybackController::setRepeatMode(api::RepeatMode mode) {
+    onMainThread("setRepeatMode");
     queue_.setRepeat(toQueueRepeat(mode));
     publish();
     saveModes();
 }
 
 void EnginePlaybackController::setShuffleEnabled(bool enabled) {
+    onMainThread("setShuffleEnabled");
     if (enabled != queue_.shuffle()) {
         queue_.setShuffle(enabled);
         if (!queue_.items().empty())
@@ -204,6 +199,7 @@ void EnginePlaybackController::setShuffleEnabled(bool enabled) {
 // ---- Publishing and the engine ----
 
 void EnginePlaybackController::publish() {
+    onMainThread("publish");
     api::PlayerState next;
     next.status = status_;
     next.playWhenReady = playWhenReady_;
@@ -397,7 +393,7 @@ void EnginePlaybackController::describe(const std::vector<api::PlaybackItem>& it
     const std::optional<std::string> currentId =
         current >= 0 ? std::optional(queue_.items()[static_cast<std::size_t>(current)].id) : std::nullopt;
     std::vector<std::string> pending;
-    for (auto& id : distinctIds(items)) {
+    for (auto& id : platform::lang::distinctInOrder(items, &api::PlaybackItem::id)) {
         if (id == currentId)
             continue;
         if (described_.contains(id))
@@ -410,9 +406,10 @@ void EnginePlaybackController::describe(const std::vector<api::PlaybackItem>& it
 }
 
 void EnginePlaybackController::describeAnew() {
+    onMainThread("describeAnew");
     if (describeAnewJob_)
         describeAnewJob_->cancel();
-    std::vector<std::string> ids = distinctIds(queue_.items());
+    std::vector<std::string> ids = platform::lang::distinctInOrder(queue_.items(), &api::PlaybackItem::id);
     if (ids.empty())
         return;
     describeAnewJob_ = scope_.launch(describeTask(std::move(ids), true));
@@ -547,7 +544,8 @@ Task<void> EnginePlaybackController::restoreKeptQueue() {
 // ---- Engine reports ----
 
 void EnginePlaybackController::onReport(const EngineReport& report) {
-    std::visit(Overloaded{
+    onMainThread("onReport");
+    std::visit(platform::lang::Overloaded{
                    [this](const reports::Interrupted&) {
                        if (!playWhenReady_)
                            return;
@@ -612,6 +610,10 @@ void EnginePlaybackController::onTrackEnded() {
             withEngine([](PlayerEngine& engine) { engine.setPlaying(false); });
             return;
     }
+}
+
+void EnginePlaybackController::onMainThread(const char* what) const {
+    platform::concurrent::assertOn(*scope_.dispatcher(), what);
 }
 
 }  // namespace orv::playback::player

@@ -26,8 +26,8 @@
 namespace orv::playback::player {
 
 // The one PlaybackController: owns the play queue, drives the PlayerEngine and republishes a PlayerState after
-// every change. Thread affinity: the main thread only (the main scope's dispatcher); every task it launches runs
-// there, and the blocking collaborators run on the IO dispatcher.
+// every change. Thread affinity: the main thread only (the main scope's dispatcher; asserted in debug builds);
+// every task it launches runs there, and the blocking collaborators run on the IO dispatcher.
 class EnginePlaybackController final : public api::PlaybackController {
   public:
     struct Collaborators {
@@ -72,6 +72,7 @@ class EnginePlaybackController final : public api::PlaybackController {
     enum class AfterResume { NOTHING, PLAY_IF_READY };
 
     void publish();
+    void onMainThread(const char* what) const;
     void withEngine(std::function<void(PlayerEngine&)> operation);
     void resumeEngine(AfterResume after);
     PlayerEngine& engine();

@@ -1,18 +1,10 @@
 #include "playback/player/EngineReport.hpp"
+#include "platform/lang/Overloaded.hpp"
 
 #include <sstream>
 
 namespace orv::playback::player {
-namespace {
-
-template <class... Fs>
-struct Overloaded : Fs... {
-    using Fs::operator()...;
-};
-template <class... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
-
-}  // namespace
+using platform::lang::Overloaded;
 
 std::optional<std::int32_t> generationOf(const EngineReport& report) {
     return std::visit(Overloaded{

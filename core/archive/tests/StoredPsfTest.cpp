@@ -5,6 +5,7 @@
 #include <random>
 
 #include "core/archive/tests/ZipFixture.hpp"
+#include "platform/bytes/LittleEndian.hpp"
 
 namespace orv::core::archive {
 namespace {
@@ -157,7 +158,7 @@ void expectRepacked(const std::vector<uint8_t>& file, const StoredPsf::Parts& pa
     const auto zlibStart = file.begin() + 16 + static_cast<std::ptrdiff_t>(parts.reserved.size());
     const std::vector<uint8_t> zlibStream(zlibStart, zlibStart + static_cast<std::ptrdiff_t>(zlibLength));
     // The CRC-32 field read whole: its top bit may be set, which int32 would read as -1.
-    const uint32_t crcField = file[12] | file[13] << 8 | file[14] << 16 | static_cast<uint32_t>(file[15]) << 24;
+    const uint32_t crcField = platform::bytes::le32(file, 12);
     EXPECT_EQ(crcField, testing::zlibCrc(zlibStream));
     EXPECT_EQ(std::vector<uint8_t>(file.begin() + 16, zlibStart), parts.reserved);
     EXPECT_EQ(std::vector<uint8_t>(zlibStart + static_cast<std::ptrdiff_t>(zlibLength), file.end()), parts.tail);

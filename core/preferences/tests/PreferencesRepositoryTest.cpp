@@ -125,6 +125,30 @@ TEST_F(PreferencesRepositoryTest, aCorruptFileGivesTheDefaultsAndLaterSettersSuc
     EXPECT_EQ(toUserPreferences(stored()).themeMode, ThemeMode::LIGHT);
 }
 
+TEST_F(PreferencesRepositoryTest, aTagThatIsNotUtf8IsRefusedAndTheFileReopensWithEverySetting) {
+    auto repository = createPreferencesRepository(path);
+    repository->setThemeMode(ThemeMode::DARK);
+    repository->setLanguageTag("pt-BR");
+    repository->setDefaultFadeMs(12000);
+    for (const std::string& bad : {std::string("pt-BR\xff"), std::string("\xc3"), std::string("ja\xed\xa0\x80")}) {
+        try {
+            repository->setLanguageTag(bad);
+            ADD_FAILURE() << "stored an ill-formed tag";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), "A language tag must be UTF-8 text");
+        }
+    }
+    std::vector<std::string> warnings;
+    auto reopened = createPreferencesRepository(path, [&](const std::string& w) { warnings.push_back(w); });
+    const std::vector<UserPreferences> seen = collectNow(*reopened);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].themeMode, ThemeMode::DARK);
+    EXPECT_EQ(seen[0].languageTag, "pt-BR");
+    EXPECT_EQ(seen[0].defaultFadeMs, 12000);
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_FALSE(fileSystem.metadata(path + ".corrupt"));
+}
+
 TEST(CreatePreferencesRepositoryTest, refusesAnotherFileName) {
     try {
         createPreferencesRepository("/tmp/orveltide.preferences");

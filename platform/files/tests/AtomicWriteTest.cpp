@@ -43,6 +43,20 @@ TEST_F(AtomicWriteTest, OverwritesAStaleTemporaryFromAnEarlierCrash) {
     EXPECT_FALSE(fileSystem_.metadata(dir_ / "cover.png.part").has_value());
 }
 
+TEST_F(AtomicWriteTest, LeftoversOfAKilledWriteGoAtTheNextOpenAndNothingElse) {
+    fileSystem_.write(dir_ / "song.nsf", asBytes("kept"));
+    fileSystem_.write(dir_ / "song.nsf.part", asBytes("half"));
+    fileSystem_.write(dir_ / "b.m3u.part", asBytes("half"));
+    fileSystem_.write(dir_ / ".part", asBytes("a name that is only the suffix"));
+    fileSystem_.write(dir_ / "song.nsf.new", asBytes("another suffix"));
+    fileSystem_.createDirectories(dir_ / "folder.part");
+    fileSystem_.removeLeftovers(dir_.path(), ".part");
+    EXPECT_EQ(*fileSystem_.list(dir_.path()),
+              (std::vector<std::filesystem::path>{dir_ / ".part", dir_ / "folder.part", dir_ / "song.nsf",
+                                                  dir_ / "song.nsf.new"}));
+    fileSystem_.removeLeftovers(dir_ / "missing", ".part");  // no folder: nothing to do
+}
+
 TEST_F(AtomicWriteTest, FailureWhereTheTemporaryCannotBeMadeLeavesNothing) {
     const auto target = dir_ / "missing-folder" / "file";
     try {

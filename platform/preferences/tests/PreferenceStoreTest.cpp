@@ -41,6 +41,14 @@ TEST_F(PreferenceStoreTest, aMissingFileIsEmptyAndTheFirstEditCreatesIt) {
     EXPECT_TRUE(warnings.empty());
 }
 
+TEST_F(PreferenceStoreTest, aTemporaryFileLeftByAKillIsRemovedAtTheFirstRead) {
+    fileSystem->write(file, PreferenceCodec::encode({{"frame", std::string("ORNATE")}}));
+    fileSystem->write(folder / "orveltide.preferences_pb.new", files::asBytes("half of a newer file"));
+    EXPECT_EQ(store->current(), (PreferenceMap{{"frame", std::string("ORNATE")}}));
+    EXPECT_FALSE(fileSystem->metadata(folder / "orveltide.preferences_pb.new"));
+    EXPECT_TRUE(warnings.empty());
+}
+
 TEST_F(PreferenceStoreTest, oneEditIsOneEmissionAndAnEqualEditWritesAndEmitsNothing) {
     auto main = concurrent::MainDispatcher::forTests();
     std::vector<PreferenceMap> seen;

@@ -33,37 +33,35 @@ struct FakeState {
 
 class FakeDecoder final : public api::AudioDecoder {
   public:
-    explicit FakeDecoder(std::shared_ptr<FakeState> state) : state_(std::move(state)) {}
-    api::PcmFormat format() const override { return {RATE, 2}; }
-    std::int64_t positionMs() const override {
+    explicit FakeDecoder(std::shared_ptr<FakeState> state) : AudioDecoder({RATE, 2}, 1), state_(std::move(state)) {}
+
+  private:
+    std::int64_t positionMsOf() const override {
         return state_->positionOverrideMs.value_or(baseMs_ + rendered_ * 1000 / RATE);
     }
-    std::int32_t trackCount() const override { return 1; }
-    bool trackEnded() const override { return state_->endAfterFrames >= 0 && rendered_ >= state_->endAfterFrames; }
-    void close() override {}
-    std::int32_t render(std::span<std::int16_t> buffer, std::int32_t sampleCount) override {
+    bool trackEndedOf() const override { return state_->endAfterFrames >= 0 && rendered_ >= state_->endAfterFrames; }
+    void closePlayer() override {}
+    void renderInto(std::span<std::int16_t> samples) override {
         if (state_->throwAfterFrames >= 0 && rendered_ >= state_->throwAfterFrames) {
             throw api::AudioDecodeException("The emulator crashed");
         }
-        std::fill_n(buffer.begin(), sampleCount, std::int16_t{1000});
-        rendered_ += sampleCount / 2;
-        return sampleCount;
+        std::fill(samples.begin(), samples.end(), std::int16_t{1000});
+        rendered_ += static_cast<std::int64_t>(samples.size() / 2);
     }
-    void seekTo(std::int64_t positionMs) override {
+    void seekToMs(std::int64_t positionMs) override {
         if (state_->newerCommandWaiting)
             state_->seeksSawNewerCommand.push_back(state_->newerCommandWaiting());
         baseMs_ = positionMs;
         rendered_ = 0;
     }
-    void setFade(std::int64_t, std::int64_t) override {}
-    void startTrack(std::int32_t) override {
+    void setFadeMs(std::int64_t, std::int64_t) override {}
+    void startTrackAt(std::int32_t) override {
         ++state_->trackStarts;
         baseMs_ = 0;
         rendered_ = 0;
     }
-    api::DecoderTrackInfo trackInfo(std::int32_t) override { return {}; }
+    api::DecoderTrackInfo trackInfoOf(std::int32_t) override { return {}; }
 
-  private:
     std::shared_ptr<FakeState> state_;
     std::int64_t baseMs_ = 0;
     std::int64_t rendered_ = 0;

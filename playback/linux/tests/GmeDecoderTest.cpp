@@ -80,51 +80,16 @@ TEST(GmeDecoderFactoryTest, RefusesWhatItCannotPlayWithAClearError) {
     }
 }
 
-TEST(GmeDecoderFactoryTest, RefusesSampleRatesOutsideTheRange) {
-    GmeDecoderFactory factory;
-    const auto vgm = music::makeVgm({});
-    EXPECT_THROW(factory.open(vgm, 7999), std::invalid_argument);
-    EXPECT_EQ(failureOf([&] { factory.open(vgm, 192001); }), "sampleRate 192001 is outside 8000..192000");
-    EXPECT_EQ(factory.open(vgm, 8000)->format(), (api::PcmFormat{8000, 2}));
-    EXPECT_EQ(factory.open(vgm, 192000)->format(), (api::PcmFormat{192000, 2}));
-}
-
-TEST(GmeDecoderTest, RendersEvenCountsOfTheTone) {
-    GmeDecoderFactory factory;
-    // Opened on a temporary: the decoder must not depend on the caller's bytes.
-    auto decoder = factory.open(music::makeVgm({.frequencyHz = 880}), RATE);
-    decoder->startTrack(0);
-    std::vector<std::int16_t> buffer(1000, 7);
-    EXPECT_EQ(decoder->render(buffer, 1), 0);
-    EXPECT_EQ(buffer[0], 7);
-    EXPECT_EQ(decoder->render(buffer, 961), 960);
-    EXPECT_EQ(buffer[960], 7);
-    EXPECT_EQ(decoder->positionMs(), 10);  // 480 frames
-    EXPECT_EQ(failureOf([&] { decoder->render(buffer, 1001); }), "sampleCount 1001 exceeds buffer of 1000");
-    EXPECT_EQ(failureOf([&] { decoder->render(buffer, -2); }), "sampleCount -2 exceeds buffer of 1000");
-
-    const auto sound = renderMs(*decoder, 1000);
-    const music::PcmMeasure measure = music::measurePcm(sound, 2, RATE);
-    EXPECT_GT(measure.rms, 0.05);
-    EXPECT_NEAR(measure.dominantHz, 880, 5);
-}
-
-TEST(GmeDecoderTest, SeeksWithinTheClampedRangeAndChecksTracks) {
+TEST(GmeDecoderTest, SeeksAreClampedToTheLargestMillisecond) {
+    // The seek and track checks every decoder shares are in DecoderContractTest.
     GmeDecoderFactory factory;
     auto decoder = factory.open(music::makeVgm({.seconds = 3}), RATE);
     decoder->startTrack(0);
-    renderMs(*decoder, 100);
-    decoder->seekTo(-5);
-    EXPECT_EQ(decoder->positionMs(), 0);
     decoder->seekTo(2500);
     EXPECT_EQ(decoder->positionMs(), 2500);
     EXPECT_FALSE(decoder->trackEnded());
     decoder->seekTo(std::int64_t{1} << 40);  // past the file's end: libgme stops at it
     EXPECT_EQ(decoder->positionMs(), 2147483647);
-    EXPECT_EQ(failureOf([&] { decoder->startTrack(1); }), "Track 1 is out of range (0 until 1)");
-    EXPECT_EQ(failureOf([&] { decoder->trackInfo(-1); }), "Track -1 is out of range (0 until 1)");
-    decoder->startTrack(0);
-    EXPECT_EQ(decoder->positionMs(), 0);
 }
 
 TEST(GmeDecoderTest, FadesToSilenceAndEnds) {
@@ -156,26 +121,6 @@ TEST(GmeDecoderTest, WithoutAFadeATrackPlaysPastLibgmesDefaultLimit) {
     decoder->seekTo(170000);  // libgme's own limit would have faded by 2.5 minutes + 8 s
     EXPECT_FALSE(decoder->trackEnded());
     EXPECT_GT(rmsOf(renderMs(*decoder, 200)), 0.05);
-}
-
-TEST(GmeDecoderTest, AClosedDecoderRefusesWork) {
-    GmeDecoderFactory factory;
-    auto decoder = factory.open(music::makeVgm({}), RATE);
-    decoder->close();
-    decoder->close();
-    EXPECT_EQ(decoder->trackCount(), 1);
-    EXPECT_EQ(decoder->format(), (api::PcmFormat{RATE, 2}));
-    std::vector<std::int16_t> buffer(4);
-    EXPECT_EQ(decoder->render(buffer, 1), 0);
-    const std::vector<std::pair<const char*, std::function<void()>>> calls = {
-        {"positionMs", [&] { (void)decoder->positionMs(); }}, {"trackEnded", [&] { (void)decoder->trackEnded(); }},
-        {"render", [&] { decoder->render(buffer, 4); }},      {"seekTo", [&] { decoder->seekTo(0); }},
-        {"setFade", [&] { decoder->setFade(0, 0); }},         {"startTrack", [&] { decoder->startTrack(0); }},
-        {"trackInfo", [&] { decoder->trackInfo(0); }},
-    };
-    for (const auto& [name, call] : calls) {
-        EXPECT_EQ(failureOf(call), "Decoder is closed") << name;
-    }
 }
 
 }  // namespace

@@ -122,13 +122,9 @@ TEST(GsfDecoderFactoryTest, ProbeOpensBundlesButNotLoneSongs) {
               "The library this song is played with is missing: test.gsflib");
 }
 
-TEST(GsfDecoderFactoryTest, RefusesRatesAndFilesItCannotPlay) {
+TEST(GsfDecoderFactoryTest, RefusesFilesItCannotPlay) {
     GsfDecoderFactory factory;
-    const Bytes song = music::makeGsf({});
-    EXPECT_THROW(factory.open(song, 7999), std::invalid_argument);
-    EXPECT_EQ(failureOf([&] { factory.open(song, 192001); }), "sampleRate 192001 is outside 8000..192000");
-    EXPECT_NE(factory.open(song, 8000), nullptr);
-    EXPECT_NE(factory.open(song, 192000), nullptr);
+    // The rates are checked in DecoderContractTest.
     EXPECT_EQ(failureOf([&] { factory.open(music::makeKss({}), RATE); }), "Not a Game Boy Advance music file");
     EXPECT_EQ(failureOf([&] { factory.probe(Bytes(40, 'x')); }), "Not a Game Boy Advance music file");
     EXPECT_EQ(failureOf([&] { factory.probe(Bytes{'F', 'T', 'S', 'B', 1}); }), "A bundle of files holds no song");
@@ -145,47 +141,20 @@ TEST(GsfDecoderTest, PlaysTheSongAndItsOverlay) {
     EXPECT_NEAR(pitchOf(*overlay), 660.0, 6.6);
 }
 
-TEST(GsfDecoderTest, RenderChecksItsArguments) {
-    GsfDecoderFactory factory;
-    auto decoder = factory.open(music::makeGsf({}), RATE);
-    std::vector<std::int16_t> buffer(1000, 7);
-    EXPECT_EQ(decoder->render(buffer, 1), 0);
-    EXPECT_EQ(buffer[0], 7);
-    EXPECT_EQ(decoder->render(buffer, 961 - 61), 900);
-    EXPECT_EQ(decoder->render(buffer, 999), 998);
-    EXPECT_EQ(failureOf([&] { decoder->render(buffer, 1001); }), "sampleCount 1001 exceeds buffer of 1000");
-    EXPECT_THROW(decoder->render(buffer, -1), std::invalid_argument);
-}
-
-TEST(GsfDecoderTest, SeekFadeRestartAndClose) {
+TEST(GsfDecoderTest, StartTrackRestartsTheSongWithoutTheFade) {
+    // Rendering, seeking, fading, track checks and close as every decoder has them are in DecoderContractTest.
     GsfDecoderFactory factory;
     auto decoder = factory.open(music::makeGsf({}), RATE);
     decoder->seekTo(2000);
-    EXPECT_EQ(decoder->positionMs(), 2000);
-    decoder->seekTo(-5);
-    EXPECT_EQ(decoder->positionMs(), 0);
     decoder->setFade(-100, -100);  // a fade from 0 over 0: silent at once
-    const auto faded = renderMs(*decoder, 20);
-    EXPECT_EQ(music::measurePcm(faded, 2, RATE).rms, 0.0);
+    EXPECT_EQ(music::measurePcm(renderMs(*decoder, 20), 2, RATE).rms, 0.0);
     EXPECT_TRUE(decoder->trackEnded());
     decoder->startTrack(0);  // from the start, no fade
     EXPECT_FALSE(decoder->trackEnded());
     EXPECT_EQ(decoder->positionMs(), 0);
     EXPECT_NEAR(pitchOf(*decoder), 440.0, 4.4);
-
-    const std::string outOfRange = "Track 1 is out of range: a GSF file is one song";
-    EXPECT_EQ(failureOf([&] { decoder->startTrack(1); }), outOfRange);
-    EXPECT_EQ(failureOf([&] { decoder->trackInfo(-1); }), "Track -1 is out of range: a GSF file is one song");
     decoder->close();
-    decoder->close();
-    EXPECT_EQ(failureOf([&] { decoder->positionMs(); }), "Decoder is closed");
-    EXPECT_EQ(failureOf([&] { decoder->seekTo(0); }), "Decoder is closed");
-    EXPECT_EQ(failureOf([&] { decoder->startTrack(0); }), "Decoder is closed");
-    std::vector<std::int16_t> buffer(4);
-    EXPECT_EQ(failureOf([&] { decoder->render(buffer, 4); }), "Decoder is closed");
-    EXPECT_EQ(failureOf([&] { decoder->trackInfo(1); }), outOfRange);
     EXPECT_EQ(decoder->trackInfo(0).system, "Game Boy Advance");
-    EXPECT_EQ(decoder->trackCount(), 1);
 }
 
 TEST(GsfDecoderTest, ASeekGivesWayToANewerCommand) {

@@ -27,16 +27,6 @@ using api::AudioDecodeException;
 using music::KssChips;
 using music::KssHeader;
 
-template <typename Fn>
-bool failsAsInvalidArgument(Fn&& fn) {
-    try {
-        fn();
-    } catch (const std::invalid_argument&) {
-        return true;
-    }
-    return false;
-}
-
 TEST(KssDecoderFactoryTest, HandlesMsxKssFilesOnly) {
     std::vector<std::uint8_t> fifteen = music::makeKss({});
     fifteen.resize(15);
@@ -88,16 +78,7 @@ TEST(KssDecoderFactoryTest, RefusesWithTheSentenceOfTheFailure) {
     EXPECT_EQ(failureOf([&] { factory.open(sega, RATE); }), "Not an MSX music file");
     EXPECT_EQ(failureOf([&] { factory.probe(headerOnly); }), "Not an MSX music file");
     EXPECT_THROW(factory.probe(headerOnly), AudioDecodeException);
-
-    const auto kss = music::makeKss({});
-    for (std::int32_t rate : {7999, 192001, 0, -1}) {
-        EXPECT_TRUE(failsAsInvalidArgument([&] { factory.open(kss, rate); })) << rate;
-        EXPECT_EQ(failureOf([&] { factory.open(kss, rate); }),
-                  "sampleRate " + std::to_string(rate) + " is outside 8000..192000");
-    }
-    for (std::int32_t rate : {8000, 192000}) {
-        EXPECT_EQ(factory.open(kss, rate)->format(), (api::PcmFormat{rate, 2})) << rate;
-    }
+    // The rates are checked in DecoderContractTest.
 }
 
 TEST(KssDecoderFactoryTest, SegaFlaggedFilesFallThroughToGameMusicEmu) {
@@ -145,82 +126,25 @@ TEST(KssDecoderTest, PlaysEveryMsxFixtureAtItsFrequency) {
     }
 }
 
-TEST(KssDecoderTest, SeekLandsWhereAsked) {
-    KssDecoderFactory factory;
-    std::unique_ptr<api::AudioDecoder> decoder = factory.open(music::makeKss({.frequencyHz = 880.0}), RATE);
-    decoder->startTrack(0);
-    renderMs(*decoder, 100);
-    for (std::int64_t target : {3000, 1250, 0, 4000}) {
-        decoder->seekTo(target);
-        EXPECT_EQ(decoder->positionMs(), target);
-        const std::vector<std::int16_t> out = renderMs(*decoder, 250);
-        EXPECT_NEAR(music::measurePcm(out, 2, RATE).dominantHz, 880.0, 8.8) << target;
-        EXPECT_EQ(decoder->positionMs(), target + 250);
-    }
-    decoder->seekTo(-40);
-    EXPECT_EQ(decoder->positionMs(), 0);
-}
-
-TEST(KssDecoderTest, FadesOutAndEnds) {
+TEST(KssDecoderTest, AStartClearsTheFade) {
+    // Fading and ending as every decoder does them are in DecoderContractTest.
     KssDecoderFactory factory;
     std::unique_ptr<api::AudioDecoder> decoder = factory.open(music::makeKss({}), RATE);
     decoder->startTrack(0);
-    decoder->setFade(500, 500);
-    const std::vector<std::int16_t> before = renderMs(*decoder, 500);
-    EXPECT_GT(music::measurePcm(before, 2, RATE).rms, 0.01);
-    EXPECT_FALSE(decoder->trackEnded());
-    renderMs(*decoder, 510);
-    EXPECT_TRUE(decoder->trackEnded());
-    const std::vector<std::int16_t> after = renderMs(*decoder, 100);
-    EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](std::int16_t s) { return s == 0; }));
-
     decoder->setFade(-5, -5);  // as 0, 0: ends at the first frame
-    decoder->seekTo(0);
-    EXPECT_FALSE(decoder->trackEnded());
     renderMs(*decoder, 10);
     EXPECT_TRUE(decoder->trackEnded());
-    decoder->startTrack(0);  // a start clears the fade
+    decoder->startTrack(0);
     EXPECT_FALSE(decoder->trackEnded());
     EXPECT_GT(music::measurePcm(renderMs(*decoder, 500), 2, RATE).rms, 0.01);
 }
 
-TEST(KssDecoderTest, ChecksTracksAndSampleCounts) {
+TEST(KssDecoderTest, EverySongHasTheSameInformationOpenOrClosed) {
     KssDecoderFactory factory;
     std::unique_ptr<api::AudioDecoder> decoder = factory.open(music::makeKss({}), RATE);
     EXPECT_EQ(decoder->trackInfo(255), (api::DecoderTrackInfo{.system = "MSX"}));
-    for (std::int32_t track : {256, -1}) {
-        const std::string expected = "Track " + std::to_string(track) + " is out of range (0 until 256)";
-        EXPECT_EQ(failureOf([&] { decoder->trackInfo(track); }), expected);
-        EXPECT_EQ(failureOf([&] { decoder->startTrack(track); }), expected);
-    }
-    decoder->startTrack(0);
-    std::vector<std::int16_t> buffer(2000, 77);
-    EXPECT_EQ(decoder->render(buffer, 1), 0);
-    EXPECT_EQ(buffer[0], 77);
-    EXPECT_EQ(decoder->render(buffer, 961), 960);
-    EXPECT_EQ(buffer[960], 77);
-    EXPECT_EQ(decoder->positionMs(), 10);
-    EXPECT_TRUE(failsAsInvalidArgument([&] { decoder->render(buffer, 2001); }));
-    EXPECT_EQ(failureOf([&] { decoder->render(buffer, -2); }), "sampleCount -2 exceeds buffer of 2000");
-}
-
-TEST(KssDecoderTest, CloseFreesThePlayerOnce) {
-    KssDecoderFactory factory;
-    std::unique_ptr<api::AudioDecoder> decoder = factory.open(music::makeKss({}), RATE);
     decoder->close();
-    decoder->close();
-    EXPECT_EQ(decoder->format(), (api::PcmFormat{RATE, 2}));
-    EXPECT_EQ(decoder->trackCount(), 256);
     EXPECT_EQ(decoder->trackInfo(3).system, "MSX");
-    std::vector<std::int16_t> buffer(8);
-    const std::vector<std::function<void()>> calls{
-        [&] { decoder->positionMs(); }, [&] { decoder->trackEnded(); },   [&] { decoder->render(buffer, 8); },
-        [&] { decoder->seekTo(10); },   [&] { decoder->setFade(0, 10); }, [&] { decoder->startTrack(0); },
-    };
-    for (const auto& call : calls) {
-        EXPECT_EQ(failureOf(call), "Decoder is closed");
-    }
-    EXPECT_EQ(decoder->render(buffer, 1), 0);  // argument checks come first
 }
 
 }  // namespace

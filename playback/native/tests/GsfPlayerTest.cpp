@@ -5,10 +5,12 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/bytes/LittleEndian.hpp"
 #include "playback/api/SourceBundle.hpp"
 #include "playback/native/GsfPlayerProbes.hpp"
 #include "shared/music/GsfMaker.hpp"
@@ -125,7 +127,7 @@ TEST(GsfPlayerTest, PlaysTheMadeSongsAtTheirPitch) {
 // as well from work RAM.
 Bytes toneCode() {
     const Bytes song = music::makeGsf({.frequencyHz = 440.0});
-    const std::uint32_t packed = song[8] | song[9] << 8 | song[10] << 16 | static_cast<std::uint32_t>(song[11]) << 24;
+    const std::uint32_t packed = platform::bytes::le32(song, 8);
     Bytes section(4096);
     uLongf produced = static_cast<uLongf>(section.size());
     EXPECT_EQ(uncompress(section.data(), &produced, song.data() + 16, packed), Z_OK);
@@ -393,6 +395,45 @@ TEST(GsfPlayerTest, AFadeScalesLinearlyAndIsSilentAtItsEnd) {
     EXPECT_EQ(gsf_ended(faded.get()), 0);
     EXPECT_TRUE(allZero(render(faded.get(), 960)));
     EXPECT_NE(gsf_ended(faded.get()), 0);
+}
+
+TEST(GsfPlayerTest, FadesOfAnyLengthRenderAndSeekAtFullLevelUntilTheyStart) {
+    // A crafted "fade" tag can ask for 2^62 ms and more; the ramp saturates instead of overflowing, and a fade
+    // that starts at such a time, or lasts that long, leaves the level full (within the rounding of one step).
+    constexpr std::int64_t HUGE_MS = std::int64_t{1} << 62;
+    constexpr std::int64_t MAX = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        const char* name;
+        std::int64_t startMs;
+        std::int64_t lengthMs;
+        int tolerance;
+    };
+    const std::vector<Case> cases = {
+        {"a fade starting at 2^62 ms", HUGE_MS, HUGE_MS, 0},
+        {"a fade of 2^62 ms from the start", 0, HUGE_MS, 1},
+        {"a fade of INT64_MAX / 1000 ms from the start", 0, MAX / 1000, 1},
+        {"the largest times", MAX, MAX, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GsfPlayerPtr faded = openOrFail(music::makeGsf({}));
+        GsfPlayerPtr plain = openOrFail(music::makeGsf({}));
+        ASSERT_TRUE(faded && plain);
+        gsf_set_fade(faded.get(), c.startMs, c.lengthMs);
+        for (std::int64_t seekMs : {-1, 5000, 300}) {
+            if (seekMs >= 0) {
+                gsf_seek(faded.get(), seekMs);
+                gsf_seek(plain.get(), seekMs);
+            }
+            const auto f = render(faded.get(), 4800);
+            const auto p = render(plain.get(), 4800);
+            ASSERT_GT(music::measurePcm(p, 2, RATE).rms, 0.01);
+            for (std::size_t i = 0; i < f.size(); ++i) {
+                ASSERT_LE(std::abs(f[i] - p[i]), c.tolerance) << "sample " << i << " after a seek to " << seekMs;
+            }
+            EXPECT_EQ(gsf_ended(faded.get()), 0);
+        }
+    }
 }
 
 TEST(GsfPlayerTest, EightQuietSecondsEndTheTrack) {

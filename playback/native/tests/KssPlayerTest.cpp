@@ -1,4 +1,5 @@
 #include "playback/native/KssPlayer.hpp"
+#include "playback/native/KssPlayerProbes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ const std::vector<std::uint8_t>& kssHeader() {
 struct Fixture {
     MachineLog log;
     FakeMachine* machine = nullptr;  // owned by the player
-    std::unique_ptr<KssPlayer> player;
+    KssPlayerPtr player;
 
     explicit Fixture(std::int32_t rate, std::function<std::int16_t(std::int64_t)> sample = ramp,
                      std::int32_t stateSize = 0) {
@@ -111,7 +112,7 @@ TEST(KssPlayerTest, RendersInChunksOfAtMost1024FramesAndDoublesEachSample) {
         ASSERT_EQ(out[2 * frame], ramp(static_cast<std::int64_t>(frame))) << frame;
         ASSERT_EQ(out[2 * frame + 1], out[2 * frame]) << frame;
     }
-    EXPECT_EQ(f.player->position, 2500);
+    EXPECT_EQ(kss_position_frames(f.player.get()), 2500);
     EXPECT_EQ(kss_position_ms(f.player.get()), 52);  // 2500 * 1000 / 48000
 }
 
@@ -132,12 +133,12 @@ TEST(KssPlayerTest, StartAcceptsSongs0To255Only) {
     for (std::int32_t refused : {256, -1, std::numeric_limits<std::int32_t>::max()}) {
         EXPECT_EQ(kss_start(f.player.get(), refused), 0) << refused;
     }
-    EXPECT_EQ(f.player->song, 7);
-    EXPECT_EQ(f.player->position, 100);
+    EXPECT_EQ(kss_song(f.player.get()), 7);
+    EXPECT_EQ(kss_position_frames(f.player.get()), 100);
     EXPECT_EQ(f.log.resets, (std::vector<std::int32_t>{7}));
     EXPECT_EQ(kss_start(f.player.get(), 255), 1);
     EXPECT_EQ(f.log.resets, (std::vector<std::int32_t>{7, 255}));
-    EXPECT_EQ(f.player->position, 0);
+    EXPECT_EQ(kss_position_frames(f.player.get()), 0);
 }
 
 TEST(KssPlayerTest, FadesLinearlyAndEndsWhenTheFadeIsOver) {
@@ -287,29 +288,26 @@ TEST(KssPlayerTest, KeepsSnapshotsEveryIntervalAndThinsThemWhenFull) {
     // 100 Hz: the first interval is 1000 frames. Snapshots are taken where a chunk begins.
     Fixture f(100, ramp, 8);
     ASSERT_EQ(kss_start(f.player.get(), 1), 1);
-    EXPECT_EQ(f.player->stateSize, 8);
-    EXPECT_EQ(f.player->snapshotInterval, 1000);
+    EXPECT_EQ(kss_state_size(f.player.get()), 8);
+    EXPECT_EQ(kss_snapshot_interval(f.player.get()), 1000);
     f.render(999);
-    EXPECT_EQ(f.player->snapshotCount, 0);
+    EXPECT_EQ(static_cast<std::int32_t>(kss_snapshot_positions(f.player.get()).size()), 0);
     f.render(1);   // the chunk at frame 999 began before the interval
     f.render(10);  // the chunk at 1000 is due
-    ASSERT_EQ(f.player->snapshotCount, 1);
-    EXPECT_EQ(f.player->snapshots[0].position, 1000);
+    ASSERT_EQ(static_cast<std::int32_t>(kss_snapshot_positions(f.player.get()).size()), 1);
+    EXPECT_EQ(kss_snapshot_positions(f.player.get())[0], 1000);
 
     for (int i = 0; i < 16000; ++i) {
         f.render(10);  // up to frame 161,010
     }
     // Each time the sixteen slots are full, the next due snapshot thins them to every second one and doubles the
     // interval: 1000 .. 16000, then 2000 .. 32000, 4000 .. 64000, 8000 .. 128000, and now 16000 .. 160000.
-    EXPECT_EQ(f.player->snapshotInterval, 16000);
-    ASSERT_EQ(f.player->snapshotCount, 10);
-    for (std::int32_t i = 0; i < f.player->snapshotCount; ++i) {
-        EXPECT_EQ(f.player->snapshots[i].position, 16000 * (i + 1)) << i;
-        EXPECT_EQ(f.player->snapshots[i].state.size(), 8u) << i;
+    EXPECT_EQ(kss_snapshot_interval(f.player.get()), 16000);
+    ASSERT_EQ(static_cast<std::int32_t>(kss_snapshot_positions(f.player.get()).size()), 10);
+    for (std::size_t i = 0; i < 10; ++i) {
+        EXPECT_EQ(kss_snapshot_positions(f.player.get())[i], 16000 * static_cast<std::int64_t>(i + 1)) << i;
     }
-    for (std::int32_t i = f.player->snapshotCount; i < KssPlayer::SNAPSHOT_SLOTS; ++i) {
-        EXPECT_TRUE(f.player->snapshots[i].state.empty()) << i;
-    }
+    EXPECT_EQ(kss_snapshot_state_sizes(f.player.get()), std::vector<std::size_t>(10, 8u));
     EXPECT_EQ(f.log.saved.back(), 160000);
 }
 
@@ -319,14 +317,14 @@ TEST(KssPlayerTest, ThinningKeepsEverySecondSnapshot) {
     for (int i = 0; i < 1700; ++i) {
         f.render(10);  // frames 0 .. 17000: snapshots at 1000 .. 16000, the 17th due at 17000 is not reached
     }
-    ASSERT_EQ(f.player->snapshotCount, 16);
+    ASSERT_EQ(static_cast<std::int32_t>(kss_snapshot_positions(f.player.get()).size()), 16);
     f.render(10);  // the chunk at 17000: thinning, then 16000 + 2000 is not due yet
-    ASSERT_EQ(f.player->snapshotCount, 8);
-    EXPECT_EQ(f.player->snapshotInterval, 2000);
+    ASSERT_EQ(static_cast<std::int32_t>(kss_snapshot_positions(f.player.get()).size()), 8);
+    EXPECT_EQ(kss_snapshot_interval(f.player.get()), 2000);
     for (std::int32_t i = 0; i < 8; ++i) {
-        EXPECT_EQ(f.player->snapshots[i].position, 2000 * (i + 1)) << i;
+        EXPECT_EQ(kss_snapshot_positions(f.player.get())[static_cast<std::size_t>(i)], 2000 * (i + 1)) << i;
     }
-    EXPECT_TRUE(f.player->snapshots[8].state.empty());
+    EXPECT_EQ(kss_snapshot_state_sizes(f.player.get()), std::vector<std::size_t>(8, 8u));
 }
 
 TEST(KssPlayerTest, SeekingRestoresTheLastSnapshotAtOrBeforeTheTarget) {
@@ -335,7 +333,7 @@ TEST(KssPlayerTest, SeekingRestoresTheLastSnapshotAtOrBeforeTheTarget) {
     for (int i = 0; i < 500; ++i) {
         f.render(10);  // frames 0 .. 5000: snapshots at 1000, 2000, 3000, 4000
     }
-    ASSERT_EQ(f.player->snapshotCount, 4);
+    ASSERT_EQ(static_cast<std::int32_t>(kss_snapshot_positions(f.player.get()).size()), 4);
 
     kss_seek(f.player.get(), 25'000);  // frame 2500: back, from the snapshot at 2000
     EXPECT_EQ(f.log.loaded, (std::vector<std::int64_t>{2000}));
@@ -361,18 +359,18 @@ TEST(KssPlayerTest, RestartingASongKeepsItsSnapshotsAndAnotherSongDropsThem) {
     for (int i = 0; i < 1710; ++i) {
         f.render(10);
     }
-    ASSERT_EQ(f.player->snapshotInterval, 2000);
-    const std::int32_t count = f.player->snapshotCount;
+    ASSERT_EQ(kss_snapshot_interval(f.player.get()), 2000);
+    const std::int32_t count = static_cast<std::int32_t>(kss_snapshot_positions(f.player.get()).size());
     ASSERT_GT(count, 0);
 
     ASSERT_EQ(kss_start(f.player.get(), 3), 1);
-    EXPECT_EQ(f.player->snapshotCount, count);
-    EXPECT_EQ(f.player->snapshotInterval, 2000);
+    EXPECT_EQ(static_cast<std::int32_t>(kss_snapshot_positions(f.player.get()).size()), count);
+    EXPECT_EQ(kss_snapshot_interval(f.player.get()), 2000);
 
     ASSERT_EQ(kss_start(f.player.get(), 4), 1);
-    EXPECT_EQ(f.player->snapshotCount, 0);
-    EXPECT_EQ(f.player->snapshotInterval, 1000);
-    EXPECT_TRUE(f.player->snapshots[0].state.empty());
+    EXPECT_EQ(static_cast<std::int32_t>(kss_snapshot_positions(f.player.get()).size()), 0);
+    EXPECT_EQ(kss_snapshot_interval(f.player.get()), 1000);
+    EXPECT_TRUE(kss_snapshot_state_sizes(f.player.get()).empty());
 }
 
 TEST(KssPlayerTest, OpenRefusesWithOneSentence) {
@@ -431,13 +429,13 @@ TEST(KssPlayerTest, TheErrorSentenceIsCutToFitAndASuccessEmptiesTheBuffer) {
 
     char error[256];
     std::memset(error, 'x', sizeof error);
-    std::unique_ptr<KssPlayer> player = kss_open(kssHeader().data(), kssHeader().size(), 48000, error, sizeof error);
+    KssPlayerPtr player = kss_open(kssHeader().data(), kssHeader().size(), 48000, error, sizeof error);
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(error[0], '\0');
-    EXPECT_EQ(player->song, -1);
-    EXPECT_EQ(player->fadeStart, -1);
-    EXPECT_EQ(player->snapshotInterval, 480000);
-    kss_close(std::move(player));
+    EXPECT_EQ(kss_song(player.get()), -1);
+    EXPECT_FALSE(kss_has_fade(player.get()));
+    EXPECT_EQ(kss_snapshot_interval(player.get()), 480000);
+    kss_close(player.release());
     kss_close(nullptr);
 }
 
@@ -445,10 +443,10 @@ TEST(KssPlayerTest, PlaysTheFixtureThroughTheRealMachineAndSeeksToTheFrame) {
     constexpr std::int32_t RATE = 44100;
     const std::vector<std::uint8_t> file = shared::music::makeKss({.frequencyHz = 880.0});
     char error[256];
-    std::unique_ptr<KssPlayer> player = kss_open(file.data(), file.size(), RATE, error, sizeof error);
+    KssPlayerPtr player = kss_open(file.data(), file.size(), RATE, error, sizeof error);
     ASSERT_NE(player, nullptr) << error;
     ASSERT_EQ(kss_start(player.get(), 0), 1);
-    EXPECT_EQ(player->stateSize, 0);
+    EXPECT_EQ(kss_state_size(player.get()), 0);
     std::vector<std::int16_t> out(2 * RATE);
     kss_render(player.get(), out.data(), RATE);
     const auto measure = shared::music::measurePcm(out, 2, RATE);
@@ -457,10 +455,10 @@ TEST(KssPlayerTest, PlaysTheFixtureThroughTheRealMachineAndSeeksToTheFrame) {
 
     kss_seek(player.get(), 2500);
     EXPECT_EQ(kss_position_ms(player.get()), 2500);
-    EXPECT_EQ(player->position, 2500 * RATE / 1000);
+    EXPECT_EQ(kss_position_frames(player.get()), 2500 * RATE / 1000);
     kss_seek(player.get(), 300);
-    EXPECT_EQ(player->position, 300 * RATE / 1000);
-    EXPECT_EQ(player->snapshotCount, 0);
+    EXPECT_EQ(kss_position_frames(player.get()), 300 * RATE / 1000);
+    EXPECT_EQ(static_cast<std::int32_t>(kss_snapshot_positions(player.get()).size()), 0);
     kss_render(player.get(), out.data(), RATE);
     EXPECT_NEAR(shared::music::measurePcm(out, 2, RATE).dominantHz, 880.0, 8.8);
     EXPECT_EQ(kss_ended(player.get()), 0);

@@ -1,0 +1,84 @@
+#include "playback/api/AudioDecoder.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "playback/api/AudioDecodeException.hpp"
+
+namespace orv::playback::api {
+
+void AudioDecoder::checkSampleRate(std::int32_t sampleRate) {
+    if (sampleRate < LOWEST_SAMPLE_RATE || sampleRate > HIGHEST_SAMPLE_RATE) {
+        throw std::invalid_argument("sampleRate " + std::to_string(sampleRate) + " is outside 8000..192000");
+    }
+}
+
+void AudioDecoder::requireOpen() const {
+    if (closed_) {
+        throw AudioDecodeException("Decoder is closed");
+    }
+}
+
+std::string AudioDecoder::outOfRange(std::int32_t track) const {
+    return "Track " + std::to_string(track) + " is out of range (0 until " + std::to_string(trackCount_) + ")";
+}
+
+void AudioDecoder::checkTrack(std::int32_t track) const {
+    if (track < 0 || track >= trackCount_) {
+        throw AudioDecodeException(outOfRange(track));
+    }
+}
+
+std::int64_t AudioDecoder::positionMs() const {
+    requireOpen();
+    return positionMsOf();
+}
+
+bool AudioDecoder::trackEnded() const {
+    requireOpen();
+    return trackEndedOf();
+}
+
+void AudioDecoder::close() {
+    if (!closed_) {
+        closed_ = true;
+        closePlayer();
+    }
+}
+
+std::int32_t AudioDecoder::render(std::span<std::int16_t> buffer, std::int32_t sampleCount) {
+    if (sampleCount < 0 || static_cast<std::size_t>(sampleCount) > buffer.size()) {
+        throw std::invalid_argument("sampleCount " + std::to_string(sampleCount) + " exceeds buffer of " +
+                                    std::to_string(buffer.size()));
+    }
+    if (sampleCount < 2) {
+        return 0;
+    }
+    requireOpen();
+    const std::int32_t count = sampleCount & ~1;
+    renderInto(buffer.first(static_cast<std::size_t>(count)));
+    return count;
+}
+
+void AudioDecoder::seekTo(std::int64_t positionMs) {
+    requireOpen();
+    seekToMs(std::max<std::int64_t>(positionMs, 0));
+}
+
+void AudioDecoder::setFade(std::int64_t startMs, std::int64_t lengthMs) {
+    requireOpen();
+    setFadeMs(std::max<std::int64_t>(startMs, 0), std::max<std::int64_t>(lengthMs, 0));
+}
+
+void AudioDecoder::startTrack(std::int32_t track) {
+    checkTrack(track);
+    requireOpen();
+    startTrackAt(track);
+}
+
+DecoderTrackInfo AudioDecoder::trackInfo(std::int32_t track) {
+    checkTrack(track);
+    return trackInfoOf(track);
+}
+
+}  // namespace orv::playback::api

@@ -1,0 +1,81 @@
+#include "playback/native/TrackEnd.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace orv::playback::native {
+
+namespace {
+
+// Fade lengths up to this keep sample * frames-left within 64 bits.
+constexpr std::int64_t NARROW_FADE = std::numeric_limits<std::int64_t>::max() / 32768;
+
+}  // namespace
+
+std::int64_t TrackEnd::framesOf(std::int64_t ms, std::int32_t rate) {
+    const __int128 frames = static_cast<__int128>(std::max<std::int64_t>(ms, 0)) * std::max(rate, 0) / 1000;
+    return static_cast<std::int64_t>(std::min<__int128>(frames, MAX_FRAMES));
+}
+
+void TrackEnd::setFade(std::int64_t startFrame, std::int64_t lengthFrames, std::int64_t position) {
+    fadeStart_ = std::clamp<std::int64_t>(startFrame, 0, MAX_FRAMES);
+    fadeLength_ = std::clamp<std::int64_t>(lengthFrames, 0, MAX_FRAMES);
+    if (position < fadeStart_ + fadeLength_) {
+        ended_ = false;
+    }
+}
+
+void TrackEnd::clearFade() {
+    fadeStart_ = -1;
+    fadeLength_ = 0;
+}
+
+void TrackEnd::restart() {
+    ended_ = false;
+    silentRun_ = 0;
+}
+
+bool TrackEnd::fadeOverAt(std::int64_t position) const {
+    return fadeStart_ >= 0 && position >= fadeStart_ + fadeLength_;
+}
+
+std::int16_t TrackEnd::faded(std::int16_t sample, std::int64_t frame) const {
+    const std::int64_t left = fadeStart_ + fadeLength_ - frame;
+    if (fadeLength_ <= NARROW_FADE) {
+        return static_cast<std::int16_t>(sample * left / fadeLength_);
+    }
+    return static_cast<std::int16_t>(static_cast<__int128>(sample) * left / fadeLength_);
+}
+
+void TrackEnd::apply(std::span<std::int16_t> samples, std::int32_t channels, std::int64_t position) {
+    const auto width = static_cast<std::size_t>(channels);
+    const auto frames = static_cast<std::int64_t>(samples.size() / width);
+    const bool fading = fadeStart_ >= 0 && position + frames > fadeStart_;
+    if (!fading && quietFrames_ <= 0) {
+        return;
+    }
+    for (std::int64_t i = 0; i < frames; ++i) {
+        const std::int64_t frame = position + i;
+        const std::span<std::int16_t> one = samples.subspan(static_cast<std::size_t>(i) * width, width);
+        if (fading && frame >= fadeStart_) {
+            if (frame - fadeStart_ >= fadeLength_) {
+                std::fill(one.begin(), samples.end(), std::int16_t{0});
+                ended_ = true;
+                return;
+            }
+            for (std::int16_t& s : one) {
+                s = faded(s, frame);
+            }
+        }
+        if (quietFrames_ > 0) {
+            const bool quiet = std::all_of(one.begin(), one.end(),
+                                           [](std::int16_t s) { return s >= -QUIET_LEVEL && s <= QUIET_LEVEL; });
+            silentRun_ = quiet ? silentRun_ + 1 : 0;
+        }
+    }
+    if (quietFrames_ > 0 && silentRun_ >= quietFrames_) {
+        ended_ = true;
+    }
+}
+
+}  // namespace orv::playback::native
