@@ -124,12 +124,18 @@ void Coordinator::drawFrom(size_t index, graphics::Canvas& canvas, const unit::D
         inner_->draw(canvas, density);
         return;
     }
+    // The scene draws from the root at the image's origin, so the clip and the nodes' reach are in the same pixels.
+    const unit::IntRect clip = canvas.clipBounds();
     if (node_.hasZIndex()) {
-        for (const LayoutNode* child : node_.drawOrder())
-            child->outer().draw(canvas, density);
+        for (const LayoutNode* child : node_.drawOrder()) {
+            if (child->mayPaintIn(clip))
+                child->outer().draw(canvas, density);
+        }
     } else {
-        for (const auto& child : node_.children())
-            child->outer().draw(canvas, density);
+        for (const auto& child : node_.children()) {
+            if (child->mayPaintIn(clip))
+                child->outer().draw(canvas, density);
+        }
     }
 }
 
@@ -340,6 +346,12 @@ void LayoutNode::checkInvariants() const {
     // Only a node measured from values keeps a measurement.
     assert(!measured_ || pure_);
 #endif
+}
+
+bool LayoutNode::mayPaintIn(const unit::IntRect& area) const {
+    if (!memory || memory->drawn.frame == 0 || memory->drawn.unbounded)
+        return true;
+    return !memory->drawn.reach.intersect(area).isEmpty();
 }
 
 std::vector<const LayoutNode*> LayoutNode::drawOrder() const {

@@ -28,6 +28,9 @@ struct NodeMemory {
         std::vector<unit::IntRect> bounds;
         uint64_t frame = 0;
         size_t order = 0;
+        // The area the node and the nodes below it paint (in the root), unless one may paint beyond its bounds.
+        unit::IntRect reach{};
+        bool unbounded = true;
     } drawn;
 };
 
@@ -114,6 +117,9 @@ class LayoutNode {
     const unit::Density& density() const { return density_; }
     std::shared_ptr<NodeMemory> memory;
 
+    // Whether drawing this node (and the nodes below it) may change pixels in `area` (in the root's pixels), as the
+    // scene found when it last looked for the damaged area.
+    bool mayPaintIn(const unit::IntRect& area) const;
     // Children in drawing order (zIndex, then composition order).
     std::vector<const LayoutNode*> drawOrder() const;
     bool hasZIndex() const { return hasZIndex_; }
