@@ -80,20 +80,30 @@ void BM_TextMeasureCached1000Rows(benchmark::State& state) {
 }
 BENCHMARK(BM_TextMeasureCached1000Rows)->Unit(benchmark::kMillisecond);
 
-void BM_TextDraw1000Rows(benchmark::State& state) {
-    FontCollection& fonts = benchFonts();
+// The 1,000 rows laid out once, drawn onto a 1920x1080 picture: 49 rows of 22 px per column, four columns of
+// 480 px (the rows past the bottom are drawn clipped).
+struct DrawnRows {
     std::vector<TextLayoutResult> layouts;
-    for (const TextLayoutInput& input : rows()) {
-        layouts.push_back(layoutText(fonts, input));
-    }
     TextRasterizer raster;
-    RgbaBuffer canvas(1920, 1080);
-    for (auto _ : state) {
+    RgbaBuffer canvas{1920, 1080};
+
+    DrawnRows() {
+        FontCollection& fonts = benchFonts();
+        for (const TextLayoutInput& input : rows())
+            layouts.push_back(layoutText(fonts, input));
+    }
+    void draw() {
         for (int i = 0; i < ROWS; ++i) {
-            // 49 rows of 22 px per column, four columns of 480 px.
             raster.draw(layouts[static_cast<std::size_t>(i)], canvas, (i / 49 % 4) * 480, (i % 49) * 22,
                         {255, 255, 255, 255});
         }
+    }
+};
+
+void BM_TextDraw1000Rows(benchmark::State& state) {
+    DrawnRows rows;
+    for (auto _ : state) {
+        rows.draw();
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * ROWS);
