@@ -70,63 +70,85 @@ void BM_TextMeasureCached1000Rows(benchmark::State& state) {
 }
 BENCHMARK(BM_TextMeasureCached1000Rows)->Unit(benchmark::kMillisecond);
 
-void BM_TextDraw1000Rows(benchmark::State& state) {
-    FontCollection& fonts = benchFonts();
+// The 1,000 rows laid out once, drawn onto a 1920x1080 picture: 49 rows of 22 px per column, four columns of
+// 480 px (the rows past the bottom are drawn clipped).
+struct DrawnRows {
     std::vector<TextLayoutResult> layouts;
-    for (const TextLayoutInput& input : rows()) {
-        layouts.push_back(layoutText(fonts, input));
-    }
     TextRasterizer raster;
-    RgbaBuffer canvas(1920, 1080);
-    for (auto _ : state) {
+    RgbaBuffer canvas{1920, 1080};
+
+    DrawnRows() {
+        FontCollection& fonts = benchFonts();
+        for (const TextLayoutInput& input : rows())
+            layouts.push_back(layoutText(fonts, input));
+    }
+    void draw() {
         for (int i = 0; i < ROWS; ++i) {
-            // 49 rows of 22 px per column, four columns of 480 px.
             raster.draw(layouts[static_cast<std::size_t>(i)], canvas, (i / 49 % 4) * 480, (i % 49) * 22,
                         {255, 255, 255, 255});
         }
+    }
+};
+
+void BM_TextDraw1000Rows(benchmark::State& state) {
+    DrawnRows rows;
+    for (auto _ : state) {
+        rows.draw();
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * ROWS);
 }
 BENCHMARK(BM_TextDraw1000Rows)->Unit(benchmark::kMillisecond);
 
-// Composing, laying out and drawing 1,000 BasicText rows (four columns of 250, 22 px apart; the rows below the
-// window are laid out and clipped): a recomposition from the root, with every layout found in the cache.
-void BM_BasicTextFullFrame1000Rows(benchmark::State& state) {
-    using namespace orv::ui;
-    auto fonts = orv::bench::loadBenchFonts();
-    auto services = std::make_shared<foundation::TextServices>(fonts, 2048);
+// 1,000 BasicText rows in a 1920x1080 scene: four columns of 250, 22 px apart; the rows below the window are laid
+// out and clipped.
+struct TextFrame {
+    std::shared_ptr<orv::platform::concurrent::MainDispatcher> main =
+        orv::platform::concurrent::MainDispatcher::forTests();
+    orv::ui::layout::ComposeScene scene{
+        main, {.width = 1920, .height = 1080, .density = {1, 1.f}, .background = orv::ui::graphics::Color::BLACK}};
+    std::shared_ptr<orv::ui::foundation::TextServices> services;
     std::vector<std::string> texts;
-    for (const TextLayoutInput& input : rows())
-        texts.push_back(input.text.text);
 
-    auto main = orv::platform::concurrent::MainDispatcher::forTests();
-    layout::ComposeScene scene(
-        main, {.width = 1920, .height = 1080, .density = {1, 1.f}, .background = graphics::Color::BLACK});
-    const foundation::BasicTextOptions options{.style = {.color = graphics::Color::WHITE,
-                                                         .fontSize = unit::Sp{16.f},
-                                                         .fontFamily = "font:base",
-                                                         .lineHeight = unit::Sp{22.f}},
-                                               .overflow = TextOverflow::ELLIPSIS,
-                                               .maxLines = 1};
-    scene.setContent([&] {
-        runtime::CompositionLocalProvider({foundation::LocalTextServices.provides(services)}, [&] {
-            layout::Row([&] {
-                for (int column = 0; column < 4; ++column) {
-                    layout::Column(layout::Modifier().width(unit::Dp{480.f}), [&, column] {
-                        for (int i = column * 250; i < (column + 1) * 250; ++i) {
-                            foundation::BasicText(texts[static_cast<std::size_t>(i)], {}, options);
-                        }
-                    });
-                }
+    TextFrame() {
+        using namespace orv::ui;
+        auto fonts = orv::bench::loadBenchFonts();
+        services = std::make_shared<foundation::TextServices>(fonts, 2048);
+        for (const TextLayoutInput& input : rows())
+            texts.push_back(input.text.text);
+        scene.setContent([this] {
+            static const foundation::BasicTextOptions options{.style = {.color = graphics::Color::WHITE,
+                                                                        .fontSize = unit::Sp{16.f},
+                                                                        .fontFamily = "font:base",
+                                                                        .lineHeight = unit::Sp{22.f}},
+                                                              .overflow = TextOverflow::ELLIPSIS,
+                                                              .maxLines = 1};
+            runtime::CompositionLocalProvider({foundation::LocalTextServices.provides(services)}, [this] {
+                layout::Row([this] {
+                    for (int column = 0; column < 4; ++column) {
+                        layout::Column(layout::Modifier().width(unit::Dp{480.f}), [this, column] {
+                            for (int i = column * 250; i < (column + 1) * 250; ++i)
+                                foundation::BasicText(texts[static_cast<std::size_t>(i)], {}, options);
+                        });
+                    }
+                });
             });
         });
-    });
-    scene.render(0);
-    for (auto _ : state) {
-        scene.composition().invalidate(runtime::Phase::COMPOSITION);
         scene.render(0);
     }
+
+    // A recomposition from the root, with every layout found in the cache, and the frame it makes.
+    void fullFrame() {
+        scene.composition().invalidate(orv::ui::runtime::Phase::COMPOSITION);
+        scene.render(0);
+    }
+};
+
+// Composing, laying out and drawing the 1,000 rows: the full frame.
+void BM_BasicTextFullFrame1000Rows(benchmark::State& state) {
+    TextFrame frame;
+    for (auto _ : state)
+        frame.fullFrame();
     state.SetItemsProcessed(state.iterations() * ROWS);
 }
 BENCHMARK(BM_BasicTextFullFrame1000Rows)->Unit(benchmark::kMillisecond);

@@ -173,16 +173,33 @@ void Canvas::drawMask(const AlphaMaskView& mask, int x, int y, Color color) {
     if (r.isEmpty())
         return;
     const unsigned alpha = color.alpha();
+    const uint8_t opaque[4] = {color.red(), color.green(), color.blue(), 255};
+    auto plot = [&](uint8_t* out, int px, int py, unsigned coverage) {
+        if (coverage == 0)
+            return;
+        if (coverage == 255 && alpha == 255) {
+            std::memcpy(out + static_cast<size_t>(px) * 4, opaque, 4);
+            return;
+        }
+        // (alpha * coverage) / 255, rounded; a full coverage keeps the colour's own alpha exactly.
+        const unsigned a = coverage == 255 ? alpha : (alpha * coverage + 127) / 255;
+        blend(px, py, Color((color.argb & 0x00FFFFFFu) | (a << 24)));
+    };
     for (int py = r.top; py < r.bottom; ++py) {
         const uint8_t* row = &mask.coverage[static_cast<size_t>(py - target.top) * mask.width];
-        for (int px = r.left; px < r.right; ++px) {
-            const unsigned coverage = row[px - target.left];
-            if (coverage == 0)
+        uint8_t* out = &image_.rgba()[static_cast<size_t>(py) * image_.width() * 4];
+        int px = r.left;
+        // Text masks are mostly empty: eight uncovered pixels are passed over at once.
+        for (; px + 8 <= r.right; px += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, row + (px - target.left), sizeof eight);
+            if (eight == 0)
                 continue;
-            // (alpha * coverage) / 255, rounded; a full coverage keeps the colour's own alpha exactly.
-            const unsigned a = coverage == 255 ? alpha : (alpha * coverage + 127) / 255;
-            blend(px, py, Color((color.argb & 0x00FFFFFFu) | (a << 24)));
+            for (int k = 0; k < 8; ++k)
+                plot(out, px + k, py, row[px + k - target.left]);
         }
+        for (; px < r.right; ++px)
+            plot(out, px, py, row[px - target.left]);
     }
 }
 

@@ -43,6 +43,8 @@ class Canvas {
     // Multiplies the alpha of everything drawn until the matching restore() (0..1).
     void multiplyAlpha(float factor);
     float alpha() const { return state_.alpha; }
+    // The current clip in image pixels.
+    unit::IntRect clipBounds() const { return state_.clip; }
     unit::IntOffset translation() const { return state_.origin; }
 
     void fillRect(unit::IntRect rect, Color color);

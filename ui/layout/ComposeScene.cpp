@@ -183,22 +183,49 @@ struct DamageWalk {
         area = unit::IntRect{std::min(area->left, r.left), std::min(area->top, r.top), std::max(area->right, r.right),
                              std::max(area->bottom, r.bottom)};
     }
-    void visit(const LayoutNode& node, unit::IntOffset parentOrigin, bool isRoot) {
+    // What a node and the nodes below it paint: the union of their steps' bounds, unless one may paint beyond.
+    struct Reach {
+        std::optional<unit::IntRect> area;
+        bool unbounded = false;
+        void add(const unit::IntRect& r) {
+            if (r.isEmpty())
+                return;
+            area = area ? unit::IntRect{std::min(area->left, r.left), std::min(area->top, r.top),
+                                        std::max(area->right, r.right), std::max(area->bottom, r.bottom)}
+                        : r;
+        }
+    };
+    Reach visit(const LayoutNode& node, unit::IntOffset parentOrigin, bool isRoot) {
         unit::IntOffset origin = parentOrigin;
         bounds.clear();
         for (const auto& coordinator : node.coordinators()) {
             origin = origin + coordinator->position();
             bounds.push_back(unit::IntRect::of(origin, coordinator->size()));
         }
+        Reach reach;
+        for (const auto& r : bounds)
+            reach.add(r);
         if (!isRoot)
             record(node);
+        reach.unbounded = !isRoot && (!node.memory || unbounded(node.memory->drawn.elements));
+        auto below = [&](const LayoutNode& child) {
+            Reach r = visit(child, origin, false);
+            if (r.area)
+                reach.add(*r.area);
+            reach.unbounded = reach.unbounded || r.unbounded;
+        };
         if (node.hasZIndex()) {
             for (const LayoutNode* child : node.drawOrder())
-                visit(*child, origin, false);
+                below(*child);
         } else {
             for (const auto& child : node.children())
-                visit(*child, origin, false);
+                below(*child);
         }
+        if (node.memory) {
+            node.memory->drawn.reach = reach.area.value_or(unit::IntRect{});
+            node.memory->drawn.unbounded = reach.unbounded;
+        }
+        return reach;
     }
     void record(const LayoutNode& node) {
         if (!node.memory) {

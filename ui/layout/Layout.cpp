@@ -1,4 +1,14 @@
+// Layout: emitting nodes while composing.
+//
+// Each Layout call is a group whose slot (NodeSlot) holds the node's memory, and with it the node emitted last; the
+// node goes under the current parent (NodeParentScope), which is also the composer's emit target. A restart scope
+// composed alone goes through the NodeApplier: its parent node takes its children back as "last ones", the scope
+// emits again (taking its nodes from there), and then the parent's children are put in order from the group tree:
+// the nodes of the Layout groups found below the parent's own group, not descending into them.
 #include "ui/layout/Layout.hpp"
+
+#include <typeinfo>
+#include <vector>
 
 #include "platform/errors/StateError.hpp"
 
@@ -7,6 +17,52 @@ namespace orv::ui::layout {
 namespace {
 thread_local LayoutNode* currentParent = nullptr;
 thread_local unit::Density density;
+
+class NodeSlot final : public runtime::Slot {
+  public:
+    std::shared_ptr<NodeMemory> memory = std::make_shared<NodeMemory>();
+};
+
+NodeSlot* nodeSlotOf(const runtime::detail::Group& group) {
+    auto* slot = group.slot.get();
+    return slot && typeid(*slot) == typeid(NodeSlot) ? static_cast<NodeSlot*>(slot) : nullptr;
+}
+
+void collectNodes(const runtime::detail::Group& group, std::vector<LayoutNode*>& out) {
+    for (const auto& child : group.children) {
+        if (NodeSlot* slot = nodeSlotOf(*child)) {
+            if (slot->memory->node)
+                out.push_back(slot->memory->node);
+        } else {
+            collectNodes(*child, out);
+        }
+    }
+}
+
+class NodeApplier final : public runtime::Applier {
+  public:
+    void recompose(void* target, runtime::detail::Group& scope, const std::function<void()>& content) override {
+        LayoutNode& parent = *static_cast<LayoutNode*>(target);
+        // The parent's own group: the nearest Layout group above the scope, else the root (the scene's node).
+        const runtime::detail::Group* owner = scope.parent;
+        while (owner->parent && !nodeSlotOf(*owner))
+            owner = owner->parent;
+        parent.startPartialComposition();
+        struct Finish {
+            LayoutNode& parent;
+            const runtime::detail::Group& owner;
+            ~Finish() {
+                std::vector<LayoutNode*> order;
+                collectNodes(owner, order);
+                parent.finishPartialComposition(order);
+            }
+        } finish{parent, *owner};
+        detail::NodeParentScope emitting(parent, parent.density());
+        content();
+    }
+};
+
+NodeApplier applier;
 
 class FunctionPolicy final : public MeasurePolicy {
   public:
@@ -25,10 +81,17 @@ NodeParentScope::NodeParentScope(LayoutNode& parent, unit::Density d)
     : previous_(currentParent), previousDensity_(density) {
     currentParent = &parent;
     density = d;
+    if (runtime::isComposing()) {
+        auto& composer = runtime::currentComposer();
+        previousTarget_ = composer.emitTarget();
+        composer.setEmitTarget({&applier, &parent});
+    }
 }
 NodeParentScope::~NodeParentScope() {
     currentParent = previous_;
     density = previousDensity_;
+    if (runtime::isComposing())
+        runtime::currentComposer().setEmitTarget(previousTarget_);
 }
 unit::Density currentDensity() {
     return density;
@@ -39,11 +102,13 @@ void Layout(const Modifier& modifier, std::shared_ptr<MeasurePolicy> policy, con
     if (!currentParent)
         throw platform::errors::StateError("Layouts can only be emitted inside a scene's content");
     runtime::detail::GroupScope group(site);
-    using MemorySlot = runtime::detail::ValueSlot<std::shared_ptr<NodeMemory>>;
     auto& slot = group.group().slot;
     if (!slot)
-        slot = std::make_unique<MemorySlot>(std::make_shared<NodeMemory>(), runtime::AnyKey{});
-    const auto& memory = runtime::detail::slotOf<std::shared_ptr<NodeMemory>>(group.group()).value;
+        slot = std::make_unique<NodeSlot>();
+    NodeSlot* nodeSlot = nodeSlotOf(group.group());
+    if (!nodeSlot)
+        throw platform::errors::StateError("A remembered slot changed its type at one call site");
+    const auto& memory = nodeSlot->memory;
     std::unique_ptr<LayoutNode> made;
     if (memory->node && memory->node->canTake(modifier, density))
         made = LayoutNode::takeFrom(*memory->node);

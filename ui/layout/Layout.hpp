@@ -31,6 +31,7 @@ class NodeParentScope {
   private:
     LayoutNode* previous_;
     unit::Density previousDensity_;
+    runtime::EmitTarget previousTarget_;
 };
 unit::Density currentDensity();
 }  // namespace detail

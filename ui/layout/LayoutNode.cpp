@@ -12,9 +12,15 @@
 // (layout and parent-data elements with value keys, a comparable policy, pure children), its inputs compare equal,
 // its children are the same nodes and each kept its measurement. measureOuter() then returns the kept result for
 // the same constraints. An intrinsic query (which may measure children under other constraints) voids it.
+//
+// Partial composition: a restart scope under a node emits again without the node's own Layout call. The node's
+// chain and policy stay (its inputs are the same); the children all become last ones, the scope takes its own back,
+// and finishPartialComposition() puts every child in order and settles the measurement as finishComposition()
+// does. A node whose measurement no longer holds voids its ancestors' (their Layout calls did not run).
 #include "ui/layout/LayoutNode.hpp"
 
 #include <algorithm>
+#include <cassert>
 
 namespace orv::ui::layout {
 
@@ -127,12 +133,18 @@ void Coordinator::drawFrom(size_t index, graphics::Canvas& canvas, const unit::D
         inner_->draw(canvas, density);
         return;
     }
+    // The scene draws from the root at the image's origin, so the clip and the nodes' reach are in the same pixels.
+    const unit::IntRect clip = canvas.clipBounds();
     if (node_.hasZIndex()) {
-        for (const LayoutNode* child : node_.drawOrder())
-            child->outer().draw(canvas, density);
+        for (const LayoutNode* child : node_.drawOrder()) {
+            if (child->mayPaintIn(clip))
+                child->outer().draw(canvas, density);
+        }
     } else {
-        for (const auto& child : node_.children())
-            child->outer().draw(canvas, density);
+        for (const auto& child : node_.children()) {
+            if (child->mayPaintIn(clip))
+                child->outer().draw(canvas, density);
+        }
     }
 }
 
@@ -221,6 +233,11 @@ void LayoutNode::reuse(Modifier modifier, std::shared_ptr<MeasurePolicy> policy)
             static_cast<const ParentDataElement*>(element.get())->apply(parentData_);
     }
     inputsSame_ = same;
+    takeChildrenBack();
+    checkInvariants();
+}
+
+void LayoutNode::takeChildrenBack() {
     previousOrder_.clear();
     for (const auto& c : children_)
         previousOrder_.push_back(c.get());
@@ -230,6 +247,36 @@ void LayoutNode::reuse(Modifier modifier, std::shared_ptr<MeasurePolicy> policy)
     hasZIndex_ = false;
 }
 
+void LayoutNode::startPartialComposition() {
+    inputsSame_ = true;
+    takeChildrenBack();
+    checkInvariants();
+}
+
+void LayoutNode::finishPartialComposition(std::span<LayoutNode* const> order) {
+    std::vector<std::unique_ptr<LayoutNode>> emitted = std::move(children_);
+    children_.clear();
+    children_.reserve(order.size());
+    for (LayoutNode* node : order) {
+        if (node->parent_ != this)
+            continue;
+        const size_t at = node->indexInParent_;
+        std::unique_ptr<LayoutNode> owned;
+        if (at < emitted.size() && emitted[at].get() == node)
+            owned = std::move(emitted[at]);
+        else if (at < previousChildren_.size() && previousChildren_[at].get() == node)
+            owned = std::move(previousChildren_[at]);
+        if (owned)
+            addChild(std::move(owned));
+    }
+    finishComposition();
+    for (LayoutNode* up = parent_; up; up = up->parent_) {
+        up->measured_ = up->measured_ && measured_;
+        up->pure_ = up->pure_ && pure_;
+        up->checkInvariants();
+    }
+}
+
 std::unique_ptr<LayoutNode> LayoutNode::takeFrom(LayoutNode& child) {
     LayoutNode* parent = child.parent_;
     if (!parent)
@@ -237,7 +284,9 @@ std::unique_ptr<LayoutNode> LayoutNode::takeFrom(LayoutNode& child) {
     for (auto* list : {&parent->previousChildren_, &parent->children_}) {
         if (child.indexInParent_ < list->size() && (*list)[child.indexInParent_].get() == &child) {
             parent->measurables_.clear();
-            return std::move((*list)[child.indexInParent_]);
+            std::unique_ptr<LayoutNode> taken = std::move((*list)[child.indexInParent_]);
+            parent->checkInvariants();
+            return taken;
         }
     }
     return nullptr;
@@ -260,6 +309,7 @@ void LayoutNode::finishComposition() {
     measured_ = measured_ && pure && kept;
     inputsSame_ = false;
     previousOrder_.clear();
+    checkInvariants();
 }
 
 Placeable& LayoutNode::measureOuter(const Constraints& constraints) {
@@ -271,6 +321,7 @@ Placeable& LayoutNode::measureOuter(const Constraints& constraints) {
     step.measureStep(constraints);
     lastConstraints_ = constraints;
     measured_ = pure_;
+    checkInvariants();
     return step;
 }
 
@@ -280,7 +331,36 @@ LayoutNode& LayoutNode::addChild(std::unique_ptr<LayoutNode> child) {
     child->parent_ = this;
     child->indexInParent_ = children_.size();
     children_.push_back(std::move(child));
+    checkInvariants();
     return *children_.back();
+}
+
+void LayoutNode::checkInvariants() const {
+#ifndef NDEBUG
+    // The steps: outermost first, each pointing at the next one in, the node's own last.
+    assert(!coordinators_.empty());
+    for (size_t i = 0; i + 1 < coordinators_.size(); ++i)
+        assert(coordinators_[i]->inner() == coordinators_[i + 1].get());
+    assert(coordinators_.back()->inner() == nullptr);
+    // Children know their place; a hole is left only by a child taken over by a new parent.
+    bool zIndex = false;
+    for (size_t i = 0; i < children_.size(); ++i) {
+        if (!children_[i])
+            continue;
+        assert(children_[i]->parent_ == this && children_[i]->indexInParent_ == i);
+        zIndex = zIndex || children_[i]->parentData().zIndex != 0.f;
+    }
+    assert(hasZIndex_ || !zIndex);
+    assert(measurables_.empty() || measurables_.size() == children_.size());
+    // Only a node measured from values keeps a measurement.
+    assert(!measured_ || pure_);
+#endif
+}
+
+bool LayoutNode::mayPaintIn(const unit::IntRect& area) const {
+    if (!memory || memory->drawn.frame == 0 || memory->drawn.unbounded)
+        return true;
+    return !memory->drawn.reach.intersect(area).isEmpty();
 }
 
 std::vector<const LayoutNode*> LayoutNode::drawOrder() const {

@@ -30,6 +30,9 @@ struct NodeMemory {
         std::vector<unit::IntRect> bounds;
         uint64_t frame = 0;
         size_t order = 0;
+        // The area the node and the nodes below it paint (in the root), unless one may paint beyond its bounds.
+        unit::IntRect reach{};
+        bool unbounded = true;
     } drawn;
 };
 
@@ -91,6 +94,13 @@ class LayoutNode {
     // Ends this node's composition: drops the last children not emitted again and settles whether the last
     // measurement still holds.
     void finishComposition();
+    // Starts composing a part of the children again (a restart scope that emits under this node): every child
+    // becomes a last one, and the part takes those it emits again with takeFrom().
+    void startPartialComposition();
+    // Ends it: `order` holds every child there is now, in composition order (those the part emitted and those it
+    // did not reach); last children left out are dropped. When the measurement no longer holds, the ancestors'
+    // does not either.
+    void finishPartialComposition(std::span<LayoutNode* const> order);
     // Measures the outermost step, or keeps the last result when nothing it depends on changed.
     Placeable& measureOuter(const unit::Constraints& constraints);
     // An intrinsic query may measure the children under other constraints: the kept measurement is void.
@@ -111,13 +121,23 @@ class LayoutNode {
     const unit::Density& density() const { return density_; }
     std::shared_ptr<NodeMemory> memory;
 
+    // Whether drawing this node (and the nodes below it) may change pixels in `area` (in the root's pixels), as the
+    // scene found when it last looked for the damaged area.
+    bool mayPaintIn(const unit::IntRect& area) const;
     // Children in drawing order (zIndex, then composition order).
     std::vector<const LayoutNode*> drawOrder() const;
     bool hasZIndex() const { return hasZIndex_; }
     // The children's outermost steps, made once (children do not change after composition).
     std::span<Measurable* const> childMeasurables();
 
+    // Debug builds: asserts that the steps, the links to the children and the kept measurement agree (nothing
+    // in release builds). Run at the end of each function that changes the node.
+    void checkInvariants() const;
+
   private:
+    // The children become the last ones, to be taken back as they are emitted again.
+    void takeChildrenBack();
+
     Modifier modifier_;
     std::shared_ptr<MeasurePolicy> policy_;
     unit::Density density_;

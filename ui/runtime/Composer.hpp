@@ -4,10 +4,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/concurrent/Dispatcher.hpp"
 #include "ui/runtime/AnyKey.hpp"
+#include "ui/runtime/StateTracking.hpp"
 
 namespace orv::platform::concurrent {
 class Scope;
@@ -48,6 +50,8 @@ struct Group {
     // Only while the group is being composed: last composition's children, matched and taken one by one.
     std::vector<std::unique_ptr<Group>> previous;
     size_t cursor = 0;
+    // The group this one is a child of; nullptr for the root and for a group that left the composition.
+    Group* parent = nullptr;
 };
 
 struct ProvidedLocal {
@@ -55,11 +59,57 @@ struct ProvidedLocal {
     std::shared_ptr<const void> value;
 };
 
+// The provided locals as a list shared by everything composed under them, innermost first: a restart scope keeps
+// the list it ran under.
+struct LocalLink {
+    ProvidedLocal provided;
+    std::shared_ptr<const LocalLink> next;
+};
+
+}  // namespace detail
+
+// The tree that composition emits nodes into (the layout's), seen from the runtime. Code that emits nodes names the
+// place they go while it composes content (setEmitTarget); a restart scope keeps the target it ran under, and
+// composing the scope alone goes through the applier, so that the nodes it emits now take the place of those it
+// emitted last time and the nodes around them stay.
+class Applier {
+  public:
+    // Runs `content` (the scope `scope`'s) with `target` as the place where emitted nodes go.
+    virtual void recompose(void* target, detail::Group& scope, const std::function<void()>& content) = 0;
+
+  protected:
+    ~Applier() = default;
+};
+
+struct EmitTarget {
+    Applier* applier = nullptr;
+    void* target = nullptr;
+};
+
+class Composer;
+
+namespace detail {
+// What a restart scope keeps between compositions: its content and what it ran under, and the states it read.
+class RestartSlot final : public Slot {
+  public:
+    RestartSlot(Composer& composer, Group& group) : composer(composer), group(group) {}
+    void onForgotten() override;
+
+    Composer& composer;
+    Group& group;
+    std::function<void()> content;
+    std::shared_ptr<const LocalLink> locals;
+    EmitTarget emit;
+    ReadSet reads;
+    size_t depth = 0;
+    bool invalid = false;
+};
 }  // namespace detail
 
 // Runs composable functions against the remembered group tree. There is one current composer on the main thread
-// while a composition runs; composables reach it through currentComposer().
-// Thread affinity: the main thread only.
+// while a composition runs; composables reach it through currentComposer(). A restart scope (a group whose content
+// is kept) records the states its content read; when one of them changes, the scope alone is composed again.
+// Thread affinity: the main thread only (its dispatcher's); debug builds assert it.
 class Composer {
   public:
     Composer(platform::concurrent::DispatcherPtr mainDispatcher, platform::concurrent::Scope& effectScope,
@@ -72,6 +122,17 @@ class Composer {
     void compose(const std::function<void()>& content);
     // Forgets every group (the composition is disposed).
     void forgetAll();
+
+    // Runs `content` as the restart scope of `group` (the current group, opened by the caller): its reads are its
+    // own, and `content` is kept to compose the group alone later.
+    void runRestartable(detail::Group& group, std::function<void()> content);
+    // Marks the restart scopes that read `state` for recomposition; returns whether there was one. While
+    // composing, a scope that already read the state this time is marked once it ends.
+    bool invalidateReaders(const void* state);
+    bool hasInvalidScopes() const;
+    // Composes every marked scope alone, outermost first (an inner one composed within an outer one is done), then
+    // applies as compose() does. Returns whether one was composed.
+    bool recomposeInvalidScopes();
 
     // Opens a child group of the current group identified by `site` and `key`; the matching group of the last
     // composition is reused. Debug builds reject a key used twice at one site under one parent.
@@ -89,21 +150,40 @@ class Composer {
     void popLocals(size_t count);
     const std::shared_ptr<const void>* findLocal(const void* local) const;
 
+    // Where emitted nodes go now; code that emits nodes sets it around the content of each node.
+    const EmitTarget& emitTarget() const { return emit_; }
+    void setEmitTarget(const EmitTarget& target) { emit_ = target; }
+
     const platform::concurrent::DispatcherPtr& mainDispatcher() const { return mainDispatcher_; }
     platform::concurrent::Scope& effectScope() { return effectScope_; }
     const std::shared_ptr<FrameClock>& frameClock() const { return frameClock_; }
 
   private:
-    void forget(std::unique_ptr<detail::Group> group);
+    friend class detail::RestartSlot;
+    class Session;
+
+    void runScope(detail::RestartSlot& scope);
+    void recomposeScope(detail::RestartSlot& scope);
+    void markInvalid(detail::RestartSlot& scope);
+    void unindex(detail::RestartSlot& scope);
+    void dropScope(detail::RestartSlot& scope);
+    void apply();
+    void assertOnThread() const;
 
     platform::concurrent::DispatcherPtr mainDispatcher_;
     platform::concurrent::Scope& effectScope_;
     std::shared_ptr<FrameClock> frameClock_;
     detail::Group root_;
     std::vector<detail::Group*> stack_;
-    std::vector<detail::ProvidedLocal> locals_;
+    std::shared_ptr<const detail::LocalLink> locals_;
+    EmitTarget emit_;
     std::vector<std::unique_ptr<detail::Group>> forgotten_;
     std::vector<std::function<void()>> afterApply_;
+    // For each state, the restart scopes whose last run read it.
+    std::unordered_map<const void*, std::vector<detail::RestartSlot*>> readers_;
+    std::vector<detail::RestartSlot*> invalid_;
+    // States written while composing, in order (a scope checks the ones written during its own run).
+    std::vector<const void*> writesWhileComposing_;
 };
 
 // The composer of the composition running on this thread; throws StateError outside composition.

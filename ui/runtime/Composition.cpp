@@ -1,9 +1,11 @@
 // Composition: content, read sets per phase, and invalidation.
 //
-// Each phase (composition, layout, drawing) keeps the set of states it read the last time it ran. A state write
-// (onStateWritten) marks every phase that read the state invalid and asks for a frame once. recomposeIfNeeded()
-// recomposes from the root while the composition phase is invalid; observe() reruns a later phase's work. The
-// host clears frameRequested_ by running a frame (any of the phase calls). dispose() forgets every group (effects
+// Each phase (composition, layout, drawing) keeps the set of states it read the last time it ran; for composition
+// that is what the content read outside restart scopes, whose reads the composer keeps per scope. A state write
+// (onStateWritten) marks every phase that read the state invalid, and the composer marks the scopes that read it;
+// either asks for a frame once. recomposeIfNeeded() recomposes from the root when the root's reads changed (or
+// invalidate(COMPOSITION) was called), else composes the marked scopes alone; observe() reruns a later phase's work.
+// The host clears frameRequested_ by running a frame (any of the phase calls). dispose() forgets every group (effects
 // cleaned up, coroutines cancelled) and stops listening.
 #include "ui/runtime/Composition.hpp"
 
@@ -45,14 +47,16 @@ void Composition::setContent(std::function<void()> content) {
 
 bool Composition::recomposeIfNeeded() {
     frameRequested_ = false;
-    if (disposed_ || !invalid_[index(Phase::COMPOSITION)] || !content_)
+    if (disposed_ || !content_)
         return false;
-    invalid_[index(Phase::COMPOSITION)] = false;
-    auto& reads = reads_[index(Phase::COMPOSITION)];
-    reads.clear();
-    {
+    if (invalid_[index(Phase::COMPOSITION)]) {
+        invalid_[index(Phase::COMPOSITION)] = false;
+        auto& reads = reads_[index(Phase::COMPOSITION)];
+        reads.clear();
         detail::ReadObservation observation(&reads);
         composer_.compose(content_);
+    } else if (!composer_.recomposeInvalidScopes()) {
+        return false;
     }
     ++recompositions_;
     // A new tree has to be laid out and drawn.
@@ -73,6 +77,8 @@ void Composition::observe(Phase phase, const std::function<void()>& phaseWork) {
 }
 
 bool Composition::isInvalid(Phase phase) const {
+    if (phase == Phase::COMPOSITION && composer_.hasInvalidScopes())
+        return true;
     return invalid_[index(phase)];
 }
 
@@ -86,7 +92,7 @@ void Composition::invalidate(Phase phase) {
 }
 
 void Composition::onStateWritten(const void* state) {
-    bool any = false;
+    bool any = !disposed_ && composer_.invalidateReaders(state);
     for (size_t i = 0; i < 3; ++i) {
         if (reads_[i].count(state)) {
             invalid_[i] = true;

@@ -29,7 +29,8 @@ class Composition final : detail::StateWriteListener {
     void setOnInvalidate(std::function<void()> onInvalidate) { onInvalidate_ = std::move(onInvalidate); }
 
     void setContent(std::function<void()> content);
-    // Recomposes from the root when a state read while composing changed. Returns whether it did.
+    // Recomposes from the root when a state the content read outside restart scopes changed, else composes alone
+    // each restart scope that read a changed state. Returns whether it did.
     bool recomposeIfNeeded();
     // Runs `phaseWork` recording its reads as `phase` (LAYOUT or DRAW) and clears that phase's invalidation.
     void observe(Phase phase, const std::function<void()>& phaseWork);

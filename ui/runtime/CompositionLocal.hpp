@@ -12,9 +12,10 @@
 namespace orv::ui::runtime {
 
 // A value passed down the composition implicitly. `current()` gives the nearest provided value, else the
-// default, else throws StateError with the local's message. Static and tracked locals behave the same here:
-// every recomposition runs from the root, so a provided value change reaches all readers either way; the flavour is
-// kept so callers state their intent.
+// default, else throws StateError with the local's message. Static and tracked locals behave the same here: a
+// provided value changes when the provider's content is composed again, and that composes everything under it
+// (restart scopes included), so the change reaches all readers either way; the flavour is kept so callers state
+// their intent.
 template <typename T>
 class CompositionLocal {
   public:

@@ -99,6 +99,17 @@ void group(const Site& site, F&& content) {
     content();
 }
 
+// Runs `content` in a group of its own call site that is a restart scope: when a state read by `content` (outside
+// the restart scopes within it) changes, this group alone is composed again, running the `content` it was last
+// given, with the composition locals it saw then; the rest of the composition is kept. So `content` is kept and
+// must own what it uses: capture by value (state handles are cheap to copy), or refer only to what outlives the
+// composition, never to the locals of the function that calls restartableGroup.
+template <typename F>
+void restartableGroup(const Site& site, F&& content) {
+    detail::GroupScope scope(site);
+    currentComposer().runRestartable(scope.group(), std::function<void()>(std::forward<F>(content)));
+}
+
 // A state that always holds the latest `value` of this composition, for effects that outlive one composition.
 template <typename T>
 MutableState<T> rememberUpdatedState(T value, const Site& site = Site::current()) {

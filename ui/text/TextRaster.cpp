@@ -1,14 +1,26 @@
+// TextRasterizer: each glyph is rendered once in monochrome and kept as runs of covered pixels per row, so drawing
+// and masking touch only the covered pixels, a run at a time, clipped to the target.
 #include "ui/text/TextRaster.hpp"
 
 #include "ui/text/FontFace.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 namespace orv::ui::text {
 
+std::size_t TextRasterizer::GlyphKeyHash::operator()(const GlyphKey& key) const {
+    std::size_t h = std::hash<const void*>{}(key.font);
+    h = h * 1'000'003u ^ static_cast<std::size_t>(key.pixelSize);
+    return h * 1'000'003u ^ key.glyphId;
+}
+
 const TextRasterizer::Bitmap& TextRasterizer::bitmapOf(const PositionedGlyph& glyph) {
-    const auto key = std::make_tuple(glyph.font, glyph.pixelSize, glyph.glyphId);
+    const GlyphKey key{glyph.font, glyph.pixelSize, glyph.glyphId};
     if (auto found = glyphs_.find(key); found != glyphs_.end()) {
         return found->second;
     }
@@ -19,22 +31,29 @@ const TextRasterizer::Bitmap& TextRasterizer::bitmapOf(const PositionedGlyph& gl
         const FT_Bitmap& source = face->glyph->bitmap;
         bitmap.left = face->glyph->bitmap_left;
         bitmap.top = face->glyph->bitmap_top;
-        bitmap.width = static_cast<int>(source.width);
-        bitmap.height = static_cast<int>(source.rows);
-        bitmap.coverage.resize(static_cast<std::size_t>(bitmap.width) * static_cast<std::size_t>(bitmap.height));
-        for (int row = 0; row < bitmap.height; ++row) {
+        const int width = static_cast<int>(source.width);
+        for (int row = 0; row < static_cast<int>(source.rows); ++row) {
             const unsigned char* bits = source.buffer + static_cast<std::ptrdiff_t>(row) * source.pitch;
-            for (int column = 0; column < bitmap.width; ++column) {
-                const bool on = (bits[column >> 3] & (0x80 >> (column & 7))) != 0;
-                bitmap.coverage[static_cast<std::size_t>(row * bitmap.width + column)] = on ? 255 : 0;
+            int column = 0;
+            while (column < width) {
+                auto on = [&](int c) { return (bits[c >> 3] & (0x80 >> (c & 7))) != 0; };
+                if (!on(column)) {
+                    ++column;
+                    continue;
+                }
+                const int start = column;
+                while (column < width && on(column)) {
+                    ++column;
+                }
+                bitmap.runs.push_back({row, start, column - start});
             }
         }
     }
     return glyphs_.emplace(key, std::move(bitmap)).first->second;
 }
 
-template <typename Plot>
-void TextRasterizer::forEachPixel(const TextLayoutResult& layout, int x, int y, Plot&& plot) {
+template <typename RunVisitor>
+void TextRasterizer::forEachRun(const TextLayoutResult& layout, int x, int y, RunVisitor&& run) {
     for (const PositionedGlyph& glyph : layout.glyphs) {
         if (glyph.font == nullptr) {
             continue;
@@ -42,13 +61,8 @@ void TextRasterizer::forEachPixel(const TextLayoutResult& layout, int x, int y, 
         const Bitmap& bitmap = bitmapOf(glyph);
         const int left = x + glyph.x + bitmap.left;
         const int top = y + glyph.y - bitmap.top;
-        for (int row = 0; row < bitmap.height; ++row) {
-            for (int column = 0; column < bitmap.width; ++column) {
-                const std::uint8_t coverage = bitmap.coverage[static_cast<std::size_t>(row * bitmap.width + column)];
-                if (coverage != 0) {
-                    plot(left + column, top + row, coverage);
-                }
-            }
+        for (const Run& r : bitmap.runs) {
+            run(left + r.column, top + r.row, r.length);
         }
     }
 }
@@ -57,42 +71,50 @@ CoverageMask TextRasterizer::mask(const TextLayoutResult& layout) {
     CoverageMask mask{
         layout.width, layout.height,
         std::vector<std::uint8_t>(static_cast<std::size_t>(layout.width) * static_cast<std::size_t>(layout.height))};
-    forEachPixel(layout, 0, 0, [&](int px, int py, std::uint8_t coverage) {
-        if (px >= 0 && py >= 0 && px < mask.width && py < mask.height) {
-            std::uint8_t& cell = mask.coverage[static_cast<std::size_t>(py * mask.width + px)];
-            cell = std::max(cell, coverage);
+    forEachRun(layout, 0, 0, [&](int px, int py, int length) {
+        const int from = std::max(px, 0);
+        const int to = std::min(px + length, mask.width);
+        if (py < 0 || py >= mask.height || from >= to) {
+            return;
         }
+        std::fill_n(&mask.coverage[static_cast<std::size_t>(py * mask.width + from)], to - from, std::uint8_t{255});
     });
     return mask;
 }
 
 void TextRasterizer::draw(const TextLayoutResult& layout, RgbaBuffer& target, int x, int y, TextColor color) {
-    forEachPixel(layout, x, y, [&](int px, int py, std::uint8_t coverage) {
-        if (px < 0 || py < 0 || px >= target.width || py >= target.height) {
+    const std::uint8_t opaque[4] = {color.r, color.g, color.b, 255};
+    std::uint32_t packed = 0;
+    std::memcpy(&packed, opaque, sizeof packed);
+    forEachRun(layout, x, y, [&](int px, int py, int length) {
+        const int from = std::max(px, 0);
+        const int to = std::min(px + length, target.width);
+        if (py < 0 || py >= target.height || from >= to) {
             return;
         }
         std::uint8_t* p = &target.rgba[(static_cast<std::size_t>(py) * static_cast<std::size_t>(target.width) +
-                                        static_cast<std::size_t>(px)) *
+                                        static_cast<std::size_t>(from)) *
                                        4];
-        if (coverage == 255 && color.a == 255) {  // every pixel of a pixel font in an opaque colour
-            p[0] = color.r;
-            p[1] = color.g;
-            p[2] = color.b;
-            p[3] = 255;
+        if (color.a == 255) {  // every pixel of a pixel font in an opaque colour
+            for (int n = to - from; n > 0; --n, p += 4) {
+                std::memcpy(p, &packed, 4);
+            }
             return;
         }
-        // Source-over with straight alpha, in integers (0..255).
-        const unsigned sa = color.a * coverage / 255;
-        const unsigned da = p[3];
-        const unsigned outA = sa + da * (255 - sa) / 255;
-        if (outA == 0) {
-            return;
+        for (int px = from; px < to; ++px, p += 4) {
+            // Source-over with straight alpha, in integers (0..255); the run is fully covered.
+            const unsigned sa = color.a;
+            const unsigned da = p[3];
+            const unsigned outA = sa + da * (255 - sa) / 255;
+            if (outA == 0) {
+                continue;
+            }
+            const std::uint8_t source[3] = {color.r, color.g, color.b};
+            for (int c = 0; c < 3; ++c) {
+                p[c] = static_cast<std::uint8_t>((source[c] * sa + p[c] * da * (255 - sa) / 255) / outA);
+            }
+            p[3] = static_cast<std::uint8_t>(outA);
         }
-        const std::uint8_t source[3] = {color.r, color.g, color.b};
-        for (int c = 0; c < 3; ++c) {
-            p[c] = static_cast<std::uint8_t>((source[c] * sa + p[c] * da * (255 - sa) / 255) / outA);
-        }
-        p[3] = static_cast<std::uint8_t>(outA);
     });
 }
 

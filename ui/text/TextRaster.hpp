@@ -2,9 +2,9 @@
 
 #include "ui/text/TextLayout.hpp"
 
+#include <cstddef>
 #include <cstdint>
-#include <map>
-#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace orv::ui::text {
@@ -52,20 +52,35 @@ class TextRasterizer {
     std::size_t cachedGlyphs() const { return glyphs_.size(); }
 
   private:
+    // A horizontal run of covered pixels, from the bitmap's top-left (monochrome: all of them fully covered).
+    struct Run {
+        int row = 0;
+        int column = 0;
+        int length = 0;
+    };
     struct Bitmap {
         int left = 0;  // from the pen position to the bitmap's left edge
         int top = 0;   // from the baseline up to the bitmap's top edge
-        int width = 0;
-        int height = 0;
-        std::vector<std::uint8_t> coverage;
+        std::vector<Run> runs;
+    };
+    struct GlyphKey {
+        const FontFace* font;
+        int pixelSize;
+        unsigned glyphId;
+        bool operator==(const GlyphKey&) const = default;
+    };
+    struct GlyphKeyHash {
+        std::size_t operator()(const GlyphKey& key) const;
     };
 
     const Bitmap& bitmapOf(const PositionedGlyph& glyph);
 
-    template <typename Plot>
-    void forEachPixel(const TextLayoutResult& layout, int x, int y, Plot&& plot);
+    // Calls run(x, y, length) for each run of covered pixels of the layout's glyphs placed with the layout's
+    // top-left at (x, y).
+    template <typename RunVisitor>
+    void forEachRun(const TextLayoutResult& layout, int x, int y, RunVisitor&& run);
 
-    std::map<std::tuple<const FontFace*, int, unsigned>, Bitmap> glyphs_;
+    std::unordered_map<GlyphKey, Bitmap, GlyphKeyHash> glyphs_;
 };
 
 }  // namespace orv::ui::text

@@ -133,5 +133,82 @@ TEST(NodeReuseTest, removingAKeyedChildMovesTheOthersIntoPlace) {
     EXPECT_EQ(tester.captureToImage().pixel(1, 5), Color::TRANSPARENT);
 }
 
+// Row { "first", a restart scope emitting `count` boxes of `color`, "last" }, and under it a Box whose content is a
+// restart scope reading `inner`: a scope composed alone puts its nodes between the ones around it.
+TEST(NodeReuseTest, aRestartScopeComposedAloneReplacesOnlyItsOwnNodes) {
+    struct Case {
+        std::string name;
+        std::function<void()> change;
+        int scopeRuns;      // runs of the row's scope
+        uint64_t measured;  // measurements counted over the nodes in the tree
+        std::vector<std::pair<std::string, unit::IntRect>> bounds;
+    };
+    runtime::MutableState<Color> color(Color::RED);
+    runtime::MutableState<int> count(1);
+    runtime::MutableState<float> inner(2.f);
+    int rootRuns = 0, scopeRuns = 0;
+    ComposeTester tester({.width = 20, .height = 20});
+    tester.setContent([&] {
+        ++rootRuns;
+        Column(Modifier(), {}, [&] {
+            Row(Modifier(), {}, [&] {
+                Box(Modifier().size(2_dp).background(Color::GREEN).testTag("first"));
+                runtime::restartableGroup(Site::current(), [&] {
+                    ++scopeRuns;
+                    for (int i = 0; i < count.value(); ++i)
+                        Box(Modifier().size(2_dp).background(color.value()).testTag("part" + std::to_string(i)));
+                });
+                Box(Modifier().size(2_dp).background(Color::BLUE).testTag("last"));
+            });
+            Box(Modifier().testTag("holder"), {}, [&] {
+                runtime::restartableGroup(Site::current(), [&] {
+                    Box(Modifier().size(unit::Dp{inner.value()}).background(Color::BLACK).testTag("inner"));
+                });
+            });
+        });
+    });
+    std::vector<Case> cases = {
+        {"a colour: the scope runs, nothing measures",
+         [&] { color.setValue(Color::WHITE); },
+         1,
+         0,
+         {{"first", {0, 0, 2, 2}}, {"part0", {2, 0, 4, 2}}, {"last", {4, 0, 6, 2}}}},
+        // The new box, the last one (the space left to it changed), and the row, column and root above.
+        {"one box more: the last one moves",
+         [&] { count.setValue(2); },
+         1,
+         5,
+         {{"part0", {2, 0, 4, 2}}, {"part1", {4, 0, 6, 2}}, {"last", {6, 0, 8, 2}}, {"inner", {0, 2, 2, 4}}}},
+        // The last one, the row, column and root measure (4); the two boxes leave with their one measurement each.
+        {"no box: the last follows the first",
+         [&] { count.setValue(0); },
+         1,
+         2,
+         {{"first", {0, 0, 2, 2}}, {"last", {2, 0, 4, 2}}}},
+        // The inner box, its holder and the column and root above; the row keeps its measurement.
+        {"a scope inside a box: the row's scope does not run",
+         [&] { inner.setValue(3.f); },
+         0,
+         4,
+         {{"inner", {0, 2, 3, 5}}, {"holder", {0, 2, 3, 5}}, {"last", {2, 0, 4, 2}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int roots = rootRuns, scopes = scopeRuns;
+        const auto measures = tester.measureCount();
+        c.change();
+        tester.waitForIdle();
+        EXPECT_EQ(rootRuns, roots);
+        EXPECT_EQ(scopeRuns, scopes + c.scopeRuns);
+        EXPECT_EQ(tester.measureCount(), measures + c.measured);
+        for (const auto& [tag, rect] : c.bounds)
+            EXPECT_EQ(tester.onNodeWithTag(tag).boundsInRoot, rect) << tag;
+    }
+    EXPECT_EQ(tester.captureToImage().pixel(1, 1), Color::GREEN);
+    EXPECT_EQ(tester.captureToImage().pixel(3, 1), Color::BLUE);
+    EXPECT_EQ(tester.captureToImage().pixel(2, 4), Color::BLACK);
+    EXPECT_TRUE(tester.onAllNodesWithTag("part0").empty());
+}
+
 }  // namespace
 }  // namespace orv::ui::layout

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/concurrent/Delay.hpp"
@@ -317,7 +318,134 @@ TEST_F(RuntimeTest, snapshotFlowEmitsAtCollectionOnceForWritesInOneTaskAndNeverA
     EXPECT_EQ(runs, 3);
 }
 
+// Root { outer scope { inner scope per id (keyed) } , a sibling scope }: each write says which scopes run again.
+TEST_F(RuntimeTest, onlyTheRestartScopesThatReadAChangedStateComposeAgain) {
+    MutableState<int> rootState(0), outerState(0), innerState(0), siblingState(0);
+    MutableState<std::vector<int>> ids(std::vector<int>{1, 2});
+    auto ran = log;
+    composition->setContent([&] {
+        rootState.value();
+        ran->push_back("root");
+        restartableGroup(Site::current(), [=] {
+            outerState.value();
+            ran->push_back("outer");
+            for (int id : ids.value()) {
+                key(id, [=] {
+                    restartableGroup(Site::current(), [=] {
+                        int& made = remember([] { return 0; });
+                        ran->push_back("inner" + std::to_string(id) + "=" + std::to_string(innerState.value()) +
+                                       " kept" + std::to_string(made++));
+                    });
+                });
+            }
+        });
+        restartableGroup(Site::current(), [=] {
+            siblingState.value();
+            ran->push_back("sibling");
+        });
+    });
+    settle();
+    struct Case {
+        std::string name;
+        std::function<void()> write;
+        std::vector<std::string> ran;
+    };
+    std::vector<Case> cases = {
+        {"an inner read: both inner scopes (each read it), their remembered values kept",
+         [&] { innerState.setValue(1); },
+         {"inner1=1 kept1", "inner2=1 kept1"}},
+        {"the sibling alone", [&] { siblingState.setValue(1); }, {"sibling"}},
+        {"the outer scope and everything in it",
+         [&] { outerState.setValue(1); },
+         {"outer", "inner1=1 kept2", "inner2=1 kept2"}},
+        {"a key gone and one new: the kept one keeps its slot, the new one starts over",
+         [&] {
+             ids.setValue({2, 3});
+         },
+         {"outer", "inner2=1 kept3", "inner3=1 kept0"}},
+        {"the inner scope that left reads nothing any more",
+         [&] { innerState.setValue(2); },
+         {"inner2=2 kept4", "inner3=2 kept1"}},
+        {"a read outside every scope: from the root",
+         [&] { rootState.setValue(1); },
+         {"root", "outer", "inner2=2 kept5", "inner3=2 kept2", "sibling"}},
+        {"two scopes at once, an outer and one inside it: the inner one runs once",
+         [&] {
+             innerState.setValue(3);
+             outerState.setValue(2);
+         },
+         {"outer", "inner2=3 kept6", "inner3=3 kept3"}},
+    };
+    for (const auto& c : cases) {
+        ran->clear();
+        const uint64_t before = composition->recompositionCount();
+        c.write();
+        EXPECT_TRUE(composition->isInvalid(Phase::COMPOSITION)) << c.name;
+        settle();
+        EXPECT_EQ(*ran, c.ran) << c.name;
+        EXPECT_EQ(composition->recompositionCount(), before + 1) << c.name;
+    }
+}
+
+TEST_F(RuntimeTest, aScopeComposedAloneKeepsItsLocalsEffectsAndConditionalContent) {
+    MutableState<int> k(1);
+    MutableState<bool> shown(true);
+    composition->setContent([&] {
+        CompositionLocalProvider({LocalName.provides("provided")}, [&] {
+            restartableGroup(Site::current(), [=] {
+                log->push_back("compose " + LocalName.current());
+                if (!shown.value())
+                    return;
+                int kv = k.value();
+                DisposableEffect(kv, [log = log, kv](DisposableEffectScope& scope) {
+                    log->push_back("effect " + std::to_string(kv));
+                    return scope.onDispose([log, kv] { log->push_back("dispose " + std::to_string(kv)); });
+                });
+                LaunchedEffect(0, runUntilCancelled(log, "job"));
+            });
+        });
+    });
+    settle();
+    k.setValue(2);
+    settle();
+    shown.setValue(false);
+    settle();
+    EXPECT_EQ(*log,
+              (std::vector<std::string>{"compose provided", "effect 1", "start job", "compose provided", "dispose 1",
+                                        "effect 2", "compose provided", "dispose 2", "finally job"}));
+}
+
+TEST_F(RuntimeTest, aScopeThatWritesAStateItReadComposesAgainAndItsReadersAreDroppedWhenItLeaves) {
+    MutableState<int> count(0);
+    MutableState<bool> shown(true);
+    std::vector<int> seen;
+    composition->setContent([&] {
+        if (!shown.value())
+            return;
+        restartableGroup(Site::current(), [&] {
+            int now = count.value();
+            seen.push_back(now);
+            if (now < 2)
+                count.setValue(now + 1);
+        });
+    });
+    settle();
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
+    shown.setValue(false);
+    settle();
+    const uint64_t before = composition->recompositionCount();
+    count.setValue(7);
+    EXPECT_FALSE(composition->isInvalid(Phase::COMPOSITION));
+    settle();
+    EXPECT_EQ(composition->recompositionCount(), before);
+}
+
 #ifndef NDEBUG
+TEST_F(RuntimeTest, aComposerUsedOffItsThreadFailsInDebugBuilds) {
+    composition->setContent([] {});
+    EXPECT_DEATH(std::thread([&] { composition->recomposeIfNeeded(); }).join(), "isCurrent");
+}
+
 TEST_F(RuntimeTest, aDuplicateKeyInOneListIsRejectedInDebugBuilds) {
     composition->setContent([&] {
         for (int id : {1, 2, 1})
