@@ -320,25 +320,17 @@ std::uint16_t Z80::add16(std::uint16_t a, std::uint16_t b) {
     return static_cast<std::uint16_t>(result);
 }
 
-void Z80::adc16(std::uint16_t value) {
+// ADC HL,rr and SBC HL,rr: the 16-bit forms with carry, which unlike ADD set every flag.
+void Z80::addWithCarry16(std::uint16_t value, bool subtract) {
     const int a = hl();
-    const int result = a + value + (regs_.f & F::C);
+    const int carry = regs_.f & F::C;
+    const int result = subtract ? a - value - carry : a + value + carry;
     const auto r = static_cast<std::uint16_t>(result);
+    const int overflow = subtract ? (a ^ value) & (a ^ result) : (a ^ ~value) & (a ^ result);
     regs_.wz = static_cast<std::uint16_t>(a + 1);
-    regs_.f = static_cast<std::uint8_t>(
-        ((r >> 8) & (F::S | F::X | F::Y)) | (r == 0 ? F::Z : 0) | (((a ^ value ^ result) >> 8) & F::H) |
-        (((a ^ ~value) & (a ^ result) & 0x8000) ? F::PV : 0) | (result > 0xFFFF ? F::C : 0));
-    setHl(r);
-}
-
-void Z80::sbc16(std::uint16_t value) {
-    const int a = hl();
-    const int result = a - value - (regs_.f & F::C);
-    const auto r = static_cast<std::uint16_t>(result);
-    regs_.wz = static_cast<std::uint16_t>(a + 1);
-    regs_.f = static_cast<std::uint8_t>(
-        ((r >> 8) & (F::S | F::X | F::Y)) | (r == 0 ? F::Z : 0) | (((a ^ value ^ result) >> 8) & F::H) |
-        (((a ^ value) & (a ^ result) & 0x8000) ? F::PV : 0) | F::N | (result < 0 ? F::C : 0));
+    regs_.f = static_cast<std::uint8_t>(((r >> 8) & (F::S | F::X | F::Y)) | (r == 0 ? F::Z : 0) |
+                                        (((a ^ value ^ result) >> 8) & F::H) | ((overflow & 0x8000) ? F::PV : 0) |
+                                        (subtract ? F::N : 0) | ((result < 0 || result > 0xFFFF) ? F::C : 0));
     setHl(r);
 }
 
@@ -844,11 +836,7 @@ int Z80::executeEd() {
             regs_.wz = static_cast<std::uint16_t>(bc() + 1);
             return 12;
         case 2:
-            if (q == 0) {
-                sbc16(pair(p, 0));
-            } else {
-                adc16(pair(p, 0));
-            }
+            addWithCarry16(pair(p, 0), q == 0);
             return 15;
         case 3: {
             const std::uint16_t address = fetch16();

@@ -95,8 +95,7 @@ class Z80 {
     std::uint8_t dec8(std::uint8_t value);
     std::uint8_t rotate(int operation, std::uint8_t value);  // the CB rotations and shifts, flags set
     std::uint16_t add16(std::uint16_t a, std::uint16_t b);
-    void adc16(std::uint16_t value);
-    void sbc16(std::uint16_t value);
+    void addWithCarry16(std::uint16_t value, bool subtract);
     void daa();
     void bitTest(int bit, std::uint8_t value, std::uint8_t xy);
 
