@@ -39,6 +39,18 @@ std::int32_t Psg::amplitude(int volume) {
     return table[static_cast<std::size_t>(volume & 0x0F)];
 }
 
+int Psg::tonePeriod(std::size_t channel) const {
+    return std::max(1, state_.registers[2 * channel] | (state_.registers[2 * channel + 1] & 0x0F) << 8);
+}
+
+int Psg::noisePeriod() const {
+    return std::max(1, state_.registers[6] & 0x1F);
+}
+
+int Psg::envelopePeriod() const {
+    return std::max(1, state_.registers[11] | state_.registers[12] << 8);
+}
+
 void Psg::reset() {
     state_ = PsgState{};
 }
@@ -78,10 +90,14 @@ void Psg::stepEnvelope() {
     }
 }
 
+void Psg::shiftNoise() {
+    const std::uint32_t bit = (state_.noiseShift ^ (state_.noiseShift >> 3)) & 1;
+    state_.noiseShift = (state_.noiseShift >> 1) | (bit << 16);
+}
+
 void Psg::tick() {
     for (std::size_t ch = 0; ch < 3; ++ch) {
-        const int period = std::max(1, state_.registers[2 * ch] | (state_.registers[2 * ch + 1] & 0x0F) << 8);
-        if (++state_.toneCounter[ch] >= period) {
+        if (++state_.toneCounter[ch] >= tonePeriod(ch)) {
             state_.toneCounter[ch] = 0;
             state_.toneOutput[ch] ^= 1;
         }
@@ -90,14 +106,11 @@ void Psg::tick() {
     if (state_.noiseHalf != 0) {
         return;
     }
-    const int noisePeriod = std::max(1, state_.registers[6] & 0x1F);
-    if (++state_.noiseCounter >= noisePeriod) {
+    if (++state_.noiseCounter >= noisePeriod()) {
         state_.noiseCounter = 0;
-        const std::uint32_t bit = (state_.noiseShift ^ (state_.noiseShift >> 3)) & 1;
-        state_.noiseShift = (state_.noiseShift >> 1) | (bit << 16);
+        shiftNoise();
     }
-    const int envelopePeriod = std::max(1, state_.registers[11] | state_.registers[12] << 8);
-    if (++state_.envelopeCounter >= envelopePeriod) {
+    if (state_.envelopeHolding == 0 && ++state_.envelopeCounter >= envelopePeriod()) {
         state_.envelopeCounter = 0;
         stepEnvelope();
     }
@@ -118,8 +131,84 @@ std::int32_t Psg::mix() const {
     return sum;
 }
 
+// Events (a counter reaching its period) that cannot change the output are not waited for: a tone that no
+// channel lets through at a nonzero volume, a noise no such channel mixes in, an envelope no channel uses.
+std::int64_t Psg::quietTicks(std::int64_t limit) const {
+    const std::uint8_t mixer = state_.registers[MIXER];
+    std::int64_t quiet = limit;
+    bool noiseHeard = false;
+    bool envelopeHeard = false;
+    for (std::size_t ch = 0; ch < 3; ++ch) {
+        const std::uint8_t volume = state_.registers[8 + ch];
+        if ((volume & (USE_ENVELOPE | 0x0F)) == 0) {
+            continue;
+        }
+        envelopeHeard = envelopeHeard || (volume & USE_ENVELOPE) != 0;
+        noiseHeard = noiseHeard || (mixer >> (ch + 3) & 1) == 0;
+        if ((mixer >> ch & 1) == 0) {
+            quiet = std::min<std::int64_t>(quiet, std::max(1, tonePeriod(ch) - state_.toneCounter[ch]));
+        }
+    }
+    // The noise and envelope counters step on every tick that finds noiseHalf set.
+    const auto halfTicks = [this](int toEvent) { return 2 * std::int64_t{std::max(1, toEvent)} - state_.noiseHalf; };
+    if (noiseHeard) {
+        quiet = std::min(quiet, halfTicks(noisePeriod() - state_.noiseCounter));
+    }
+    if (envelopeHeard && state_.envelopeHolding == 0) {
+        quiet = std::min(quiet, halfTicks(envelopePeriod() - state_.envelopeCounter));
+    }
+    return quiet - 1;
+}
+
+namespace {
+
+// Advances a counter that restarts on reaching `period` by `steps`; gives how often it restarted.
+std::int64_t advanceCounter(std::uint16_t& counter, int period, std::int64_t steps) {
+    if (steps == 0) {
+        return 0;
+    }
+    std::int64_t restarts = 0;
+    if (counter >= period) {  // the period was lowered under it: the next step restarts it
+        counter = 0;
+        --steps;
+        restarts = 1;
+    }
+    restarts += (counter + steps) / period;
+    counter = static_cast<std::uint16_t>((counter + steps) % period);
+    return restarts;
+}
+
+}  // namespace
+
+void Psg::skip(std::int64_t ticks) {
+    for (std::size_t ch = 0; ch < 3; ++ch) {
+        const std::int64_t flips = advanceCounter(state_.toneCounter[ch], tonePeriod(ch), ticks);
+        state_.toneOutput[ch] = static_cast<std::uint8_t>(state_.toneOutput[ch] ^ (flips & 1));
+    }
+    const std::int64_t halves = (ticks + state_.noiseHalf) / 2;
+    state_.noiseHalf = static_cast<std::uint8_t>((state_.noiseHalf + ticks) & 1);
+    for (std::int64_t n = advanceCounter(state_.noiseCounter, noisePeriod(), halves); n > 0; --n) {
+        shiftNoise();
+    }
+    if (state_.envelopeHolding == 0) {
+        for (std::int64_t n = advanceCounter(state_.envelopeCounter, envelopePeriod(), halves);
+             n > 0 && state_.envelopeHolding == 0; --n) {
+            stepEnvelope();
+        }
+    }
+    state_.nextTick += ticks * CLOCKS_PER_TICK;
+}
+
 void Psg::run(std::int64_t clock, BandLimitedSynth& synth) {
     while (state_.nextTick < clock) {
+        const std::int64_t left = (clock - state_.nextTick + CLOCKS_PER_TICK - 1) / CLOCKS_PER_TICK;
+        const std::int64_t quiet = quietTicks(left);
+        if (quiet > 0) {
+            skip(quiet);
+        }
+        if (state_.nextTick >= clock) {
+            break;
+        }
         tick();
         const std::int32_t level = mix();
         if (level != state_.output) {

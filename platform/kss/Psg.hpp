@@ -56,6 +56,14 @@ class Psg {
     const PsgState& state() const { return state_; }
 
   private:
+    int tonePeriod(std::size_t channel) const;
+    int noisePeriod() const;
+    int envelopePeriod() const;
+    // How many of the next `limit` ticks can pass without any counter reaching its period.
+    std::int64_t quietTicks(std::int64_t limit) const;
+    // Advances every counter by `ticks` tone ticks at once, with the events they pass.
+    void skip(std::int64_t ticks);
+    void shiftNoise();
     void tick();
     void stepEnvelope();
     void restartEnvelope();
