@@ -1,4 +1,4 @@
-// Design note. A delta at clock c falls at output position c * rate / clockHz: its integer part picks the sample,
+// Design note. A delta at clock c falls at output position c * rate / CLOCK_HZ: its integer part picks the sample,
 // its fraction one of PHASES kernels. Each kernel is a windowed sinc (Blackman, TAPS wide, cut off a little below
 // half the output rate) sampled at that phase and scaled to sum to exactly 2^15, so that integrating the block
 // turns every delta into a band-limited step of exactly its height; integer arithmetic keeps the output the same
@@ -56,14 +56,13 @@ const Kernels& kernels() {
 
 }  // namespace
 
-BandLimitedSynth::BandLimitedSynth(std::int64_t clockHz, std::int32_t sampleRate)
-    : clockHz_(clockHz), rate_(sampleRate), dcShift_(10) {
+BandLimitedSynth::BandLimitedSynth(std::int32_t sampleRate) : rate_(sampleRate), dcShift_(10) {
     // The high-pass keeps a time constant near 20 ms at every rate.
     dcShift_ = std::clamp(static_cast<int>(std::lround(std::log2(sampleRate / 50.0))), 4, 14);
 }
 
 std::int64_t BandLimitedSynth::clockOfSample(std::int64_t sample) const {
-    return static_cast<std::int64_t>((static_cast<__int128>(sample) * clockHz_ + rate_ - 1) / rate_);
+    return static_cast<std::int64_t>((static_cast<__int128>(sample) * CLOCK_HZ + rate_ - 1) / rate_);
 }
 
 void BandLimitedSynth::begin(std::int32_t count) {
@@ -75,9 +74,10 @@ void BandLimitedSynth::addDelta(std::int64_t clock, std::int32_t delta) {
     if (delta == 0) {
         return;
     }
-    const __int128 position = static_cast<__int128>(clock) * rate_;
-    const auto sample = static_cast<std::int64_t>(position / clockHz_);
-    const auto phase = static_cast<std::size_t>((position % clockHz_) * PHASES / clockHz_);
+    // 64 bits hold clock * rate for over a month of machine time at the highest rate.
+    const std::int64_t position = clock * rate_;
+    const std::int64_t sample = position / CLOCK_HZ;
+    const auto phase = static_cast<std::size_t>((position - sample * CLOCK_HZ) * PHASES / CLOCK_HZ);
     const std::int64_t offset =
         std::clamp<std::int64_t>(sample - state_.samples, 0, static_cast<std::int64_t>(block_.size()) - TAPS);
     const std::array<std::int32_t, TAPS>& kernel = kernels()[phase];

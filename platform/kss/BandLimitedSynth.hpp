@@ -29,8 +29,10 @@ class BandLimitedSynth {
   public:
     static constexpr int PHASES = 64;  // sub-sample positions of a step
 
-    // `clockHz` ticks of the chips' time line make one second of `sampleRate` samples.
-    BandLimitedSynth(std::int64_t clockHz, std::int32_t sampleRate);
+    // The chips' time line: the MSX clock. A constant, so that placing a delta divides by a constant.
+    static constexpr std::int64_t CLOCK_HZ = 3579545;
+
+    explicit BandLimitedSynth(std::int32_t sampleRate);
 
     std::int32_t sampleRate() const { return rate_; }
     // The first clock tick of output sample `sample` (counted from the reset).
@@ -45,7 +47,6 @@ class BandLimitedSynth {
     SynthState& state() { return state_; }
 
   private:
-    std::int64_t clockHz_;
     std::int32_t rate_;
     int dcShift_;
     std::vector<std::int64_t> block_;  // the open block plus the tail

@@ -87,11 +87,7 @@ std::unique_ptr<KssMachine> MsxMusicMachine::opener(std::span<const std::uint8_t
 }
 
 MsxMusicMachine::MsxMusicMachine(const KssHeader& header, std::span<const std::uint8_t> file, std::int32_t sampleRate)
-    : header_(header),
-      fingerprint_(fingerprintOf(file)),
-      mapper_(header, file),
-      cpu_(*this),
-      synth_(CPU_HZ, sampleRate) {}
+    : header_(header), fingerprint_(fingerprintOf(file)), mapper_(header, file), cpu_(*this), synth_(sampleRate) {}
 
 std::int64_t MsxMusicMachine::frameClock(std::int64_t frame) const {
     return frame * CPU_HZ / header_.vsyncHz;

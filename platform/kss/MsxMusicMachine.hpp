@@ -40,7 +40,7 @@ static_assert(std::is_trivially_copyable_v<MachineState>);
 // Thread affinity: one thread at a time; takes no lock.
 class MsxMusicMachine final : public KssMachine, private Z80Bus {
   public:
-    static constexpr std::int64_t CPU_HZ = 3579545;
+    static constexpr std::int64_t CPU_HZ = BandLimitedSynth::CLOCK_HZ;
     static constexpr std::int32_t LOWEST_SAMPLE_RATE = 1000;
     static constexpr std::int32_t HIGHEST_SAMPLE_RATE = 768000;
     static constexpr std::int64_t CALL_LIMIT_CLOCKS = 2 * CPU_HZ;

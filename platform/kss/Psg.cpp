@@ -90,9 +90,16 @@ void Psg::stepEnvelope() {
     }
 }
 
-void Psg::shiftNoise() {
-    const std::uint32_t bit = (state_.noiseShift ^ (state_.noiseShift >> 3)) & 1;
-    state_.noiseShift = (state_.noiseShift >> 1) | (bit << 16);
+void Psg::shiftNoise(std::int64_t count) {
+    // Up to 14 shifts at once: the bits they feed in (bit i xor bit i + 3) all come from the current register.
+    constexpr std::int64_t AT_ONCE = 14;
+    std::uint32_t x = state_.noiseShift;
+    for (; count > 0; count -= AT_ONCE) {
+        const auto k = static_cast<int>(std::min(count, AT_ONCE));
+        const std::uint32_t fed = (x ^ (x >> 3)) & ((1u << k) - 1);
+        x = (x >> k) | (fed << (17 - k));
+    }
+    state_.noiseShift = x;
 }
 
 void Psg::tick() {
@@ -108,7 +115,7 @@ void Psg::tick() {
     }
     if (++state_.noiseCounter >= noisePeriod()) {
         state_.noiseCounter = 0;
-        shiftNoise();
+        shiftNoise(1);
     }
     if (state_.envelopeHolding == 0 && ++state_.envelopeCounter >= envelopePeriod()) {
         state_.envelopeCounter = 0;
@@ -187,9 +194,7 @@ void Psg::skip(std::int64_t ticks) {
     }
     const std::int64_t halves = (ticks + state_.noiseHalf) / 2;
     state_.noiseHalf = static_cast<std::uint8_t>((state_.noiseHalf + ticks) & 1);
-    for (std::int64_t n = advanceCounter(state_.noiseCounter, noisePeriod(), halves); n > 0; --n) {
-        shiftNoise();
-    }
+    shiftNoise(advanceCounter(state_.noiseCounter, noisePeriod(), halves));
     if (state_.envelopeHolding == 0) {
         for (std::int64_t n = advanceCounter(state_.envelopeCounter, envelopePeriod(), halves);
              n > 0 && state_.envelopeHolding == 0; --n) {

@@ -63,7 +63,7 @@ class Psg {
     std::int64_t quietTicks(std::int64_t limit) const;
     // Advances every counter by `ticks` tone ticks at once, with the events they pass.
     void skip(std::int64_t ticks);
-    void shiftNoise();
+    void shiftNoise(std::int64_t count);
     void tick();
     void stepEnvelope();
     void restartEnvelope();

@@ -25,15 +25,19 @@ void Scc::update(std::size_t channel) {
     state_.level[channel] = on ? state_.waves[channel][state_.position[channel]] * state_.volume[channel] : 0;
 }
 
+std::int32_t Scc::scaled(std::int32_t sum) {
+    return (sum * SCALE_SIXTEENTHS) >> 4;
+}
+
 void Scc::emit(std::int64_t clock, BandLimitedSynth& synth) {
     std::int32_t sum = 0;
     for (std::int32_t level : state_.level) {
         sum += level;
     }
-    sum = sum * SCALE_SIXTEENTHS / 16;
-    if (sum != state_.output) {
-        synth.addDelta(clock, sum - state_.output);
-        state_.output = sum;
+    const std::int32_t output = scaled(sum);
+    if (output != state_.output) {
+        synth.addDelta(clock, output - state_.output);
+        state_.output = output;
     }
 }
 
@@ -45,15 +49,42 @@ void Scc::run(std::int64_t clock, BandLimitedSynth& synth) {
             continue;
         }
         const bool on = (state_.enable >> ch & 1) != 0 && state_.volume[ch] != 0;
-        while (state_.nextStep[ch] < clock) {
-            const std::int64_t at = state_.nextStep[ch];
-            state_.position[ch] = static_cast<std::uint8_t>((state_.position[ch] + 1) & 31);
-            state_.nextStep[ch] += period + 1;
-            if (on) {
-                update(ch);
-                emit(at, synth);
+        std::int64_t next = state_.nextStep[ch];
+        std::uint8_t position = state_.position[ch];
+        if (!on) {
+            // A silent channel only moves through its wave.
+            if (next < clock) {
+                const std::int64_t steps = (clock - next + period) / (period + 1);
+                position = static_cast<std::uint8_t>((position + steps) & 31);
+                next += steps * (period + 1);
             }
+        } else {
+            const std::array<std::int8_t, 32>& wave = state_.waves[ch];
+            const std::int32_t volume = state_.volume[ch];
+            const std::int32_t others = [this, ch] {
+                std::int32_t sum = 0;
+                for (std::size_t other = 0; other < 5; ++other) {
+                    sum += other == ch ? 0 : state_.level[other];
+                }
+                return sum;
+            }();
+            std::int32_t level = state_.level[ch];
+            std::int32_t output = state_.output;
+            for (; next < clock; next += period + 1) {
+                position = static_cast<std::uint8_t>((position + 1) & 31);
+                const std::int32_t now = wave[position] * volume;
+                if (now != level) {
+                    level = now;
+                    const std::int32_t total = scaled(others + level);
+                    synth.addDelta(next, total - output);
+                    output = total;
+                }
+            }
+            state_.level[ch] = level;
+            state_.output = output;
         }
+        state_.nextStep[ch] = next;
+        state_.position[ch] = position;
     }
 }
 

@@ -50,6 +50,7 @@ class Scc {
     void writeControl(std::uint8_t offset, std::uint8_t value);
     void update(std::size_t channel);
     void emit(std::int64_t clock, BandLimitedSynth& synth);
+    static std::int32_t scaled(std::int32_t sum);
 
     SccState state_{};
 };

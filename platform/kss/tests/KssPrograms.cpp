@@ -63,7 +63,8 @@ std::vector<std::uint8_t> kssFile(const KssSpec& spec) {
 }
 
 std::uint16_t periodFor(Voice voice, double hz) {
-    const double period = voice == Voice::PSG ? CPU_HZ / 2 / (16 * hz) : CPU_HZ / (32 * hz) - 1;
+    const double period =
+        voice == Voice::PSG || voice == Voice::PSG_AND_SCC ? CPU_HZ / 2 / (16 * hz) : CPU_HZ / (32 * hz) - 1;
     const long rounded = std::lround(period);
     if (rounded < 1 || rounded > 4095) {
         throw std::invalid_argument("no period for this frequency");
@@ -74,10 +75,13 @@ std::uint16_t periodFor(Voice voice, double hz) {
 KssSpec melody(Voice voice, const std::vector<double>& notesHz, int framesPerNote) {
     Z80Asm a(0x4000);
     // init
-    if (voice == Voice::PSG) {
+    const bool psg = voice == Voice::PSG || voice == Voice::PSG_AND_SCC;
+    const bool scc = voice != Voice::PSG;
+    if (psg) {
         a.psg(7, 0xBE);
         a.psg(8, 15);
-    } else {
+    }
+    if (scc) {
         const bool plus = voice == Voice::SCC_PLUS;
         a.withAddress({0x21}, "wave");                        // LD HL,wave
         a.bytes({0x11});                                      // LD DE,window
@@ -107,9 +111,17 @@ KssSpec melody(Voice voice, const std::vector<double>& notesHz, int framesPerNot
     a.bytes({0x87, 0x5F, 0x16, 0x00});  // ADD A,A / LD E,A / LD D,0
     a.withAddress({0x21}, "table");     // LD HL,table
     a.bytes({0x19, 0x5E, 0x23, 0x56});  // ADD HL,DE / LD E,(HL) / INC HL / LD D,(HL)
-    if (voice == Voice::PSG) {
+    if (psg) {
         a.bytes({0x3E, 0x00, 0xD3, 0xA0, 0x7B, 0xD3, 0xA1, 0x3E, 0x01, 0xD3, 0xA0, 0x7A, 0xD3, 0xA1});
-    } else {
+    }
+    if (voice == Voice::PSG_AND_SCC) {
+        // The SCC's periods follow the PSG's: LD BC,2 * count - 1 / ADD HL,BC / LD E,(HL) / INC HL / LD D,(HL).
+        const auto skip = static_cast<std::uint16_t>(2 * notesHz.size() - 1);
+        a.bytes({0x01});
+        a.word(skip);
+        a.bytes({0x09, 0x5E, 0x23, 0x56});
+    }
+    if (scc) {
         const std::uint16_t frequency = voice == Voice::SCC_PLUS ? 0xB8A8 : 0x9880;
         a.bytes({0x7B, 0x32});  // LD A,E / LD (low),A
         a.word(frequency);
@@ -119,7 +131,12 @@ KssSpec melody(Voice voice, const std::vector<double>& notesHz, int framesPerNot
     a.bytes({0xC9});
     a.label("table");
     for (double hz : notesHz) {
-        a.word(periodFor(voice, hz));
+        a.word(periodFor(psg ? Voice::PSG : voice, hz));
+    }
+    if (voice == Voice::PSG_AND_SCC) {
+        for (double hz : notesHz) {
+            a.word(periodFor(Voice::SCC, hz));
+        }
     }
     a.label("wave");
     for (int i = 0; i < 32; ++i) {

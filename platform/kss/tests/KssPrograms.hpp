@@ -54,9 +54,10 @@ std::vector<std::uint8_t> kssFile(const KssSpec& spec);
 
 // The voice a melody plays on.
 enum class Voice {
-    PSG,       // tone channel A
-    SCC,       // channel 1 through the SCC window, a sine wave
-    SCC_PLUS,  // channel 5 through the SCC-I window, its own sine wave
+    PSG,          // tone channel A
+    SCC,          // channel 1 through the SCC window, a sine wave
+    SCC_PLUS,     // channel 5 through the SCC-I window, its own sine wave
+    PSG_AND_SCC,  // both tone channel A and SCC channel 1, in unison
 };
 
 // The period that plays `hz` on `voice`.

@@ -35,7 +35,7 @@ std::vector<std::int16_t> render(BandLimitedSynth& synth, double seconds,
 
 struct PsgRig {
     Psg psg;
-    BandLimitedSynth synth{CPU_HZ, RATE};
+    BandLimitedSynth synth{RATE};
     PsgRig() {
         psg.reset();
         synth.begin(RATE);  // room for the deltas of writes made before a render
@@ -112,6 +112,29 @@ TEST(PsgTest, NoiseShiftsAtItsPeriodThroughAllOfItsSeventeenBitSequence) {
     EXPECT_EQ(length, (1 << 17) - 1);
 }
 
+TEST(PsgTest, CountersRunAheadInOneGoEndWhereTickingOneByOneEnds) {
+    // Volumes 0 (nothing heard) let a run skip whole stretches; volume 15 makes it stop at every event.
+    for (int volume : {0, 15}) {
+        SCOPED_TRACE(volume);
+        auto setUp = [volume](PsgRig& rig) {
+            for (const auto& [reg, value] : std::vector<std::pair<int, int>>{
+                     {0, 7}, {2, 0x34}, {3, 1}, {5, 0x0F}, {6, 3}, {7, 0x30}, {11, 5}, {13, 0x0E}, {8, volume}}) {
+                rig.write(static_cast<std::uint8_t>(reg), static_cast<std::uint8_t>(value));
+            }
+        };
+        PsgRig stepped;
+        PsgRig leaping;
+        setUp(stepped);
+        setUp(leaping);
+        for (int i = 0; i < 100000; ++i) {
+            stepped.ticks(1);
+        }
+        leaping.ticks(99999);
+        leaping.ticks(1);
+        EXPECT_EQ(leaping.psg.state(), stepped.psg.state());
+    }
+}
+
 // The first three ramps of every envelope shape: '\' falls 15..0, '/' rises 0..15, '_' holds 0, '^' holds 15.
 TEST(PsgTest, EveryEnvelopeShapeFollowsItsFirstThreePeriods) {
     const std::vector<std::string> shapes{"\\__",   "\\__", "\\__",  "\\__", "/__", "/__", "/__",  "/__",
@@ -167,7 +190,7 @@ TEST(PsgTest, RegistersReadBackMaskedToTheirWidth) {
 
 struct SccRig {
     Scc scc;
-    BandLimitedSynth synth{CPU_HZ, RATE};
+    BandLimitedSynth synth{RATE};
     SccRig() {
         scc.reset();
         synth.begin(RATE);
