@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/kss/FmNotice.hpp"
+
 namespace orv::platform::kss {
 
 namespace {
@@ -106,6 +108,7 @@ void MsxMusicMachine::startCall(std::uint16_t address, std::uint8_t a) {
 }
 
 void MsxMusicMachine::reset(std::int32_t song) {
+    reportFmNotEmulated(header_.deviceFlags, fmReported_);
     mapper_.reset();
     psg_.reset();
     scc_.reset();

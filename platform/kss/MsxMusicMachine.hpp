@@ -36,7 +36,7 @@ static_assert(std::is_trivially_copyable_v<MachineState>);
 // called once per VSYNC (60 Hz, or 50 Hz when a KSSX file asks). A call returns to our loop through a trap on its
 // return address. The song stops when the driver halts with interrupts off, or when one call runs longer than
 // two seconds of machine time. FM chips (MSX-MUSIC, MSX-AUDIO) are not emulated: their ports are ignored, so
-// the PSG and SCC parts of such a file play. The state is saved whole (see saveState).
+// the PSG and SCC parts of such a file play, and the first reset logs it. The state is saved whole (see saveState).
 // Thread affinity: one thread at a time; takes no lock.
 class MsxMusicMachine final : public KssMachine, private Z80Bus {
   public:
@@ -86,6 +86,7 @@ class MsxMusicMachine final : public KssMachine, private Z80Bus {
     Scc scc_;
     BandLimitedSynth synth_;
     MachineState state_{};
+    bool fmReported_ = false;
 };
 
 }  // namespace orv::platform::kss

@@ -85,6 +85,30 @@ TEST(MsxMusicMachineTest, PlaysLikeTheReferenceEmulatorSecondBySecond) {
     }
 }
 
+TEST(MsxMusicMachineTest, LogsOnceThatFmIsNotEmulated) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> file;
+        long lines;
+    };
+    const std::vector<Case> cases{
+        {"MSX-MUSIC", makeKss({.chips = KssChips::PSG_AND_MSX_MUSIC}), 1},
+        {"MSX-AUDIO", kssFile({.code = {0xC9}, .deviceFlags = 0x08}), 1},
+        {"PSG only", makeKss({}), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<MsxMusicMachine> machine = openOurs(c.file);
+        ASSERT_NE(machine, nullptr);
+        ::testing::internal::CaptureStdout();
+        machine->reset(0);
+        machine->reset(1);
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), c.lines) << log;
+        EXPECT_EQ(log.find("not emulated") != std::string::npos, c.lines == 1) << log;
+    }
+}
+
 TEST(MsxMusicMachineTest, RefusesWhatItCannotPlayWithTheReason) {
     const std::vector<std::uint8_t> good = kssFile(programs::melody(Voice::PSG, {440.0}, 60));
     auto patched = [&good](std::size_t at, std::vector<std::uint8_t> bytes) {
