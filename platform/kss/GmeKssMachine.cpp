@@ -4,6 +4,8 @@
 // CHUNK_FRAMES frames into its own buffer, so calculate allocates nothing.
 #include "platform/kss/GmeKssMachine.hpp"
 
+#include "platform/kss/FmNotice.hpp"
+
 #include <gme/gme.h>
 
 #include <algorithm>
@@ -17,8 +19,6 @@ namespace {
 
 constexpr std::size_t CHUNK_FRAMES = 1024;
 constexpr std::size_t DEVICE_FLAGS_INDEX = 15;
-// Header flags of the MSX's FM chips: MSX-MUSIC (bit 0) and MSX-AUDIO (bit 3).
-constexpr std::uint8_t FM_FLAGS = 0x09;
 
 }  // namespace
 
@@ -48,12 +48,8 @@ GmeKssMachine::GmeKssMachine(EmuHandle emu, std::vector<std::uint8_t> file)
     : emu_(std::move(emu)), file_(std::move(file)), stereo_(2 * CHUNK_FRAMES) {}
 
 void GmeKssMachine::reset(std::int32_t song) {
-    if (!fmReported_ && file_.size() > DEVICE_FLAGS_INDEX && (file_[DEVICE_FLAGS_INDEX] & FM_FLAGS) != 0) {
-        fmReported_ = true;
-        std::printf(
-            "Orveltide warning: this MSX music file uses FM sound (MSX-MUSIC or MSX-AUDIO), which is not "
-            "emulated; its PSG and SCC parts play\n");
-        std::fflush(stdout);
+    if (file_.size() > DEVICE_FLAGS_INDEX) {
+        reportFmNotEmulated(file_[DEVICE_FLAGS_INDEX], fmReported_);
     }
     const bool refused = gme_start_track(emu_.get(), song) != nullptr;
     started_ = !refused;

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/kss/KssMachineChoice.hpp"
 #include "playback/api/AudioDecodeException.hpp"
 #include "playback/api/Kss.hpp"
 #include "playback/linux/HeaderText.hpp"
@@ -41,7 +42,8 @@ native::KssPlayerPtr KssDecoderFactory::openPlayer(std::span<const std::uint8_t>
     native::KssPlayerPtr player;
     {
         std::lock_guard guard(openLock());
-        player = native::kss_open(bytes.data(), bytes.size(), sampleRate, error.data(), error.size());
+        player = native::kss_open_on(platform::kss::openKssMachine, bytes.data(), bytes.size(), sampleRate,
+                                     error.data(), error.size());
     }
     if (player == nullptr) {
         throw api::AudioDecodeException(errorText(error, "The MSX music file could not be opened"));

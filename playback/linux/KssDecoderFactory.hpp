@@ -10,7 +10,8 @@
 
 namespace orv::playback::linux {
 
-// Puts the native KSS player behind the decoder interfaces: MSX music in "KSCC" and "KSSX" files. Files flagged
+// Puts the native KSS player behind the decoder interfaces: MSX music in "KSCC" and "KSSX" files, played on our
+// own MSX machine (game-music-emu's only for a file ours refuses). Files flagged
 // for Sega's sound chip are left to the game-music-emu decoder later in the chain. A KSS file has no song list,
 // so every file offers 256 songs with the same information (system "MSX").
 // Thread affinity: any thread; opening a file is serialised process-wide, everything else takes no lock.

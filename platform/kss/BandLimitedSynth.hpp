@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <type_traits>
+#include <vector>
+
+namespace orv::platform::kss {
+
+// What the synthesis carries from one output block to the next: the tails of the steps not yet read out, the
+// running level, and the high-pass filter's memory. A plain record, saved with the machine so that a restored
+// state goes on sample for sample.
+struct SynthState {
+    static constexpr int TAPS = 16;
+    std::array<std::int64_t, TAPS> tail{};  // step kernels reaching past the last sample read
+    std::int64_t level = 0;                 // the integrated signal, scaled by 2^15
+    std::int64_t dc = 0;                    // the high-pass filter's running mean, scaled by 2^16
+    std::int64_t samples = 0;               // samples read out since the reset
+    bool operator==(const SynthState&) const = default;
+};
+static_assert(std::is_trivially_copyable_v<SynthState>);
+
+// Band-limited step synthesis: each chip reports its output changes (deltas) at the exact clock they happen,
+// and the synthesis places a windowed-sinc step there, so the chips run at their own clocks and only the sum
+// is sampled at the output rate. A one-pole high-pass removes the chips' DC level.
+// Thread affinity: one thread at a time; takes no lock.
+class BandLimitedSynth {
+  public:
+    static constexpr int PHASES = 64;  // sub-sample positions of a step
+
+    // The chips' time line: the MSX clock. A constant, so that placing a delta divides by a constant.
+    static constexpr std::int64_t CLOCK_HZ = 3579545;
+
+    explicit BandLimitedSynth(std::int32_t sampleRate);
+
+    std::int32_t sampleRate() const { return rate_; }
+    // The first clock tick of output sample `sample` (counted from the reset).
+    std::int64_t clockOfSample(std::int64_t sample) const;
+    // Opens a block of `count` samples starting at state().samples; deltas must fall inside it.
+    void begin(std::int32_t count);
+    // A change of the summed output by `delta` at `clock`, which lies in the open block.
+    void addDelta(std::int64_t clock, std::int32_t delta);
+    // Writes the open block as 16-bit samples (clipped) and closes it.
+    void finish(std::span<std::int16_t> out);
+
+    SynthState& state() { return state_; }
+
+  private:
+    std::int32_t rate_;
+    int dcShift_;
+    std::vector<std::int64_t> block_;  // the open block plus the tail
+    SynthState state_{};
+};
+
+}  // namespace orv::platform::kss

@@ -1,0 +1,26 @@
+#include "platform/kss/KssMachineChoice.hpp"
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+
+#include "platform/kss/GmeKssMachine.hpp"
+#include "platform/kss/MsxMusicMachine.hpp"
+
+namespace orv::platform::kss {
+
+std::unique_ptr<KssMachine> openKssMachine(std::span<const std::uint8_t> file, std::int32_t sampleRate) {
+    std::string why;
+    if (std::unique_ptr<MsxMusicMachine> ours = MsxMusicMachine::open(file, sampleRate, why)) {
+        return ours;
+    }
+    std::unique_ptr<KssMachine> fallback = GmeKssMachine::open(file, sampleRate);
+    static std::atomic<bool> reported{false};
+    if (fallback != nullptr && !reported.exchange(true)) {
+        std::printf("Orveltide warning: an MSX music file plays on game-music-emu's machine: %s\n", why.c_str());
+        std::fflush(stdout);
+    }
+    return fallback;
+}
+
+}  // namespace orv::platform::kss

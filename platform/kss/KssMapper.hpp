@@ -1,0 +1,86 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace orv::platform::kss {
+
+// What a KSS file's header says ("KSCC" and "KSSX"), checked against the file.
+struct KssHeader {
+    std::uint16_t loadAddress = 0;
+    std::uint16_t loadSize = 0;
+    std::uint16_t initAddress = 0;
+    std::uint16_t playAddress = 0;
+    std::uint8_t firstBank = 0;
+    std::uint8_t bankCount = 0;  // extra banks after the initial data
+    bool eightKiBBanks = false;  // the KSS 8 KiB mapper; else 16 KiB banks
+    std::uint8_t deviceFlags = 0;
+    std::size_t dataOffset = 0;  // where the initial data begins in the file
+    std::int32_t vsyncHz = 60;
+    bool ramMode = false;  // the bank window's initial data stays writable RAM
+
+    // The header of `file`, or the sentence saying why the file cannot play on an MSX: too short, not a KSS
+    // file, made for Sega's chip, initial data past 64 KiB or past the file, bank numbers past 255, or an init
+    // address where neither the initial data nor the banks are.
+    static std::optional<KssHeader> read(std::span<const std::uint8_t> file, std::string& why);
+};
+
+// The mapper's part of a saved state: which bank each 8 KiB page of the Z80's address space shows.
+struct KssPageMap {
+    static constexpr std::int32_t RAM = -1;    // the page shows RAM
+    static constexpr std::int32_t EMPTY = -2;  // a bank number the file does not have: reads 0xFF
+    std::array<std::int32_t, 8> page{RAM, RAM, RAM, RAM, RAM, RAM, RAM, RAM};  // else an 8 KiB bank index
+    bool operator==(const KssPageMap&) const = default;
+};
+static_assert(std::is_trivially_copyable_v<KssPageMap>);
+
+// The KSS memory: 64 KiB of RAM and the file's banks in the window $8000-$BFFF, switched by a write of the bank
+// number to port $FE (16 KiB banks) or to $9000 and $B000 (8 KiB banks for $8000 and $A000). A number outside
+// the file's banks shows the empty bank. ROM banks ignore writes; in RAM mode a write goes to the RAM below.
+// Thread affinity: one thread at a time; takes no lock.
+class KssMapper {
+  public:
+    static constexpr std::size_t RAM_BANK_SIZE = 0x2000;
+    static constexpr std::size_t RAM_BANKS = 8;
+
+    KssMapper(const KssHeader& header, std::span<const std::uint8_t> file);
+
+    // RAM as at power-on with the initial data loaded, every page showing RAM.
+    void reset();
+    std::uint8_t read(std::uint16_t address) const {
+        const std::int32_t page = map_.page[address >> 13];
+        if (page == KssPageMap::RAM) {
+            return ram_[address];
+        }
+        if (page == KssPageMap::EMPTY) {
+            return 0xFF;
+        }
+        return banks_[static_cast<std::size_t>(page) * RAM_BANK_SIZE + (address & 0x1FFF)];
+    }
+    // A CPU write: a bank register when it is one, RAM when the page shows RAM (or in RAM mode).
+    void write(std::uint16_t address, std::uint8_t value);
+    // A write to port $FE.
+    void selectSixteenKiBBank(std::uint8_t number);
+
+    KssPageMap& pageMap() { return map_; }
+    // Turns every page index the file has no bank for into the empty bank (after a restore).
+    void checkPageMap();
+    std::span<std::uint8_t> ram() { return ram_; }
+
+  private:
+    // The 8 KiB bank index of bank `number`'s half `half` (0 or 1 for 16 KiB banks), or EMPTY.
+    std::int32_t bankIndex(std::uint8_t number, int half) const;
+
+    KssHeader header_;
+    std::vector<std::uint8_t> initialData_;
+    std::vector<std::uint8_t> banks_;  // the file's banks in 8 KiB units, padded with 0xFF
+    std::array<std::uint8_t, 0x10000> ram_{};
+    KssPageMap map_{};
+};
+
+}  // namespace orv::platform::kss

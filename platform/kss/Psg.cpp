@@ -1,0 +1,251 @@
+// Design note. One tone tick is 8 cycles of the PSG's own clock (16 of the machine's): a tone channel flips its
+// square wave each time its counter reaches the 12-bit period, so it sounds at clock / (16 * period). The
+// noise generator and the envelope step at half that rate: the noise shifts its 17-bit register (taps 0 and
+// 3) each time its counter reaches the 5-bit period, and the envelope moves one of its 16 steps each time its
+// counter reaches the 16-bit period, so a whole ramp lasts 256 * period PSG clocks. A period of 0 counts as 1.
+// Register 13's shape bits: CONTINUE (3), ATTACK (2), ALTERNATE (1), HOLD (0).
+#include "platform/kss/Psg.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orv::platform::kss {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 16> REGISTER_MASKS{0xFF, 0x0F, 0xFF, 0x0F, 0xFF, 0x0F, 0x1F, 0xFF,
+                                                      0x1F, 0x1F, 0x1F, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF};
+constexpr int MIXER = 7;
+constexpr int ENVELOPE_SHAPE = 13;
+constexpr std::uint8_t CONTINUE = 0x08;
+constexpr std::uint8_t ATTACK = 0x04;
+constexpr std::uint8_t ALTERNATE = 0x02;
+constexpr std::uint8_t HOLD = 0x01;
+constexpr std::uint8_t USE_ENVELOPE = 0x10;
+
+std::array<std::int32_t, 16> makeAmplitudes() {
+    std::array<std::int32_t, 16> table{};
+    for (int v = 1; v < 16; ++v) {
+        table[static_cast<std::size_t>(v)] =
+            static_cast<std::int32_t>(std::lround(Psg::FULL_SCALE * std::pow(2.0, (v - 15) / 2.0)));
+    }
+    return table;
+}
+
+}  // namespace
+
+std::int32_t Psg::amplitude(int volume) {
+    static const std::array<std::int32_t, 16> table = makeAmplitudes();
+    return table[static_cast<std::size_t>(volume & 0x0F)];
+}
+
+int Psg::tonePeriod(std::size_t channel) const {
+    return std::max(1, state_.registers[2 * channel] | (state_.registers[2 * channel + 1] & 0x0F) << 8);
+}
+
+int Psg::noisePeriod() const {
+    return std::max(1, state_.registers[6] & 0x1F);
+}
+
+int Psg::envelopePeriod() const {
+    return std::max(1, state_.registers[11] | state_.registers[12] << 8);
+}
+
+void Psg::reset() {
+    state_ = PsgState{};
+}
+
+void Psg::restartEnvelope() {
+    state_.envelopeCounter = 0;
+    state_.envelopeStep = 0;
+    state_.envelopeHolding = 0;
+    state_.envelopeAttack = (state_.registers[ENVELOPE_SHAPE] & ATTACK) != 0 ? 1 : 0;
+    state_.envelopeLevel = state_.envelopeAttack != 0 ? 0 : 15;
+}
+
+void Psg::stepEnvelope() {
+    if (state_.envelopeHolding != 0) {
+        return;
+    }
+    const std::uint8_t shape = state_.registers[ENVELOPE_SHAPE];
+    if (++state_.envelopeStep < 16) {
+        state_.envelopeLevel =
+            static_cast<std::uint8_t>(state_.envelopeAttack != 0 ? state_.envelopeStep : 15 - state_.envelopeStep);
+        return;
+    }
+    // The end of a ramp.
+    if ((shape & CONTINUE) == 0) {
+        state_.envelopeHolding = 1;
+        state_.envelopeLevel = 0;
+    } else if ((shape & HOLD) != 0) {
+        state_.envelopeHolding = 1;
+        const bool high = (state_.envelopeAttack != 0) != ((shape & ALTERNATE) != 0);
+        state_.envelopeLevel = high ? 15 : 0;
+    } else {
+        if ((shape & ALTERNATE) != 0) {
+            state_.envelopeAttack ^= 1;
+        }
+        state_.envelopeStep = 0;
+        state_.envelopeLevel = state_.envelopeAttack != 0 ? 0 : 15;
+    }
+}
+
+void Psg::shiftNoise(std::int64_t count) {
+    // Up to 14 shifts at once: the bits they feed in (bit i xor bit i + 3) all come from the current register.
+    constexpr std::int64_t AT_ONCE = 14;
+    std::uint32_t x = state_.noiseShift;
+    for (; count > 0; count -= AT_ONCE) {
+        const auto k = static_cast<int>(std::min(count, AT_ONCE));
+        const std::uint32_t fed = (x ^ (x >> 3)) & ((1u << k) - 1);
+        x = (x >> k) | (fed << (17 - k));
+    }
+    state_.noiseShift = x;
+}
+
+void Psg::tick() {
+    for (std::size_t ch = 0; ch < 3; ++ch) {
+        if (++state_.toneCounter[ch] >= tonePeriod(ch)) {
+            state_.toneCounter[ch] = 0;
+            state_.toneOutput[ch] ^= 1;
+        }
+    }
+    state_.noiseHalf ^= 1;
+    if (state_.noiseHalf != 0) {
+        return;
+    }
+    if (++state_.noiseCounter >= noisePeriod()) {
+        state_.noiseCounter = 0;
+        shiftNoise(1);
+    }
+    if (state_.envelopeHolding == 0 && ++state_.envelopeCounter >= envelopePeriod()) {
+        state_.envelopeCounter = 0;
+        stepEnvelope();
+    }
+}
+
+std::int32_t Psg::mix() const {
+    const std::uint8_t mixer = state_.registers[MIXER];
+    const int noise = static_cast<int>(state_.noiseShift & 1);
+    std::int32_t sum = 0;
+    for (std::size_t ch = 0; ch < 3; ++ch) {
+        const bool toneOff = (mixer >> ch & 1) != 0;
+        const bool noiseOff = (mixer >> (ch + 3) & 1) != 0;
+        if ((toneOff || state_.toneOutput[ch] != 0) && (noiseOff || noise != 0)) {
+            const std::uint8_t volume = state_.registers[8 + ch];
+            sum += amplitude((volume & USE_ENVELOPE) != 0 ? state_.envelopeLevel : volume);
+        }
+    }
+    return sum;
+}
+
+// Events (a counter reaching its period) that cannot change the output are not waited for: a tone that no
+// channel lets through at a nonzero volume, a noise no such channel mixes in, an envelope no channel uses.
+std::int64_t Psg::quietTicks(std::int64_t limit) const {
+    const std::uint8_t mixer = state_.registers[MIXER];
+    std::int64_t quiet = limit;
+    bool noiseHeard = false;
+    bool envelopeHeard = false;
+    for (std::size_t ch = 0; ch < 3; ++ch) {
+        const std::uint8_t volume = state_.registers[8 + ch];
+        if ((volume & (USE_ENVELOPE | 0x0F)) == 0) {
+            continue;
+        }
+        envelopeHeard = envelopeHeard || (volume & USE_ENVELOPE) != 0;
+        noiseHeard = noiseHeard || (mixer >> (ch + 3) & 1) == 0;
+        if ((mixer >> ch & 1) == 0) {
+            quiet = std::min<std::int64_t>(quiet, std::max(1, tonePeriod(ch) - state_.toneCounter[ch]));
+        }
+    }
+    // The noise and envelope counters step on every tick that finds noiseHalf set.
+    const auto halfTicks = [this](int toEvent) { return 2 * std::int64_t{std::max(1, toEvent)} - state_.noiseHalf; };
+    if (noiseHeard) {
+        quiet = std::min(quiet, halfTicks(noisePeriod() - state_.noiseCounter));
+    }
+    if (envelopeHeard && state_.envelopeHolding == 0) {
+        quiet = std::min(quiet, halfTicks(envelopePeriod() - state_.envelopeCounter));
+    }
+    return quiet - 1;
+}
+
+namespace {
+
+// Advances a counter that restarts on reaching `period` by `steps`; gives how often it restarted.
+std::int64_t advanceCounter(std::uint16_t& counter, int period, std::int64_t steps) {
+    if (steps == 0) {
+        return 0;
+    }
+    std::int64_t restarts = 0;
+    if (counter >= period) {  // the period was lowered under it: the next step restarts it
+        counter = 0;
+        --steps;
+        restarts = 1;
+    }
+    restarts += (counter + steps) / period;
+    counter = static_cast<std::uint16_t>((counter + steps) % period);
+    return restarts;
+}
+
+}  // namespace
+
+void Psg::skip(std::int64_t ticks) {
+    for (std::size_t ch = 0; ch < 3; ++ch) {
+        const std::int64_t flips = advanceCounter(state_.toneCounter[ch], tonePeriod(ch), ticks);
+        state_.toneOutput[ch] = static_cast<std::uint8_t>(state_.toneOutput[ch] ^ (flips & 1));
+    }
+    const std::int64_t halves = (ticks + state_.noiseHalf) / 2;
+    state_.noiseHalf = static_cast<std::uint8_t>((state_.noiseHalf + ticks) & 1);
+    shiftNoise(advanceCounter(state_.noiseCounter, noisePeriod(), halves));
+    if (state_.envelopeHolding == 0) {
+        for (std::int64_t n = advanceCounter(state_.envelopeCounter, envelopePeriod(), halves);
+             n > 0 && state_.envelopeHolding == 0; --n) {
+            stepEnvelope();
+        }
+    }
+    state_.nextTick += ticks * CLOCKS_PER_TICK;
+}
+
+void Psg::run(std::int64_t clock, BandLimitedSynth& synth) {
+    while (state_.nextTick < clock) {
+        const std::int64_t left = (clock - state_.nextTick + CLOCKS_PER_TICK - 1) / CLOCKS_PER_TICK;
+        const std::int64_t quiet = quietTicks(left);
+        if (quiet > 0) {
+            skip(quiet);
+        }
+        if (state_.nextTick >= clock) {
+            break;
+        }
+        tick();
+        const std::int32_t level = mix();
+        if (level != state_.output) {
+            synth.addDelta(state_.nextTick, level - state_.output);
+            state_.output = level;
+        }
+        state_.nextTick += CLOCKS_PER_TICK;
+    }
+}
+
+void Psg::writeData(std::uint8_t value, std::int64_t clock, BandLimitedSynth& synth) {
+    const std::uint8_t reg = state_.address;
+    if (reg >= 16) {
+        return;
+    }
+    state_.registers[reg] = static_cast<std::uint8_t>(value & REGISTER_MASKS[reg]);
+    if (reg == ENVELOPE_SHAPE) {
+        restartEnvelope();
+    }
+    const std::int32_t level = mix();
+    if (level != state_.output) {
+        synth.addDelta(clock, level - state_.output);
+        state_.output = level;
+    }
+}
+
+std::uint8_t Psg::readData() const {
+    if (state_.address >= 16) {
+        return 0xFF;
+    }
+    // Port A (register 14) is the MSX's joystick and keyboard-layout input: nothing pressed.
+    return state_.address == 14 ? std::uint8_t{0xFF} : state_.registers[state_.address];
+}
+
+}  // namespace orv::platform::kss

@@ -1,0 +1,136 @@
+// Design note. Register windows (offsets from $9800 in SCC mode, from $B800 in SCC-I mode):
+//   SCC:   0x00-0x7F waves of channels 1-4 (channel 5 plays the fourth), 0x80-0x8F control, mirrored at 0x90-0x9F,
+//          0xE0-0xFF deformation.
+//   SCC-I: 0x00-0x9F waves of channels 1-5, 0xA0-0xAF control, mirrored at 0xB0-0xBF, 0xC0-0xDF deformation.
+// Control: two bytes of period per channel (low 8 bits, then 4 high bits), five volumes, the enable mask.
+// Each channel's output changes only when it steps or when a register changes, and only then is a delta given.
+#include "platform/kss/Scc.hpp"
+
+#include <algorithm>
+
+namespace orv::platform::kss {
+
+namespace {
+
+constexpr std::uint16_t LOWEST_PERIOD = 9;
+
+}  // namespace
+
+void Scc::reset() {
+    state_ = SccState{};
+}
+
+void Scc::update(std::size_t channel) {
+    const bool on = (state_.enable >> channel & 1) != 0;
+    state_.level[channel] = on ? state_.waves[channel][state_.position[channel]] * state_.volume[channel] : 0;
+}
+
+std::int32_t Scc::scaled(std::int32_t sum) {
+    return (sum * SCALE_SIXTEENTHS) >> 4;
+}
+
+void Scc::emit(std::int64_t clock, BandLimitedSynth& synth) {
+    std::int32_t sum = 0;
+    for (std::int32_t level : state_.level) {
+        sum += level;
+    }
+    const std::int32_t output = scaled(sum);
+    if (output != state_.output) {
+        synth.addDelta(clock, output - state_.output);
+        state_.output = output;
+    }
+}
+
+void Scc::run(std::int64_t clock, BandLimitedSynth& synth) {
+    for (std::size_t ch = 0; ch < 5; ++ch) {
+        const std::uint16_t period = state_.period[ch];
+        if (period < LOWEST_PERIOD) {
+            state_.nextStep[ch] = std::max(state_.nextStep[ch], clock);
+            continue;
+        }
+        const bool on = (state_.enable >> ch & 1) != 0 && state_.volume[ch] != 0;
+        std::int64_t next = state_.nextStep[ch];
+        std::uint8_t position = state_.position[ch];
+        if (!on) {
+            // A silent channel only moves through its wave.
+            if (next < clock) {
+                const std::int64_t steps = (clock - next + period) / (period + 1);
+                position = static_cast<std::uint8_t>((position + steps) & 31);
+                next += steps * (period + 1);
+            }
+        } else {
+            const std::array<std::int8_t, 32>& wave = state_.waves[ch];
+            const std::int32_t volume = state_.volume[ch];
+            const std::int32_t others = [this, ch] {
+                std::int32_t sum = 0;
+                for (std::size_t other = 0; other < 5; ++other) {
+                    sum += other == ch ? 0 : state_.level[other];
+                }
+                return sum;
+            }();
+            std::int32_t level = state_.level[ch];
+            std::int32_t output = state_.output;
+            for (; next < clock; next += period + 1) {
+                position = static_cast<std::uint8_t>((position + 1) & 31);
+                const std::int32_t now = wave[position] * volume;
+                if (now != level) {
+                    level = now;
+                    const std::int32_t total = scaled(others + level);
+                    synth.addDelta(next, total - output);
+                    output = total;
+                }
+            }
+            state_.level[ch] = level;
+            state_.output = output;
+        }
+        state_.nextStep[ch] = next;
+        state_.position[ch] = position;
+    }
+}
+
+void Scc::writeControl(std::uint8_t offset, std::uint8_t value) {
+    if (offset < 0x0A) {
+        const std::size_t ch = offset / 2;
+        state_.period[ch] = (offset & 1) == 0
+                                ? static_cast<std::uint16_t>((state_.period[ch] & 0xF00) | value)
+                                : static_cast<std::uint16_t>((state_.period[ch] & 0x0FF) | (value & 0x0F) << 8);
+    } else if (offset < 0x0F) {
+        state_.volume[offset - 0x0A] = value & 0x0F;
+    } else {
+        state_.enable = value & 0x1F;
+    }
+}
+
+void Scc::writeScc(std::uint8_t offset, std::uint8_t value, std::int64_t clock, BandLimitedSynth& synth) {
+    if (offset < 0x80) {
+        const std::size_t ch = offset / 32;
+        state_.waves[ch][offset % 32] = static_cast<std::int8_t>(value);
+        if (ch == 3) {
+            state_.waves[4][offset % 32] = static_cast<std::int8_t>(value);
+        }
+    } else if (offset < 0xA0) {
+        writeControl(offset & 0x0F, value);
+    } else if (offset >= 0xE0) {
+        state_.deformation = value;
+    }
+    for (std::size_t ch = 0; ch < 5; ++ch) {
+        update(ch);
+    }
+    emit(clock, synth);
+}
+
+void Scc::writeSccPlus(std::uint8_t offset, std::uint8_t value, std::int64_t clock, BandLimitedSynth& synth) {
+    if (offset < 0xA0) {
+        state_.waves[offset / 32][offset % 32] = static_cast<std::int8_t>(value);
+    } else if (offset < 0xC0) {
+        writeControl(offset & 0x0F, value);
+    } else if (offset < 0xE0) {
+        state_.deformation = value;
+    }
+    for (std::size_t ch = 0; ch < 5; ++ch) {
+        update(ch);
+    }
+    emit(clock, synth);
+}
+
+}  // namespace orv::platform::kss

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <type_traits>
+
+#include "platform/kss/BandLimitedSynth.hpp"
+
+namespace orv::platform::kss {
+
+// Everything the SCC holds: five 32-sample waves, the channels' periods, volumes and wave positions. A plain
+// record.
+struct SccState {
+    std::array<std::array<std::int8_t, 32>, 5> waves{};
+    std::array<std::uint16_t, 5> period{};  // 12 bits
+    std::array<std::uint8_t, 5> volume{};   // 4 bits
+    std::array<std::uint8_t, 5> position{};
+    std::uint8_t enable = 0;       // bit n: channel n sounds
+    std::uint8_t deformation = 0;  // the test register; kept, not emulated
+    std::array<std::uint8_t, 2> reserved{};
+    std::array<std::int64_t, 5> nextStep{};  // clock of each channel's next wave step
+    std::int32_t output = 0;                 // the level last given to the synthesis
+    std::array<std::int32_t, 5> level{};     // each channel's current sample times its volume
+    bool operator==(const SccState&) const = default;
+};
+static_assert(std::is_trivially_copyable_v<SccState>);
+
+// Konami's wave-table chips: the SCC (K051649) and the SCC+ (K052539) in its SCC-I mode. Five channels each
+// step through a 32-sample signed wave, one sample every period + 1 clocks of the machine's 3,579,545 Hz (so
+// a channel sounds at clock / (32 * (period + 1))), scaled by a 4-bit volume. In SCC mode the fourth and
+// fifth channels share one wave; in SCC-I mode each has its own. Periods below 9 stop a channel's stepping.
+// Thread affinity: one thread at a time; takes no lock.
+class Scc {
+  public:
+    // Synthesis units per 16 of (sample * volume): a full-volume full-scale wave about as loud as the PSG.
+    static constexpr std::int32_t SCALE_SIXTEENTHS = 45;
+
+    void reset();
+    void run(std::int64_t clock, BandLimitedSynth& synth);
+    // A write to the SCC's registers at offset 0x00..0xFF of its window ($9800 in SCC mode). Run to `clock` first.
+    void writeScc(std::uint8_t offset, std::uint8_t value, std::int64_t clock, BandLimitedSynth& synth);
+    // A write to offset 0x00..0xFF of the SCC-I window ($B800).
+    void writeSccPlus(std::uint8_t offset, std::uint8_t value, std::int64_t clock, BandLimitedSynth& synth);
+
+    SccState& state() { return state_; }
+    const SccState& state() const { return state_; }
+
+  private:
+    // The registers past the waves, the same in both modes: 0x00..0x09 periods, 0x0A..0x0E volumes, 0x0F enable.
+    void writeControl(std::uint8_t offset, std::uint8_t value);
+    void update(std::size_t channel);
+    void emit(std::int64_t clock, BandLimitedSynth& synth);
+    static std::int32_t scaled(std::int32_t sum);
+
+    SccState state_{};
+};
+
+}  // namespace orv::platform::kss

@@ -1,0 +1,200 @@
+#include "platform/kss/tests/KssPrograms.hpp"
+
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+namespace orv::platform::kss::programs {
+
+namespace {
+
+constexpr double CPU_HZ = 3579545.0;
+constexpr std::uint16_t COUNTER = 0xC000;
+constexpr std::uint16_t NOTE = 0xC001;
+
+void le16(std::vector<std::uint8_t>& out, std::uint16_t value) {
+    out.push_back(static_cast<std::uint8_t>(value));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+}  // namespace
+
+void Z80Asm::withAddress(std::initializer_list<std::uint8_t> opcode, const std::string& name) {
+    bytes(opcode);
+    fixups_.emplace_back(code_.size(), name);
+    word(0);
+}
+
+void Z80Asm::store(std::uint16_t address, std::uint8_t value) {
+    bytes({0x3E, value, 0x32});
+    word(address);
+}
+
+std::vector<std::uint8_t> Z80Asm::finish() const {
+    std::vector<std::uint8_t> code = code_;
+    for (const auto& [at, name] : fixups_) {
+        const std::uint16_t target = labels_.at(name);
+        code[at] = static_cast<std::uint8_t>(target);
+        code[at + 1] = static_cast<std::uint8_t>(target >> 8);
+    }
+    return code;
+}
+
+std::vector<std::uint8_t> kssFile(const KssSpec& spec) {
+    std::vector<std::uint8_t> out{'K', 'S', spec.kssx ? std::uint8_t{'S'} : std::uint8_t{'C'},
+                                  spec.kssx ? std::uint8_t{'X'} : std::uint8_t{'C'}};
+    le16(out, spec.loadAddress);
+    le16(out, static_cast<std::uint16_t>(spec.code.size()));
+    le16(out, spec.initAddress);
+    le16(out, spec.playAddress);
+    out.push_back(spec.firstBank);
+    out.push_back(static_cast<std::uint8_t>(spec.bankCount | (spec.eightKiBBanks ? 0x80 : 0)));
+    out.push_back(spec.kssx ? 0x10 : 0x00);
+    out.push_back(spec.deviceFlags);
+    if (spec.kssx) {
+        out.insert(out.end(), 8, 0);
+        le16(out, 0);    // first song
+        le16(out, 255);  // last song
+        out.insert(out.end(), 4, 0);
+    }
+    out.insert(out.end(), spec.code.begin(), spec.code.end());
+    out.insert(out.end(), spec.banks.begin(), spec.banks.end());
+    return out;
+}
+
+std::uint16_t periodFor(Voice voice, double hz) {
+    const double period =
+        voice == Voice::PSG || voice == Voice::PSG_AND_SCC ? CPU_HZ / 2 / (16 * hz) : CPU_HZ / (32 * hz) - 1;
+    const long rounded = std::lround(period);
+    if (rounded < 1 || rounded > 4095) {
+        throw std::invalid_argument("no period for this frequency");
+    }
+    return static_cast<std::uint16_t>(rounded);
+}
+
+KssSpec melody(Voice voice, const std::vector<double>& notesHz, int framesPerNote) {
+    Z80Asm a(0x4000);
+    // init
+    const bool psg = voice == Voice::PSG || voice == Voice::PSG_AND_SCC;
+    const bool scc = voice != Voice::PSG;
+    if (psg) {
+        a.psg(7, 0xBE);
+        a.psg(8, 15);
+    }
+    if (scc) {
+        const bool plus = voice == Voice::SCC_PLUS;
+        a.withAddress({0x21}, "wave");                        // LD HL,wave
+        a.bytes({0x11});                                      // LD DE,window
+        a.word(plus ? 0xB880 : 0x9800);                       //
+        a.bytes({0x01, 0x20, 0x00, 0xED, 0xB0});              // LD BC,32 / LDIR
+        a.store(plus ? 0xB8AE : 0x988A, 15);                  // volume
+        a.store(plus ? 0xB8AF : 0x988F, plus ? 0x10 : 0x01);  // enable
+    }
+    a.bytes({0xAF, 0x32});  // XOR A / LD (COUNTER),A
+    a.word(COUNTER);
+    a.bytes({0x32});  // LD (NOTE),A
+    a.word(NOTE);
+    a.withAddress({0xC3}, "setNote");  // JP setNote
+    // play
+    a.label("play");
+    a.bytes({0x21});  // LD HL,COUNTER
+    a.word(COUNTER);
+    a.bytes({0x34, 0x7E, 0xFE, static_cast<std::uint8_t>(framesPerNote), 0xD8});  // INC (HL) / LD A,(HL) / CP n / RET C
+    a.bytes({0x36, 0x00, 0x3A});                                                  // LD (HL),0 / LD A,(NOTE)
+    a.word(NOTE);
+    a.bytes({0x3C, 0xFE, static_cast<std::uint8_t>(notesHz.size()), 0x38, 0x01, 0xAF,
+             0x32});  // INC A / CP n / JR C,+1 / XOR A
+    a.word(NOTE);
+    a.label("setNote");
+    a.bytes({0x3A});  // LD A,(NOTE)
+    a.word(NOTE);
+    a.bytes({0x87, 0x5F, 0x16, 0x00});  // ADD A,A / LD E,A / LD D,0
+    a.withAddress({0x21}, "table");     // LD HL,table
+    a.bytes({0x19, 0x5E, 0x23, 0x56});  // ADD HL,DE / LD E,(HL) / INC HL / LD D,(HL)
+    if (psg) {
+        a.bytes({0x3E, 0x00, 0xD3, 0xA0, 0x7B, 0xD3, 0xA1, 0x3E, 0x01, 0xD3, 0xA0, 0x7A, 0xD3, 0xA1});
+    }
+    if (voice == Voice::PSG_AND_SCC) {
+        // The SCC's periods follow the PSG's: LD BC,2 * count - 1 / ADD HL,BC / LD E,(HL) / INC HL / LD D,(HL).
+        const auto skip = static_cast<std::uint16_t>(2 * notesHz.size() - 1);
+        a.bytes({0x01});
+        a.word(skip);
+        a.bytes({0x09, 0x5E, 0x23, 0x56});
+    }
+    if (scc) {
+        const std::uint16_t frequency = voice == Voice::SCC_PLUS ? 0xB8A8 : 0x9880;
+        a.bytes({0x7B, 0x32});  // LD A,E / LD (low),A
+        a.word(frequency);
+        a.bytes({0x7A, 0x32});  // LD A,D / LD (high),A
+        a.word(static_cast<std::uint16_t>(frequency + 1));
+    }
+    a.bytes({0xC9});
+    a.label("table");
+    for (double hz : notesHz) {
+        a.word(periodFor(psg ? Voice::PSG : voice, hz));
+    }
+    if (voice == Voice::PSG_AND_SCC) {
+        for (double hz : notesHz) {
+            a.word(periodFor(Voice::SCC, hz));
+        }
+    }
+    a.label("wave");
+    for (int i = 0; i < 32; ++i) {
+        a.bytes({static_cast<std::uint8_t>(std::lround(100 * std::sin(2 * std::numbers::pi * i / 32)))});
+    }
+    return KssSpec{.code = a.finish(), .initAddress = 0x4000, .playAddress = a.address("play")};
+}
+
+double bankHz(int bank) {
+    return 220.0 * std::pow(2.0, bank / 12.0);
+}
+
+KssSpec bankTones(bool eightKiBBanks, std::uint8_t firstBank) {
+    Z80Asm a(0x4000);
+    a.bytes({0xC6, firstBank});  // ADD A,firstBank
+    if (eightKiBBanks) {
+        a.bytes({0x32, 0x00, 0x90});  // LD (9000h),A
+    } else {
+        a.bytes({0xD3, 0xFE});  // OUT (FEh),A
+    }
+    a.bytes({0x2A, 0x00, 0x80});  // LD HL,(8000h)
+    a.bytes({0x3E, 0x00, 0xD3, 0xA0, 0x7D, 0xD3, 0xA1, 0x3E, 0x01, 0xD3, 0xA0, 0x7C, 0xD3, 0xA1});
+    a.psg(7, 0xBE);
+    a.psg(8, 15);
+    a.bytes({0xC9});
+    a.label("play");
+    a.bytes({0xC9});
+    const std::size_t bankSize = eightKiBBanks ? 0x2000 : 0x4000;
+    std::vector<std::uint8_t> banks(16 * bankSize, 0);
+    for (int k = 0; k < 16; ++k) {
+        const std::uint16_t period = periodFor(Voice::PSG, bankHz(k));
+        banks[k * bankSize] = static_cast<std::uint8_t>(period);
+        banks[k * bankSize + 1] = static_cast<std::uint8_t>(period >> 8);
+    }
+    return KssSpec{.code = a.finish(),
+                   .initAddress = 0x4000,
+                   .playAddress = a.address("play"),
+                   .firstBank = firstBank,
+                   .bankCount = 16,
+                   .eightKiBBanks = eightKiBBanks,
+                   .banks = banks};
+}
+
+KssSpec neverReturns() {
+    // init: a tone, then JR $ forever.
+    Z80Asm a(0x4000);
+    a.psg(7, 0xBE);
+    a.psg(0, 0xFE);
+    a.psg(8, 15);
+    a.bytes({0x18, 0xFE});
+    return KssSpec{.code = a.finish(), .initAddress = 0x4000, .playAddress = 0x4000};
+}
+
+KssSpec haltsWithInterruptsOff() {
+    Z80Asm a(0x4000);
+    a.bytes({0xC9});        // init: RET
+    a.bytes({0xF3, 0x76});  // play: DI / HALT
+    return KssSpec{.code = a.finish(), .initAddress = 0x4000, .playAddress = 0x4001};
+}
+
+}  // namespace orv::platform::kss::programs

@@ -1,0 +1,80 @@
+// Our machine under the native KSS player: the player's snapshot ladder makes a seek replay only from the
+// nearest saved state, and what follows equals a straight run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "platform/kss/MsxMusicMachine.hpp"
+#include "platform/kss/tests/KssPrograms.hpp"
+#include "playback/native/KssPlayer.hpp"
+
+namespace orv::platform::kss {
+namespace {
+
+using namespace orv::playback::native;
+
+constexpr std::int32_t RATE = 16000;
+constexpr std::int32_t CHUNK = 960;
+
+// Counts the samples the machine is asked for.
+class CountingMachine final : public KssMachine {
+  public:
+    CountingMachine(std::unique_ptr<KssMachine> inner, std::int64_t& counted)
+        : inner_(std::move(inner)), counted_(counted) {}
+    void reset(std::int32_t song) override { inner_->reset(song); }
+    void calculate(std::span<std::int16_t> mono) override {
+        counted_ += static_cast<std::int64_t>(mono.size());
+        inner_->calculate(mono);
+    }
+    bool stopped() const override { return inner_->stopped(); }
+    std::int32_t stateSize() const override { return inner_->stateSize(); }
+    void saveState(std::span<std::uint8_t> destination) override { inner_->saveState(destination); }
+    void loadState(std::span<const std::uint8_t> source) override { inner_->loadState(source); }
+
+  private:
+    std::unique_ptr<KssMachine> inner_;
+    std::int64_t& counted_;
+};
+
+std::vector<std::int16_t> play(KssPlayer* player, std::int64_t seconds) {
+    std::vector<std::int16_t> out(static_cast<std::size_t>(seconds * RATE * 2));
+    for (std::size_t done = 0; done < out.size(); done += 2 * CHUNK) {
+        const auto frames = static_cast<std::int32_t>(std::min<std::size_t>(CHUNK, (out.size() - done) / 2));
+        kss_render(player, out.data() + done, frames);
+    }
+    return out;
+}
+
+TEST(MsxMachineSeekTest, ASeekStartsFromTheNearestSnapshotAndGoesOnAsAStraightRun) {
+    const std::vector<std::uint8_t> file =
+        programs::kssFile(programs::melody(programs::Voice::SCC, {300, 350, 400, 450, 500, 550, 600}, 11));
+    std::int64_t counted = 0;
+    const KssMachineOpener opener = [&counted](std::span<const std::uint8_t> bytes, std::int32_t rate) {
+        std::unique_ptr<KssMachine> machine = MsxMusicMachine::opener(bytes, rate);
+        return machine ? std::make_unique<CountingMachine>(std::move(machine), counted) : nullptr;
+    };
+    KssPlayerPtr player = kss_open_on(opener, file.data(), file.size(), RATE, nullptr, 0);
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(kss_start(player.get(), 0), 1);
+    const std::vector<std::int16_t> straight = play(player.get(), 130);  // snapshots every 10 s on the way
+
+    for (std::int64_t targetSeconds : {65, 125}) {
+        SCOPED_TRACE(targetSeconds);
+        counted = 0;
+        kss_seek(player.get(), targetSeconds * 1000);
+        EXPECT_EQ(kss_position_ms(player.get()), targetSeconds * 1000);
+        // At most 5 s from the state saved at 60 s (or 120 s): each snapshot waits for the next chunk boundary
+        // after its interval, so it lies a little past its nominal time.
+        EXPECT_LE(counted, 5 * RATE);
+        EXPECT_GE(counted, 4 * RATE);
+        const std::vector<std::int16_t> after = play(player.get(), 5);
+        const auto from = straight.begin() + targetSeconds * RATE * 2;
+        EXPECT_TRUE(std::equal(after.begin(), after.end(), from)) << "the 5 s after the seek differ";
+    }
+    player.reset();
+}
+
+}  // namespace
+}  // namespace orv::platform::kss

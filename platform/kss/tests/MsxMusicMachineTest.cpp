@@ -1,0 +1,313 @@
+#include "platform/kss/MsxMusicMachine.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/kss/GmeKssMachine.hpp"
+#include "platform/kss/tests/KssPrograms.hpp"
+#include "shared/music/KssMaker.hpp"
+#include "shared/music/NsfMaker.hpp"
+#include "shared/music/PcmAnalysis.hpp"
+
+namespace orv::platform::kss {
+namespace {
+
+using programs::kssFile;
+using programs::Voice;
+using shared::music::KssChips;
+using shared::music::KssHeader;
+using shared::music::makeKss;
+using shared::music::measurePcm;
+
+constexpr std::int32_t RATE = 48000;
+
+std::vector<std::int16_t> render(KssMachine& machine, std::size_t count) {
+    std::vector<std::int16_t> mono(count);
+    for (std::size_t done = 0; done < count; done += 1024) {
+        machine.calculate(std::span(mono).subspan(done, std::min<std::size_t>(1024, count - done)));
+    }
+    return mono;
+}
+
+std::unique_ptr<MsxMusicMachine> openOurs(const std::vector<std::uint8_t>& file, std::int32_t rate = RATE) {
+    std::string why;
+    std::unique_ptr<MsxMusicMachine> machine = MsxMusicMachine::open(file, rate, why);
+    EXPECT_NE(machine, nullptr) << why;
+    return machine;
+}
+
+struct Reference {
+    const char* name;
+    std::vector<std::uint8_t> file;
+    std::int32_t song;
+    int seconds;
+};
+
+TEST(MsxMusicMachineTest, PlaysLikeTheReferenceEmulatorSecondBySecond) {
+    const std::vector<double> scale{261.63, 329.63, 392.0, 523.25};
+    const std::vector<Reference> cases{
+        {"fixture PSG", makeKss({.frequencyHz = 440.0}), 0, 2},
+        {"fixture KSSX PSG", makeKss({.frequencyHz = 1000.0, .header = KssHeader::KSSX, .songCount = 4}), 2, 2},
+        {"fixture flagged for MSX-MUSIC", makeKss({.frequencyHz = 660.0, .chips = KssChips::PSG_AND_MSX_MUSIC}), 0, 2},
+        {"PSG melody", kssFile(programs::melody(Voice::PSG, scale, 60)), 0, 4},
+        {"SCC melody", kssFile(programs::melody(Voice::SCC, scale, 60)), 0, 4},
+        {"SCC tone, low", kssFile(programs::melody(Voice::SCC, {110.0}, 60)), 0, 2},
+        {"8 KiB banks", kssFile(programs::bankTones(true, 4)), 9, 2},
+        {"16 KiB banks", kssFile(programs::bankTones(false, 0)), 3, 2},
+    };
+    for (const Reference& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<MsxMusicMachine> ours = openOurs(c.file);
+        std::unique_ptr<KssMachine> reference = GmeKssMachine::open(c.file, RATE);
+        ASSERT_NE(ours, nullptr);
+        ASSERT_NE(reference, nullptr);
+        ours->reset(c.song);
+        reference->reset(c.song);
+        for (int second = 0; second < c.seconds; ++second) {
+            SCOPED_TRACE(second);
+            const std::vector<std::int16_t> a = render(*ours, RATE);
+            const std::vector<std::int16_t> b = render(*reference, RATE);
+            // The middle of each second: the notes change at its edges.
+            const auto middle = [](const std::vector<std::int16_t>& pcm) {
+                return std::span(pcm).subspan(RATE / 10, RATE * 8 / 10);
+            };
+            const auto ma = measurePcm(middle(a), 1, RATE);
+            const auto mb = measurePcm(middle(b), 1, RATE);
+            ASSERT_GT(mb.rms, 0.001);
+            EXPECT_NEAR(ma.dominantHz, mb.dominantHz, mb.dominantHz * 0.005);
+            EXPECT_NEAR(20 * std::log10(ma.rms / mb.rms), 0.0, 1.5) << ma.rms << " vs " << mb.rms;
+        }
+        EXPECT_FALSE(ours->stopped());
+    }
+}
+
+TEST(MsxMusicMachineTest, LogsOnceThatFmIsNotEmulated) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> file;
+        long lines;
+    };
+    const std::vector<Case> cases{
+        {"MSX-MUSIC", makeKss({.chips = KssChips::PSG_AND_MSX_MUSIC}), 1},
+        {"MSX-AUDIO", kssFile({.code = {0xC9}, .deviceFlags = 0x08}), 1},
+        {"PSG only", makeKss({}), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<MsxMusicMachine> machine = openOurs(c.file);
+        ASSERT_NE(machine, nullptr);
+        ::testing::internal::CaptureStdout();
+        machine->reset(0);
+        machine->reset(1);
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), c.lines) << log;
+        EXPECT_EQ(log.find("not emulated") != std::string::npos, c.lines == 1) << log;
+    }
+}
+
+TEST(MsxMusicMachineTest, RefusesWhatItCannotPlayWithTheReason) {
+    const std::vector<std::uint8_t> good = kssFile(programs::melody(Voice::PSG, {440.0}, 60));
+    auto patched = [&good](std::size_t at, std::vector<std::uint8_t> bytes) {
+        std::vector<std::uint8_t> file = good;
+        std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
+        return file;
+    };
+    std::vector<std::uint8_t> kssx = kssFile({.kssx = true, .code = {0xC9}});
+    kssx.resize(20);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> file;
+        std::int32_t rate;
+        const char* why;
+    };
+    const std::vector<Case> cases{
+        {"a header of 8 bytes", std::vector<std::uint8_t>(good.begin(), good.begin() + 8), RATE,
+         "The MSX music file's header is cut short"},
+        {"a KSSX extra header cut short", kssx, RATE, "The MSX music file's header is cut short"},
+        {"an NSF file", shared::music::makeNsf({}), RATE, "Not an MSX music file"},
+        {"Sega's chip", patched(0x0F, {0x02}), RATE, "A KSS file for Sega's sound chip, not the MSX's"},
+        {"load address + length past 64 KiB", patched(0x04, {0xF0, 0xFF}), RATE,
+         "The MSX music file loads past the end of the MSX's memory"},
+        {"initial data past the end of the file", patched(0x06, {0x00, 0x10}), RATE, "The MSX music file is cut short"},
+        {"bank numbers past 255", patched(0x0C, {200, 100}), RATE, "The MSX music file numbers its banks past 255"},
+        {"an init address in empty memory", patched(0x08, {0x00, 0x10}), RATE,
+         "The MSX music file starts its music where it has no code"},
+        {"a rate below 1000 Hz", good, 999, "The MSX machine cannot play at this sample rate"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        EXPECT_EQ(MsxMusicMachine::open(c.file, c.rate, why), nullptr);
+        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(MsxMusicMachine::opener(c.file, c.rate), nullptr);
+    }
+    std::string why;
+    EXPECT_NE(MsxMusicMachine::open(good, RATE, why), nullptr);
+}
+
+TEST(MsxMusicMachineTest, StopsADriverThatHaltsOrNeverReturns) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> file;
+        double stopsBySeconds;
+        double notBeforeSeconds;
+    };
+    const std::vector<Case> cases{
+        {"init loops forever: stopped after two seconds of machine time", kssFile(programs::neverReturns()), 2.1, 1.9},
+        {"play halts with interrupts off", kssFile(programs::haltsWithInterruptsOff()), 0.1, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<MsxMusicMachine> machine = openOurs(c.file);
+        ASSERT_NE(machine, nullptr);
+        machine->reset(0);
+        double stoppedAt = -1;
+        for (int chunk = 0; chunk < 300 && stoppedAt < 0; ++chunk) {
+            render(*machine, RATE / 100);
+            if (machine->stopped()) {
+                stoppedAt = (chunk + 1) / 100.0;
+            }
+        }
+        EXPECT_GT(stoppedAt, c.notBeforeSeconds);
+        EXPECT_LE(stoppedAt, c.stopsBySeconds);
+        render(*machine, RATE);  // a stopped machine still renders
+        machine->reset(0);
+        EXPECT_FALSE(machine->stopped()) << "a reset starts the song again";
+    }
+}
+
+TEST(MsxMusicMachineTest, EachSongPlaysTheToneOfItsBankAndABankPastTheFileIsEmpty) {
+    for (bool eightKiB : {true, false}) {
+        SCOPED_TRACE(eightKiB ? "8 KiB banks" : "16 KiB banks");
+        const std::vector<std::uint8_t> file = kssFile(programs::bankTones(eightKiB, 4));
+        std::unique_ptr<MsxMusicMachine> machine = openOurs(file);
+        ASSERT_NE(machine, nullptr);
+        for (int song = 0; song < 17; ++song) {
+            SCOPED_TRACE(song);
+            machine->reset(song);
+            render(*machine, RATE / 10);
+            const auto m = measurePcm(render(*machine, RATE / 2), 1, RATE);
+            // Song 16 selects bank 20 of a file with banks 4..19: the empty bank reads 0xFF, period 0x0FFF.
+            const double hz = song < 16 ? programs::bankHz(song) : MsxMusicMachine::CPU_HZ / 2.0 / (16 * 4095);
+            EXPECT_NEAR(m.dominantHz, hz, hz * 0.005);
+        }
+    }
+}
+
+TEST(MsxMusicMachineTest, TheMapperShowsBanksRamAndTheEmptyBank) {
+    const std::vector<std::uint8_t> file = kssFile(programs::bankTones(true, 4));
+    std::string why;
+    const std::optional<kss::KssHeader> header = kss::KssHeader::read(file, why);
+    ASSERT_TRUE(header);
+    KssMapper mapper(*header, file);
+    mapper.reset();
+    EXPECT_EQ(mapper.read(0x0093), 0xC3) << "the BIOS jump to WRTPSG";
+    mapper.write(0x8000, 0x42);
+    EXPECT_EQ(mapper.read(0x8000), 0x42) << "before any selection the window shows RAM";
+    const std::uint16_t period5 = programs::periodFor(Voice::PSG, programs::bankHz(5));
+    struct Case {
+        std::uint16_t selectAt;
+        std::uint8_t bank;
+        std::uint16_t readAt;
+        int expected;
+    };
+    for (const Case& c :
+         {Case{0x9000, 9, 0x8000, period5 & 0xFF}, Case{0xB000, 9, 0xA000, period5 & 0xFF},
+          Case{0x9000, 3, 0x8000, 0xFF}, Case{0x9000, 20, 0x8000, 0xFF}, Case{0xB000, 255, 0xBFFF, 0xFF}}) {
+        SCOPED_TRACE(c.bank);
+        mapper.write(c.selectAt, c.bank);
+        EXPECT_EQ(mapper.read(c.readAt), c.expected);
+    }
+    mapper.write(0x9000, 9);
+    mapper.write(0x8000, 0x00);
+    EXPECT_EQ(mapper.read(0x8000), period5 & 0xFF) << "a ROM bank ignores writes";
+    EXPECT_EQ(mapper.read(0x4000), file[16]) << "the initial data is loaded";
+}
+
+// A state taken at `at` seconds, with the machine and a twin left there.
+struct SavedRun {
+    std::unique_ptr<MsxMusicMachine> machine;
+    std::unique_ptr<MsxMusicMachine> twin;
+    std::vector<std::uint8_t> state;
+};
+
+SavedRun runAndSave(const std::vector<std::uint8_t>& file, double at) {
+    SavedRun run{openOurs(file), openOurs(file), {}};
+    run.machine->reset(0);
+    run.twin->reset(0);
+    render(*run.machine, static_cast<std::size_t>(at * RATE));
+    render(*run.twin, static_cast<std::size_t>(at * RATE));
+    run.state.resize(static_cast<std::size_t>(run.machine->stateSize()));
+    run.machine->saveState(run.state);
+    return run;
+}
+
+TEST(MsxMusicMachineTest, ALoadedStateGoesOnSampleForSample) {
+    for (Voice voice : {Voice::PSG, Voice::SCC, Voice::SCC_PLUS}) {
+        SCOPED_TRACE(static_cast<int>(voice));
+        const std::vector<std::uint8_t> file = kssFile(programs::melody(voice, {300, 400, 500, 600, 700}, 7));
+        SavedRun run = runAndSave(file, 1.3);
+        const std::vector<std::int16_t> first = render(*run.machine, 10 * RATE);
+        run.machine->loadState(run.state);
+        EXPECT_EQ(render(*run.machine, 10 * RATE), first);
+        EXPECT_GT(measurePcm(first, 1, RATE).rms, 0.01);
+    }
+}
+
+TEST(MsxMusicMachineTest, TheStateSizeIsFixedForAFile) {
+    const std::vector<std::uint8_t> file = kssFile(programs::melody(Voice::SCC, {300, 400}, 7));
+    std::unique_ptr<MsxMusicMachine> machine = openOurs(file);
+    const std::int32_t size = machine->stateSize();
+    EXPECT_GT(size, 0x10000) << "the RAM is in it";
+    machine->reset(3);
+    render(*machine, RATE);
+    EXPECT_EQ(machine->stateSize(), size);
+    EXPECT_EQ(openOurs(kssFile(programs::bankTones(false, 0)))->stateSize(), size)
+        << "the file's own banks are not saved";
+}
+
+TEST(MsxMusicMachineTest, AShortOrForeignBlockRestoresOnlyWhatItCovers) {
+    const std::vector<std::uint8_t> file = kssFile(programs::melody(Voice::SCC, {300, 400, 500, 600, 700}, 7));
+    const std::vector<std::uint8_t> other = kssFile(programs::melody(Voice::PSG, {300, 400, 500, 600, 700}, 7));
+    const std::size_t full = runAndSave(file, 1.0).state.size();
+    struct Case {
+        const char* name;
+        std::size_t length;   // of the saved block
+        bool foreign;         // saved by a machine on another file
+        const char* outcome;  // "unchanged": plays on as if nothing was loaded; "restored": as the full state
+    };
+    const std::vector<Case> cases{
+        {"empty block", 0, false, "unchanged"},
+        {"cut inside the header", 10, false, "unchanged"},
+        {"a block of another file", full, true, "unchanged"},
+        {"the whole block", full, false, "restored"},
+        {"cut inside the last RAM bank, which holds nothing that changes", full - 1, false, "restored"},
+        {"cut after the chips", full / 4, false, "partly"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SavedRun run = runAndSave(file, 1.0);
+        const std::vector<std::int16_t> expected = render(*run.machine, 3 * RATE);
+        render(*run.twin, 2 * RATE);  // the twin is now one second ahead of the saved state
+        std::vector<std::uint8_t> block = c.foreign ? runAndSave(other, 1.0).state : run.state;
+        block.resize(c.length);
+        SavedRun reference = runAndSave(file, 3.0);
+        run.twin->loadState(block);
+        const std::vector<std::int16_t> after = render(*run.twin, 3 * RATE);
+        const std::string outcome = c.outcome;
+        if (outcome == "unchanged") {
+            EXPECT_EQ(after, render(*reference.machine, 3 * RATE));
+        } else if (outcome == "restored") {
+            EXPECT_EQ(after, expected);
+        } else {
+            EXPECT_GT(measurePcm(after, 1, RATE).rms, 0.01);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace orv::platform::kss

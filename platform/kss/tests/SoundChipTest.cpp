@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/kss/BandLimitedSynth.hpp"
+#include "platform/kss/MsxMusicMachine.hpp"
+#include "platform/kss/Psg.hpp"
+#include "platform/kss/Scc.hpp"
+#include "shared/music/PcmAnalysis.hpp"
+
+namespace orv::platform::kss {
+namespace {
+
+using shared::music::measurePcm;
+
+constexpr std::int64_t CPU_HZ = MsxMusicMachine::CPU_HZ;
+constexpr std::int32_t RATE = 48000;
+constexpr std::int64_t TICKS_PER_SECOND = CPU_HZ / Psg::CLOCKS_PER_TICK;
+
+// Runs `run(clock)` block by block for `seconds` and gives the samples.
+std::vector<std::int16_t> render(BandLimitedSynth& synth, double seconds,
+                                 const std::function<void(std::int64_t)>& run) {
+    std::vector<std::int16_t> out(static_cast<std::size_t>(seconds * RATE));
+    for (std::size_t done = 0; done < out.size(); done += 1000) {
+        const auto count = static_cast<std::int32_t>(std::min<std::size_t>(1000, out.size() - done));
+        synth.begin(count);
+        run(synth.clockOfSample(synth.state().samples + count));
+        synth.finish(std::span(out).subspan(done, static_cast<std::size_t>(count)));
+    }
+    return out;
+}
+
+struct PsgRig {
+    Psg psg;
+    BandLimitedSynth synth{RATE};
+    PsgRig() {
+        psg.reset();
+        synth.begin(RATE);  // room for the deltas of writes made before a render
+    }
+    void write(std::uint8_t reg, std::uint8_t value) {
+        psg.selectRegister(reg);
+        psg.writeData(value, 0, synth);
+    }
+    // Advances the counters by `ticks` tone ticks.
+    void ticks(std::int64_t count) { psg.run(psg.state().nextTick + count * Psg::CLOCKS_PER_TICK, synth); }
+};
+
+TEST(PsgTest, ToneSoundsAtClockOverSixteenTimesThePeriod) {
+    for (int period : {1, 2, 254, 1000, 4095}) {
+        SCOPED_TRACE(period);
+        PsgRig rig;
+        rig.write(0, static_cast<std::uint8_t>(period));
+        rig.write(1, static_cast<std::uint8_t>(period >> 8));
+        rig.write(7, 0xBE);
+        rig.write(8, 15);
+        const double expectedHz = CPU_HZ / 2.0 / (16.0 * period);
+        int flips = 0;
+        std::uint8_t last = rig.psg.state().toneOutput[0];
+        for (std::int64_t t = 0; t < TICKS_PER_SECOND; ++t) {
+            rig.ticks(1);
+            flips += rig.psg.state().toneOutput[0] != last ? 1 : 0;
+            last = rig.psg.state().toneOutput[0];
+        }
+        EXPECT_NEAR(flips / 2.0, expectedHz, expectedHz * 0.002 + 1);
+        if (expectedHz < RATE / 2.5) {
+            PsgRig audible;
+            audible.write(0, static_cast<std::uint8_t>(period));
+            audible.write(1, static_cast<std::uint8_t>(period >> 8));
+            audible.write(7, 0xBE);
+            audible.write(8, 15);
+            const auto pcm = render(audible.synth, 1.0, [&](std::int64_t c) { audible.psg.run(c, audible.synth); });
+            EXPECT_NEAR(measurePcm(pcm, 1, RATE).dominantHz, expectedHz, expectedHz * 0.005);
+        }
+    }
+}
+
+TEST(PsgTest, AToneAboveHearingIsFilteredNotFoldedBack) {
+    PsgRig rig;
+    rig.write(0, 1);  // 111,860 Hz
+    rig.write(7, 0xBE);
+    rig.write(8, 15);
+    const auto pcm = render(rig.synth, 0.5, [&](std::int64_t c) { rig.psg.run(c, rig.synth); });
+    EXPECT_LT(measurePcm(std::span(pcm).subspan(RATE / 10), 1, RATE).rms, 0.01);
+}
+
+TEST(PsgTest, NoiseShiftsAtItsPeriodThroughAllOfItsSeventeenBitSequence) {
+    for (int period : {0, 1, 16, 31}) {
+        SCOPED_TRACE(period);
+        PsgRig rig;
+        rig.write(6, static_cast<std::uint8_t>(period));
+        int shifts = 0;
+        std::uint32_t last = rig.psg.state().noiseShift;
+        for (std::int64_t t = 0; t < TICKS_PER_SECOND; ++t) {
+            rig.ticks(1);
+            shifts += rig.psg.state().noiseShift != last ? 1 : 0;
+            last = rig.psg.state().noiseShift;
+        }
+        const double expected = static_cast<double>(TICKS_PER_SECOND) / 2 / std::max(period, 1);
+        EXPECT_NEAR(shifts, expected, expected * 0.002 + 1);
+    }
+    PsgRig rig;
+    rig.write(6, 1);
+    const std::uint32_t start = rig.psg.state().noiseShift;
+    int length = 0;
+    do {
+        rig.ticks(2);
+        ++length;
+    } while (rig.psg.state().noiseShift != start && length < 200000);
+    EXPECT_EQ(length, (1 << 17) - 1);
+}
+
+TEST(PsgTest, CountersRunAheadInOneGoEndWhereTickingOneByOneEnds) {
+    // Volumes 0 (nothing heard) let a run skip whole stretches; volume 15 makes it stop at every event.
+    for (int volume : {0, 15}) {
+        SCOPED_TRACE(volume);
+        auto setUp = [volume](PsgRig& rig) {
+            for (const auto& [reg, value] : std::vector<std::pair<int, int>>{
+                     {0, 7}, {2, 0x34}, {3, 1}, {5, 0x0F}, {6, 3}, {7, 0x30}, {11, 5}, {13, 0x0E}, {8, volume}}) {
+                rig.write(static_cast<std::uint8_t>(reg), static_cast<std::uint8_t>(value));
+            }
+        };
+        PsgRig stepped;
+        PsgRig leaping;
+        setUp(stepped);
+        setUp(leaping);
+        for (int i = 0; i < 100000; ++i) {
+            stepped.ticks(1);
+        }
+        leaping.ticks(99999);
+        leaping.ticks(1);
+        EXPECT_EQ(leaping.psg.state(), stepped.psg.state());
+    }
+}
+
+// The first three ramps of every envelope shape: '\' falls 15..0, '/' rises 0..15, '_' holds 0, '^' holds 15.
+TEST(PsgTest, EveryEnvelopeShapeFollowsItsFirstThreePeriods) {
+    const std::vector<std::string> shapes{"\\__",   "\\__", "\\__",  "\\__", "/__", "/__", "/__",  "/__",
+                                          "\\\\\\", "\\__", "\\/\\", "\\^^", "///", "/^^", "/\\/", "/__"};
+    for (int shape = 0; shape < 16; ++shape) {
+        SCOPED_TRACE(shape);
+        PsgRig rig;
+        rig.write(11, 3);  // one step every 3 envelope ticks
+        rig.write(12, 0);
+        rig.write(13, static_cast<std::uint8_t>(shape));
+        std::vector<int> levels;
+        std::vector<int> expected;
+        for (char ramp : shapes[static_cast<std::size_t>(shape)]) {
+            for (int i = 0; i < 16; ++i) {
+                expected.push_back(ramp == '\\' ? 15 - i : ramp == '/' ? i : ramp == '^' ? 15 : 0);
+                levels.push_back(rig.psg.state().envelopeLevel);
+                rig.ticks(6);
+            }
+        }
+        EXPECT_EQ(levels, expected);
+    }
+}
+
+TEST(PsgTest, TheVolumeTableRisesAboutThreeDecibelsAStep) {
+    EXPECT_EQ(Psg::amplitude(0), 0);
+    EXPECT_EQ(Psg::amplitude(15), Psg::FULL_SCALE);
+    for (int v = 2; v < 16; ++v) {
+        const double ratio = static_cast<double>(Psg::amplitude(v)) / Psg::amplitude(v - 1);
+        EXPECT_GT(ratio, 1.3) << v;
+        EXPECT_LT(ratio, 1.5) << v;
+    }
+    EXPECT_GT(Psg::amplitude(1), 0);
+    // With tone and noise off a channel outputs its volume itself: how drivers play samples.
+    PsgRig rig;
+    rig.write(7, 0xFF);
+    for (int v : {15, 7, 0, 12}) {
+        rig.write(9, static_cast<std::uint8_t>(v));
+        EXPECT_EQ(rig.psg.state().output, Psg::amplitude(v));
+    }
+}
+
+TEST(PsgTest, RegistersReadBackMaskedToTheirWidth) {
+    PsgRig rig;
+    for (int reg = 0; reg < 14; ++reg) {
+        rig.write(static_cast<std::uint8_t>(reg), 0xFF);
+    }
+    const std::vector<int> widths{0xFF, 0x0F, 0xFF, 0x0F, 0xFF, 0x0F, 0x1F, 0xFF, 0x1F, 0x1F, 0x1F, 0xFF, 0xFF, 0x0F};
+    for (int reg = 0; reg < 14; ++reg) {
+        rig.psg.selectRegister(static_cast<std::uint8_t>(reg));
+        EXPECT_EQ(rig.psg.readData(), widths[static_cast<std::size_t>(reg)]) << reg;
+    }
+}
+
+struct SccRig {
+    Scc scc;
+    BandLimitedSynth synth{RATE};
+    SccRig() {
+        scc.reset();
+        synth.begin(RATE);
+    }
+    void scc1(std::uint8_t offset, std::uint8_t value) { scc.writeScc(offset, value, 0, synth); }
+    void sccPlus(std::uint8_t offset, std::uint8_t value) { scc.writeSccPlus(offset, value, 0, synth); }
+    shared::music::PcmMeasure measure() {
+        const auto pcm = render(synth, 0.6, [&](std::int64_t c) { scc.run(c, synth); });
+        return measurePcm(std::span(pcm).subspan(RATE / 10), 1, RATE);
+    }
+};
+
+std::uint8_t sine(int i) {
+    return static_cast<std::uint8_t>(std::lround(120 * std::sin(2 * 3.14159265358979 * i / 32)));
+}
+
+TEST(SccTest, AWrittenWavePlaysAtClockOverThirtyTwoTimesThePeriodPlusOne) {
+    for (int period : {31, 253, 1000, 4095}) {
+        SCOPED_TRACE(period);
+        SccRig rig;
+        for (int i = 0; i < 32; ++i) {
+            rig.scc1(static_cast<std::uint8_t>(0x20 + i), sine(i));  // channel 2
+        }
+        rig.scc1(0x82, static_cast<std::uint8_t>(period));
+        rig.scc1(0x83, static_cast<std::uint8_t>(period >> 8));
+        rig.scc1(0x8B, 15);
+        rig.scc1(0x8F, 0x02);
+        const double expectedHz = CPU_HZ / (32.0 * (period + 1));
+        const auto m = rig.measure();
+        EXPECT_NEAR(m.dominantHz, expectedHz, expectedHz * 0.005);
+        EXPECT_GT(m.rms, 0.05);
+    }
+}
+
+TEST(SccTest, ChannelsFourAndFiveShareAWaveInSccModeAndNotInSccIMode) {
+    struct Case {
+        const char* name;
+        bool plusWindow;      // waves written through the SCC-I window
+        std::uint8_t enable;  // channel mask
+        bool expectTone;
+    };
+    const std::vector<Case> cases{
+        {"SCC: the fifth channel plays the fourth's wave", false, 0x10, true},
+        {"SCC-I: the fifth channel has its own, silent wave", true, 0x10, false},
+        {"SCC-I: the fourth channel plays its wave", true, 0x08, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SccRig rig;
+        for (int i = 0; i < 32; ++i) {
+            if (c.plusWindow) {
+                rig.sccPlus(static_cast<std::uint8_t>(0x60 + i), sine(i));
+            } else {
+                rig.scc1(static_cast<std::uint8_t>(0x60 + i), sine(i));
+            }
+        }
+        const std::uint8_t control = c.plusWindow ? 0xA0 : 0x80;
+        auto write = [&](std::uint8_t offset, std::uint8_t value) {
+            c.plusWindow ? rig.sccPlus(offset, value) : rig.scc1(offset, value);
+        };
+        write(static_cast<std::uint8_t>(control + 6), 200);  // channel 4: 556 Hz
+        write(static_cast<std::uint8_t>(control + 8), 100);  // channel 5: 1107 Hz
+        write(static_cast<std::uint8_t>(control + 0x0D), 15);
+        write(static_cast<std::uint8_t>(control + 0x0E), 15);
+        write(static_cast<std::uint8_t>(control + 0x0F), c.enable);
+        const auto m = rig.measure();
+        if (c.expectTone) {
+            const double hz = CPU_HZ / (32.0 * ((c.enable == 0x10 ? 100 : 200) + 1));
+            EXPECT_NEAR(m.dominantHz, hz, hz * 0.005);
+        } else {
+            EXPECT_LT(m.rms, 0.001);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace orv::platform::kss
