@@ -1,3 +1,4 @@
+#include "core/designsystem/theme/OrvelFontStyle.hpp"
 #include "ui/text/FontFace.hpp"
 
 #include "platform/files/PosixFileSystem.hpp"
@@ -21,87 +22,15 @@ FontFace load(const std::filesystem::path& file) {
     return FontFace(file.filename().string(), orv::platform::files::PosixFileSystem().read(file, 64u << 20));
 }
 
-using Ranges = std::vector<std::pair<char32_t, char32_t>>;
-
-// Every selectable style's font file and the characters it must draw besides A-Z, a-z and 0-9.
-struct StyleCoverage {
-    const char* file;
-    Ranges further;
-};
-
-const std::vector<StyleCoverage> STYLES{
-    {"chrono_trigger.ttf",
-     {{0x21, 0x2F}, {0x3A, 0x40}, {0x5B, 0x60}, {0x7B, 0x7E}, {0x2018, 0x2019}, {0x201C, 0x201D}}},
-    {"sixtek_black.ttf",
-     {{0x21, 0x23},
-      {0x25, 0x25},
-      {0x27, 0x2F},
-      {0x3A, 0x3F},
-      {0x5B, 0x5D},
-      {0x5F, 0x60},
-      {0x7B, 0x7E},
-      {0xA1, 0xA1},
-      {0xAB, 0xAB},
-      {0xBB, 0xBB},
-      {0xBF, 0xBF},
-      {0xD7, 0xD7},
-      {0x2018, 0x2019},
-      {0x201C, 0x201D},
-      {0x2025, 0x2026}}},
-    {"return_of_ganon.ttf",
-     {{0x21, 0x22},
-      {0x27, 0x29},
-      {0x2C, 0x2E},
-      {0x3A, 0x3B},
-      {0x3D, 0x3D},
-      {0x3F, 0x3F},
-      {0x5B, 0x5B},
-      {0x5D, 0x5D},
-      {0x2010, 0x2010},
-      {0x2018, 0x2019},
-      {0x201C, 0x201D},
-      {0x2026, 0x2026}}},
-    {"megaman_2.ttf",
-     {{0x21, 0x21},
-      {0x24, 0x24},
-      {0x27, 0x27},
-      {0x2C, 0x2F},
-      {0x3A, 0x3B},
-      {0x3D, 0x3D},
-      {0x3F, 0x3F},
-      {0x5C, 0x5C},
-      {0x5F, 0x5F},
-      {0x2018, 0x2019}}},
-    {"manaspace.ttf",
-     {{0x21, 0x29},
-      {0x2B, 0x2F},
-      {0x3A, 0x3B},
-      {0x3D, 0x3D},
-      {0x3F, 0x40},
-      {0x5B, 0x5D},
-      {0x5F, 0x5F},
-      {0x7B, 0x7D},
-      {0x2010, 0x2010},
-      {0x2018, 0x2019},
-      {0x201C, 0x201D}}},
-    {"super_mario_bros_nes.ttf",
-     {{0x21, 0x2F},     {0x3A, 0x40},     {0x5B, 0x60},     {0x7B, 0x7E},     {0xA1, 0xA1},     {0xA9, 0xA9},
-      {0xAB, 0xAB},     {0xAE, 0xAE},     {0xB0, 0xB0},     {0xB7, 0xB7},     {0xBB, 0xBB},     {0xBF, 0xCF},
-      {0xD1, 0xDD},     {0xDF, 0xEF},     {0xF1, 0xFD},     {0xFF, 0x101},    {0x112, 0x113},   {0x12A, 0x12B},
-      {0x14C, 0x14D},   {0x152, 0x153},   {0x16A, 0x16B},   {0x178, 0x178},   {0x2010, 0x2010}, {0x2013, 0x2014},
-      {0x2018, 0x2019}, {0x201C, 0x201D}, {0x2022, 0x2022}, {0x2026, 0x2026}, {0x2122, 0x2122}, {0x2190, 0x2193},
-      {0x2605, 0x2606}, {0x2665, 0x2665}, {0x266A, 0x266A}}},
-};
-
+// Every selectable style's font file draws every character the style claims to draw.
 TEST(FontBundleTest, EveryCoverageCharacterOfEveryStyleHasAGlyph) {
-    for (const StyleCoverage& style : STYLES) {
-        const FontFace face = load(DESIGN / style.file);
-        Ranges ranges = style.further;
-        ranges.insert(ranges.end(), {{'A', 'Z'}, {'a', 'z'}, {'0', '9'}});
-        for (const auto& [first, last] : ranges) {
-            for (char32_t c = first; c <= last; ++c) {
-                EXPECT_TRUE(face.hasGlyph(c)) << style.file << " lacks U+" << std::hex << static_cast<unsigned>(c);
-            }
+    using orv::core::designsystem::theme::OrvelFontStyle;
+    for (const OrvelFontStyle* style :
+         {&OrvelFontStyle::Chrono(), &OrvelFontStyle::FantasyVI(), &OrvelFontStyle::ToThePast(),
+          &OrvelFontStyle::RobotMaster(), &OrvelFontStyle::Mana(), &OrvelFontStyle::Bros1()}) {
+        const FontFace face = load(DESIGN.parent_path() / *style->fontPath());
+        for (const char16_t c : style->coverage()) {
+            EXPECT_TRUE(face.hasGlyph(c)) << *style->fontPath() << " lacks U+" << std::hex << static_cast<unsigned>(c);
         }
     }
 }
