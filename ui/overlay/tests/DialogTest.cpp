@@ -165,6 +165,8 @@ TEST(DialogTest, openingLeavesTheListBelowUnmeasuredAndAChangeBelowIsRedrawnUnde
     tester.waitForIdle();
     // Only the dialog's own nodes measured: the scrim, the content holder and its box (and the layer root).
     EXPECT_LE(tester.measureCount() - measured, 4u);
+    // A dialog standing idle asks for no frame.
+    EXPECT_FALSE(tester.scene().needsFrame());
 
     rowColor.setValue(Color::rgba(0, 255, 0));
     tester.waitForIdle();
