@@ -67,6 +67,13 @@ PointerEvent localized(const PointerInputEvent& input, const PointerInputChange&
 
 std::vector<std::shared_ptr<detail::PointerInputScopeData>> PointerInputDispatcher::hitTest(Offset position) const {
     std::vector<std::shared_ptr<detail::PointerInputScopeData>> out;
+    // The topmost layer with a hit takes the press (a modal one covers the window); else the main content.
+    const auto& layers = scene_.layers();
+    for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
+        hitNode(**layer, {}, NO_CLIP, position, out);
+        if (!out.empty())
+            return out;
+    }
     if (scene_.root())
         hitNode(*scene_.root(), {}, NO_CLIP, position, out);
     return out;

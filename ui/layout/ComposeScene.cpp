@@ -40,11 +40,16 @@ void ComposeScene::setContent(std::function<void()> content) {
     composition_->setContent([this] {
         auto& root = *root_;
         root.reuse(Modifier(), rootPolicy_);
+        pendingLayers_.clear();
         {
             detail::NodeParentScope scope(root, options_.density);
-            runtime::CompositionLocalProvider({LocalDensity.provides(options_.density)}, content_);
+            runtime::CompositionLocalProvider(
+                {LocalDensity.provides(options_.density), LocalLayerHost.provides(static_cast<LayerHost*>(this))},
+                content_);
         }
         root.finishComposition();
+        layers_ = std::move(pendingLayers_);
+        pendingLayers_.clear();
     });
 }
 
@@ -100,6 +105,10 @@ bool ComposeScene::render(int64_t frameTimeMs) {
             composition_->observe(runtime::Phase::LAYOUT, [this] { measureAndPlace(); });
             reportSizes(*root_);
             reportGlobalPositions(*root_);
+            for (const auto& layer : layers_) {
+                reportSizes(*layer);
+                reportGlobalPositions(*layer);
+            }
             work = true;
             laidOut = true;
         }
@@ -109,6 +118,8 @@ bool ComposeScene::render(int64_t frameTimeMs) {
     if (laidOut) {
         std::vector<std::shared_ptr<ElementState>> ancestors;
         attachElements(*root_, {}, ancestors);
+        for (const auto& layer : layers_)
+            attachElements(*layer, {}, ancestors);
     }
     bool drew = false;
     if (composition_->isInvalid(runtime::Phase::DRAW)) {
@@ -124,6 +135,13 @@ void ComposeScene::measureAndPlace() {
     root_->outer().measure(unit::Constraints{0, options_.width, 0, options_.height});
     PlacementScope at;
     at.place(root_->outer(), 0, 0);
+    // Layers after the main content (a popup reads where its anchor is); each fills the window.
+    unit::Constraints window{options_.width, options_.width, options_.height, options_.height};
+    for (const auto& layer : layers_) {
+        layer->forgetMeasurement();
+        layer->outer().measure(window);
+        at.place(layer->outer(), 0, 0);
+    }
 }
 
 void ComposeScene::draw(bool full) {
@@ -134,7 +152,7 @@ void ComposeScene::draw(bool full) {
     unit::IntRect whole{0, 0, canvas_->width(), canvas_->height()};
     if (full || !damage) {
         canvas_->clear(options_.background);
-        root_->outer().draw(*canvas_, options_.density);
+        drawTree();
         lastDamage_ = whole;
         return;
     }
@@ -145,8 +163,14 @@ void ComposeScene::draw(bool full) {
     canvas_->save();
     canvas_->clipRect(lastDamage_);
     canvas_->clear(options_.background, lastDamage_);
-    root_->outer().draw(*canvas_, options_.density);
+    drawTree();
     canvas_->restore();
+}
+
+void ComposeScene::drawTree() {
+    root_->outer().draw(*canvas_, options_.density);
+    for (const auto& layer : layers_)
+        layer->outer().draw(*canvas_, options_.density);
 }
 
 namespace {
@@ -277,6 +301,8 @@ std::optional<unit::IntRect> ComposeScene::findDamage() {
     seen.reserve(drawnNodes_.size());
     DamageWalk walk{frame_, seen};
     walk.visit(*root_, {}, true);
+    for (const auto& layer : layers_)
+        walk.visit(*layer, {}, true);
     // Nodes that left the tree: what they painted is damaged.
     for (const auto& memory : drawnNodes_) {
         if (memory->drawn.frame == frame_)
@@ -300,10 +326,41 @@ uint64_t countMeasures(const LayoutNode& node) {
         n += countMeasures(*child);
     return n;
 }
+
+bool findBounds(const LayoutNode& node, const LayoutNode& target, unit::IntOffset parentOrigin,
+                std::optional<unit::IntRect>& found) {
+    unit::IntOffset origin = parentOrigin + node.outer().position();
+    if (&node == &target) {
+        found = unit::IntRect::of(origin, node.outer().size());
+        return true;
+    }
+    unit::IntOffset inner = parentOrigin;
+    for (const auto& coordinator : node.coordinators())
+        inner = inner + coordinator->position();
+    for (const auto& child : node.children()) {
+        if (findBounds(*child, target, inner, found))
+            return true;
+    }
+    return false;
+}
 }  // namespace
 
 uint64_t ComposeScene::measureCount() const {
-    return root_ ? countMeasures(*root_) : 0;
+    uint64_t n = root_ ? countMeasures(*root_) : 0;
+    for (const auto& layer : layers_)
+        n += countMeasures(*layer);
+    return n;
+}
+
+std::optional<unit::IntRect> ComposeScene::boundsInWindow(const LayoutNode& node) const {
+    std::optional<unit::IntRect> found;
+    if (root_ && findBounds(*root_, node, {}, found))
+        return found;
+    for (const auto& layer : layers_) {
+        if (findBounds(*layer, node, {}, found))
+            return found;
+    }
+    return std::nullopt;
 }
 
 void ComposeScene::reportSizes(const LayoutNode& node) {

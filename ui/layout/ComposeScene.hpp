@@ -8,6 +8,7 @@
 
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "ui/graphics/Canvas.hpp"
+#include "ui/layout/LayerHost.hpp"
 #include "ui/layout/LayoutNode.hpp"
 #include "ui/runtime/Composition.hpp"
 #include "ui/runtime/CompositionLocal.hpp"
@@ -30,10 +31,10 @@ struct SceneOptions {
 // out again; a drawing-only change redraws. An idle scene does nothing. The content gets loose constraints of the
 // scene's size.
 // Thread affinity: the main thread (the dispatcher's).
-class ComposeScene {
+class ComposeScene final : public LayerHost {
   public:
     ComposeScene(std::shared_ptr<platform::concurrent::MainDispatcher> main, SceneOptions options);
-    ~ComposeScene();
+    ~ComposeScene() override;
 
     void setContent(std::function<void()> content);
     void resize(int width, int height);
@@ -49,6 +50,11 @@ class ComposeScene {
 
     const graphics::Canvas& canvas() const { return *canvas_; }
     const LayoutNode* root() const { return root_.get(); }
+    // The overlay roots of the last composition, lowest first (all above root()).
+    const std::vector<std::shared_ptr<LayoutNode>>& layers() const { return layers_; }
+    void addLayer(std::shared_ptr<LayoutNode> layer) override { pendingLayers_.push_back(std::move(layer)); }
+    std::optional<unit::IntRect> boundsInWindow(const LayoutNode& node) const override;
+    unit::IntSize windowSize() const override { return {options_.width, options_.height}; }
     runtime::Composition& composition() { return *composition_; }
     const unit::Density& density() const { return options_.density; }
     uint64_t layoutCount() const { return layouts_; }
@@ -62,6 +68,7 @@ class ComposeScene {
     void rebuild();
     void measureAndPlace();
     void draw(bool full);
+    void drawTree();
     // Records what each node looks like now and returns the area that differs from the last picture, or nullopt
     // when only a full redraw is safe.
     std::optional<unit::IntRect> findDamage();
@@ -74,6 +81,8 @@ class ComposeScene {
     std::function<void()> content_;
     std::shared_ptr<MeasurePolicy> rootPolicy_;
     std::unique_ptr<LayoutNode> root_;
+    std::vector<std::shared_ptr<LayoutNode>> layers_;
+    std::vector<std::shared_ptr<LayoutNode>> pendingLayers_;
     std::unique_ptr<graphics::Canvas> canvas_;
     std::unique_ptr<runtime::Composition> composition_;
     bool layoutNeeded_ = false;

@@ -96,6 +96,9 @@ NodeParentScope::~NodeParentScope() {
 unit::Density currentDensity() {
     return density;
 }
+LayoutNode* currentParentNode() {
+    return currentParent;
+}
 }  // namespace detail
 
 void Layout(const Modifier& modifier, std::shared_ptr<MeasurePolicy> policy, const Content& content, const Site& site) {
@@ -132,8 +135,12 @@ void Layout(const Modifier& modifier, std::shared_ptr<MeasurePolicy> policy, con
     node.finishComposition();
 }
 
+std::shared_ptr<MeasurePolicy> measurePolicyOf(MeasureFunction measure) {
+    return std::make_shared<FunctionPolicy>(std::move(measure));
+}
+
 void Layout(const Modifier& modifier, MeasureFunction measure, const Content& content, const Site& site) {
-    Layout(modifier, std::make_shared<FunctionPolicy>(std::move(measure)), content, site);
+    Layout(modifier, measurePolicyOf(std::move(measure)), content, site);
 }
 
 // Intrinsics by measuring: the size under the other dimension given and this one unbounded.

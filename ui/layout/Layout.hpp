@@ -15,6 +15,8 @@ using runtime::Site;
 // ComposeScene's content (StateError otherwise).
 void Layout(const Modifier& modifier, std::shared_ptr<MeasurePolicy> policy, const Content& content,
             const Site& site = Site::current());
+// A measure policy made of a measure function (intrinsics are approximated by measuring).
+std::shared_ptr<MeasurePolicy> measurePolicyOf(MeasureFunction measure);
 // A custom layout from a measure function (intrinsics are approximated by measuring).
 void Layout(const Modifier& modifier, MeasureFunction measure, const Content& content = {},
             const Site& site = Site::current());
@@ -34,6 +36,8 @@ class NodeParentScope {
     runtime::EmitTarget previousTarget_;
 };
 unit::Density currentDensity();
+// The node now being composed that emitted nodes go under (nullptr outside a scene's content).
+LayoutNode* currentParentNode();
 }  // namespace detail
 
 }  // namespace orv::ui::layout

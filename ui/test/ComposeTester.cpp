@@ -107,6 +107,8 @@ std::vector<SemanticsNodeInfo> ComposeTester::semanticsNodes() const {
     std::vector<SemanticsNodeInfo> out;
     if (scene_->root())
         collect(*scene_->root(), {}, out);
+    for (const auto& layer : scene_->layers())
+        collect(*layer, {}, out);
     return out;
 }
 
@@ -149,7 +151,18 @@ SemanticsNodeInfo ComposeTester::onNodeWithText(const std::string& text, TextMat
 std::vector<semantics::SemanticsNode> ComposeTester::semanticsTree(semantics::TreeMode mode) const {
     if (!scene_->root())
         return {};
-    return semantics::buildSemanticsTree(*scene_->root(), mode);
+    // The layers' trees follow the main one, their ids moved past it.
+    auto tree = semantics::buildSemanticsTree(*scene_->root(), mode);
+    for (const auto& layer : scene_->layers()) {
+        int base = static_cast<int>(tree.size());
+        for (auto node : semantics::buildSemanticsTree(*layer, mode)) {
+            node.id += base;
+            for (int& child : node.children)
+                child += base;
+            tree.push_back(std::move(node));
+        }
+    }
+    return tree;
 }
 
 std::vector<semantics::SemanticsNode> ComposeTester::onAllNodes(const semantics::SemanticsMatcher& matcher,

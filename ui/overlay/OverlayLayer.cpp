@@ -1,0 +1,42 @@
+// OverlayLayer: the layer root is remembered at the call site (made anew when the density changes) and re-emitted
+// on every composition the overlay stays in; the scene drops it after the first composition that does not add it.
+#include "ui/overlay/OverlayLayer.hpp"
+
+#include "ui/input/PointerInput.hpp"
+#include "ui/layout/LayerHost.hpp"
+
+namespace orv::ui::overlay {
+
+namespace {
+struct LayerSlot {
+    std::shared_ptr<layout::LayoutNode> root;
+};
+}  // namespace
+
+void OverlayLayer(std::shared_ptr<layout::MeasurePolicy> policy, const layout::Content& content,
+                  const runtime::Site& site) {
+    runtime::detail::GroupScope group(site);
+    layout::LayerHost* host = layout::LocalLayerHost.current();
+    unit::Density density = layout::detail::currentDensity();
+    auto& slot = runtime::remember([] { return LayerSlot{}; });
+    if (!slot.root || slot.root->density() != density)
+        slot.root = std::make_shared<layout::LayoutNode>(layout::Modifier(), policy, density);
+    // Added before its content composes: a layer opened from inside it (a dialog's menu) comes above it.
+    host->addLayer(slot.root);
+    auto& root = *slot.root;
+    root.reuse(layout::Modifier(), std::move(policy));
+    {
+        layout::detail::NodeParentScope scope(root, density);
+        content();
+    }
+    root.finishComposition();
+}
+
+layout::Modifier pointerSink() {
+    return input::pointerInput(0, [](input::PointerInputScope scope) -> platform::concurrent::Task<void> {
+        for (;;)
+            (void)co_await scope.awaitPointerEvent();
+    });
+}
+
+}  // namespace orv::ui::overlay
