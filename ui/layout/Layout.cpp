@@ -33,6 +33,9 @@ NodeParentScope::~NodeParentScope() {
 unit::Density currentDensity() {
     return density;
 }
+size_t emittedChildCount() {
+    return currentParent ? currentParent->children().size() : 0;
+}
 }  // namespace detail
 
 void Layout(const Modifier& modifier, std::shared_ptr<MeasurePolicy> policy, const Content& content, const Site& site) {

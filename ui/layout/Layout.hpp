@@ -33,6 +33,8 @@ class NodeParentScope {
     unit::Density previousDensity_;
 };
 unit::Density currentDensity();
+// How many nodes have been emitted so far under the node being composed (a list counts each item's nodes).
+size_t emittedChildCount();
 }  // namespace detail
 
 }  // namespace orv::ui::layout
