@@ -222,6 +222,61 @@ TEST(LazyListTest, paddingSpacingAndParentFractionsPlaceTheItems) {
     EXPECT_EQ(tester.onNodeWithTag(tagOf(1)).boundsInRoot.top, 680);
 }
 
+TEST(LazyListTest, dragsAndFlingsScrollTheListAndAFlingStopsAtTheEnd) {
+    RowList list(100);
+    list.show();
+    auto scrolled = [&] { return list.state.firstVisibleItemIndex() * 48 + list.state.firstVisibleItemScrollOffset(); };
+    list.tester.swipe({100.f, 900.f}, {100.f, 500.f}, 400);
+    list.tester.advanceTimeBy(4'000);
+    int afterFling = scrolled();
+    EXPECT_GT(afterFling, 380) << "the drag beyond the slop and the fling after it";
+    EXPECT_FALSE(list.state.isScrollInProgress());
+    EXPECT_FALSE(list.tester.scene().needsFrame());
+    EXPECT_EQ(list.tester.onNodeWithTag(tagOf(list.state.firstVisibleItemIndex())).boundsInRoot.top,
+              -list.state.firstVisibleItemScrollOffset());
+
+    list.state.requestScrollToItem(70);
+    list.tester.waitForIdle();
+    list.tester.swipe({100.f, 900.f}, {100.f, 300.f}, 100);
+    list.tester.advanceTimeBy(4'000);
+    EXPECT_EQ(list.state.firstVisibleItemIndex(), 77);
+    EXPECT_EQ(list.state.firstVisibleItemScrollOffset(), 24);
+    EXPECT_FALSE(list.state.canScrollForward());
+    EXPECT_FALSE(list.tester.scene().needsFrame());
+
+    RowList locked(100, {.userScrollEnabled = false});
+    locked.show();
+    locked.tester.swipe({100.f, 900.f}, {100.f, 500.f}, 400);
+    locked.tester.advanceTimeBy(1'000);
+    EXPECT_EQ(locked.state.firstVisibleItemIndex(), 0);
+    EXPECT_EQ(locked.state.firstVisibleItemScrollOffset(), 0);
+}
+
+TEST(LazyListTest, aLazyRowLaysItsItemsOutAlongTheWidth) {
+    ComposeTester tester{{.width = 320, .height = 100}};
+    LazyListState state;
+    tester.setContent([&] {
+        LazyRow(Modifier().fillMaxSize(), {.state = state}, [](LazyListScope& list) {
+            list.items(10, [](const LazyItemScope& item, int i) {
+                Box(Modifier().width(80_dp).then(item.fillParentMaxHeight(0.5f)).testTag(tagOf(i)));
+            });
+        });
+    });
+    tester.waitForIdle();
+    EXPECT_EQ(state.layoutInfo()->visibleItemsInfo.size(), 4u);
+    state.scrollBy(100.f);
+    tester.waitForIdle();
+    EXPECT_EQ(state.firstVisibleItemIndex(), 1);
+    EXPECT_EQ(state.firstVisibleItemScrollOffset(), 20);
+    auto bounds = tester.onNodeWithTag(tagOf(2)).boundsInRoot;
+    EXPECT_EQ(bounds.left, 60);
+    EXPECT_EQ(bounds.top, 0);
+    EXPECT_EQ(bounds.height(), 50);
+    EXPECT_EQ(state.layoutInfo()->visibleItemsInfo.size(), 5u);
+    EXPECT_TRUE(tester.onAllNodesWithTag(tagOf(0)).empty() || tester.onNodeWithTag(tagOf(0)).boundsInRoot.left >= 320)
+        << "a row scrolled out is no longer shown";
+}
+
 TEST(LazyListTest, anUnboundedHeightFailsRatherThanComposeEveryRow) {
     ComposeTester tester{{.width = 200, .height = 400}};
     EXPECT_THROW(
