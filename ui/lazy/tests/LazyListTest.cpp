@@ -277,6 +277,29 @@ TEST(LazyListTest, aLazyRowLaysItsItemsOutAlongTheWidth) {
         << "a row scrolled out is no longer shown";
 }
 
+TEST(LazyListTest, itemsAreTheListsChildrenSoZIndexOrdersThemAndTheListClips) {
+    constexpr graphics::Color RED = graphics::Color::rgba(255, 0, 0), BLUE = graphics::Color::rgba(0, 0, 255);
+    ComposeTester tester{{.width = 100, .height = 300, .background = graphics::Color::WHITE}};
+    tester.setContent([&] {
+        layout::Column(Modifier().fillMaxSize(), {}, [&] {
+            LazyColumn(Modifier().fillMaxWidth().height(180_dp), {}, [&](LazyListScope& list) {
+                list.items(10, [&](const LazyItemScope&, int i) {
+                    Modifier row = Modifier().fillMaxWidth().height(60_dp);
+                    if (i == 0)
+                        row = row.offset(0_dp, 30_dp).zIndex(1.f);
+                    Box(row.background(i % 2 == 0 ? RED : BLUE));
+                });
+            });
+        });
+    });
+    tester.waitForIdle();
+    const graphics::ImageBitmap& image = tester.captureToImage();
+    EXPECT_EQ(image.pixel(50, 70), RED) << "the raised first row covers its neighbour";
+    EXPECT_EQ(image.pixel(50, 100), BLUE);
+    EXPECT_EQ(image.pixel(50, 170), RED) << "row 2";
+    EXPECT_EQ(image.pixel(50, 200), graphics::Color::WHITE) << "the list clips its rows";
+}
+
 TEST(LazyListTest, anUnboundedHeightFailsRatherThanComposeEveryRow) {
     ComposeTester tester{{.width = 200, .height = 400}};
     EXPECT_THROW(
