@@ -222,11 +222,11 @@ layout::MeasureResult LazyListPolicy::measure(layout::MeasureScope& s, std::span
         walk();
     }
 
-    // The window composition composes: every visible item, and the first one of unknown size.
+    // The window composition composes: the visible items, and the first one of unknown size.
     int lastVisible = visible.empty() ? first : visible.back().index;
     int wanted = std::max(lastVisible, unknownAt);
     auto [from, to] = core_->window.peek();
-    if (count > 0 && !(from <= first && to >= wanted))
+    if (count > 0 && (from != first || to != wanted))
         core_->window.setValue({first, wanted});
 
     // What the layout showed.
@@ -281,11 +281,12 @@ void lazyList(Orientation orientation, const layout::Modifier& modifier, const L
     const auto& core = state.core();
     auto policy = std::make_shared<LazyListPolicy>(core, items, orientation, options.contentPadding, options.spacing);
     std::pair<int, int> window = core->window.value();
-    layout::Modifier chain =
-        modifier
-            .then(scroll::scrollable(core, orientation,
-                                     {.enabled = options.userScrollEnabled, .interactionSource = core->interactions}))
-            .clip();
+    layout::Modifier chain = modifier
+                                 .then(scroll::scrollable(core, orientation,
+                                                          {.enabled = options.userScrollEnabled,
+                                                           .interactionSource = core->interactions,
+                                                           .fling = options.fling}))
+                                 .clip();
     LazyItemScope itemScope(core);
     layout::Layout(chain, policy, [&] {
         int last = std::min(window.second, items->count() - 1);

@@ -17,6 +17,8 @@ struct LazyListOptions {
     unit::Dp spacing{};
     // Whether drags, flings and the wheel scroll it (the state can always be moved by code).
     bool userScrollEnabled = true;
+    // What a release does instead of the decaying fling (see scroll::ScrollableOptions); a pager snaps with it.
+    std::function<platform::concurrent::Task<void>(float velocity)> fling{};
 };
 
 // A vertically scrolling list that composes only the items it shows. `content` declares the items (intervals of
