@@ -99,6 +99,10 @@ unit::Density currentDensity() {
 LayoutNode* currentParentNode() {
     return currentParent;
 }
+
+size_t emittedChildCount() {
+    return currentParent ? currentParent->children().size() : 0;
+}
 }  // namespace detail
 
 void Layout(const Modifier& modifier, std::shared_ptr<MeasurePolicy> policy, const Content& content, const Site& site) {

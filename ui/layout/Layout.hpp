@@ -38,6 +38,8 @@ class NodeParentScope {
 unit::Density currentDensity();
 // The node now being composed that emitted nodes go under (nullptr outside a scene's content).
 LayoutNode* currentParentNode();
+// How many nodes have been emitted so far under the node being composed (a list counts each item's nodes).
+size_t emittedChildCount();
 }  // namespace detail
 
 }  // namespace orv::ui::layout

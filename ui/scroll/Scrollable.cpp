@@ -35,6 +35,7 @@ struct ScrollableData {
     bool reverse;
     std::optional<input::MutableInteractionSource> source;
     std::shared_ptr<runtime::FrameClock> clock;
+    std::function<Task<void>(float)> settle;
 
     float along(Offset p) const { return orientation == Orientation::VERTICAL ? p.y : p.x; }
     // The scroll delta for a pointer movement: content follows the pointer.
@@ -118,7 +119,9 @@ Task<void> drag(PointerInputScope scope, input::PointerId id, float firstDelta, 
             if (!change->pressed) {
                 end(Interaction::Kind::DRAG_STOP);
                 float velocity = data->scrollFor(data->along(tracker.calculateVelocity()));
-                if (velocity != 0.f && data->clock)
+                if (data->settle)
+                    scope.coroutineScope().launch(ScrollableState::scroll(state, data->settle(velocity)));
+                else if (velocity != 0.f && data->clock)
                     scope.coroutineScope().launch(fling(state, data->clock, velocity));
             }
         }
@@ -186,8 +189,9 @@ layout::Modifier scrollable(std::shared_ptr<ScrollableState> state, Orientation 
     auto clock = runtime::isComposing() ? runtime::currentComposer().frameClock() : nullptr;
     auto keys = std::make_tuple(static_cast<const void*>(state.get()), static_cast<int>(orientation), options.enabled,
                                 options.reverseDirection);
-    auto data = std::make_shared<ScrollableData>(
-        ScrollableData{std::move(state), orientation, options.reverseDirection, options.interactionSource, clock});
+    auto data =
+        std::make_shared<ScrollableData>(ScrollableData{std::move(state), orientation, options.reverseDirection,
+                                                        options.interactionSource, clock, std::move(options.fling)});
     input::GestureBlock block = options.enabled ? input::GestureBlock(scrollGesture) : input::GestureBlock(noGesture);
     return input::pointerInput(keys, std::move(block), std::move(data));
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
+#include "platform/concurrent/Task.hpp"
 #include "ui/input/Interaction.hpp"
 #include "ui/layout/Modifier.hpp"
 #include "ui/scroll/ScrollableState.hpp"
@@ -18,6 +20,9 @@ struct ScrollableOptions {
     bool reverseDirection = false;
     // Receives DRAG_START, then DRAG_STOP or DRAG_CANCEL, for each drag.
     std::optional<input::MutableInteractionSource> interactionSource{};
+    // What a release does instead of the decaying fling, given the release velocity in pixels per second along
+    // the scroll (it runs, even at rest, as the state's scroll); empty: the decaying fling.
+    std::function<platform::concurrent::Task<void>(float velocity)> fling{};
 };
 
 // Scrolls `state` by drags, flings and the wheel on one axis:
