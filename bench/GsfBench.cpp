@@ -7,7 +7,7 @@
 
 #include "playback/native/GsfPlayer.hpp"
 #include "playback/native/GsfPlayerProbes.hpp"
-#include "testing/music/GsfMaker.hpp"
+#include "shared/music/GsfMaker.hpp"
 
 namespace {
 
@@ -19,7 +19,7 @@ constexpr int CHUNKS = 500;  // 10 s of sound per iteration
 constexpr std::int64_t FIVE_MINUTES_MS = 300000;
 
 GsfPlayerPtr openTone() {
-    const std::vector<std::uint8_t> song = orv::testing::music::makeGsf({.frequencyHz = 440});
+    const std::vector<std::uint8_t> song = orv::shared::music::makeGsf({.frequencyHz = 440});
     return gsf_open(song.data(), song.size(), RATE, nullptr, 0);
 }
 

@@ -23,8 +23,8 @@
 #include "playback/linux/GmeDecoderFactory.hpp"
 #include "playback/linux/GsfDecoderFactory.hpp"
 #include "playback/linux/KssDecoderFactory.hpp"
+#include "shared/music/NsfMaker.hpp"
 #include "testing/TempDir.hpp"
-#include "testing/music/NsfMaker.hpp"
 
 namespace {
 
@@ -59,7 +59,7 @@ struct Library {
     Library() {
         for (int i = 0; i < IMPORTED; ++i) {
             folder->put("tune " + std::to_string(i) + ".nsf",
-                        orv::testing::music::makeNsf(
+                        orv::shared::music::makeNsf(
                             {.frequencyHz = 110.0 + i, .songCount = 3, .title = "Tune " + std::to_string(i)}));
         }
     }

@@ -16,7 +16,7 @@
 #include "playback/linux/DeviceFeed.hpp"
 #include "playback/linux/GmeDecoderFactory.hpp"
 #include "playback/native/AudioRing.hpp"
-#include "testing/music/NsfMaker.hpp"
+#include "shared/music/NsfMaker.hpp"
 
 namespace {
 
@@ -77,7 +77,7 @@ void BM_PumpOverBareGme(benchmark::State& state, std::vector<std::uint8_t> nsf, 
     state.counters["ratio"] =
         std::chrono::duration<double>(pumped).count() / std::chrono::duration<double>(bare).count();
 }
-BENCHMARK_CAPTURE(BM_PumpOverBareGme, oneToneNsf, orv::testing::music::makeNsf({.frequencyHz = 440}), "tone.nsf")
+BENCHMARK_CAPTURE(BM_PumpOverBareGme, oneToneNsf, orv::shared::music::makeNsf({.frequencyHz = 440}), "tone.nsf")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PumpOverBareGme, tidewakeNsf, builtInTune("tidewake.nsf"), "tidewake.nsf")
     ->Unit(benchmark::kMillisecond);

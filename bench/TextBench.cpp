@@ -1,8 +1,8 @@
 // ui/text: laying out and drawing 1,000 list rows of mixed-script text (Latin, kana, Hangul, simplified
 // Chinese) in DotGothic16 with Unifont behind it, one line each with an ellipsis, as a long list shows them; and
 // the same rows as BasicText composables in a 1920x1080 scene.
+#include "bench/BenchFonts.hpp"
 #include "platform/concurrent/MainDispatcher.hpp"
-#include "platform/files/PosixFileSystem.hpp"
 #include "ui/foundation/BasicText.hpp"
 #include "ui/foundation/TextServices.hpp"
 #include "ui/layout/ComposeScene.hpp"
@@ -23,18 +23,8 @@ using namespace orv::ui::text;
 constexpr int ROWS = 1000;
 
 FontCollection& benchFonts() {
-    static FontCollection fonts = [] {
-        FontCollection made;
-        orv::platform::files::PosixFileSystem files;
-        const std::string root = std::string(ORV_BENCH_BUNDLE) + "/fonts/";
-        made.add("font:base",
-                 files.read(root + "com.morvane.orveltide.core.designsystem.resources/font/dotgothic16_regular.ttf",
-                            64u << 20));
-        made.add("font:unifont", files.read(root + "unifont.otf", 64u << 20));
-        made.setFallbacks({"font:base", "font:unifont"});
-        return made;
-    }();
-    return fonts;
+    static std::shared_ptr<FontCollection> fonts = orv::bench::loadBenchFonts();
+    return *fonts;
 }
 
 std::vector<TextLayoutInput> rows() {
@@ -104,14 +94,7 @@ BENCHMARK(BM_TextDraw1000Rows)->Unit(benchmark::kMillisecond);
 // window are laid out and clipped): a recomposition from the root, with every layout found in the cache.
 void BM_BasicTextFullFrame1000Rows(benchmark::State& state) {
     using namespace orv::ui;
-    auto fonts = std::make_shared<FontCollection>();
-    orv::platform::files::PosixFileSystem files;
-    const std::string root = std::string(ORV_BENCH_BUNDLE) + "/fonts/";
-    fonts->add(
-        "font:base",
-        files.read(root + "com.morvane.orveltide.core.designsystem.resources/font/dotgothic16_regular.ttf", 64u << 20));
-    fonts->add("font:unifont", files.read(root + "unifont.otf", 64u << 20));
-    fonts->setFallbacks({"font:base", "font:unifont"});
+    auto fonts = orv::bench::loadBenchFonts();
     auto services = std::make_shared<foundation::TextServices>(fonts, 2048);
     std::vector<std::string> texts;
     for (const TextLayoutInput& input : rows())

@@ -1,4 +1,4 @@
-#include "core/addons/XzReader.hpp"
+#include "core/archive/XzReader.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +14,7 @@
 
 namespace {
 
-using orv::core::addons::XzReader;
+using orv::core::archive::XzReader;
 
 constexpr size_t DATA_SIZE = 50 * 1024 * 1024;
 

@@ -15,8 +15,8 @@
 #include "catalog/LibrarySoundtrackStore.hpp"
 #include "catalog/MusicFileNames.hpp"
 #include "catalog/SongFiles.hpp"
-#include "catalog/ZipArchive.hpp"
-#include "catalog/ZipSource.hpp"
+#include "core/archive/ZipArchive.hpp"
+#include "core/archive/ZipSource.hpp"
 #include "core/catalog/FilePlaylist.hpp"
 #include "core/catalog/Sha256.hpp"
 #include "core/model/SoundtrackFormat.hpp"
@@ -142,8 +142,9 @@ class MusicImporter::Run {
     }
 
     void readArchive(IncomingFile& file, Bytes bytes, std::size_t n) {
-        const auto archive = ZipArchive::open(std::make_shared<ByteArrayZipSource>(std::move(bytes)));
-        const std::vector<ZipArchive::Entry> none;
+        const auto archive =
+            core::archive::ZipArchive::open(std::make_shared<core::archive::ByteArrayZipSource>(std::move(bytes)));
+        const std::vector<core::archive::ZipArchive::Entry> none;
         const auto& entries = archive ? archive->entries() : none;
         const std::string archiveName = afterLast(file.name(), '/');
 

@@ -40,6 +40,12 @@ endif()
 find_package(SQLiteCpp REQUIRED)
 # --- end of databases ---
 
+# --- The favorites backup's XML: expat reads it (EXPAT::EXPAT); libxml2 checks it in the tests and the benchmark
+#     (LibXml2::LibXml2) ---
+find_package(EXPAT REQUIRED)
+find_package(LibXml2 REQUIRED)
+# --- end of the favorites backup's XML ---
+
 # --- Sound output: SDL2's audio device (target SDL2::SDL2) ---
 if(NOT TARGET SDL2::SDL2)
   find_package(SDL2 REQUIRED)

@@ -6,8 +6,8 @@
 #include <span>
 #include <stdexcept>
 
-#include "catalog/StoredPsf.hpp"
-#include "catalog/ZlibGlue.hpp"
+#include "core/archive/StoredPsf.hpp"
+#include "core/archive/ZlibGlue.hpp"
 
 namespace {
 
@@ -16,14 +16,14 @@ constexpr int32_t INFLATE_LIMIT = 1024 * 1024;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using orv::catalog::StoredPsf;
+    using orv::core::archive::StoredPsf;
     const std::span<const uint8_t> bytes(data, size);
     (void)StoredPsf::isStored(bytes);
 
     // The input as raw deflate data, with the first byte choosing the first buffer size.
     if (size >= 1) {
         const int32_t expected = static_cast<int32_t>(data[0]) * 97;
-        const auto inflated = orv::catalog::platformInflate(bytes.subspan(1), INFLATE_LIMIT, expected);
+        const auto inflated = orv::core::archive::platformInflate(bytes.subspan(1), INFLATE_LIMIT, expected);
         if (inflated && inflated->size() > static_cast<size_t>(INFLATE_LIMIT)) {
             std::abort();
         }

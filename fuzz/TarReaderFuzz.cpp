@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "core/addons/PackFormatException.hpp"
-#include "core/addons/TarReader.hpp"
+#include "core/archive/PackFormatException.hpp"
+#include "core/archive/TarReader.hpp"
 #include "fuzz/FuzzInput.hpp"
 
 namespace {
@@ -17,7 +17,7 @@ constexpr int64_t READ_LIMIT = 1024 * 1024;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto pieces = std::make_shared<orv::fuzz::Pieces>(data, size);
-    orv::core::addons::TarReader reader([pieces]() -> std::optional<std::vector<uint8_t>> {
+    orv::core::archive::TarReader reader([pieces]() -> std::optional<std::vector<uint8_t>> {
         if (pieces->atEnd()) {
             return std::nullopt;
         }
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
     try {
         bool read = false;
-        while (std::optional<orv::core::addons::TarReader::Entry> entry = reader.next()) {
+        while (std::optional<orv::core::archive::TarReader::Entry> entry = reader.next()) {
             if (entry->size < 0) {
                 std::abort();
             }
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 }
             }
         }
-    } catch (const orv::core::addons::PackFormatException&) {
+    } catch (const orv::core::archive::PackFormatException&) {
     }
     return 0;
 }

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "core/addons/PackFormatException.hpp"
-#include "core/addons/XzReader.hpp"
+#include "core/archive/PackFormatException.hpp"
+#include "core/archive/XzReader.hpp"
 #include "fuzz/FuzzInput.hpp"
 
 namespace {
@@ -20,7 +20,7 @@ constexpr size_t OUTPUT_CAP = 64 * 1024 * 1024;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto pieces = std::make_shared<orv::fuzz::Pieces>(data, size);
-    orv::core::addons::XzReader reader([pieces] { return pieces->next(); }, DICTIONARY_LIMIT);
+    orv::core::archive::XzReader reader([pieces] { return pieces->next(); }, DICTIONARY_LIMIT);
     size_t total = 0;
     try {
         while (std::optional<std::vector<uint8_t>> piece = reader.next()) {
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
         }
-    } catch (const orv::core::addons::PackFormatException&) {
+    } catch (const orv::core::archive::PackFormatException&) {
     }
     return 0;
 }

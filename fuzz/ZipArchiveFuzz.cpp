@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "catalog/ZipArchive.hpp"
+#include "core/archive/ZipArchive.hpp"
 
 namespace {
 
@@ -13,8 +13,8 @@ constexpr int32_t READ_LIMIT = 1024 * 1024;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using orv::catalog::ByteArrayZipSource;
-    using orv::catalog::ZipArchive;
+    using orv::core::archive::ByteArrayZipSource;
+    using orv::core::archive::ZipArchive;
     const std::optional<ZipArchive> archive =
         ZipArchive::open(std::make_shared<ByteArrayZipSource>(std::vector<uint8_t>(data, data + size)));
     if (!archive) {

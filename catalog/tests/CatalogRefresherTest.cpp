@@ -1,5 +1,6 @@
 #include "catalog/CatalogRefresher.hpp"
 
+#include "catalog/tests/RecordingLog.hpp"
 #include "core/catalog/tests/FakeSoundtrackStore.hpp"
 #include "core/database/CatalogDatabase.hpp"
 #include "platform/concurrent/CancelledError.hpp"
@@ -21,28 +22,7 @@ using core::catalog::InspectedSoundtrack;
 using core::catalog::testing::bytesOf;
 using core::catalog::testing::FakeInspector;
 using core::catalog::testing::FakeSoundtrackStore;
-
-class RecordingLog final : public CatalogLog {
-  public:
-    void error(std::string_view message, const std::exception& error) override {
-        add("error: " + std::string(message) + ": " + error.what());
-    }
-    void info(std::string_view message) override { add("info: " + std::string(message)); }
-    void warn(std::string_view message) override { add("warn: " + std::string(message)); }
-
-    std::vector<std::string> lines() {
-        const std::lock_guard lock(mutex_);
-        return lines_;
-    }
-
-  private:
-    void add(std::string line) {
-        const std::lock_guard lock(mutex_);
-        lines_.push_back(std::move(line));
-    }
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
+using testing::RecordingLog;
 
 // Fails every contentVersion call while `failing` is set.
 class FailingStore final : public FakeSoundtrackStore {

@@ -1,9 +1,9 @@
 #include "catalog/ImportFormats.hpp"
 
 #include "platform/concurrent/CancelledError.hpp"
-#include "testing/music/KssMaker.hpp"
-#include "testing/music/NsfMaker.hpp"
-#include "testing/music/VgmMaker.hpp"
+#include "shared/music/KssMaker.hpp"
+#include "shared/music/NsfMaker.hpp"
+#include "shared/music/VgmMaker.hpp"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ TEST(ImportFormatsTest, ExtensionByLeadingBytes) {
         std::optional<std::string> extension;
     };
     const std::vector<Case> cases = {
-        {testing::music::makeNsf({}), ".nsf"},
+        {shared::music::makeNsf({}), ".nsf"},
         {bytesOf("NESM!rest of a header"), std::nullopt},
         {bytesOf("NSFE...."), ".nsfe"},
         {bytesOf("SNES-SPC700 Sound File Data v0.30"), ".spc"},
@@ -40,7 +40,7 @@ TEST(ImportFormatsTest, ExtensionByLeadingBytes) {
         {bytesOf("GBS\x01"), ".gbs"},
         {bytesOf("Vgm "), ".vgm"},
         {bytesOf("Vgm_"), std::nullopt},
-        {testing::music::makeVgz({}), ".vgz"},
+        {shared::music::makeVgz({}), ".vgz"},
         {bytesOf("\x1F\x8B\x08 any gzip at all"), ".vgz"},
         {bytesOf("\x1F\x8B\x07"), std::nullopt},
         {bytesOf("HESM"), ".hes"},
@@ -50,7 +50,7 @@ TEST(ImportFormatsTest, ExtensionByLeadingBytes) {
         {bytesOf("KSCC" + std::string(11, '\0')), std::nullopt},
         {bytesOf("KSCC" + std::string(12, '\0')), ".kss"},
         {bytesOf("KSSX" + std::string(12, '\0')), ".kss"},
-        {testing::music::makeKss({}), ".kss"},
+        {shared::music::makeKss({}), ".kss"},
         {bytesOf("NE"), std::nullopt},
         {{}, std::nullopt},
     };

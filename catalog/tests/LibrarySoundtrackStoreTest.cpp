@@ -2,7 +2,7 @@
 
 #include "catalog/tests/LibraryFakes.hpp"
 #include "playback/api/SourceBundle.hpp"
-#include "testing/music/GsfMaker.hpp"
+#include "shared/music/GsfMaker.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace orv::catalog {
 namespace {
 
 using namespace fakes;
-namespace music = orv::testing::music;
+namespace music = orv::shared::music;
 using playback::api::SourceBundle;
 
 class LibrarySoundtrackStoreTest : public ::testing::Test {

@@ -1,7 +1,7 @@
 #include "catalog/SongFiles.hpp"
 
-#include "testing/music/GsfMaker.hpp"
-#include "testing/music/NsfMaker.hpp"
+#include "shared/music/GsfMaker.hpp"
+#include "shared/music/NsfMaker.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +11,13 @@
 namespace orv::catalog {
 namespace {
 
-using testing::music::makeMiniGsf;
+using shared::music::makeMiniGsf;
 
 TEST(SongFilesTest, LibrariesOfGsfSongsOnly) {
     EXPECT_EQ(SongFiles::librariesOf(makeMiniGsf({.library = "a.gsflib", .tags = {.extra = {{"_lib2", "b.gsflib"}}}})),
               (std::vector<std::string>{"a.gsflib", "b.gsflib"}));
-    EXPECT_TRUE(SongFiles::librariesOf(testing::music::makeNsf({})).empty());
-    EXPECT_TRUE(SongFiles::librariesOf(testing::music::makeGsf({})).empty());
+    EXPECT_TRUE(SongFiles::librariesOf(shared::music::makeNsf({})).empty());
+    EXPECT_TRUE(SongFiles::librariesOf(shared::music::makeGsf({})).empty());
 
     auto otherVersion = makeMiniGsf({.library = "a.gsflib"});
     otherVersion[3] = 0x01;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/text/Lines.hpp"
 #include "platform/text/Numbers.hpp"
 #include "platform/text/Trim.hpp"
 #include "platform/text/Utf8.hpp"
@@ -40,23 +41,6 @@ std::optional<Entry> matchEntry(std::string_view line) {
         }
     }
     return std::nullopt;
-}
-
-// Splits at LF, CR and CR LF (each ends one line) and trims every line.
-template <typename Fn>
-void forEachTrimmedLine(std::string_view text, Fn&& fn) {
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            fn(text::trim(text.substr(start)));
-            return;
-        }
-        fn(text::trim(text.substr(start, end - start)));
-        start = end + 1;
-        if (text[end] == '\r' && start < text.size() && text[start] == '\n')
-            ++start;
-    }
 }
 
 // Fields split at commas; a backslash takes the next character as it is, and a final lone backslash stays.
@@ -263,7 +247,7 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
 std::vector<PlaylistSong> FilePlaylist::parse(std::string_view text) {
     std::vector<PlaylistSong> songs;
     std::array<bool, MAX_SONG + 1> seen{};
-    forEachTrimmedLine(text, [&](std::string_view line) {
+    text::forEachTrimmedLine(text, [&](std::string_view line) {
         if (line.empty() || line.front() == '#')
             return;
         std::optional<PlaylistSong> song = readEntry(line);
@@ -277,7 +261,7 @@ std::vector<PlaylistSong> FilePlaylist::parse(std::string_view text) {
 
 std::vector<std::string> FilePlaylist::linesFor(std::string_view text, std::string_view fileName) {
     std::vector<std::string> lines;
-    forEachTrimmedLine(text, [&](std::string_view line) {
+    text::forEachTrimmedLine(text, [&](std::string_view line) {
         const std::optional<Entry> entry = matchEntry(line);
         if (entry && equalsIgnoreCase(text::trim(entry->file), fileName))
             lines.emplace_back(line);

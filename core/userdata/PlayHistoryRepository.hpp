@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "core/userdata/PlayHistory.hpp"
 #include "platform/concurrent/Flow.hpp"
-#include "playback/player/PlayHistory.hpp"
 
 namespace orv::core::userdata {
 
 // The most recently played tracks: each at most once, newest first, at most HISTORY_SIZE of them. It is the play
-// history that playback writes (record, inherited from playback's PlayHistory), so the repository handed out by
+// history that playback writes (record, inherited from PlayHistory), so the repository handed out by
 // UserData can be given to the player as it is. record blocks (call it on the IO pool); a storage failure reaches
 // the caller. Thread affinity: any thread.
-class PlayHistoryRepository : public playback::player::PlayHistory {
+class PlayHistoryRepository : public PlayHistory {
   public:
     static constexpr std::int32_t HISTORY_SIZE = 50;
 

@@ -17,10 +17,10 @@
 #include "playback/linux/GmeDecoderFactory.hpp"
 #include "playback/linux/GsfDecoderFactory.hpp"
 #include "playback/linux/KssDecoderFactory.hpp"
+#include "shared/music/GsfMaker.hpp"
+#include "shared/music/KssMaker.hpp"
+#include "shared/music/NsfMaker.hpp"
 #include "testing/TempDir.hpp"
-#include "testing/music/GsfMaker.hpp"
-#include "testing/music/KssMaker.hpp"
-#include "testing/music/NsfMaker.hpp"
 
 #include <gtest/gtest.h>
 
@@ -136,8 +136,8 @@ TEST_F(LibraryRefreshTest, BuiltInTunesBecomeGamesAndImportsJoinThemOnTheNextRef
     EXPECT_EQ(logLines().size(), 1u) << logText.str();
 
     // An imported tune and a damaged file: the tune becomes a game, the damaged file is skipped with a warning.
-    folder->put("imported tune.nsf", orv::testing::music::makeNsf({.songCount = 3, .title = "Imported Tune"}));
-    std::vector<std::uint8_t> damaged = orv::testing::music::makeNsf({});
+    folder->put("imported tune.nsf", orv::shared::music::makeNsf({.songCount = 3, .title = "Imported Tune"}));
+    std::vector<std::uint8_t> damaged = orv::shared::music::makeNsf({});
     damaged.resize(100);  // the header cut short
     folder->put("damaged.nsf", damaged);
     refresher.refresh();
@@ -152,8 +152,7 @@ TEST_F(LibraryRefreshTest, BuiltInTunesBecomeGamesAndImportsJoinThemOnTheNextRef
 
 TEST_F(LibraryRefreshTest, StoreAndPlayerAgreeOnTheDepthOfLibraries) {
     for (const int depth : {8, 9}) {
-        for (const auto& file :
-             orv::testing::music::makeGsfChain({.depth = depth, .stem = "d" + std::to_string(depth)}))
+        for (const auto& file : orv::shared::music::makeGsfChain({.depth = depth, .stem = "d" + std::to_string(depth)}))
             folder->put(file.name, file.bytes);
     }
     const auto bundle = store->load({"s", "imported:d8.minigsf"});
@@ -167,8 +166,8 @@ TEST_F(LibraryRefreshTest, ProbesOfAllDecodersRunSideBySide) {
     std::vector<std::vector<std::uint8_t>> inputs;
     for (const auto& tune : builtInTunes())
         inputs.push_back(files->read(assets / "nsf" / tune, 1u << 24));
-    inputs.push_back(orv::testing::music::makeKss({}));
-    inputs.push_back(orv::testing::music::makeGsf({.tags = {.game = "G", .length = "1:00"}}));
+    inputs.push_back(orv::shared::music::makeKss({}));
+    inputs.push_back(orv::shared::music::makeGsf({.tags = {.game = "G", .length = "1:00"}}));
     auto inspector =
         catalog::probeInspector([f = factory](std::span<const std::uint8_t> bytes) { return f->probe(bytes); });
     std::vector<std::optional<core::catalog::InspectedSoundtrack>> alone;

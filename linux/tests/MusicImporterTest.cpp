@@ -16,7 +16,7 @@
 #include "catalog/LibrarySoundtrackStore.hpp"
 #include "catalog/ProbeInspector.hpp"
 #include "catalog/tests/LibraryFakes.hpp"
-#include "catalog/tests/ZipFixture.hpp"
+#include "core/archive/tests/ZipFixture.hpp"
 #include "core/catalog/Sha256.hpp"
 #include "linux/LinuxMusicFolder.hpp"
 #include "platform/concurrent/MainDispatcher.hpp"
@@ -28,10 +28,10 @@
 #include "playback/linux/GmeDecoderFactory.hpp"
 #include "playback/linux/GsfDecoderFactory.hpp"
 #include "playback/linux/KssDecoderFactory.hpp"
+#include "shared/music/GsfMaker.hpp"
+#include "shared/music/NsfMaker.hpp"
+#include "shared/music/SpcMaker.hpp"
 #include "testing/TempDir.hpp"
-#include "testing/music/GsfMaker.hpp"
-#include "testing/music/NsfMaker.hpp"
-#include "testing/music/SpcMaker.hpp"
 
 namespace orv::linux {
 namespace {
@@ -40,10 +40,10 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using catalog::IncomingFile;
 using catalog::MusicImporter;
-using catalog::testing::FixtureEntry;
-using catalog::testing::FixtureZip;
+using core::archive::testing::FixtureEntry;
+using core::archive::testing::FixtureZip;
 using core::userdata::ImportOutcome;
-namespace music = orv::testing::music;
+namespace music = orv::shared::music;
 
 Bytes bytesOf(std::string_view text) {
     return Bytes(text.begin(), text.end());

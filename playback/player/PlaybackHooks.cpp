@@ -38,7 +38,7 @@ struct RecorderMemory {
 };
 
 concurrent::Task<void> runRecorder(std::shared_ptr<api::PlaybackController> controller,
-                                   std::shared_ptr<PlayHistory> history, concurrent::DispatcherPtr io) {
+                                   std::shared_ptr<core::userdata::PlayHistory> history, concurrent::DispatcherPtr io) {
     auto memory = std::make_shared<RecorderMemory>();
     // The collector is called one state at a time, the newest first, so a record finishes before the next state
     // is looked at.
@@ -86,7 +86,7 @@ bool dropQueueIfItHoldsAddOn(const std::shared_ptr<api::PlaybackController>& con
 }
 
 void recordStartedTracks(concurrent::Scope& appScope, std::shared_ptr<api::PlaybackController> controller,
-                         std::shared_ptr<PlayHistory> history, concurrent::DispatcherPtr io) {
+                         std::shared_ptr<core::userdata::PlayHistory> history, concurrent::DispatcherPtr io) {
     appScope.launch(runRecorder(std::move(controller), std::move(history), io ? io : concurrent::Dispatchers::io()));
 }
 

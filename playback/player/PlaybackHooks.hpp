@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
+#include "core/userdata/PlayHistory.hpp"
 #include "platform/concurrent/Dispatcher.hpp"
 #include "platform/concurrent/Scope.hpp"
 #include "playback/api/PlaybackController.hpp"
-#include "playback/player/PlayHistory.hpp"
 #include "playback/player/PlayableTrackCatalog.hpp"
 
 namespace orv::playback::player {
@@ -23,6 +23,7 @@ bool dropQueueIfItHoldsAddOn(const std::shared_ptr<api::PlaybackController>& con
 // when play is pressed on a current item other than the last one recorded. The history is written on `io`
 // (Dispatchers::io() when null), one record at a time; a failing store is reported and recording goes on.
 void recordStartedTracks(platform::concurrent::Scope& appScope, std::shared_ptr<api::PlaybackController> controller,
-                         std::shared_ptr<PlayHistory> history, platform::concurrent::DispatcherPtr io = nullptr);
+                         std::shared_ptr<core::userdata::PlayHistory> history,
+                         platform::concurrent::DispatcherPtr io = nullptr);
 
 }  // namespace orv::playback::player

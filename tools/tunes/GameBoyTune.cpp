@@ -3,7 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "testing/music/GbsMaker.hpp"
+#include "shared/music/GbsMaker.hpp"
 #include "tools/tunes/Assembler.hpp"
 #include "tools/tunes/Drivers.hpp"
 #include "tools/tunes/RegisterStream.hpp"
@@ -145,11 +145,11 @@ std::vector<uint8_t> makeGameBoyTune(const TuneScore& score) {
     a.label("loop");
     a.append({stream.bytes.begin() + static_cast<long>(stream.loopOffset), stream.bytes.end()});
 
-    return testing::music::makeGbs({.title = score.title, .author = "Orveltide", .copyright = TUNE_COPYRIGHT},
-                                   {.code = a.finish(),
-                                    .loadAddress = LOAD_ADDRESS,
-                                    .initAddress = a.addressOf("init"),
-                                    .playAddress = a.addressOf("play")});
+    return shared::music::makeGbs({.title = score.title, .author = "Orveltide", .copyright = TUNE_COPYRIGHT},
+                                  {.code = a.finish(),
+                                   .loadAddress = LOAD_ADDRESS,
+                                   .initAddress = a.addressOf("init"),
+                                   .playAddress = a.addressOf("play")});
 }
 
 }  // namespace orv::tools::tunes

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "testing/music/NsfMaker.hpp"
+#include "shared/music/NsfMaker.hpp"
 #include "tools/tunes/Assembler.hpp"
 #include "tools/tunes/Drivers.hpp"
 #include "tools/tunes/RegisterStream.hpp"
@@ -128,11 +128,11 @@ std::vector<uint8_t> makeNesTune(const TuneScore& score) {
     a.label("loop");
     a.append({stream.bytes.begin() + static_cast<long>(stream.loopOffset), stream.bytes.end()});
 
-    return testing::music::makeNsf({.title = score.title, .artist = "Orveltide", .copyright = TUNE_COPYRIGHT},
-                                   {.code = a.finish(),
-                                    .loadAddress = LOAD_ADDRESS,
-                                    .initAddress = a.addressOf("init"),
-                                    .playAddress = a.addressOf("play")});
+    return shared::music::makeNsf({.title = score.title, .artist = "Orveltide", .copyright = TUNE_COPYRIGHT},
+                                  {.code = a.finish(),
+                                   .loadAddress = LOAD_ADDRESS,
+                                   .initAddress = a.addressOf("init"),
+                                   .playAddress = a.addressOf("play")});
 }
 
 }  // namespace orv::tools::tunes

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "testing/music/VgmMaker.hpp"
+#include "shared/music/VgmMaker.hpp"
 #include "tools/tunes/Drivers.hpp"
 
 namespace orv::tools::tunes {
@@ -124,19 +124,19 @@ std::vector<uint8_t> makeSn76489Tune(const TuneScore& score) {
     }
     out.flushWait();
 
-    testing::music::VgmStream stream;
+    shared::music::VgmStream stream;
     const uint32_t samples = static_cast<uint32_t>(arrangement.totalFrames) * SAMPLES_PER_FRAME;
     stream.commands = std::move(out.commands());
     stream.totalSamples = samples;
     stream.loopOffset = loopOffset;
     stream.loopSamples = samples;
-    return testing::music::makeVgm({.title = score.title,
-                                    .game = "Orveltide",
-                                    .system = "Sega Master System",
-                                    .author = "Orveltide",
-                                    .releaseDate = "2026",
-                                    .creator = "orveltide-tunes"},
-                                   stream);
+    return shared::music::makeVgm({.title = score.title,
+                                   .game = "Orveltide",
+                                   .system = "Sega Master System",
+                                   .author = "Orveltide",
+                                   .releaseDate = "2026",
+                                   .creator = "orveltide-tunes"},
+                                  stream);
 }
 
 }  // namespace orv::tools::tunes

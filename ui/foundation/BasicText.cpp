@@ -3,8 +3,10 @@
 // Each composition makes a fresh TextNode (the input, colour and services) shared by the policy and the draw
 // element; what must outlive a composition sits in a remembered TextMemory: the layout last passed to
 // onTextLayout and the coverage mask of the layout last drawn. measure() lays out at the constraints' maximum
-// width through the services' cache and keeps that layout as the one to draw; the intrinsic queries lay out too
-// but never replace it. draw() rasterizes a layout once (while it stays the drawn one) and paints the mask.
+// width through the services' cache, moves its lines across the node's final width unless the style aligns
+// them to the start (the aligned copy is kept in TextMemory), and keeps that layout as the one to draw; the
+// intrinsic queries lay out too but never replace it. draw() rasterizes a layout once (while it stays the drawn one)
+// and paints the mask.
 #include "ui/foundation/BasicText.hpp"
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 
 #include "ui/foundation/TextServices.hpp"
 #include "ui/layout/Modifier.hpp"
+#include "ui/text/TextAlign.hpp"
 
 namespace orv::ui::foundation {
 
@@ -22,6 +25,23 @@ struct TextMemory {
     std::shared_ptr<const text::TextLayoutResult> reported;
     std::shared_ptr<const text::TextLayoutResult> masked;
     text::CoverageMask mask;
+    // The last aligned layout and what it was made from, kept while those stay the same (so it is masked once).
+    struct Aligned {
+        std::shared_ptr<const text::TextLayoutResult> from;
+        text::TextAlign align = text::TextAlign::START;
+        int width = 0;
+        std::shared_ptr<const text::TextLayoutResult> layout;
+    } aligned;
+
+    std::shared_ptr<const text::TextLayoutResult> alignedLayout(std::shared_ptr<const text::TextLayoutResult> from,
+                                                                text::TextAlign align, int width) {
+        if (align == text::TextAlign::START)
+            return from;
+        if (aligned.from != from || aligned.align != align || aligned.width != width)
+            aligned = {from, align, width,
+                       std::make_shared<const text::TextLayoutResult>(alignLines(*from, align, width))};
+        return aligned.layout;
+    }
 };
 
 struct TextNode {
@@ -57,7 +77,9 @@ class TextMeasurePolicy final : public layout::MeasurePolicy {
 
     layout::MeasureResult measure(layout::MeasureScope& scope, std::span<layout::Measurable* const>,
                                   const unit::Constraints& constraints) override {
-        node_->layout = node_->layoutAt(scope.density(), constraints.maxWidth);
+        auto laidOut = node_->layoutAt(scope.density(), constraints.maxWidth);
+        node_->layout = node_->memory->alignedLayout(laidOut, node_->options.style.textAlign,
+                                                     constraints.constrainWidth(laidOut->width));
         const text::TextLayoutResult& result = *node_->layout;
         if (node_->options.onTextLayout && node_->memory->reported != node_->layout) {
             node_->memory->reported = node_->layout;

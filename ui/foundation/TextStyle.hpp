@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ui/graphics/Color.hpp"
+#include "ui/text/TextAlign.hpp"
 #include "ui/unit/Units.hpp"
 
 namespace orv::ui::foundation {
@@ -16,6 +17,8 @@ struct TextStyle {
     std::string fontFamily{};
     // The height of every line; none for the fonts' own ascent + descent.
     std::optional<unit::Sp> lineHeight{};
+    // Where each line sits across the composable's final width (not the text's own).
+    text::TextAlign textAlign = text::TextAlign::START;
 
     bool operator==(const TextStyle&) const = default;
 };

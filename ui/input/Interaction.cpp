@@ -8,9 +8,10 @@ MutableInteractionSource::MutableInteractionSource() : impl_(std::make_shared<Im
 
 void MutableInteractionSource::emit(const Interaction& interaction) const {
     auto& open = impl_->openPresses;
-    if (interaction.kind == Interaction::Kind::PRESS) {
+    using Kind = Interaction::Kind;
+    if (interaction.kind == Kind::PRESS) {
         open.push_back(interaction.pressId);
-    } else {
+    } else if (interaction.kind == Kind::RELEASE || interaction.kind == Kind::CANCEL) {
         std::erase(open, interaction.pressId);
     }
     impl_->pressCount.setValue(static_cast<int>(open.size()));

@@ -10,9 +10,10 @@
 namespace orv::ui::input {
 
 // What happened to a pressable element: a press, then its release (a click) or its cancellation. A release or
-// cancel carries the id of the press it ends.
+// cancel carries the id of the press it ends. A dragged element reports a drag's start, then its stop (released)
+// or its cancellation, under a drag id in the same field.
 struct Interaction {
-    enum class Kind { PRESS, RELEASE, CANCEL };
+    enum class Kind { PRESS, RELEASE, CANCEL, DRAG_START, DRAG_STOP, DRAG_CANCEL };
     Kind kind = Kind::PRESS;
     uint64_t pressId = 0;
     Offset pressPosition{};

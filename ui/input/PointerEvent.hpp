@@ -66,10 +66,20 @@ class PointerInputChange {
     std::shared_ptr<bool> consumed_ = std::make_shared<bool>(false);
 };
 
+// The keyboard's modifier keys held during a pointer event.
+struct KeyboardModifiers {
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+    bool meta = false;
+    bool operator==(const KeyboardModifiers&) const = default;
+};
+
 // What a gesture receives: the changes of the pointers that hit it.
 struct PointerEvent {
     PointerEventType type = PointerEventType::MOVE;
     std::vector<PointerInputChange> changes;
+    KeyboardModifiers modifiers{};
 };
 
 // What the window reports for one pointer, in scene pixels.
@@ -81,6 +91,7 @@ struct PointerInputEvent {
     bool pressed = false;
     int64_t timeMs = 0;
     Offset scrollDelta{};
+    KeyboardModifiers modifiers{};
 };
 
 }  // namespace orv::ui::input

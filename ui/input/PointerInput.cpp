@@ -26,6 +26,7 @@ void PointerInputElement::attach(std::shared_ptr<layout::ElementState>& state,
         current->scopeData->boundsInRoot = context.boundsInRoot;
         current->scopeData->density = context.density;
         current->scopeData->data = data_;
+        current->scopeData->scope = &context.scope;
         current->job = context.scope.launch(block_(PointerInputScope(current->scopeData)));
     }
     current->scopeData->boundsInRoot = context.boundsInRoot;

@@ -7,6 +7,7 @@
 #include "ui/input/PointerInputDispatcher.hpp"
 
 #include <algorithm>
+#include <climits>
 
 #include "ui/input/PointerInput.hpp"
 
@@ -14,15 +15,20 @@ namespace orv::ui::input {
 
 namespace {
 
+constexpr unit::IntRect NO_CLIP{INT_MIN / 2, INT_MIN / 2, INT_MAX / 2, INT_MAX / 2};
+
 bool contains(const unit::IntRect& r, Offset p) {
     return p.x >= static_cast<float>(r.left) && p.y >= static_cast<float>(r.top) && p.x < static_cast<float>(r.right) &&
            p.y < static_cast<float>(r.bottom);
 }
 
-void hitNode(const layout::LayoutNode& node, Offset position,
+// `clip`: what the clipping nodes around this one leave visible; nothing outside it is hit.
+void hitNode(const layout::LayoutNode& node, unit::IntOffset parentOrigin, unit::IntRect clip, Offset position,
              std::vector<std::shared_ptr<detail::PointerInputScopeData>>& out) {
-    if (node.memory) {
-        for (const auto& coordinator : node.coordinators()) {
+    unit::IntOffset origin = parentOrigin;
+    for (const auto& coordinator : node.coordinators()) {
+        origin = origin + coordinator->position();
+        if (node.memory) {
             for (const auto& [index, element] : coordinator->attached()) {
                 if (element->kind() != layout::ModifierElement::Kind::POINTER_INPUT)
                     continue;
@@ -30,26 +36,31 @@ void hitNode(const layout::LayoutNode& node, Offset position,
                 if (it == node.memory->elementStates.end())
                     continue;
                 auto* state = dynamic_cast<PointerInputState*>(it->second.get());
-                if (state && contains(state->scopeData->boundsInRoot, position))
+                if (state && contains(state->scopeData->boundsInRoot.intersect(clip), position))
                     out.push_back(state->scopeData);
             }
+        }
+        if (coordinator->clipsContent()) {
+            clip = clip.intersect(unit::IntRect::of(origin, coordinator->size()));
+            if (!contains(clip, position))
+                return;
         }
     }
     auto order = node.drawOrder();
     for (auto child = order.rbegin(); child != order.rend(); ++child) {
         size_t before = out.size();
-        hitNode(**child, position, out);
+        hitNode(**child, origin, clip, position, out);
         if (out.size() != before)
             break;
     }
 }
 
-PointerEvent localized(PointerEventType type, const PointerInputChange& change, const unit::IntRect& bounds) {
+PointerEvent localized(const PointerInputEvent& input, const PointerInputChange& change, const unit::IntRect& bounds) {
     PointerInputChange local = change;
     Offset origin{static_cast<float>(bounds.left), static_cast<float>(bounds.top)};
     local.position = change.position - origin;
     local.previousPosition = change.previousPosition - origin;
-    return PointerEvent{type, {local}};
+    return PointerEvent{input.type, {local}, input.modifiers};
 }
 
 }  // namespace
@@ -57,7 +68,7 @@ PointerEvent localized(PointerEventType type, const PointerInputChange& change, 
 std::vector<std::shared_ptr<detail::PointerInputScopeData>> PointerInputDispatcher::hitTest(Offset position) const {
     std::vector<std::shared_ptr<detail::PointerInputScopeData>> out;
     if (scene_.root())
-        hitNode(*scene_.root(), position, out);
+        hitNode(*scene_.root(), {}, NO_CLIP, position, out);
     return out;
 }
 
@@ -107,7 +118,7 @@ bool PointerInputDispatcher::send(const PointerInputEvent& input) {
     std::vector<PointerEvent> events;
     events.reserve(targets.size());
     for (const auto& t : targets)
-        events.push_back(localized(input.type, change, t->boundsInRoot));
+        events.push_back(localized(input, change, t->boundsInRoot));
     for (size_t i = 0; i < targets.size(); ++i)
         targets[i]->offer(events[i], PointerEventPass::INITIAL);
     for (size_t i = targets.size(); i-- > 0;)

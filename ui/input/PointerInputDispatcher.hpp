@@ -12,10 +12,10 @@ namespace orv::ui::input {
 
 // Turns the window's pointer reports into pointer events and dispatches them to the scene's pointer-input
 // elements. A press hit-tests the scene: the elements under the pointer along one path from the root (of
-// siblings, the topmost one that has a hit), outermost first. Until it is released, the pointer's events go to
-// that path. Hover and wheel events are hit-tested each time. Each event runs three passes (see
-// PointerEventPass) and the gestures run inline, so a change consumed by one handler is seen consumed by the
-// next. Thread affinity: the main thread (the scene's dispatcher).
+// siblings, the topmost one that has a hit), outermost first; a clipping node's content is hit only inside it. Until it
+// is released, the pointer's events go to that path. Hover and wheel events are hit-tested each time. Each event runs
+// three passes (see PointerEventPass) and the gestures run inline, so a change consumed by one handler is seen consumed
+// by the next. Thread affinity: the main thread (the scene's dispatcher).
 class PointerInputDispatcher {
   public:
     explicit PointerInputDispatcher(layout::ComposeScene& scene) : scene_(scene) {}

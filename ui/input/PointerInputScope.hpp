@@ -11,6 +11,10 @@
 #include "ui/input/ViewConfiguration.hpp"
 #include "ui/unit/Units.hpp"
 
+namespace orv::platform::concurrent {
+class Scope;
+}
+
 namespace orv::ui::input {
 
 namespace detail {
@@ -26,6 +30,8 @@ struct PointerWaiter {
 // Thread affinity: main thread only.
 struct PointerInputScopeData {
     unit::IntRect boundsInRoot;
+    // The composition's scope, for work a gesture starts that outlives one event (a fling).
+    platform::concurrent::Scope* scope = nullptr;
     unit::Density density;
     ViewConfiguration viewConfiguration;
     std::shared_ptr<const void> data;
@@ -54,6 +60,8 @@ class PointerInputScope {
     unit::IntSize size() const { return {data_->boundsInRoot.width(), data_->boundsInRoot.height()}; }
     const unit::Density& density() const { return data_->density; }
     const ViewConfiguration& viewConfiguration() const { return data_->viewConfiguration; }
+    // The scope of the composition the element is in: what a gesture launches lives there.
+    platform::concurrent::Scope& coroutineScope() const { return *data_->scope; }
     // The values the element carried in the latest composition (see pointerInput): read them at each use, so a
     // running gesture sees callbacks that changed without restarting.
     template <typename T>

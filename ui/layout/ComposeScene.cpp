@@ -4,16 +4,18 @@
 // reusing the nodes that keep their shape. render() first wakes the coroutines waiting for a frame and runs the main
 // dispatcher's pending tasks (so their state writes land in this frame). Then, up to a bound, it recomposes while
 // the composition is invalid (which re-emits the tree under root_) and lays out while a recomposition happened or
-// layout is invalid; layout may write state read by composition (BoxWithConstraints, onSizeChanged callbacks), hence
-// the loop. Last it draws when drawing is invalid. After the last layout pass, attached elements (pointer input) get
-// their bounds and their states, kept in the nodes' memory; a state whose element left its chain position is
-// dropped. Whether a frame is needed is read from the composition's invalid phases and the frame clock's waiters;
-// the composition's invalidation callback is left to the window host (to wake its loop).
+// layout is invalid; layout may write state read by composition (BoxWithConstraints, onSizeChanged and
+// onGloballyPositioned callbacks), hence the loop. Last it draws when drawing is invalid. After the last layout pass,
+// attached elements (pointer input) get their bounds, their states, kept in the nodes' memory, and the states further
+// out (their containers); a state whose element left its chain position is dropped. Whether a frame is needed is read
+// from the composition's invalid phases and the frame clock's waiters; the composition's invalidation callback is left
+// to the window host (to wake its loop).
 #include "ui/layout/ComposeScene.hpp"
 
 #include <algorithm>
 
 #include "ui/layout/Box.hpp"
+#include "ui/layout/GloballyPositioned.hpp"
 #include "ui/layout/Layout.hpp"
 
 namespace orv::ui::layout {
@@ -40,9 +42,7 @@ void ComposeScene::setContent(std::function<void()> content) {
         root.reuse(Modifier(), rootPolicy_);
         {
             detail::NodeParentScope scope(root, options_.density);
-            runtime::CompositionLocalProvider(
-                {LocalDensity.provides(options_.density), runtime::LocalWindowVisible.provides(windowVisible_)},
-                content_);
+            runtime::CompositionLocalProvider({LocalDensity.provides(options_.density)}, content_);
         }
         root.finishComposition();
     });
@@ -99,14 +99,17 @@ bool ComposeScene::render(int64_t frameTimeMs) {
             layoutNeeded_ = false;
             composition_->observe(runtime::Phase::LAYOUT, [this] { measureAndPlace(); });
             reportSizes(*root_);
+            reportGlobalPositions(*root_);
             work = true;
             laidOut = true;
         }
         if (!work)
             break;
     }
-    if (laidOut)
-        attachElements(*root_, {});
+    if (laidOut) {
+        std::vector<std::shared_ptr<ElementState>> ancestors;
+        attachElements(*root_, {}, ancestors);
+    }
     bool drew = false;
     if (composition_->isInvalid(runtime::Phase::DRAW)) {
         bool full = fullRedraw_ || composition_->isDrawingInvalidBeyondTree();
@@ -152,10 +155,12 @@ bool paints(const ModifierElement& e) {
     using K = ModifierElement::Kind;
     return e.kind() == K::DRAW || e.kind() == K::LAYOUT || e.kind() == K::PARENT_DATA;
 }
-// A drawing element made of functions may paint outside its node's bounds, so no area covers its change.
+// A drawing element made of functions may paint outside its node's bounds (unless it clips), so no area covers its
+// change.
 bool unbounded(const std::vector<std::shared_ptr<const ModifierElement>>& elements) {
     for (const auto& e : elements) {
-        if (e->kind() == ModifierElement::Kind::DRAW && e->valueKey().type == 0)
+        if (e->kind() == ModifierElement::Kind::DRAW && e->valueKey().type == 0 &&
+            !static_cast<const DrawModifierElement&>(*e).paintsWithinBounds())
             return true;
     }
     return false;
@@ -292,7 +297,9 @@ void ComposeScene::reportSizes(const LayoutNode& node) {
         reportSizes(*child);
 }
 
-void ComposeScene::attachElements(const LayoutNode& node, unit::IntOffset parentOrigin) {
+void ComposeScene::attachElements(const LayoutNode& node, unit::IntOffset parentOrigin,
+                                  std::vector<std::shared_ptr<ElementState>>& ancestors) {
+    size_t depth = ancestors.size();
     unit::IntOffset origin = parentOrigin;
     std::map<size_t, std::shared_ptr<ElementState>> kept;
     for (const auto& coordinator : node.coordinators()) {
@@ -303,8 +310,10 @@ void ComposeScene::attachElements(const LayoutNode& node, unit::IntOffset parent
             auto& states = node.memory->elementStates;
             auto state = states.count(index) ? states[index] : nullptr;
             AttachContext context{unit::IntRect::of(origin, coordinator->size()), options_.density,
-                                  composition_->effectScope()};
+                                  composition_->effectScope(), ancestors};
             static_cast<const AttachedElement*>(element)->attach(state, context);
+            if (state)
+                ancestors.push_back(state);
             kept[index] = std::move(state);
         }
     }
@@ -312,7 +321,8 @@ void ComposeScene::attachElements(const LayoutNode& node, unit::IntOffset parent
     if (node.memory)
         node.memory->elementStates = std::move(kept);
     for (const auto& child : node.children())
-        attachElements(*child, origin);
+        attachElements(*child, origin, ancestors);
+    ancestors.resize(depth);
 }
 
 }  // namespace orv::ui::layout

@@ -11,7 +11,6 @@
 #include "ui/layout/LayoutNode.hpp"
 #include "ui/runtime/Composition.hpp"
 #include "ui/runtime/CompositionLocal.hpp"
-#include "ui/runtime/WindowVisibility.hpp"
 
 namespace orv::ui::layout {
 
@@ -39,9 +38,6 @@ class ComposeScene {
     void setContent(std::function<void()> content);
     void resize(int width, int height);
     void setDensity(unit::Density density);
-    // Whether the window is on screen; the content reads it through runtime::LocalWindowVisible.
-    void setWindowVisible(bool visible) { windowVisible_.setValue(visible); }
-    bool windowVisible() const { return windowVisible_.peek(); }
 
     // Runs one frame at `frameTimeMs`: coroutines waiting for a frame resume (their tasks run), then what is
     // invalid is redone. Returns whether the canvas was redrawn.
@@ -70,12 +66,12 @@ class ComposeScene {
     // when only a full redraw is safe.
     std::optional<unit::IntRect> findDamage();
     void reportSizes(const LayoutNode& node);
-    void attachElements(const LayoutNode& node, unit::IntOffset parentOrigin);
+    void attachElements(const LayoutNode& node, unit::IntOffset parentOrigin,
+                        std::vector<std::shared_ptr<ElementState>>& ancestors);
 
     std::shared_ptr<platform::concurrent::MainDispatcher> main_;
     SceneOptions options_;
     std::function<void()> content_;
-    runtime::MutableState<bool> windowVisible_{true};
     std::shared_ptr<MeasurePolicy> rootPolicy_;
     std::unique_ptr<LayoutNode> root_;
     std::unique_ptr<graphics::Canvas> canvas_;

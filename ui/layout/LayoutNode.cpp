@@ -98,6 +98,15 @@ const ParentData& Coordinator::parentData() const {
     return node_.parentData();
 }
 
+bool Coordinator::clipsContent() const {
+    for (const auto& [index, element] : attached_) {
+        if (element->kind() == ModifierElement::Kind::DRAW &&
+            static_cast<const DrawModifierElement*>(element)->clipsToBounds())
+            return true;
+    }
+    return false;
+}
+
 void Coordinator::draw(graphics::Canvas& canvas, const unit::Density& density) const {
     canvas.save();
     canvas.translate(position_.x, position_.y);

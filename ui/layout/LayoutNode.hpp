@@ -14,12 +14,14 @@ namespace orv::ui::layout {
 
 class LayoutNode;
 
-// What survives a node being rebuilt by recomposition: the sizes last reported to onSizeChanged and the attached
+// What survives a node being rebuilt by recomposition: the sizes and bounds last reported and the attached
 // elements' states, by the element's position in the chain.
 struct NodeMemory {
     // The node the group emitted last, while it lives: recomposition reuses it when its chain has the same shape.
     LayoutNode* node = nullptr;
     std::map<size_t, unit::IntSize> reportedSizes;
+    // The bounds in the window last reported to onGloballyPositioned, by the element's position in the chain.
+    std::map<size_t, unit::IntRect> reportedBounds;
     std::map<size_t, std::shared_ptr<ElementState>> elementStates;
     // What the node looked like in the last picture: its drawing-relevant elements, its steps' bounds in the root
     // and its place in the drawing order (the scene finds the damaged area with it).
@@ -53,6 +55,8 @@ class Coordinator final : public Measurable, public Placeable {
     void rebind(const LayoutModifierElement* element) { element_ = element; }
     void rebindAttached(size_t at, const ModifierElement* element) { attached_[at].second = element; }
     const std::vector<std::pair<size_t, const ModifierElement*>>& attached() const { return attached_; }
+    // Whether a drawing element of this step clips what is inside it to the step's bounds.
+    bool clipsContent() const;
     void attach(size_t index, const ModifierElement* element) { attached_.emplace_back(index, element); }
     // Puts elements attached last-first back into chain order.
     void reverseAttached() { std::reverse(attached_.begin(), attached_.end()); }

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "ui/layout/Alignment.hpp"
+#include "ui/runtime/AnyKey.hpp"
 #include "ui/unit/Geometry.hpp"
 #include "ui/unit/Units.hpp"
 
@@ -19,6 +20,8 @@ struct ParentData {
     std::optional<VerticalAlignment> verticalAlignment;
     bool alignByBaseline = false;
     float zIndex = 0.f;
+    // What a custom layout knows the child by (layoutId()); empty when none was given.
+    runtime::AnyKey layoutId;
 };
 
 class PlacementScope;

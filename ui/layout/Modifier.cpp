@@ -230,6 +230,17 @@ class DrawFn final : public DrawModifierElement {
     std::function<void(ContentDrawScope&)> fn_;
 };
 
+class ClipElement final : public DrawModifierElement {
+  public:
+    void draw(ContentDrawScope& s) const override {
+        s.canvas().save();
+        s.canvas().clipRect({0, 0, s.size().width, s.size().height});
+        s.drawContent();
+        s.canvas().restore();
+    }
+    bool clipsToBounds() const override { return true; }
+};
+
 template <typename T, typename... A>
 std::shared_ptr<const ModifierElement> make(A&&... args) {
     return std::make_shared<const T>(std::forward<A>(args)...);
@@ -404,12 +415,7 @@ Modifier Modifier::drawWithContent(std::function<void(ContentDrawScope&)> draw) 
 }
 
 Modifier Modifier::clip() const {
-    return then(keyed<DrawFn>({CLIP}, [](ContentDrawScope& s) {
-        s.canvas().save();
-        s.canvas().clipRect({0, 0, s.size().width, s.size().height});
-        s.drawContent();
-        s.canvas().restore();
-    }));
+    return then(keyed<ClipElement>({CLIP}));
 }
 
 Modifier Modifier::alpha(float alpha) const {

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,7 @@ namespace orv::ui::layout {
 // own content); parent data goes to the parent.
 class ModifierElement {
   public:
-    enum class Kind { LAYOUT, DRAW, PARENT_DATA, SIZE_CHANGED, SEMANTICS, POINTER_INPUT };
+    enum class Kind { LAYOUT, DRAW, PARENT_DATA, SIZE_CHANGED, SEMANTICS, POINTER_INPUT, GLOBALLY_POSITIONED };
     // What a plain-value element is made of (its maker and its arguments' bits), so that the same element made
     // again by a recomposition is known to act the same. Type 0: no value key (functions inside).
     struct ValueKey {
@@ -73,6 +74,10 @@ class DrawModifierElement : public ModifierElement {
     DrawModifierElement() : ModifierElement(Kind::DRAW) {}
     // Draws around scope.drawContent(), which must be called at most once.
     virtual void draw(ContentDrawScope& scope) const = 0;
+    // Whether the content is cut to the bounds: then what lies outside is neither seen nor hit.
+    virtual bool clipsToBounds() const { return false; }
+    // Whether what it paints stays inside its size (it clips), so a change of it damages no more than its bounds.
+    virtual bool paintsWithinBounds() const { return false; }
 };
 
 class ParentDataElement : public ModifierElement {
@@ -98,11 +103,18 @@ struct SemanticsConfiguration {
     std::optional<std::string> stateDescription;
     std::optional<Role> role;
     std::optional<bool> selected;
+    // The node's children are one set of mutually exclusive choices (a row of tabs or segments).
+    bool selectableGroup = false;
     // Disabled nodes do not act on clicks; everything is enabled unless it says otherwise.
     bool disabled = false;
     std::optional<ProgressBarRangeInfo> progressBarRangeInfo;
     // Moves a progress control to a value inside its range; returns whether it was taken.
     std::function<bool(float)> setProgress;
+    // A scrolling container's position on each axis it scrolls, and the action that scrolls its content by
+    // (x, y) pixels (returns whether it moved).
+    std::optional<ScrollAxisRange> horizontalScrollAxisRange;
+    std::optional<ScrollAxisRange> verticalScrollAxisRange;
+    std::function<bool(float, float)> scrollBy;
     std::function<bool()> onClick;
     std::optional<std::string> onClickLabel;
     std::optional<LiveRegionMode> liveRegion;
@@ -133,6 +145,9 @@ struct AttachContext {
     unit::IntRect boundsInRoot;
     unit::Density density;
     platform::concurrent::Scope& scope;
+    // The states of the attached elements further out (on enclosing nodes and earlier in this chain), outermost
+    // first: how an element finds the containers it is in.
+    std::span<const std::shared_ptr<ElementState>> ancestors{};
 };
 
 // An element with state of its own (pointer input): after every layout pass the scene hands it its slot in the

@@ -1,12 +1,13 @@
 // The semantics tree, built from the layout tree on demand.
 //
 // Each layout node contributes at most one semantics node: its semantics elements applied in chain order, with
-// the bounds of the coordinator the first one attaches to. Nodes without semantics pass their children up to
-// the nearest node that has them. In the merged tree a node that merges its descendants absorbs every
-// descendant's descriptions and texts (and properties it lacks itself), except descendants that merge their own
-// and hidden ones, which are not read as part of it.
+// the bounds of the coordinator the first one attaches to, and the part of them left by the clipping steps above. Nodes
+// without semantics pass their children up to the nearest node that has them. In the merged tree a node that merges its
+// descendants absorbs every descendant's descriptions and texts (and properties it lacks itself), except descendants
+// that merge their own and hidden ones, which are not read as part of it.
 #include "ui/semantics/SemanticsNode.hpp"
 
+#include <climits>
 #include <optional>
 
 namespace orv::ui::semantics {
@@ -16,23 +17,33 @@ namespace {
 struct Own {
     unit::IntRect bounds;
     layout::SemanticsConfiguration config;
+    unit::IntRect visible;
 };
 
-std::optional<Own> ownSemantics(const layout::LayoutNode& node, unit::IntOffset parentOrigin, unit::IntOffset& origin) {
+// Also moves `origin` to the node's content and narrows `clip` by the node's clipping steps.
+std::optional<Own> ownSemantics(const layout::LayoutNode& node, unit::IntOffset parentOrigin, unit::IntOffset& origin,
+                                unit::IntRect& clip) {
     origin = parentOrigin;
     std::optional<Own> own;
     for (const auto& coordinator : node.coordinators()) {
         origin = origin + coordinator->position();
+        unit::IntRect bounds = unit::IntRect::of(origin, coordinator->size());
         for (const auto& [index, element] : coordinator->attached()) {
             if (element->kind() != layout::ModifierElement::Kind::SEMANTICS)
                 continue;
             if (!own)
-                own.emplace(Own{unit::IntRect::of(origin, coordinator->size()), {}});
+                own.emplace(Own{bounds, {}, bounds.intersect(clip)});
             static_cast<const layout::SemanticsElement*>(element)->apply(own->config);
         }
+        if (coordinator->clipsContent())
+            clip = clip.intersect(bounds);
     }
+    if (own && own->visible.isEmpty())
+        own->visible = {};
     return own;
 }
+
+constexpr unit::IntRect NO_CLIP{INT_MIN / 2, INT_MIN / 2, INT_MAX / 2, INT_MAX / 2};
 
 void absorb(SemanticsNode& into, const layout::SemanticsConfiguration& c) {
     if (c.contentDescription)
@@ -61,16 +72,17 @@ class Builder {
     explicit Builder(TreeMode mode) : mode_(mode) {}
 
     // Adds the nodes of `node`'s subtree; `parent` is the nearest semantics node above (-1: none).
-    void visit(const layout::LayoutNode& node, unit::IntOffset parentOrigin, int parent, int mergingInto) {
+    void visit(const layout::LayoutNode& node, unit::IntOffset parentOrigin, unit::IntRect clip, int parent,
+               int mergingInto) {
         unit::IntOffset origin;
-        auto own = ownSemantics(node, parentOrigin, origin);
+        auto own = ownSemantics(node, parentOrigin, origin, clip);
         int self = parent;
         int merging = mergingInto;
         if (own) {
             bool separate = mergingInto < 0 || own->config.mergeDescendants;
             if (mode_ == TreeMode::UNMERGED || separate) {
                 self = static_cast<int>(out.size());
-                SemanticsNode n{self, own->bounds, own->config, {}, {}, {}};
+                SemanticsNode n{self, own->bounds, own->config, {}, {}, {}, own->visible};
                 if (own->config.contentDescription)
                     n.contentDescriptions.push_back(*own->config.contentDescription);
                 if (own->config.text)
@@ -87,7 +99,7 @@ class Builder {
             }
         }
         for (const auto& child : node.children())
-            visit(*child, origin, self, merging);
+            visit(*child, origin, clip, self, merging);
     }
 
     std::vector<SemanticsNode> out;
@@ -100,7 +112,7 @@ class Builder {
 
 std::vector<SemanticsNode> buildSemanticsTree(const layout::LayoutNode& root, TreeMode mode) {
     Builder builder(mode);
-    builder.visit(root, {}, -1, -1);
+    builder.visit(root, {}, NO_CLIP, -1, -1);
     return std::move(builder.out);
 }
 

@@ -23,6 +23,8 @@ struct SemanticsNode {
     std::vector<std::string> texts;
     // Ids of the nodes directly below (in the same tree mode).
     std::vector<int> children;
+    // The part of the bounds that the clipping nodes around it leave visible (empty: none).
+    unit::IntRect visibleBoundsInRoot;
 };
 
 // The semantics nodes of the tree under `root`, in depth-first order (a parent before its children). Ids are

@@ -1,12 +1,14 @@
-// ComposeTester: owns a test main dispatcher and a scene. waitForIdle() alternates runUntilIdle() and render()
-// at the current virtual time until neither has work; advanceFrame() moves the clock first. Destruction disposes
-// the scene (effects cancelled) and drains what the cancellation left to run.
+// ComposeTester: owns a test main dispatcher, a scene and the window environment its content gets. waitForIdle()
+// alternates runUntilIdle() and render() at the current virtual time until neither has work; advanceFrame() moves
+// the clock first. Destruction closes the window (its lifecycle ends), disposes the scene (effects cancelled) and
+// drains what the cancellation left to run.
 #include "ui/test/ComposeTester.hpp"
 
 #include <stdexcept>
 
 #include "platform/errors/StateError.hpp"
 #include "ui/image/PngEncoder.hpp"
+#include "ui/scroll/BringIntoView.hpp"
 
 namespace orv::ui::test {
 
@@ -17,14 +19,13 @@ ComposeTester::ComposeTester(ComposeTestOptions options)
           main_, layout::SceneOptions{options.width, options.height, options.density, options.background})) {}
 
 ComposeTester::~ComposeTester() {
+    environment_.windowLifecycle().close();
     scene_.reset();
     main_->runUntilIdle();
 }
 
 void ComposeTester::setContent(std::function<void()> content) {
-    scene_->setContent([this, content = std::move(content)] {
-        runtime::CompositionLocalProvider({input::LocalBackDispatcher.provides(&back_)}, content);
-    });
+    scene_->setContent([this, content = std::move(content)] { environment_.provideLocals(content); });
     waitForIdle();
 }
 
@@ -43,7 +44,17 @@ void ComposeTester::waitForIdle() {
 }
 
 void ComposeTester::setWindowVisible(bool visible) {
-    scene_->setWindowVisible(visible);
+    environment_.windowLifecycle().setShown(visible);
+    waitForIdle();
+}
+
+void ComposeTester::setWindowFocused(bool focused) {
+    environment_.windowLifecycle().setFocused(focused);
+    waitForIdle();
+}
+
+void ComposeTester::setSystemDarkTheme(bool dark) {
+    environment_.setSystemDarkTheme(dark);
     waitForIdle();
 }
 
@@ -182,10 +193,74 @@ void ComposeTester::release(input::Offset at) {
 }
 
 void ComposeTester::performClick(const semantics::SemanticsNode& node) {
-    const auto& b = node.boundsInRoot;
+    auto b = node.visibleBoundsInRoot.intersect({0, 0, options_.width, options_.height});
+    if (b.isEmpty())
+        throw std::runtime_error("The node is not visible");
     input::Offset centre{static_cast<float>(b.left + b.right) / 2.f, static_cast<float>(b.top + b.bottom) / 2.f};
     press(centre);
     release(centre);
+}
+
+void ComposeTester::swipe(input::Offset from, input::Offset to, int64_t ms) {
+    constexpr int64_t STEP_MS = 10;
+    press(from);
+    for (int64_t t = STEP_MS; t <= ms; t += STEP_MS) {
+        advanceTimeBy(STEP_MS);
+        float f = static_cast<float>(t) / static_cast<float>(ms);
+        moveTo({from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f});
+    }
+    if (ms % STEP_MS != 0) {
+        advanceTimeBy(ms % STEP_MS);
+        moveTo(to);
+    }
+    release(to);
+}
+
+void ComposeTester::scrollWheel(input::Offset at, float notches, input::KeyboardModifiers modifiers) {
+    mousePosition_ = at;
+    sendPointer({input::PointerEventType::SCROLL,
+                 {0},
+                 input::PointerType::MOUSE,
+                 at,
+                 mousePressed_,
+                 nowMs(),
+                 input::Offset{0.f, notches},
+                 modifiers});
+}
+
+void ComposeTester::performScrollTo(const semantics::SemanticsNode& node) {
+    for (auto mode : {semantics::TreeMode::MERGED, semantics::TreeMode::UNMERGED}) {
+        auto tree = semanticsTree(mode);
+        if (node.id >= static_cast<int>(tree.size()) || tree[node.id].boundsInRoot != node.boundsInRoot)
+            continue;
+        std::vector<int> parent(tree.size(), -1);
+        for (const auto& n : tree) {
+            for (int child : n.children)
+                parent[child] = n.id;
+        }
+        unit::IntRect rect = node.boundsInRoot;
+        for (int p = parent[node.id]; p >= 0; p = parent[p]) {
+            const auto& c = tree[p].config;
+            if (!c.scrollBy)
+                continue;
+            const auto& viewport = tree[p].boundsInRoot;
+            auto movedBy = [](const std::optional<layout::ScrollAxisRange>& range, int start, int end, int from,
+                              int to) { return range ? scroll::leastScrollToShow(start, end, from, to) : 0; };
+            int dx = movedBy(c.horizontalScrollAxisRange, rect.left, rect.right, viewport.left, viewport.right);
+            int dy = movedBy(c.verticalScrollAxisRange, rect.top, rect.bottom, viewport.top, viewport.bottom);
+            if (dx == 0 && dy == 0)
+                continue;
+            auto valueOf = [](const std::optional<layout::ScrollAxisRange>& range) {
+                return range ? static_cast<int>(range->value()) : 0;
+            };
+            int x = valueOf(c.horizontalScrollAxisRange), y = valueOf(c.verticalScrollAxisRange);
+            c.scrollBy(static_cast<float>(dx), static_cast<float>(dy));
+            rect = rect.translate(x - valueOf(c.horizontalScrollAxisRange), y - valueOf(c.verticalScrollAxisRange));
+        }
+        waitForIdle();
+        return;
+    }
+    throw std::runtime_error("The node is no longer in the semantics tree");
 }
 
 bool ComposeTester::performSetProgress(const semantics::SemanticsNode& node, float value) {
@@ -208,7 +283,7 @@ bool ComposeTester::performCustomAction(const semantics::SemanticsNode& node, co
 }
 
 bool ComposeTester::pressBack() {
-    bool taken = back_.onBackPressed();
+    bool taken = environment_.backDispatcher().onBackPressed();
     waitForIdle();
     return taken;
 }

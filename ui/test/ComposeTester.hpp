@@ -9,10 +9,12 @@
 
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "ui/graphics/ImageBitmap.hpp"
+#include "ui/host/WindowEnvironment.hpp"
 #include "ui/input/BackHandler.hpp"
 #include "ui/input/PointerInputDispatcher.hpp"
 #include "ui/layout/ComposeScene.hpp"
 #include "ui/semantics/SemanticsNode.hpp"
+#include "ui/test/RecordingHapticFeedback.hpp"
 
 namespace orv::ui::test {
 
@@ -34,7 +36,9 @@ struct SemanticsNodeInfo {
 enum class TextMatch { EXACT, SUBSTRING };
 
 // The headless harness: a scene on a main dispatcher with a virtual clock; no display. Frames happen only when
-// the test asks (waitForIdle, advanceFrame, advanceTimeBy). Thread affinity: the test's thread.
+// the test asks (waitForIdle, advanceFrame, advanceTimeBy). The content gets what the window host gives its content
+// (host::WindowEnvironment): a window shown and focused, a light appearance and haptic feedback that records.
+// Thread affinity: the test's thread.
 class ComposeTester {
   public:
     explicit ComposeTester(ComposeTestOptions options = {});
@@ -50,6 +54,13 @@ class ComposeTester {
     // Hides or shows the window the content is in (as the window host does on minimise and restore), then waits
     // for idle.
     void setWindowVisible(bool visible);
+    // Takes the keyboard focus from the window or gives it back (the lifecycle goes STARTED or RESUMED while
+    // shown), then waits for idle.
+    void setWindowFocused(bool focused);
+    // Switches the desktop's dark appearance the content reads, then waits for idle.
+    void setSystemDarkTheme(bool dark);
+    lifecycle::Lifecycle& lifecycle() { return environment_.lifecycle(); }
+    const RecordingHapticFeedback& hapticFeedback() const { return haptics_; }
     // Moves the clock one frame interval and renders a frame.
     void advanceFrame();
     // Moves the clock by `ms` in frame steps, rendering a frame at each.
@@ -79,15 +90,23 @@ class ComposeTester {
     void press(input::Offset at);
     void moveTo(input::Offset at);
     void release(input::Offset at);
-    // A press and a release at the centre of the node's bounds.
+    // A press and a release at the centre of the node's visible part (inside the clipping nodes around it and the
+    // scene); throws std::runtime_error("The node is not visible") when none of it is.
     void performClick(const semantics::SemanticsNode& node);
+    // A press at `from`, a move every 10 ms along the straight line, and the release at `to` after `ms`.
+    void swipe(input::Offset from, input::Offset to, int64_t ms);
+    // Wheel notches at `at` (positive: down) with the keyboard modifiers held.
+    void scrollWheel(input::Offset at, float notches, input::KeyboardModifiers modifiers = {});
+    // Scrolls every scrolling node around `node` (one with a scroll action), innermost first, by the least that
+    // shows it; throws std::runtime_error when the node is no longer in the tree.
+    void performScrollTo(const semantics::SemanticsNode& node);
     // Runs the node's set-progress action; false when it has none or refused the value.
     bool performSetProgress(const semantics::SemanticsNode& node, float value);
     // Runs the node's custom action with this label; false when it has none.
     bool performCustomAction(const semantics::SemanticsNode& node, const std::string& label);
     // A back press (Escape); returns whether a handler took it.
     bool pressBack();
-    input::BackDispatcher& backDispatcher() { return back_; }
+    input::BackDispatcher& backDispatcher() { return environment_.backDispatcher(); }
     // The main dispatcher as a handle, for collecting flows in tests.
     std::shared_ptr<platform::concurrent::MainDispatcher> sharedDispatcher() const { return main_; }
 
@@ -108,7 +127,8 @@ class ComposeTester {
     std::unique_ptr<layout::ComposeScene> scene_;
     std::unique_ptr<input::PointerInputDispatcher> pointerInput_ =
         std::make_unique<input::PointerInputDispatcher>(*scene_);
-    input::BackDispatcher back_;
+    RecordingHapticFeedback haptics_;
+    host::WindowEnvironment environment_{true, true, haptics_};
     input::Offset mousePosition_;
     bool mousePressed_ = false;
 };

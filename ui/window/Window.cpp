@@ -1,6 +1,8 @@
 // Window: one SDL window, its renderer and streaming texture, and the scene shown in it.
 //
-// States: open (turns run) and closed (SDL_QUIT, the window's close button or close(); runOnce returns false).
+// States: open (turns run) and closed (SDL_QUIT, the window's close button or close(); runOnce returns false, the
+// content's lifecycle is DESTROYED). While open, the lifecycle follows SDL's window events: shown or hidden and
+// minimised, focus gained or lost. handle() hands each event to the handler of its kind.
 // A turn (runOnce) runs the dispatcher's due work, waits in SDL for at most the time to the next timer or frame
 // (no wait when something is invalid or a picture waits to be shown), turns every event into input, runs the
 // work that caused, then renders if the scene needs a frame (animations at most every FRAME_INTERVAL_MS) and
@@ -68,9 +70,18 @@ Window::Window(std::shared_ptr<platform::concurrent::MainDispatcher> main, Windo
     scene_ = std::make_unique<layout::ComposeScene>(main_,
                                                     layout::SceneOptions{width, height, density, options_.background});
     pointers_ = std::make_unique<input::PointerInputDispatcher>(*scene_);
+    uint32_t flags = SDL_GetWindowFlags(window_);
+    environment_.windowLifecycle().setShown((flags & SDL_WINDOW_SHOWN) != 0 && (flags & SDL_WINDOW_MINIMIZED) == 0);
+    environment_.windowLifecycle().setFocused((flags & SDL_WINDOW_INPUT_FOCUS) != 0);
+}
+
+void Window::close() {
+    open_ = false;
+    environment_.windowLifecycle().close();
 }
 
 Window::~Window() {
+    close();
     pointers_.reset();
     scene_.reset();
     // Let the cancelled gestures and effects unwind while their dispatcher still runs here.
@@ -83,9 +94,7 @@ Window::~Window() {
 }
 
 void Window::setContent(std::function<void()> content) {
-    scene_->setContent([this, content = std::move(content)] {
-        runtime::CompositionLocalProvider({input::LocalBackDispatcher.provides(&back_)}, content);
-    });
+    scene_->setContent([this, content = std::move(content)] { environment_.provideLocals(content); });
 }
 
 void Window::run() {
@@ -137,114 +146,143 @@ input::Offset Window::toPixels(float x, float y) const {
 }
 
 void Window::handle(const SDL_Event& event) {
-    using input::PointerEventType;
-    using input::PointerType;
-    int64_t now = main_->clock().nowMs();
     switch (event.type) {
         case SDL_QUIT:
-            open_ = false;
+            close();
             break;
         case SDL_WINDOWEVENT:
-            switch (event.window.event) {
-                case SDL_WINDOWEVENT_CLOSE:
-                    open_ = false;
-                    break;
-                case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    syncSize();
-                    break;
-                case SDL_WINDOWEVENT_EXPOSED:
-                    presentNeeded_ = true;
-                    break;
-                // Off screen (hidden or minimised) the content stops its flow collection until shown again.
-                case SDL_WINDOWEVENT_HIDDEN:
-                case SDL_WINDOWEVENT_MINIMIZED:
-                    scene_->setWindowVisible(false);
-                    break;
-                case SDL_WINDOWEVENT_SHOWN:
-                case SDL_WINDOWEVENT_RESTORED:
-                case SDL_WINDOWEVENT_MAXIMIZED:
-                    scene_->setWindowVisible(true);
-                    break;
-                case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-                    if (!options_.density)
-                        scene_->setDensity({densityOf(window_), options_.fontScale});
-                    break;
-                default:
-                    break;
-            }
+            handleWindowEvent(event.window);
             break;
         case SDL_MOUSEMOTION:
-            if (event.motion.which == SDL_TOUCH_MOUSEID)
-                break;
-            pointers_->send({PointerEventType::MOVE,
-                             {0},
-                             PointerType::MOUSE,
-                             toPixels(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)),
-                             (event.motion.state & SDL_BUTTON_LMASK) != 0,
-                             now,
-                             {}});
+            handleMouseMotion(event.motion);
             break;
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            if (event.button.which == SDL_TOUCH_MOUSEID)
-                break;
-            bool down = event.type == SDL_MOUSEBUTTONDOWN;
-            if (event.button.button == SDL_BUTTON_X1) {
-                if (down)
-                    back_.onBackPressed();
-            } else if (event.button.button == SDL_BUTTON_LEFT) {
-                pointers_->send({down ? PointerEventType::PRESS : PointerEventType::RELEASE,
-                                 {0},
-                                 PointerType::MOUSE,
-                                 toPixels(static_cast<float>(event.button.x), static_cast<float>(event.button.y)),
-                                 down,
-                                 now,
-                                 {}});
-            }
+        case SDL_MOUSEBUTTONUP:
+            handleMouseButton(event.button);
             break;
-        }
-        case SDL_MOUSEWHEEL: {
-            if (event.wheel.which == SDL_TOUCH_MOUSEID)
-                break;
-            int x = 0, y = 0;
-            uint32_t buttons = SDL_GetMouseState(&x, &y);
-            float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f;
-            // SDL counts up (away from the user) as positive; scrolling down is positive here.
-            input::Offset delta{flip * event.wheel.preciseX, -flip * event.wheel.preciseY};
-            pointers_->send({PointerEventType::SCROLL,
-                             {0},
-                             PointerType::MOUSE,
-                             toPixels(static_cast<float>(x), static_cast<float>(y)),
-                             (buttons & SDL_BUTTON_LMASK) != 0,
-                             now,
-                             delta});
+        case SDL_MOUSEWHEEL:
+            handleMouseWheel(event.wheel);
             break;
-        }
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
-        case SDL_FINGERUP: {
-            const auto& canvas = scene_->canvas();
-            input::Offset at{event.tfinger.x * static_cast<float>(canvas.width()),
-                             event.tfinger.y * static_cast<float>(canvas.height())};
-            PointerEventType type = event.type == SDL_FINGERDOWN ? PointerEventType::PRESS
-                                    : event.type == SDL_FINGERUP ? PointerEventType::RELEASE
-                                                                 : PointerEventType::MOVE;
-            pointers_->send({type,
-                             {FIRST_FINGER_ID + static_cast<int64_t>(event.tfinger.fingerId)},
-                             PointerType::TOUCH,
-                             at,
-                             event.type != SDL_FINGERUP,
-                             now,
-                             {}});
+        case SDL_FINGERUP:
+            handleFinger(event.tfinger);
             break;
-        }
         case SDL_KEYDOWN:
-            if (!event.key.repeat && (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_AC_BACK))
-                back_.onBackPressed();
+            handleKey(event.key);
             break;
         default:
             break;
     }
+}
+
+void Window::handleWindowEvent(const SDL_WindowEvent& event) {
+    auto& lifecycle = environment_.windowLifecycle();
+    switch (event.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            close();
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            syncSize();
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            presentNeeded_ = true;
+            break;
+        // Off screen (hidden or minimised) the content is CREATED: its flow collection stops until shown again.
+        case SDL_WINDOWEVENT_HIDDEN:
+        case SDL_WINDOWEVENT_MINIMIZED:
+            lifecycle.setShown(false);
+            break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            lifecycle.setShown(true);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            lifecycle.setFocused(true);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            lifecycle.setFocused(false);
+            break;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            if (!options_.density)
+                scene_->setDensity({densityOf(window_), options_.fontScale});
+            break;
+        default:
+            break;
+    }
+}
+
+void Window::handleMouseMotion(const SDL_MouseMotionEvent& event) {
+    if (event.which == SDL_TOUCH_MOUSEID)
+        return;
+    pointers_->send({input::PointerEventType::MOVE,
+                     {0},
+                     input::PointerType::MOUSE,
+                     toPixels(static_cast<float>(event.x), static_cast<float>(event.y)),
+                     (event.state & SDL_BUTTON_LMASK) != 0,
+                     main_->clock().nowMs(),
+                     {}});
+}
+
+void Window::handleMouseButton(const SDL_MouseButtonEvent& event) {
+    if (event.which == SDL_TOUCH_MOUSEID)
+        return;
+    bool down = event.type == SDL_MOUSEBUTTONDOWN;
+    if (event.button == SDL_BUTTON_X1) {
+        if (down)
+            environment_.backDispatcher().onBackPressed();
+    } else if (event.button == SDL_BUTTON_LEFT) {
+        pointers_->send({down ? input::PointerEventType::PRESS : input::PointerEventType::RELEASE,
+                         {0},
+                         input::PointerType::MOUSE,
+                         toPixels(static_cast<float>(event.x), static_cast<float>(event.y)),
+                         down,
+                         main_->clock().nowMs(),
+                         {}});
+    }
+}
+
+input::KeyboardModifiers Window::keyboardModifiers() {
+    SDL_Keymod mod = SDL_GetModState();
+    return {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0, (mod & KMOD_GUI) != 0};
+}
+
+void Window::handleMouseWheel(const SDL_MouseWheelEvent& event) {
+    if (event.which == SDL_TOUCH_MOUSEID)
+        return;
+    uint32_t buttons = SDL_GetMouseState(nullptr, nullptr);
+    float flip = event.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f;
+    // SDL counts up (away from the user) as positive; scrolling down is positive here.
+    input::Offset delta{flip * event.preciseX, -flip * event.preciseY};
+    pointers_->send({input::PointerEventType::SCROLL,
+                     {0},
+                     input::PointerType::MOUSE,
+                     toPixels(static_cast<float>(event.mouseX), static_cast<float>(event.mouseY)),
+                     (buttons & SDL_BUTTON_LMASK) != 0,
+                     main_->clock().nowMs(),
+                     delta,
+                     keyboardModifiers()});
+}
+
+void Window::handleFinger(const SDL_TouchFingerEvent& event) {
+    const auto& canvas = scene_->canvas();
+    input::Offset at{event.x * static_cast<float>(canvas.width()), event.y * static_cast<float>(canvas.height())};
+    input::PointerEventType type = event.type == SDL_FINGERDOWN ? input::PointerEventType::PRESS
+                                   : event.type == SDL_FINGERUP ? input::PointerEventType::RELEASE
+                                                                : input::PointerEventType::MOVE;
+    pointers_->send({type,
+                     {FIRST_FINGER_ID + static_cast<int64_t>(event.fingerId)},
+                     input::PointerType::TOUCH,
+                     at,
+                     event.type != SDL_FINGERUP,
+                     main_->clock().nowMs(),
+                     {}});
+}
+
+void Window::handleKey(const SDL_KeyboardEvent& event) {
+    if (!event.repeat && (event.keysym.sym == SDLK_ESCAPE || event.keysym.sym == SDLK_AC_BACK))
+        environment_.backDispatcher().onBackPressed();
 }
 
 void Window::syncSize() {

@@ -8,7 +8,9 @@
 
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "ui/graphics/ImageBitmap.hpp"
+#include "ui/host/WindowEnvironment.hpp"
 #include "ui/input/BackHandler.hpp"
+#include "ui/input/HapticFeedback.hpp"
 #include "ui/input/PointerInputDispatcher.hpp"
 #include "ui/layout/ComposeScene.hpp"
 
@@ -16,6 +18,12 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 union SDL_Event;
+struct SDL_WindowEvent;
+struct SDL_MouseMotionEvent;
+struct SDL_MouseButtonEvent;
+struct SDL_MouseWheelEvent;
+struct SDL_TouchFingerEvent;
+struct SDL_KeyboardEvent;
 
 namespace orv::ui::window {
 
@@ -31,7 +39,9 @@ struct WindowOptions {
 };
 
 // One resizable SDL window showing a scene. SDL events become pointer input (mouse, touch, wheel) and back
-// presses (Escape, the mouse's back button); the window's pixel size is the canvas size. Each turn drains the
+// presses (Escape, the mouse's back button); showing, hiding, minimising and focus move the content's lifecycle
+// (host::WindowEnvironment, which also carries the desktop's dark appearance the host writes; haptic feedback does
+// nothing here); the window's pixel size is the canvas size. Each turn drains the
 // main dispatcher, renders a frame when something was invalidated (or an animation waits for a frame, paced at
 // about 60 frames a second) and presents the canvas through a streaming texture only when it was redrawn: an
 // idle window draws and presents nothing and sleeps in SDL's event wait.
@@ -53,17 +63,27 @@ class Window {
     // One turn: waits for an event, a timer or a frame at most `maxWaitMs`, handles what came, and renders and
     // presents if needed. Returns false once the window was closed.
     bool runOnce(int64_t maxWaitMs);
-    void close() { open_ = false; }
+    // Closes the window: the lifecycle ends (DESTROYED) and runOnce returns false.
+    void close();
 
     // Draws the current canvas into the renderer and reads it back (RGBA), without presenting.
     graphics::ImageBitmap screenshot();
     uint64_t presentedFrameCount() const { return presented_; }
     const unit::Density& density() const { return scene_->density(); }
     layout::ComposeScene& scene() { return *scene_; }
-    input::BackDispatcher& backDispatcher() { return back_; }
+    input::BackDispatcher& backDispatcher() { return environment_.backDispatcher(); }
+    host::WindowEnvironment& environment() { return environment_; }
 
   private:
     void handle(const SDL_Event& event);
+    void handleWindowEvent(const SDL_WindowEvent& event);
+    void handleMouseMotion(const SDL_MouseMotionEvent& event);
+    void handleMouseButton(const SDL_MouseButtonEvent& event);
+    // A wheel turn, with the modifier keys held (shift scrolls sideways).
+    void handleMouseWheel(const SDL_MouseWheelEvent& event);
+    static input::KeyboardModifiers keyboardModifiers();
+    void handleFinger(const SDL_TouchFingerEvent& event);
+    void handleKey(const SDL_KeyboardEvent& event);
     void syncSize();
     void present();
     void addUploadArea(const unit::IntRect& damage);
@@ -78,7 +98,9 @@ class Window {
     int textureHeight_ = 0;
     std::unique_ptr<layout::ComposeScene> scene_;
     std::unique_ptr<input::PointerInputDispatcher> pointers_;
-    input::BackDispatcher back_;
+    input::NoHapticFeedback haptics_;
+    // Shown without focus until SDL says what the window has.
+    host::WindowEnvironment environment_{true, false, haptics_};
     bool open_ = true;
     bool presentNeeded_ = false;
     // What the texture lacks of the canvas: everything (a new texture, an exposed window) or the area drawn since

@@ -89,7 +89,7 @@ TEST_F(UserDataTest, AFreshFolderOpensAndSavesWhatIsMarked) {
 
     userData->favorites()->setGameFavorite("g", true);
     // The player's history interface is the repository itself.
-    std::shared_ptr<playback::player::PlayHistory> history = userData->playHistory();
+    std::shared_ptr<PlayHistory> history = userData->playHistory();
     history->record("t");
     userData->playlist()->add({"p"});
     EXPECT_TRUE(gameIds.waitForLast({"g"}));

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/concurrent/Channel.hpp"
+#include "platform/concurrent/CollectLatest.hpp"
+#include "platform/concurrent/Delay.hpp"
 #include "platform/concurrent/First.hpp"
 #include "platform/concurrent/FlowOperators.hpp"
 #include "platform/concurrent/SharedFlow.hpp"
@@ -244,6 +246,39 @@ TEST_F(FlowTest, firstTakesTheFirstMatchingValueAndStopsCollecting) {
     EXPECT_TRUE(job->isCompleted());
     EXPECT_EQ(*out, 11);
     EXPECT_EQ(numbers.subscriptionCount(), 0u);
+}
+
+Task<void> slowBlock(std::shared_ptr<std::vector<std::string>> log, std::string value) {
+    log->push_back("start " + value);
+    try {
+        co_await delay(100);
+        log->push_back("done " + value);
+    } catch (const CancelledError&) {
+        log->push_back("finally " + value);
+        throw;
+    }
+}
+
+TEST_F(FlowTest, collectLatestCancelsTheOldBlockAndRunsItsCleanUpBeforeTheNextStarts) {
+    MutableStateFlow<std::string> state("a");
+    auto log = std::make_shared<std::vector<std::string>>();
+    auto subscription = collectLatest<std::string>(state, *scope, [log](std::string v) { return slowBlock(log, v); });
+    main->runUntilIdle();
+    main->advanceTimeBy(50);
+    state.setValue("b");
+    main->runUntilIdle();
+    state.setValue("c");
+    main->runUntilIdle();
+    main->advanceTimeBy(100);
+    EXPECT_EQ(*log, (std::vector<std::string>{"start a", "finally a", "start b", "finally b", "start c", "done c"}));
+
+    state.setValue("d");
+    main->runUntilIdle();
+    subscription.unsubscribe();
+    main->advanceTimeBy(200);
+    state.setValue("e");
+    main->runUntilIdle();
+    EXPECT_EQ(log->back(), "finally d") << "dropping the subscription cancels the running block and stops collecting";
 }
 
 }  // namespace

@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "testing/music/KssMaker.hpp"
-#include "testing/music/NsfMaker.hpp"
-#include "testing/music/PcmAnalysis.hpp"
+#include "shared/music/KssMaker.hpp"
+#include "shared/music/NsfMaker.hpp"
+#include "shared/music/PcmAnalysis.hpp"
 
 namespace orv::platform::kss {
 namespace {
 
-using testing::music::KssChips;
-using testing::music::KssHeader;
-using testing::music::KssOptions;
-using testing::music::makeKss;
-using testing::music::measurePcm;
+using shared::music::KssChips;
+using shared::music::KssHeader;
+using shared::music::KssOptions;
+using shared::music::makeKss;
+using shared::music::measurePcm;
 
 constexpr std::int32_t RATE = 48000;
 
@@ -97,7 +97,7 @@ TEST(GmeKssMachineTest, LogsOnceThatFmIsNotEmulated) {
 
 TEST(GmeKssMachineTest, RefusesWhatItCannotPlay) {
     const std::vector<std::uint8_t> kss = makeKss({});
-    const std::vector<std::uint8_t> nsf = testing::music::makeNsf({});
+    const std::vector<std::uint8_t> nsf = shared::music::makeNsf({});
     const std::vector<std::uint8_t> header(kss.begin(), kss.begin() + 8);
     EXPECT_EQ(GmeKssMachine::open(nsf, RATE), nullptr);
     EXPECT_EQ(GmeKssMachine::open(header, RATE), nullptr);

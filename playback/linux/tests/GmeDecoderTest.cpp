@@ -9,10 +9,10 @@
 
 #include "playback/api/AudioDecodeException.hpp"
 #include "playback/linux/GmeDecoderFactory.hpp"
-#include "testing/music/NsfMaker.hpp"
-#include "testing/music/PcmAnalysis.hpp"
-#include "testing/music/SgcMaker.hpp"
-#include "testing/music/VgmMaker.hpp"
+#include "shared/music/NsfMaker.hpp"
+#include "shared/music/PcmAnalysis.hpp"
+#include "shared/music/SgcMaker.hpp"
+#include "shared/music/VgmMaker.hpp"
 
 namespace orv::playback::linux {
 namespace {
@@ -21,7 +21,7 @@ using testing::failureOf;
 using testing::RATE;
 using testing::renderMs;
 
-namespace music = orv::testing::music;
+namespace music = orv::shared::music;
 using api::AudioDecodeException;
 
 double rmsOf(std::span<const std::int16_t> samples) {

@@ -10,9 +10,9 @@
 #include "playback/api/SourceBundle.hpp"
 #include "playback/linux/GmeDecoderFactory.hpp"
 #include "playback/linux/GsfDecoderFactory.hpp"
-#include "testing/music/GsfMaker.hpp"
-#include "testing/music/KssMaker.hpp"
-#include "testing/music/PcmAnalysis.hpp"
+#include "shared/music/GsfMaker.hpp"
+#include "shared/music/KssMaker.hpp"
+#include "shared/music/PcmAnalysis.hpp"
 
 namespace orv::playback::linux {
 namespace {
@@ -21,7 +21,7 @@ using testing::failureOf;
 using testing::RATE;
 using testing::renderMs;
 
-namespace music = orv::testing::music;
+namespace music = orv::shared::music;
 using Bytes = std::vector<std::uint8_t>;
 
 double pitchOf(api::AudioDecoder& decoder) {

@@ -11,9 +11,9 @@
 #include "playback/api/DecoderFactories.hpp"
 #include "playback/linux/GmeDecoderFactory.hpp"
 #include "playback/linux/KssDecoderFactory.hpp"
-#include "testing/music/KssMaker.hpp"
-#include "testing/music/NsfMaker.hpp"
-#include "testing/music/PcmAnalysis.hpp"
+#include "shared/music/KssMaker.hpp"
+#include "shared/music/NsfMaker.hpp"
+#include "shared/music/PcmAnalysis.hpp"
 
 namespace orv::playback::linux {
 namespace {
@@ -22,7 +22,7 @@ using testing::failureOf;
 using testing::RATE;
 using testing::renderMs;
 
-namespace music = orv::testing::music;
+namespace music = orv::shared::music;
 using api::AudioDecodeException;
 using music::KssChips;
 using music::KssHeader;

@@ -11,15 +11,15 @@
 
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "playback/linux/GmeDecoderFactory.hpp"
+#include "shared/music/NsfMaker.hpp"
+#include "shared/music/PcmAnalysis.hpp"
+#include "shared/music/VgmMaker.hpp"
 #include "testing/TempDir.hpp"
-#include "testing/music/NsfMaker.hpp"
-#include "testing/music/PcmAnalysis.hpp"
-#include "testing/music/VgmMaker.hpp"
 
 namespace orv::playback::linux {
 namespace {
 
-namespace music = orv::testing::music;
+namespace music = orv::shared::music;
 using player::EngineReport;
 using namespace player::reports;
 

@@ -11,16 +11,16 @@
 
 #include "playback/api/SourceBundle.hpp"
 #include "playback/native/GsfPlayerProbes.hpp"
-#include "testing/music/GsfMaker.hpp"
-#include "testing/music/PcmAnalysis.hpp"
-#include "testing/music/detail/ByteWriter.hpp"
-#include "testing/music/detail/Deflate.hpp"
+#include "shared/music/GsfMaker.hpp"
+#include "shared/music/PcmAnalysis.hpp"
+#include "shared/music/detail/ByteWriter.hpp"
+#include "shared/music/detail/Deflate.hpp"
 
 namespace orv::playback::native {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-namespace music = orv::testing::music;
+namespace music = orv::shared::music;
 
 constexpr std::int32_t RATE = 48000;
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "testing/music/KssMaker.hpp"
-#include "testing/music/PcmAnalysis.hpp"
+#include "shared/music/KssMaker.hpp"
+#include "shared/music/PcmAnalysis.hpp"
 
 namespace orv::playback::native {
 namespace {
@@ -70,7 +70,7 @@ std::int16_t ramp(std::int64_t n) {
 }
 
 const std::vector<std::uint8_t>& kssHeader() {
-    static const std::vector<std::uint8_t> bytes = testing::music::makeKss({});
+    static const std::vector<std::uint8_t> bytes = shared::music::makeKss({});
     return bytes;
 }
 
@@ -443,7 +443,7 @@ TEST(KssPlayerTest, TheErrorSentenceIsCutToFitAndASuccessEmptiesTheBuffer) {
 
 TEST(KssPlayerTest, PlaysTheFixtureThroughTheRealMachineAndSeeksToTheFrame) {
     constexpr std::int32_t RATE = 44100;
-    const std::vector<std::uint8_t> file = testing::music::makeKss({.frequencyHz = 880.0});
+    const std::vector<std::uint8_t> file = shared::music::makeKss({.frequencyHz = 880.0});
     char error[256];
     std::unique_ptr<KssPlayer> player = kss_open(file.data(), file.size(), RATE, error, sizeof error);
     ASSERT_NE(player, nullptr) << error;
@@ -451,7 +451,7 @@ TEST(KssPlayerTest, PlaysTheFixtureThroughTheRealMachineAndSeeksToTheFrame) {
     EXPECT_EQ(player->stateSize, 0);
     std::vector<std::int16_t> out(2 * RATE);
     kss_render(player.get(), out.data(), RATE);
-    const auto measure = testing::music::measurePcm(out, 2, RATE);
+    const auto measure = shared::music::measurePcm(out, 2, RATE);
     EXPECT_NEAR(measure.dominantHz, 880.0, 8.8);
     EXPECT_GT(measure.rms, 0.01);
 
@@ -462,7 +462,7 @@ TEST(KssPlayerTest, PlaysTheFixtureThroughTheRealMachineAndSeeksToTheFrame) {
     EXPECT_EQ(player->position, 300 * RATE / 1000);
     EXPECT_EQ(player->snapshotCount, 0);
     kss_render(player.get(), out.data(), RATE);
-    EXPECT_NEAR(testing::music::measurePcm(out, 2, RATE).dominantHz, 880.0, 8.8);
+    EXPECT_NEAR(shared::music::measurePcm(out, 2, RATE).dominantHz, 880.0, 8.8);
     EXPECT_EQ(kss_ended(player.get()), 0);
 }
 

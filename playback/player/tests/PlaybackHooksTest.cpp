@@ -97,7 +97,7 @@ class LocationCatalog final : public PlayableTrackCatalog {
     bool failing = false;
 };
 
-class RecordingHistory final : public PlayHistory {
+class RecordingHistory final : public core::userdata::PlayHistory {
   public:
     void record(const std::string& trackId) override {
         recorded.push_back(trackId);

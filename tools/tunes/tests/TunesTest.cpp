@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/files/PosixFileSystem.hpp"
+#include "shared/music/PcmAnalysis.hpp"
 #include "testing/TempDir.hpp"
-#include "testing/music/PcmAnalysis.hpp"
 #include "tools/tunes/Drivers.hpp"
 #include "tools/tunes/Score.hpp"
 #include "tools/tunes/TuneFiles.hpp"
@@ -42,8 +42,8 @@ std::vector<uint8_t> readFile(const std::filesystem::path& path) {
     return platform::files::PosixFileSystem().read(path, MAX_TUNE_BYTES);
 }
 
-testing::music::PcmMeasure measure(const std::vector<short>& pcm) {
-    return testing::music::measurePcm(std::span<const int16_t>(pcm.data(), pcm.size()), 2, RATE);
+shared::music::PcmMeasure measure(const std::vector<short>& pcm) {
+    return shared::music::measurePcm(std::span<const int16_t>(pcm.data(), pcm.size()), 2, RATE);
 }
 
 std::string nameOf(const TuneFile& file) {
@@ -150,7 +150,7 @@ TEST(TuneDriverTest, EachDriverPlaysTheNotesAtTheirPitchAndTimeAndLoops) {
             ASSERT_EQ(gme_play(file.emu, static_cast<int>(pcm.size()), pcm.data()), nullptr);
             pcm.assign(RATE / 4 * 2, 0);
             ASSERT_EQ(gme_play(file.emu, static_cast<int>(pcm.size()), pcm.data()), nullptr);
-            const testing::music::PcmMeasure m = measure(pcm);
+            const shared::music::PcmMeasure m = measure(pcm);
             EXPECT_GT(m.rms, 0.02);
             EXPECT_NEAR(m.dominantHz, expectedHz, expectedHz * 0.02);
             pcm.assign((RATE - RATE / 20 - RATE / 4) * 2, 0);

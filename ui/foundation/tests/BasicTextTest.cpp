@@ -242,5 +242,66 @@ TEST_F(BasicTextTest, TextWithoutTextServicesOrLinesIsRefused) {
     EXPECT_THROW(other.setContent(withText([&] { BasicText("x", {}, {.maxLines = 0}); })), std::invalid_argument);
 }
 
+// Each line's ink between the rows of its line box, measured against the text node's own bounds.
+TEST_F(BasicTextTest, AlignmentPlacesEachLineAcrossTheNodesFinalWidth) {
+    struct Gaps {
+        int left, right;
+    };
+    auto lineGaps = [](const graphics::ImageBitmap& image, const unit::IntRect& node, const text::LineInfo& line) {
+        Gaps gaps{-1, -1};
+        for (int y = node.top + line.top; y < node.top + line.bottom; ++y) {
+            for (int x = node.left; x < node.right; ++x) {
+                if (image.pixel(x, y) != Color::BLUE)
+                    continue;
+                if (gaps.left < 0 || x - node.left < gaps.left)
+                    gaps.left = x - node.left;
+                gaps.right = gaps.right < 0 ? node.right - 1 - x : std::min(gaps.right, node.right - 1 - x);
+            }
+        }
+        return gaps;
+    };
+    for (auto align : {text::TextAlign::START, text::TextAlign::CENTER, text::TextAlign::END}) {
+        ComposeTester tester({.width = 200, .height = 80});
+        std::vector<text::LineInfo> lines;
+        tester.setContent(withText([&] {
+            layout::Column([&] {
+                auto options = styled(Color::BLUE, 16);
+                options.style.textAlign = align;
+                BasicText("42", Modifier().sizeIn(64_dp, unit::Dp{NAN}, unit::Dp{NAN}, unit::Dp{NAN}).testTag("value"),
+                          options);
+                options.onTextLayout = [&](const text::TextLayoutResult& r) { lines = r.lines; };
+                BasicText("4\n4444", Modifier().width(100_dp).testTag("two"), options);
+            });
+        }));
+        const auto& image = tester.captureToImage();
+        const auto value = tester.onNodeWithTag("value").boundsInRoot;
+        EXPECT_EQ(value.width(), 64);
+        ASSERT_EQ(lines.size(), 2u);
+        const Gaps single = lineGaps(image, value, lines[0]);
+        const auto two = tester.onNodeWithTag("two").boundsInRoot;
+        const Gaps first = lineGaps(image, two, lines[0]), second = lineGaps(image, two, lines[1]);
+        ASSERT_GE(single.left, 0);
+        ASSERT_GE(first.left, 0);
+        ASSERT_GE(second.left, 0);
+        switch (align) {
+            case text::TextAlign::START:
+                EXPECT_LE(single.left, 2);
+                EXPECT_EQ(first.left, second.left);
+                break;
+            case text::TextAlign::CENTER:
+                EXPECT_NEAR(single.left, single.right, 1);
+                EXPECT_NEAR(first.left, first.right, 1);
+                EXPECT_NEAR(second.left, second.right, 1);
+                EXPECT_GT(first.left, second.left);
+                break;
+            case text::TextAlign::END:
+                EXPECT_LE(single.right, 2);
+                EXPECT_EQ(first.right, second.right);
+                EXPECT_GT(first.left, second.left);
+                break;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orv::ui::foundation

@@ -9,7 +9,7 @@
 #include "ui/image/ImageDecoder.hpp"
 #include "ui/layout/Box.hpp"
 #include "ui/layout/RowColumn.hpp"
-#include "ui/runtime/CollectAsState.hpp"
+#include "ui/lifecycle/CollectAsState.hpp"
 #include "ui/runtime/Effects.hpp"
 #include "ui/test/ComposeTester.hpp"
 
@@ -156,7 +156,7 @@ TEST(SceneTest, collectAsStateCollectsOnlyWhileTheWindowIsShown) {
     ComposeTester tester({.width = 4, .height = 4});
     platform::concurrent::MutableStateFlow<int> flow(1);
     std::vector<int> seen;
-    tester.setContent([&] { seen.push_back(runtime::collectAsState(flow.asStateFlow()).value()); });
+    tester.setContent([&] { seen.push_back(lifecycle::collectAsState(flow.asStateFlow()).value()); });
     EXPECT_EQ(flow.subscriptionCount(), 1u);
 
     tester.setWindowVisible(false);

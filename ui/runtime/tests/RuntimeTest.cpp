@@ -5,14 +5,13 @@
 #include <vector>
 
 #include "platform/concurrent/Delay.hpp"
-#include "platform/concurrent/StateFlow.hpp"
 #include "platform/concurrent/tests/ConcurrentTesting.hpp"
-#include "ui/runtime/CollectAsState.hpp"
 #include "ui/runtime/Composition.hpp"
 #include "ui/runtime/CompositionLocal.hpp"
 #include "ui/runtime/Effects.hpp"
 #include "ui/runtime/Remember.hpp"
 #include "ui/runtime/SaveableStateRegistry.hpp"
+#include "ui/runtime/SnapshotFlow.hpp"
 #include "ui/runtime/StateList.hpp"
 
 namespace orv::ui::runtime {
@@ -221,26 +220,6 @@ TEST_F(RuntimeTest, rememberUpdatedStateGivesTheLatestValueToALongEffect) {
     EXPECT_EQ(latest->peek(), 5);
 }
 
-TEST_F(RuntimeTest, collectAsStateFollowsTheFlowAndStopsWhenItLeaves) {
-    pc::MutableStateFlow<int> flow(3);
-    MutableState<bool> shown(true);
-    std::vector<int> seen;
-    composition->setContent([&] {
-        if (shown.value())
-            seen.push_back(collectAsState(flow.asStateFlow()).value());
-    });
-    settle();
-    EXPECT_EQ(flow.subscriptionCount(), 1u);
-    flow.setValue(4);
-    settle();
-    flow.setValue(4);
-    settle();
-    shown.setValue(false);
-    settle();
-    EXPECT_EQ(seen, (std::vector<int>{3, 4}));
-    EXPECT_EQ(flow.subscriptionCount(), 0u);
-}
-
 TEST_F(RuntimeTest, stateListChangesRecompose) {
     auto list = mutableStateListOf<int>({1});
     std::vector<size_t> sizes;
@@ -300,6 +279,42 @@ TEST_F(RuntimeTest, frameClockWakesWaitersWithTheFrameTime) {
     EXPECT_EQ(*log, (std::vector<std::string>{"frame 16", "frame 32"}));
     EXPECT_FALSE(clock->hasAwaiters());
     EXPECT_GE(requests, 2);
+}
+
+TEST_F(RuntimeTest, snapshotFlowEmitsAtCollectionOnceForWritesInOneTaskAndNeverAnEqualValue) {
+    MutableState<int> a(1);
+    MutableState<int> b(10);
+    MutableState<int> unread(0);
+    int runs = 0;
+    std::vector<int> seen;
+    auto subscription = snapshotFlow([&] {
+                            ++runs;
+                            return a.value() + b.value();
+                        }).collect(main, [&](const int& v) { seen.push_back(v); });
+    main->runUntilIdle();
+    EXPECT_EQ(seen, std::vector<int>{11});
+
+    main->post([&] {
+        a.setValue(2);
+        b.setValue(20);
+    });
+    main->runUntilIdle();
+    EXPECT_EQ(seen, (std::vector<int>{11, 22}));
+    EXPECT_EQ(runs, 2) << "two writes in one task, one run";
+
+    // A change that leaves the value equal is not emitted; a state the reader never read runs nothing.
+    a.setValue(12);
+    b.setValue(10);
+    main->runUntilIdle();
+    unread.setValue(1);
+    main->runUntilIdle();
+    EXPECT_EQ(seen, (std::vector<int>{11, 22}));
+    EXPECT_EQ(runs, 3);
+
+    subscription.unsubscribe();
+    a.setValue(5);
+    main->runUntilIdle();
+    EXPECT_EQ(runs, 3);
 }
 
 #ifndef NDEBUG

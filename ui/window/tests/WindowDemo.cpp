@@ -6,7 +6,9 @@
 #include "ui/input/HorizontalDragDetector.hpp"
 #include "ui/input/PointerInput.hpp"
 #include "ui/layout/Box.hpp"
+#include "ui/layout/RowColumn.hpp"
 #include "ui/runtime/Remember.hpp"
+#include "ui/scroll/ScrollModifiers.hpp"
 
 namespace orv::ui::window::demo {
 
@@ -35,12 +37,27 @@ void DemoButton(const unit::IntRect& at, runtime::MutableState<int> clicks, cons
     });
 }
 
+void LongColumn(const scroll::ScrollState& state) {
+    // The state animates (flings) on this composition's frames.
+    state.setFrameClock(runtime::currentComposer().frameClock());
+    layout::Column(Modifier()
+                       .offset(dp(COLUMN.left), dp(COLUMN.top))
+                       .size(dp(COLUMN.width()), dp(COLUMN.height()))
+                       .testTag("column")
+                       .then(scroll::verticalScroll(state)),
+                   [] {
+                       for (int i = 0; i < ROW_COUNT; ++i)
+                           Box(Modifier().fillMaxWidth().height(dp(ROW_HEIGHT)).background(i % 2 ? ODD_ROW : EVEN_ROW));
+                   });
+}
+
 }  // namespace
 
 void WindowDemo(const DemoState& state) {
     Box(Modifier().fillMaxSize().background(BACKGROUND), [&] {
         DemoButton(FIRST_BUTTON, state.firstClicks, "first", runtime::Site::current());
         DemoButton(SECOND_BUTTON, state.secondClicks, "second", runtime::Site::current());
+        LongColumn(state.column);
         auto knob = state.knobX;
         float maxX = static_cast<float>(DRAG_AREA.width() - DRAG_AREA.height());
         Box(Modifier()

@@ -1,5 +1,5 @@
-// The toolkit's window demo: two buttons and a drag area. With --screenshot PATH it writes the first presented
-// frame as a PNG and exits.
+// The toolkit's window demo: two buttons, a drag area and a scrolling column. With --screenshot PATH it writes the
+// first presented frame as a PNG and exits.
 #include <cstdio>
 #include <cstring>
 #include <exception>

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/concurrent/Clock.hpp"
 #include "ui/window/Window.hpp"
@@ -97,50 +98,147 @@ bool runUntil(Window& window, Done done) {
     return done();
 }
 
-TEST(WindowXvfbTest, aSyntheticClickReachesAButtonTheScreenshotShowsItAndAnIdleWindowPresentsNothing) {
+void pushMotion(int x, int y, bool pressed) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.state = pressed ? SDL_BUTTON_LMASK : 0;
+    event.motion.x = x;
+    event.motion.y = y;
+    SDL_PushEvent(&event);
+}
+
+void pushWheel(int x, int y, int notchesDown) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.y = -notchesDown;
+    event.wheel.preciseY = static_cast<float>(-notchesDown);
+    event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    event.wheel.mouseX = x;
+    event.wheel.mouseY = y;
+    SDL_PushEvent(&event);
+}
+
+void pushWindowEvent(Uint8 kind) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = kind;
+    SDL_PushEvent(&event);
+}
+
+// Each test gets its own X server and an SDL session on it, shut down afterwards.
+class WindowXvfbTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(xvfb.display()) << "Xvfb did not start (scripts/install-deps installs it)";
+        setenv("DISPLAY", xvfb.display()->c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+    }
+    void TearDown() override {
+        // All of SDL, so its D-Bus connection is shut down too.
+        SDL_Quit();
+        unsetenv("DISPLAY");
+    }
+    std::shared_ptr<platform::concurrent::MainDispatcher> makeMain() const {
+        return std::make_shared<platform::concurrent::MainDispatcher>(
+            std::make_shared<platform::concurrent::SystemClock>(), Window::wakeUp);
+    }
+
     XvfbServer xvfb;
-    ASSERT_TRUE(xvfb.display()) << "Xvfb did not start (scripts/install-deps installs it)";
-    setenv("DISPLAY", xvfb.display()->c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
 #ifdef ORV_LSAN
     // SDL's X11 session leaves a few blocks in libraries it unloads again, and D-Bus keeps its connection cache;
     // neither is ours, so what this thread allocates while SDL runs is not counted as a leak.
     __lsan::ScopedDisabler sdlAllocations;
 #endif
-    {
-        auto main = std::make_shared<platform::concurrent::MainDispatcher>(
-            std::make_shared<platform::concurrent::SystemClock>(), Window::wakeUp);
-        demo::DemoState state;
-        Window window(main,
-                      {.title = "demo", .width = 216, .height = 94, .density = 1, .background = demo::BACKGROUND});
-        window.setContent([&] { demo::WindowDemo(state); });
-        ASSERT_TRUE(runUntil(window, [&] { return window.presentedFrameCount() > 0; }));
-        auto first = window.screenshot();
-        ASSERT_EQ(first.width(), 216);
-        ASSERT_EQ(first.height(), 94);
-        EXPECT_EQ(first.pixel(20, 20), demo::BUTTON);
-        EXPECT_EQ(first.pixel(100, 20), demo::BUTTON);
-        EXPECT_EQ(first.pixel(2, 2), demo::BACKGROUND);
+};
 
-        pushButton(SDL_MOUSEBUTTONDOWN, 30, 20);
-        pushButton(SDL_MOUSEBUTTONUP, 31, 21);
-        ASSERT_TRUE(runUntil(window, [&] { return state.firstClicks.peek() == 1; }));
-        ASSERT_TRUE(runUntil(window, [&] { return window.screenshot().pixel(30, 20) == demo::CLICKED; }));
-        auto clicked = window.screenshot();
-        EXPECT_EQ(clicked.pixel(100, 20), demo::BUTTON);
-        EXPECT_EQ(state.secondClicks.peek(), 0);
+TEST_F(WindowXvfbTest, aSyntheticClickReachesAButtonTheScreenshotShowsItAndAnIdleWindowPresentsNothing) {
+    auto main = makeMain();
+    demo::DemoState state;
+    Window window(main, {.title = "demo", .width = 216, .height = 94, .density = 1, .background = demo::BACKGROUND});
+    window.setContent([&] { demo::WindowDemo(state); });
+    ASSERT_TRUE(runUntil(window, [&] { return window.presentedFrameCount() > 0; }));
+    auto first = window.screenshot();
+    ASSERT_EQ(first.width(), 216);
+    ASSERT_EQ(first.height(), 94);
+    EXPECT_EQ(first.pixel(20, 20), demo::BUTTON);
+    EXPECT_EQ(first.pixel(100, 20), demo::BUTTON);
+    EXPECT_EQ(first.pixel(2, 2), demo::BACKGROUND);
 
-        // Idle: turns go by (each waiting in SDL) and nothing is presented.
-        for (int turn = 0; turn < 5; ++turn)
-            window.runOnce(20);
-        uint64_t presented = window.presentedFrameCount();
-        for (int turn = 0; turn < 10; ++turn)
-            ASSERT_TRUE(window.runOnce(20));
-        EXPECT_EQ(window.presentedFrameCount(), presented);
-    }
-    // All of SDL, so its D-Bus connection is shut down too (the test process ends here).
-    SDL_Quit();
-    unsetenv("DISPLAY");
+    pushButton(SDL_MOUSEBUTTONDOWN, 30, 20);
+    pushButton(SDL_MOUSEBUTTONUP, 31, 21);
+    ASSERT_TRUE(runUntil(window, [&] { return state.firstClicks.peek() == 1; }));
+    ASSERT_TRUE(runUntil(window, [&] { return window.screenshot().pixel(30, 20) == demo::CLICKED; }));
+    auto clicked = window.screenshot();
+    EXPECT_EQ(clicked.pixel(100, 20), demo::BUTTON);
+    EXPECT_EQ(state.secondClicks.peek(), 0);
+
+    // Idle: turns go by (each waiting in SDL) and nothing is presented.
+    for (int turn = 0; turn < 5; ++turn)
+        window.runOnce(20);
+    uint64_t presented = window.presentedFrameCount();
+    for (int turn = 0; turn < 10; ++turn)
+        ASSERT_TRUE(window.runOnce(20));
+    EXPECT_EQ(window.presentedFrameCount(), presented);
+}
+
+// The row a pixel row of the column's viewport shows.
+graphics::Color rowColorAt(const demo::DemoState& state, int y) {
+    int row = (y - demo::COLUMN.top + state.column.value()) / demo::ROW_HEIGHT;
+    return row % 2 ? demo::ODD_ROW : demo::EVEN_ROW;
+}
+
+TEST_F(WindowXvfbTest, theLongColumnScrollsByTheWheelAndByADrag) {
+    auto main = makeMain();
+    demo::DemoState state;
+    Window window(main, {.title = "demo", .width = 216, .height = 94, .density = 1, .background = demo::BACKGROUND});
+    window.setContent([&] { demo::WindowDemo(state); });
+    ASSERT_TRUE(runUntil(window, [&] { return window.presentedFrameCount() > 0; }));
+    int x = (demo::COLUMN.left + demo::COLUMN.right) / 2;
+    EXPECT_EQ(window.screenshot().pixel(x, 12), demo::EVEN_ROW);
+
+    pushWheel(x, 20, 1);
+    ASSERT_TRUE(runUntil(window, [&] { return state.column.value() == 48; })) << "48 px a notch";
+    ASSERT_TRUE(runUntil(window, [&] { return window.screenshot().pixel(x, 12) == rowColorAt(state, 12); }));
+    EXPECT_EQ(rowColorAt(state, 12), demo::ODD_ROW);
+
+    // 20 px up: 12 past the slop.
+    pushButton(SDL_MOUSEBUTTONDOWN, x, 34);
+    pushMotion(x, 24, true);
+    pushMotion(x, 14, true);
+    pushButton(SDL_MOUSEBUTTONUP, x, 14);
+    ASSERT_TRUE(runUntil(window, [&] { return state.column.value() >= 60; }));
+    ASSERT_TRUE(runUntil(window, [&] { return !window.scene().needsFrame(); }));
+    EXPECT_GE(state.column.value(), 60);
+    ASSERT_TRUE(runUntil(window, [&] { return window.screenshot().pixel(x, 12) == rowColorAt(state, 12); }));
+    EXPECT_EQ(state.firstClicks.peek(), 0);
+}
+
+TEST_F(WindowXvfbTest, windowEventsMoveTheContentsLifecycleAndClosingEndsIt) {
+    using lifecycle::LifecycleState;
+    auto main = makeMain();
+    std::vector<LifecycleState> heard;
+    std::optional<Window> window;
+    window.emplace(main, WindowOptions{.title = "lifecycle", .width = 40, .height = 30, .density = 1});
+    auto& lifecycle = window->environment().lifecycle();
+    auto observer = lifecycle.addObserver([&](LifecycleState s) { heard.push_back(s); });
+    window->setContent([] {});
+    ASSERT_TRUE(runUntil(*window, [&] { return window->presentedFrameCount() > 0; }));
+
+    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    ASSERT_TRUE(runUntil(*window, [&] { return lifecycle.currentState() == LifecycleState::RESUMED; }));
+    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    ASSERT_TRUE(runUntil(*window, [&] { return lifecycle.currentState() == LifecycleState::STARTED; }));
+    pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    ASSERT_TRUE(runUntil(*window, [&] { return lifecycle.currentState() == LifecycleState::CREATED; }));
+    pushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+    ASSERT_TRUE(runUntil(*window, [&] { return lifecycle.currentState() == LifecycleState::STARTED; }));
+    pushWindowEvent(SDL_WINDOWEVENT_HIDDEN);
+    ASSERT_TRUE(runUntil(*window, [&] { return lifecycle.currentState() == LifecycleState::CREATED; }));
+
+    window->close();
+    EXPECT_FALSE(window->runOnce(0));
+    EXPECT_EQ(heard.back(), LifecycleState::DESTROYED);
+    window.reset();
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+#include "shared/music/NsfMaker.hpp"
+
+#include <stdexcept>
+
+#include "shared/music/detail/ByteWriter.hpp"
+#include "shared/music/detail/NesProgram.hpp"
+#include "shared/music/detail/Tone.hpp"
+
+namespace orv::shared::music {
+
+std::vector<uint8_t> makeNsf(const NsfOptions& o) {
+    const detail::NesProgram tone = detail::nesPulseProgram(o.frequencyHz);
+    return makeNsf(o, NsfProgram{.code = tone.code,
+                                 .loadAddress = detail::NES_LOAD_ADDRESS,
+                                 .initAddress = detail::NES_INIT_ADDRESS,
+                                 .playAddress = tone.playAddress});
+}
+
+std::vector<uint8_t> makeNsf(const NsfOptions& o, const NsfProgram& program) {
+    detail::checkSongCount(o.songCount, 255, "NSF");
+    if (o.firstSong < 0 || o.firstSong >= o.songCount)
+        throw std::invalid_argument("The first song is not in the file");
+    if (program.loadAddress < 0x8000 || program.code.size() > 0x10000u - program.loadAddress)
+        throw std::invalid_argument("An NSF program without bank switching lies within $8000..$FFFF");
+
+    detail::ByteWriter out;
+    out.tag("NESM");
+    out.u8(0x1A);
+    out.u8(1);  // 0x05: version
+    out.u8(static_cast<uint8_t>(o.songCount));
+    out.u8(static_cast<uint8_t>(o.firstSong + 1));
+    out.le16(program.loadAddress);   // 0x08
+    out.le16(program.initAddress);   // 0x0A
+    out.le16(program.playAddress);   // 0x0C
+    out.fixedText(o.title, 32);      // 0x0E
+    out.fixedText(o.artist, 32);     // 0x2E
+    out.fixedText(o.copyright, 32);  // 0x4E
+    out.le16(16639);                 // 0x6E: NTSC play period in microseconds (60.1 Hz)
+    out.zeros(8);                    // 0x70: bank switch values: none
+    out.le16(19997);                 // 0x78: PAL play period in microseconds
+    out.u8(0);                       // 0x7A: NTSC
+    out.u8(o.expansionFlags);        // 0x7B
+    out.zeros(4);                    // 0x7C: reserved
+    out.append(program.code);        // 0x80: loaded at $8000
+    return out.take();
+}
+
+}  // namespace orv::shared::music

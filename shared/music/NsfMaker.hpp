@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orv::shared::music {
+
+struct NsfOptions {
+    double frequencyHz = 440.0;                  // APU pulse 1, 55 Hz .. 12.4 kHz; every song plays it
+    int songCount = 1;                           // 1..255
+    int firstSong = 0;                           // the song played first, 0-based (the header stores it 1-based)
+    std::string title = "Orveltide test music";  // header fields of 32 bytes: longer texts are cut to 31
+    std::string artist = "Orveltide";
+    std::string copyright = "2024 Orveltide";
+    uint8_t expansionFlags = 0;  // header byte 0x7B; 0x04 marks Famicom Disk System sound
+};
+
+// An NSF file (version 1, NTSC, no bank switching): the 128-byte header and 6502 code at $8000.
+std::vector<uint8_t> makeNsf(const NsfOptions& options);
+
+// 6502 code of the caller's own: loaded at loadAddress ($8000..$FFFF without bank switching), with its init
+// and play routines inside it.
+struct NsfProgram {
+    std::vector<uint8_t> code{};
+    uint16_t loadAddress = 0x8000;
+    uint16_t initAddress = 0x8000;
+    uint16_t playAddress = 0x8000;
+};
+
+// The same NSF file around the caller's program; the header texts, song count and flags come from `options`
+// (its frequency is not used). Code that does not fit below $10000 is refused with std::invalid_argument.
+std::vector<uint8_t> makeNsf(const NsfOptions& options, const NsfProgram& program);
+
+}  // namespace orv::shared::music

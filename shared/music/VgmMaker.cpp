@@ -1,0 +1,109 @@
+#include "shared/music/VgmMaker.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string_view>
+
+#include "shared/music/detail/ByteWriter.hpp"
+#include "shared/music/detail/Deflate.hpp"
+#include "shared/music/detail/Sn76489.hpp"
+
+namespace orv::shared::music {
+
+namespace {
+
+constexpr uint32_t VGM_SAMPLE_RATE = 44100;
+constexpr uint32_t YM2612_CLOCK_HZ = 7670453;
+constexpr uint32_t YM2413_CLOCK_HZ = 3579545;
+constexpr std::size_t HEADER_SIZE = 0x40;
+
+// GD3 texts are UTF-16LE, NUL-terminated; the test texts are ASCII, so each byte becomes one unit.
+void gd3Text(detail::ByteWriter& out, std::string_view text) {
+    for (char c : text)
+        out.le16(static_cast<uint8_t>(c));
+    out.le16(0);
+}
+
+std::vector<uint8_t> gd3Of(const VgmOptions& o) {
+    detail::ByteWriter body;
+    const std::string_view texts[] = {o.title,  "", o.game,        "",        o.system, "",
+                                      o.author, "", o.releaseDate, o.creator, o.notes};
+    for (std::string_view text : texts)
+        gd3Text(body, text);
+    std::vector<uint8_t> data = body.take();
+
+    detail::ByteWriter gd3;
+    gd3.tag("Gd3 ");
+    gd3.le32(0x100);  // GD3 version 1.00
+    gd3.le32(static_cast<uint32_t>(data.size()));
+    gd3.append(data);
+    return gd3.take();
+}
+
+}  // namespace
+
+std::vector<uint8_t> makeVgm(const VgmOptions& o) {
+    if (o.seconds < 1 || o.seconds > 3600)
+        throw std::invalid_argument("A test VGM lasts 1 to 3600 seconds");
+    VgmStream stream;
+    detail::ByteWriter commands;
+    for (uint8_t write : detail::sn76489ToneWrites(o.frequencyHz)) {
+        commands.u8(0x50);  // SN76489 write
+        commands.u8(write);
+    }
+    stream.totalSamples = static_cast<uint32_t>(o.seconds) * VGM_SAMPLE_RATE;
+    for (uint32_t left = stream.totalSamples; left > 0;) {
+        const uint32_t step = std::min<uint32_t>(left, 0xFFFF);
+        commands.u8(0x61);  // wait n samples
+        commands.le16(static_cast<uint16_t>(step));
+        left -= step;
+    }
+    stream.commands = commands.take();
+    return makeVgm(o, stream);
+}
+
+std::vector<uint8_t> makeVgm(const VgmOptions& o, const VgmStream& stream) {
+    if (o.version < 0x100 || o.version > 0x171)
+        throw std::invalid_argument("VGM versions run from 0x100 to 0x171");
+    if (stream.loopOffset && *stream.loopOffset >= stream.commands.size())
+        throw std::invalid_argument("The VGM loop starts past the sound data");
+
+    detail::ByteWriter out;
+    out.tag("Vgm ");
+    out.le32(0);  // 0x04: end-of-file offset, patched below
+    out.le32(o.version);
+    out.le32(static_cast<uint32_t>(detail::SN76489_NTSC_CLOCK_HZ));  // 0x0C
+    out.le32(o.fmChip == VgmFmChip::YM2413 ? YM2413_CLOCK_HZ : 0);   // 0x10
+    out.le32(0);                                                     // 0x14: GD3 offset, patched
+    out.le32(stream.totalSamples);                                   // 0x18
+    // 0x1C: loop offset relative to 0x1C (0: no loop), and the loop's samples.
+    out.le32(stream.loopOffset ? static_cast<uint32_t>(HEADER_SIZE + *stream.loopOffset - 0x1C) : 0);
+    out.le32(stream.loopOffset ? stream.loopSamples : 0);  // 0x20
+    out.le32(o.version >= 0x101 ? 60 : 0);                 // 0x24: rate of the recording (NTSC), from 1.01 on
+    if (o.version >= 0x110) {
+        out.le16(0x0009);  // 0x28: SN76489 noise feedback pattern of the Sega chips
+        out.u8(16);        // 0x2A: SN76489 shift register width
+        out.u8(0);
+        out.le32(o.fmChip == VgmFmChip::YM2612 ? YM2612_CLOCK_HZ : 0);  // 0x2C
+        out.le32(0);                                                    // 0x30: YM2151 clock
+    }
+    out.padTo(0x34);
+    // 0x34: data offset relative to 0x34; versions before 1.50 start the data at 0x40 by definition.
+    out.le32(o.version >= 0x150 ? static_cast<uint32_t>(HEADER_SIZE - 0x34) : 0);
+    out.padTo(HEADER_SIZE);
+
+    out.append(stream.commands);
+    out.u8(0x66);  // end of sound data
+
+    const std::size_t gd3At = out.size();
+    out.append(gd3Of(o));
+    out.patchLe32(0x14, static_cast<uint32_t>(gd3At - 0x14));
+    out.patchLe32(0x04, static_cast<uint32_t>(out.size() - 0x04));
+    return out.take();
+}
+
+std::vector<uint8_t> makeVgz(const VgmOptions& options) {
+    return detail::gzipCompress(makeVgm(options));
+}
+
+}  // namespace orv::shared::music

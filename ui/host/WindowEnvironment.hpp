@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+
+#include "ui/input/BackHandler.hpp"
+#include "ui/input/HapticFeedback.hpp"
+#include "ui/lifecycle/Lifecycle.hpp"
+#include "ui/runtime/MutableState.hpp"
+
+namespace orv::ui::host {
+
+// What a host (the SDL window, or the test harness) gives the content it shows: its lifecycle, the desktop's dark
+// appearance (light until the host says otherwise), back presses and haptic feedback. The host owns it for longer
+// than the composition and provides it through provideLocals(), so every host wires its content the same way.
+// Thread affinity: the main thread.
+class WindowEnvironment {
+  public:
+    // `haptics` outlives the environment.
+    WindowEnvironment(bool shown, bool focused, input::HapticFeedback& haptics);
+    WindowEnvironment(const WindowEnvironment&) = delete;
+    WindowEnvironment& operator=(const WindowEnvironment&) = delete;
+
+    lifecycle::WindowLifecycle& windowLifecycle() { return lifecycle_; }
+    lifecycle::Lifecycle& lifecycle() { return lifecycle_.lifecycle(); }
+    input::BackDispatcher& backDispatcher() { return back_; }
+    void setSystemDarkTheme(bool dark) { dark_.setValue(dark); }
+    bool systemDarkTheme() const { return dark_.peek(); }
+
+    // Composes `content` with the lifecycle (LocalLifecycleOwner), the dark appearance (LocalSystemDarkTheme), the
+    // back dispatcher and the haptic feedback provided.
+    void provideLocals(const std::function<void()>& content);
+
+  private:
+    lifecycle::WindowLifecycle lifecycle_;
+    runtime::MutableState<bool> dark_{false};
+    input::BackDispatcher back_;
+    input::HapticFeedback& haptics_;
+};
+
+}  // namespace orv::ui::host

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "ui/layout/Box.hpp"
+#include "ui/layout/GloballyPositioned.hpp"
+#include "ui/layout/RowColumn.hpp"
+#include "ui/test/ComposeTester.hpp"
+
+namespace orv::ui::layout {
+namespace {
+
+using namespace unit::literals;
+using graphics::Color;
+using test::ComposeTester;
+using unit::IntRect;
+
+TEST(GloballyPositionedTest, reportsOncePerChangeIncludingAnAncestorMoveAndNeverForAnEqualLayout) {
+    ComposeTester tester({.width = 200, .height = 100});
+    runtime::MutableState<int> parentX(0);
+    runtime::MutableState<int> unrelated(0);
+    std::vector<LayoutCoordinates> reports;
+    tester.setContent([&] {
+        Column([&] {
+            Box(Modifier().size(unit::Dp{static_cast<float>(unrelated.value() % 2 + 10)}));
+            Box(Modifier()
+                    .offset([&](const unit::Density&) {
+                        return unit::IntOffset{parentX.value(), 0};
+                    })
+                    .padding(5_dp),
+                [&] {
+                    Box(Modifier()
+                            .then(onGloballyPositioned([&](const LayoutCoordinates& c) { reports.push_back(c); }))
+                            .size(20_dp, 10_dp));
+                });
+        });
+    });
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports.back(), (LayoutCoordinates{{20, 10}, {5, 15, 25, 25}}));
+
+    parentX.setValue(40);  // only the parent moves, the node's own layout is unchanged
+    tester.waitForIdle();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports.back().boundsInWindow, (IntRect{45, 15, 65, 25}));
+
+    unrelated.setValue(2);  // recomposes and lays out again to the same bounds
+    tester.waitForIdle();
+    EXPECT_EQ(reports.size(), 2u);
+
+    unrelated.setValue(1);  // the sibling above grows by 1 px: the node moves down
+    tester.waitForIdle();
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_EQ(reports.back().boundsInWindow, (IntRect{45, 16, 65, 26}));
+}
+
+TEST(GloballyPositionedTest, contentThatStoresItsBoundsIsComposedAgainBeforeTheFirstFrameIsDrawn) {
+    ComposeTester tester({.width = 4, .height = 4});
+    runtime::MutableState<std::optional<IntRect>> bounds;
+    tester.setContent([&] {
+        // Red until the box knows where it is, then green.
+        Color color = bounds.value() ? Color::GREEN : Color::RED;
+        Box(Modifier()
+                .then(onGloballyPositioned([&](const LayoutCoordinates& c) { bounds.setValue(c.boundsInWindow); }))
+                .size(4_dp)
+                .background(color));
+    });
+    EXPECT_EQ(tester.drawCount(), 1u);
+    EXPECT_EQ(tester.captureToImage().pixel(0, 0), Color::GREEN);
+    EXPECT_EQ(bounds.peek(), (IntRect{0, 0, 4, 4}));
+}
+
+}  // namespace
+}  // namespace orv::ui::layout
