@@ -1,0 +1,333 @@
+// The music importer over a temporary imported-music folder, the real decoders' probe and music files and zips
+// made by the tests; the catalog, its refresh and the queue hook are counted.
+
+#include "catalog/MusicImporter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <future>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalog/LibrarySoundtrackStore.hpp"
+#include "catalog/ProbeInspector.hpp"
+#include "catalog/tests/LibraryFakes.hpp"
+#include "core/archive/tests/ZipFixture.hpp"
+#include "core/catalog/Sha256.hpp"
+#include "linux/LinuxMusicFolder.hpp"
+#include "platform/concurrent/MainDispatcher.hpp"
+#include "platform/files/FaultyFileSystem.hpp"
+#include "platform/files/IoError.hpp"
+#include "platform/files/PosixFileSystem.hpp"
+#include "playback/api/DecoderFactories.hpp"
+#include "playback/api/SourceBundle.hpp"
+#include "playback/linux/GmeDecoderFactory.hpp"
+#include "playback/linux/GsfDecoderFactory.hpp"
+#include "playback/linux/KssDecoderFactory.hpp"
+#include "shared/music/GsfMaker.hpp"
+#include "shared/music/NsfMaker.hpp"
+#include "shared/music/SpcMaker.hpp"
+#include "testing/TempDir.hpp"
+
+namespace orv::linux {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using catalog::IncomingFile;
+using catalog::MusicImporter;
+using core::archive::testing::FixtureEntry;
+using core::archive::testing::FixtureZip;
+using core::userdata::ImportOutcome;
+namespace music = orv::shared::music;
+
+Bytes bytesOf(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
+
+// A picked file held in memory.
+class Picked final : public IncomingFile {
+  public:
+    Picked(std::string name, Bytes bytes, std::string place = "")
+        : name_(std::move(name)), place_(std::move(place)), bytes_(std::move(bytes)) {}
+    std::string name() const override { return name_; }
+    std::string place() const override { return place_; }
+    std::optional<Bytes> read(std::uint64_t limit) override {
+        if (bytes_.size() > limit)
+            return std::nullopt;
+        return bytes_;
+    }
+
+  private:
+    std::string name_;
+    std::string place_;
+    Bytes bytes_;
+};
+
+std::shared_ptr<IncomingFile> picked(std::string name, Bytes bytes, std::string place = "") {
+    return std::make_shared<Picked>(std::move(name), std::move(bytes), std::move(place));
+}
+
+std::shared_ptr<playback::api::AudioDecoderFactory> decoderFactories() {
+    return std::make_shared<playback::api::DecoderFactories>(
+        std::vector<std::shared_ptr<playback::api::AudioDecoderFactory>>{
+            std::make_shared<playback::linux::GsfDecoderFactory>(),
+            std::make_shared<playback::linux::KssDecoderFactory>(),
+            std::make_shared<playback::linux::GmeDecoderFactory>()});
+}
+
+class MusicImporterTest : public ::testing::Test {
+  protected:
+    explicit MusicImporterTest(std::uint64_t gsfBudget = MusicImporter::DEFAULT_GSF_BUDGET_BYTES)
+        : importer(collaborators(), gsfBudget) {}
+
+    MusicImporter::Collaborators collaborators() {
+        return {folder,
+                [this] { return builtInNames; },
+                [this](const std::string& hex) { return catalogFiles.count(hex) > 0; },
+                catalog::probeInspector(
+                    [f = decoderFactories()](std::span<const std::uint8_t> bytes) { return f->probe(bytes); }),
+                [this](std::stop_token) { ++refreshes; },
+                [this](const std::string& prefix) { droppedQueues.push_back(prefix); }};
+    }
+
+    ImportOutcome importOf(MusicImporter::PickedFiles files) {
+        return importer.import([files = std::move(files)](std::stop_token) { return files; });
+    }
+
+    std::vector<std::string> storedNames() {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir / "imported-music"))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // The importer's file list as a collector on the main dispatcher sees it.
+    std::vector<core::userdata::ImportedFile> listedFiles() {
+        auto main = platform::concurrent::MainDispatcher::forTests();
+        std::promise<std::vector<core::userdata::ImportedFile>> first;
+        bool done = false;
+        auto subscription = importer.files().collect(main, [&](const auto& files) {
+            if (!std::exchange(done, true))
+                first.set_value(files);
+        });
+        auto future = first.get_future();
+        while (future.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+            main->runUntilIdle();
+        return future.get();
+    }
+
+    std::optional<ImportOutcome> lastOutcome() {
+        std::optional<ImportOutcome> seen;
+        auto main = platform::concurrent::MainDispatcher::forTests();
+        auto subscription = importer.lastOutcome().collect(main, [&](const auto& outcome) { seen = outcome; });
+        main->runUntilIdle();
+        return seen;
+    }
+
+    orv::testing::TempDir dir;
+    std::shared_ptr<platform::files::PosixFileSystem> posix = std::make_shared<platform::files::PosixFileSystem>();
+    std::shared_ptr<platform::files::FaultyFileSystem> files =
+        std::make_shared<platform::files::FaultyFileSystem>(posix);
+    std::shared_ptr<LinuxMusicFolder> folder = std::make_shared<LinuxMusicFolder>(dir / "imported-music", files);
+    std::set<std::string> builtInNames;
+    std::set<std::string> catalogFiles;
+    std::atomic<int> refreshes = 0;
+    std::vector<std::string> droppedQueues;
+    MusicImporter importer;
+};
+
+const Bytes NSF_A = music::makeNsf({.frequencyHz = 440.0, .title = "Alpha"});
+const Bytes NSF_B = music::makeNsf({.frequencyHz = 660.0, .title = "Beta"});
+
+TEST_F(MusicImporterTest, KeepsWhatPlaysOnceAndCountsWhatTheLibraryHolds) {
+    EXPECT_EQ(importOf({}), (ImportOutcome{0, 0, 0}));
+    EXPECT_EQ(lastOutcome(), (ImportOutcome{0, 0, 0}));
+    EXPECT_EQ(refreshes, 0);
+
+    EXPECT_EQ(importOf({picked("Alpha.nsf", NSF_A), picked("copy of Alpha.nsf", NSF_A)}), (ImportOutcome{1, 1, 0}));
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Alpha.nsf"}));
+    EXPECT_EQ(importOf({picked("Alpha.nsf", NSF_A)}), (ImportOutcome{0, 1, 0}));
+    EXPECT_EQ(refreshes, 1);
+
+    // Known to the catalog (built-in music, a pack), garbage, a text, an unreadable file, a name the bundle holds.
+    catalogFiles.insert(core::catalog::Sha256::hex(NSF_B));
+    builtInNames = {"Gamma.nsf"};
+    const Bytes gamma = music::makeNsf({.frequencyHz = 330.0, .title = "Gamma"});
+    auto tooLarge = picked("big.nsf", Bytes(MusicImporter::MAX_MUSIC_BYTES + 1, 0));
+    EXPECT_EQ(importOf({picked("Beta.nsf", NSF_B), picked("noise.nsf", bytesOf("NESM\x1Agarbage")),
+                        picked("notes.txt", bytesOf("hello")), tooLarge, picked("Gamma.nsf", gamma)}),
+              (ImportOutcome{1, 1, 3}));
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Alpha.nsf", "Gamma (2).nsf"}));
+    EXPECT_EQ(listedFiles().size(), 2u);
+}
+
+TEST_F(MusicImporterTest, KeepsThePickedPlaylistsLinesWithTheFilesTheyName) {
+    const std::string m3u = "# a comment\nalpha.NSF::NSF,1,First,1:00\nALPHA.nsf::NSF,2,Second\nother.nsf::NSF,1\n";
+    EXPECT_EQ(importOf({picked("songs.M3U", bytesOf(m3u)), picked("Alpha.nsf", NSF_A)}), (ImportOutcome{1, 0, 0}));
+    EXPECT_EQ(folder->readPlaylist("Alpha.nsf"),
+              std::optional<std::string>("alpha.NSF::NSF,1,First,1:00\nALPHA.nsf::NSF,2,Second\n"));
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Alpha.nsf", "Alpha.nsf.m3u"}));
+}
+
+TEST_F(MusicImporterTest, OpensZipsAndTakesWhatPlaysInThem) {
+    const Bytes readme = FixtureZip{.entries = {{.name = "README.txt", .data = bytesOf("read me")},
+                                                {.name = "list.m3u", .data = bytesOf("a.nsf::NSF,1\n")}}}
+                             .bytes();
+    EXPECT_EQ(importOf({picked("docs.zip", readme)}), (ImportOutcome{0, 0, 1}));
+
+    FixtureEntry broken{.name = "broken.nsf", .data = NSF_B};
+    broken.crc = 1234;
+    const Bytes pack = FixtureZip{.entries = {{.name = "dir/Track 1.nsf", .data = NSF_A},
+                                              broken,
+                                              {.name = "dir\\Other.spc", .data = music::makeSpc({})},
+                                              {.name = "inner.zip", .data = readme},
+                                              {.name = "list.m3u", .data = bytesOf("Track 1.nsf::NSF,1,Intro\n")}}}
+                           .bytes();
+    EXPECT_EQ(importOf({picked("Pack.zip", pack)}), (ImportOutcome{2, 0, 0}));
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Other.spc", "Track 1.nsf", "Track 1.nsf.m3u"}));
+    EXPECT_EQ(folder->readPlaylist("Track 1.nsf"), std::optional<std::string>("Track 1.nsf::NSF,1,Intro\n"));
+}
+
+TEST_F(MusicImporterTest, StoresGsfSongsWithTheirLibrariesUnderOneStem) {
+    const Bytes library = music::makeGsfLib({.frequencyHz = 220.0});
+    const Bytes songA = music::makeMiniGsf({.frequencyHz = 330.0, .library = "Sound Lib.gsflib"});
+    const Bytes songB = music::makeMiniGsf({.frequencyHz = 440.0, .library = "Sound Lib.gsflib"});
+    const auto set = [&](const std::string& place) {
+        return MusicImporter::PickedFiles{picked("Song B.minigsf", songB, place),
+                                          picked("Sound Lib.gsflib", library, place),
+                                          picked("Song A.minigsf", songA, place)};
+    };
+    EXPECT_EQ(importOf(set("/GBA")), (ImportOutcome{2, 0, 0}));
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Sound Lib@Song A.minigsf", "Sound Lib@Song B.minigsf",
+                                                       "Sound Lib@Sound Lib.gsflib"}));
+    const auto before = fs::last_write_time(dir / "imported-music" / "Sound Lib@Sound Lib.gsflib");
+    EXPECT_EQ(importOf(set("/GBA")), (ImportOutcome{0, 2, 0}));
+    EXPECT_EQ(fs::last_write_time(dir / "imported-music" / "Sound Lib@Sound Lib.gsflib"), before);
+
+    // Another set of the same library name takes the next free stem; in an archive, the archive names it.
+    const Bytes songC = music::makeMiniGsf({.frequencyHz = 550.0, .library = "Sound Lib.gsflib"});
+    const Bytes libraryD = music::makeGsfLib({.frequencyHz = 250.0});
+    EXPECT_EQ(importOf({picked("Song C.minigsf", songC, "/Other"), picked("Sound Lib.gsflib", libraryD, "/Other")}),
+              (ImportOutcome{1, 0, 0}));
+    const Bytes songE = music::makeMiniGsf({.frequencyHz = 600.0, .library = "Sound Lib.gsflib"});
+    const Bytes archive = FixtureZip{.entries = {{.name = "gba/Song E.minigsf", .data = songE},
+                                                 {.name = "gba/Sound Lib.gsflib", .data = libraryD}}}
+                              .bytes();
+    EXPECT_EQ(importOf({picked("Game Pack.zip", archive)}), (ImportOutcome{1, 0, 0}));
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Game Pack@Song E.minigsf", "Game Pack@Sound Lib.gsflib",
+                                                       "Sound Lib (2)@Song C.minigsf", "Sound Lib (2)@Sound Lib.gsflib",
+                                                       "Sound Lib@Song A.minigsf", "Sound Lib@Song B.minigsf",
+                                                       "Sound Lib@Sound Lib.gsflib"}));
+
+    // A lone library, and a song whose library is missing from its set, are turned down.
+    const Bytes orphan = music::makeMiniGsf({.frequencyHz = 700.0, .library = "Missing.gsflib"});
+    EXPECT_EQ(importOf({picked("Lone.gsflib", library, "/x"), picked("Orphan.minigsf", orphan, "/y")}),
+              (ImportOutcome{0, 0, 2}));
+}
+
+TEST_F(MusicImporterTest, RemovingTheLastSongOfASetTakesItsLibraryAndEmptiesAQueueThatHoldsIt) {
+    const Bytes library = music::makeGsfLib({.frequencyHz = 220.0});
+    const Bytes songA = music::makeMiniGsf({.frequencyHz = 330.0, .library = "Sound Lib.gsflib"});
+    const Bytes songB = music::makeMiniGsf({.frequencyHz = 440.0, .library = "Sound Lib.gsflib"});
+    importOf({picked("Song A.minigsf", songA, "/s"), picked("Song B.minigsf", songB, "/s"),
+              picked("Sound Lib.gsflib", library, "/s"), picked("Alpha.nsf", NSF_A)});
+    const int refreshed = refreshes;
+
+    importer.remove("Sound Lib@Song A.minigsf");
+    EXPECT_EQ(storedNames(),
+              (std::vector<std::string>{"Alpha.nsf", "Sound Lib@Song B.minigsf", "Sound Lib@Sound Lib.gsflib"}));
+    importer.remove("Sound Lib@Song B.minigsf");
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Alpha.nsf"}));
+    EXPECT_EQ(droppedQueues, (std::vector<std::string>{core::catalog::Sha256::hex(songA).substr(0, 16) + ":",
+                                                       core::catalog::Sha256::hex(songB).substr(0, 16) + ":"}));
+    EXPECT_EQ(refreshes, refreshed + 2);
+
+    importer.remove("Not there.nsf");
+    EXPECT_EQ(refreshes, refreshed + 2);
+}
+
+TEST_F(MusicImporterTest, LibrariesNestEightLevelsAsTheLibraryStoreLoadsThem) {
+    for (const int depth : {8, 9}) {
+        MusicImporter::PickedFiles files;
+        for (const auto& file : music::makeGsfChain({.depth = depth, .stem = "chain" + std::to_string(depth)}))
+            files.push_back(picked(file.name, file.bytes, "/chain"));
+        EXPECT_EQ(importOf(files), depth == 8 ? (ImportOutcome{1, 0, 0}) : (ImportOutcome{0, 0, 1})) << depth;
+    }
+    // The stored set loads as one bundle that the decoders play.
+    catalog::LibrarySoundtrackStore store(std::make_shared<catalog::fakes::FakeBundledMusic>(), folder,
+                                          std::make_shared<catalog::fakes::FakeAddOns>(),
+                                          std::make_shared<catalog::fakes::FakePictures>());
+    const Bytes bundle = store.load({"s", "imported:chain8-1@chain8.minigsf"});
+    EXPECT_TRUE(playback::api::SourceBundle::isBundle(bundle));
+    EXPECT_NO_THROW(decoderFactories()->probe(bundle));
+}
+
+class MusicImporterBudgetTest : public MusicImporterTest {
+  protected:
+    MusicImporterBudgetTest() : MusicImporterTest(BUDGET) {}
+    static constexpr std::uint64_t BUDGET = 1024;
+};
+
+TEST_F(MusicImporterBudgetTest, GsfFilesPastTheImportsBudgetAreTurnedDown) {
+    // Each GSF-type file waits for its set in memory; the budget bounds what one import holds.
+    MusicImporter::PickedFiles files{picked("Alpha.nsf", NSF_A)};
+    const Bytes song = music::makeGsf({.frequencyHz = 440.0});
+    const std::size_t fitting = BUDGET / song.size();
+    ASSERT_GE(fitting, 2u);
+    for (std::size_t i = 0; i < fitting + 3; ++i)
+        files.push_back(picked("Song " + std::to_string(i) + ".gsf",
+                               music::makeGsf({.frequencyHz = 300.0 + 40.0 * static_cast<double>(i)}),
+                               "/" + std::to_string(i)));
+    const ImportOutcome outcome = importOf(files);
+    EXPECT_EQ(outcome.added, static_cast<std::int32_t>(fitting) + 1);
+    EXPECT_EQ(outcome.alreadyThere, 0);
+    EXPECT_EQ(outcome.rejected, 3);
+}
+
+TEST_F(MusicImporterTest, AFailingWriteReachesTheCallerAndLeavesTheStoredFilesListedAndCatalogued) {
+    const Bytes gamma = music::makeNsf({.frequencyHz = 330.0, .title = "Gamma"});
+    files->failNth(platform::files::FileOperation::WRITE, 3);
+    EXPECT_THROW(importOf({picked("Alpha.nsf", NSF_A), picked("Beta.nsf", NSF_B), picked("Gamma.nsf", gamma)}),
+                 platform::files::IoError);
+    EXPECT_EQ(listedFiles().size(), 2u);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(lastOutcome(), std::nullopt);
+}
+
+TEST_F(MusicImporterTest, IsBusyFromBeforeThePickThroughTheRefreshButNotForARemoval) {
+    auto main = platform::concurrent::MainDispatcher::forTests();
+    std::vector<bool> seen;
+    auto subscription = importer.busy().collect(main, [&](bool busy) { seen.push_back(busy); });
+    main->runUntilIdle();
+
+    std::promise<void> picking;
+    std::promise<void> release;
+    std::thread importing([&] {
+        importer.import([&](std::stop_token) {
+            picking.set_value();
+            release.get_future().wait();
+            return MusicImporter::PickedFiles{picked("Alpha.nsf", NSF_A)};
+        });
+    });
+    picking.get_future().wait();
+    main->runUntilIdle();
+    EXPECT_EQ(seen, (std::vector<bool>{false, true}));
+    release.set_value();
+    importing.join();
+    main->runUntilIdle();
+    EXPECT_EQ(seen, (std::vector<bool>{false, true, false}));
+
+    importer.remove("Alpha.nsf");
+    main->runUntilIdle();
+    EXPECT_EQ(seen, (std::vector<bool>{false, true, false}));
+}
+
+}  // namespace
+}  // namespace orv::linux
