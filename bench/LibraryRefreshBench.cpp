@@ -8,8 +8,8 @@
 #include <string>
 
 #include "catalog/CatalogRefresher.hpp"
+#include "catalog/DecoderProbe.hpp"
 #include "catalog/LibrarySoundtrackStore.hpp"
-#include "catalog/ProbeInspector.hpp"
 #include "core/catalog/Sha256.hpp"
 #include "core/catalogdata/CatalogSeeder.hpp"
 #include "core/database/CatalogDatabase.hpp"

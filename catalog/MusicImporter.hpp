@@ -12,7 +12,7 @@
 
 #include "catalog/IncomingFile.hpp"
 #include "catalog/MusicFolder.hpp"
-#include "core/catalog/SoundtrackFileInspector.hpp"
+#include "core/catalog/SoundtrackFileProbe.hpp"
 #include "core/userdata/ImportedMusicRepository.hpp"
 #include "platform/concurrent/Dispatcher.hpp"
 #include "platform/concurrent/StateFlow.hpp"

@@ -9,9 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/catalog/InspectedSoundtrack.hpp"
 #include "core/catalog/PlaylistSong.hpp"
-#include "core/catalog/SoundtrackFileInspector.hpp"
+#include "core/catalog/SoundtrackFacts.hpp"
+#include "core/catalog/SoundtrackFileProbe.hpp"
 #include "core/catalog/SoundtrackFileStore.hpp"
 #include "core/model/GameSystem.hpp"
 

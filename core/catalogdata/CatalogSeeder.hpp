@@ -11,7 +11,7 @@
 
 #include "core/catalog/MusicFileScan.hpp"
 #include "core/catalog/SeedResult.hpp"
-#include "core/catalog/SoundtrackFileInspector.hpp"
+#include "core/catalog/SoundtrackFileProbe.hpp"
 #include "core/catalog/SoundtrackFileStore.hpp"
 #include "core/database/CatalogDatabase.hpp"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/catalog/CatalogManifest.hpp"
-#include "core/catalog/InspectedSoundtrack.hpp"
 #include "core/catalog/PlaylistSong.hpp"
+#include "core/catalog/SoundtrackFacts.hpp"
 #include "core/catalog/SoundtrackFileStore.hpp"
 #include "core/catalogdata/detail/InsertionOrderedMap.hpp"
 #include "core/database/CatalogEntities.hpp"

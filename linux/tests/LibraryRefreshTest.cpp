@@ -2,8 +2,8 @@
 // tunes, a temporary imported-music folder and a temporary catalog.db.
 
 #include "catalog/CatalogRefresher.hpp"
+#include "catalog/DecoderProbe.hpp"
 #include "catalog/LibrarySoundtrackStore.hpp"
-#include "catalog/ProbeInspector.hpp"
 #include "core/catalogdata/CatalogSeeder.hpp"
 #include "core/database/CatalogDatabase.hpp"
 #include "core/model/SoundtrackFormat.hpp"

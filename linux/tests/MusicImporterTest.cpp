@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "catalog/DecoderProbe.hpp"
 #include "catalog/LibrarySoundtrackStore.hpp"
-#include "catalog/ProbeInspector.hpp"
 #include "catalog/tests/LibraryFakes.hpp"
 #include "core/archive/tests/ZipFixture.hpp"
 #include "core/catalog/Sha256.hpp"

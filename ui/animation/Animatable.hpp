@@ -9,7 +9,7 @@
 #include "platform/concurrent/Job.hpp"
 #include "platform/concurrent/Task.hpp"
 #include "ui/animation/ExponentialDecay.hpp"
-#include "ui/animation/SpringSpec.hpp"
+#include "ui/animation/Spring.hpp"
 #include "ui/animation/VectorConverter.hpp"
 #include "ui/runtime/FrameClock.hpp"
 #include "ui/runtime/MutableState.hpp"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "ui/animation/SpringSpec.hpp"
+#include "ui/animation/Spring.hpp"
 
 namespace orv::ui::animation {
 

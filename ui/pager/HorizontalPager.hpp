@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "platform/concurrent/Task.hpp"
-#include "ui/animation/SpringSpec.hpp"
+#include "ui/animation/Spring.hpp"
 #include "ui/layout/Modifier.hpp"
 #include "ui/lazy/LazyListState.hpp"
 #include "ui/runtime/FrameClock.hpp"

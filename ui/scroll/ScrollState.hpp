@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "platform/concurrent/Task.hpp"
-#include "ui/animation/SpringSpec.hpp"
+#include "ui/animation/Spring.hpp"
 #include "ui/input/Interaction.hpp"
 #include "ui/runtime/FrameClock.hpp"
 #include "ui/runtime/MutableState.hpp"

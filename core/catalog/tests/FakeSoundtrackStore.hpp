@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/catalog/SoundtrackFileInspector.hpp"
+#include "core/catalog/SoundtrackFileProbe.hpp"
 #include "core/catalog/SoundtrackFileStore.hpp"
 
 namespace orv::core::catalog::testing {

@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "core/catalog/InspectedSoundtrack.hpp"
 #include "core/catalog/SeedResult.hpp"
+#include "core/catalog/SoundtrackFacts.hpp"
 #include "core/catalog/SoundtrackFileStore.hpp"
 
 namespace orv::core::catalog {

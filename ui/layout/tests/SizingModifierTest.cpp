@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/layout/AspectRatio.hpp"
 #include "ui/layout/Box.hpp"
 #include "ui/layout/LayoutId.hpp"
+#include "ui/layout/RatioSize.hpp"
 #include "ui/layout/WrapContent.hpp"
 #include "ui/test/ComposeTester.hpp"
 

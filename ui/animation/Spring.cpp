@@ -4,7 +4,7 @@
 // whole ms at which a bound on |x| drops below the threshold: the envelope for the under-damped case, the sum of
 // the terms' magnitudes otherwise. Those bounds only fall once past their peak, and |x| never exceeds them, so the
 // motion stays within the threshold from then on.
-#include "ui/animation/SpringSpec.hpp"
+#include "ui/animation/Spring.hpp"
 
 #include <algorithm>
 #include <cmath>

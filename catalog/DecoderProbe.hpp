@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/catalog/SoundtrackFileInspector.hpp"
+#include "core/catalog/SoundtrackFileProbe.hpp"
 #include "playback/api/SourceInfo.hpp"
 
 #include <cstdint>

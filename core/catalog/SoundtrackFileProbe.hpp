@@ -4,7 +4,7 @@
 #include <optional>
 #include <span>
 
-#include "core/catalog/InspectedSoundtrack.hpp"
+#include "core/catalog/SoundtrackFacts.hpp"
 
 namespace orv::core::catalog {
 

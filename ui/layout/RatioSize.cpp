@@ -1,4 +1,4 @@
-#include "ui/layout/AspectRatio.hpp"
+#include "ui/layout/RatioSize.hpp"
 
 #include <bit>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "catalog/ProbeInspector.hpp"
+#include "catalog/DecoderProbe.hpp"
 
 #include "playback/api/AudioDecodeException.hpp"
 
