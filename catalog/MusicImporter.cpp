@@ -24,6 +24,7 @@
 #include "platform/concurrent/FlowOperators.hpp"
 #include "platform/concurrent/MapOn.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
+#include "platform/text/LowerCase.hpp"
 #include "platform/text/Utf8.hpp"
 #include "playback/api/SourceBundle.hpp"
 
@@ -38,12 +39,7 @@ using core::userdata::ImportOutcome;
 constexpr std::int32_t MAX_ARCHIVE_PLAYLIST_BYTES = 262144;
 
 std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
+    return platform::text::lowercase(text);
 }
 
 bool endsWithIgnoringCase(std::string_view text, std::string_view ending) {
@@ -410,7 +406,7 @@ void MusicImporter::remove(const std::string& name) {
         bytes = c_.musicFolder->read(name);
     std::optional<std::string> queuePrefix;
     if (bytes)
-        queuePrefix = lower(Sha256::hex(*bytes)).substr(0, 16) + ":";
+        queuePrefix = Sha256::hex(*bytes).substr(0, 16) + ":";
     if (!c_.musicFolder->remove(name))
         return;
     const std::string setPrefix = setPrefixOf(name);
