@@ -40,25 +40,25 @@ std::vector<std::uint8_t> Z80Asm::finish() const {
     return code;
 }
 
-std::vector<std::uint8_t> kssFile(const KssSpec& spec) {
-    std::vector<std::uint8_t> out{'K', 'S', spec.kssx ? std::uint8_t{'S'} : std::uint8_t{'C'},
-                                  spec.kssx ? std::uint8_t{'X'} : std::uint8_t{'C'}};
-    le16(out, spec.loadAddress);
-    le16(out, static_cast<std::uint16_t>(spec.code.size()));
-    le16(out, spec.initAddress);
-    le16(out, spec.playAddress);
-    out.push_back(spec.firstBank);
-    out.push_back(static_cast<std::uint8_t>(spec.bankCount | (spec.eightKiBBanks ? 0x80 : 0)));
-    out.push_back(spec.kssx ? 0x10 : 0x00);
-    out.push_back(spec.deviceFlags);
-    if (spec.kssx) {
+std::vector<std::uint8_t> kssFile(const KssFileLayout& layout) {
+    std::vector<std::uint8_t> out{'K', 'S', layout.kssx ? std::uint8_t{'S'} : std::uint8_t{'C'},
+                                  layout.kssx ? std::uint8_t{'X'} : std::uint8_t{'C'}};
+    le16(out, layout.loadAddress);
+    le16(out, static_cast<std::uint16_t>(layout.code.size()));
+    le16(out, layout.initAddress);
+    le16(out, layout.playAddress);
+    out.push_back(layout.firstBank);
+    out.push_back(static_cast<std::uint8_t>(layout.bankCount | (layout.eightKiBBanks ? 0x80 : 0)));
+    out.push_back(layout.kssx ? 0x10 : 0x00);
+    out.push_back(layout.deviceFlags);
+    if (layout.kssx) {
         out.insert(out.end(), 8, 0);
         le16(out, 0);    // first song
         le16(out, 255);  // last song
         out.insert(out.end(), 4, 0);
     }
-    out.insert(out.end(), spec.code.begin(), spec.code.end());
-    out.insert(out.end(), spec.banks.begin(), spec.banks.end());
+    out.insert(out.end(), layout.code.begin(), layout.code.end());
+    out.insert(out.end(), layout.banks.begin(), layout.banks.end());
     return out;
 }
 
@@ -72,7 +72,7 @@ std::uint16_t periodFor(Voice voice, double hz) {
     return static_cast<std::uint16_t>(rounded);
 }
 
-KssSpec melody(Voice voice, const std::vector<double>& notesHz, int framesPerNote) {
+KssFileLayout melody(Voice voice, const std::vector<double>& notesHz, int framesPerNote) {
     Z80Asm a(0x4000);
     // init
     const bool psg = voice == Voice::PSG || voice == Voice::PSG_AND_SCC;
@@ -142,14 +142,14 @@ KssSpec melody(Voice voice, const std::vector<double>& notesHz, int framesPerNot
     for (int i = 0; i < 32; ++i) {
         a.bytes({static_cast<std::uint8_t>(std::lround(100 * std::sin(2 * std::numbers::pi * i / 32)))});
     }
-    return KssSpec{.code = a.finish(), .initAddress = 0x4000, .playAddress = a.address("play")};
+    return KssFileLayout{.code = a.finish(), .initAddress = 0x4000, .playAddress = a.address("play")};
 }
 
 double bankHz(int bank) {
     return 220.0 * std::pow(2.0, bank / 12.0);
 }
 
-KssSpec bankTones(bool eightKiBBanks, std::uint8_t firstBank) {
+KssFileLayout bankTones(bool eightKiBBanks, std::uint8_t firstBank) {
     Z80Asm a(0x4000);
     a.bytes({0xC6, firstBank});  // ADD A,firstBank
     if (eightKiBBanks) {
@@ -171,30 +171,30 @@ KssSpec bankTones(bool eightKiBBanks, std::uint8_t firstBank) {
         banks[k * bankSize] = static_cast<std::uint8_t>(period);
         banks[k * bankSize + 1] = static_cast<std::uint8_t>(period >> 8);
     }
-    return KssSpec{.code = a.finish(),
-                   .initAddress = 0x4000,
-                   .playAddress = a.address("play"),
-                   .firstBank = firstBank,
-                   .bankCount = 16,
-                   .eightKiBBanks = eightKiBBanks,
-                   .banks = banks};
+    return KssFileLayout{.code = a.finish(),
+                         .initAddress = 0x4000,
+                         .playAddress = a.address("play"),
+                         .firstBank = firstBank,
+                         .bankCount = 16,
+                         .eightKiBBanks = eightKiBBanks,
+                         .banks = banks};
 }
 
-KssSpec neverReturns() {
+KssFileLayout neverReturns() {
     // init: a tone, then JR $ forever.
     Z80Asm a(0x4000);
     a.psg(7, 0xBE);
     a.psg(0, 0xFE);
     a.psg(8, 15);
     a.bytes({0x18, 0xFE});
-    return KssSpec{.code = a.finish(), .initAddress = 0x4000, .playAddress = 0x4000};
+    return KssFileLayout{.code = a.finish(), .initAddress = 0x4000, .playAddress = 0x4000};
 }
 
-KssSpec haltsWithInterruptsOff() {
+KssFileLayout haltsWithInterruptsOff() {
     Z80Asm a(0x4000);
     a.bytes({0xC9});        // init: RET
     a.bytes({0xF3, 0x76});  // play: DI / HALT
-    return KssSpec{.code = a.finish(), .initAddress = 0x4000, .playAddress = 0x4001};
+    return KssFileLayout{.code = a.finish(), .initAddress = 0x4000, .playAddress = 0x4001};
 }
 
 }  // namespace orv::platform::kss::programs

@@ -37,7 +37,7 @@ class Z80Asm {
     std::vector<std::pair<std::size_t, std::string>> fixups_;
 };
 
-struct KssSpec {
+struct KssFileLayout {
     bool kssx = false;
     std::uint16_t loadAddress = 0x4000;
     std::vector<std::uint8_t> code;  // the initial data
@@ -50,7 +50,7 @@ struct KssSpec {
     std::vector<std::uint8_t> banks;  // bankCount banks of 8 or 16 KiB
 };
 
-std::vector<std::uint8_t> kssFile(const KssSpec& spec);
+std::vector<std::uint8_t> kssFile(const KssFileLayout& layout);
 
 // The voice a melody plays on.
 enum class Voice {
@@ -64,16 +64,16 @@ enum class Voice {
 std::uint16_t periodFor(Voice voice, double hz);
 
 // A driver that plays `notesHz` in a loop, each for `framesPerNote` play calls, starting with the first at init.
-KssSpec melody(Voice voice, const std::vector<double>& notesHz, int framesPerNote);
+KssFileLayout melody(Voice voice, const std::vector<double>& notesHz, int framesPerNote);
 
 // 16 banks of 8 KiB (the 8 KiB mapper) or of 16 KiB (port $FE), numbered from `firstBank`; bank k holds the PSG
 // period of the tone `bankHz(k)` in its first two bytes. Song n selects bank firstBank + n at $8000 and plays
 // the period it finds there.
-KssSpec bankTones(bool eightKiBBanks, std::uint8_t firstBank);
+KssFileLayout bankTones(bool eightKiBBanks, std::uint8_t firstBank);
 double bankHz(int bank);
 
 // Drivers that misbehave: an init that loops forever, one that halts with interrupts off.
-KssSpec neverReturns();
-KssSpec haltsWithInterruptsOff();
+KssFileLayout neverReturns();
+KssFileLayout haltsWithInterruptsOff();
 
 }  // namespace orv::platform::kss::programs
