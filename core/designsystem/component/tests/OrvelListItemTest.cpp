@@ -17,24 +17,6 @@ using ui::semantics::TreeMode;
 using namespace ui::unit::literals;
 const theme::OrvelColors& dark = theme::DarkOrvelColors;
 
-// The first opaque pixel of the node's bounds that is not `background`: the ink of its text.
-ui::graphics::Color inkOf(const testing::ComponentHost& host, ui::unit::IntRect bounds,
-                          ui::graphics::Color background) {
-    for (int y = bounds.top; y < bounds.bottom; ++y) {
-        for (int x = bounds.left; x < bounds.right; ++x) {
-            const ui::graphics::Color c = host.pixel(x, y);
-            if (c.alpha() == 255 && c != background) {
-                return c;
-            }
-        }
-    }
-    return ui::graphics::Color::TRANSPARENT;
-}
-
-ui::unit::IntRect boundsOfText(const testing::ComponentHost& host, const std::string& text) {
-    return host.tester.onNode(hasText(text), TreeMode::UNMERGED).boundsInRoot;
-}
-
 TEST(OrvelListItemTest, ARowWithoutClickIsOneNodeThatNeverInverts) {
     testing::ComponentHost host;
     host.setContent([] {
@@ -48,9 +30,9 @@ TEST(OrvelListItemTest, ARowWithoutClickIsOneNodeThatNeverInverts) {
     host.tester.press({2.f, 2.f});
     EXPECT_EQ(host.pixel(2, 2), ui::graphics::Color::TRANSPARENT);
     // The cursor in the accent colour at the row's start, the title in accent too.
-    EXPECT_EQ(inkOf(host, {0, 0, 16, merged.boundsInRoot.bottom}, ui::graphics::Color::TRANSPARENT), dark.accent);
-    EXPECT_EQ(inkOf(host, boundsOfText(host, "Green Hill"), ui::graphics::Color::TRANSPARENT), dark.accent);
-    EXPECT_EQ(inkOf(host, boundsOfText(host, "Zone 1"), ui::graphics::Color::TRANSPARENT), dark.textDim);
+    EXPECT_EQ(host.inkOf({0, 0, 16, merged.boundsInRoot.bottom}, ui::graphics::Color::TRANSPARENT), dark.accent);
+    EXPECT_EQ(host.inkOf(host.boundsOfText("Green Hill"), ui::graphics::Color::TRANSPARENT), dark.accent);
+    EXPECT_EQ(host.inkOf(host.boundsOfText("Zone 1"), ui::graphics::Color::TRANSPARENT), dark.textDim);
     host.tester.release({2.f, 2.f});
 }
 
@@ -68,15 +50,15 @@ TEST(OrvelListItemTest, PressedOrHighlightedRowsAreInverted) {
     EXPECT_EQ(host.pixel(2, pressed.top + 2), ui::graphics::Color::TRANSPARENT);
     host.tester.press({2.f, float(pressed.top + 2)});
     EXPECT_EQ(host.pixel(2, pressed.top + 2), dark.text);
-    EXPECT_EQ(inkOf(host, boundsOfText(host, "Pressed"), dark.text), dark.surface);
+    EXPECT_EQ(host.inkOf(host.boundsOfText("Pressed"), dark.text), dark.surface);
     host.tester.release({2.f, float(pressed.top + 2)});
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(host.pixel(2, pressed.top + 2), ui::graphics::Color::TRANSPARENT);
 
     const auto dragged = host.tester.onNodeWithTag("dragged").boundsInRoot;
     EXPECT_EQ(host.pixel(dragged.right - 2, dragged.top + 2), dark.text);
-    EXPECT_EQ(inkOf(host, boundsOfText(host, "Dragged"), dark.text), dark.surface);
-    EXPECT_EQ(inkOf(host, boundsOfText(host, "moving"), dark.text), dark.surface);
+    EXPECT_EQ(host.inkOf(host.boundsOfText("Dragged"), dark.text), dark.surface);
+    EXPECT_EQ(host.inkOf(host.boundsOfText("moving"), dark.text), dark.surface);
 }
 
 TEST(OrvelListItemTest, TitlesLineUpAndTheCursorColumnCanBeLeftOut) {
@@ -89,12 +71,12 @@ TEST(OrvelListItemTest, TitlesLineUpAndTheCursorColumnCanBeLeftOut) {
         });
     });
     // Density 2: the 8 dp column and the 8 dp gap.
-    EXPECT_EQ(boundsOfText(host, "Selected").left, 32);
-    EXPECT_EQ(boundsOfText(host, "Plain").left, 32);
+    EXPECT_EQ(host.boundsOfText("Selected").left, 32);
+    EXPECT_EQ(host.boundsOfText("Plain").left, 32);
     const auto bare = host.tester.onNodeWithTag("bare");
-    EXPECT_EQ(boundsOfText(host, "Bare").left, 0);
+    EXPECT_EQ(host.boundsOfText("Bare").left, 0);
     EXPECT_EQ(bare.config.selected, true);
-    EXPECT_EQ(inkOf(host, boundsOfText(host, "Bare"), ui::graphics::Color::TRANSPARENT), dark.accent);
+    EXPECT_EQ(host.inkOf(host.boundsOfText("Bare"), ui::graphics::Color::TRANSPARENT), dark.accent);
 }
 
 TEST(OrvelListItemTest, TheSuffixIsAlwaysWholeAndSharesTheSubtitlesBaseline) {
@@ -112,15 +94,15 @@ TEST(OrvelListItemTest, TheSuffixIsAlwaysWholeAndSharesTheSubtitlesBaseline) {
             OrvelListItem("Mixed", nullptr, {}, {.subtitle = "한국어", .subtitleSuffix = " · 1:00"});
         });
     });
-    const auto cutSubtitle = boundsOfText(host, "a subtitle far too long for the row");
-    const auto suffix = boundsOfText(host, " · 3:12");
+    const auto cutSubtitle = host.boundsOfText("a subtitle far too long for the row");
+    const auto suffix = host.boundsOfText(" · 3:12");
     EXPECT_EQ(cutSubtitle.right, suffix.left);
     EXPECT_LE(suffix.right, 400 - 8);
-    EXPECT_EQ(boundsOfText(host, " · 0:45").left, 32);
-    EXPECT_EQ(boundsOfText(host, "gone").width(), 0);
+    EXPECT_EQ(host.boundsOfText(" · 0:45").left, 32);
+    EXPECT_EQ(host.boundsOfText("gone").width(), 0);
     // Hangul comes from Unifont, the rest from DotGothic16: one baseline, the line as high as the higher text.
-    const auto hangul = boundsOfText(host, "한국어");
-    const auto time = boundsOfText(host, " · 1:00");
+    const auto hangul = host.boundsOfText("한국어");
+    const auto time = host.boundsOfText(" · 1:00");
     EXPECT_EQ(hangul.right, time.left);
     EXPECT_TRUE(host.logged.empty());
 }
@@ -147,10 +129,10 @@ TEST(OrvelListItemTest, TrailingContentIsPulledInAndTheRowIsAtLeastTouchHigh) {
     const auto actions = host.tester.onNodeWithTag("actions").boundsInRoot;
     EXPECT_EQ(actions.right, 400);
     EXPECT_EQ(actions.width(), 160);
-    const auto time = boundsOfText(host, "3:12");
+    const auto time = host.boundsOfText("3:12");
     EXPECT_EQ(actions.left, time.right + 16 - 24);
     const auto two = host.tester.onNodeWithTag("two").boundsInRoot;
-    const auto title = boundsOfText(host, "A title long enough to need a second line in a row this narrow");
+    const auto title = host.boundsOfText("A title long enough to need a second line in a row this narrow");
     EXPECT_EQ(title.height(), 88);
     EXPECT_EQ(two.height(), 88 + 24);
 }
