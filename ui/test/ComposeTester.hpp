@@ -110,6 +110,7 @@ class ComposeTester {
     // A back press (Escape); returns whether a handler took it.
     bool pressBack();
     input::BackDispatcher& backDispatcher() { return environment_.backDispatcher(); }
+    lifecycle::ViewModelStore& viewModelStore() { return environment_.viewModelStore(); }
 
     // Keys and text for the focused element, each followed by waitForIdle. sendKey returns whether it was taken
     // (by a handler, or by the back dispatcher for Escape and Back); pressKey sends a key's press and release
@@ -148,7 +149,7 @@ class ComposeTester {
     std::unique_ptr<input::PointerInputDispatcher> pointerInput_ =
         std::make_unique<input::PointerInputDispatcher>(*scene_);
     RecordingHapticFeedback haptics_;
-    host::WindowEnvironment environment_{true, true, haptics_};
+    host::WindowEnvironment environment_{true, true, haptics_, main_};
     FakeClipboard clipboard_;
     FakeTextInputService textInput_;
     input::FocusManager focus_{&textInput_};
