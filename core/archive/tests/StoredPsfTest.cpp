@@ -4,13 +4,13 @@
 
 #include <random>
 
-#include "core/archive/tests/ZipFixture.hpp"
 #include "platform/bytes/LittleEndian.hpp"
+#include "testing/ZipFixture.hpp"
 
 namespace orv::core::archive {
 namespace {
 
-using testing::bytesOf;
+using orv::testing::bytesOf;
 
 // A PSF file with the given reserved area, zlib program bytes and tail.
 std::vector<uint8_t> psf(const std::vector<uint8_t>& reserved, const std::vector<uint8_t>& program,

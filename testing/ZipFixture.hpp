@@ -1,6 +1,6 @@
 #pragma once
 
-// Zip archives and deflate data made in code for the tests of the zip reader and the zlib glue.
+// Zip archives and deflate data made in code for the tests (the zip reader, the zlib glue, packs and imports).
 
 #include <zlib.h>
 
@@ -10,11 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace orv::core::archive::testing {
+#include "testing/BytesOf.hpp"
 
-inline std::vector<uint8_t> bytesOf(std::string_view text) {
-    return {text.begin(), text.end()};
-}
+namespace orv::testing {
 
 // Raw deflate data (no wrapper) of `data`, made with zlib itself.
 inline std::vector<uint8_t> rawDeflate(const std::vector<uint8_t>& data, int level = Z_DEFAULT_COMPRESSION) {
@@ -159,4 +157,4 @@ struct FixtureZip {
     }
 };
 
-}  // namespace orv::core::archive::testing
+}  // namespace orv::testing
