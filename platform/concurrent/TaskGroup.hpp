@@ -31,6 +31,8 @@ class TaskGroup {
 
     void spawn(std::function<void(std::stop_token)> work);
     void join();
+    // Stops every spawned function through its stop token, as a failure would.
+    void cancel() { shared_->stop.request_stop(); }
     std::stop_token stopToken() const { return shared_->stop.get_token(); }
 
   private:
