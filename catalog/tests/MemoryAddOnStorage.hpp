@@ -4,6 +4,7 @@
 #include "catalog/AddOnStorage.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -45,6 +46,8 @@ class MemoryAddOnStorage final : public AddOnStorage {
         return packFiles.at(std::string(id)).at(std::string(path));
     }
     void appendDownload(std::string_view id, std::span<const std::uint8_t> bytes) override {
+        if (onAppend)
+            onAppend();
         std::lock_guard lock(mutex);
         failIf(failAppend, "No space left on device");
         Bytes& download = downloads[std::string(id)];
@@ -115,6 +118,8 @@ class MemoryAddOnStorage final : public AddOnStorage {
         return packFiles.contains(id);
     }
 
+    // Called before each append, outside the lock.
+    std::function<void()> onAppend;
     std::mutex mutex;  // guards everything below
     std::map<std::string, Bytes> downloads;
     std::map<std::string, std::map<std::string, Bytes>> packFiles;
