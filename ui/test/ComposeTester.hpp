@@ -162,9 +162,6 @@ class ComposeTester {
 // for anything else. For pixel tests whose expected picture is drawn as text.
 std::string asciiPicture(const graphics::ImageBitmap& image,
                          const std::vector<std::pair<graphics::Color, char>>& legend, unit::IntRect area = {});
-// An ascii picture scaled up: every character becomes a `factor` x `factor` block (a picture drawn at density 1
-// as it must look at density `factor`).
-std::string scaledPicture(const std::string& picture, int factor);
 
 // An ASCII picture drawn in cells, enlarged so that each character stands for a `factor` x `factor` block: the
 // picture at density 1 as it is drawn at density `factor`, or a grid of units as pixels.
