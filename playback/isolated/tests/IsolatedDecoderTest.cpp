@@ -8,12 +8,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "platform/concurrent/MainDispatcher.hpp"
@@ -267,6 +272,137 @@ TEST(IsolatedDecoderTest, FilesThatBreakTheEmulatorsFailTheirTrackAndTheNextOneP
         EXPECT_TRUE(failure.starts_with(STOPPED)) << failure;
         EXPECT_TRUE(playsSound(factory));
     }
+}
+
+TEST(IsolatedDecoderTest, AMiniGsfWhoseProgramIsSmallerThanTheCartridgeHeaderPlaysCleanlyInThisProcess) {
+    // Under AddressSanitizer a read past the program image would end this test program.
+    const auto inProcess = linux::makeDecoderChain();
+    EXPECT_EQ(playThrough(*inProcess, damaged("gsf-rom-overread.minigsf")), "(no failure)");
+}
+
+// The decoder pump over the isolated decoders, with a ring drained by hand.
+class IsolatedPumpTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        factory = std::make_shared<IsolatedDecoderFactory>(HELPER, linux::DecoderPump::newerCommandWaiting(waiting),
+                                                           HelperBounds{.call = 1500ms});
+        pump = std::make_unique<linux::DecoderPump>(
+            factory, ring.get(), [this](player::EngineReport report) { reports.push_back(report); }, thread, RATE,
+            waiting);
+    }
+
+    // Runs the decoder thread, playing the ring, until a report for `generation` other than a position arrives
+    // or `ms` of sound have played. That report, or none.
+    std::optional<player::EngineReport> runUntilReport(std::int32_t generation, std::int64_t ms) {
+        native::zv_ring_set_playing(ring.get(), 1);
+        std::vector<float> sink(960);
+        for (std::int64_t played = 0; played < ms; played += 20) {
+            thread->runUntilIdle();
+            for (const auto& report : reports) {
+                if (const auto* failed = std::get_if<player::reports::Failed>(&report);
+                    failed != nullptr && failed->generation == generation) {
+                    return report;
+                }
+                if (const auto* ended = std::get_if<player::reports::Ended>(&report);
+                    ended != nullptr && ended->generation == generation) {
+                    return report;
+                }
+            }
+            native::zv_ring_read(ring.get(), sink.data(), sink.data(), 960);
+            thread->advanceTimeBy(linux::DecoderPump::WAIT_MS);
+        }
+        return std::nullopt;
+    }
+
+    bool loaded(std::int32_t generation) const {
+        return std::find(reports.begin(), reports.end(), player::EngineReport(player::reports::Loaded{generation})) !=
+               reports.end();
+    }
+
+    static player::SourceBytes bytesOf(Bytes file) { return std::make_shared<const Bytes>(std::move(file)); }
+
+    std::shared_ptr<platform::concurrent::MainDispatcher> thread = platform::concurrent::MainDispatcher::forTests();
+    std::unique_ptr<native::AudioRing> ring{native::zv_ring_create(12000)};
+    linux::DecoderPump::CommandsWaiting waiting = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<IsolatedDecoderFactory> factory;
+    std::vector<player::EngineReport> reports;
+    std::unique_ptr<linux::DecoderPump> pump;
+};
+
+TEST_F(IsolatedPumpTest, ACrashingFileEndsAsFailedAndTheNextLoadPlays) {
+    pump->load(1, "vgm", bytesOf(damaged("vgm-assert-abort.vgm")), 0, 0, -1, 0);
+    const auto report = runUntilReport(1, 20000);
+    ASSERT_TRUE(report.has_value());
+    const auto* failed = std::get_if<player::reports::Failed>(&*report);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->message, STOPPED + "signal SIGABRT)");
+
+    reports.clear();
+    pump->load(2, "nsf", bytesOf(music::makeNsf({})), 0, 0, -1, 0);
+    EXPECT_FALSE(runUntilReport(2, 500).has_value());
+    EXPECT_TRUE(loaded(2));
+    EXPECT_GT(native::zv_ring_written(ring.get()), 0);
+}
+
+TEST_F(IsolatedPumpTest, AFileThatSpinsIsKilledAtTheBoundAndAStopBehindItIsAnsweredAtOnce) {
+    const auto spinning = bytesOf(damaged("nsf-hang-start-track.nsf"));
+    auto started = std::chrono::steady_clock::now();
+    pump->load(1, "spin", spinning, 0, 0, -1, 0);
+    const auto report = runUntilReport(1, 20);
+    const auto waited = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(report.has_value());
+    EXPECT_EQ(std::get<player::reports::Failed>(*report).message, STOPPED + "no answer within 1500 ms)");
+    EXPECT_GE(waited, 1500ms);
+    EXPECT_LT(waited, 4000ms);
+
+    // A stop queued behind the spinning track start cuts its wait short.
+    reports.clear();
+    pump->load(2, "spin", spinning, 0, 0, -1, 0);
+    pump->stop();
+    started = std::chrono::steady_clock::now();
+    thread->runUntilIdle();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1200ms);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_TRUE(std::get<player::reports::Failed>(reports.front()).message.starts_with(STOPPED));
+
+    pump->load(3, "nsf", bytesOf(music::makeNsf({})), 0, 0, -1, 0);
+    EXPECT_FALSE(runUntilReport(3, 500).has_value());
+    EXPECT_TRUE(loaded(3));
+}
+
+TEST(IsolatedDecoderTest, NoHelperOutlivesAProgramThatIsKilled) {
+    // A child process stands for the program: it opens a decoder whose helper spins in its track start and a
+    // probe helper that waits idle, tells their process ids, and is killed while it waits for the spinning one.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        ::close(ends[0]);
+        IsolatedDecoderFactory factory(HELPER);
+        (void)factory.probe(music::makeNsf({}));
+        auto decoder = factory.open(damaged("nsf-hang-start-track.nsf"), RATE);
+        const pid_t pids[2] = {factory.idleHelpers().at(0), dynamic_cast<IsolatedDecoder&>(*decoder).helperPid()};
+        (void)::write(ends[1], pids, sizeof pids);
+        (void)failureOf([&] { decoder->startTrack(0); });
+        ::_exit(0);
+    }
+    ::close(ends[1]);
+    pid_t helpers[2] = {0, 0};
+    ASSERT_EQ(::read(ends[0], helpers, sizeof helpers), static_cast<ssize_t>(sizeof helpers));
+    ::close(ends[0]);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_FALSE(processEnded(helpers[0]));
+    EXPECT_FALSE(processEnded(helpers[1]));
+    ::kill(program, SIGKILL);
+    int status = 0;
+    ::waitpid(program, &status, 0);
+    const auto until = std::chrono::steady_clock::now() + 3s;
+    while ((!processEnded(helpers[0]) || !processEnded(helpers[1])) && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(processEnded(helpers[0]));
+    EXPECT_TRUE(processEnded(helpers[1]));
 }
 
 }  // namespace
