@@ -1,0 +1,1 @@
+// The program under Xvfb and a session bus.
