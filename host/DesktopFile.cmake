@@ -17,7 +17,7 @@ endforeach()
 
 set(text "[Desktop Entry]
 Type=Application
-Version=1.5
+Version=1.4
 Name=Orveltide
 Comment=Plays the music of old game consoles
 Exec=@EXEC@
@@ -25,7 +25,6 @@ Icon=com.morvane.orveltide
 Terminal=false
 Categories=AudioVideo;Audio;Player;
 StartupWMClass=com.morvane.orveltide
-SingleMainWindow=true
 Actions=play;consoles;games;tracks;
 ")
 foreach(action IN LISTS actions)
