@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,6 +47,38 @@ struct ComponentHost {
     void setLanguage(std::string language) { language_ = std::move(language); }
 
     ui::graphics::Color pixel(int x, int y) const { return tester.captureToImage().pixel(x, y); }
+
+    // The smallest rectangle holding every pixel of `area` in `color` (empty when there is none).
+    ui::unit::IntRect inkBox(ui::unit::IntRect area, ui::graphics::Color color) const {
+        ui::unit::IntRect box{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+        for (int y = area.top; y < area.bottom; ++y) {
+            for (int x = area.left; x < area.right; ++x) {
+                if (pixel(x, y) == color) {
+                    box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                           std::max(box.bottom, y + 1)};
+                }
+            }
+        }
+        return box.left == INT_MAX ? ui::unit::IntRect{} : box;
+    }
+
+    // The first opaque pixel of `area` that is not `background`: the ink of a text or an icon.
+    ui::graphics::Color inkOf(ui::unit::IntRect area, ui::graphics::Color background) const {
+        for (int y = area.top; y < area.bottom; ++y) {
+            for (int x = area.left; x < area.right; ++x) {
+                const ui::graphics::Color c = pixel(x, y);
+                if (c.alpha() == 255 && c != background) {
+                    return c;
+                }
+            }
+        }
+        return ui::graphics::Color::TRANSPARENT;
+    }
+
+    // The bounds of the one node showing `text`, in the unmerged tree.
+    ui::unit::IntRect boundsOfText(const std::string& text) const {
+        return tester.onNode(ui::semantics::hasText(text), ui::semantics::TreeMode::UNMERGED).boundsInRoot;
+    }
 
     ui::test::ComposeTester tester;
     std::vector<std::string> logged;
