@@ -16,6 +16,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "ui/window/X11Properties.hpp"
+
 namespace orv::ui::window {
 
 namespace {
@@ -398,6 +400,14 @@ void Window::present() {
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
     ++presented_;
+}
+
+std::optional<std::uint64_t> Window::x11WindowId() const {
+    return x11WindowOf(window_);
+}
+
+void Window::setThemeVariant(bool dark) {
+    setX11ThemeVariant(window_, dark);
 }
 
 graphics::ImageBitmap Window::screenshot() {

@@ -79,6 +79,12 @@ class Window {
     void setEventHook(std::function<void(const SDL_Event&)> hook) { eventHook_ = std::move(hook); }
     SDL_Window* sdlWindow() const { return window_; }
 
+    // The X11 id of the window; none on Wayland or any other video driver.
+    std::optional<std::uint64_t> x11WindowId() const;
+    // Tells the window manager and the desktop's decorations whether the window is dark: "_GTK_THEME_VARIANT" is
+    // "dark" or "light" on an X11 window; elsewhere nothing happens.
+    void setThemeVariant(bool dark);
+
     // Draws the current canvas into the renderer and reads it back (RGBA), without presenting.
     graphics::ImageBitmap screenshot();
     uint64_t presentedFrameCount() const { return presented_; }

@@ -19,6 +19,7 @@
 #include "testing/XvfbServer.hpp"
 #include "ui/window/Window.hpp"
 #include "ui/window/tests/WindowDemo.hpp"
+#include "ui/window/tests/X11PropertyReader.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ORV_LSAN 1
@@ -256,6 +257,18 @@ TEST_F(WindowXvfbTest, TextTypedIntoTheDemosFieldShowsOnScreenAndTextInputRunsOn
     window.focusManager().clearFocus();
     ASSERT_TRUE(runUntil(window, [&] { return SDL_IsTextInputActive() == SDL_FALSE; }));
     EXPECT_EQ(state.field.text(), "Mega Man");
+}
+
+TEST_F(WindowXvfbTest, theThemeVariantReadsBackFromTheServer) {
+    auto main = makeMain();
+    Window window(main, {.title = "variant", .width = 64, .height = 48, .density = 1});
+    const auto id = window.x11WindowId();
+    ASSERT_TRUE(id);
+    EXPECT_EQ(testing::themeVariantOf(*id), std::nullopt);
+    window.setThemeVariant(true);
+    EXPECT_EQ(testing::themeVariantOf(*id), "dark");
+    window.setThemeVariant(false);
+    EXPECT_EQ(testing::themeVariantOf(*id), "light");
 }
 
 }  // namespace
