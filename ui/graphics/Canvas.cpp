@@ -107,6 +107,31 @@ void Canvas::fillRect(unit::IntRect rect, Color color) {
     }
 }
 
+namespace {
+
+// A weighted sum of colours, premultiplied so that transparent neighbours do not darken edges.
+struct Blend {
+    double acc[4] = {0, 0, 0, 0};
+    void add(Color k, double w) {
+        double a = k.alpha() / 255.0 * w;
+        acc[0] += k.red() * a;
+        acc[1] += k.green() * a;
+        acc[2] += k.blue() * a;
+        acc[3] += a;
+    }
+    // The average over `totalWeight`; false when nothing opaque was added.
+    bool result(double totalWeight, Color& out) const {
+        if (acc[3] <= 0)
+            return false;
+        auto ch = [&](double v) { return static_cast<uint8_t>(std::clamp(std::lround(v / acc[3]), 0l, 255l)); };
+        out = Color::rgba(ch(acc[0]), ch(acc[1]), ch(acc[2]),
+                          static_cast<uint8_t>(std::clamp(std::lround(acc[3] / totalWeight * 255), 0l, 255l)));
+        return true;
+    }
+};
+
+}  // namespace
+
 void Canvas::drawImage(const ImageBitmap& img, unit::IntRect src, unit::IntRect dst, FilterQuality filter) {
     src = src.intersect({0, 0, img.width(), img.height()});
     if (src.isEmpty() || dst.isEmpty())
@@ -126,32 +151,31 @@ void Canvas::drawImage(const ImageBitmap& img, unit::IntRect src, unit::IntRect 
             Color c;
             if (filter == FilterQuality::NEAREST) {
                 c = fetch(static_cast<int>(std::floor(u)), static_cast<int>(std::floor(v)));
-            } else {
+            } else if (filter == FilterQuality::BILINEAR) {
                 double fu = u - 0.5, fv = v - 0.5;
                 int x0 = static_cast<int>(std::floor(fu)), y0 = static_cast<int>(std::floor(fv));
                 double tx = fu - x0, ty = fv - y0;
-                Color c00 = fetch(x0, y0), c10 = fetch(x0 + 1, y0), c01 = fetch(x0, y0 + 1),
-                      c11 = fetch(x0 + 1, y0 + 1);
-                // Interpolate premultiplied so transparent neighbours do not darken edges.
-                double acc[4] = {0, 0, 0, 0};
-                auto add = [&](Color k, double w) {
-                    double a = k.alpha() / 255.0 * w;
-                    acc[0] += k.red() * a;
-                    acc[1] += k.green() * a;
-                    acc[2] += k.blue() * a;
-                    acc[3] += a;
-                };
-                add(c00, (1 - tx) * (1 - ty));
-                add(c10, tx * (1 - ty));
-                add(c01, (1 - tx) * ty);
-                add(c11, tx * ty);
-                if (acc[3] <= 0)
+                Blend sum;
+                sum.add(fetch(x0, y0), (1 - tx) * (1 - ty));
+                sum.add(fetch(x0 + 1, y0), tx * (1 - ty));
+                sum.add(fetch(x0, y0 + 1), (1 - tx) * ty);
+                sum.add(fetch(x0 + 1, y0 + 1), tx * ty);
+                if (!sum.result(1.0, c))
                     continue;
-                auto ch = [&](double v2) {
-                    return static_cast<uint8_t>(std::clamp(std::lround(v2 / acc[3]), 0l, 255l));
-                };
-                c = Color::rgba(ch(acc[0]), ch(acc[1]), ch(acc[2]),
-                                static_cast<uint8_t>(std::clamp(std::lround(acc[3] * 255), 0l, 255l)));
+            } else {
+                // The target pixel's footprint in the source: [u0, u1) x [v0, v1).
+                double u0 = u - 0.5 * sx, u1 = u + 0.5 * sx, v0 = v - 0.5 * sy, v1 = v + 0.5 * sy;
+                Blend sum;
+                for (int j = static_cast<int>(std::floor(v0)); j < v1; ++j) {
+                    double wy = std::min(v1, j + 1.0) - std::max(v0, static_cast<double>(j));
+                    for (int i = static_cast<int>(std::floor(u0)); i < u1; ++i) {
+                        double wx = std::min(u1, i + 1.0) - std::max(u0, static_cast<double>(i));
+                        if (wx > 0 && wy > 0)
+                            sum.add(fetch(i, j), wx * wy);
+                    }
+                }
+                if (!sum.result(sx * sy, c))
+                    continue;
             }
             if (state_.alpha < 1.f)
                 c = c.withAlphaFactor(state_.alpha);

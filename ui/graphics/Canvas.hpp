@@ -10,7 +10,10 @@
 
 namespace orv::ui::graphics {
 
-enum class FilterQuality { NEAREST, BILINEAR };
+// How drawImage samples: the nearest source pixel, a bilinear blend of the four around the target pixel's centre,
+// or the average of every source pixel under the target pixel, each weighted by how much of it is covered (for
+// shrinking: a bilinear blend of four pixels aliases once a target pixel covers many more).
+enum class FilterQuality { NEAREST, BILINEAR, AREA };
 
 // An 8-bit coverage mask owned elsewhere (glyphs, shapes): 0 (nothing) to 255 (fully covered), `width` * `height`
 // bytes, rows top to bottom without padding.

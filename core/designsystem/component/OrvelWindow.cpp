@@ -6,94 +6,129 @@
 #include "core/designsystem/theme/OrvelFrame.hpp"
 #include "core/designsystem/theme/OrveltideTheme.hpp"
 #include "ui/layout/Box.hpp"
-#include "ui/layout/Layout.hpp"
+#include "ui/layout/ComposeScene.hpp"
 #include "ui/layout/RowColumn.hpp"
 #include "ui/layout/WrapContent.hpp"
-#include "ui/runtime/CompositionLocal.hpp"
 #include "ui/runtime/Remember.hpp"
 
 namespace orv::core::designsystem::component {
 
-namespace {
-
-using theme::OrvelColors;
 using theme::OrvelFrameStyle;
+using theme::OrvelTheme;
+using ui::layout::Alignment;
+using ui::layout::Box;
 using ui::layout::Modifier;
+using ui::layout::PaddingValues;
 using ui::unit::Dp;
+
+namespace {
 
 constexpr Dp PLAIN_PLATE_SIDE{10.f};
 constexpr Dp PLAIN_PLATE_SPACE{2.f};
 constexpr Dp FRAMED_PLATE_SIDE{6.f};
+constexpr Dp SAMPLE_WIDTH{48.f};
+constexpr Dp SAMPLE_HEIGHT{32.f};
+constexpr Dp PANEL_PADDING{8.f};
 
-void framedWindow(const Modifier& modifier, const std::optional<std::string>& title, const OrvelFrameStyle& style,
-                  const ui::layout::PaddingValues& padding, const std::function<void()>& content) {
-    const OrvelColors colors = theme::OrvelTheme::colors();
-    const ui::unit::Density density = ui::layout::detail::currentDensity();
-    const Dp band = density.toDp(theme::frameBand(style, style.borderWidth, density));
+PaddingValues all(Dp value) {
+    return {value, value, value, value};
+}
+
+// The body of a window in the colours already current inside it.
+void FramedWindow(const Modifier& modifier, const std::optional<std::string>& title, const OrvelFrameStyle& style,
+                  const PaddingValues& padding, const ui::layout::Content& content) {
+    const theme::OrvelColors colors = OrvelTheme::colors();
+    const ui::unit::Density density = ui::layout::LocalDensity.current();
     std::optional<TitlePlate> plate;
     if (title) {
-        const ui::foundation::TextStyle label = theme::OrvelTheme::typography().label;
-        const Dp line{label.lineHeight.value_or(label.fontSize).value * density.fontScale};
-        plate = titlePlateOf(style, band, line);
+        const auto& label = OrvelTheme::typography().label;
+        Dp lineHeight{label.lineHeight.value_or(label.fontSize).value * density.fontScale};
+        Dp band = density.toDp(theme::frameBand(style, style.borderWidth, density));
+        plate = titlePlate(style, lineHeight, band);
     }
-    const Dp lift = plate ? plate->lift : Dp{0.f};
-    const Dp inset = plate ? plate->inset : Dp{0.f};
-    ui::layout::Box(
-        modifier.padding(Dp{0.f}, lift, Dp{0.f}, Dp{0.f}),
-        {.contentAlignment = ui::layout::Alignment::TOP_START, .propagateMinConstraints = true}, [&] {
-            ui::layout::Column(theme::orvelFrame(Modifier(), style, colors.surface, colors.border, style.borderWidth)
-                                   .padding(padding)
-                                   .padding(Dp{0.f}, inset, Dp{0.f}, Dp{0.f}),
-                               content);
-            if (!plate)
-                return;
-            Modifier at = Modifier()
-                              .align(ui::layout::Alignment::TOP_CENTER)
-                              .padding(band, Dp{0.f})
-                              .then(ui::layout::wrapContentSize(ui::layout::Alignment::TOP_CENTER))
-                              .offset(Dp{0.f}, Dp{-lift.value})
-                              .height(plate->height);
-            at = plate->framed ? theme::orvelFrame(at, style, colors.surface, colors.border, style.borderWidth)
-                                     .padding(FRAMED_PLATE_SIDE, Dp{0.f})
-                               : at.background(colors.surface).padding(PLAIN_PLATE_SIDE, Dp{0.f});
-            ui::layout::Box(at, {.contentAlignment = ui::layout::Alignment::CENTER}, [&] {
-                OrvelText(*title,
-                          Modifier().then(
-                              ui::layout::wrapContentHeight(ui::layout::VerticalAlignment::CENTER_VERTICALLY, true)),
-                          {.style = theme::OrvelTheme::typography().label, .maxLines = 1});
-            });
+    const Dp lift = plate ? plate->lift : Dp{0};
+    Box(modifier.padding(Dp{0}, lift, Dp{0}, Dp{0}), {.propagateMinConstraints = true}, [&] {
+        ui::layout::Column(theme::orvelFrame(Modifier(), style, colors.surface, colors.border, style.borderWidth)
+                               .padding(padding)
+                               .padding(Dp{0}, plate ? plate->inset : Dp{0}, Dp{0}, Dp{0}),
+                           content);
+        if (!plate)
+            return;
+        Dp side = density.toDp(theme::frameBand(style, style.borderWidth, density));
+        Modifier box = Modifier()
+                           .align(Alignment::TOP_CENTER)
+                           .padding(side, Dp{0})
+                           .then(ui::layout::wrapContentSize(Alignment::TOP_CENTER))
+                           .offset(Dp{0}, Dp{-lift.value})
+                           .height(plate->height);
+        box = plate->framed ? theme::orvelFrame(box, style, colors.surface, colors.border, style.borderWidth)
+                                  .padding(FRAMED_PLATE_SIDE, Dp{0})
+                            : box.background(colors.surface).padding(PLAIN_PLATE_SIDE, Dp{0});
+        Box(box, {.contentAlignment = Alignment::CENTER}, [&] {
+            OrvelText(*title, ui::layout::wrapContentHeight(ui::layout::VerticalAlignment::CENTER_VERTICALLY, true),
+                      {.style = OrvelTheme::typography().label, .maxLines = 1});
         });
+    });
 }
 
 }  // namespace
 
-TitlePlate titlePlateOf(const OrvelFrameStyle& style, Dp band, Dp lineHeight) {
-    const float t = band.value;
-    const float height = style.framedTitle ? lineHeight.value + 2.f * t
-                                           : std::max(lineHeight.value, t + 2.f * style.borderWidth.value) +
-                                                 2.f * PLAIN_PLATE_SPACE.value;
-    const float lift = (height - t) / 2.f;
+TitlePlate titlePlate(const OrvelFrameStyle& style, Dp lineHeight, Dp band) {
+    float height = style.framedTitle ? lineHeight.value + 2 * band.value
+                                     : std::max(lineHeight.value, band.value + 2 * style.borderWidth.value) +
+                                           2 * PLAIN_PLATE_SPACE.value;
+    float lift = (height - band.value) / 2;
     return {Dp{height}, Dp{lift}, Dp{std::max(lift, 0.f)}, style.framedTitle};
 }
 
-OrvelColors paintedColors(const theme::FramePaint& paint, const OrvelColors& outside) {
+theme::OrvelColors paintedWindowColors(const theme::FramePaint& paint, const theme::OrvelColors& outside) {
     return {outside.background, paint.fillTop, paint.text,     paint.text,
             paint.textDim,      paint.accent,  paint.onAccent, true};
 }
 
-void OrvelWindow(const Modifier& modifier, const OrvelWindowOptions& options, const std::function<void()>& content,
+const OrvelFrameStyle& panelFrameStyle() {
+    static const OrvelFrameStyle style("Panel", Dp{1}, 0, PANEL_PADDING, false, std::nullopt, false);
+    return style;
+}
+
+void OrvelScreen(const Modifier& modifier, const PaddingValues& padding, const ui::layout::Content& content,
                  const ui::runtime::Site& site) {
     ui::runtime::group(site, [&] {
-        const OrvelFrameStyle style = options.style.value_or(theme::OrvelTheme::frameStyle());
-        const Dp p = style.contentPadding;
-        const ui::layout::PaddingValues padding = options.padding.value_or(ui::layout::PaddingValues{p, p, p, p});
+        ui::layout::Column(modifier.fillMaxSize().background(OrvelTheme::colors().background).padding(padding),
+                           content);
+    });
+}
+
+void OrvelWindow(const Modifier& modifier, const OrvelWindowOptions& options, const ui::layout::Content& content,
+                 const ui::runtime::Site& site) {
+    ui::runtime::group(site, [&] {
+        const OrvelFrameStyle style = options.style ? *options.style : OrvelTheme::frameStyle();
+        const PaddingValues padding = options.padding ? *options.padding : all(style.contentPadding);
         if (!style.paint) {
-            framedWindow(modifier, options.title, style, padding, content);
+            FramedWindow(modifier, options.title, style, padding, content);
             return;
         }
         ui::runtime::CompositionLocalProvider(
-            {theme::LocalOrvelColors.provides(paintedColors(*style.paint, theme::OrvelTheme::colors()))},
-            [&] { framedWindow(modifier, options.title, style, padding, content); });
+            {theme::LocalOrvelColors.provides(paintedWindowColors(*style.paint, OrvelTheme::colors()))},
+            [&] { FramedWindow(modifier, options.title, style, padding, content); });
+    });
+}
+
+void OrvelPanel(const Modifier& modifier, const std::optional<PaddingValues>& padding,
+                const ui::layout::Content& content, const ui::runtime::Site& site) {
+    ui::runtime::group(site, [&] {
+        const theme::OrvelColors colors = OrvelTheme::colors();
+        ui::layout::Column(theme::orvelFrame(modifier, panelFrameStyle(), colors.surface, colors.textDim, Dp{1})
+                               .padding(padding.value_or(all(PANEL_PADDING))),
+                           content);
+    });
+}
+
+void OrvelFrameSample(const OrvelFrameStyle& style, const Modifier& modifier, const ui::runtime::Site& site) {
+    ui::runtime::group(site, [&] {
+        const theme::OrvelColors scheme = OrvelTheme::scheme();
+        Box(theme::orvelFrame(modifier.size(SAMPLE_WIDTH, SAMPLE_HEIGHT), style, scheme.surface, scheme.border,
+                              style.borderWidth));
     });
 }
 

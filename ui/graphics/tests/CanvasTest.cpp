@@ -82,6 +82,34 @@ TEST(CanvasTest, imagesScaleWithNearestAndBilinearFiltering) {
     EXPECT_EQ(greys, (std::vector<int>{0, 64, 191, 255}));
 }
 
+TEST(CanvasTest, areaFilteringAveragesEverySourcePixelUnderATargetPixel) {
+    // A 1 px checkerboard shrunk 20:1: bilinear would pick a few pixels of one colour; the area average is grey.
+    ImageBitmap checker(200, 200);
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 200; ++x)
+            checker.setPixel(x, y, (x + y) % 2 ? Color::WHITE : Color::BLACK);
+    }
+    Canvas shrunk(10, 10);
+    shrunk.drawImage(checker, {0, 0, 200, 200}, {0, 0, 10, 10}, FilterQuality::AREA);
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 10; ++x) {
+            Color c = shrunk.image().pixel(x, y);
+            EXPECT_NEAR(c.red(), 128, 8) << x << "," << y;
+            EXPECT_EQ(c.red(), c.green());
+            EXPECT_EQ(c.alpha(), 255);
+        }
+    }
+    // Covered parts count by their share: 3 px into 2 splits the middle one; a transparent pixel thins the alpha
+    // without darkening the colour.
+    ImageBitmap row(3, 1);
+    row.setPixel(0, 0, Color::RED);
+    row.setPixel(1, 0, Color::BLUE);
+    Canvas two(2, 1);
+    two.drawImage(row, {0, 0, 3, 1}, {0, 0, 2, 1}, FilterQuality::AREA);
+    EXPECT_EQ(two.image().pixel(0, 0), Color::rgba(170, 0, 85));
+    EXPECT_EQ(two.image().pixel(1, 0), Color::rgba(0, 0, 255, 85));
+}
+
 TEST(ImageBitmapTest, refusesBadDimensions) {
     EXPECT_THROW(ImageBitmap(-1, 2), std::invalid_argument);
     EXPECT_THROW(ImageBitmap(1 << 15, 1 << 15), std::invalid_argument);

@@ -27,7 +27,7 @@ TEST(OrvelWindowTest, thePlateIsCentredOnTheFramesTopBand) {
         {OrvelFrameStyle("framed title", 8_dp, 0, 8_dp, false, std::nullopt, true), 8.f, {34_dp, 13_dp, 13_dp, true}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(titlePlateOf(c.style, ui::unit::Dp{c.band}, 18_dp), c.plate) << c.style.name;
+        EXPECT_EQ(titlePlate(c.style, 18_dp, ui::unit::Dp{c.band}), c.plate) << c.style.name;
 }
 
 TEST(OrvelWindowTest, aTitleLiftsTheFrameAndTheContentClearsThePlate) {
@@ -68,7 +68,7 @@ TEST(OrvelWindowTest, aPaintedStyleProvidesItsColoursInsideAndLeavesTheSchemeAlo
         });
     });
     ASSERT_TRUE(inside && outside);
-    EXPECT_EQ(*inside, paintedColors(*painted->paint, *outside));
+    EXPECT_EQ(*inside, paintedWindowColors(*painted->paint, *outside));
     EXPECT_EQ(inside->surface, painted->paint->fillTop);
     EXPECT_EQ(inside->background, outside->background);
     EXPECT_TRUE(inside->isDark);
