@@ -22,6 +22,7 @@ ComposeTester::ComposeTester(ComposeTestOptions options)
 ComposeTester::~ComposeTester() {
     environment_.windowLifecycle().close();
     scene_.reset();
+    environment_.viewModelStore().clear();
     main_->runUntilIdle();
 }
 
