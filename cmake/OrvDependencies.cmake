@@ -50,6 +50,8 @@ find_package(LibXml2 REQUIRED)
 if(NOT TARGET SDL2::SDL2)
   find_package(SDL2 REQUIRED)
 endif()
+# The window's X11 properties (X11::X11), set beside SDL on an X11 desktop.
+find_package(X11 REQUIRED)
 # --- end of sound output ---
 
 # --- UI text, pictures and resources: FreeType, HarfBuzz, libpng, libjpeg-turbo, libwebp

@@ -4,6 +4,7 @@
 #include "platform/files/FaultyFileSystem.hpp"
 #include "platform/files/IoError.hpp"
 #include "platform/files/PosixFileSystem.hpp"
+#include "platform/files/tests/ForwardingFileSystem.hpp"
 #include "testing/TempDir.hpp"
 
 #include <gtest/gtest.h>
@@ -23,32 +24,15 @@ using testfiles::writeFile;
 
 // The system's file system, except that every file reports `extra` more bytes than it holds, as a download
 // that shrank after its size was taken would.
-class OverstatingFileSystem final : public files::FileSystem {
+class OverstatingFileSystem final : public files::testing::ForwardingFileSystem {
   public:
-    std::optional<std::vector<fs::path>> list(const fs::path& folder) override { return inner.list(folder); }
     std::optional<files::FileMetadata> metadata(const fs::path& path) override {
-        auto metadata = inner.metadata(path);
+        auto metadata = inner().metadata(path);
         if (metadata && metadata->size)
             *metadata->size += extra;
         return metadata;
     }
-    std::vector<std::uint8_t> read(const fs::path& file, std::uint64_t maxBytes) override {
-        return inner.read(file, maxBytes);
-    }
-    std::vector<std::uint8_t> readAt(const fs::path& file, std::uint64_t offset, std::size_t count) override {
-        return inner.readAt(file, offset, count);
-    }
-    void write(const fs::path& file, std::span<const std::uint8_t> bytes, files::WriteSync sync) override {
-        inner.write(file, bytes, sync);
-    }
-    void append(const fs::path& file, std::span<const std::uint8_t> bytes) override { inner.append(file, bytes); }
-    void atomicMove(const fs::path& source, const fs::path& target) override { inner.atomicMove(source, target); }
-    bool remove(const fs::path& path) override { return inner.remove(path); }
-    void removeRecursively(const fs::path& path) override { inner.removeRecursively(path); }
-    void createDirectories(const fs::path& folder) override { inner.createDirectories(folder); }
-    std::optional<std::uint64_t> freeBytes(const fs::path& path) override { return inner.freeBytes(path); }
 
-    files::PosixFileSystem inner;
     std::uint64_t extra = 5;
 };
 

@@ -18,6 +18,8 @@ namespace orv::playback::linux {
 
 namespace {
 
+constexpr std::size_t PLAY_PIECE_SAMPLES = 2048;
+
 constexpr std::int64_t MAX_MS = std::numeric_limits<std::int32_t>::max();
 
 int clampMs(std::int64_t ms) {
@@ -58,15 +60,36 @@ void GmeDecoder::closePlayer() {
 }
 
 void GmeDecoder::renderInto(std::span<std::int16_t> samples) {
-    throwOnError(gme_play(handle_, static_cast<int>(samples.size()), samples.data()));
+    // libgme's silence look-ahead asserts on a single request larger than its own buffer, so a large render is
+    // asked for in pieces (the sound is the same).
+    for (std::size_t at = 0; at < samples.size(); at += PLAY_PIECE_SAMPLES) {
+        const std::size_t count = std::min(PLAY_PIECE_SAMPLES, samples.size() - at);
+        throwOnError(gme_play(handle_, static_cast<int>(count), samples.data() + at));
+    }
     fade_.apply(samples, 2, frame_);
     frame_ += static_cast<std::int64_t>(samples.size() / 2);
 }
 
 void GmeDecoder::seekToMs(std::int64_t positionMs) {
     const int ms = clampMs(positionMs);
-    throwOnError(gme_seek(handle_, ms));
-    frame_ = msToFrames(ms);
+    if (gme_type(handle_) != gme_spc_type) {
+        throwOnError(gme_seek(handle_, ms));
+        frame_ = msToFrames(ms);
+        return;
+    }
+    // libgme's own SPC seek asserts inside its resampler at every rate but the chip's, so an SPC seeks by
+    // playing the track up to the target (from its start when going back) and dropping what was played.
+    const std::int64_t target = msToFrames(ms);
+    if (target < frame_) {
+        throwOnError(gme_start_track(handle_, track_));
+        frame_ = 0;
+    }
+    std::vector<std::int16_t> dropped(PLAY_PIECE_SAMPLES);
+    while (frame_ < target) {
+        const auto frames = std::min<std::int64_t>(target - frame_, PLAY_PIECE_SAMPLES / 2);
+        throwOnError(gme_play(handle_, static_cast<int>(frames * 2), dropped.data()));
+        frame_ += frames;
+    }
 }
 
 void GmeDecoder::setFadeMs(std::int64_t startMs, std::int64_t lengthMs) {
@@ -75,6 +98,7 @@ void GmeDecoder::setFadeMs(std::int64_t startMs, std::int64_t lengthMs) {
 
 void GmeDecoder::startTrackAt(std::int32_t track) {
     throwOnError(gme_start_track(handle_, track));
+    track_ = track;
     frame_ = 0;
 }
 

@@ -38,6 +38,7 @@ class GmeDecoder final : public api::AudioDecoder {
     Music_Emu* handle_;
     std::vector<std::uint8_t> fileBytes_;
     std::int64_t frame_ = 0;  // frames rendered since the track started (or since the seek target)
+    std::int32_t track_ = 0;  // the track last started
     native::TrackEnd fade_;   // kept across seeks and track starts until set again
 };
 

@@ -7,6 +7,7 @@
 #include "core/catalog/Sha256.hpp"
 #include "platform/files/IoError.hpp"
 #include "platform/files/PosixFileSystem.hpp"
+#include "platform/portal/FileAddress.hpp"
 
 namespace orv::playback::mpris {
 namespace {
@@ -33,26 +34,7 @@ std::string ArtworkFiles::write(const std::string& address, std::span<const std:
     const auto target = fileFor(address);
     files.writeAtomically(target, bytes, ".part");
     makePrivate(target, S_IRUSR | S_IWUSR);
-    return fileAddressOf(target);
-}
-
-std::string fileAddressOf(const std::filesystem::path& path) {
-    static constexpr std::string_view HEX = "0123456789ABCDEF";
-    std::string address = "file://";
-    for (const char c : path.string()) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                           (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~' ||
-                           byte == '/';
-        if (plain) {
-            address += c;
-        } else {
-            address += '%';
-            address += HEX[byte >> 4];
-            address += HEX[byte & 0x0F];
-        }
-    }
-    return address;
+    return platform::portal::fileAddressOf(target);
 }
 
 }  // namespace orv::playback::mpris

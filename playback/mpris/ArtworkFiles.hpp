@@ -25,7 +25,4 @@ class ArtworkFiles {
     std::filesystem::path folder_;
 };
 
-// "file://" and the absolute path, each byte outside [A-Za-z0-9-._~/] as %XX.
-std::string fileAddressOf(const std::filesystem::path& path);
-
 }  // namespace orv::playback::mpris

@@ -44,7 +44,8 @@ constexpr std::int64_t SNAPSHOT_SECONDS = 10;   // the first interval between sa
 constexpr int MAX_SOUNDLESS_VIDEO_FRAMES = 60;  // about one emulated second without any sample: give up
 constexpr int DROP_BATCH = 256;                 // samples read and dropped at a time while seeking
 constexpr std::size_t AUDIO_BUFFER_SAMPLES = 4096;
-constexpr std::size_t CARTRIDGE_HEADER = 0xC0;
+// The cartridge header mGBA reads at every reset (up to 0x1FF, whatever the image's size).
+constexpr std::size_t CARTRIDGE_HEADER = 0x200;
 
 void quiet(mLogger*, int, mLogLevel, const char*, va_list) {}
 
@@ -163,7 +164,8 @@ GsfPlayerPtr gsf_open(const std::uint8_t* data, std::uint64_t size, std::int32_t
         player->image = std::move(image.bytes);
         player->multiboot = image.multiboot;
         if (!player->multiboot && player->image.size() < CARTRIDGE_HEADER) {
-            // mGBA reads the cartridge header at every reset, whatever the image's size.
+            // mGBA reads the cartridge header at every reset, whatever the image's size: a smaller program is
+            // padded with zeros to it.
             player->image.resize(CARTRIDGE_HEADER, 0);
         }
         const std::span<const std::uint8_t> area = gsf::tagArea((*entries)[0].data);
@@ -267,24 +269,26 @@ void gsf_seek(GsfPlayer* player, std::int64_t ms, const GsfSeekStop& stop) {
     }
     p.seekOrigin = p.position;
     p.end.restart();
+    // The skipped sound is read out and dropped, never cleared away: clearing the buffers loses their pending
+    // band-limited steps and fractional offset, and the sound would then run ahead of a straight run.
     std::int16_t dropped[DROP_BATCH];
     while (p.position < target) {
         if (stop && stop()) {
             return;
         }
         const std::int32_t ready = available(p);
-        if (ready == 0 || target - p.position >= ready) {
-            clearBuffers(p);
-            p.position = ready == 0 ? target : p.position + ready;
-            continue;
+        if (ready == 0) {
+            p.position = target;  // a soundless program: the rest is silence
+            break;
         }
-        for (auto left = static_cast<std::int32_t>(target - p.position); left > 0;) {
+        const auto take = static_cast<std::int32_t>(std::min<std::int64_t>(ready, target - p.position));
+        for (std::int32_t left = take; left > 0;) {
             const std::int32_t batch = std::min(left, DROP_BATCH);
             blip_read_samples(p.left, dropped, batch, 0);
             blip_read_samples(p.right, dropped, batch, 0);
             left -= batch;
         }
-        p.position = target;
+        p.position += take;
     }
 }
 

@@ -377,4 +377,18 @@ std::string asciiPicture(const graphics::ImageBitmap& image,
     return out;
 }
 
+std::string scaledPicture(const std::string& picture, int factor) {
+    std::string out, row;
+    for (char ch : picture) {
+        if (ch == '\n') {
+            for (int i = 0; i < factor; ++i)
+                out += row + '\n';
+            row.clear();
+        } else {
+            row.append(static_cast<size_t>(factor), ch);
+        }
+    }
+    return out;
+}
+
 }  // namespace orv::ui::test

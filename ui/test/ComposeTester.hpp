@@ -163,4 +163,8 @@ class ComposeTester {
 std::string asciiPicture(const graphics::ImageBitmap& image,
                          const std::vector<std::pair<graphics::Color, char>>& legend, unit::IntRect area = {});
 
+// An ASCII picture drawn in cells, enlarged so that each character stands for a `factor` x `factor` block: the
+// picture at density 1 as it is drawn at density `factor`, or a grid of units as pixels.
+std::string scaledPicture(const std::string& picture, int factor);
+
 }  // namespace orv::ui::test

@@ -16,6 +16,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "ui/window/X11Properties.hpp"
+
 namespace orv::ui::window {
 
 namespace {
@@ -57,6 +59,8 @@ Window::Window(std::shared_ptr<platform::concurrent::MainDispatcher> main, Windo
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         throw error;
     }
+    if (options_.minimumWidth > 0 || options_.minimumHeight > 0)
+        SDL_SetWindowMinimumSize(window_, options_.minimumWidth, options_.minimumHeight);
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_)
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -85,6 +89,17 @@ Window::Window(std::shared_ptr<platform::concurrent::MainDispatcher> main, Windo
 void Window::close() {
     open_ = false;
     environment_.windowLifecycle().close();
+}
+
+void Window::raise() {
+    SDL_ShowWindow(window_);
+    SDL_RestoreWindow(window_);
+    SDL_RaiseWindow(window_);
+}
+
+void Window::hide() {
+    SDL_HideWindow(window_);
+    environment_.windowLifecycle().setShown(false);
 }
 
 Window::~Window() {
@@ -133,6 +148,8 @@ bool Window::runOnce(int64_t maxWaitMs) {
     bool got = wait > 0 ? SDL_WaitEventTimeout(&event, static_cast<int>(wait)) != 0 : SDL_PollEvent(&event) != 0;
     while (got) {
         handle(event);
+        if (eventHook_)
+            eventHook_(event);
         got = SDL_PollEvent(&event) != 0;
     }
     main_->runPending();
@@ -383,6 +400,14 @@ void Window::present() {
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
     ++presented_;
+}
+
+std::optional<std::uint64_t> Window::x11WindowId() const {
+    return x11WindowOf(window_);
+}
+
+void Window::setThemeVariant(bool dark) {
+    setX11ThemeVariant(window_, dark);
 }
 
 graphics::ImageBitmap Window::screenshot() {

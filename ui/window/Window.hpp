@@ -34,6 +34,9 @@ struct WindowOptions {
     // The first size in screen units (the window manager's); the canvas follows the window's pixel size.
     int width = 800;
     int height = 600;
+    // The smallest size the user can make it, in screen units; 0: no limit.
+    int minimumWidth = 0;
+    int minimumHeight = 0;
     // Pixels per dp; none: derived from the display (its DPI over 96, rounded, at least 1).
     std::optional<int> density{};
     float fontScale = 1.f;
@@ -68,6 +71,19 @@ class Window {
     bool runOnce(int64_t maxWaitMs);
     // Closes the window: the lifecycle ends (DESTROYED) and runOnce returns false.
     void close();
+    // Shows the window again if it was minimised or hidden and puts it in front, with the input focus.
+    void raise();
+    // Takes the window off the screen (the lifecycle goes to CREATED); raise() brings it back.
+    void hide();
+    // Called with every SDL event after the window has handled it (audio device events, size changes).
+    void setEventHook(std::function<void(const SDL_Event&)> hook) { eventHook_ = std::move(hook); }
+    SDL_Window* sdlWindow() const { return window_; }
+
+    // The X11 id of the window; none on Wayland or any other video driver.
+    std::optional<std::uint64_t> x11WindowId() const;
+    // Tells the window manager and the desktop's decorations whether the window is dark: "_GTK_THEME_VARIANT" is
+    // "dark" or "light" on an X11 window; elsewhere nothing happens.
+    void setThemeVariant(bool dark);
 
     // Draws the current canvas into the renderer and reads it back (RGBA), without presenting.
     graphics::ImageBitmap screenshot();
@@ -110,6 +126,7 @@ class Window {
     std::unique_ptr<SdlTextInputService> textInput_;
     std::unique_ptr<input::FocusManager> focus_;
     std::unique_ptr<input::KeyInputDispatcher> keys_;
+    std::function<void(const SDL_Event&)> eventHook_;
     bool open_ = true;
     bool presentNeeded_ = false;
     // What the texture lacks of the canvas: everything (a new texture, an exposed window) or the area drawn since

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/portal/FileAddress.hpp"
 #include "playback/mpris/NowPlayingEntry.hpp"
 #include "testing/TempDir.hpp"
 
@@ -30,17 +31,12 @@ TEST(ArtworkFilesTest, anAddressNeverReachesThePath) {
         const auto file = files.fileFor(address);
         EXPECT_EQ(file.parent_path(), runtime.path() / "orveltide-artwork") << address;
         EXPECT_EQ(file.filename().string().size(), 64u) << address;
-        EXPECT_EQ(url, fileAddressOf(file));
+        EXPECT_EQ(url, platform::portal::fileAddressOf(file));
         EXPECT_EQ(contentOf(file), "picture of " + address);
     }
     // A second picture for an address replaces the first.
     files.write("/etc/passwd", bytesOf("newer"));
     EXPECT_EQ(contentOf(files.fileFor("/etc/passwd")), "newer");
-}
-
-TEST(ArtworkFilesTest, fileAddressesEscapeWhatIsNotPlain) {
-    EXPECT_EQ(fileAddressOf("/run/user/1000/a-b_c.~d"), "file:///run/user/1000/a-b_c.~d");
-    EXPECT_EQ(fileAddressOf("/tmp/x y/%#?\xC3\xA9"), "file:///tmp/x%20y/%25%23%3F%C3%A9");
 }
 
 TEST(NowPlayingEntryTest, trackPathsAreValidObjectPathsForAnyId) {

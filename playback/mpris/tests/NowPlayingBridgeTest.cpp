@@ -21,6 +21,7 @@
 #include "platform/concurrent/Delay.hpp"
 #include "platform/concurrent/StateFlow.hpp"
 #include "platform/concurrent/tests/ConcurrentTesting.hpp"
+#include "platform/portal/FileAddress.hpp"
 #include "testing/TempDir.hpp"
 
 namespace orv::playback::mpris {
@@ -429,7 +430,7 @@ TEST_F(NowPlayingBridgeTest, artworkIsAPrivateFileInTheRuntimeFolder) {
     ASSERT_EQ(metadata.count("mpris:artUrl"), 1u);
     const ArtworkFiles files(runtime.path());
     const auto file = files.fileFor("addon:pack/artwork/star.png");
-    EXPECT_EQ(metadata.at("mpris:artUrl").get<std::string>(), fileAddressOf(file));
+    EXPECT_EQ(metadata.at("mpris:artUrl").get<std::string>(), platform::portal::fileAddressOf(file));
     std::ifstream in(file, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "PNG picture bytes");
     struct stat info {};

@@ -530,5 +530,50 @@ TEST(GsfPlayerTest, ASeekStopsEarlyWhenAskedTo) {
     EXPECT_NEAR(pitchOf(player.get()), 440.0, 4.4);
 }
 
+// The largest difference between two renders, sample by sample.
+int largestDifference(const std::vector<std::int16_t>& a, const std::vector<std::int16_t>& b) {
+    int largest = 0;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        largest = std::max(largest, std::abs(a[i] - b[i]));
+    }
+    return largest;
+}
+
+TEST(GsfPlayerTest, ASeekSoundsExactlyAsAStraightRunAtThatPoint) {
+    const Bytes song = music::makeGsf({.frequencyHz = 523.0});
+    GsfPlayerPtr straight = openOrFail(song);
+    GsfPlayerPtr fromSnapshot = openOrFail(song);
+    render(fromSnapshot.get(), 16 * RATE);  // passes the first saved state at 10 s
+    ASSERT_FALSE(gsf_snapshot_positions(fromSnapshot.get()).empty());
+    std::int64_t at = 0;
+    for (std::int64_t seconds : {2, 5, 10, 15}) {
+        SCOPED_TRACE(seconds);
+        render(straight.get(), static_cast<std::int32_t>((seconds - at) * RATE));
+        at = seconds + 1;
+        const std::vector<std::int16_t> expected = render(straight.get(), RATE);
+
+        GsfPlayerPtr fromStart = openOrFail(song);
+        gsf_seek(fromStart.get(), seconds * 1000);
+        EXPECT_EQ(gsf_seek_origin(fromStart.get()), 0);
+        EXPECT_LE(largestDifference(render(fromStart.get(), RATE), expected), 1);
+
+        gsf_seek(fromSnapshot.get(), seconds * 1000);
+        if (seconds >= 10) {
+            EXPECT_GT(gsf_seek_origin(fromSnapshot.get()), 0);
+        }
+        EXPECT_LE(largestDifference(render(fromSnapshot.get(), RATE), expected), 1);
+    }
+}
+
+TEST(GsfPlayerTest, AProgramSmallerThanTheCartridgeHeaderIsReadWithinItsImage) {
+    // A 256-byte program: mGBA reads its cartridge header up to 0x1FF at every reset (AddressSanitizer shows a
+    // read past a smaller image).
+    GsfPlayerPtr player = openOrFail(psf(0x08000000, 0x08000000, Bytes(256, 0)));
+    ASSERT_NE(player, nullptr);
+    gsf_restart(player.get());
+    render(player.get(), RATE / 10);
+    gsf_seek(player.get(), 500);
+}
+
 }  // namespace
 }  // namespace orv::playback::native

@@ -1,15 +1,19 @@
-// The window host on a real X server (an Xvfb of its own) with the demo content.
+// The window host on a real X server: an Xvfb of its own on a free display, used only by this test.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/concurrent/Clock.hpp"
 #include "platform/files/PosixFileSystem.hpp"
 #include "ui/window/Window.hpp"
 #include "ui/window/tests/WindowDemo.hpp"
+#include "ui/window/tests/X11PropertyReader.hpp"
 #include "ui/window/tests/XvfbTesting.hpp"
 
 namespace orv::ui::window {
@@ -193,6 +197,18 @@ TEST_F(WindowXvfbTest, TextTypedIntoTheDemosFieldShowsOnScreenAndTextInputRunsOn
     window.focusManager().clearFocus();
     ASSERT_TRUE(runUntil(window, [&] { return SDL_IsTextInputActive() == SDL_FALSE; }));
     EXPECT_EQ(state.field.text(), "Mega Man");
+}
+
+TEST_F(WindowXvfbTest, theThemeVariantReadsBackFromTheServer) {
+    auto main = makeMain();
+    Window window(main, {.title = "variant", .width = 64, .height = 48, .density = 1});
+    const auto id = window.x11WindowId();
+    ASSERT_TRUE(id);
+    EXPECT_EQ(testing::themeVariantOf(*id), std::nullopt);
+    window.setThemeVariant(true);
+    EXPECT_EQ(testing::themeVariantOf(*id), "dark");
+    window.setThemeVariant(false);
+    EXPECT_EQ(testing::themeVariantOf(*id), "light");
 }
 
 }  // namespace

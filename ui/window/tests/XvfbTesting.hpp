@@ -1,22 +1,15 @@
 #pragma once
 
-// Tests of the window host on a real X server: an Xvfb of their own on a free display, and SDL events pushed into
-// the window's queue.
+// Tests of the window host on a real X server (an Xvfb of their own): the fixture, and SDL events pushed into the
+// window's queue.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <memory>
-#include <optional>
-#include <string>
 
 #include "platform/concurrent/Clock.hpp"
+#include "testing/XvfbServer.hpp"
 #include "ui/window/Window.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -30,55 +23,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-extern char** environ;
-
-extern char** environ;
-
 namespace orv::ui::window::testing {
-
-// An Xvfb server started with -displayfd (it picks a free display and writes its number), stopped on destruction.
-class XvfbServer {
-  public:
-    XvfbServer() {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        std::string fd = std::to_string(fds[1]);
-        const char* args[] = {"Xvfb",       "-displayfd", fd.c_str(), "-screen", "0",
-                              "320x240x24", "-nolisten",  "tcp",      nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        int failed = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char* const*>(args), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (failed != 0) {
-            pid_ = -1;
-            close(fds[0]);
-            return;
-        }
-        std::string number;
-        pollfd wait{fds[0], POLLIN, 0};
-        char c = 0;
-        while (poll(&wait, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (!number.empty())
-            display_ = ":" + number;
-    }
-    ~XvfbServer() {
-        if (pid_ <= 0)
-            return;
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-    }
-    const std::optional<std::string>& display() const { return display_; }
-
-  private:
-    pid_t pid_ = -1;
-    std::optional<std::string> display_;
-};
 
 inline void pushButton(Uint32 type, int x, int y) {
     SDL_Event event{};
@@ -91,6 +36,7 @@ inline void pushButton(Uint32 type, int x, int y) {
     SDL_PushEvent(&event);
 }
 
+// Runs the window's turns until `done` holds (at most 200 turns of 20 ms); false when it never did.
 template <typename Done>
 bool runUntil(Window& window, Done done) {
     for (int turn = 0; turn < 200 && !done(); ++turn) {
@@ -118,7 +64,7 @@ class XvfbTest : public ::testing::Test {
             std::make_shared<platform::concurrent::SystemClock>(), Window::wakeUp);
     }
 
-    XvfbServer xvfb;
+    orv::testing::XvfbServer xvfb;
 #ifdef ORV_LSAN
     // SDL's X11 session leaves a few blocks in libraries it unloads again, and D-Bus keeps its connection cache;
     // neither is ours, so what this thread allocates while SDL runs is not counted as a leak.

@@ -1,0 +1,100 @@
+#include "host/ApplicationService.hpp"
+
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <chrono>
+#include <map>
+#include <stdexcept>
+#include <vector>
+
+#include "linux/entry/QuickAction.hpp"
+
+namespace orv::host {
+
+namespace {
+
+using PlatformData = std::map<std::string, sdbus::Variant>;
+
+std::optional<linux::entry::QuickAction> actionNamed(const std::string& name) {
+    for (auto action : linux::entry::QUICK_ACTIONS) {
+        if (linux::entry::actionNameOf(action) == name)
+            return action;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+ApplicationService::ApplicationService(platform::concurrent::DispatcherPtr main, Callbacks callbacks)
+    : main_(std::move(main)), callbacks_(std::move(callbacks)) {
+    try {
+        connection_ = sdbus::createSessionBusConnection(BUS_NAME);
+        object_ = sdbus::createObject(*connection_, OBJECT_PATH);
+        auto raise = [main = main_, raise = callbacks_.raise] { main->post(raise); };
+        object_->registerMethod("Activate")
+            .onInterface(INTERFACE)
+            .withInputParamNames("platform_data")
+            .implementedAs([raise](const PlatformData&) { raise(); });
+        object_->registerMethod("Open")
+            .onInterface(INTERFACE)
+            .withInputParamNames("uris", "platform_data")
+            .implementedAs([raise](const std::vector<std::string>&, const PlatformData&) { raise(); });
+        object_->registerMethod("ActivateAction")
+            .onInterface(INTERFACE)
+            .withInputParamNames("action_name", "parameter", "platform_data")
+            .implementedAs([main = main_, callbacks = callbacks_](
+                               const std::string& name, const std::vector<sdbus::Variant>&, const PlatformData&) {
+                const auto action = actionNamed(name);
+                if (!action)
+                    throw sdbus::Error("org.freedesktop.DBus.Error.InvalidArgs", "No action named '" + name + "'");
+                const std::string type(linux::entry::typeOf(*action));
+                main->post([callbacks, type] {
+                    callbacks.raise();
+                    callbacks.route(type);
+                });
+            });
+        object_->finishRegistration();
+        connection_->enterEventLoopAsync();
+    } catch (const sdbus::Error& error) {
+        throw std::runtime_error(error.getMessage());
+    }
+}
+
+ApplicationService::~ApplicationService() {
+    if (connection_) {
+        try {
+            connection_->leaveEventLoop();
+        } catch (const sdbus::Error&) {
+        }
+    }
+    object_.reset();
+    connection_.reset();
+}
+
+bool activateRunningInstance(const std::optional<std::string>& quickActionType, int timeoutMs) {
+    try {
+        auto connection = sdbus::createSessionBusConnection();
+        auto proxy = sdbus::createProxy(*connection, ApplicationService::BUS_NAME, ApplicationService::OBJECT_PATH);
+        const auto timeout = std::chrono::milliseconds(timeoutMs);
+        if (!quickActionType) {
+            proxy->callMethod("Activate")
+                .onInterface(ApplicationService::INTERFACE)
+                .withTimeout(timeout)
+                .withArguments(PlatformData{});
+            return true;
+        }
+        const auto action = linux::entry::quickActionOfType(*quickActionType);
+        if (!action)
+            return false;
+        proxy->callMethod("ActivateAction")
+            .onInterface(ApplicationService::INTERFACE)
+            .withTimeout(timeout)
+            .withArguments(std::string(linux::entry::actionNameOf(*action)), std::vector<sdbus::Variant>{},
+                           PlatformData{});
+        return true;
+    } catch (const sdbus::Error&) {
+        return false;
+    }
+}
+
+}  // namespace orv::host

@@ -1,0 +1,201 @@
+// The desktop host. Launch: arguments, app id, instance lock (a second launch hands over to the first through the
+// bus and ends), the core, the window with the root content, the bus service, the portal's appearance, then the
+// launch's quick action. Running: SDL window events move the content's lifecycle (the window does that), audio
+// device events go to the engine's output, every resize clears the fold (a desktop window has no division region).
+// Quit (close button, SIGINT, SIGTERM): the window is hidden, the output stopped, the app scope cancelled and given
+// two seconds, and the process ends with 0 without taking the services down: they live as long as the process, and
+// every file they write lands by a rename.
+#include "host/DesktopHost.hpp"
+
+#include <SDL.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+
+#include "host/AppearancePortal.hpp"
+#include "host/ApplicationService.hpp"
+#include "host/CrashReporting.hpp"
+#include "host/InstanceLock.hpp"
+#include "host/WindowStyle.hpp"
+#include "linux/AppFolders.hpp"
+#include "linux/entry/OrveltideLinux.hpp"
+#include "platform/concurrent/Clock.hpp"
+#include "platform/files/PosixFileSystem.hpp"
+#include "playback/linux/LinuxAudioEngine.hpp"
+#include "ui/window/Window.hpp"
+
+namespace orv::host {
+
+namespace {
+
+constexpr const char* QUICK_ACTION_OPTION = "--quick-action=";
+constexpr auto JOBS_GRACE = std::chrono::seconds(2);
+
+std::atomic<bool> quitRequested{false};
+
+// Waits for SIGINT or SIGTERM (blocked everywhere) and wakes the window's loop.
+void startSignalThread() {
+    std::thread([] {
+        sigset_t signals;
+        sigemptyset(&signals);
+        sigaddset(&signals, SIGINT);
+        sigaddset(&signals, SIGTERM);
+        int received = 0;
+        while (sigwait(&signals, &received) == 0) {
+            quitRequested.store(true);
+            ui::window::Window::wakeUp();
+        }
+    }).detach();
+}
+
+void reportStartFailure(const std::string& message) {
+    std::cout << "Orveltide error: " << message << std::endl;
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Orveltide", message.c_str(), nullptr);
+}
+
+// Stops what plays and gives the app's work its chance to stop; then ends the process, unless a test runs it.
+int quit(ui::window::Window& window, linux::entry::OrveltideLinux& core, bool endProcess) {
+    window.hide();
+    auto& services = core.services();
+    services.audioEngine()->output().stop();
+    auto& appScope = services.appScope();
+    appScope.cancel();
+    const auto deadline = std::chrono::steady_clock::now() + JOBS_GRACE;
+    while (appScope.activeJobCount() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::cout.flush();
+    std::fflush(nullptr);
+    if (endProcess)
+        std::_Exit(0);
+    return 0;
+}
+
+}  // namespace
+
+std::optional<ProgramArguments> parseArguments(int argc, const char* const* argv) {
+    if (argc <= 1)
+        return ProgramArguments{};
+    if (argc > 2)
+        return std::nullopt;
+    const std::string_view argument(argv[1]);
+    if (!argument.starts_with(QUICK_ACTION_OPTION))
+        return std::nullopt;
+    return ProgramArguments{std::string(argument.substr(std::string_view(QUICK_ACTION_OPTION).size()))};
+}
+
+std::filesystem::path bundleFolder(const linux::EnvironmentLookup& environment) {
+    if (auto assets = environment("ORVELTIDE_ASSETS"); assets && !assets->empty())
+        return *assets;
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return program.parent_path().parent_path() / "share" / "orveltide";
+}
+
+void blockQuitSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
+int runDesktopHost(DesktopHostOptions options) {
+    // The desktop matches the window to its desktop file by this id (X11 WM_CLASS, Wayland app id).
+    ::setenv("SDL_VIDEO_X11_WMCLASS", APP_ID, 1);
+    ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", APP_ID, 1);
+    SDL_SetHint(SDL_HINT_APP_NAME, "Orveltide");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    startSignalThread();
+
+    std::filesystem::path root;
+    try {
+        root = linux::AppFolders(std::make_shared<platform::files::PosixFileSystem>(), options.environment).root();
+    } catch (const std::exception& error) {
+        reportStartFailure(error.what());
+        return 1;
+    }
+    std::optional<InstanceLock> lock;
+    try {
+        lock.emplace(root);
+    } catch (const std::exception& error) {
+        reportStartFailure(error.what());
+        return 1;
+    }
+    if (!lock->held()) {
+        if (activateRunningInstance(options.arguments.quickActionType))
+            return 0;
+        std::cerr << "Orveltide is already running but does not answer" << std::endl;
+        return 1;
+    }
+
+    auto main = std::make_shared<platform::concurrent::MainDispatcher>(
+        std::make_shared<platform::concurrent::SystemClock>(), ui::window::Window::wakeUp);
+    auto crashReporting = std::make_shared<CrashReporting>();
+    linux::entry::OrveltideLinux core({.bundle = options.bundle,
+                                       .buildVersion = ORV_BUILD_VERSION,
+                                       .environment = options.environment,
+                                       .main = main});
+    // The desktop reads the shortcuts' titles from the desktop file in its own language; the list is kept only.
+    auto published = std::make_shared<linux::entry::PublishedQuickActions>();
+    try {
+        core.start({.publishQuickActions = [published](const auto& list) { *published = list; },
+                    .collectCrashReports = [crashReporting](bool enabled) { crashReporting->collect(enabled); },
+                    .recordCrashReport = [crashReporting](const std::string& text) { crashReporting->record(text); }});
+        // The engine is built here so that a missing audio ring shows now, not at the first sound.
+        core.services().audioEngine();
+    } catch (const std::exception& error) {
+        reportStartFailure(error.what());
+        return 1;
+    }
+
+    std::optional<ui::window::Window> window;
+    try {
+        window.emplace(main, ui::window::WindowOptions{.title = "Orveltide",
+                                                       .width = options.width,
+                                                       .height = options.height,
+                                                       .minimumWidth = 360,
+                                                       .minimumHeight = 480});
+    } catch (const std::exception& error) {
+        reportStartFailure(error.what());
+        return 1;
+    }
+    window->setContent(core.rootContent());
+    core.setWindowStyler([&window](bool dark) { styleWindow(window->sdlWindow(), dark); });
+    auto engine = core.services().audioEngine();
+    window->setEventHook([&core, engine](const SDL_Event& event) {
+        if (event.type == SDL_AUDIODEVICEADDED || event.type == SDL_AUDIODEVICEREMOVED)
+            engine->output().handleEvent(event);
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            core.clearWindowFold();
+    });
+    AppearancePortal appearance(main, [&window](bool dark) { window->environment().setSystemDarkTheme(dark); });
+
+    std::optional<ApplicationService> service;
+    try {
+        service.emplace(
+            main, ApplicationService::Callbacks{.raise = [&window] { window->raise(); },
+                                                .route = [&core](const std::string& type) { core.quickAction(type); }});
+    } catch (const std::exception& error) {
+        std::cout << "Orveltide warning: Later launches cannot reach this window: " << error.what() << std::endl;
+    }
+    if (options.arguments.quickActionType)
+        core.quickAction(*options.arguments.quickActionType);
+
+    std::uint64_t frames = window->presentedFrameCount();
+    while (!quitRequested.load() && window->runOnce(1000)) {
+        if (options.afterFrame && window->presentedFrameCount() != frames) {
+            frames = window->presentedFrameCount();
+            if (!options.afterFrame(*window, core))
+                break;
+        }
+    }
+    return quit(*window, core, options.endProcessAtQuit);
+}
+
+}  // namespace orv::host

@@ -1,0 +1,18 @@
+# Install step: the desktop file with the installed program's path in every Exec line, quoted and escaped as the
+# desktop entry format wants it. Configured with TEMPLATE, PROGRAM and DIRECTORY (absolute, or under the prefix).
+set(program "${PROGRAM}")
+string(REPLACE "\\" "\\\\\\\\" program "${program}")
+foreach(reserved "\"" "`" "$")
+  string(REPLACE "${reserved}" "\\\\${reserved}" program "${program}")
+endforeach()
+string(REPLACE "%" "%%" program "${program}")
+file(READ "${TEMPLATE}" text)
+string(REPLACE "@EXEC@" "\"${program}\"" text "${text}")
+if(IS_ABSOLUTE "${DIRECTORY}")
+  set(folder "$ENV{DESTDIR}${DIRECTORY}")
+else()
+  set(folder "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${DIRECTORY}")
+endif()
+file(MAKE_DIRECTORY "${folder}")
+message(STATUS "Installing: ${folder}/com.morvane.orveltide.desktop")
+file(WRITE "${folder}/com.morvane.orveltide.desktop" "${text}")

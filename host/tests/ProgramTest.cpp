@@ -1,0 +1,161 @@
+// The program itself under an Xvfb of the test's own and the test's session bus, with a temporary home and SDL's
+// dummy audio; the desktop file and a temporary-prefix install.
+#include "host/ApplicationService.hpp"
+#include "testing/RunProgram.hpp"
+#include "testing/TempDir.hpp"
+#include "testing/XvfbServer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sdbus-c++/sdbus-c++.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace orv::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProgramTest : public ::testing::Test {
+  protected:
+    orv::testing::XvfbServer xvfb;
+    orv::testing::TempDir home;
+
+    void SetUp() override {
+        if (!xvfb.display())
+            GTEST_SKIP() << "Xvfb could not be started";
+        ::setenv("DISPLAY", xvfb.display()->c_str(), 1);
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ::setenv("ORVELTIDE_HOME", (home / "app").c_str(), 1);
+        ::setenv("ORVELTIDE_ASSETS", ORV_BUNDLE_DIR, 1);
+    }
+
+    pid_t launch(std::vector<std::string> arguments = {}) {
+        arguments.insert(arguments.begin(), ORV_PROGRAM);
+        std::vector<char*> argv;
+        for (auto& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        EXPECT_EQ(posix_spawn(&pid, ORV_PROGRAM, nullptr, nullptr, argv.data(), environ), 0);
+        return pid;
+    }
+
+    static std::optional<int> exitStatus(pid_t pid, int waitMs = 20000) {
+        int status = 0;
+        for (int i = 0; i < waitMs / 10; ++i) {
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::optional<int>(-1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return std::nullopt;
+    }
+
+    static bool nameOwned() {
+        auto connection = sdbus::createSessionBusConnection();
+        auto proxy = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+        bool owned = false;
+        proxy->callMethod("NameHasOwner")
+            .onInterface("org.freedesktop.DBus")
+            .withArguments(std::string(ApplicationService::BUS_NAME))
+            .storeResultsTo(owned);
+        return owned;
+    }
+
+    static bool waitForName() {
+        for (int i = 0; i < 2000 && !nameOwned(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return nameOwned();
+    }
+
+    int gameCount() {
+        SQLite::Database db((home / "app/catalog.db").string(), SQLite::OPEN_READONLY);
+        return db.execAndGet("SELECT COUNT(*) FROM game").getInt();
+    }
+};
+
+TEST_F(ProgramTest, ASecondLaunchHandsOverAndAKilledOneBlocksNothing) {
+    const pid_t first = launch();
+    ASSERT_TRUE(waitForName());
+    EXPECT_EQ(exitStatus(launch({"--quick-action=com.morvane.orveltide.tab.games"})), 0);
+    EXPECT_EQ(exitStatus(launch()), 0);
+    EXPECT_EQ(exitStatus(first, 300), std::nullopt) << "the first runs on";
+    EXPECT_EQ(exitStatus(launch({"--bad"})), 2);
+
+    kill(first, SIGKILL);
+    exitStatus(first);
+    const pid_t next = launch();
+    ASSERT_TRUE(waitForName()) << "the killed program's lock went with it";
+    kill(next, SIGTERM);
+    EXPECT_EQ(exitStatus(next), 0);
+    EXPECT_EQ(gameCount(), 4);
+}
+
+TEST_F(ProgramTest, SigtermDuringTheFirstRefreshEndsCleanlyAndTheNextLaunchFindsAWholeCatalog) {
+    const pid_t first = launch();
+    // catalog.db appears as the refresh begins.
+    for (int i = 0; i < 2000 && !fs::exists(home / "app/catalog.db"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(first, SIGTERM);
+    EXPECT_EQ(exitStatus(first), 0);
+
+    const pid_t next = launch();
+    ASSERT_TRUE(waitForName());
+    for (int i = 0; i < 500; ++i) {
+        try {
+            if (gameCount() == 4)
+                break;
+        } catch (const SQLite::Exception&) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(next, SIGTERM);
+    EXPECT_EQ(exitStatus(next), 0);
+    EXPECT_EQ(gameCount(), 4);
+}
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(DesktopFileTest, ATemporaryPrefixInstallGivesAValidDesktopFileWithTheFourActions) {
+    orv::testing::TempDir prefix;
+    const fs::path root = prefix / "opt with space";
+    ASSERT_EQ(orv::testing::runProgram({ORV_CMAKE, "--install", ORV_BINARY_DIR, "--prefix", root.string()},
+                                       prefix / "install.log"),
+              0)
+        << readAll(prefix / "install.log");
+    EXPECT_TRUE(fs::exists(root / "bin/orveltide"));
+    EXPECT_TRUE(fs::exists(root / "share/orveltide/nsf/tidewake.nsf"));
+    const fs::path desktop = root / "share/applications/com.morvane.orveltide.desktop";
+    ASSERT_TRUE(fs::exists(desktop));
+    EXPECT_EQ(orv::testing::runProgram({"desktop-file-validate", desktop.string()}, prefix / "validate.log"), 0)
+        << readAll(prefix / "validate.log");
+    EXPECT_TRUE(readAll(prefix / "validate.log").empty()) << readAll(prefix / "validate.log");
+
+    const std::string text = readAll(desktop);
+    const std::string program = "\"" + (root / "bin/orveltide").string() + "\"";
+    EXPECT_NE(text.find("Exec=" + program + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Actions=play;consoles;games;tracks;\n"), std::string::npos);
+    EXPECT_NE(text.find("StartupWMClass=com.morvane.orveltide\n"), std::string::npos);
+    for (const char* type : {"play", "tab.consoles", "tab.games", "tab.tracks"})
+        EXPECT_NE(text.find("Exec=" + program + " --quick-action=com.morvane.orveltide." + type + "\n"),
+                  std::string::npos)
+            << type;
+    EXPECT_NE(text.find("[Desktop Action games]\nName=Games\nName[de]=Spiele\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Name[ja]=ゲーム\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orv::host

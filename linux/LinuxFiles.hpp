@@ -1,0 +1,78 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "catalog/CatalogLog.hpp"
+#include "catalog/MusicImporter.hpp"
+#include "platform/concurrent/Dispatcher.hpp"
+#include "platform/concurrent/Job.hpp"
+#include "platform/concurrent/Scope.hpp"
+#include "platform/files/FileSystem.hpp"
+#include "platform/portal/FileChooser.hpp"
+#include "ui/resources/LocalizedResource.hpp"
+
+namespace orv::linux {
+
+// How the user hands files to the app: the file chooser for music files, a music folder (walked for what can be
+// imported) and one file for a restore or an import, and the light or dark style of the app's window. The
+// operations run on the main thread and return at once; each starts one blocking job on the IO pool in the app
+// scope, which waits for the chooser under the job's stop token and then does the work. One chooser at a time: a
+// request while one is open is ignored. Without any chooser the music pickers log "No file chooser on this desktop".
+// Thread affinity: the main thread.
+class LinuxFiles {
+  public:
+    struct Collaborators {
+        // Imports what a pick gives, blocking (the music importer's import).
+        std::function<void(const catalog::MusicImporter::Pick&, std::stop_token)> importMusic;
+        std::shared_ptr<platform::portal::FileChooser> chooser;
+        std::shared_ptr<platform::files::FileSystem> files;
+        std::shared_ptr<platform::concurrent::Scope> scope;
+        platform::concurrent::DispatcherPtr io;
+        std::shared_ptr<catalog::CatalogLog> log;
+        // A text of the linux string table in the app's language.
+        std::function<std::string(const ui::resources::TextResource&)> text;
+        // The X11 id of the app's window, for the dialogs to sit on; none on Wayland or without a window.
+        std::function<std::optional<std::uint64_t>()> x11Window;
+        // Marks the app's window dark or light for the desktop.
+        std::function<void(bool)> styleWindow;
+    };
+
+    // Called in the job with the picked file, or with none when there is no file chooser on this desktop.
+    using OnePick = std::function<void(std::optional<std::filesystem::path>, std::stop_token)>;
+
+    explicit LinuxFiles(Collaborators collaborators);
+
+    // The importer's import as `importMusic`.
+    static std::function<void(const catalog::MusicImporter::Pick&, std::stop_token)> importInto(
+        std::shared_ptr<catalog::MusicImporter> importer);
+
+    // The job each starts; none when a chooser is already open.
+    platform::concurrent::JobPtr pickMusicFiles();
+    platform::concurrent::JobPtr pickMusicFolder();
+    // Lets the user pick one file under `title`; a cancel calls nothing.
+    platform::concurrent::JobPtr pickOne(const ui::resources::TextResource& title, OnePick onPicked);
+
+    void styleWindows(bool dark);
+
+  private:
+    using Chosen = std::function<void(std::vector<std::filesystem::path>, std::stop_token)>;
+    // Starts the job that opens the chooser and hands a non-empty answer to `chosen`; `noChooser` runs instead
+    // when there is none.
+    platform::concurrent::JobPtr choose(platform::portal::OpenRequest request, Chosen chosen,
+                                        std::function<void(std::stop_token)> noChooser);
+    platform::portal::OpenRequest openRequest(const ui::resources::TextResource& title, bool multiple,
+                                              bool directory) const;
+
+    Collaborators c_;
+    std::shared_ptr<std::atomic<bool>> choosing_ = std::make_shared<std::atomic<bool>>(false);
+};
+
+}  // namespace orv::linux

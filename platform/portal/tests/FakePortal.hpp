@@ -1,0 +1,157 @@
+#pragma once
+
+// A desktop portal of the tests' own on the session bus (run the tests under dbus-run-session): it records every
+// OpenFile and SaveFile call and answers each with the next scripted answer, sent on the request's path before
+// the call's reply, as a quick portal would (so only a caller that subscribed on the predicted path hears it). Without
+// an answer the request stays open until it is closed.
+
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/portal/PortalFileChooser.hpp"
+
+namespace orv::platform::portal::testing {
+
+// One call as the portal received it.
+struct PortalCall {
+    std::string method;
+    std::string parentWindow;
+    std::string title;
+    std::optional<bool> multiple;
+    std::optional<bool> directory;
+    std::optional<std::string> currentName;
+    std::string handleToken;
+};
+
+// What the portal answers: the Response code and the "uris" result.
+struct PortalAnswer {
+    std::uint32_t response = 0;
+    std::vector<std::string> uris{};
+};
+
+class FakePortal {
+  public:
+    static constexpr const char* FILE_CHOOSER = PortalFileChooser::FILE_CHOOSER;
+    static constexpr const char* REQUEST = PortalFileChooser::REQUEST;
+
+    explicit FakePortal(std::uint32_t version = 4)
+        : version_(version), connection_(sdbus::createSessionBusConnection(PortalFileChooser::DESKTOP_NAME)) {
+        object_ = sdbus::createObject(*connection_, PortalFileChooser::DESKTOP_PATH);
+        for (const std::string method : {"OpenFile", "SaveFile"}) {
+            object_->registerMethod(method)
+                .onInterface(FILE_CHOOSER)
+                .implementedAs([this, method](const std::string& parent, const std::string& title,
+                                              const std::map<std::string, sdbus::Variant>& options) {
+                    return handle(method, parent, title, options);
+                });
+        }
+        object_->registerProperty("version").onInterface(FILE_CHOOSER).withGetter([this] { return version_; });
+        object_->finishRegistration();
+        connection_->enterEventLoopAsync();
+    }
+
+    ~FakePortal() {
+        connection_->leaveEventLoop();
+        requests_.clear();
+        object_.reset();
+    }
+
+    void answerNext(PortalAnswer answer) {
+        const std::lock_guard lock(mutex_);
+        answers_.push_back(std::move(answer));
+    }
+
+    std::vector<PortalCall> calls() const {
+        const std::lock_guard lock(mutex_);
+        return calls_;
+    }
+
+    int closes() const {
+        const std::lock_guard lock(mutex_);
+        return closes_;
+    }
+
+    // Waits until `count` calls came in.
+    bool waitForCalls(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return calls_.size() >= count; });
+    }
+
+  private:
+    template <typename T>
+    static std::optional<T> option(const std::map<std::string, sdbus::Variant>& options, const std::string& key) {
+        const auto found = options.find(key);
+        if (found == options.end())
+            return std::nullopt;
+        return found->second.get<T>();
+    }
+
+    sdbus::ObjectPath handle(const std::string& method, const std::string& parent, const std::string& title,
+                             const std::map<std::string, sdbus::Variant>& options) {
+        std::string sender = object_->getCurrentlyProcessedMessage()->getSender();
+        if (sender.starts_with(':'))
+            sender.erase(0, 1);
+        for (char& c : sender)
+            if (c == '.')
+                c = '_';
+        PortalCall call{method,
+                        parent,
+                        title,
+                        option<bool>(options, "multiple"),
+                        option<bool>(options, "directory"),
+                        option<std::string>(options, "current_name"),
+                        option<std::string>(options, "handle_token").value_or("")};
+        const std::string path = std::string(PortalFileChooser::DESKTOP_PATH) + "/request/" + sender + "/" +
+                                 (call.handleToken.empty() ? "unnamed" : call.handleToken);
+
+        auto request = sdbus::createObject(*connection_, path);
+        request->registerMethod("Close").onInterface(REQUEST).implementedAs([this] {
+            const std::lock_guard lock(mutex_);
+            ++closes_;
+        });
+        request->registerSignal("Response")
+            .onInterface(REQUEST)
+            .withParameters<std::uint32_t, std::map<std::string, sdbus::Variant>>();
+        request->finishRegistration();
+
+        std::optional<PortalAnswer> answer;
+        {
+            const std::lock_guard lock(mutex_);
+            calls_.push_back(call);
+            if (!answers_.empty()) {
+                answer = answers_.front();
+                answers_.pop_front();
+            }
+            changed_.notify_all();
+        }
+        if (answer) {
+            std::map<std::string, sdbus::Variant> results;
+            results["uris"] = sdbus::Variant(answer->uris);
+            request->emitSignal("Response").onInterface(REQUEST).withArguments(answer->response, results);
+        }
+        requests_.push_back(std::move(request));
+        return sdbus::ObjectPath(path);
+    }
+
+    std::uint32_t version_;
+    mutable std::mutex mutex_;  // guards calls_, answers_ and closes_
+    std::condition_variable changed_;
+    std::vector<PortalCall> calls_;
+    std::deque<PortalAnswer> answers_;
+    int closes_ = 0;
+    std::unique_ptr<sdbus::IConnection> connection_;
+    std::unique_ptr<sdbus::IObject> object_;
+    // Only touched on the bus thread, and after it stopped.
+    std::vector<std::unique_ptr<sdbus::IObject>> requests_;
+};
+
+}  // namespace orv::platform::portal::testing

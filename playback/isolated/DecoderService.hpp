@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+
+#include "playback/api/AudioDecoderFactory.hpp"
+
+namespace orv::playback::isolated {
+
+// The helper's side: answers the program's requests read from `socket` with the decoders of `factory`, one open
+// decoder at a time, until the socket closes. Returns the helper's exit status: 0 when the program closed the
+// socket, 2 when it sent something that is no request.
+int serveDecoders(int socket, api::AudioDecoderFactory& factory);
+
+// True while a request is waiting on `socket`: the seek stop of the helper's decoders (the program sends CANCEL
+// when a newer command waits for the decoder).
+std::function<bool()> requestWaiting(int socket);
+
+// What the helper does first: closes every descriptor but standard input, output and error, allows no core
+// file and (outside sanitizer builds) at most 1 GiB of address space, ignores SIGPIPE, and starts a watcher that
+// ends the process at once when the program's end of `socket` closes, even while a decoder is busy.
+void confineHelper(int socket);
+
+}  // namespace orv::playback::isolated

@@ -1,0 +1,289 @@
+// Design note. A helper is alive from its start until its first failure; then its process has been killed (when
+// still running) and reaped, the socket is closed and `failure_` holds the sentence that every later request
+// throws. Waiting is one poll loop over the socket: the deadline is the request's bound, moved nearer once a
+// newer command is noticed (and, for a seek, after telling the helper to stop).
+#include "playback/isolated/HelperProcess.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+#include "playback/api/AudioDecodeException.hpp"
+#include "playback/isolated/Sanitizers.hpp"
+
+namespace orv::playback::isolated {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto POLL_SLICE = 5ms;     // how often a newer command is looked for while waiting
+constexpr auto EXIT_GRACE = 1000ms;  // how long a helper that closed its socket has to end by itself
+constexpr auto REAP_SLICE = 2ms;
+
+std::string stoppedWorking(const std::string& reason) {
+    return "The player for this file stopped working (" + reason + ")";
+}
+
+std::string signalName(int signal) {
+    const char* abbreviation = ::sigabbrev_np(signal);
+    return abbreviation != nullptr ? "signal SIG" + std::string(abbreviation) : "signal " + std::to_string(signal);
+}
+
+std::string describeStatus(int status) {
+    if (WIFSIGNALED(status)) {
+        return signalName(WTERMSIG(status));
+    }
+    if (WIFEXITED(status)) {
+        return "exit status " + std::to_string(WEXITSTATUS(status));
+    }
+    return "it ended";
+}
+
+// The environment a helper gets: nothing of the user's but the sanitizers' settings of a test build.
+std::vector<std::string> helperEnvironment() {
+    std::vector<std::string> environment;
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        std::string value = std::getenv(name) != nullptr ? std::getenv(name) : "";
+        // The address-space limit cannot hold under AddressSanitizer, so the sanitizer's own limit on resident
+        // memory stands in for it.
+        if (UNDER_ADDRESS_SANITIZER && std::strcmp(name, "ASAN_OPTIONS") == 0) {
+            value += value.empty() ? "hard_rss_limit_mb=1024" : ":hard_rss_limit_mb=1024";
+        }
+        if (!value.empty()) {
+            environment.push_back(std::string(name) + "=" + value);
+        }
+    }
+    return environment;
+}
+
+}  // namespace
+
+HelperProcess::HelperProcess(const std::filesystem::path& program, std::function<bool()> newerCommandWaiting)
+    : newerCommandWaiting_(std::move(newerCommandWaiting)) {
+    const auto cannotStart = [](const std::string& reason) {
+        return api::AudioDecodeException("The player for this file could not be started (" + reason + ")");
+    };
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        throw cannotStart(std::strerror(errno));
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    const std::string path = program.string();
+    std::vector<char*> argv{const_cast<char*>(path.c_str()), nullptr};
+    std::vector<std::string> environment = helperEnvironment();
+    std::vector<char*> envp;
+    for (std::string& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    const int error = ::posix_spawn(&pid_, path.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(ends[1]);
+    if (error != 0) {
+        ::close(ends[0]);
+        throw cannotStart(path + ": " + std::strerror(error));
+    }
+    socket_ = ends[0];
+    ::fcntl(socket_, F_SETFL, ::fcntl(socket_, F_GETFL) | O_NONBLOCK);
+}
+
+HelperProcess::~HelperProcess() {
+    killAndReap();
+}
+
+void HelperProcess::killAndReap() {
+    if (socket_ >= 0) {
+        ::close(socket_);
+        socket_ = -1;
+    }
+    if (pid_ > 0 && !reaped_) {
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) == -1 && errno == EINTR) {
+        }
+        reaped_ = true;
+    }
+}
+
+void HelperProcess::die(const std::string& reason) {
+    killAndReap();
+    failure_ = stoppedWorking(reason);
+    throw api::AudioDecodeException(*failure_);
+}
+
+void HelperProcess::refuse(const std::string& reason) {
+    die(reason);
+}
+
+std::string HelperProcess::reasonOfEnd() {
+    // The socket closed: the helper is ending (or has closed it on its own). It gets a moment to end by itself,
+    // so that its signal or exit status can be told; then it is killed.
+    const auto until = Clock::now() + EXIT_GRACE;
+    for (;;) {
+        int status = 0;
+        const pid_t got = ::waitpid(pid_, &status, WNOHANG);
+        if (got == pid_) {
+            reaped_ = true;
+            return describeStatus(status);
+        }
+        if (got == -1 && errno != EINTR) {
+            reaped_ = true;
+            return "it ended";
+        }
+        if (Clock::now() >= until) {
+            return "it closed its connection";
+        }
+        std::this_thread::sleep_for(REAP_SLICE);
+    }
+}
+
+void HelperProcess::awaitReady(short events, Clock::time_point& deadline, const Wait& wait, bool& noticed) {
+    for (;;) {
+        const auto now = Clock::now();
+        if (!noticed && wait.onNewerCommand != Wait::OnNewerCommand::KEEP_WAITING && newerCommandWaiting_ &&
+            newerCommandWaiting_()) {
+            noticed = true;
+            if (wait.onNewerCommand == Wait::OnNewerCommand::CANCEL) {
+                // Best effort: a helper that cannot take five bytes now is not seeking any more anyway.
+                std::vector<std::uint8_t> cancel =
+                    messages::Writer(static_cast<std::uint8_t>(messages::Request::CANCEL)).frame();
+                (void)::send(socket_, cancel.data(), cancel.size(), MSG_NOSIGNAL);
+                deadline = now + wait.afterNewerCommand;
+            } else {
+                deadline = std::min(deadline, now + wait.afterNewerCommand);
+            }
+        }
+        if (now >= deadline) {
+            die("no answer within " + std::to_string(wait.bound.count()) + " ms");
+        }
+        auto slice = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) + 1ms;
+        if (!noticed && wait.onNewerCommand != Wait::OnNewerCommand::KEEP_WAITING && newerCommandWaiting_) {
+            slice = std::min<std::chrono::milliseconds>(slice, POLL_SLICE);
+        }
+        pollfd entry{socket_, events, 0};
+        const int ready = ::poll(&entry, 1, static_cast<int>(slice.count()));
+        if (ready > 0) {
+            return;
+        }
+        if (ready < 0 && errno != EINTR) {
+            die(std::string("the connection failed: ") + std::strerror(errno));
+        }
+    }
+}
+
+void HelperProcess::sendAll(const std::vector<std::uint8_t>& frame, Clock::time_point& deadline, const Wait& wait,
+                            bool& noticed) {
+    std::size_t sent = 0;
+    while (sent < frame.size()) {
+        const ssize_t n = ::send(socket_, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            awaitReady(POLLOUT, deadline, wait, noticed);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            die(reasonOfEnd());
+        }
+    }
+}
+
+void HelperProcess::receiveExactly(std::uint8_t* into, std::size_t count, Clock::time_point& deadline, const Wait& wait,
+                                   bool& noticed) {
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::recv(socket_, into + got, count - got, 0);
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            awaitReady(POLLIN, deadline, wait, noticed);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            die(reasonOfEnd());
+        }
+    }
+}
+
+HelperProcess::Reply HelperProcess::exchange(const std::vector<std::uint8_t>& frame, const Wait& wait) {
+    if (failure_) {
+        throw api::AudioDecodeException(*failure_);
+    }
+    auto deadline = Clock::now() + wait.bound;
+    bool noticed = false;
+    // A stop request may only follow a whole frame, so while sending a seek waits as any call does.
+    Wait sending = wait;
+    if (sending.onNewerCommand == Wait::OnNewerCommand::CANCEL) {
+        sending.onNewerCommand = Wait::OnNewerCommand::KEEP_WAITING;
+    }
+    sendAll(frame, deadline, sending, noticed);
+    std::uint8_t header[messages::HEADER_BYTES];
+    receiveExactly(header, sizeof header, deadline, wait, noticed);
+    Reply reply;
+    try {
+        const messages::Header announced = messages::readHeader(
+            std::span<const std::uint8_t, messages::HEADER_BYTES>(header), messages::MAX_REPLY_BYTES);
+        reply.kind = announced.kind;
+        reply.payload.resize(announced.payloadBytes);
+    } catch (const messages::MalformedMessage&) {
+        die("a malformed reply");
+    }
+    receiveExactly(reply.payload.data(), reply.payload.size(), deadline, wait, noticed);
+    return reply;
+}
+
+HelperProcess::Reply HelperProcess::request(const std::vector<std::uint8_t>& frame, const Wait& wait,
+                                            messages::Reply expected) {
+    Reply reply = exchange(frame, wait);
+    if (reply.kind == static_cast<std::uint8_t>(messages::Reply::FAILURE)) {
+        const auto [kind, sentence] = readReply(reply, [](messages::Reader& in) {
+            const std::uint8_t failure = in.u8();
+            return std::pair{failure, in.text()};
+        });
+        if (kind == static_cast<std::uint8_t>(messages::Failure::INVALID_ARGUMENT)) {
+            throw std::invalid_argument(sentence);
+        }
+        if (kind != static_cast<std::uint8_t>(messages::Failure::DECODE)) {
+            refuse("a malformed reply");
+        }
+        throw api::AudioDecodeException(sentence);
+    }
+    if (reply.kind != static_cast<std::uint8_t>(expected)) {
+        refuse("a malformed reply");
+    }
+    return reply;
+}
+
+std::filesystem::path helperBesideProgram() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return (error ? std::filesystem::path() : self.parent_path()) / "orveltide-decoder";
+}
+
+}  // namespace orv::playback::isolated

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "playback/isolated/DecoderMessages.hpp"
+
+namespace orv::playback::isolated {
+
+// How long one request may take before the helper counts as stuck.
+struct Wait {
+    // What happens when a newer command is waiting (the decoder thread's rule for long calls).
+    enum class OnNewerCommand {
+        KEEP_WAITING,  // the call runs to its bound
+        CANCEL,        // the helper is told to stop early (a seek); it then has `afterNewerCommand`
+        CUT,           // the call has at most `afterNewerCommand` more
+    };
+    std::chrono::milliseconds bound;
+    OnNewerCommand onNewerCommand = OnNewerCommand::KEEP_WAITING;
+    std::chrono::milliseconds afterNewerCommand{0};
+};
+
+// One running decoder helper: a child process whose standard input and output are one end of a socket pair.
+// Nothing it sends is trusted: a reply longer than messages::MAX_REPLY_BYTES, a helper that closes the socket,
+// dies, or does not answer in time is killed and reaped, and every later request fails with the same sentence
+// "The player for this file stopped working (<reason>)".
+// Thread affinity: one thread at a time.
+class HelperProcess {
+  public:
+    struct Reply {
+        std::uint8_t kind = 0;
+        std::vector<std::uint8_t> payload;
+    };
+
+    // Starts `program` with no arguments, a minimal environment and no descriptor of ours but the socket.
+    // `newerCommandWaiting` (may be empty) is asked while a reply is awaited. Throws AudioDecodeException
+    // "The player for this file could not be started (<reason>)".
+    HelperProcess(const std::filesystem::path& program, std::function<bool()> newerCommandWaiting = {});
+    // Closes the socket, kills the helper and reaps it.
+    ~HelperProcess();
+    HelperProcess(const HelperProcess&) = delete;
+    HelperProcess& operator=(const HelperProcess&) = delete;
+
+    // Sends the frame and waits for its reply. Throws AudioDecodeException when the helper fails (see above).
+    Reply exchange(const std::vector<std::uint8_t>& frame, const Wait& wait);
+    // exchange() expecting a reply of kind `expected`: a FAILURE reply is thrown as the decoder threw it
+    // (AudioDecodeException or std::invalid_argument, the helper staying alive); another kind is malformed.
+    Reply request(const std::vector<std::uint8_t>& frame, const Wait& wait, messages::Reply expected);
+    // Reads a reply's payload with `read` (which takes a messages::Reader&) and checks that all of it was read;
+    // a payload that does not read so is a malformed reply.
+    template <typename Read>
+    auto readReply(const Reply& reply, Read&& read) {
+        try {
+            messages::Reader reader(reply.payload);
+            auto value = read(reader);
+            reader.end();
+            return value;
+        } catch (const messages::MalformedMessage&) {
+            refuse("a malformed reply");
+        }
+    }
+    // Kills the helper for a reply the caller finds malformed and throws AudioDecodeException.
+    [[noreturn]] void refuse(const std::string& reason);
+
+    // False once the helper has failed.
+    bool alive() const { return !failure_.has_value(); }
+    // The helper's process id (for diagnostics and tests).
+    pid_t pid() const { return pid_; }
+
+  private:
+    using Clock = std::chrono::steady_clock;
+
+    // Waits until the socket is ready for `events` or the deadline passes, following the newer-command rule.
+    void awaitReady(short events, Clock::time_point& deadline, const Wait& wait, bool& noticed);
+    void sendAll(const std::vector<std::uint8_t>& frame, Clock::time_point& deadline, const Wait& wait, bool& noticed);
+    void receiveExactly(std::uint8_t* into, std::size_t count, Clock::time_point& deadline, const Wait& wait,
+                        bool& noticed);
+    // The reason a helper that closed its socket gives: its exit status or signal.
+    std::string reasonOfEnd();
+    [[noreturn]] void die(const std::string& reason);
+    void killAndReap();
+
+    int socket_ = -1;
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    std::function<bool()> newerCommandWaiting_;
+    std::optional<std::string> failure_;
+};
+
+// The decoder helper installed beside the running program ("orveltide-decoder" in the program's folder).
+std::filesystem::path helperBesideProgram();
+
+}  // namespace orv::playback::isolated

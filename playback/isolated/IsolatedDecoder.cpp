@@ -1,0 +1,125 @@
+#include "playback/isolated/IsolatedDecoder.hpp"
+
+#include <algorithm>
+
+namespace orv::playback::isolated {
+
+namespace {
+
+using messages::Reply;
+using messages::Request;
+using messages::Writer;
+
+Writer request(Request kind) {
+    return Writer(static_cast<std::uint8_t>(kind));
+}
+
+}  // namespace
+
+std::unique_ptr<IsolatedDecoder> IsolatedDecoder::open(std::unique_ptr<HelperProcess> helper,
+                                                       const HelperBounds& bounds, std::span<const std::uint8_t> bytes,
+                                                       std::int32_t sampleRate) {
+    const HelperProcess::Reply reply =
+        helper->request(request(Request::OPEN).i32(sampleRate).bytes(bytes).frame(),
+                        {bounds.call, Wait::OnNewerCommand::CUT, bounds.superseded}, Reply::OPENED);
+    struct Opened {
+        std::int32_t trackCount;
+        std::string outOfRange;
+        std::int64_t positionMs;
+        bool ended;
+    };
+    const Opened opened = helper->readReply(reply, [](messages::Reader& in) {
+        Opened o;
+        o.trackCount = in.i32();
+        o.outOfRange = in.text();
+        o.positionMs = in.i64();
+        o.ended = in.flag();
+        if (o.trackCount < 0 || o.trackCount > messages::MAX_TRACKS) {
+            throw messages::MalformedMessage("A track count of " + std::to_string(o.trackCount));
+        }
+        return o;
+    });
+    auto decoder = std::unique_ptr<IsolatedDecoder>(
+        new IsolatedDecoder(std::move(helper), bounds, sampleRate, opened.trackCount, opened.positionMs, opened.ended));
+    decoder->outOfRangePattern_ = opened.outOfRange;
+    return decoder;
+}
+
+IsolatedDecoder::IsolatedDecoder(std::unique_ptr<HelperProcess> helper, const HelperBounds& bounds,
+                                 std::int32_t sampleRate, std::int32_t trackCount, std::int64_t positionMs, bool ended)
+    : AudioDecoder({sampleRate, 2}, trackCount),
+      helper_(std::move(helper)),
+      bounds_(bounds),
+      positionMs_(positionMs),
+      ended_(ended) {}
+
+void IsolatedDecoder::takeState(messages::Reader& in) {
+    positionMs_ = in.i64();
+    ended_ = in.flag();
+}
+
+void IsolatedDecoder::exchangeState(const std::vector<std::uint8_t>& frame, const Wait& wait) {
+    const HelperProcess::Reply reply = helper_->request(frame, wait, Reply::STATE);
+    helper_->readReply(reply, [this](messages::Reader& in) {
+        takeState(in);
+        return 0;
+    });
+}
+
+std::string IsolatedDecoder::outOfRange(std::int32_t track) const {
+    std::string sentence = outOfRangePattern_;
+    const std::string mark = std::to_string(messages::OUT_OF_RANGE_MARK);
+    if (const std::size_t at = sentence.find(mark); at != std::string::npos) {
+        sentence.replace(at, mark.size(), std::to_string(track));
+    }
+    return sentence;
+}
+
+void IsolatedDecoder::closePlayer() {
+    helper_.reset();
+}
+
+void IsolatedDecoder::renderInto(std::span<std::int16_t> samples) {
+    while (!samples.empty()) {
+        const auto count = static_cast<std::int32_t>(
+            std::min<std::size_t>(samples.size(), static_cast<std::size_t>(messages::MAX_RENDER_SAMPLES)));
+        const HelperProcess::Reply reply =
+            helper_->request(request(Request::RENDER).i32(count).frame(), {bounds_.render}, Reply::SAMPLES);
+        helper_->readReply(reply, [&](messages::Reader& in) {
+            takeState(in);
+            const std::span<const std::uint8_t> pcm = in.rest();
+            if (pcm.size() != static_cast<std::size_t>(count) * 2) {
+                throw messages::MalformedMessage("A render of " + std::to_string(pcm.size()) + " bytes");
+            }
+            for (std::int32_t i = 0; i < count; ++i) {
+                samples[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(
+                    pcm[2 * static_cast<std::size_t>(i)] | pcm[2 * static_cast<std::size_t>(i) + 1] << 8);
+            }
+            return 0;
+        });
+        samples = samples.subspan(static_cast<std::size_t>(count));
+    }
+}
+
+void IsolatedDecoder::seekToMs(std::int64_t positionMs) {
+    exchangeState(request(Request::SEEK).i64(positionMs).frame(),
+                  {bounds_.seek, Wait::OnNewerCommand::CANCEL, bounds_.stoppedSeek});
+}
+
+void IsolatedDecoder::setFadeMs(std::int64_t startMs, std::int64_t lengthMs) {
+    exchangeState(request(Request::SET_FADE).i64(startMs).i64(lengthMs).frame(), {bounds_.call});
+}
+
+void IsolatedDecoder::startTrackAt(std::int32_t track) {
+    exchangeState(request(Request::START_TRACK).i32(track).frame(),
+                  {bounds_.call, Wait::OnNewerCommand::CUT, bounds_.superseded});
+}
+
+api::DecoderTrackInfo IsolatedDecoder::trackInfoOf(std::int32_t track) {
+    requireOpen();
+    const HelperProcess::Reply reply =
+        helper_->request(request(Request::TRACK_INFO).i32(track).frame(), {bounds_.call}, Reply::TRACK_INFO_REPLY);
+    return helper_->readReply(reply, [](messages::Reader& in) { return in.trackInfo(); });
+}
+
+}  // namespace orv::playback::isolated

@@ -1,0 +1,76 @@
+#include "playback/isolated/IsolatedDecoderFactory.hpp"
+
+#include "playback/isolated/IsolatedDecoder.hpp"
+
+namespace orv::playback::isolated {
+
+IsolatedDecoderFactory::IsolatedDecoderFactory(std::filesystem::path helper, std::function<bool()> newerCommandWaiting,
+                                               HelperBounds bounds)
+    : helper_(std::move(helper)), newerCommandWaiting_(std::move(newerCommandWaiting)), bounds_(bounds) {}
+
+IsolatedDecoderFactory::~IsolatedDecoderFactory() = default;
+
+std::unique_ptr<api::AudioDecoder> IsolatedDecoderFactory::open(std::span<const std::uint8_t> bytes,
+                                                                std::int32_t sampleRate) {
+    api::AudioDecoder::checkSampleRate(sampleRate);
+    return IsolatedDecoder::open(std::make_unique<HelperProcess>(helper_, newerCommandWaiting_), bounds_, bytes,
+                                 sampleRate);
+}
+
+api::SourceInfo IsolatedDecoderFactory::probe(std::span<const std::uint8_t> bytes) {
+    std::unique_ptr<HelperProcess> helper = takeProbeHelper();
+    // Given back on every way out but the helper's failure: a decoder's own refusal leaves it usable.
+    struct GiveBack {
+        IsolatedDecoderFactory& factory;
+        std::unique_ptr<HelperProcess>& helper;
+        ~GiveBack() { factory.giveBack(std::move(helper)); }
+    } giveBack{*this, helper};
+    const HelperProcess::Reply reply =
+        helper->request(messages::Writer(static_cast<std::uint8_t>(messages::Request::PROBE)).bytes(bytes).frame(),
+                        {bounds_.probe}, messages::Reply::SOURCE_INFO);
+    return helper->readReply(reply, [](messages::Reader& in) {
+        const std::int32_t count = in.i32();
+        if (count < 0 || count > messages::MAX_TRACKS) {
+            throw messages::MalformedMessage("A track count of " + std::to_string(count));
+        }
+        api::SourceInfo info;
+        info.tracks.reserve(static_cast<std::size_t>(count));
+        for (std::int32_t i = 0; i < count; ++i) {
+            info.tracks.push_back(in.trackInfo());
+        }
+        return info;
+    });
+}
+
+std::unique_ptr<HelperProcess> IsolatedDecoderFactory::takeProbeHelper() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!idle_.empty()) {
+            std::unique_ptr<HelperProcess> helper = std::move(idle_.back());
+            idle_.pop_back();
+            return helper;
+        }
+    }
+    return std::make_unique<HelperProcess>(helper_);
+}
+
+void IsolatedDecoderFactory::giveBack(std::unique_ptr<HelperProcess> helper) {
+    if (helper == nullptr || !helper->alive()) {
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    if (idle_.size() < MAX_IDLE_HELPERS) {
+        idle_.push_back(std::move(helper));
+    }
+}
+
+std::vector<pid_t> IsolatedDecoderFactory::idleHelpers() {
+    std::lock_guard lock(mutex_);
+    std::vector<pid_t> pids;
+    for (const auto& helper : idle_) {
+        pids.push_back(helper->pid());
+    }
+    return pids;
+}
+
+}  // namespace orv::playback::isolated

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace orv::playback::isolated::testing {
+
+// The files of the test helper's faulty decoder: "ORVFAULT", the step that fails, the way it fails.
+inline constexpr std::string_view FAULT_MAGIC = "ORVFAULT";
+
+enum class Step : std::uint8_t { PROBE = 'p', OPEN = 'o', START = 's', RENDER = 'r', SEEK = 'k' };
+enum class Fault : std::uint8_t {
+    ABORT = 'a',     // abort()
+    SEGFAULT = 'v',  // a write through a null pointer
+    LOOP = 'l',      // spins for ever
+    MEMORY = 'm',    // allocates without bound
+    GARBAGE = 'g',   // writes a frame header announcing 4 GiB to the socket
+    SHORT = 'w',     // writes a well-framed reply whose payload does not read as its kind
+    EXIT = 'x',      // exits with status 3
+};
+
+inline std::vector<std::uint8_t> faultFile(Step step, Fault fault) {
+    std::vector<std::uint8_t> bytes(FAULT_MAGIC.begin(), FAULT_MAGIC.end());
+    bytes.push_back(static_cast<std::uint8_t>(step));
+    bytes.push_back(static_cast<std::uint8_t>(fault));
+    return bytes;
+}
+
+}  // namespace orv::playback::isolated::testing

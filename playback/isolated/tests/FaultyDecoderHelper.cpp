@@ -1,0 +1,128 @@
+// The decoder helper of the tests: the program's chain behind a decoder that fails on command, at the step and in
+// the way its file names (tests/Faults.hpp). A file without the fault signature goes to the real chain.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <list>
+#include <vector>
+
+#include "playback/api/AudioDecoder.hpp"
+#include "playback/api/DecoderFactories.hpp"
+#include "playback/isolated/DecoderService.hpp"
+#include "playback/isolated/tests/Faults.hpp"
+#include "playback/linux/DecoderChain.hpp"
+
+namespace {
+
+using namespace orv::playback;
+using isolated::testing::Fault;
+using isolated::testing::Step;
+
+volatile int* volatile nowhere = nullptr;
+
+void failNow(Fault fault) {
+    switch (fault) {
+        case Fault::ABORT:
+            std::abort();
+        case Fault::SEGFAULT:
+            *nowhere = 1;
+            break;
+        case Fault::LOOP:
+            for (volatile unsigned spin = 0;; spin = spin + 1) {
+            }
+        case Fault::MEMORY: {
+            static std::list<std::vector<char>> kept;
+            for (;;) {
+                kept.emplace_back(64u << 20, 'x');
+            }
+        }
+        case Fault::GARBAGE: {
+            const unsigned char header[] = {0xFF, 0xFF, 0xFF, 0xFF, 68};
+            (void)::write(STDOUT_FILENO, header, sizeof header);
+            break;
+        }
+        case Fault::SHORT: {
+            const unsigned char frame[] = {4, 0, 0, 0, 68, 1, 2, 3};  // SAMPLES with 3 bytes of payload
+            (void)::write(STDOUT_FILENO, frame, sizeof frame);
+            break;
+        }
+        case Fault::EXIT:
+            std::_Exit(3);
+    }
+}
+
+struct Plan {
+    Step step;
+    Fault fault;
+};
+
+class FaultyDecoder final : public api::AudioDecoder {
+  public:
+    explicit FaultyDecoder(Plan plan, std::int32_t rate) : AudioDecoder({rate, 2}, 1), plan_(plan) {}
+
+  private:
+    void at(Step step) const {
+        if (plan_.step == step) {
+            failNow(plan_.fault);
+        }
+    }
+    std::int64_t positionMsOf() const override { return frames_ * 1000 / format().sampleRate; }
+    bool trackEndedOf() const override { return false; }
+    void closePlayer() override {}
+    void renderInto(std::span<std::int16_t> samples) override {
+        at(Step::RENDER);
+        std::fill(samples.begin(), samples.end(), std::int16_t{0});
+        frames_ += static_cast<std::int64_t>(samples.size() / 2);
+    }
+    void seekToMs(std::int64_t positionMs) override {
+        at(Step::SEEK);
+        frames_ = positionMs * format().sampleRate / 1000;
+    }
+    void setFadeMs(std::int64_t, std::int64_t) override {}
+    void startTrackAt(std::int32_t) override {
+        at(Step::START);
+        frames_ = 0;
+    }
+    api::DecoderTrackInfo trackInfoOf(std::int32_t) override { return {}; }
+
+    Plan plan_;
+    std::int64_t frames_ = 0;
+};
+
+class FaultyDecoderFactory final : public api::AudioDecoderFactory {
+  public:
+    bool handles(std::span<const std::uint8_t> bytes) const override {
+        const auto& magic = isolated::testing::FAULT_MAGIC;
+        return bytes.size() >= magic.size() + 2 && std::memcmp(bytes.data(), magic.data(), magic.size()) == 0;
+    }
+    std::unique_ptr<api::AudioDecoder> open(std::span<const std::uint8_t> bytes, std::int32_t sampleRate) override {
+        const Plan plan = planOf(bytes);
+        if (plan.step == Step::OPEN) {
+            failNow(plan.fault);
+        }
+        return std::make_unique<FaultyDecoder>(plan, sampleRate);
+    }
+    api::SourceInfo probe(std::span<const std::uint8_t> bytes) override {
+        if (planOf(bytes).step == Step::PROBE) {
+            failNow(planOf(bytes).fault);
+        }
+        return {{api::DecoderTrackInfo{.title = "Faulty"}}};
+    }
+
+  private:
+    static Plan planOf(std::span<const std::uint8_t> bytes) {
+        const std::size_t at = isolated::testing::FAULT_MAGIC.size();
+        return {static_cast<Step>(bytes[at]), static_cast<Fault>(bytes[at + 1])};
+    }
+};
+
+}  // namespace
+
+int main() {
+    isolated::confineHelper(STDIN_FILENO);
+    api::DecoderFactories chain(
+        {std::make_shared<FaultyDecoderFactory>(), linux::makeDecoderChain(isolated::requestWaiting(STDIN_FILENO))});
+    return isolated::serveDecoders(STDIN_FILENO, chain);
+}

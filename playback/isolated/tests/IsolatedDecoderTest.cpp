@@ -1,0 +1,409 @@
+// The decoders in their helper process: the same sound as in this process, and every way a helper can fail
+// (crash, hang, runaway memory, garbage on the socket) ending only the call with our sentence.
+#include "playback/isolated/IsolatedDecoderFactory.hpp"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "platform/concurrent/MainDispatcher.hpp"
+#include "playback/api/AudioDecodeException.hpp"
+#include "playback/isolated/IsolatedDecoder.hpp"
+#include "playback/isolated/tests/Faults.hpp"
+#include "playback/linux/DecoderChain.hpp"
+#include "playback/linux/DecoderPump.hpp"
+#include "playback/linux/tests/DecoderTesting.hpp"
+#include "shared/music/GbsMaker.hpp"
+#include "shared/music/GsfMaker.hpp"
+#include "shared/music/HesMaker.hpp"
+#include "shared/music/KssMaker.hpp"
+#include "shared/music/NsfMaker.hpp"
+#include "shared/music/NsfeMaker.hpp"
+#include "shared/music/PcmAnalysis.hpp"
+#include "shared/music/SpcMaker.hpp"
+#include "shared/music/VgmMaker.hpp"
+
+namespace orv::playback::isolated {
+namespace {
+
+using namespace std::chrono_literals;
+using linux::testing::failureOf;
+using linux::testing::RATE;
+using linux::testing::renderMs;
+using testing::Fault;
+using testing::faultFile;
+using testing::Step;
+namespace music = orv::shared::music;
+using Bytes = std::vector<std::uint8_t>;
+
+const std::filesystem::path HELPER = ORV_DECODER_HELPER;
+const std::filesystem::path FAULTY_HELPER = ORV_FAULTY_DECODER_HELPER;
+const std::string STOPPED = "The player for this file stopped working (";
+
+// Short bounds, so that a hanging helper is given up within a second or two.
+constexpr HelperBounds QUICK{
+    .render = 700ms, .call = 1500ms, .probe = 1500ms, .seek = 2000ms, .superseded = 300ms, .stoppedSeek = 700ms};
+
+double rmsOf(const std::vector<std::int16_t>& samples) {
+    return music::measurePcm(samples, 2, RATE).rms;
+}
+
+bool processEnded(pid_t pid) {
+    // Gone, or a zombie left for a parent that has not reaped it yet.
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat) {
+        return true;
+    }
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
+
+TEST(IsolatedDecoderTest, EveryKindOfFileSoundsAsInThisProcessThroughSeeksAndFades) {
+    const std::vector<std::pair<const char*, Bytes>> files = {
+        {"NSF", music::makeNsf({.frequencyHz = 440.0, .songCount = 2})},
+        {"NSFE", music::makeNsfe({})},
+        {"GBS", music::makeGbs({})},
+        {"HES", music::makeHes({})},
+        {"SPC", music::makeSpc({})},
+        {"VGM", music::makeVgm({})},
+        {"VGZ", music::makeVgz({})},
+        {"GSF", music::makeGsf({.frequencyHz = 660.0})},
+        {"KSS", music::makeKss({.frequencyHz = 550.0})},
+    };
+    const auto inProcess = linux::makeDecoderChain();
+    IsolatedDecoderFactory isolated(HELPER);
+    for (const auto& [name, file] : files) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(isolated.probe(file), inProcess->probe(file));
+        auto here = inProcess->open(file, RATE);
+        auto there = isolated.open(file, RATE);
+        ASSERT_EQ(there->trackCount(), here->trackCount());
+        EXPECT_EQ(there->trackInfo(0), here->trackInfo(0));
+        const auto both = [&](auto&& step) {
+            step(*here);
+            step(*there);
+            EXPECT_EQ(there->positionMs(), here->positionMs());
+            EXPECT_EQ(there->trackEnded(), here->trackEnded());
+        };
+        both([](api::AudioDecoder& d) { d.startTrack(0); });
+        both([](api::AudioDecoder& d) { d.setFade(1500, 1000); });
+        const auto first = renderMs(*here, 700);
+        EXPECT_EQ(renderMs(*there, 700), first);
+        both([](api::AudioDecoder& d) { d.seekTo(1200); });
+        EXPECT_EQ(renderMs(*there, 1400), renderMs(*here, 1400));
+        both([](api::AudioDecoder& d) { d.seekTo(300); });
+        EXPECT_EQ(renderMs(*there, 300), renderMs(*here, 300));
+        if (here->trackCount() > 1) {
+            both([](api::AudioDecoder& d) { d.startTrack(1); });
+            EXPECT_EQ(renderMs(*there, 200), renderMs(*here, 200));
+        }
+        // A render larger than one request's limit arrives whole.
+        std::vector<std::int16_t> big(messages::MAX_RENDER_SAMPLES + 2000);
+        std::vector<std::int16_t> bigHere(big.size());
+        EXPECT_EQ(there->render(big, static_cast<std::int32_t>(big.size())),
+                  here->render(bigHere, static_cast<std::int32_t>(bigHere.size())));
+        EXPECT_EQ(big, bigHere);
+    }
+}
+
+// Runs the steps of a track on the decoder `factory` opens: open, start, 100 ms, a seek to `seekMs`, then up to
+// `playMs` of sound. The failure's sentence, or "(no failure)".
+std::string playThrough(api::AudioDecoderFactory& factory, const Bytes& file, std::int64_t seekMs = 1000,
+                        std::int64_t playMs = 200) {
+    return failureOf([&] {
+        auto decoder = factory.open(file, RATE);
+        decoder->startTrack(0);
+        renderMs(*decoder, 100);
+        decoder->seekTo(seekMs);
+        renderMs(*decoder, playMs);
+    });
+}
+
+bool playsSound(api::AudioDecoderFactory& factory) {
+    auto decoder = factory.open(music::makeNsf({}), RATE);
+    decoder->startTrack(0);
+    return rmsOf(renderMs(*decoder, 200)) > 0.01;
+}
+
+// One step of a track (open, start, render, seek) failing every way a helper can.
+class EveryWayAHelperFails : public ::testing::TestWithParam<Step> {};
+
+TEST_P(EveryWayAHelperFails, FailsTheCallWithOurSentenceAndTheNextFilePlays) {
+    struct Way {
+        Fault fault;
+        std::string reason;  // how the sentence's reason begins
+    };
+    const std::vector<Way> ways = {
+        // A segfault under AddressSanitizer ends with its report (and its own exit status or abort).
+        {Fault::ABORT, "signal SIGABRT"},
+        {Fault::SEGFAULT, ""},
+        {Fault::LOOP, "no answer within"},
+        {Fault::GARBAGE, "a malformed reply"},
+        {Fault::SHORT, "a malformed reply"},
+        {Fault::EXIT, "exit status 3"},
+        {Fault::MEMORY, ""},
+    };
+    IsolatedDecoderFactory factory(FAULTY_HELPER, {}, QUICK);
+    for (const Way& way : ways) {
+        SCOPED_TRACE(static_cast<char>(way.fault));
+        const std::string failure = playThrough(factory, faultFile(GetParam(), way.fault));
+        if (way.fault == Fault::MEMORY && failure == "Out of memory") {
+            continue;  // the address-space limit answered first: the decoder failed, the helper lives on
+        }
+        EXPECT_TRUE(failure.starts_with(STOPPED + way.reason)) << failure;
+        EXPECT_TRUE(failure.ends_with(")")) << failure;
+    }
+    EXPECT_TRUE(playsSound(factory));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, EveryWayAHelperFails,
+                         ::testing::Values(Step::OPEN, Step::START, Step::RENDER, Step::SEEK), [](const auto& info) {
+                             switch (info.param) {
+                                 case Step::OPEN:
+                                     return "Open";
+                                 case Step::START:
+                                     return "Start";
+                                 case Step::RENDER:
+                                     return "Render";
+                                 default:
+                                     return "Seek";
+                             }
+                         });
+
+TEST(IsolatedDecoderTest, AFailedHelperIsGoneAndEveryLaterCallButCloseRepeatsItsSentence) {
+    IsolatedDecoderFactory factory(FAULTY_HELPER, {}, QUICK);
+    auto decoder = factory.open(faultFile(Step::RENDER, Fault::ABORT), RATE);
+    const pid_t helper = dynamic_cast<IsolatedDecoder&>(*decoder).helperPid();
+    decoder->startTrack(0);
+    std::vector<std::int16_t> buffer(1920);
+    const std::string failure = failureOf([&] { decoder->render(buffer, 1920); });
+    EXPECT_EQ(failure, STOPPED + "signal SIGABRT)");
+    EXPECT_TRUE(processEnded(helper));
+    EXPECT_EQ(failureOf([&] { decoder->seekTo(10); }), failure);
+    EXPECT_EQ(failureOf([&] { decoder->startTrack(0); }), failure);
+    EXPECT_EQ(failureOf([&] { decoder->trackInfo(0); }), failure);
+    EXPECT_EQ(decoder->positionMs(), 0);  // the last state the helper told
+    EXPECT_NO_THROW(decoder->close());
+    EXPECT_EQ(failureOf([&] { decoder->seekTo(10); }), "Decoder is closed");
+
+    // A decoder's own refusal is no failure of the helper.
+    auto healthy = factory.open(music::makeNsf({}), RATE);
+    EXPECT_EQ(failureOf([&] { healthy->startTrack(3); }), "Track 3 is out of range (0 until 1)");
+    healthy->startTrack(0);
+    EXPECT_GT(rmsOf(renderMs(*healthy, 100)), 0.01);
+    const pid_t healthyHelper = dynamic_cast<IsolatedDecoder&>(*healthy).helperPid();
+    healthy.reset();
+    EXPECT_TRUE(processEnded(healthyHelper));
+}
+
+TEST(IsolatedDecoderTest, ProbesShareHelpersAndAFailedOneIsReplaced) {
+    IsolatedDecoderFactory factory(FAULTY_HELPER, {}, QUICK);
+    const Bytes good = music::makeNsf({});
+    const api::SourceInfo info = factory.probe(good);
+    ASSERT_EQ(info.tracks.size(), 1u);
+    const std::vector<pid_t> first = factory.idleHelpers();
+    ASSERT_EQ(first.size(), 1u);
+
+    // The decoder's own refusal keeps the helper.
+    const Bytes junk{1, 2, 3};
+    const std::string refusal = failureOf([&] { linux::makeDecoderChain()->probe(junk); });
+    EXPECT_NE(refusal, "(no failure)");
+    EXPECT_EQ(failureOf([&] { factory.probe(junk); }), refusal);
+    EXPECT_EQ(factory.idleHelpers(), first);
+
+    for (const Fault fault : {Fault::ABORT, Fault::LOOP, Fault::GARBAGE}) {
+        EXPECT_TRUE(failureOf([&] { factory.probe(faultFile(Step::PROBE, fault)); }).starts_with(STOPPED));
+        EXPECT_TRUE(factory.idleHelpers().empty());
+    }
+    EXPECT_TRUE(processEnded(first[0]));
+    EXPECT_EQ(factory.probe(good), info);
+    ASSERT_EQ(factory.idleHelpers().size(), 1u);
+    EXPECT_NE(factory.idleHelpers()[0], first[0]);
+
+    // Concurrent probes take a helper each; no more than the most kept stay idle.
+    IsolatedDecoderFactory shared(HELPER);
+    std::vector<std::string> answers(12);
+    std::vector<std::thread> probes;
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        probes.emplace_back([&, i] {
+            answers[i] = failureOf([&] {
+                if (shared.probe(good) != info) {
+                    throw std::runtime_error("another answer");
+                }
+            });
+        });
+    }
+    for (auto& probe : probes) {
+        probe.join();
+    }
+    EXPECT_EQ(answers, std::vector<std::string>(answers.size(), "(no failure)"));
+    EXPECT_EQ(shared.idleHelpers().size(), IsolatedDecoderFactory::MAX_IDLE_HELPERS);
+}
+
+Bytes damaged(const std::string& name) {
+    std::ifstream in(std::filesystem::path(ORV_DAMAGED_MUSIC_DIR) / name, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(IsolatedDecoderTest, FilesThatBreakTheEmulatorsFailTheirTrackAndTheNextOnePlays) {
+    IsolatedDecoderFactory factory(HELPER, {}, QUICK);
+    for (const char* name : {"hes-segv-start-track.hes", "gbs-segv-start-track.gbs", "gbs-segv-seek.gbs",
+                             "vgm-assert-abort.vgm", "nsf-hang-start-track.nsf"}) {
+        SCOPED_TRACE(name);
+        const Bytes file = damaged(name);
+        ASSERT_FALSE(file.empty());
+        const std::string failure = playThrough(factory, file, 5000, 10000);
+        EXPECT_TRUE(failure.starts_with(STOPPED)) << failure;
+        EXPECT_TRUE(playsSound(factory));
+    }
+}
+
+TEST(IsolatedDecoderTest, AMiniGsfWhoseProgramIsSmallerThanTheCartridgeHeaderPlaysCleanlyInThisProcess) {
+    // Under AddressSanitizer a read past the program image would end this test program.
+    const auto inProcess = linux::makeDecoderChain();
+    EXPECT_EQ(playThrough(*inProcess, damaged("gsf-rom-overread.minigsf")), "(no failure)");
+}
+
+// The decoder pump over the isolated decoders, with a ring drained by hand.
+class IsolatedPumpTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        factory = std::make_shared<IsolatedDecoderFactory>(HELPER, linux::DecoderPump::newerCommandWaiting(waiting),
+                                                           HelperBounds{.call = 1500ms});
+        pump = std::make_unique<linux::DecoderPump>(
+            factory, ring.get(), [this](player::EngineReport report) { reports.push_back(report); }, thread, RATE,
+            waiting);
+    }
+
+    // Runs the decoder thread, playing the ring, until a report for `generation` other than a position arrives
+    // or `ms` of sound have played. That report, or none.
+    std::optional<player::EngineReport> runUntilReport(std::int32_t generation, std::int64_t ms) {
+        native::zv_ring_set_playing(ring.get(), 1);
+        std::vector<float> sink(960);
+        for (std::int64_t played = 0; played < ms; played += 20) {
+            thread->runUntilIdle();
+            for (const auto& report : reports) {
+                if (const auto* failed = std::get_if<player::reports::Failed>(&report);
+                    failed != nullptr && failed->generation == generation) {
+                    return report;
+                }
+                if (const auto* ended = std::get_if<player::reports::Ended>(&report);
+                    ended != nullptr && ended->generation == generation) {
+                    return report;
+                }
+            }
+            native::zv_ring_read(ring.get(), sink.data(), sink.data(), 960);
+            thread->advanceTimeBy(linux::DecoderPump::WAIT_MS);
+        }
+        return std::nullopt;
+    }
+
+    bool loaded(std::int32_t generation) const {
+        return std::find(reports.begin(), reports.end(), player::EngineReport(player::reports::Loaded{generation})) !=
+               reports.end();
+    }
+
+    static player::SourceBytes bytesOf(Bytes file) { return std::make_shared<const Bytes>(std::move(file)); }
+
+    std::shared_ptr<platform::concurrent::MainDispatcher> thread = platform::concurrent::MainDispatcher::forTests();
+    std::unique_ptr<native::AudioRing> ring{native::zv_ring_create(12000)};
+    linux::DecoderPump::CommandsWaiting waiting = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<IsolatedDecoderFactory> factory;
+    std::vector<player::EngineReport> reports;
+    std::unique_ptr<linux::DecoderPump> pump;
+};
+
+TEST_F(IsolatedPumpTest, ACrashingFileEndsAsFailedAndTheNextLoadPlays) {
+    pump->load(1, "vgm", bytesOf(damaged("vgm-assert-abort.vgm")), 0, 0, -1, 0);
+    const auto report = runUntilReport(1, 20000);
+    ASSERT_TRUE(report.has_value());
+    const auto* failed = std::get_if<player::reports::Failed>(&*report);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->message, STOPPED + "signal SIGABRT)");
+
+    reports.clear();
+    pump->load(2, "nsf", bytesOf(music::makeNsf({})), 0, 0, -1, 0);
+    EXPECT_FALSE(runUntilReport(2, 500).has_value());
+    EXPECT_TRUE(loaded(2));
+    EXPECT_GT(native::zv_ring_written(ring.get()), 0);
+}
+
+TEST_F(IsolatedPumpTest, AFileThatSpinsIsKilledAtTheBoundAndAStopBehindItIsAnsweredAtOnce) {
+    const auto spinning = bytesOf(damaged("nsf-hang-start-track.nsf"));
+    auto started = std::chrono::steady_clock::now();
+    pump->load(1, "spin", spinning, 0, 0, -1, 0);
+    const auto report = runUntilReport(1, 20);
+    const auto waited = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(report.has_value());
+    EXPECT_EQ(std::get<player::reports::Failed>(*report).message, STOPPED + "no answer within 1500 ms)");
+    EXPECT_GE(waited, 1500ms);
+    EXPECT_LT(waited, 4000ms);
+
+    // A stop queued behind the spinning track start cuts its wait short.
+    reports.clear();
+    pump->load(2, "spin", spinning, 0, 0, -1, 0);
+    pump->stop();
+    started = std::chrono::steady_clock::now();
+    thread->runUntilIdle();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1200ms);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_TRUE(std::get<player::reports::Failed>(reports.front()).message.starts_with(STOPPED));
+
+    pump->load(3, "nsf", bytesOf(music::makeNsf({})), 0, 0, -1, 0);
+    EXPECT_FALSE(runUntilReport(3, 500).has_value());
+    EXPECT_TRUE(loaded(3));
+}
+
+TEST(IsolatedDecoderTest, NoHelperOutlivesAProgramThatIsKilled) {
+    // A child process stands for the program: it opens a decoder whose helper spins in its track start and a
+    // probe helper that waits idle, tells their process ids, and is killed while it waits for the spinning one.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        ::close(ends[0]);
+        IsolatedDecoderFactory factory(HELPER);
+        (void)factory.probe(music::makeNsf({}));
+        auto decoder = factory.open(damaged("nsf-hang-start-track.nsf"), RATE);
+        const pid_t pids[2] = {factory.idleHelpers().at(0), dynamic_cast<IsolatedDecoder&>(*decoder).helperPid()};
+        (void)::write(ends[1], pids, sizeof pids);
+        (void)failureOf([&] { decoder->startTrack(0); });
+        ::_exit(0);
+    }
+    ::close(ends[1]);
+    pid_t helpers[2] = {0, 0};
+    ASSERT_EQ(::read(ends[0], helpers, sizeof helpers), static_cast<ssize_t>(sizeof helpers));
+    ::close(ends[0]);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_FALSE(processEnded(helpers[0]));
+    EXPECT_FALSE(processEnded(helpers[1]));
+    ::kill(program, SIGKILL);
+    int status = 0;
+    ::waitpid(program, &status, 0);
+    const auto until = std::chrono::steady_clock::now() + 3s;
+    while ((!processEnded(helpers[0]) || !processEnded(helpers[1])) && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(processEnded(helpers[0]));
+    EXPECT_TRUE(processEnded(helpers[1]));
+}
+
+}  // namespace
+}  // namespace orv::playback::isolated

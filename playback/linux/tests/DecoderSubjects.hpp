@@ -1,0 +1,50 @@
+#pragma once
+
+// The three decoders as subjects of the decoder contract (DecoderContract.hpp), opened in this process.
+#include <memory>
+#include <string>
+
+#include "playback/linux/GmeDecoderFactory.hpp"
+#include "playback/linux/GsfDecoderFactory.hpp"
+#include "playback/linux/KssDecoderFactory.hpp"
+#include "playback/linux/tests/DecoderContract.hpp"
+#include "shared/music/GsfMaker.hpp"
+#include "shared/music/KssMaker.hpp"
+#include "shared/music/NsfMaker.hpp"
+
+namespace orv::playback::linux::testing {
+
+struct GmeSubject {
+    static Bytes file() { return music::makeNsf({.frequencyHz = TONE_HZ}); }
+    static std::unique_ptr<api::AudioDecoderFactory> factory() { return std::make_unique<GmeDecoderFactory>(); }
+    static constexpr std::int32_t TRACKS = 1;
+    static std::string outOfRange(std::int32_t track) {
+        return "Track " + std::to_string(track) + " is out of range (0 until 1)";
+    }
+    static constexpr bool INFO_WHEN_CLOSED = false;
+    static constexpr const char* NAME = "Gme";
+};
+
+struct GsfSubject {
+    static Bytes file() { return music::makeGsf({.frequencyHz = TONE_HZ}); }
+    static std::unique_ptr<api::AudioDecoderFactory> factory() { return std::make_unique<GsfDecoderFactory>(); }
+    static constexpr std::int32_t TRACKS = 1;
+    static std::string outOfRange(std::int32_t track) {
+        return "Track " + std::to_string(track) + " is out of range: a GSF file is one song";
+    }
+    static constexpr bool INFO_WHEN_CLOSED = true;
+    static constexpr const char* NAME = "Gsf";
+};
+
+struct KssSubject {
+    static Bytes file() { return music::makeKss({.frequencyHz = TONE_HZ}); }
+    static std::unique_ptr<api::AudioDecoderFactory> factory() { return std::make_unique<KssDecoderFactory>(); }
+    static constexpr std::int32_t TRACKS = 256;
+    static std::string outOfRange(std::int32_t track) {
+        return "Track " + std::to_string(track) + " is out of range (0 until 256)";
+    }
+    static constexpr bool INFO_WHEN_CLOSED = true;
+    static constexpr const char* NAME = "Kss";
+};
+
+}  // namespace orv::playback::linux::testing
