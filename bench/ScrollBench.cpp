@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchFonts.hpp"
+#include "bench/BenchScene.hpp"
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "ui/foundation/BasicText.hpp"
 #include "ui/foundation/TextServices.hpp"
@@ -21,14 +21,7 @@ using namespace orv::ui;
 
 constexpr int ROWS = 2000;
 
-struct ScrolledRows {
-    std::shared_ptr<orv::platform::concurrent::MainDispatcher> main =
-        orv::platform::concurrent::MainDispatcher::forTests();
-    std::unique_ptr<layout::ComposeScene> scene = std::make_unique<layout::ComposeScene>(
-        main,
-        layout::SceneOptions{.width = 1920, .height = 1080, .density = {1, 1.f}, .background = graphics::Color::BLACK});
-    std::shared_ptr<foundation::TextServices> services =
-        std::make_shared<foundation::TextServices>(orv::bench::loadBenchFonts(), 4096);
+struct ScrolledRows : orv::bench::BenchScene {
     scroll::ScrollState state{0, scene->composition().frameClock()};
     std::vector<std::string> texts;
 
@@ -51,11 +44,6 @@ struct ScrolledRows {
             });
         });
         scene->render(0);
-    }
-    // The scene goes first; its cancelled gestures and effects then unwind on the dispatcher.
-    ~ScrolledRows() {
-        scene.reset();
-        main->runUntilIdle();
     }
 };
 

@@ -37,6 +37,8 @@ void Dialog(std::function<void()> onDismissRequest, const DialogProperties& prop
         },
         input::BackLayer::DIALOG);
 
+    takeFocusFromBelow();
+
     bool bounded = properties.usePlatformDefaultWidth;
     auto policy = layout::measurePolicyOf([bounded](layout::MeasureScope& scope,
                                                     std::span<layout::Measurable* const> children,

@@ -2,8 +2,10 @@
 // on every composition the overlay stays in; the scene drops it after the first composition that does not add it.
 #include "ui/overlay/OverlayLayer.hpp"
 
+#include "ui/input/Focus.hpp"
 #include "ui/input/PointerInput.hpp"
 #include "ui/layout/LayerHost.hpp"
+#include "ui/runtime/Effects.hpp"
 
 namespace orv::ui::overlay {
 
@@ -30,6 +32,17 @@ void OverlayLayer(std::shared_ptr<layout::MeasurePolicy> policy, const layout::C
         content();
     }
     root.finishComposition();
+}
+
+void takeFocusFromBelow(const runtime::Site& site) {
+    input::FocusManager* focus = input::LocalFocusManager.current();
+    runtime::DisposableEffect(
+        0,
+        [focus](runtime::DisposableEffectScope& scope) {
+            focus->clearFocus();
+            return scope.onDispose([] {});
+        },
+        site);
 }
 
 layout::Modifier pointerSink() {

@@ -12,6 +12,11 @@ namespace orv::ui::overlay {
 void OverlayLayer(std::shared_ptr<layout::MeasurePolicy> policy, const layout::Content& content,
                   const runtime::Site& site = runtime::Site::current());
 
+// When the call enters the composition, takes the keyboard focus from the element below that has it (a field
+// under a dialog or a focusable popup stops taking keys). Called before the layer's content, so the content may
+// then focus its own elements.
+void takeFocusFromBelow(const runtime::Site& site = runtime::Site::current());
+
 // A gesture that receives every event without consuming any: on a layer's content it keeps presses inside from
 // reaching the layer's outside-press catcher, while the content's own gestures work as usual.
 layout::Modifier pointerSink();

@@ -39,6 +39,9 @@ void Popup(layout::Alignment alignment, unit::IntOffset offset, std::function<vo
         },
         input::BackLayer::POPUP);
 
+    if (properties.focusable)
+        takeFocusFromBelow();
+
     const layout::LayoutNode* anchor = layout::detail::currentParentNode();
     layout::LayerHost* host = layout::LocalLayerHost.current();
     bool catcher = properties.focusable;

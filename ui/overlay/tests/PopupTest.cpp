@@ -2,6 +2,7 @@
 
 #include "ui/input/BackHandler.hpp"
 #include "ui/input/Clickable.hpp"
+#include "ui/input/Focus.hpp"
 #include "ui/layout/Box.hpp"
 #include "ui/overlay/Dialog.hpp"
 #include "ui/overlay/Popup.hpp"
@@ -124,6 +125,40 @@ TEST(PopupTest, aPopupOpenedFromADialogIsAboveItAndTakesBackBeforeIt) {
     tester.pressBack();
     tester.pressBack();
     EXPECT_EQ(dismissed, (std::vector<std::string>{"menu", "dialog"}));
+}
+
+TEST(PopupTest, aFocusablePopupOrADialogTakesTheFocusFromTheFieldBelow) {
+    enum class Opens { FOCUSABLE_POPUP, POPUP, DIALOG };
+    struct Case {
+        const char* name;
+        Opens opens;
+        bool fieldKeepsFocus;
+    };
+    for (const Case& c : {Case{"focusable popup", Opens::FOCUSABLE_POPUP, false}, Case{"popup", Opens::POPUP, true},
+                          Case{"dialog", Opens::DIALOG, false}}) {
+        SCOPED_TRACE(c.name);
+        ComposeTester tester({.width = 320, .height = 240});
+        input::FocusRequester requester;
+        runtime::MutableState<bool> open(false);
+        tester.setContent([&] {
+            Box(Modifier().size(100_dp, 30_dp).then(input::focusRequester(requester)).then(input::focusable()), [&] {
+                if (!open.value())
+                    return;
+                auto menu = [] { Box(Modifier().size(10_dp)); };
+                if (c.opens == Opens::DIALOG)
+                    Dialog([] {}, {}, menu);
+                else
+                    Popup(
+                        Alignment::TOP_START, {}, [] {}, {.focusable = c.opens == Opens::FOCUSABLE_POPUP}, menu);
+            });
+        });
+        ASSERT_TRUE(requester.requestFocus());
+        tester.waitForIdle();
+        ASSERT_TRUE(tester.focusManager().focused());
+        open.setValue(true);
+        tester.waitForIdle();
+        EXPECT_EQ(tester.focusManager().focused() != nullptr, c.fieldKeepsFocus);
+    }
 }
 
 }  // namespace

@@ -2,11 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
@@ -16,46 +11,13 @@
 
 #include "platform/concurrent/Clock.hpp"
 #include "platform/files/PosixFileSystem.hpp"
-#include "testing/XvfbServer.hpp"
 #include "ui/window/Window.hpp"
 #include "ui/window/tests/WindowDemo.hpp"
 #include "ui/window/tests/X11PropertyReader.hpp"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ORV_LSAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORV_LSAN 1
-#endif
-#endif
-#ifdef ORV_LSAN
-#include <sanitizer/lsan_interface.h>
-#endif
-
-extern char** environ;
+#include "ui/window/tests/XvfbTesting.hpp"
 
 namespace orv::ui::window {
 namespace {
-
-void pushButton(Uint32 type, int x, int y) {
-    SDL_Event event{};
-    event.type = type;
-    event.button.button = SDL_BUTTON_LEFT;
-    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.button.clicks = 1;
-    event.button.x = x;
-    event.button.y = y;
-    SDL_PushEvent(&event);
-}
-
-template <typename Done>
-bool runUntil(Window& window, Done done) {
-    for (int turn = 0; turn < 200 && !done(); ++turn) {
-        if (!window.runOnce(20))
-            return false;
-    }
-    return done();
-}
 
 void pushMotion(int x, int y, bool pressed) {
     SDL_Event event{};
@@ -84,31 +46,9 @@ void pushWindowEvent(Uint8 kind) {
     SDL_PushEvent(&event);
 }
 
-// Each test gets its own X server and an SDL session on it, shut down afterwards.
-class WindowXvfbTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_TRUE(xvfb.display()) << "Xvfb did not start (scripts/install-deps installs it)";
-        setenv("DISPLAY", xvfb.display()->c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-    }
-    void TearDown() override {
-        // All of SDL, so its D-Bus connection is shut down too.
-        SDL_Quit();
-        unsetenv("DISPLAY");
-    }
-    std::shared_ptr<platform::concurrent::MainDispatcher> makeMain() const {
-        return std::make_shared<platform::concurrent::MainDispatcher>(
-            std::make_shared<platform::concurrent::SystemClock>(), Window::wakeUp);
-    }
-
-    orv::testing::XvfbServer xvfb;
-#ifdef ORV_LSAN
-    // SDL's X11 session leaves a few blocks in libraries it unloads again, and D-Bus keeps its connection cache;
-    // neither is ours, so what this thread allocates while SDL runs is not counted as a leak.
-    __lsan::ScopedDisabler sdlAllocations;
-#endif
-};
+using WindowXvfbTest = testing::XvfbTest;
+using testing::pushButton;
+using testing::runUntil;
 
 TEST_F(WindowXvfbTest, aSyntheticClickReachesAButtonTheScreenshotShowsItAndAnIdleWindowPresentsNothing) {
     auto main = makeMain();

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "navigation/NavKeys.hpp"
+#include "ui/navigation/Scene.hpp"
+#include "ui/unit/Units.hpp"
+
+namespace orv::navigation {
+
+using Entry = ui::navigation::NavEntry<NavKey>;
+
+// The list-detail role an entry declares in its metadata.
+struct ListDetail {
+    static inline const std::string roleKey = "orveltide.listDetailRole";
+    static inline const std::string listRole = "list";
+    static inline const std::string detailRole = "detail";
+    static const ui::navigation::NavMetadata& listPane();
+    static const ui::navigation::NavMetadata& detailPane();
+};
+
+// The list pane's width for an available width: 36 % of it, within 340 to 440 dp (a width that is not a number
+// gives 440 dp).
+ui::unit::Dp listPaneWidth(ui::unit::Dp width);
+
+// A list entry and the detail entry above it, side by side: the list pane listPaneWidth wide (at most the width
+// less the gap), a 12 dp gap, the detail taking the rest, both of full height. Its key is the list entry's, so
+// replacing the detail keeps the scene.
+class ListDetailScene final : public ui::navigation::Scene<NavKey> {
+  public:
+    ListDetailScene(Entry listEntry, Entry detailEntry, std::vector<Entry> previousEntries);
+
+    ui::runtime::AnyKey key() const override;
+    const std::vector<Entry>& entries() const override { return entries_; }
+    const std::vector<Entry>& previousEntries() const override { return previous_; }
+    void content() const override;
+
+    const Entry& listEntry() const { return entries_[0]; }
+    const Entry& detailEntry() const { return entries_[1]; }
+    // Equal when both entries and the previous entries are.
+    bool operator==(const ListDetailScene& other) const;
+
+  private:
+    std::vector<Entry> entries_;
+    std::vector<Entry> previous_;
+};
+
+// Shows the top two entries as a ListDetailScene when the window has room for two panes, the last one is a
+// detail and the one below it a list; otherwise gives none.
+class ListDetailSceneStrategy final : public ui::navigation::SceneStrategy<NavKey> {
+  public:
+    explicit ListDetailSceneStrategy(bool twoPane) : twoPane_(twoPane) {}
+    std::shared_ptr<const ui::navigation::Scene<NavKey>> calculateScene(
+        const std::vector<Entry>& entries) const override;
+
+  private:
+    bool twoPane_;
+};
+
+}  // namespace orv::navigation

@@ -1,0 +1,84 @@
+#pragma once
+
+// Tests of the window host on a real X server (an Xvfb of their own): the fixture, and SDL events pushed into the
+// window's queue.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/concurrent/Clock.hpp"
+#include "testing/XvfbServer.hpp"
+#include "ui/window/Window.hpp"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ORV_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORV_LSAN 1
+#endif
+#endif
+#ifdef ORV_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace orv::ui::window::testing {
+
+inline void pushButton(Uint32 type, int x, int y) {
+    SDL_Event event{};
+    event.type = type;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.button.clicks = 1;
+    event.button.x = x;
+    event.button.y = y;
+    SDL_PushEvent(&event);
+}
+
+// Runs the window's turns until `done` holds (at most 200 turns of 20 ms); false when it never did.
+template <typename Done>
+bool runUntil(Window& window, Done done) {
+    for (int turn = 0; turn < 200 && !done(); ++turn) {
+        if (!window.runOnce(20))
+            return false;
+    }
+    return done();
+}
+
+// Each test gets its own X server and an SDL session on it, shut down afterwards.
+class XvfbTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(xvfb.display()) << "Xvfb did not start (scripts/install-deps installs it)";
+        setenv("DISPLAY", xvfb.display()->c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+    }
+    void TearDown() override {
+        // All of SDL, so its D-Bus connection is shut down too.
+        SDL_Quit();
+        unsetenv("DISPLAY");
+    }
+    std::shared_ptr<platform::concurrent::MainDispatcher> makeMain() const {
+        return std::make_shared<platform::concurrent::MainDispatcher>(
+            std::make_shared<platform::concurrent::SystemClock>(), Window::wakeUp);
+    }
+
+    orv::testing::XvfbServer xvfb;
+#ifdef ORV_LSAN
+    // SDL's X11 session leaves a few blocks in libraries it unloads again, and D-Bus keeps its connection cache;
+    // neither is ours, so what this thread allocates while SDL runs is not counted as a leak.
+    __lsan::ScopedDisabler sdlAllocations;
+#endif
+};
+
+inline void pushKey(SDL_Keycode key) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.sym = key;
+    SDL_PushEvent(&event);
+    event.type = SDL_KEYUP;
+    SDL_PushEvent(&event);
+}
+
+}  // namespace orv::ui::window::testing
