@@ -26,8 +26,8 @@ int main(int argc, char** argv) {
                 if (!core.services().currentPreferences()->preferences().value())
                     return true;
                 auto shot = window.screenshot();
-                auto png = orv::ui::image::encodePng(
-                    {shot.width(), shot.height(), {shot.rgba().begin(), shot.rgba().end()}});
+                auto png =
+                    orv::ui::image::encodePng({shot.width(), shot.height(), {shot.rgba().begin(), shot.rgba().end()}});
                 std::ofstream(path, std::ios::binary)
                     .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
                 return false;
