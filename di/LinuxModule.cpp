@@ -1,7 +1,9 @@
 // The service container: one accessor per service, each a Single built from the entries it asks for.
 #include "di/LinuxModule.hpp"
 
+#include <chrono>
 #include <exception>
+#include <thread>
 #include <utility>
 
 #include "catalog/DecoderProbe.hpp"
@@ -52,6 +54,9 @@ LinuxModule::~LinuxModule() {
     languageWatcher_.reset();
     appScope().cancel();
     mainScope().cancel();
+    // Background jobs may still use the services: they stop at their next check of the cancellation.
+    while (appScope().activeJobCount() > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (options_.main->isCurrent())
         options_.main->runPending();
 }

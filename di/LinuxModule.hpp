@@ -65,7 +65,8 @@ class LinuxModule {
   public:
     explicit LinuxModule(LinuxModuleOptions options);
     // The app never ends the module (its services live as long as the process); tests do: both scopes are
-    // cancelled first and, on the main thread, what that leaves to unwind runs before the services go.
+    // cancelled first, the app scope's jobs are waited for, and, on the main thread, what the cancellation leaves
+    // to unwind runs before the services go.
     ~LinuxModule();
     LinuxModule(const LinuxModule&) = delete;
     LinuxModule& operator=(const LinuxModule&) = delete;
