@@ -6,8 +6,7 @@
 #include <unordered_set>
 
 #include "core/catalog/ArtworkRegions.hpp"
-#include "platform/text/LowerCase.hpp"
-#include "platform/text/Trim.hpp"
+#include "platform/text/LanguageTag.hpp"
 #include "platform/text/Utf16.hpp"
 
 namespace orv::core::catalog {
@@ -34,23 +33,6 @@ bool anyIn(const std::vector<std::string>& parts, std::size_t from, const std::a
             return true;
     }
     return false;
-}
-
-// Trimmed, lower case, "_" as "-", split at "-" without empty parts.
-std::vector<std::string> tagParts(std::string_view tag) {
-    std::string lower = platform::text::lowercase(platform::text::trim(tag));
-    std::replace(lower.begin(), lower.end(), '_', '-');
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= lower.size()) {
-        std::size_t end = lower.find('-', start);
-        if (end == std::string::npos)
-            end = lower.size();
-        if (end > start)
-            parts.push_back(lower.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
 }
 
 void addOnce(std::vector<std::string>& list, std::string_view value) {
@@ -117,7 +99,7 @@ const typename Table::mapped_type& rowsOf(const Table& table, std::string_view i
 }  // namespace
 
 std::string CatalogNames::tagOf(std::string_view tag) {
-    const std::vector<std::string> parts = tagParts(tag);
+    const std::vector<std::string> parts = platform::text::languageTagPieces(tag);
     if (parts.empty())
         return std::string();
     if (parts.front() == CHINESE) {
@@ -137,7 +119,7 @@ CatalogNames::CatalogNames(std::string language) : language_(std::move(language)
     const std::string tag = tagOf(language_);
     if (!tag.empty())
         preferredTags_.push_back(tag);
-    const std::vector<std::string> parts = tagParts(tag);
+    const std::vector<std::string> parts = platform::text::languageTagPieces(tag);
     const std::string base = parts.empty() ? std::string() : parts.front();
     if (base == CHINESE) {
         addOnce(preferredTags_, CHINESE);
@@ -225,7 +207,7 @@ std::optional<std::string> CatalogNames::artwork(const std::optional<std::string
     if (pictures.empty())
         return std::nullopt;
     // The same normalization as tagOf without the Chinese rule.
-    for (const Step& step : artworkSteps(tagParts(language_))) {
+    for (const Step& step : artworkSteps(platform::text::languageTagPieces(language_))) {
         for (const auto& [code, location] : pictures) {
             if (ArtworkRegions::matches(step, code))
                 return location;

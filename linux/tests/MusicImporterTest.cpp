@@ -16,7 +16,6 @@
 #include "catalog/DecoderProbe.hpp"
 #include "catalog/LibrarySoundtrackStore.hpp"
 #include "catalog/tests/LibraryFakes.hpp"
-#include "core/archive/tests/ZipFixture.hpp"
 #include "core/catalog/Sha256.hpp"
 #include "linux/LinuxMusicFolder.hpp"
 #include "platform/concurrent/MainDispatcher.hpp"
@@ -32,6 +31,7 @@
 #include "shared/music/NsfMaker.hpp"
 #include "shared/music/SpcMaker.hpp"
 #include "testing/TempDir.hpp"
+#include "testing/ZipFixture.hpp"
 
 namespace orv::linux {
 namespace {
@@ -40,9 +40,9 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using catalog::IncomingFile;
 using catalog::MusicImporter;
-using core::archive::testing::FixtureEntry;
-using core::archive::testing::FixtureZip;
 using core::userdata::ImportOutcome;
+using orv::testing::FixtureEntry;
+using orv::testing::FixtureZip;
 namespace music = orv::shared::music;
 
 Bytes bytesOf(std::string_view text) {

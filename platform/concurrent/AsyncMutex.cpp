@@ -30,6 +30,14 @@ void AsyncMutex::unlock() {
     locked_ = false;
 }
 
+std::optional<AsyncMutex::Guard> AsyncMutex::tryLock() {
+    std::lock_guard lock(mutex_);
+    if (locked_)
+        return std::nullopt;
+    locked_ = true;
+    return std::optional<Guard>(std::in_place, this);
+}
+
 bool AsyncMutex::isLocked() const {
     std::lock_guard lock(mutex_);
     return locked_;

@@ -3,6 +3,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "platform/concurrent/detail/Suspension.hpp"
 
@@ -70,6 +71,8 @@ class AsyncMutex {
 
     // co_await mutex.lock() gives a Guard.
     LockAwaiter lock() { return LockAwaiter(*this); }
+    // Takes the lock only when it is free at once; never waits.
+    std::optional<Guard> tryLock();
     bool isLocked() const;
 
   private:

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <mutex>
 #include <stop_token>
+#include <utility>
 
 namespace orv::platform::concurrent {
 
@@ -29,6 +30,31 @@ class CancellableSemaphore {
 
       private:
         CancellableSemaphore& owner_;
+    };
+
+    // Holds the permits taken through it until destroyed; movable, so work handed to another thread can carry
+    // them and give them back however it ends.
+    class Held {
+      public:
+        explicit Held(CancellableSemaphore& owner) : owner_(&owner) {}
+        Held(Held&& other) noexcept : owner_(other.owner_), count_(std::exchange(other.count_, 0)) {}
+        Held& operator=(Held&&) = delete;
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+        ~Held() {
+            for (; count_ > 0; --count_)
+                owner_->release();
+        }
+        // Takes one more permit, waiting as acquire does.
+        void take(std::stop_token stop) {
+            owner_->acquire(std::move(stop));
+            ++count_;
+        }
+        size_t count() const { return count_; }
+
+      private:
+        CancellableSemaphore* owner_;
+        size_t count_ = 0;
     };
 
   private:

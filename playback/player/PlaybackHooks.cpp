@@ -85,6 +85,17 @@ bool dropQueueIfItHoldsAddOn(const std::shared_ptr<api::PlaybackController>& con
     return true;
 }
 
+bool dropQueueIfAnyIdStartsWith(const std::shared_ptr<api::PlaybackController>& controller, const std::string& prefix,
+                                concurrent::Dispatcher& main) {
+    const auto queue = controller->state().value().queue;
+    const bool holds = std::any_of(queue.begin(), queue.end(),
+                                   [&prefix](const api::PlaybackItem& item) { return item.id.starts_with(prefix); });
+    if (!holds)
+        return false;
+    onMain(main, [controller] { controller->setQueue({}, 0, false); });
+    return true;
+}
+
 void recordStartedTracks(concurrent::Scope& appScope, std::shared_ptr<api::PlaybackController> controller,
                          std::shared_ptr<core::userdata::PlayHistory> history, concurrent::DispatcherPtr io) {
     appScope.launch(runRecorder(std::move(controller), std::move(history), io ? io : concurrent::Dispatchers::io()));

@@ -18,6 +18,13 @@ namespace orv::playback::player {
 bool dropQueueIfItHoldsAddOn(const std::shared_ptr<api::PlaybackController>& controller, const std::string& packId,
                              PlayableTrackCatalog& catalog, platform::concurrent::Dispatcher& main);
 
+// When an item of the controller's queue has an id beginning with `prefix` (exact and case-sensitive, as the
+// importer's file ids are), empties the queue once (no items, index 0, not playing) and returns true; an empty
+// queue or one without such an id is left alone. Called from any thread: the queue is emptied on `main`, and a
+// caller off the main thread returns after that.
+bool dropQueueIfAnyIdStartsWith(const std::shared_ptr<api::PlaybackController>& controller, const std::string& prefix,
+                                platform::concurrent::Dispatcher& main);
+
 // Starts, as a task of `appScope` that runs until the scope ends, the recorder that stores every track that starts
 // playing in the play history: a track counts when it becomes the current item while the user wants sound, or
 // when play is pressed on a current item other than the last one recorded. The history is written on `io`

@@ -5,14 +5,15 @@
 
 namespace orv::ui::host {
 
-WindowEnvironment::WindowEnvironment(bool shown, bool focused, input::HapticFeedback& haptics)
-    : lifecycle_(shown, focused), haptics_(haptics) {}
+WindowEnvironment::WindowEnvironment(bool shown, bool focused, input::HapticFeedback& haptics,
+                                     platform::concurrent::DispatcherPtr main)
+    : lifecycle_(shown, focused), haptics_(haptics), viewModels_(std::move(main)) {}
 
 void WindowEnvironment::provideLocals(const std::function<void()>& content) {
     runtime::CompositionLocalProvider(
         {lifecycle::LocalLifecycleOwner.provides(&lifecycle_.lifecycle()),
          foundation::LocalSystemDarkTheme.provides(dark_), input::LocalBackDispatcher.provides(&back_),
-         input::LocalHapticFeedback.provides(&haptics_)},
+         input::LocalHapticFeedback.provides(&haptics_), lifecycle::LocalViewModelStoreOwner.provides(&viewModels_)},
         content);
 }
 

@@ -5,18 +5,21 @@
 #include "ui/input/BackHandler.hpp"
 #include "ui/input/HapticFeedback.hpp"
 #include "ui/lifecycle/Lifecycle.hpp"
+#include "ui/lifecycle/ViewModel.hpp"
 #include "ui/runtime/MutableState.hpp"
 
 namespace orv::ui::host {
 
 // What a host (the SDL window, or the test harness) gives the content it shows: its lifecycle, the desktop's dark
-// appearance (light until the host says otherwise), back presses and haptic feedback. The host owns it for longer
+// appearance (light until the host says otherwise), back presses, haptic feedback and the window's view-model store
+// (for models looked up outside a navigation entry). The host owns it for longer
 // than the composition and provides it through provideLocals(), so every host wires its content the same way.
 // Thread affinity: the main thread.
 class WindowEnvironment {
   public:
-    // `haptics` outlives the environment.
-    WindowEnvironment(bool shown, bool focused, input::HapticFeedback& haptics);
+    // `haptics` outlives the environment; `main` is the dispatcher of the window's view models.
+    WindowEnvironment(bool shown, bool focused, input::HapticFeedback& haptics,
+                      platform::concurrent::DispatcherPtr main);
     WindowEnvironment(const WindowEnvironment&) = delete;
     WindowEnvironment& operator=(const WindowEnvironment&) = delete;
 
@@ -25,9 +28,11 @@ class WindowEnvironment {
     input::BackDispatcher& backDispatcher() { return back_; }
     void setSystemDarkTheme(bool dark) { dark_.setValue(dark); }
     bool systemDarkTheme() const { return dark_.peek(); }
+    // Cleared by the host once the composition is gone.
+    lifecycle::ViewModelStore& viewModelStore() { return viewModels_; }
 
     // Composes `content` with the lifecycle (LocalLifecycleOwner), the dark appearance (LocalSystemDarkTheme), the
-    // back dispatcher and the haptic feedback provided.
+    // back dispatcher, the haptic feedback and the window's view-model store (LocalViewModelStoreOwner) provided.
     void provideLocals(const std::function<void()>& content);
 
   private:
@@ -35,6 +40,7 @@ class WindowEnvironment {
     runtime::MutableState<bool> dark_{false};
     input::BackDispatcher back_;
     input::HapticFeedback& haptics_;
+    lifecycle::ViewModelStore viewModels_;
 };
 
 }  // namespace orv::ui::host

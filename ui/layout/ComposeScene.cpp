@@ -124,7 +124,9 @@ bool ComposeScene::render(int64_t frameTimeMs) {
     bool drew = false;
     if (composition_->isInvalid(runtime::Phase::DRAW)) {
         bool full = fullRedraw_ || composition_->isDrawingInvalidBeyondTree();
-        composition_->observe(runtime::Phase::DRAW, [this, full] { draw(full); });
+        // Taken before drawing clears them: the states whose readers must be drawn again.
+        runtime::detail::ReadSet written = composition_->drawReadsWritten();
+        composition_->observe(runtime::Phase::DRAW, [&] { draw(full, written); });
         drew = true;
     }
     return drew;
@@ -144,10 +146,12 @@ void ComposeScene::measureAndPlace() {
     }
 }
 
-void ComposeScene::draw(bool full) {
+void ComposeScene::draw(bool full, const runtime::detail::ReadSet& written) {
     ++draws_;
     ++frame_;
     auto damage = findDamage();
+    if (damage && !written.empty())
+        damage = addReadersOf(written, *damage);
     fullRedraw_ = false;
     unit::IntRect whole{0, 0, canvas_->width(), canvas_->height()};
     if (full || !damage) {
@@ -165,6 +169,11 @@ void ComposeScene::draw(bool full) {
     canvas_->clear(options_.background, lastDamage_);
     drawTree();
     canvas_->restore();
+    // Nodes outside the damaged area were not drawn; what they read last time is still what drawing depends on.
+    for (const auto& memory : drawnNodes_) {
+        for (const void* state : memory->drawn.reads)
+            runtime::detail::recordRead(state);
+    }
 }
 
 void ComposeScene::drawTree() {
@@ -317,6 +326,36 @@ std::optional<unit::IntRect> ComposeScene::findDamage() {
     if (walk.unsafe)
         return std::nullopt;
     return walk.area.value_or(unit::IntRect{});
+}
+
+std::optional<unit::IntRect> ComposeScene::addReadersOf(const runtime::detail::ReadSet& written,
+                                                        unit::IntRect damage) const {
+    std::optional<unit::IntRect> area = damage.isEmpty() ? std::nullopt : std::optional(damage);
+    runtime::detail::ReadSet found;
+    for (const auto& memory : drawnNodes_) {
+        bool reads = false;
+        for (const void* state : written) {
+            if (memory->drawn.reads.count(state)) {
+                reads = true;
+                found.insert(state);
+            }
+        }
+        if (!reads)
+            continue;
+        if (unbounded(memory->drawn.elements))
+            return std::nullopt;
+        for (const auto& r : memory->drawn.bounds) {
+            if (r.isEmpty())
+                continue;
+            area = area ? unit::IntRect{std::min(area->left, r.left), std::min(area->top, r.top),
+                                        std::max(area->right, r.right), std::max(area->bottom, r.bottom)}
+                        : r;
+        }
+    }
+    // A state read outside every node's own drawing: nothing tells where it shows.
+    if (found.size() != written.size())
+        return std::nullopt;
+    return area.value_or(unit::IntRect{});
 }
 
 namespace {

@@ -67,7 +67,11 @@ class ComposeScene final : public LayerHost {
   private:
     void rebuild();
     void measureAndPlace();
-    void draw(bool full);
+    // `written`: the states read while drawing that changed; the nodes that read them are drawn again.
+    void draw(bool full, const runtime::detail::ReadSet& written);
+    // `damage` grown by the bounds of the nodes whose drawing read a `written` state, or nullopt when only a
+    // full redraw is safe (a reader may paint beyond its bounds, or no node's drawing read them).
+    std::optional<unit::IntRect> addReadersOf(const runtime::detail::ReadSet& written, unit::IntRect damage) const;
     void drawTree();
     // Records what each node looks like now and returns the area that differs from the last picture, or nullopt
     // when only a full redraw is safe.

@@ -114,6 +114,12 @@ bool Coordinator::clipsContent() const {
 }
 
 void Coordinator::draw(graphics::Canvas& canvas, const unit::Density& density) const {
+    // The node's outermost step records what the node's drawing reads (its inner steps draw within it).
+    std::optional<runtime::detail::NodeReadObservation> reads;
+    if (this == &node_.outer() && node_.memory) {
+        node_.memory->drawn.reads.clear();
+        reads.emplace(&node_.memory->drawn.reads);
+    }
     canvas.save();
     canvas.translate(position_.x, position_.y);
     drawFrom(0, canvas, density);

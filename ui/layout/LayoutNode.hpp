@@ -9,6 +9,7 @@
 #include "ui/graphics/Canvas.hpp"
 #include "ui/layout/Measurable.hpp"
 #include "ui/layout/Modifier.hpp"
+#include "ui/runtime/StateTracking.hpp"
 
 namespace orv::ui::layout {
 
@@ -33,6 +34,8 @@ struct NodeMemory {
         // The area the node and the nodes below it paint (in the root), unless one may paint beyond its bounds.
         unit::IntRect reach{};
         bool unbounded = true;
+        // The states the node's own drawing read (its children's are their own).
+        runtime::detail::ReadSet reads;
     } drawn;
 };
 

@@ -208,7 +208,10 @@ void Composer::endGroup() {
 
 uint64_t Composer::currentCompoundKey() const {
     uint64_t h = 0;
-    for (size_t depth = 1; depth < stack_.size(); ++depth) {
+    size_t from = stack_.size();
+    while (from > 1 && !stack_[from - 1]->keyRoot)
+        --from;
+    for (size_t depth = std::max<size_t>(from, 1); depth < stack_.size(); ++depth) {
         const detail::Group& parent = *stack_[depth - 1];
         const detail::Group& group = *stack_[depth];
         uint64_t occurrence = 0;

@@ -52,6 +52,8 @@ struct Group {
     size_t cursor = 0;
     // The group this one is a child of; nullptr for the root and for a group that left the composition.
     Group* parent = nullptr;
+    // Saved-state keys of the groups below are computed from here down (a saved-state provider's group).
+    bool keyRoot = false;
 };
 
 struct ProvidedLocal {
@@ -139,9 +141,11 @@ class Composer {
     detail::Group& startGroup(const Site& site, AnyKey key = {});
     void endGroup();
     detail::Group& currentGroup() { return *stack_.back(); }
-    // A hash of the path of open groups (site, key and occurrence of each), stable across compositions: the key
-    // of saved state.
+    // A hash of the path of open groups (site, key and occurrence of each) from the innermost key root (else the
+    // root) down, stable across compositions: the key of saved state.
     uint64_t currentCompoundKey() const;
+    // Makes the current group a key root: content under it keeps its saved-state keys wherever the group is placed.
+    void markKeyRoot() { stack_.back()->keyRoot = true; }
 
     // Work run once the composition has been applied, in order: forgotten slots first, then these.
     void afterApply(std::function<void()> action) { afterApply_.push_back(std::move(action)); }

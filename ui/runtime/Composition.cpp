@@ -2,7 +2,8 @@
 //
 // Each phase (composition, layout, drawing) keeps the set of states it read the last time it ran; for composition
 // that is what the content read outside restart scopes, whose reads the composer keeps per scope. A state write
-// (onStateWritten) marks every phase that read the state invalid, and the composer marks the scopes that read it;
+// (onStateWritten) marks every phase that read the state invalid (a state drawing read is kept, so the host can
+// redraw only the nodes that read it), and the composer marks the scopes that read it;
 // either asks for a frame once. recomposeIfNeeded() recomposes from the root when the root's reads changed (or
 // invalidate(COMPOSITION) was called), else composes the marked scopes alone; observe() reruns a later phase's work.
 // The host clears frameRequested_ by running a frame (any of the phase calls). dispose() forgets every group (effects
@@ -68,8 +69,10 @@ bool Composition::recomposeIfNeeded() {
 void Composition::observe(Phase phase, const std::function<void()>& phaseWork) {
     frameRequested_ = false;
     invalid_[index(phase)] = false;
-    if (phase == Phase::DRAW)
+    if (phase == Phase::DRAW) {
         drawReadsChanged_ = false;
+        drawReadsWritten_.clear();
+    }
     auto& reads = reads_[index(phase)];
     reads.clear();
     detail::ReadObservation observation(&reads);
@@ -97,7 +100,7 @@ void Composition::onStateWritten(const void* state) {
         if (reads_[i].count(state)) {
             invalid_[i] = true;
             if (i == index(Phase::DRAW))
-                drawReadsChanged_ = true;
+                drawReadsWritten_.insert(state);
             any = true;
         }
     }

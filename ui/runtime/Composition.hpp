@@ -36,9 +36,12 @@ class Composition final : detail::StateWriteListener {
     void observe(Phase phase, const std::function<void()>& phaseWork);
 
     bool isInvalid(Phase phase) const;
-    // Whether drawing is invalid for a reason the tree does not show: a state read while drawing was written, or
-    // invalidate(DRAW) was called. Cleared when drawing runs.
+    // Whether invalidate(DRAW) was called: drawing is invalid for a reason neither the tree nor a state shows.
+    // Cleared when drawing runs.
     bool isDrawingInvalidBeyondTree() const { return drawReadsChanged_; }
+    // The states read while drawing that were written since drawing last ran (the host finds what read them).
+    // Cleared when drawing runs.
+    const detail::ReadSet& drawReadsWritten() const { return drawReadsWritten_; }
     void invalidate(Phase phase);
     uint64_t recompositionCount() const { return recompositions_; }
     const std::shared_ptr<FrameClock>& frameClock() const { return frameClock_; }
@@ -60,6 +63,7 @@ class Composition final : detail::StateWriteListener {
     bool invalid_[3] = {false, false, false};
     bool frameRequested_ = false;
     bool drawReadsChanged_ = false;
+    detail::ReadSet drawReadsWritten_;
     bool disposed_ = false;
     uint64_t recompositions_ = 0;
 };

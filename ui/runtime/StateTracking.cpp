@@ -7,12 +7,15 @@ namespace orv::ui::runtime::detail {
 
 namespace {
 thread_local ReadSet* currentReads = nullptr;
+thread_local ReadSet* currentNodeReads = nullptr;
 thread_local std::vector<StateWriteListener*> listeners;
 }  // namespace
 
 void recordRead(const void* state) {
     if (currentReads)
         currentReads->insert(state);
+    if (currentNodeReads)
+        currentNodeReads->insert(state);
 }
 
 void notifyWrite(const void* state) {
@@ -36,6 +39,14 @@ ReadObservation::ReadObservation(ReadSet* reads) : previous_(currentReads) {
 }
 ReadObservation::~ReadObservation() {
     currentReads = previous_;
+}
+
+NodeReadObservation::NodeReadObservation(ReadSet* reads) : previous_(currentNodeReads) {
+    currentNodeReads = reads;
+}
+
+NodeReadObservation::~NodeReadObservation() {
+    currentNodeReads = previous_;
 }
 
 }  // namespace orv::ui::runtime::detail

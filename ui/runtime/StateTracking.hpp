@@ -17,7 +17,8 @@ class StateWriteListener {
     ~StateWriteListener() = default;
 };
 
-// Records `state` into the read set of the phase running on this thread, if any.
+// Records `state` into the read set of the phase running on this thread, if any, and into the node's set of a
+// NodeReadObservation around it.
 void recordRead(const void* state);
 // Tells every listener on this thread that `state` changed.
 void notifyWrite(const void* state);
@@ -32,6 +33,20 @@ class ReadObservation {
     ~ReadObservation();
     ReadObservation(const ReadObservation&) = delete;
     ReadObservation& operator=(const ReadObservation&) = delete;
+
+  private:
+    ReadSet* previous_;
+};
+
+// While alive, reads on this thread also go into `reads`: what one node's drawing read, kept apart from its
+// children's (each child's own observation replaces it while the child draws), so that a change of it damages
+// that node alone. Nests.
+class NodeReadObservation {
+  public:
+    explicit NodeReadObservation(ReadSet* reads);
+    ~NodeReadObservation();
+    NodeReadObservation(const NodeReadObservation&) = delete;
+    NodeReadObservation& operator=(const NodeReadObservation&) = delete;
 
   private:
     ReadSet* previous_;

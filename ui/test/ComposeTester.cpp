@@ -22,6 +22,7 @@ ComposeTester::ComposeTester(ComposeTestOptions options)
 ComposeTester::~ComposeTester() {
     environment_.windowLifecycle().close();
     scene_.reset();
+    environment_.viewModelStore().clear();
     main_->runUntilIdle();
 }
 
@@ -372,6 +373,20 @@ std::string asciiPicture(const graphics::ImageBitmap& image,
             out += ch;
         }
         out += '\n';
+    }
+    return out;
+}
+
+std::string scaledPicture(const std::string& picture, int factor) {
+    std::string out, row;
+    for (char ch : picture) {
+        if (ch == '\n') {
+            for (int i = 0; i < factor; ++i)
+                out += row + '\n';
+            row.clear();
+        } else {
+            row.append(static_cast<size_t>(factor), ch);
+        }
     }
     return out;
 }

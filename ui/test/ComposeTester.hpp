@@ -110,6 +110,7 @@ class ComposeTester {
     // A back press (Escape); returns whether a handler took it.
     bool pressBack();
     input::BackDispatcher& backDispatcher() { return environment_.backDispatcher(); }
+    lifecycle::ViewModelStore& viewModelStore() { return environment_.viewModelStore(); }
 
     // Keys and text for the focused element, each followed by waitForIdle. sendKey returns whether it was taken
     // (by a handler, or by the back dispatcher for Escape and Back); pressKey sends a key's press and release
@@ -148,7 +149,7 @@ class ComposeTester {
     std::unique_ptr<input::PointerInputDispatcher> pointerInput_ =
         std::make_unique<input::PointerInputDispatcher>(*scene_);
     RecordingHapticFeedback haptics_;
-    host::WindowEnvironment environment_{true, true, haptics_};
+    host::WindowEnvironment environment_{true, true, haptics_, main_};
     FakeClipboard clipboard_;
     FakeTextInputService textInput_;
     input::FocusManager focus_{&textInput_};
@@ -161,5 +162,12 @@ class ComposeTester {
 // for anything else. For pixel tests whose expected picture is drawn as text.
 std::string asciiPicture(const graphics::ImageBitmap& image,
                          const std::vector<std::pair<graphics::Color, char>>& legend, unit::IntRect area = {});
+// An ascii picture scaled up: every character becomes a `factor` x `factor` block (a picture drawn at density 1
+// as it must look at density `factor`).
+std::string scaledPicture(const std::string& picture, int factor);
+
+// An ASCII picture drawn in cells, enlarged so that each character stands for a `factor` x `factor` block: the
+// picture at density 1 as it is drawn at density `factor`, or a grid of units as pixels.
+std::string scaledPicture(const std::string& picture, int factor);
 
 }  // namespace orv::ui::test

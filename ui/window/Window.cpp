@@ -94,6 +94,7 @@ Window::~Window() {
     keys_.reset();
     pointers_.reset();
     scene_.reset();
+    environment_.viewModelStore().clear();
     focus_.reset();
     // Let the cancelled gestures and effects unwind while their dispatcher still runs here.
     main_->runPending();

@@ -111,7 +111,7 @@ class Window {
     std::unique_ptr<input::PointerInputDispatcher> pointers_;
     input::NoHapticFeedback haptics_;
     // Shown without focus until SDL says what the window has.
-    host::WindowEnvironment environment_{true, false, haptics_};
+    host::WindowEnvironment environment_{true, false, haptics_, main_};
     SdlClipboard clipboard_;
     std::unique_ptr<SdlTextInputService> textInput_;
     std::unique_ptr<input::FocusManager> focus_;

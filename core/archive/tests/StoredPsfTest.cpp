@@ -4,40 +4,15 @@
 
 #include <random>
 
-#include "core/archive/tests/ZipFixture.hpp"
 #include "platform/bytes/LittleEndian.hpp"
+#include "testing/ZipFixture.hpp"
 
 namespace orv::core::archive {
 namespace {
 
-using testing::bytesOf;
-
-// A PSF file with the given reserved area, zlib program bytes and tail.
-std::vector<uint8_t> psf(const std::vector<uint8_t>& reserved, const std::vector<uint8_t>& program,
-                         const std::vector<uint8_t>& tail = {}, uint8_t version = 0x22) {
-    std::vector<uint8_t> out = bytesOf("PSF");
-    out.push_back(version);
-    testing::put32(out, static_cast<uint32_t>(reserved.size()));
-    testing::put32(out, static_cast<uint32_t>(program.size()));
-    testing::put32(out, testing::zlibCrc(program));
-    out.insert(out.end(), reserved.begin(), reserved.end());
-    out.insert(out.end(), program.begin(), program.end());
-    out.insert(out.end(), tail.begin(), tail.end());
-    return out;
-}
-
-// A zlib stream of one final stored block.
-std::vector<uint8_t> storedZlib(const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> out{0x78, 0x01, 0x01};
-    testing::put16(out, static_cast<uint32_t>(data.size()));
-    testing::put16(out, ~static_cast<uint32_t>(data.size()) & 0xFFFF);
-    out.insert(out.end(), data.begin(), data.end());
-    const auto adler = static_cast<uint32_t>(adler32(1, data.data(), static_cast<uInt>(data.size())));
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out.push_back(static_cast<uint8_t>(adler >> shift));
-    }
-    return out;
-}
+using orv::testing::bytesOf;
+using orv::testing::psf;
+using orv::testing::storedZlib;
 
 // A gzip member written by zlib with the given optional header fields.
 std::vector<uint8_t> gzipWithHeader(std::span<const uint8_t> data, bool extra, bool name, bool comment, bool hcrc) {

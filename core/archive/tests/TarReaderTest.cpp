@@ -6,19 +6,19 @@
 #include <stdexcept>
 
 #include "core/archive/PackFormatException.hpp"
-#include "core/archive/tests/TarFixture.hpp"
+#include "testing/TarFixture.hpp"
 
 namespace orv::core::archive {
 namespace {
 
-using testing::addEnd;
-using testing::addEntry;
-using testing::addFile;
-using testing::addLongName;
-using testing::addPax;
-using testing::bytesOf;
-using testing::paxRecord;
-using testing::TarHeader;
+using orv::testing::addEnd;
+using orv::testing::addEntry;
+using orv::testing::addFile;
+using orv::testing::addLongName;
+using orv::testing::addPax;
+using orv::testing::bytesOf;
+using orv::testing::paxRecord;
+using orv::testing::TarHeader;
 
 // Hands out `bytes` in pieces of `pieceSize` bytes, an empty piece between every two, then nullopt. Fails the test
 // when asked again after the end.

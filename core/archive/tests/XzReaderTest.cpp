@@ -7,14 +7,15 @@
 #include <stdexcept>
 
 #include "core/archive/PackFormatException.hpp"
-#include "core/archive/tests/XzFixture.hpp"
 #include "core/archive/tests/XzSampleText.hpp"
 #include "core/archive/tests/XzSamples.hpp"
+#include "testing/XzFixture.hpp"
 
 namespace orv::core::archive {
 namespace {
 
 using namespace testing;
+using namespace orv::testing;
 
 constexpr int32_t LIMIT = 64 * 1024 * 1024;
 

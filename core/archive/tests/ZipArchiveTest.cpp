@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "core/archive/tests/ZipFixture.hpp"
+#include "testing/ZipFixture.hpp"
 
 namespace orv::core::archive {
 namespace {
 
-using testing::bytesOf;
-using testing::FixtureEntry;
-using testing::FixtureZip;
+using orv::testing::bytesOf;
+using orv::testing::FixtureEntry;
+using orv::testing::FixtureZip;
 
 std::optional<ZipArchive> openBytes(std::vector<uint8_t> bytes) {
     return ZipArchive::open(std::make_shared<ByteArrayZipSource>(std::move(bytes)));

@@ -4,13 +4,13 @@
 
 #include <random>
 
-#include "core/archive/tests/ZipFixture.hpp"
+#include "testing/ZipFixture.hpp"
 
 namespace orv::core::archive {
 namespace {
 
-using testing::inflateWrapped;
-using testing::rawDeflate;
+using orv::testing::inflateWrapped;
+using orv::testing::rawDeflate;
 
 std::vector<uint8_t> sampleData(size_t size, uint32_t seed = 7) {
     // Compressible but not trivial: words from a small alphabet.

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -47,6 +49,54 @@ TEST(TaskGroupTest, aStoppedParentEndsTheGroupWithCancelledError) {
     group.spawn(waitUntilStopped);
     parent.request_stop();
     EXPECT_THROW(group.join(), CancelledError);
+}
+
+TEST(TaskGroupTest, onADispatcherManySpawnsShareItsThreadsAndTheFirstFailureStillWins) {
+    auto pool = std::make_shared<ThreadPool>("a test pool", "orv-test", 2);
+    std::atomic<int> ran{0};
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    TaskGroup group(pool, {});
+    for (int i = 0; i < 200; ++i) {
+        group.spawn([&](std::stop_token) {
+            ran.fetch_add(1);
+            std::lock_guard lock(mutex);
+            threads.insert(std::this_thread::get_id());
+        });
+    }
+    group.join();
+    EXPECT_EQ(ran.load(), 200);
+    EXPECT_LE(threads.size(), 2u);
+
+    std::atomic<int> stopped{0};
+    TaskGroup failing(pool, {});
+    failing.spawn([&](std::stop_token stop) {
+        waitUntilStopped(stop);
+        stopped.fetch_add(1);
+    });
+    failing.spawn([](std::stop_token) { throw std::runtime_error("write failed"); });
+    EXPECT_THROW(failing.join(), std::runtime_error);
+    EXPECT_EQ(stopped.load(), 1) << "the sibling had ended before join returned";
+
+    std::stop_source parent;
+    TaskGroup stoppedGroup(pool, parent.get_token());
+    stoppedGroup.spawn(waitUntilStopped);
+    parent.request_stop();
+    EXPECT_THROW(stoppedGroup.join(), CancelledError);
+}
+
+TEST(CancellableSemaphoreTest, heldPermitsGoBackWhenTheHolderEndsWhereverItWasMoved) {
+    CancellableSemaphore semaphore(6);
+    {
+        CancellableSemaphore::Held held(semaphore);
+        for (int i = 0; i < 4; ++i)
+            held.take({});
+        EXPECT_EQ(semaphore.available(), 2u);
+        std::thread worker([moved = std::move(held)] { EXPECT_EQ(moved.count(), 4u); });
+        worker.join();
+        EXPECT_EQ(held.count(), 0u);
+    }
+    EXPECT_EQ(semaphore.available(), 6u);
 }
 
 TEST(CancellableSemaphoreTest, aStopWakesAWaiterWithCancelledError) {

@@ -168,6 +168,24 @@ TEST_F(CoroutineTest, asyncMutexServesWaitersInArrivalOrderAndSkipsCancelledOnes
     EXPECT_FALSE(mutex.isLocked());
 }
 
+TEST_F(CoroutineTest, tryLockTakesOnlyAFreeMutexAndNeverJumpsTheLine) {
+    AsyncMutex mutex;
+    auto log = std::make_shared<std::vector<std::string>>();
+    {
+        auto held = mutex.tryLock();
+        ASSERT_TRUE(held.has_value());
+        EXPECT_FALSE(mutex.tryLock().has_value());
+        scope->launch(lockInTurn(mutex, log, "waiter", 100));
+        main->runUntilIdle();
+        EXPECT_TRUE(log->empty());
+    }
+    main->runUntilIdle();
+    EXPECT_EQ(*log, std::vector<std::string>{"waiter"});
+    EXPECT_FALSE(mutex.tryLock().has_value()) << "the waiter holds it now";
+    main->advanceTimeBy(100);
+    EXPECT_TRUE(mutex.tryLock().has_value());
+}
+
 Task<void> cancelAndWait(JobPtr other, Log log) {
     co_await cancelAndJoin(other);
     log->push_back("joined");

@@ -164,6 +164,30 @@ TEST_F(PlaybackHooksTest, FromAnotherThreadTheQueueIsEmptiedOnMainAndACatalogFai
     EXPECT_EQ(controller->flow.value().queue.size(), 1u);
 }
 
+TEST_F(PlaybackHooksTest, AQueueHoldingAnIdWithThePrefixIsEmptiedOnce) {
+    const struct {
+        const char* name;
+        std::vector<PlaybackItem> queue;
+        bool dropped;
+    } cases[] = {
+        {"empty queue", {}, false},
+        {"no match", items({"asset:nsf/a.nsf#0", "imported:b.nsf#0"}), false},
+        {"two matches", items({"imported:x.nsf#0", "asset:a#0", "imported:x.nsf#1"}), true},
+        {"another letter case", items({"Imported:x.nsf#0"}), false},
+        {"the prefix inside an id", items({"asset:imported:x.nsf#0"}), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller->setQueue(c.queue, 0, true);
+        controller->setQueueCalls = 0;
+        EXPECT_EQ(dropQueueIfAnyIdStartsWith(controller, "imported:x.nsf", *main), c.dropped);
+        EXPECT_EQ(controller->setQueueCalls, c.dropped ? 1 : 0);
+        EXPECT_EQ(controller->flow.value().queue.empty(), c.dropped || c.queue.empty());
+        if (c.dropped)
+            EXPECT_FALSE(controller->flow.value().playWhenReady);
+    }
+}
+
 TEST_F(PlaybackHooksTest, EachStartedTrackIsRecordedOnce) {
     auto history = std::make_shared<RecordingHistory>();
     // A kept queue restored without playing records nothing.

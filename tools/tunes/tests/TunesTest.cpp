@@ -115,7 +115,7 @@ TEST(TuneProgramTest, RegeneratesTheCommittedFilesByteForByte) {
 
     std::set<std::string> committed;  // the music files of the committed folder: no stale tune left behind
     for (const auto& entry : std::filesystem::directory_iterator(ORV_COMMITTED_TUNES))
-        if (entry.path().extension() != ".md")
+        if (entry.path().extension() != ".md" && entry.path().filename() != "CMakeLists.txt")
             committed.insert(entry.path().filename().string());
     EXPECT_EQ(committed, expected);
 }

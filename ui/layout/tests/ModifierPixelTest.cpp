@@ -14,24 +14,10 @@ using namespace unit::literals;
 using graphics::Color;
 using test::asciiPicture;
 using test::ComposeTester;
+using test::scaledPicture;
 
 const std::vector<std::pair<Color, char>> LEGEND = {
     {Color::RED, 'r'}, {Color::BLUE, 'b'}, {Color::GREEN, 'g'}, {Color::WHITE, 'w'}, {Color::BLACK, 'k'}};
-
-// The picture at density 1 scaled up: every character becomes a density x density block.
-std::string scaled(const std::string& picture, int density) {
-    std::string out, row;
-    for (char ch : picture) {
-        if (ch == '\n') {
-            for (int i = 0; i < density; ++i)
-                out += row + '\n';
-            row.clear();
-        } else {
-            row.append(static_cast<size_t>(density), ch);
-        }
-    }
-    return out;
-}
 
 std::string render(int sizeDp, int density, const std::function<void()>& content) {
     ComposeTester tester({.width = sizeDp * density, .height = sizeDp * density, .density = {density, 1.f}});
@@ -54,7 +40,7 @@ TEST(ModifierPixelTest, backgroundAndTwoDpBorderLandOnExactPixelsAtEachDensity) 
         EXPECT_EQ(
             render(8, density,
                    [] { Box(Modifier().padding(1_dp).size(6_dp).border(2_dp, Color::BLUE).background(Color::RED)); }),
-            scaled(expected, density))
+            scaledPicture(expected, density))
             << "density " << density;
     }
 }
@@ -67,11 +53,12 @@ TEST(ModifierPixelTest, modifierOrderDecidesWhatABackgroundCovers) {
         "grrg\n"
         "grrg\n"
         "gggg\n");
-    EXPECT_EQ(render(4, 2, [] { Box(Modifier().padding(1_dp).background(Color::RED).size(1_dp)); }), scaled("....\n"
-                                                                                                            ".r..\n"
-                                                                                                            "....\n"
-                                                                                                            "....\n",
-                                                                                                            2));
+    EXPECT_EQ(render(4, 2, [] { Box(Modifier().padding(1_dp).background(Color::RED).size(1_dp)); }),
+              scaledPicture("....\n"
+                            ".r..\n"
+                            "....\n"
+                            "....\n",
+                            2));
 }
 
 TEST(ModifierPixelTest, clipCutsNegativelyOffsetChildrenAndZIndexReordersDrawing) {
@@ -109,13 +96,13 @@ TEST(ModifierPixelTest, rowAndColumnWithSpacingAndWeights) {
                              Box(Modifier().weight(1.f).fillMaxWidth().background(Color::GREEN));
                          });
                      }),
-              scaled("r.bbbb\n"
-                     "r.bbbb\n"
-                     "......\n"
-                     "gggggg\n"
-                     "gggggg\n"
-                     "gggggg\n",
-                     2));
+              scaledPicture("r.bbbb\n"
+                            "r.bbbb\n"
+                            "......\n"
+                            "gggggg\n"
+                            "gggggg\n"
+                            "gggggg\n",
+                            2));
 }
 
 TEST(ModifierPixelTest, alphaAndDrawWithContent) {

@@ -150,6 +150,50 @@ TEST(SceneTest, aChangeRedrawsOnlyTheDamagedAreaAndARemovedNodeIsErased) {
     EXPECT_EQ(tester.captureToImage().pixel(4, 1), Color::BLACK);
 }
 
+// Paints its colour over its own area only, read while drawing.
+class FillFromState final : public DrawModifierElement {
+  public:
+    explicit FillFromState(runtime::MutableState<Color> color) : color_(std::move(color)) {}
+    void draw(ContentDrawScope& scope) const override {
+        scope.drawRect(color_.value());
+        scope.drawContent();
+    }
+    bool paintsWithinBounds() const override { return true; }
+
+  private:
+    runtime::MutableState<Color> color_;
+};
+
+TEST(SceneTest, aStateReadWhileDrawingRedrawsOnlyTheNodesThatReadIt) {
+    ComposeTester tester({.width = 8, .height = 4, .background = Color::WHITE});
+    runtime::MutableState<Color> left(Color::RED), right(Color::GREEN), wide(Color::BLUE);
+    tester.setContent([&] {
+        Row(Modifier(), {}, [&] {
+            Box(Modifier().size(2_dp).then(std::make_shared<const FillFromState>(left)));
+            Spacer(Modifier().width(1_dp));
+            Box(Modifier().size(2_dp).then(std::make_shared<const FillFromState>(right)));
+        });
+        Box(Modifier().offset(0_dp, 3_dp).size(8_dp, 1_dp).drawBehind([&](DrawScope& s) { s.drawRect(wide.value()); }));
+    });
+    const uint64_t recompositions = tester.recompositionCount();
+    left.setValue(Color::BLACK);
+    tester.waitForIdle();
+    EXPECT_EQ(tester.scene().lastDamage(), (unit::IntRect{0, 0, 2, 2}));
+    EXPECT_EQ(tester.captureToImage().pixel(1, 1), Color::BLACK);
+    // The right box was not drawn again just now; what it read is still watched.
+    right.setValue(Color::BLUE);
+    tester.waitForIdle();
+    EXPECT_EQ(tester.scene().lastDamage(), (unit::IntRect{3, 0, 5, 2}));
+    EXPECT_EQ(tester.captureToImage().pixel(4, 1), Color::BLUE);
+    EXPECT_EQ(tester.captureToImage().pixel(1, 1), Color::BLACK);
+    // A reader that may paint beyond its bounds redraws everything.
+    wide.setValue(Color::RED);
+    tester.waitForIdle();
+    EXPECT_EQ(tester.scene().lastDamage(), (unit::IntRect{0, 0, 8, 4}));
+    EXPECT_EQ(tester.captureToImage().pixel(7, 3), Color::RED);
+    EXPECT_EQ(tester.recompositionCount(), recompositions);
+}
+
 // Flow collection follows the window: nothing is collected while it is hidden, and showing it again brings the
 // flow's current value (the writes made while hidden are not replayed one by one).
 TEST(SceneTest, collectAsStateCollectsOnlyWhileTheWindowIsShown) {

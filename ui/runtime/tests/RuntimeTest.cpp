@@ -14,6 +14,7 @@
 #include "ui/runtime/SaveableStateRegistry.hpp"
 #include "ui/runtime/SnapshotFlow.hpp"
 #include "ui/runtime/StateList.hpp"
+#include "ui/runtime/tests/CompositionTesting.hpp"
 
 namespace orv::ui::runtime {
 namespace {
@@ -27,14 +28,7 @@ class RuntimeTest : public pc::testing::MainThreadTest {
     Log log = std::make_shared<std::vector<std::string>>();
 
     // One frame's worth of work: pending tasks, then recomposition until stable.
-    void settle() {
-        for (int i = 0; i < 10; ++i) {
-            main->runUntilIdle();
-            if (!composition->recomposeIfNeeded())
-                break;
-        }
-        main->runUntilIdle();
-    }
+    void settle() { testing::settle(*main, *composition); }
     void TearDown() override {
         composition.reset();
         MainThreadTest::TearDown();

@@ -1,6 +1,6 @@
 #pragma once
 
-// Tar archives made in code for the tests of the tar reader and the tar.xz path.
+// Tar archives made in code for the tests of the tar reader and of tar.xz packs.
 
 #include <algorithm>
 #include <cstdint>
@@ -10,11 +10,9 @@
 #include <string_view>
 #include <vector>
 
-namespace orv::core::archive::testing {
+#include "testing/BytesOf.hpp"
 
-inline std::vector<uint8_t> bytesOf(std::string_view text) {
-    return {text.begin(), text.end()};
-}
+namespace orv::testing {
 
 // One 512-byte header. `sizeField` replaces the octal size when not empty; `ustar` writes the magic and the prefix.
 struct TarHeader {
@@ -98,4 +96,4 @@ inline void addEnd(std::vector<uint8_t>& tar) {
     tar.insert(tar.end(), 1024, 0);
 }
 
-}  // namespace orv::core::archive::testing
+}  // namespace orv::testing

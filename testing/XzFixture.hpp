@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-namespace orv::core::archive::testing {
+namespace orv::testing {
 
 // CRC-32 (reflected, polynomial 0xEDB88320), bit by bit.
 inline uint32_t crc32Of(const std::vector<uint8_t>& bytes) {
@@ -349,4 +349,4 @@ class LzmaEncoder {
     std::array<uint16_t, 514> matchLength_{};
 };
 
-}  // namespace orv::core::archive::testing
+}  // namespace orv::testing

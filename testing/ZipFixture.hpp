@@ -1,6 +1,6 @@
 #pragma once
 
-// Zip archives and deflate data made in code for the tests of the zip reader and the zlib glue.
+// Zip archives and deflate data made in code for the tests (the zip reader, the zlib glue, packs and imports).
 
 #include <zlib.h>
 
@@ -10,11 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace orv::core::archive::testing {
+#include "testing/BytesOf.hpp"
 
-inline std::vector<uint8_t> bytesOf(std::string_view text) {
-    return {text.begin(), text.end()};
-}
+namespace orv::testing {
 
 // Raw deflate data (no wrapper) of `data`, made with zlib itself.
 inline std::vector<uint8_t> rawDeflate(const std::vector<uint8_t>& data, int level = Z_DEFAULT_COMPRESSION) {
@@ -70,6 +68,33 @@ inline void put16(std::vector<uint8_t>& out, uint32_t value) {
 inline void put32(std::vector<uint8_t>& out, uint32_t value) {
     put16(out, value & 0xFFFF);
     put16(out, value >> 16);
+}
+
+// A PSF file with the given reserved area, zlib program bytes and tail.
+inline std::vector<uint8_t> psf(const std::vector<uint8_t>& reserved, const std::vector<uint8_t>& program,
+                                const std::vector<uint8_t>& tail = {}, uint8_t version = 0x22) {
+    std::vector<uint8_t> out = bytesOf("PSF");
+    out.push_back(version);
+    put32(out, static_cast<uint32_t>(reserved.size()));
+    put32(out, static_cast<uint32_t>(program.size()));
+    put32(out, zlibCrc(program));
+    out.insert(out.end(), reserved.begin(), reserved.end());
+    out.insert(out.end(), program.begin(), program.end());
+    out.insert(out.end(), tail.begin(), tail.end());
+    return out;
+}
+
+// A zlib stream of one final stored block.
+inline std::vector<uint8_t> storedZlib(const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> out{0x78, 0x01, 0x01};
+    put16(out, static_cast<uint32_t>(data.size()));
+    put16(out, ~static_cast<uint32_t>(data.size()) & 0xFFFF);
+    out.insert(out.end(), data.begin(), data.end());
+    const auto adler = static_cast<uint32_t>(adler32(1, data.data(), static_cast<uInt>(data.size())));
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.push_back(static_cast<uint8_t>(adler >> shift));
+    }
+    return out;
 }
 
 // One entry of a FixtureZip; the overrides go into the central directory only (the local header keeps the true
@@ -159,4 +184,4 @@ struct FixtureZip {
     }
 };
 
-}  // namespace orv::core::archive::testing
+}  // namespace orv::testing

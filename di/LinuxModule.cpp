@@ -1,0 +1,340 @@
+// The service container: one accessor per service, each a Single built from the entries it asks for.
+#include "di/LinuxModule.hpp"
+
+#include <exception>
+#include <utility>
+
+#include "catalog/DecoderProbe.hpp"
+#include "core/catalogdata/RoomCatalogRepository.hpp"
+#include "di/CatalogPlayableTracks.hpp"
+#include "di/CrashReports.hpp"
+#include "linux/LinuxLanguage.hpp"
+#include "linux/LinuxLog.hpp"
+#include "linux/NowMs.hpp"
+#include "platform/concurrent/ThreadPool.hpp"
+#include "platform/files/PosixFileSystem.hpp"
+#include "platform/http/CurlHttpClient.hpp"
+#include "playback/api/DecoderFactories.hpp"
+#include "playback/api/SourceBundle.hpp"
+#include "playback/linux/GmeDecoderFactory.hpp"
+#include "playback/linux/GsfDecoderFactory.hpp"
+#include "playback/linux/KssDecoderFactory.hpp"
+#include "playback/player/CatalogPlaybackItemResolver.hpp"
+#include "playback/player/EnginePlaybackController.hpp"
+#include "playback/player/PlaybackHooks.hpp"
+#include "playback/player/PreferencesPlaybackModeStore.hpp"
+
+namespace orv::di {
+
+namespace concurrent = platform::concurrent;
+using concurrent::Dispatchers;
+
+namespace {
+
+// The add-on downloads wait at most this long for a connection or for the next bytes; a long download that
+// keeps receiving goes on.
+constexpr std::int64_t ADD_ON_TIMEOUT_MS = 30'000;
+
+}  // namespace
+
+LinuxModule::LinuxModule(LinuxModuleOptions options)
+    : options_(std::move(options)),
+      files_(std::make_shared<platform::files::PosixFileSystem>()),
+      folders_(std::make_shared<linux::AppFolders>(files_, options_.environment)),
+      commandsWaiting_(std::make_shared<std::atomic<int>>(0)) {
+    if (!options_.main)
+        throw std::invalid_argument("The service container needs the main dispatcher");
+    if (!options_.log)
+        options_.log = std::make_shared<linux::LinuxLog>();
+}
+
+LinuxModule::~LinuxModule() {
+    languageWatcher_.reset();
+    appScope().cancel();
+    mainScope().cancel();
+    if (options_.main->isCurrent())
+        options_.main->runPending();
+}
+
+std::filesystem::path LinuxModule::childOfRoot(std::string_view name) {
+    return folders_->root() / std::filesystem::path(name);
+}
+
+concurrent::Scope& LinuxModule::appScope() {
+    return *appScope_.get([] { return std::make_shared<concurrent::Scope>("app", Dispatchers::background()); });
+}
+
+concurrent::Scope& LinuxModule::mainScope() {
+    return *mainScope_.get([this] { return std::make_shared<concurrent::Scope>("main", options_.main); });
+}
+
+std::shared_ptr<core::preferences::PreferencesRepository> LinuxModule::preferencesRepository() {
+    return preferencesRepository_.get([this] {
+        // The store makes the file at its first write; it is not marked.
+        return core::preferences::createPreferencesRepository(
+            childOfRoot(linux::AppFolders::PREFERENCES).string(),
+            [log = options_.log](const std::string& warning) { log->warn(warning); });
+    });
+}
+
+std::shared_ptr<preferences::CurrentPreferences> LinuxModule::currentPreferences() {
+    return currentPreferences_.get(
+        [this] { return std::make_shared<preferences::CurrentPreferences>(preferencesRepository()); });
+}
+
+std::shared_ptr<core::database::CatalogDatabase> LinuxModule::catalogDatabase() {
+    return catalogDatabase_.get([this] {
+        const auto path = childOfRoot(linux::AppFolders::CATALOG_DATABASE);
+        auto database = core::database::createCatalogDatabase(path, Dispatchers::io());
+        // The catalog is rebuilt from the music at any time: backups skip it. A mark needs a file, so on the first
+        // launch an empty one (an empty database to SQLite) is made for it.
+        if (!files_->metadata(path))
+            files_->append(path, {});
+        linux::AppFolders::excludeFromBackup(path);
+        return database;
+    });
+}
+
+std::shared_ptr<core::catalogdata::CatalogRepository> LinuxModule::catalogRepository() {
+    return catalogRepository_.get([this] {
+        return core::catalogdata::createCatalogRepository(catalogDatabase(), linux::LinuxLanguage::shared().language(),
+                                                          Dispatchers::background());
+    });
+}
+
+std::shared_ptr<linux::LinuxBundledMusic> LinuxModule::bundledMusic() {
+    return bundledMusic_.get(
+        [this] { return std::make_shared<linux::LinuxBundledMusic>(options_.bundle, options_.buildVersion, files_); });
+}
+
+std::shared_ptr<linux::LinuxMusicFolder> LinuxModule::musicFolder() {
+    return musicFolder_.get([this] {
+        return std::make_shared<linux::LinuxMusicFolder>(childOfRoot(linux::AppFolders::IMPORTED_MUSIC), files_);
+    });
+}
+
+std::shared_ptr<linux::LinuxAddOnStorage> LinuxModule::addOnStorage() {
+    return addOnStorage_.get([this] {
+        return std::make_shared<linux::LinuxAddOnStorage>(
+            folders_->folder(linux::AppFolders::ADD_ONS), folders_->folder(linux::AppFolders::ADD_ON_DOWNLOADS),
+            [folders = folders_] { return folders->freeBytes(); }, files_);
+    });
+}
+
+std::shared_ptr<linux::LinuxFetchedPictures> LinuxModule::fetchedPictures() {
+    return fetchedPictures_.get([this] {
+        return std::make_shared<linux::LinuxFetchedPictures>(folders_->folder(linux::AppFolders::FETCHED_ARTWORK),
+                                                             files_);
+    });
+}
+
+std::shared_ptr<catalog::LibrarySoundtrackStore> LinuxModule::librarySoundtrackStore() {
+    return librarySoundtrackStore_.get([this] {
+        return std::make_shared<catalog::LibrarySoundtrackStore>(bundledMusic(), musicFolder(), addOnStorage(),
+                                                                 fetchedPictures());
+    });
+}
+
+std::shared_ptr<core::catalog::SoundtrackFileStore> LinuxModule::soundtrackFileStore() {
+    return librarySoundtrackStore();
+}
+
+std::shared_ptr<playback::api::AudioDecoderFactory> LinuxModule::audioDecoderFactory() {
+    return audioDecoderFactory_.get([this] {
+        auto seekStop = playback::linux::DecoderPump::newerCommandWaiting(commandsWaiting_);
+        return std::make_shared<playback::api::DecoderFactories>(
+            std::vector<std::shared_ptr<playback::api::AudioDecoderFactory>>{
+                std::make_shared<playback::linux::GsfDecoderFactory>(seekStop),
+                std::make_shared<playback::linux::KssDecoderFactory>(seekStop),
+                std::make_shared<playback::linux::GmeDecoderFactory>()});
+    });
+}
+
+std::shared_ptr<core::catalog::SoundtrackFileInspector> LinuxModule::soundtrackFileInspector() {
+    return soundtrackFileInspector_.get([this] {
+        return catalog::probeInspector(
+            [factory = audioDecoderFactory()](std::span<const std::uint8_t> bytes) { return factory->probe(bytes); });
+    });
+}
+
+std::shared_ptr<core::catalogdata::CatalogSeeder> LinuxModule::catalogSeeder() {
+    return catalogSeeder_.get([this] {
+        return std::make_shared<core::catalogdata::CatalogSeeder>(catalogDatabase(), soundtrackFileStore(),
+                                                                  soundtrackFileInspector());
+    });
+}
+
+std::shared_ptr<catalog::CatalogRefresher> LinuxModule::catalogRefresher() {
+    return catalogRefresher_.get(
+        [this] { return std::make_shared<catalog::CatalogRefresher>(catalogSeeder(), options_.log); });
+}
+
+std::shared_ptr<catalog::MusicImporter> LinuxModule::musicImporter() {
+    return musicImporter_.get([this] {
+        auto store = librarySoundtrackStore();
+        auto refresher = catalogRefresher();
+        auto controller = playbackController();
+        auto catalog = catalogRepository();
+        catalog::MusicImporter::Collaborators with{
+            .musicFolder = musicFolder(),
+            .builtInNames = [store] { return store->bundledNames(); },
+            .containsFile = [catalog](const std::string& sha256) { return catalog->containsFile(sha256); },
+            .inspector = soundtrackFileInspector(),
+            .refreshCatalog = [refresher](std::stop_token stop) { refresher->refresh(stop); },
+            // A removed file must not stay in the queue.
+            .dropQueueOf =
+                [controller, main = options_.main](const std::string& prefix) {
+                    playback::player::dropQueueIfAnyIdStartsWith(controller, prefix, *main);
+                },
+        };
+        return std::make_shared<catalog::MusicImporter>(std::move(with));
+    });
+}
+
+std::shared_ptr<core::userdata::ImportedMusicRepository> LinuxModule::importedMusicRepository() {
+    return musicImporter();
+}
+
+std::shared_ptr<linux::LinuxArtwork> LinuxModule::artwork() {
+    return artwork_.get([this] { return std::make_shared<linux::LinuxArtwork>(addOnStorage(), fetchedPictures()); });
+}
+
+std::shared_ptr<core::userdata::UserData> LinuxModule::userData() {
+    return userData_.get([this] {
+        return core::userdata::createUserData({
+            .databasePath = childOfRoot(linux::AppFolders::USER_DATABASE),
+            .files = files_,
+            .io = Dispatchers::io(),
+            .now = linux::nowMs,
+            .logError =
+                [log = options_.log](std::string_view message, std::exception_ptr error) {
+                    try {
+                        std::rethrow_exception(error);
+                    } catch (const std::exception& e) {
+                        log->error(message, e);
+                    } catch (...) {
+                        log->error(message, std::runtime_error("an unknown failure"));
+                    }
+                },
+            .recordCrash = [](std::string_view text) { CrashReports::record(text); },
+        });
+    });
+}
+
+std::shared_ptr<core::userdata::UserDataStatus> LinuxModule::userDataStatus() {
+    return userData();
+}
+
+std::shared_ptr<core::userdata::FavoritesRepository> LinuxModule::favoritesRepository() {
+    return userData()->favorites();
+}
+
+std::shared_ptr<favorites::FavoritesBackup> LinuxModule::favoritesBackup() {
+    return favoritesBackup_.get([this] {
+        return std::make_shared<favorites::FavoritesBackup>(favoritesRepository(), catalogRepository(), linux::nowMs,
+                                                            options_.log, Dispatchers::io());
+    });
+}
+
+std::shared_ptr<favorites::FavoritesBackupRepository> LinuxModule::favoritesBackupRepository() {
+    return favoritesBackup();
+}
+
+std::shared_ptr<core::userdata::PlayHistoryRepository> LinuxModule::playHistoryRepository() {
+    return userData()->playHistory();
+}
+
+std::shared_ptr<core::userdata::PlaylistRepository> LinuxModule::playlistRepository() {
+    return userData()->playlist();
+}
+
+std::shared_ptr<playlist::PlaylistFiles> LinuxModule::playlistFiles() {
+    return playlistFiles_.get([this] {
+        return std::make_shared<playlist::PlaylistFiles>(playlistRepository(), catalogRepository(), linux::nowMs,
+                                                         options_.log, Dispatchers::io());
+    });
+}
+
+std::shared_ptr<playlist::PlaylistTransfer> LinuxModule::playlistTransfer() {
+    return playlistFiles();
+}
+
+std::shared_ptr<playback::api::PlaybackItemResolver> LinuxModule::playbackItemResolver() {
+    return playbackItemResolver_.get([this] {
+        return std::make_shared<playback::player::CatalogPlaybackItemResolver>(
+            std::make_shared<CatalogPlayableTracks>(catalogRepository()), options_.untitledTrackTitle);
+    });
+}
+
+std::shared_ptr<playback::api::PlaybackModeStore> LinuxModule::playbackModeStore() {
+    return playbackModeStore_.get(
+        [this] { return std::make_shared<playback::player::PreferencesPlaybackModeStore>(preferencesRepository()); });
+}
+
+std::shared_ptr<playback::linux::LinuxAudioEngine> LinuxModule::audioEngine() {
+    return audioEngine_.get([this] {
+        auto factory = audioDecoderFactory();
+        mainScope();
+        return std::make_shared<playback::linux::LinuxAudioEngine>(options_.main, factory, commandsWaiting_);
+    });
+}
+
+playback::api::TimingPolicy LinuxModule::timingPolicy() {
+    const auto present = currentPreferences()->preferences().value().value_or(core::preferences::UserPreferences{});
+    return playback::api::TimingPolicy(present.defaultTrackLengthMs, present.defaultFadeMs);
+}
+
+std::optional<std::int64_t> LinuxModule::trackLength(std::span<const std::uint8_t> bytes, std::int32_t track) {
+    const auto tracks = audioDecoderFactory()->probe(playback::api::SourceBundle::songOf(bytes)).tracks;
+    if (track < 0 || static_cast<std::size_t>(track) >= tracks.size())
+        return std::nullopt;
+    return tracks[static_cast<std::size_t>(track)].lengthMs;
+}
+
+std::shared_ptr<playback::api::PlaybackController> LinuxModule::playbackController() {
+    return playbackController_.get([this] {
+        currentPreferences();
+        audioDecoderFactory();
+        auto& scope = mainScope();
+        auto engine = audioEngine();
+        auto controller = std::make_shared<playback::player::EnginePlaybackController>(
+            scope, playback::player::EnginePlaybackController::Collaborators{
+                       .engineProvider = [engine] { return engine; },
+                       .resolver = playbackItemResolver(),
+                       .sourceLoader = librarySoundtrackStore(),
+                       .timingPolicy = [this] { return timingPolicy(); },
+                       .trackLength = [this](std::span<const std::uint8_t> bytes,
+                                             std::int32_t track) { return trackLength(bytes, track); },
+                       .modeStore = playbackModeStore(),
+                       .queueStore = nullptr,
+                       .random = {},
+                       .io = Dispatchers::io(),
+                   });
+        // The queue's titles follow the app language: every value after the present one describes it anew.
+        auto language = linux::LinuxLanguage::shared().language();
+        auto skipped = std::make_shared<std::optional<std::string>>(language.value());
+        std::weak_ptr<playback::player::EnginePlaybackController> weak = controller;
+        languageWatcher_ = std::make_shared<concurrent::Subscription>(
+            language.collect(options_.main, [weak, skipped](const std::string& code) {
+                if (*skipped) {
+                    const bool first = **skipped == code;
+                    skipped->reset();
+                    if (first)
+                        return;
+                }
+                if (auto alive = weak.lock())
+                    alive->describeAnew();
+            }));
+        return std::shared_ptr<playback::api::PlaybackController>(controller);
+    });
+}
+
+std::shared_ptr<core::addons::AddOnDownloader> LinuxModule::addOnDownloader() {
+    return addOnDownloader_.get([] {
+        return std::make_shared<core::addons::AddOnDownloader>(
+            std::make_shared<platform::http::CurlHttpClient>(platform::http::CurlHttpClientOptions{
+                .connectTimeoutMs = ADD_ON_TIMEOUT_MS, .inactivityTimeoutMs = ADD_ON_TIMEOUT_MS}));
+    });
+}
+
+}  // namespace orv::di

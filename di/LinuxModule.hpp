@@ -1,0 +1,169 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "catalog/CatalogLog.hpp"
+#include "catalog/CatalogRefresher.hpp"
+#include "catalog/LibrarySoundtrackStore.hpp"
+#include "catalog/MusicImporter.hpp"
+#include "core/addons/AddOnDownloader.hpp"
+#include "core/catalogdata/CatalogRepository.hpp"
+#include "core/catalogdata/CatalogSeeder.hpp"
+#include "core/database/CatalogDatabase.hpp"
+#include "core/preferences/PreferencesRepository.hpp"
+#include "core/userdata/UserData.hpp"
+#include "di/Single.hpp"
+#include "favorites/FavoritesBackup.hpp"
+#include "linux/AppFolders.hpp"
+#include "linux/Environment.hpp"
+#include "linux/LinuxAddOnStorage.hpp"
+#include "linux/LinuxArtwork.hpp"
+#include "linux/LinuxBundledMusic.hpp"
+#include "linux/LinuxFetchedPictures.hpp"
+#include "linux/LinuxMusicFolder.hpp"
+#include "platform/concurrent/Flow.hpp"
+#include "platform/concurrent/MainDispatcher.hpp"
+#include "platform/concurrent/Scope.hpp"
+#include "platform/concurrent/Subscription.hpp"
+#include "playback/api/AudioDecoderFactory.hpp"
+#include "playback/api/PlaybackController.hpp"
+#include "playback/api/PlaybackItemResolver.hpp"
+#include "playback/api/PlaybackModeStore.hpp"
+#include "playback/api/TimingPolicy.hpp"
+#include "playback/linux/DecoderPump.hpp"
+#include "playback/linux/LinuxAudioEngine.hpp"
+#include "playlist/PlaylistFiles.hpp"
+#include "preferences/CurrentPreferences.hpp"
+
+namespace orv::di {
+
+struct LinuxModuleOptions {
+    // The bundle (share/orveltide): the built-in music lies in its "nsf" folder.
+    std::filesystem::path bundle{};
+    // The program's version; part of the built-in music's content version.
+    std::string buildVersion{};
+    // Where the app's folder is found (ORVELTIDE_HOME, XDG_DATA_HOME, HOME).
+    linux::EnvironmentLookup environment = linux::systemEnvironment();
+    // The main thread's dispatcher: the main scope, the controller and the audio engine run there.
+    std::shared_ptr<platform::concurrent::MainDispatcher> main{};
+    // The log of the catalog, library and backup code; LinuxLog on standard output when none.
+    std::shared_ptr<catalog::CatalogLog> log{};
+    // The title of a track without one, from its position in its game.
+    std::function<std::string(std::int32_t position)> untitledTrackTitle{};
+};
+
+// The services of the app, each built once on its first request, from the entries it needs, on the asking thread
+// (see Single). Nothing is built before it is asked for; nothing is ever closed or dropped: the module lives as
+// long as the process. Accessors of one object under several types give that same object.
+// Thread affinity: any thread; the controller, the engine and the main scope belong to the main thread, and their
+// first request must come from there.
+class LinuxModule {
+  public:
+    explicit LinuxModule(LinuxModuleOptions options);
+    // The app never ends the module (its services live as long as the process); tests do: both scopes are
+    // cancelled first and, on the main thread, what that leaves to unwind runs before the services go.
+    ~LinuxModule();
+    LinuxModule(const LinuxModule&) = delete;
+    LinuxModule& operator=(const LinuxModule&) = delete;
+
+    const std::shared_ptr<linux::AppFolders>& appFolders() const { return folders_; }
+    const std::shared_ptr<catalog::CatalogLog>& log() const { return options_.log; }
+
+    // A supervisor scope on the background pool, never cancelled by the app.
+    platform::concurrent::Scope& appScope();
+    // A supervisor scope on the main thread.
+    platform::concurrent::Scope& mainScope();
+
+    std::shared_ptr<core::preferences::PreferencesRepository> preferencesRepository();
+    // Holds none until the preferences file was read, then the stored values (or the defaults).
+    std::shared_ptr<preferences::CurrentPreferences> currentPreferences();
+    // catalog.db, excluded from the backup.
+    std::shared_ptr<core::database::CatalogDatabase> catalogDatabase();
+    std::shared_ptr<core::catalogdata::CatalogRepository> catalogRepository();
+    std::shared_ptr<linux::LinuxBundledMusic> bundledMusic();
+    // imported-music: neither made nor marked here (it stays in the user's backups).
+    std::shared_ptr<linux::LinuxMusicFolder> musicFolder();
+    // add-ons and add-on-downloads, made and excluded from the backup.
+    std::shared_ptr<linux::LinuxAddOnStorage> addOnStorage();
+    // fetched-artwork, made and excluded from the backup.
+    std::shared_ptr<linux::LinuxFetchedPictures> fetchedPictures();
+    std::shared_ptr<catalog::LibrarySoundtrackStore> librarySoundtrackStore();
+    std::shared_ptr<core::catalog::SoundtrackFileStore> soundtrackFileStore();
+    // GSF, then KSS, then game-music-emu, which takes any bytes.
+    std::shared_ptr<playback::api::AudioDecoderFactory> audioDecoderFactory();
+    std::shared_ptr<core::catalog::SoundtrackFileInspector> soundtrackFileInspector();
+    std::shared_ptr<core::catalogdata::CatalogSeeder> catalogSeeder();
+    std::shared_ptr<catalog::CatalogRefresher> catalogRefresher();
+    std::shared_ptr<catalog::MusicImporter> musicImporter();
+    std::shared_ptr<core::userdata::ImportedMusicRepository> importedMusicRepository();
+    std::shared_ptr<linux::LinuxArtwork> artwork();
+    // user.db, never marked: the user's own data goes into backups.
+    std::shared_ptr<core::userdata::UserData> userData();
+    std::shared_ptr<core::userdata::UserDataStatus> userDataStatus();
+    std::shared_ptr<core::userdata::FavoritesRepository> favoritesRepository();
+    std::shared_ptr<favorites::FavoritesBackup> favoritesBackup();
+    std::shared_ptr<favorites::FavoritesBackupRepository> favoritesBackupRepository();
+    std::shared_ptr<core::userdata::PlayHistoryRepository> playHistoryRepository();
+    std::shared_ptr<core::userdata::PlaylistRepository> playlistRepository();
+    std::shared_ptr<playlist::PlaylistFiles> playlistFiles();
+    std::shared_ptr<playlist::PlaylistTransfer> playlistTransfer();
+    std::shared_ptr<playback::api::PlaybackItemResolver> playbackItemResolver();
+    std::shared_ptr<playback::api::PlaybackModeStore> playbackModeStore();
+    // Main thread. Throws StateError "No memory for the audio ring" (the entry stays unbuilt).
+    std::shared_ptr<playback::linux::LinuxAudioEngine> audioEngine();
+    // Main thread.
+    std::shared_ptr<playback::api::PlaybackController> playbackController();
+    std::shared_ptr<core::addons::AddOnDownloader> addOnDownloader();
+
+    // The count of engine commands waiting, shared by the engine's pump and the GSF and KSS decoders so that a
+    // long seek stops for a newer command.
+    const playback::linux::DecoderPump::CommandsWaiting& commandsWaiting() const { return commandsWaiting_; }
+
+    // What the controller is built with, also for tests: the default length and fade of the present preferences
+    // (the defaults until they are read), and the length of song `track` of source bytes (none outside the
+    // file's songs or without a length of its own).
+    playback::api::TimingPolicy timingPolicy();
+    std::optional<std::int64_t> trackLength(std::span<const std::uint8_t> bytes, std::int32_t track);
+
+  private:
+    std::filesystem::path childOfRoot(std::string_view name);
+
+    LinuxModuleOptions options_;
+    std::shared_ptr<platform::files::FileSystem> files_;
+    std::shared_ptr<linux::AppFolders> folders_;
+    playback::linux::DecoderPump::CommandsWaiting commandsWaiting_;
+
+    Single<platform::concurrent::Scope> appScope_;
+    Single<platform::concurrent::Scope> mainScope_;
+    Single<core::preferences::PreferencesRepository> preferencesRepository_;
+    Single<preferences::CurrentPreferences> currentPreferences_;
+    Single<core::database::CatalogDatabase> catalogDatabase_;
+    Single<core::catalogdata::CatalogRepository> catalogRepository_;
+    Single<linux::LinuxBundledMusic> bundledMusic_;
+    Single<linux::LinuxMusicFolder> musicFolder_;
+    Single<linux::LinuxAddOnStorage> addOnStorage_;
+    Single<linux::LinuxFetchedPictures> fetchedPictures_;
+    Single<catalog::LibrarySoundtrackStore> librarySoundtrackStore_;
+    Single<playback::api::AudioDecoderFactory> audioDecoderFactory_;
+    Single<core::catalog::SoundtrackFileInspector> soundtrackFileInspector_;
+    Single<core::catalogdata::CatalogSeeder> catalogSeeder_;
+    Single<catalog::CatalogRefresher> catalogRefresher_;
+    Single<catalog::MusicImporter> musicImporter_;
+    Single<linux::LinuxArtwork> artwork_;
+    Single<core::userdata::UserData> userData_;
+    Single<favorites::FavoritesBackup> favoritesBackup_;
+    Single<playlist::PlaylistFiles> playlistFiles_;
+    Single<playback::api::PlaybackItemResolver> playbackItemResolver_;
+    Single<playback::api::PlaybackModeStore> playbackModeStore_;
+    Single<playback::linux::LinuxAudioEngine> audioEngine_;
+    Single<playback::api::PlaybackController> playbackController_;
+    Single<core::addons::AddOnDownloader> addOnDownloader_;
+    // The controller's language watcher, kept for the life of the module.
+    std::shared_ptr<platform::concurrent::Subscription> languageWatcher_;
+};
+
+}  // namespace orv::di

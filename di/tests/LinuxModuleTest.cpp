@@ -1,0 +1,304 @@
+// The service container over a temporary app folder, the source tree's bundle and SDL's dummy audio driver.
+#include "di/CrashReports.hpp"
+#include "di/LinuxModule.hpp"
+#include "di/ScreensModule.hpp"
+
+#include "core/userdata/FavoritesRepository.hpp"
+#include "core/userdata/PlayHistoryRepository.hpp"
+#include "core/userdata/PlaylistRepository.hpp"
+#include "platform/concurrent/Scope.hpp"
+#include "platform/concurrent/ThreadPool.hpp"
+#include "platform/errors/StateError.hpp"
+#include "shared/music/NsfMaker.hpp"
+#include "testing/TempDir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sys/xattr.h>
+
+#include <atomic>
+#include <barrier>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace orv::di {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::concurrent::MainDispatcher;
+
+// Lines of the catalog log, kept for the test.
+class RecordingLog final : public catalog::CatalogLog {
+  public:
+    void info(std::string_view message) override { add("info: " + std::string(message)); }
+    void warn(std::string_view message) override { add("warn: " + std::string(message)); }
+    void error(std::string_view message, const std::exception& error) override {
+        add("error: " + std::string(message) + ": " + error.what());
+    }
+    std::vector<std::string> lines() const {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+
+  private:
+    void add(std::string line) {
+        std::lock_guard lock(mutex_);
+        lines_.push_back(std::move(line));
+    }
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+std::optional<std::string> backupMark(const fs::path& path) {
+    char value[16] = {};
+    const ssize_t length = ::getxattr(path.c_str(), "user.xdg.robots.backup", value, sizeof(value));
+    if (length < 0)
+        return std::nullopt;
+    return std::string(value, static_cast<std::size_t>(length));
+}
+
+bool attributesRefused(const fs::path& path) {
+    char value[1];
+    return ::getxattr(path.c_str(), "user.xdg.robots.backup", value, sizeof(value)) < 0 && errno == ENOTSUP;
+}
+
+class LinuxModuleTest : public ::testing::Test {
+  protected:
+    orv::testing::TempDir home;
+    std::shared_ptr<MainDispatcher> main = MainDispatcher::forTests();
+    std::shared_ptr<RecordingLog> log = std::make_shared<RecordingLog>();
+    std::map<std::string, std::string> environment{{"ORVELTIDE_HOME", (home / "app").string()}};
+    std::mutex environmentMutex;
+    std::unique_ptr<LinuxModule> module;
+
+    void SetUp() override {
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        module = std::make_unique<LinuxModule>(LinuxModuleOptions{
+            .bundle = fs::path(ORV_SOURCE_DIR) / "assets",
+            .buildVersion = "test",
+            .environment = [this](const std::string& name) -> std::optional<std::string> {
+                std::lock_guard lock(environmentMutex);
+                auto found = environment.find(name);
+                if (found == environment.end())
+                    return std::nullopt;
+                return found->second;
+            },
+            .main = main,
+            .log = log,
+            .untitledTrackTitle = [](std::int32_t position) { return "Untitled " + std::to_string(position); },
+        });
+    }
+    void TearDown() override {
+        module.reset();
+        main->runUntilIdle();
+    }
+
+    fs::path root() { return home / "app"; }
+
+    // Runs the main dispatcher until `done` holds, for at most five seconds.
+    template <typename F>
+    bool pumpUntil(F done) {
+        for (int i = 0; i < 500 && !done(); ++i) {
+            main->runUntilIdle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
+    }
+};
+
+TEST_F(LinuxModuleTest, EachServiceIsOneObjectUnderAllItsTypes) {
+    struct Pair {
+        const char* what;
+        const void* first;
+        const void* second;
+    };
+    auto& m = *module;
+    const auto controller = m.playbackController();
+    const Pair pairs[] = {
+        {"SoundtrackFileStore / LibrarySoundtrackStore", m.soundtrackFileStore().get(),
+         static_cast<core::catalog::SoundtrackFileStore*>(m.librarySoundtrackStore().get())},
+        {"ImportedMusicRepository / MusicImporter", m.importedMusicRepository().get(),
+         static_cast<core::userdata::ImportedMusicRepository*>(m.musicImporter().get())},
+        {"UserDataStatus / UserData", m.userDataStatus().get(),
+         static_cast<core::userdata::UserDataStatus*>(m.userData().get())},
+        {"FavoritesBackupRepository / FavoritesBackup", m.favoritesBackupRepository().get(),
+         static_cast<favorites::FavoritesBackupRepository*>(m.favoritesBackup().get())},
+        {"PlaylistTransfer / PlaylistFiles", m.playlistTransfer().get(),
+         static_cast<playlist::PlaylistTransfer*>(m.playlistFiles().get())},
+        {"FavoritesRepository / the user data's", m.favoritesRepository().get(), m.userData()->favorites().get()},
+        {"PlayHistoryRepository / the user data's", m.playHistoryRepository().get(), m.userData()->playHistory().get()},
+        {"PlaylistRepository / the user data's", m.playlistRepository().get(), m.userData()->playlist().get()},
+        {"the app scope twice", &m.appScope(), &m.appScope()},
+        {"the main scope twice", &m.mainScope(), &m.mainScope()},
+        {"the controller twice", controller.get(), m.playbackController().get()},
+        {"the engine twice", m.audioEngine().get(), m.audioEngine().get()},
+    };
+    for (const auto& pair : pairs)
+        EXPECT_EQ(pair.first, pair.second) << pair.what;
+
+    EXPECT_NE(&m.appScope(), &m.mainScope());
+    EXPECT_EQ(m.mainScope().dispatcher(), main);
+    EXPECT_EQ(m.appScope().dispatcher(), platform::concurrent::Dispatchers::background());
+    ScreensModule screens(m);
+    EXPECT_EQ(screens.listWorkers(), screens.listWorkers());
+    EXPECT_EQ(screens.listWorkers(), platform::concurrent::Dispatchers::background());
+}
+
+TEST_F(LinuxModuleTest, FoldersTheAppRebuildsAreExcludedFromTheBackupAndTheUsersOwnAreNot) {
+    module->addOnStorage();
+    module->fetchedPictures();
+    module->musicFolder();
+    module->catalogDatabase();
+    module->catalogRepository()->containsFile(std::string(64, '0'));  // opens catalog.db
+    module->preferencesRepository()->setWelcomeShown();               // writes the preferences file
+
+    for (const char* name : {"add-ons", "add-on-downloads", "fetched-artwork", "catalog.db"}) {
+        ASSERT_TRUE(fs::exists(root() / name)) << name;
+        if (attributesRefused(root() / name))
+            GTEST_SKIP() << "this file system refuses extended attributes";
+        EXPECT_EQ(backupMark(root() / name), "false") << name;
+    }
+    EXPECT_FALSE(fs::exists(root() / "imported-music"));
+    ASSERT_TRUE(fs::exists(root() / "orveltide.preferences_pb"));
+    EXPECT_EQ(backupMark(root() / "orveltide.preferences_pb"), std::nullopt);
+}
+
+TEST_F(LinuxModuleTest, CurrentPreferencesAreNoneAtFirstThenTheStoredValues) {
+    {
+        auto repository = module->preferencesRepository();
+        repository->setDefaultTrackLengthMs(200'000);
+    }
+    auto current = module->currentPreferences();
+    // The first value comes from the background pool; a fresh module has not read it yet.
+    const auto first = current->preferences().value();
+    if (first)
+        EXPECT_EQ(first->defaultTrackLengthMs, 200'000);
+    ASSERT_TRUE(pumpUntil([&] { return current->preferences().value().has_value(); }));
+    EXPECT_EQ(current->preferences().value()->defaultTrackLengthMs, 200'000);
+    EXPECT_EQ(module->timingPolicy().defaultLengthMs(), 200'000);
+}
+
+TEST_F(LinuxModuleTest, TimingBeforePreferencesIsTheDefaultAndTheLengthProbeStaysInsideTheFile) {
+    // A module whose preferences cannot have been read yet: its first request is the timing itself.
+    const auto timing = module->timingPolicy();
+    if (!module->currentPreferences()->preferences().value().has_value() || timing.defaultLengthMs() == 150'000) {
+        EXPECT_EQ(timing.defaultLengthMs(), 150'000);
+        EXPECT_EQ(timing.defaultFadeMs(), 8'000);
+    }
+    const auto nsf = orv::shared::music::makeNsf({.songCount = 3, .title = "Probe"});
+    EXPECT_EQ(module->trackLength(nsf, -1), std::nullopt);
+    EXPECT_EQ(module->trackLength(nsf, 3), std::nullopt);
+    EXPECT_NO_THROW(module->trackLength(nsf, 2));
+}
+
+TEST_F(LinuxModuleTest, ConcurrentFirstRequestsBuildEachServiceOnce) {
+    constexpr int THREADS = 8;
+    std::barrier start(THREADS);
+    std::vector<const void*> controllers(THREADS), refreshers(THREADS), importers(THREADS);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < THREADS; ++i) {
+        threads.emplace_back([&, i] {
+            start.arrive_and_wait();
+            refreshers[static_cast<std::size_t>(i)] = module->catalogRefresher().get();
+            importers[static_cast<std::size_t>(i)] = module->musicImporter().get();
+            controllers[static_cast<std::size_t>(i)] = module->playbackController().get();
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    for (int i = 1; i < THREADS; ++i) {
+        EXPECT_EQ(controllers[static_cast<std::size_t>(i)], controllers[0]);
+        EXPECT_EQ(refreshers[static_cast<std::size_t>(i)], refreshers[0]);
+        EXPECT_EQ(importers[static_cast<std::size_t>(i)], importers[0]);
+    }
+}
+
+TEST_F(LinuxModuleTest, WithoutAnyHomeTheRequestFailsAndALaterOneBuilds) {
+    {
+        std::lock_guard lock(environmentMutex);
+        environment.clear();
+    }
+    try {
+        module->catalogRefresher();
+        FAIL() << "built without a folder";
+    } catch (const platform::errors::StateError& error) {
+        EXPECT_STREQ(error.what(), "No Application Support folder");
+    }
+    {
+        std::lock_guard lock(environmentMutex);
+        environment["XDG_DATA_HOME"] = (home / "data").string();
+    }
+    EXPECT_NE(module->catalogRefresher(), nullptr);
+    EXPECT_TRUE(fs::exists(home / "data/orveltide/add-ons"));
+}
+
+TEST_F(LinuxModuleTest, AnOlderUserDatabaseIsCopiedFirstAndACurrentOneIsNot) {
+    fs::create_directories(root());
+    for (const int version : {3, 5}) {
+        fs::remove(root() / "user.db.before-migration");
+        {
+            SQLite::Database db((root() / "user.db").string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            db.exec("PRAGMA user_version = " + std::to_string(version));
+        }
+        LinuxModule fresh({.bundle = fs::path(ORV_SOURCE_DIR) / "assets",
+                           .environment = [this](const std::string& name) -> std::optional<std::string> {
+                               if (name == "ORVELTIDE_HOME")
+                                   return root().string();
+                               return std::nullopt;
+                           },
+                           .main = main,
+                           .log = log,
+                           .untitledTrackTitle = [](std::int32_t) { return std::string(); }});
+        try {
+            fresh.favoritesRepository()->allFavorites();
+        } catch (const std::exception&) {
+            // A bare file at version 5 is no user database; the copy is what counts here.
+        }
+        EXPECT_EQ(fs::exists(root() / "user.db.before-migration"), version == 3) << version;
+        fs::remove(root() / "user.db");
+    }
+}
+
+TEST_F(LinuxModuleTest, AGarbageUserDatabaseIsLeftAloneAndMemoryServes) {
+    fs::create_directories(root());
+    const std::string garbage(4096, 'x');
+    { std::ofstream(root() / "user.db", std::ios::binary) << garbage; }
+    std::vector<std::string> records;
+    CrashReports::setRecorder([&](const std::string& text) { records.push_back(text); });
+
+    auto favorites = module->favoritesRepository();
+    favorites->setGameFavorite("game-1", true);
+    EXPECT_EQ(favorites->allFavorites().games.size(), 1u);
+    favorites->setGameFavorite("game-1", false);
+    EXPECT_TRUE(favorites->allFavorites().games.empty());
+    CrashReports::setRecorder({});
+
+    EXPECT_TRUE(std::holds_alternative<core::userdata::user_data_state::Unavailable>(
+        module->userDataStatus()->state().value()));
+    std::vector<std::string> errors;
+    for (const auto& line : log->lines()) {
+        // The safety copy also says it could not read the file; the open failure is told once.
+        if (line.starts_with("error: The user's database"))
+            errors.push_back(line);
+    }
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_TRUE(
+        errors[0].starts_with("error: The user's database could not be opened: it is left as it is, and "
+                              "the app goes on without it: "));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_TRUE(records[0].starts_with(
+        "The user's database could not be opened: it is left as it is, and the app goes on without it: "))
+        << records[0];
+    std::ifstream in(root() / "user.db", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
+}
+
+}  // namespace
+}  // namespace orv::di

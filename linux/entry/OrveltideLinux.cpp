@@ -1,0 +1,172 @@
+// The core entry object. start() builds what the app-wide jobs need: the catalog refresh runs on the app scope
+// and builds its part of the services there; the controller, the play history and the media controls are built
+// here on the main thread; the consent mirror and the shortcut publisher first run when the main thread is free.
+#include "linux/entry/OrveltideLinux.hpp"
+
+#include "core/designsystem/theme/OrvelColors.hpp"
+#include "core/designsystem/theme/OrveltideTheme.hpp"
+#include "core/preferences/UserPreferences.hpp"
+#include "di/CrashReports.hpp"
+#include "linux/ApplyLinuxLanguage.hpp"
+#include "linux/LinuxLanguage.hpp"
+#include "platform/concurrent/ThreadPool.hpp"
+#include "platform/concurrent/WithContext.hpp"
+#include "platform/errors/StateError.hpp"
+#include "platform/files/PosixFileSystem.hpp"
+#include "playback/player/PlaybackHooks.hpp"
+#include "ui/foundation/StringResources.hpp"
+#include "ui/layout/Box.hpp"
+#include "ui/lifecycle/CollectAsState.hpp"
+#include "ui/text/FontCollection.hpp"
+
+namespace orv::linux::entry {
+
+namespace concurrent = platform::concurrent;
+
+OrveltideLinux::OrveltideLinux(OrveltideLinuxOptions options) : options_(std::move(options)) {
+    if (!options_.main)
+        throw std::invalid_argument("The core needs the main dispatcher");
+    auto log = options_.log;
+    lookup_ = std::make_shared<ui::resources::ResourceLookup>(std::make_shared<platform::files::PosixFileSystem>(),
+                                                              options_.bundle, [log](std::string_view message) {
+                                                                  if (log)
+                                                                      log->warn(message);
+                                                              });
+    textServices_ = std::make_shared<ui::foundation::TextServices>(std::make_shared<ui::text::FontCollection>());
+}
+
+OrveltideLinux::~OrveltideLinux() {
+    subscriptions_.clear();
+    bridge_.reset();
+    screens_.reset();
+    services_.reset();
+}
+
+void OrveltideLinux::start(HostCallbacks callbacks) {
+    if (services_)
+        return;
+    di::CrashReports::setRecorder(callbacks.recordCrashReport);
+    auto services = std::make_unique<di::LinuxModule>(di::LinuxModuleOptions{
+        .bundle = options_.bundle,
+        .buildVersion = options_.buildVersion,
+        .environment = options_.environment,
+        .main = options_.main,
+        .log = options_.log,
+        .untitledTrackTitle = [](std::int32_t position) { return "Track " + std::to_string(position); },
+    });
+    auto& module = *services;
+    auto& appScope = module.appScope();
+    auto& mainScope = module.mainScope();
+
+    // The refresher and everything it is built from come into being on the background pool.
+    appScope.launchBlocking(concurrent::Dispatchers::background(),
+                            [&module](std::stop_token stop) { module.catalogRefresher()->refresh(stop); });
+
+    auto controller = module.playbackController();
+    playback::player::recordStartedTracks(appScope, controller, module.playHistoryRepository());
+
+    auto artwork = module.artwork();
+    bridge_ = playback::mpris::NowPlayingBridge::create(
+        controller, mainScope, [this](std::string address) { return nowPlaying(std::move(address)); },
+        {.log = [log = module.log()](std::string_view message) { log->warn(message); },
+         .runtimeFolder = options_.runtimeFolder});
+    bridge_->start();
+
+    services_ = std::move(services);
+    screens_ = std::make_unique<di::ScreensModule>(*services_);
+    launchConsentMirror(std::move(callbacks.collectCrashReports));
+    launchShortcutPublisher(std::move(callbacks.publishQuickActions));
+}
+
+void OrveltideLinux::launchConsentMirror(std::function<void(bool)> collect) {
+    if (!collect)
+        return;
+    auto last = std::make_shared<std::optional<bool>>();
+    subscriptions_.push_back(services_->currentPreferences()->preferences().collect(
+        options_.main,
+        [collect = std::move(collect), last](const std::optional<core::preferences::UserPreferences>& p) {
+            if (!p || *last == p->crashReporting)
+                return;
+            *last = p->crashReporting;
+            collect(p->crashReporting);
+        }));
+}
+
+void OrveltideLinux::launchShortcutPublisher(PublishQuickActions publish) {
+    if (!publish)
+        return;
+    subscriptions_.push_back(LinuxLanguage::shared().language().collect(
+        options_.main, [publish = std::move(publish), lookup = lookup_](const std::string& language) {
+            publishQuickActions(publish, *lookup, ui::resources::environmentForTag(language));
+        }));
+}
+
+di::LinuxModule& OrveltideLinux::services() const {
+    if (!services_)
+        throw platform::errors::StateError("OrveltideLinux.start comes first");
+    return *services_;
+}
+
+di::ScreensModule& OrveltideLinux::screens() const {
+    if (!screens_)
+        throw platform::errors::StateError("OrveltideLinux.start comes first");
+    return *screens_;
+}
+
+std::function<void()> OrveltideLinux::rootContent() {
+    if (!services_)
+        throw platform::errors::StateError("OrveltideLinux.start comes first");
+    auto preferences = services_->currentPreferences();
+    return [this, preferences] {
+        const auto current = ui::lifecycle::collectAsState(preferences->preferences()).value();
+        ui::runtime::CompositionLocalProvider(
+            {ui::foundation::LocalTextServices.provides(textServices_),
+             ui::foundation::LocalResourceLookup.provides(lookup_)},
+            [&] {
+                // Until the preferences are read nothing shows, so nothing shows in the wrong language.
+                if (!current)
+                    return;
+                ApplyLinuxLanguage(current->languageTag, [] {
+                    core::designsystem::theme::OrveltideTheme([] {
+                        ui::layout::Box(ui::layout::Modifier().fillMaxSize().background(
+                            core::designsystem::theme::OrvelTheme::scheme().background));
+                    });
+                });
+            });
+    };
+}
+
+bool OrveltideLinux::quickAction(std::string_view type) {
+    const auto action = quickActionOfType(type);
+    if (!action)
+        return false;
+    if (opensTab(*action)) {
+        requestedTab_.setValue(*action);
+    } else if (services_) {
+        services_->playbackController()->play();
+    }
+    return true;
+}
+
+void OrveltideLinux::setWindowFold(double left, double top, double right, double bottom, bool vertical,
+                                   bool separating) {
+    windowFold_.setValue(WindowFoldReport{static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
+                                          static_cast<float>(bottom), vertical, separating});
+}
+
+void OrveltideLinux::clearWindowFold() {
+    windowFold_.setValue(std::nullopt);
+}
+
+void OrveltideLinux::styleWindows(bool dark) {
+    if (styler_)
+        styler_(dark);
+}
+
+concurrent::Task<std::optional<std::vector<std::uint8_t>>> OrveltideLinux::nowPlaying(std::string address) {
+    auto artwork = services().artwork();
+    co_return co_await concurrent::withContext(concurrent::Dispatchers::io(),
+                                               [artwork, address] { return artwork->load(address); });
+}
+
+}  // namespace orv::linux::entry

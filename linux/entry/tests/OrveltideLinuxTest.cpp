@@ -1,0 +1,179 @@
+// The core entry object over a temporary home, the build's bundle, SDL's dummy audio and a session bus of the
+// test's own.
+#include "linux/entry/OrveltideLinux.hpp"
+
+#include "linux/LinuxLanguage.hpp"
+#include "platform/errors/StateError.hpp"
+#include "testing/TempDir.hpp"
+#include "ui/test/ComposeTester.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace orv::linux::entry {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::concurrent::MainDispatcher;
+
+class OrveltideLinuxTest : public ::testing::Test {
+  protected:
+    orv::testing::TempDir home;
+    std::shared_ptr<MainDispatcher> main = MainDispatcher::forTests();
+    std::unique_ptr<OrveltideLinux> core;
+    std::vector<PublishedQuickActions> published;
+    std::vector<bool> collected;
+    std::vector<std::string> recorded;
+
+    void SetUp() override {
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        LinuxLanguage::shared().apply(std::string("en"));
+        core = std::make_unique<OrveltideLinux>(OrveltideLinuxOptions{
+            .bundle = ORV_BUNDLE_DIR,
+            .buildVersion = "test",
+            .environment = [this](const std::string& name) -> std::optional<std::string> {
+                if (name == "ORVELTIDE_HOME")
+                    return (home / "app").string();
+                return std::nullopt;
+            },
+            .main = main,
+            .runtimeFolder = home / "run",
+        });
+    }
+    void TearDown() override {
+        core.reset();
+        main->runUntilIdle();
+    }
+
+    HostCallbacks callbacks() {
+        return {
+            .publishQuickActions = [this](const PublishedQuickActions& list) { published.push_back(list); },
+            .collectCrashReports = [this](bool enabled) { collected.push_back(enabled); },
+            .recordCrashReport = [this](const std::string& text) { recorded.push_back(text); },
+        };
+    }
+
+    template <typename F>
+    bool pumpUntil(F done) {
+        for (int i = 0; i < 1000 && !done(); ++i) {
+            main->runUntilIdle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
+    }
+};
+
+TEST_F(OrveltideLinuxTest, BeforeStartThereIsNoRootButTabsAreRequested) {
+    try {
+        core->rootContent();
+        FAIL() << "a root without a core";
+    } catch (const platform::errors::StateError& error) {
+        EXPECT_STREQ(error.what(), "OrveltideLinux.start comes first");
+    }
+    EXPECT_TRUE(core->quickAction("com.morvane.orveltide.tab.tracks"));
+    EXPECT_EQ(core->requestedTab().peek(), QuickAction::TRACKS);
+    EXPECT_TRUE(core->quickAction("com.morvane.orveltide.play")) << "known, though nothing plays yet";
+}
+
+TEST_F(OrveltideLinuxTest, StartReadsNothingOnTheMainThreadAndASecondStartIsInert) {
+    core->start(callbacks());
+    // The user's database is opened by its first query, on the IO pool, never by start.
+    EXPECT_FALSE(fs::exists(home / "app/user.db"));
+    int secondCalls = 0;
+    core->start({.publishQuickActions = [&](const PublishedQuickActions&) { ++secondCalls; },
+                 .collectCrashReports = [&](bool) { ++secondCalls; },
+                 .recordCrashReport = [&](const std::string&) { ++secondCalls; }});
+    ASSERT_TRUE(pumpUntil([&] { return !published.empty() && !collected.empty(); }));
+    main->runUntilIdle();
+    EXPECT_EQ(secondCalls, 0);
+    EXPECT_EQ(published.size(), 1u) << "one publisher";
+}
+
+TEST_F(OrveltideLinuxTest, ShortcutsArePublishedInOrderAndAgainInTheNewLanguage) {
+    core->start(callbacks());
+    ASSERT_TRUE(pumpUntil([&] { return published.size() == 1; }));
+    const PublishedQuickActions english = {
+        {"com.morvane.orveltide.play", "Play", "play.fill"},
+        {"com.morvane.orveltide.tab.consoles", "Consoles", "gamecontroller.fill"},
+        {"com.morvane.orveltide.tab.games", "Games", "square.grid.2x2.fill"},
+        {"com.morvane.orveltide.tab.tracks", "Tracks", "music.note"},
+    };
+    EXPECT_EQ(published[0], english);
+
+    LinuxLanguage::shared().apply(std::string("de"));
+    ASSERT_TRUE(pumpUntil([&] { return published.size() == 2; }));
+    std::vector<std::string> titles;
+    for (const auto& entry : published[1])
+        titles.push_back(entry[1]);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Abspielen", "Konsolen", "Spiele", "Titel"}));
+    LinuxLanguage::shared().apply(std::string("en"));
+}
+
+TEST_F(OrveltideLinuxTest, ConsentIsMirroredOncePerChange) {
+    core->start(callbacks());
+    ASSERT_TRUE(pumpUntil([&] { return !collected.empty(); }));
+    EXPECT_EQ(collected, std::vector<bool>{true}) << "the default consent, once the preferences are read";
+
+    auto preferences = core->services().preferencesRepository();
+    preferences->setCrashReporting(false);
+    ASSERT_TRUE(pumpUntil([&] { return collected.size() == 2; }));
+    preferences->setCrashReporting(false);
+    preferences->setWelcomeShown();
+    ASSERT_TRUE(pumpUntil([&] { return core->services().currentPreferences()->preferences().value()->welcomeShown; }));
+    main->runUntilIdle();
+    EXPECT_EQ(collected, (std::vector<bool>{true, false}));
+}
+
+TEST_F(OrveltideLinuxTest, QuickActionsAreMatchedExactly) {
+    core->start(callbacks());
+    auto controller = core->services().playbackController();
+    controller->setQueue({{.id = "asset:nsf/tidewake.nsf#0", .metadata = {.title = "Tidewake"}}}, 0, false);
+    main->runUntilIdle();
+    const struct {
+        const char* type;
+        bool known;
+        std::optional<QuickAction> tab;
+    } cases[] = {
+        {"com.morvane.orveltide.tab.consoles", true, QuickAction::CONSOLES},
+        {"com.morvane.orveltide.tab.games", true, QuickAction::GAMES},
+        {"com.morvane.orveltide.tab.tracks", true, QuickAction::TRACKS},
+        {"com.morvane.orveltide.play", true, std::nullopt},
+        {"com.morvane.orveltide.tab.Games", false, std::nullopt},
+        {"", false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        core->requestedTabHandled();
+        EXPECT_EQ(core->quickAction(c.type), c.known);
+        EXPECT_EQ(core->requestedTab().peek(), c.tab);
+    }
+    // Play asks the controller to play what it holds.
+    EXPECT_TRUE(controller->state().value().playWhenReady);
+}
+
+TEST_F(OrveltideLinuxTest, FoldReportsBecomeTheFoldState) {
+    core->setWindowFold(900, 0, 930, 1800, true, false);
+    EXPECT_EQ(core->windowFold().peek(), (WindowFoldReport{900, 0, 930, 1800, true, false}));
+    core->clearWindowFold();
+    EXPECT_EQ(core->windowFold().peek(), std::nullopt);
+}
+
+TEST_F(OrveltideLinuxTest, TheRootStaysBlankUntilThePreferencesAreRead) {
+    core->start(callbacks());
+    ui::test::ComposeTester tester;
+    tester.setContent(core->rootContent());
+    ASSERT_TRUE(pumpUntil([&] {
+        tester.waitForIdle();
+        return core->services().currentPreferences()->preferences().value().has_value();
+    }));
+    tester.waitForIdle();
+    EXPECT_EQ(LinuxLanguage::shared().language().value(), LinuxLanguage::shared().preferred())
+        << "no tag: the system's language";
+}
+
+}  // namespace
+}  // namespace orv::linux::entry
