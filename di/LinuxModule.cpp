@@ -12,6 +12,7 @@
 #include "di/CrashReports.hpp"
 #include "linux/LinuxLanguage.hpp"
 #include "linux/LinuxLog.hpp"
+#include "linux/LinuxQueueStore.hpp"
 #include "linux/NowMs.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
 #include "platform/files/PosixFileSystem.hpp"
@@ -311,7 +312,8 @@ std::shared_ptr<playback::api::PlaybackController> LinuxModule::playbackControll
                        .trackLength = [this](std::span<const std::uint8_t> bytes,
                                              std::int32_t track) { return trackLength(bytes, track); },
                        .modeStore = playbackModeStore(),
-                       .queueStore = nullptr,
+                       .queueStore = std::make_shared<linux::LinuxQueueStore>(
+                           childOfRoot(linux::AppFolders::PLAYBACK_QUEUE), files_),
                        .random = {},
                        .io = Dispatchers::io(),
                    });
