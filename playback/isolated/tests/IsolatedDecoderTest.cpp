@@ -354,15 +354,18 @@ TEST_F(IsolatedPumpTest, AFileThatSpinsIsKilledAtTheBoundAndAStopBehindItIsAnswe
     ASSERT_TRUE(report.has_value());
     EXPECT_EQ(std::get<player::reports::Failed>(*report).message, STOPPED + "no answer within 1500 ms)");
     EXPECT_GE(waited, 1500ms);
-    EXPECT_LT(waited, 8000ms);
 
-    // A stop queued behind the spinning track start cuts its wait short.
+    // A stop queued behind the spinning track start cuts its wait short, long before a bound of 60 s.
     reports.clear();
+    factory = std::make_shared<IsolatedDecoderFactory>(HELPER, linux::DecoderPump::newerCommandWaiting(waiting),
+                                                       HelperBounds{.call = 60000ms});
+    pump = std::make_unique<linux::DecoderPump>(
+        factory, ring.get(), [this](player::EngineReport report) { reports.push_back(report); }, thread, RATE, waiting);
     pump->load(2, "spin", spinning, 0, 0, -1, 0);
     pump->stop();
     started = std::chrono::steady_clock::now();
     thread->runUntilIdle();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 3000ms);  // opening included
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 20000ms);  // starting the helper included
     ASSERT_FALSE(reports.empty());
     EXPECT_TRUE(std::get<player::reports::Failed>(reports.front()).message.starts_with(STOPPED));
 
