@@ -19,10 +19,8 @@
 #include "linux/LinuxLog.hpp"
 #include "linux/LinuxMusicFolder.hpp"
 #include "platform/files/PosixFileSystem.hpp"
-#include "playback/api/DecoderFactories.hpp"
-#include "playback/linux/GmeDecoderFactory.hpp"
-#include "playback/linux/GsfDecoderFactory.hpp"
-#include "playback/linux/KssDecoderFactory.hpp"
+#include "playback/isolated/IsolatedDecoderFactory.hpp"
+#include "playback/linux/DecoderChain.hpp"
 #include "shared/music/NsfMaker.hpp"
 #include "testing/TempDir.hpp"
 
@@ -47,21 +45,23 @@ struct Library {
             std::make_shared<orv::linux::LinuxAddOnStorage>(
                 dir / "add-ons", dir / "add-on-downloads", [] { return std::optional<std::int64_t>(); }, files),
             std::make_shared<orv::linux::LinuxFetchedPictures>(dir / "fetched-artwork", files));
-    std::shared_ptr<AudioDecoderFactory> factory = std::make_shared<orv::playback::api::DecoderFactories>(
-        std::vector<std::shared_ptr<AudioDecoderFactory>>{std::make_shared<orv::playback::linux::GsfDecoderFactory>(),
-                                                          std::make_shared<orv::playback::linux::KssDecoderFactory>(),
-                                                          std::make_shared<orv::playback::linux::GmeDecoderFactory>()});
-    std::shared_ptr<orv::core::catalog::SoundtrackFileInspector> inspector =
-        orv::catalog::probeInspector([f = factory](std::span<const std::uint8_t> bytes) { return f->probe(bytes); });
+    std::shared_ptr<AudioDecoderFactory> factory;
+    std::shared_ptr<orv::core::catalog::SoundtrackFileInspector> inspector;
     std::ostringstream log;
     int databases = 0;
 
-    Library() {
+    // `isolated`: the decoders probe in their helper processes, as the program runs them.
+    explicit Library(bool isolated = false)
+        : factory(isolated ? std::shared_ptr<AudioDecoderFactory>(
+                                 std::make_shared<orv::playback::isolated::IsolatedDecoderFactory>(ORV_DECODER_HELPER))
+                           : orv::playback::linux::makeDecoderChain()) {
         for (int i = 0; i < IMPORTED; ++i) {
             folder->put("tune " + std::to_string(i) + ".nsf",
                         orv::shared::music::makeNsf(
                             {.frequencyHz = 110.0 + i, .songCount = 3, .title = "Tune " + std::to_string(i)}));
         }
+        inspector = orv::catalog::probeInspector(
+            [f = factory](std::span<const std::uint8_t> bytes) { return f->probe(bytes); });
     }
 
     std::unique_ptr<orv::catalog::CatalogRefresher> refresher() {
@@ -85,8 +85,9 @@ struct Library {
 
 // A first launch: every file listed, read, hashed, probed by the real decoders and written into a new
 // catalog.db. The counter hash_share is the part of one refresh that SHA-256 of the same bytes takes.
+// Argument 1: the probes run in helper processes (against 0, in this process).
 void BM_LibraryRefreshFirst2000(benchmark::State& state) {
-    Library library;
+    Library library(state.range(0) == 1);
     double totalMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -101,7 +102,7 @@ void BM_LibraryRefreshFirst2000(benchmark::State& state) {
     state.counters["hash_ms"] = hashMs;
     state.counters["hash_share"] = hashMs / (totalMs / static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_LibraryRefreshFirst2000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LibraryRefreshFirst2000)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(0)->Arg(1);
 
 // A launch with nothing changed: the content version (the folder's listing among it) equals the stored one.
 void BM_LibraryRefreshUnchanged2000(benchmark::State& state) {

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "platform/concurrent/MainDispatcher.hpp"
+#include "playback/isolated/IsolatedDecoderFactory.hpp"
+#include "playback/linux/DecoderChain.hpp"
 #include "playback/linux/DecoderPump.hpp"
 #include "playback/linux/DeviceFeed.hpp"
 #include "playback/linux/GmeDecoderFactory.hpp"
@@ -82,6 +84,56 @@ BENCHMARK_CAPTURE(BM_PumpOverBareGme, oneToneNsf, orv::shared::music::makeNsf({.
 BENCHMARK_CAPTURE(BM_PumpOverBareGme, tidewakeNsf, builtInTune("tidewake.nsf"), "tidewake.nsf")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PumpOverBareGme, copperOrchardVgm, builtInTune("copper-orchard.vgm"), "copper-orchard.vgm")
+    ->Unit(benchmark::kMillisecond);
+
+// The pump over the decoders in their helper process against the pump over the same decoders in this process,
+// on the same file: what the socket round trip per 20 ms chunk costs. Both rings are emptied by a flush.
+struct PumpRun {
+    std::shared_ptr<orv::platform::concurrent::MainDispatcher> thread =
+        orv::platform::concurrent::MainDispatcher::forTests();
+    std::unique_ptr<native::AudioRing> ring = native::zv_ring_create(12000);
+    linux::DecoderPump pump;
+
+    PumpRun(std::shared_ptr<api::AudioDecoderFactory> factory, const std::vector<std::uint8_t>& file, const char* name)
+        : pump(
+              std::move(factory), ring.get(), [](player::EngineReport) {}, thread, RATE) {
+        pump.load(1, name, std::make_shared<const std::vector<std::uint8_t>>(file), 0, 0, -1, 0);
+        thread->runUntilIdle();
+    }
+
+    Clock::duration renderChunks(int chunks) {
+        const auto start = Clock::now();
+        const std::int64_t target = native::zv_ring_written(ring.get()) + chunks * CHUNK_SAMPLES / 2;
+        while (native::zv_ring_written(ring.get()) < target) {
+            native::zv_ring_flush(ring.get());
+            thread->advanceTimeBy(linux::DecoderPump::WAIT_MS);
+        }
+        return Clock::now() - start;
+    }
+};
+
+void BM_PumpIsolatedOverInProcess(benchmark::State& state, std::vector<std::uint8_t> file, const char* name) {
+    PumpRun here(linux::makeDecoderChain(), file, name);
+    PumpRun there(std::make_shared<isolated::IsolatedDecoderFactory>(ORV_DECODER_HELPER), file, name);
+    Clock::duration inProcess{}, isolatedTime{};
+    for (auto _ : state) {
+        inProcess += here.renderChunks(CHUNKS);
+        isolatedTime += there.renderChunks(CHUNKS);
+    }
+    state.counters["in_process_ms_per_s_of_sound"] =
+        std::chrono::duration<double, std::milli>(inProcess).count() / (state.iterations() * CHUNKS * 0.02);
+    state.counters["isolated_ms_per_s_of_sound"] =
+        std::chrono::duration<double, std::milli>(isolatedTime).count() / (state.iterations() * CHUNKS * 0.02);
+    state.counters["ratio"] =
+        std::chrono::duration<double>(isolatedTime).count() / std::chrono::duration<double>(inProcess).count();
+}
+BENCHMARK_CAPTURE(BM_PumpIsolatedOverInProcess, oneToneNsf, orv::shared::music::makeNsf({.frequencyHz = 440}),
+                  "tone.nsf")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PumpIsolatedOverInProcess, tidewakeNsf, builtInTune("tidewake.nsf"), "tidewake.nsf")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PumpIsolatedOverInProcess, copperOrchardVgm, builtInTune("copper-orchard.vgm"),
+                  "copper-orchard.vgm")
     ->Unit(benchmark::kMillisecond);
 
 // One 1024-frame buffer of the device callback from a full ring, as SDL asks for it at 48,000 Hz.

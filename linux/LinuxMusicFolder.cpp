@@ -20,6 +20,7 @@ namespace files = platform::files;
 namespace {
 
 constexpr std::string_view PLAYLIST_SUFFIX = ".m3u";
+constexpr std::size_t MAX_NAME_BYTES = 255;  // the longest file name Linux file systems take
 
 std::string nameOf(const std::filesystem::path& path) {
     return path.filename().string();
@@ -116,7 +117,8 @@ bool LinuxMusicFolder::has(std::string_view name) {
 std::vector<ImportedFile> LinuxMusicFolder::list() {
     std::vector<std::filesystem::path> music;
     for (auto& entry : entries()) {
-        if (isMusicName(nameOf(entry)))
+        // A name that is not plain (not UTF-8, a control character) cannot be read back through read().
+        if (const std::string name = nameOf(entry); isMusicName(name) && isPlainName(name))
             music.push_back(std::move(entry));
     }
     sortByName(music);
@@ -135,7 +137,8 @@ std::vector<std::uint8_t> LinuxMusicFolder::read(std::string_view name) {
 }
 
 std::optional<std::string> LinuxMusicFolder::readPlaylist(std::string_view name) {
-    if (!isPlainName(name))
+    // A name too long to take the playlist's ending can have no playlist beside it.
+    if (!isPlainName(name) || name.size() + PLAYLIST_SUFFIX.size() > MAX_NAME_BYTES)
         return std::nullopt;
     const auto path = childOf(folder_, playlistName(name));
     if (!isFile(path))

@@ -90,7 +90,8 @@ std::ostream& operator<<(std::ostream& out, const ScannedFile& f) {
         .field("system", f.system)
         .field("songs", f.songs)
         .field("playlistText", f.playlistText)
-        .field("inspectFailure", f.inspectFailure);
+        .field("inspectFailure", f.inspectFailure)
+        .field("readFailure", f.readFailure);
     return out;
 }
 
@@ -137,15 +138,25 @@ std::optional<PlaylistSong> MusicFileScan::headerSong(Bytes bytes) {
 ScannedFile MusicFileScan::scan(SoundtrackFileStore& store, SoundtrackFileInspector& inspector,
                                 const std::string& fileName,
                                 const std::unordered_map<std::string, std::string>& known) {
-    const std::vector<std::uint8_t> bytes = store.read(fileName);
     ScannedFile result{.fileName = fileName};
+    // One file that cannot be read (no permission, too large, a name the folder cannot take) or that a decoder
+    // chokes on must not keep every other file out of the catalog: it is marked and skipped.
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = store.read(fileName);
+        result.playlistText = store.readPlaylist(fileName).value_or("");
+    } catch (const platform::concurrent::CancelledError&) {
+        throw;
+    } catch (const std::exception& error) {
+        result.playlistText.clear();
+        result.readFailure = error.what();
+        return result;
+    }
     try {
         result.inspected = inspector.inspect(bytes);
     } catch (const std::exception& error) {
-        // One file a decoder chokes on must not keep every other new file out of the catalog.
         result.inspectFailure = error.what();
     }
-    result.playlistText = store.readPlaylist(fileName).value_or("");
 
     std::vector<PlaylistSong> listed = FilePlaylist::parse(result.playlistText);
     if (!listed.empty()) {

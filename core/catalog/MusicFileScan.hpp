@@ -32,6 +32,9 @@ struct ScannedFile {
     std::string playlistText;
     // The inspector's failure text when it failed on this file instead of answering.
     std::optional<std::string> inspectFailure;
+    // The store's failure text when the file (or its kept playlist) could not be read; then nothing else is set
+    // but the name.
+    std::optional<std::string> readFailure;
     bool operator==(const ScannedFile&) const = default;
 };
 
@@ -43,9 +46,9 @@ struct MusicFileScan {
     // thread, so the workers must not queue on a pool).
     static constexpr int WORKERS = 8;
 
-    // One ScannedFile per listed name, in ascending UTF-16 order of the names. The first failure of a store
-    // call cancels the other workers and is rethrown once all have ended; CancelledError when `stop` was
-    // requested. A failure of the inspector on one file (anything but a cancellation) only marks that file.
+    // One ScannedFile per listed name, in ascending UTF-16 order of the names. A failure to read one file or
+    // its playlist, or of the inspector on it (anything but a cancellation), only marks that file; a failure of
+    // listing cancels the scan; CancelledError when `stop` was requested.
     static std::vector<ScannedFile> scanFiles(SoundtrackFileStore& store, SoundtrackFileInspector& inspector,
                                               std::stop_token stop = {});
 

@@ -103,6 +103,8 @@ class Rebuilder {
         for (const ScannedFile& file : files) {
             if (file.inspected) {
                 available_.push_back({file.fileName, file.sha256, *file.inspected, file.system, file.songs});
+            } else if (file.readFailure) {
+                warnings_.push_back(file.fileName + " could not be read (" + *file.readFailure + "); skipped");
             } else if (file.inspectFailure) {
                 warnings_.push_back(file.fileName + " could not be inspected (" + *file.inspectFailure + "); skipped");
             } else {

@@ -13,10 +13,9 @@
 #include "linux/LinuxLog.hpp"
 #include "linux/LinuxMusicFolder.hpp"
 #include "platform/files/PosixFileSystem.hpp"
-#include "playback/api/DecoderFactories.hpp"
-#include "playback/linux/GmeDecoderFactory.hpp"
-#include "playback/linux/GsfDecoderFactory.hpp"
-#include "playback/linux/KssDecoderFactory.hpp"
+#include "playback/isolated/IsolatedDecoderFactory.hpp"
+#include "playback/isolated/tests/Faults.hpp"
+#include "playback/linux/DecoderChain.hpp"
 #include "shared/music/GsfMaker.hpp"
 #include "shared/music/KssMaker.hpp"
 #include "shared/music/NsfMaker.hpp"
@@ -26,7 +25,11 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -39,12 +42,6 @@ namespace {
 namespace fs = std::filesystem;
 using playback::api::AudioDecoderFactory;
 
-std::shared_ptr<AudioDecoderFactory> decoderFactories() {
-    return std::make_shared<playback::api::DecoderFactories>(std::vector<std::shared_ptr<AudioDecoderFactory>>{
-        std::make_shared<playback::linux::GsfDecoderFactory>(), std::make_shared<playback::linux::KssDecoderFactory>(),
-        std::make_shared<playback::linux::GmeDecoderFactory>()});
-}
-
 class LibraryRefreshTest : public ::testing::Test {
   protected:
     const fs::path assets = fs::path(ORV_SOURCE_DIR) / "assets";
@@ -56,15 +53,20 @@ class LibraryRefreshTest : public ::testing::Test {
         std::make_shared<LinuxAddOnStorage>(
             dir / "add-ons", dir / "add-on-downloads", [] { return std::optional<std::int64_t>(); }, files),
         std::make_shared<LinuxFetchedPictures>(dir / "fetched-artwork", files));
-    std::shared_ptr<AudioDecoderFactory> factory = decoderFactories();
+    std::shared_ptr<AudioDecoderFactory> factory = playback::linux::makeDecoderChain();
     std::shared_ptr<core::database::CatalogDatabase> database =
         core::database::createCatalogDatabase(dir / "catalog.db");
     std::ostringstream logText;
-    catalog::CatalogRefresher refresher{
-        std::make_shared<core::catalogdata::CatalogSeeder>(
-            database, store,
-            catalog::probeInspector([f = factory](std::span<const std::uint8_t> bytes) { return f->probe(bytes); })),
-        std::make_shared<LinuxLog>(logText)};
+    catalog::CatalogRefresher refresher = refresherWith(factory);
+
+    catalog::CatalogRefresher refresherWith(std::shared_ptr<AudioDecoderFactory> decoders) {
+        return catalog::CatalogRefresher{
+            std::make_shared<core::catalogdata::CatalogSeeder>(
+                database, store,
+                catalog::probeInspector(
+                    [f = std::move(decoders)](std::span<const std::uint8_t> bytes) { return f->probe(bytes); })),
+            std::make_shared<LinuxLog>(logText)};
+    }
 
     std::vector<std::string> builtInTunes() {
         std::vector<std::string> names;
@@ -190,6 +192,56 @@ TEST_F(LibraryRefreshTest, ProbesOfAllDecodersRunSideBySide) {
     for (auto& worker : workers)
         worker.join();
     EXPECT_EQ(mismatches.load(), 0);
+}
+
+// Files no decoder should ever see or that break a decoder, beside one good tune: each is skipped with one
+// warning naming it, and the good tune and the built-in music are catalogued.
+TEST_F(LibraryRefreshTest, AwkwardFilesAreSkippedOneByOneAndTheRestIsCatalogued) {
+    namespace faults = playback::isolated::testing;
+    const std::vector<std::string> tunes = builtInTunes();
+    folder->put("good.nsf", orv::shared::music::makeNsf({.title = "Good"}));
+    const fs::path imported = dir / "imported-music";
+    // Unreadable for anyone but the superuser (who reads it and finds no music in it).
+    folder->put("locked.nsf", std::vector<std::uint8_t>{1, 2, 3, 4, 5});
+    ::chmod((imported / "locked.nsf").c_str(), 0);
+    // Over the read cap, taking no room on the disk.
+    std::ofstream(imported / "huge.nsf").close();
+    fs::resize_file(imported / "huge.nsf", 2ull << 30);
+    // A name that is no UTF-8, and one of 255 bytes, too long to take the playlist's ending.
+    std::ofstream(imported / "caf\xE9.nsf", std::ios::binary) << "NESM";
+    const std::string longest = std::string(255 - 4, 'n') + ".nsf";
+    {
+        // Written here: the folder's own writes go through "<name>.part", which such a name cannot take.
+        const std::vector<std::uint8_t> tune = orv::shared::music::makeNsf({.title = "Long"});
+        std::ofstream(imported / longest, std::ios::binary)
+            .write(reinterpret_cast<const char*>(tune.data()), static_cast<std::streamsize>(tune.size()));
+    }
+    // Files whose probe crashes, spins and answers garbage in the helper.
+    for (const auto& [name, fault] :
+         std::vector<std::pair<std::string, faults::Fault>>{{"abort.nsf", faults::Fault::ABORT},
+                                                            {"spin.nsf", faults::Fault::LOOP},
+                                                            {"garbage.nsf", faults::Fault::GARBAGE}}) {
+        folder->put(name, faults::faultFile(faults::Step::PROBE, fault));
+    }
+
+    catalog::CatalogRefresher isolated = refresherWith(std::make_shared<playback::isolated::IsolatedDecoderFactory>(
+        ORV_FAULTY_DECODER_HELPER, std::function<bool()>{},
+        playback::isolated::HelperBounds{.probe = std::chrono::milliseconds(4000)}));
+    isolated.refresh();
+    auto catalog = tracksByLocation();
+    EXPECT_EQ(catalog.size(), tunes.size() + 2) << logText.str();
+    EXPECT_TRUE(catalog.contains("imported:good.nsf"));
+    EXPECT_TRUE(catalog.contains("imported:" + longest));
+
+    std::vector<std::string> warned;
+    for (const std::string& line : logLines()) {
+        const std::string prefix = "Orveltide warning: Catalog: ";
+        if (line.starts_with(prefix))
+            warned.push_back(line.substr(prefix.size(), line.find(' ', prefix.size()) - prefix.size()));
+    }
+    std::sort(warned.begin(), warned.end());
+    EXPECT_EQ(warned, (std::vector<std::string>{"abort.nsf", "garbage.nsf", "huge.nsf", "locked.nsf", "spin.nsf"}))
+        << logText.str();
 }
 
 }  // namespace

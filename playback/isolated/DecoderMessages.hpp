@@ -39,6 +39,7 @@ enum class Reply : std::uint8_t {
     SAMPLES = 68,           // state, then the samples asked for (16 bits each)
     TRACK_INFO_REPLY = 69,  // one track's information
     FAILURE = 70,           // failure kind (8), sentence (text)
+    READY = 71,             // no payload: sent once, unasked, when the helper has started
 };
 
 enum class Failure : std::uint8_t {

@@ -155,6 +155,9 @@ bool isRequest(std::uint8_t kind) {
 
 int serveDecoders(int socket, api::AudioDecoderFactory& factory) {
     Service service(factory);
+    if (!writeFully(socket, reply(Reply::READY).frame())) {
+        return 0;
+    }
     std::vector<std::uint8_t> payload;
     for (;;) {
         std::uint8_t header[messages::HEADER_BYTES];

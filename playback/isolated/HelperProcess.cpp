@@ -111,6 +111,12 @@ HelperProcess::HelperProcess(const std::filesystem::path& program, std::function
     }
     socket_ = ends[0];
     ::fcntl(socket_, F_SETFL, ::fcntl(socket_, F_GETFL) | O_NONBLOCK);
+    const Wait starting{STARTUP};
+    auto deadline = Clock::now() + STARTUP;
+    bool noticed = false;
+    if (receive(deadline, starting, noticed).kind != static_cast<std::uint8_t>(messages::Reply::READY)) {
+        die("a malformed reply");
+    }
 }
 
 HelperProcess::~HelperProcess() {
@@ -243,6 +249,10 @@ HelperProcess::Reply HelperProcess::exchange(const std::vector<std::uint8_t>& fr
         sending.onNewerCommand = Wait::OnNewerCommand::KEEP_WAITING;
     }
     sendAll(frame, deadline, sending, noticed);
+    return receive(deadline, wait, noticed);
+}
+
+HelperProcess::Reply HelperProcess::receive(Clock::time_point& deadline, const Wait& wait, bool& noticed) {
     std::uint8_t header[messages::HEADER_BYTES];
     receiveExactly(header, sizeof header, deadline, wait, noticed);
     Reply reply;

@@ -40,9 +40,13 @@ class HelperProcess {
         std::vector<std::uint8_t> payload;
     };
 
-    // Starts `program` with no arguments, a minimal environment and no descriptor of ours but the socket.
-    // `newerCommandWaiting` (may be empty) is asked while a reply is awaited. Throws AudioDecodeException
-    // "The player for this file could not be started (<reason>)".
+    // How long a starting helper has to say it is ready (its start counts against no request's bound).
+    static constexpr std::chrono::milliseconds STARTUP{15000};
+
+    // Starts `program` with no arguments, a minimal environment and no descriptor of ours but the socket, and
+    // waits for it to say it is ready. `newerCommandWaiting` (may be empty) is asked while a reply is awaited.
+    // Throws AudioDecodeException "The player for this file could not be started (<reason>)", or our sentence
+    // when it fails while starting.
     HelperProcess(const std::filesystem::path& program, std::function<bool()> newerCommandWaiting = {});
     // Closes the socket, kills the helper and reaps it.
     ~HelperProcess();
@@ -81,6 +85,7 @@ class HelperProcess {
     // Waits until the socket is ready for `events` or the deadline passes, following the newer-command rule.
     void awaitReady(short events, Clock::time_point& deadline, const Wait& wait, bool& noticed);
     void sendAll(const std::vector<std::uint8_t>& frame, Clock::time_point& deadline, const Wait& wait, bool& noticed);
+    Reply receive(Clock::time_point& deadline, const Wait& wait, bool& noticed);
     void receiveExactly(std::uint8_t* into, std::size_t count, Clock::time_point& deadline, const Wait& wait,
                         bool& noticed);
     // The reason a helper that closed its socket gives: its exit status or signal.

@@ -241,23 +241,24 @@ TEST(MusicFileScanTest, manyFilesComeBackInNameOrderEachScannedOnce) {
         EXPECT_EQ(count, 1) << name;
 }
 
-TEST(MusicFileScanTest, oneFailingReadCancelsTheOthersAndIsRethrown) {
+TEST(MusicFileScanTest, oneFailingReadMarksOnlyThatFileAndTheOthersAreScanned) {
     FakeSoundtrackStore store;
     FakeInspector inspector;
     for (int i = 0; i < 200; ++i) {
         const std::string name = "f" + std::to_string(100 + i) + ".nsf";
         store.put(name, bytesOf(name));
-        store.readDelay[name] = std::chrono::milliseconds(5);
     }
     store.failRead.insert("f102.nsf");
-    try {
-        MusicFileScan::scanFiles(store, inspector);
-        FAIL() << "the scan succeeded";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "Cannot read f102.nsf");
+    const std::vector<ScannedFile> files = MusicFileScan::scanFiles(store, inspector);
+    ASSERT_EQ(files.size(), 200u);
+    for (const ScannedFile& file : files) {
+        if (file.fileName == "f102.nsf") {
+            EXPECT_EQ(file, (ScannedFile{.fileName = "f102.nsf", .readFailure = "Cannot read f102.nsf"}));
+        } else {
+            EXPECT_EQ(file.readFailure, std::nullopt) << file.fileName;
+            EXPECT_EQ(file.sha256, Sha256::hex(bytesOf(file.fileName))) << file.fileName;
+        }
     }
-    // The workers stopped well before reaching the end of the list.
-    EXPECT_LT(store.reads().size(), 100u);
 }
 
 TEST(MusicFileScanTest, aStopRequestEndsTheScanWithACancellation) {

@@ -22,11 +22,12 @@ ScannedFile scanned(std::string name, char digit, std::size_t songs, std::option
     InspectedSoundtrack inspected{std::move(title), std::nullopt, std::nullopt, {}};
     for (std::size_t i = 0; i < songs; ++i)
         inspected.tracks.push_back({"Song " + std::to_string(i), std::nullopt, std::nullopt});
-    return {std::move(name), shaOf(digit), std::move(inspected), std::nullopt, std::nullopt, "", std::nullopt};
+    return {std::move(name), shaOf(digit), std::move(inspected), std::nullopt,
+            std::nullopt,    "",           std::nullopt,         std::nullopt};
 }
 
 ScannedFile unreadable(std::string name, char digit) {
-    return {std::move(name), shaOf(digit), std::nullopt, std::nullopt, std::nullopt, "", std::nullopt};
+    return {std::move(name), shaOf(digit), std::nullopt, std::nullopt, std::nullopt, "", std::nullopt, std::nullopt};
 }
 
 std::vector<std::string> idsOf(const auto& rows) {

@@ -113,25 +113,26 @@ TEST_F(CatalogSeederTest, artworkGroupsRegionsByGame) {
     EXPECT_EQ(byGame.at("h"), "z");
 }
 
-TEST_F(CatalogSeederTest, aReadFailureRemovesTheMarkerAndKeepsTheRecords) {
+TEST_F(CatalogSeederTest, aFileThatCannotBeReadIsSkippedWithAWarningAndTakenOnceItReads) {
     store->put("a.nsf", bytesOf("a"));
     seeder->seedIfNeeded();
-    const auto version = meta("seed_content_version");
-    const auto storedFingerprint = meta("seed_fingerprint");
+    const std::string gameOfB = "local-" + catalog::Sha256::hex(std::string_view("b")).substr(0, 16);
     store->version = "v2";
     store->put("b.nsf", bytesOf("b"));
     store->failRead.insert("b.nsf");
-    EXPECT_THROW(seeder->seedIfNeeded(), std::runtime_error);
+    const catalog::SeedResult skipped = seeder->seedIfNeeded();
+    EXPECT_TRUE(skipped.seeded);
+    EXPECT_EQ(skipped.warnings, (std::vector<std::string>{"b.nsf could not be read (Cannot read b.nsf); skipped"}));
     EXPECT_EQ(meta("seed_in_progress"), std::nullopt);
-    EXPECT_EQ(meta("seed_content_version"), version);
-    EXPECT_EQ(meta("seed_fingerprint"), storedFingerprint);
+    EXPECT_EQ(meta("seed_content_version"), "orveltide-seed-10:v2");
+    EXPECT_TRUE(
+        database->catalogDao().getGameRow("local-" + catalog::Sha256::hex(std::string_view("a")).substr(0, 16)));
+    EXPECT_FALSE(database->catalogDao().getGameRow(gameOfB));
 
     store->failRead.clear();
-    EXPECT_TRUE(seeder->seedIfNeeded().seeded);  // the next run tries again
-    EXPECT_EQ(database->catalogDao()
-                  .getGameRow("local-" + catalog::Sha256::hex(std::string_view("b")).substr(0, 16))
-                  .has_value(),
-              true);
+    store->version = "v3";
+    EXPECT_TRUE(seeder->seedIfNeeded().seeded);
+    EXPECT_TRUE(database->catalogDao().getGameRow(gameOfB).has_value());
 }
 
 TEST_F(CatalogSeederTest, aCancelledRunRemovesTheMarker) {
