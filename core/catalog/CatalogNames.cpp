@@ -99,7 +99,7 @@ const typename Table::mapped_type& rowsOf(const Table& table, std::string_view i
 }  // namespace
 
 std::string CatalogNames::tagOf(std::string_view tag) {
-    const std::vector<std::string> parts = platform::text::languageTagPieces(tag);
+    const std::vector<std::string> parts = platform::text::languageTagSubtags(tag);
     if (parts.empty())
         return std::string();
     if (parts.front() == CHINESE) {
@@ -119,7 +119,7 @@ CatalogNames::CatalogNames(std::string language) : language_(std::move(language)
     const std::string tag = tagOf(language_);
     if (!tag.empty())
         preferredTags_.push_back(tag);
-    const std::vector<std::string> parts = platform::text::languageTagPieces(tag);
+    const std::vector<std::string> parts = platform::text::languageTagSubtags(tag);
     const std::string base = parts.empty() ? std::string() : parts.front();
     if (base == CHINESE) {
         addOnce(preferredTags_, CHINESE);
@@ -207,7 +207,7 @@ std::optional<std::string> CatalogNames::artwork(const std::optional<std::string
     if (pictures.empty())
         return std::nullopt;
     // The same normalization as tagOf without the Chinese rule.
-    for (const Step& step : artworkSteps(platform::text::languageTagPieces(language_))) {
+    for (const Step& step : artworkSteps(platform::text::languageTagSubtags(language_))) {
         for (const auto& [code, location] : pictures) {
             if (ArtworkRegions::matches(step, code))
                 return location;

@@ -51,7 +51,7 @@ std::optional<AppLanguage> fromTag(std::optional<std::string_view> languageTag) 
     if (!languageTag) {
         return std::nullopt;
     }
-    const std::vector<std::string> pieces = platform::text::languageTagPieces(*languageTag);
+    const std::vector<std::string> pieces = platform::text::languageTagSubtags(*languageTag);
     if (pieces.empty()) {
         return std::nullopt;
     }

@@ -7,7 +7,7 @@
 
 namespace orv::platform::text {
 
-std::vector<std::string> languageTagPieces(std::string_view tag) {
+std::vector<std::string> languageTagSubtags(std::string_view tag) {
     std::string lower = lowercase(trim(tag));
     std::replace(lower.begin(), lower.end(), '_', '-');
     std::vector<std::string> pieces;

@@ -23,7 +23,7 @@ TEST(LanguageTag, PiecesAreTrimmedLoweredAndNeverEmpty) {
         {"es-419", {"es", "419"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(languageTagPieces(c.tag), c.pieces) << c.tag;
+        EXPECT_EQ(languageTagSubtags(c.tag), c.pieces) << c.tag;
     }
 }
 

@@ -1,5 +1,5 @@
-// The host's pieces one by one: the arguments, fold reports, the crash-report seam, the instance lock, the bus
-// service and its client, the portal's appearance and the window's X11 property. Every test process runs on a
+// The host one thing at a time: the arguments, fold reports, the crash-report seam, the instance lock, the bus
+// bus service and its client, the portal's appearance and the window's X11 property. Every test process runs on a
 // session bus of its own.
 #include "host/AppearancePortal.hpp"
 #include "host/ApplicationService.hpp"
