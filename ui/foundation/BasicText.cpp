@@ -1,12 +1,14 @@
 // BasicText: one layout node whose measure policy lays the text out and whose draw element paints it.
 //
 // Each composition makes a fresh TextNode (the input, colour and services) shared by the policy and the draw
-// element; what must outlive a composition sits in a remembered TextMemory: the layout last passed to
-// onTextLayout and the coverage mask of the layout last drawn. measure() lays out at the constraints' maximum
-// width through the services' cache, moves its lines across the node's final width unless the style aligns
-// them to the start (the aligned copy is kept in TextMemory), and keeps that layout as the one to draw; the
-// intrinsic queries lay out too but never replace it. draw() rasterizes a layout once (while it stays the drawn one)
-// and paints the mask.
+// element; what must outlive a composition sits in a remembered TextMemory: the layout last measured (the one
+// drawn), the layout last passed to onTextLayout and the coverage mask of the layout last drawn. measure() lays
+// out at the constraints' maximum width through the services' cache, moves its lines across the node's final
+// width unless the style aligns them to the start (the aligned copy is kept in TextMemory), and keeps that layout
+// as the one to draw; the intrinsic queries lay out too but never replace it. draw() rasterizes a layout once
+// (while it stays the drawn one) and paints the mask. The policy measures from values only (the text, its
+// options and the services), so a node composed again with equal ones keeps its measurement, and with it the
+// layout in TextMemory.
 #include "ui/foundation/BasicText.hpp"
 
 #include <algorithm>
@@ -22,6 +24,8 @@ namespace orv::ui::foundation {
 namespace {
 
 struct TextMemory {
+    // The layout of the last measurement: the one drawn.
+    std::shared_ptr<const text::TextLayoutResult> measured;
     std::shared_ptr<const text::TextLayoutResult> reported;
     std::shared_ptr<const text::TextLayoutResult> masked;
     text::CoverageMask mask;
@@ -49,7 +53,14 @@ struct TextNode {
     std::shared_ptr<TextMemory> memory;
     text::AnnotatedString text;
     BasicTextOptions options;
-    std::shared_ptr<const text::TextLayoutResult> layout;  // the last measured one, drawn
+
+    // Whether `other` lays out and paints as this one does (the same text, fonts and style).
+    bool sameAs(const TextNode& other) const {
+        const BasicTextOptions& a = options;
+        const BasicTextOptions& b = other.options;
+        return services == other.services && text == other.text && a.style == b.style && a.overflow == b.overflow &&
+               a.softWrap == b.softWrap && a.maxLines == b.maxLines;
+    }
 
     std::shared_ptr<const text::TextLayoutResult> layoutAt(const unit::Density& density, int maxWidth) const {
         text::TextLayoutInput input;
@@ -78,11 +89,12 @@ class TextMeasurePolicy final : public layout::MeasurePolicy {
     layout::MeasureResult measure(layout::MeasureScope& scope, std::span<layout::Measurable* const>,
                                   const unit::Constraints& constraints) override {
         auto laidOut = node_->layoutAt(scope.density(), constraints.maxWidth);
-        node_->layout = node_->memory->alignedLayout(laidOut, node_->options.style.textAlign,
-                                                     constraints.constrainWidth(laidOut->width));
-        const text::TextLayoutResult& result = *node_->layout;
-        if (node_->options.onTextLayout && node_->memory->reported != node_->layout) {
-            node_->memory->reported = node_->layout;
+        TextMemory& memory = *node_->memory;
+        memory.measured =
+            memory.alignedLayout(laidOut, node_->options.style.textAlign, constraints.constrainWidth(laidOut->width));
+        const text::TextLayoutResult& result = *memory.measured;
+        if (node_->options.onTextLayout && memory.reported != memory.measured) {
+            memory.reported = memory.measured;
             node_->options.onTextLayout(result);
         }
         return scope.layout(constraints.constrainWidth(result.width), constraints.constrainHeight(result.height), {},
@@ -100,23 +112,29 @@ class TextMeasurePolicy final : public layout::MeasurePolicy {
     int maxIntrinsicHeight(layout::MeasureScope& scope, std::span<layout::Measurable* const>, int width) override {
         return node_->layoutAt(scope.density(), width)->height;
     }
+    // The same text of the same group (one TextMemory): its kept measurement and layout stay right.
+    bool sameAs(const layout::MeasurePolicy& other) const override {
+        auto* o = dynamic_cast<const TextMeasurePolicy*>(&other);
+        return o && o->node_->memory == node_->memory && o->node_->sameAs(*node_);
+    }
 
   private:
     std::shared_ptr<TextNode> node_;
 };
 
 void drawText(TextNode& node, layout::DrawScope& scope) {
-    if (!node.layout)
-        return;
     TextMemory& memory = *node.memory;
+    if (!memory.measured)
+        return;
+    const text::TextLayoutResult& layout = *memory.measured;
     const bool clip = node.options.overflow != text::TextOverflow::VISIBLE;
-    if (memory.masked != node.layout) {
+    if (memory.masked != memory.measured) {
         if (clip) {
-            memory.mask = node.services->rasterizer().mask(*node.layout);
+            memory.mask = node.services->rasterizer().mask(layout);
         } else {
             // The mask covers the layout's box only; a visible overflow needs the widest line and a glyph's
             // overhang past it (at most one em) on the right and below.
-            text::TextLayoutResult wider = *node.layout;
+            text::TextLayoutResult wider = layout;
             int em = 0;
             for (const auto& glyph : wider.glyphs)
                 em = std::max(em, glyph.pixelSize);
@@ -126,7 +144,7 @@ void drawText(TextNode& node, layout::DrawScope& scope) {
             wider.height += em;
             memory.mask = node.services->rasterizer().mask(wider);
         }
-        memory.masked = node.layout;
+        memory.masked = memory.measured;
     }
     graphics::Canvas& canvas = scope.canvas();
     if (clip) {
@@ -146,12 +164,7 @@ class TextDrawElement final : public layout::DrawModifierElement {
     explicit TextDrawElement(std::shared_ptr<TextNode> node) : node_(std::move(node)) {}
     // Whether `node` paints what this element's node painted (the same text, fonts and style): then the element
     // is kept across the recomposition, so the scene sees an unchanged drawing and damages nothing for it.
-    bool drawsLike(const TextNode& node) const {
-        const BasicTextOptions& a = node_->options;
-        const BasicTextOptions& b = node.options;
-        return node_->services == node.services && node_->text == node.text && a.style == b.style &&
-               a.overflow == b.overflow && a.softWrap == b.softWrap && a.maxLines == b.maxLines;
-    }
+    bool drawsLike(const TextNode& node) const { return node_->sameAs(node); }
     // Draws the node of this composition (its measured layout) from now on.
     void rebind(std::shared_ptr<TextNode> node) { node_ = std::move(node); }
     void draw(layout::ContentDrawScope& scope) const override {
@@ -160,9 +173,9 @@ class TextDrawElement final : public layout::DrawModifierElement {
     }
     bool paintsWithinBounds() const override { return true; }
     int overhang() const override {
-        if (node_->options.overflow != text::TextOverflow::VISIBLE || !node_->layout)
+        if (node_->options.overflow != text::TextOverflow::VISIBLE || !node_->memory->measured)
             return 0;
-        const text::TextLayoutResult& layout = *node_->layout;
+        const text::TextLayoutResult& layout = *node_->memory->measured;
         int em = 0;
         for (const auto& glyph : layout.glyphs)
             em = std::max(em, glyph.pixelSize);

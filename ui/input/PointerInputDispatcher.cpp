@@ -22,9 +22,13 @@ bool contains(const unit::IntRect& r, Offset p) {
            p.y < static_cast<float>(r.bottom);
 }
 
-// `clip`: what the clipping nodes around this one leave visible; nothing outside it is hit.
+// `clip`: what the clipping nodes around this one leave visible; nothing outside it is hit. A subtree without
+// pointer input, or whose pointer input takes events only away from the point, is not entered.
 void hitNode(const layout::LayoutNode& node, unit::IntOffset parentOrigin, unit::IntRect clip, Offset position,
              std::vector<std::shared_ptr<detail::PointerInputScopeData>>& out) {
+    if (!node.hasBelow(layout::ModifierElement::Kind::POINTER_INPUT) ||
+        (node.memory && !contains(node.memory->pointerReach, position)))
+        return;
     unit::IntOffset origin = parentOrigin;
     for (const auto& coordinator : node.coordinators()) {
         origin = origin + coordinator->position();
@@ -46,13 +50,19 @@ void hitNode(const layout::LayoutNode& node, unit::IntOffset parentOrigin, unit:
                 return;
         }
     }
-    auto order = node.drawOrder();
-    for (auto child = order.rbegin(); child != order.rend(); ++child) {
-        size_t before = out.size();
-        hitNode(**child, origin, clip, position, out);
-        if (out.size() != before)
-            break;
-    }
+    // The topmost child with a hit takes it: the last one drawn first.
+    auto hitFirst = [&](const auto& children) {
+        for (auto child = children.rbegin(); child != children.rend(); ++child) {
+            size_t before = out.size();
+            hitNode(**child, origin, clip, position, out);
+            if (out.size() != before)
+                break;
+        }
+    };
+    if (node.hasZIndex())
+        hitFirst(node.drawOrder());
+    else
+        hitFirst(node.children());
 }
 
 PointerEvent localized(const PointerInputEvent& input, const PointerInputChange& change, const unit::IntRect& bounds) {

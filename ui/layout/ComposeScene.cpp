@@ -412,6 +412,8 @@ std::optional<unit::IntRect> ComposeScene::boundsInWindow(const LayoutNode& node
 }
 
 void ComposeScene::reportSizes(const LayoutNode& node) {
+    if (!node.hasBelow(ModifierElement::Kind::SIZE_CHANGED))
+        return;
     for (const auto& coordinator : node.coordinators()) {
         for (const auto& [index, element] : coordinator->attached()) {
             if (element->kind() != ModifierElement::Kind::SIZE_CHANGED || !node.memory)
@@ -429,10 +431,21 @@ void ComposeScene::reportSizes(const LayoutNode& node) {
         reportSizes(*child);
 }
 
-void ComposeScene::attachElements(const LayoutNode& node, unit::IntOffset parentOrigin,
-                                  std::vector<std::shared_ptr<ElementState>>& ancestors) {
+unit::IntRect ComposeScene::attachElements(const LayoutNode& node, unit::IntOffset parentOrigin,
+                                           std::vector<std::shared_ptr<ElementState>>& ancestors) {
+    // A subtree without pointer input (and without states left by it) has nothing to attach or drop.
+    if (!node.hasBelow(ModifierElement::Kind::POINTER_INPUT))
+        return {};
     size_t depth = ancestors.size();
     unit::IntOffset origin = parentOrigin;
+    std::optional<unit::IntRect> reach;
+    auto reaches = [&reach](const unit::IntRect& r) {
+        if (r.isEmpty())
+            return;
+        reach = reach ? unit::IntRect{std::min(reach->left, r.left), std::min(reach->top, r.top),
+                                      std::max(reach->right, r.right), std::max(reach->bottom, r.bottom)}
+                      : r;
+    };
     std::map<size_t, std::shared_ptr<ElementState>> kept;
     for (const auto& coordinator : node.coordinators()) {
         origin = origin + coordinator->position();
@@ -444,17 +457,21 @@ void ComposeScene::attachElements(const LayoutNode& node, unit::IntOffset parent
             AttachContext context{unit::IntRect::of(origin, coordinator->size()), options_.density,
                                   composition_->effectScope(), ancestors};
             static_cast<const AttachedElement*>(element)->attach(state, context);
+            reaches(context.boundsInRoot);
             if (state)
                 ancestors.push_back(state);
             kept[index] = std::move(state);
         }
     }
     // States of elements no longer in the chain are dropped (their work is cancelled).
-    if (node.memory)
+    if (node.memory && (!kept.empty() || !node.memory->elementStates.empty()))
         node.memory->elementStates = std::move(kept);
     for (const auto& child : node.children())
-        attachElements(*child, origin, ancestors);
+        reaches(attachElements(*child, origin, ancestors));
     ancestors.resize(depth);
+    if (node.memory)
+        node.memory->pointerReach = reach.value_or(unit::IntRect{});
+    return reach.value_or(unit::IntRect{});
 }
 
 }  // namespace orv::ui::layout

@@ -77,8 +77,9 @@ class ComposeScene final : public LayerHost {
     // when only a full redraw is safe.
     std::optional<unit::IntRect> findDamage();
     void reportSizes(const LayoutNode& node);
-    void attachElements(const LayoutNode& node, unit::IntOffset parentOrigin,
-                        std::vector<std::shared_ptr<ElementState>>& ancestors);
+    // Returns where the pointer input of `node` and the nodes below it takes events (their memories keep it).
+    unit::IntRect attachElements(const LayoutNode& node, unit::IntOffset parentOrigin,
+                                 std::vector<std::shared_ptr<ElementState>>& ancestors);
 
     std::shared_ptr<platform::concurrent::MainDispatcher> main_;
     SceneOptions options_;

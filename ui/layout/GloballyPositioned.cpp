@@ -14,6 +14,8 @@ namespace {
 using Report = std::pair<const OnGloballyPositionedElement*, LayoutCoordinates>;
 
 void collect(const LayoutNode& node, unit::IntOffset parentOrigin, std::vector<Report>& due) {
+    if (!node.hasBelow(ModifierElement::Kind::GLOBALLY_POSITIONED))
+        return;
     unit::IntOffset origin = parentOrigin;
     for (const auto& coordinator : node.coordinators()) {
         origin = origin + coordinator->position();

@@ -279,6 +279,7 @@ void LayoutNode::finishPartialComposition(std::span<LayoutNode* const> order) {
     for (LayoutNode* up = parent_; up; up = up->parent_) {
         up->measured_ = up->measured_ && measured_;
         up->pure_ = up->pure_ && pure_;
+        up->kindsBelow_ |= kindsBelow_;
         up->checkInvariants();
     }
 }
@@ -306,11 +307,16 @@ void LayoutNode::finishComposition() {
             pure = false;
     }
     bool kept = inputsSame_ && previousOrder_.size() == children_.size();
+    uint32_t kinds = memory && !memory->elementStates.empty() ? kindBit(ModifierElement::Kind::POINTER_INPUT) : 0u;
+    for (const auto& e : modifier_.elements())
+        kinds |= kindBit(e->kind());
     for (size_t i = 0; i < children_.size(); ++i) {
         const LayoutNode& c = *children_[i];
         pure = pure && c.pure_;
         kept = kept && c.measured_ && previousOrder_[i] == &c;
+        kinds |= c.kindsBelow_;
     }
+    kindsBelow_ = kinds;
     pure_ = pure;
     measured_ = measured_ && pure && kept;
     inputsSame_ = false;

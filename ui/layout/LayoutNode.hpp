@@ -24,6 +24,9 @@ struct NodeMemory {
     // The bounds in the window last reported to onGloballyPositioned, by the element's position in the chain.
     std::map<size_t, unit::IntRect> reportedBounds;
     std::map<size_t, std::shared_ptr<ElementState>> elementStates;
+    // Where the pointer input states of the node and the nodes below it take events (the union of their bounds in
+    // the root), as the last layout pass left them: a hit test skips a subtree whose area misses the point.
+    unit::IntRect pointerReach{};
     // What the node looked like in the last picture: its drawing-relevant elements, its steps' bounds in the root
     // and its place in the drawing order (the scene finds the damaged area with it).
     struct Drawn {
@@ -135,6 +138,10 @@ class LayoutNode {
     // Children in drawing order (zIndex, then composition order).
     std::vector<const LayoutNode*> drawOrder() const;
     bool hasZIndex() const { return hasZIndex_; }
+    // Whether an element of `kind` is on this node's chain or on a descendant's, as the last composition left the
+    // subtree (a node whose element states outlive its pointer input elements counts as having them, so the walk
+    // that drops those states still reaches it). A walk after one kind skips the subtrees without it.
+    bool hasBelow(ModifierElement::Kind kind) const { return (kindsBelow_ & kindBit(kind)) != 0; }
     // The children's outermost steps, made once (children do not change after composition).
     std::span<Measurable* const> childMeasurables();
 
@@ -145,6 +152,7 @@ class LayoutNode {
   private:
     // The children become the last ones, to be taken back as they are emitted again.
     void takeChildrenBack();
+    static uint32_t kindBit(ModifierElement::Kind kind) { return 1u << static_cast<unsigned>(kind); }
 
     Modifier modifier_;
     std::shared_ptr<MeasurePolicy> policy_;
@@ -159,9 +167,10 @@ class LayoutNode {
     LayoutNode* parent_ = nullptr;
     size_t indexInParent_ = 0;
     bool hasZIndex_ = false;
-    bool inputsSame_ = false;  // reused with measuring inputs equal to the last composition's
-    bool pure_ = false;        // this node and all below measure from values only
-    bool measured_ = false;    // the last measurement still holds under lastConstraints_
+    uint32_t kindsBelow_ = ~0u;  // every kind until the first composition ends
+    bool inputsSame_ = false;    // reused with measuring inputs equal to the last composition's
+    bool pure_ = false;          // this node and all below measure from values only
+    bool measured_ = false;      // the last measurement still holds under lastConstraints_
     unit::Constraints lastConstraints_{};
     uint64_t measures_ = 0;
 };
