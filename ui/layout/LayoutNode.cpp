@@ -17,6 +17,10 @@
 // chain and policy stay (its inputs are the same); the children all become last ones, the scope takes its own back,
 // and finishPartialComposition() puts every child in order and settles the measurement as finishComposition()
 // does. A node whose measurement no longer holds voids its ancestors' (their Layout calls did not run).
+//
+// Kinds below: each node keeps which element kinds its chain and its subtree carry, settled as its composition ends
+// (a partial one adds its kinds to the ancestors'), so the walks after a layout pass (size reports, global
+// positions, attaching pointer input, hit tests) pass by the subtrees that hold nothing for them.
 #include "ui/layout/LayoutNode.hpp"
 
 #include <algorithm>
