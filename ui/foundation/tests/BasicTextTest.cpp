@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -235,6 +237,74 @@ TEST_F(BasicTextTest, ARecompositionWithTheSameTextReusesItsLayout) {
     EXPECT_GE(tester.recompositionCount(), 1u);
     EXPECT_EQ(layouts, 1);
     EXPECT_EQ(services_->measurer().layoutsMade(), made);
+}
+
+// A text composed again keeps its measurement (and the layout it draws) while its text, style and constraints are
+// the same; a changed text, size, line limit or width measures it again. Either way the picture is the one a fresh
+// composition of the new values draws (a kept text moved by its neighbour is drawn again from its kept layout).
+TEST_F(BasicTextTest, ATextKeepsItsMeasurementOnlyWhileItsInputsAndConstraintsAreTheSame) {
+    struct Shown {
+        std::string text = "Kept text that wraps";
+        Color color = Color::RED;
+        float sp = 12.f;
+        int maxLines = INT_MAX;
+        float boxWidth = 60.f;
+        float above = 4.f;
+        int unrelated = 0;
+        bool operator==(const Shown&) const = default;
+    };
+    struct Case {
+        std::string name;
+        std::function<void(Shown&)> change;
+        std::optional<bool> measuresAgain;  // none: either is right (the colour does not change the layout)
+    };
+    const std::vector<Case> cases = {
+        {"a recomposition with equal values", [](Shown& s) { ++s.unrelated; }, false},
+        {"another text", [](Shown& s) { s.text = "Other words here"; }, true},
+        {"its box moves down", [](Shown& s) { s.above = 9.f; }, false},
+        {"another colour", [](Shown& s) { s.color = Color::BLUE; }, std::nullopt},
+        {"another font size", [](Shown& s) { s.sp = 16.f; }, true},
+        {"fewer lines", [](Shown& s) { s.maxLines = 1; }, true},
+        {"a narrower box (other constraints)", [](Shown& s) { s.boxWidth = 40.f; }, true},
+    };
+    auto content = [this](const runtime::MutableState<Shown>& state) {
+        return withText([&state] {
+            const Shown& s = state.value();
+            layout::Box(Modifier().offset(0_dp, unit::Dp{s.above}).width(unit::Dp{s.boxWidth}), {}, [&] {
+                BasicText(s.text, Modifier().testTag("text"),
+                          {.style = styled(s.color, s.sp).style, .maxLines = s.maxLines});
+            });
+        });
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        runtime::MutableState<Shown> state{Shown{}};
+        ComposeTester tester({.width = 100, .height = 60, .background = Color::WHITE});
+        tester.setContent(content(state));
+        // The root's box, the text.
+        const layout::LayoutNode& text = *tester.scene().root()->children()[0]->children()[0];
+        const auto measures = text.measureCount();
+        Shown next = state.peek();
+        c.change(next);
+        state.setValue(next);
+        tester.waitForIdle();
+        ASSERT_EQ(&text, tester.scene().root()->children()[0]->children()[0].get());
+        if (c.measuresAgain)
+            EXPECT_EQ(text.measureCount() > measures, *c.measuresAgain);
+
+        runtime::MutableState<Shown> fresh{next};
+        ComposeTester whole({.width = 100, .height = 60, .background = Color::WHITE});
+        whole.setContent(content(fresh));
+        EXPECT_EQ(tester.onNodeWithTag("text").boundsInRoot, whole.onNodeWithTag("text").boundsInRoot);
+        const auto drawn = tester.captureToImage(), expected = whole.captureToImage();
+        int wrong = 0;
+        for (int y = 0; y < 60; ++y) {
+            for (int x = 0; x < 100; ++x)
+                wrong += drawn.pixel(x, y) != expected.pixel(x, y);
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_FALSE(inkOf(drawn, next.color).empty());
+    }
 }
 
 // A text composed again damages its old and new bounds (grown by the overflow when it is visible), not the window;

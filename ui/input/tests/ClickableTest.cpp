@@ -7,6 +7,9 @@
 #include "ui/input/Clickable.hpp"
 #include "ui/input/PointerInput.hpp"
 #include "ui/layout/Box.hpp"
+#include "ui/layout/RowColumn.hpp"
+#include "ui/runtime/MutableState.hpp"
+#include "ui/runtime/Remember.hpp"
 #include "ui/test/ComposeTester.hpp"
 
 namespace orv::ui::input {
@@ -164,6 +167,61 @@ TEST(ClickableTest, ofOverlappingSiblingsOnlyTheTopmostIsHit) {
     tester.press({5, 5});
     tester.release({5, 5});
     EXPECT_EQ(clicks, (std::vector<std::string>{"raised"}));
+}
+
+// A click target that appears, moves and goes away deep inside a part composed alone, under nodes with no pointer
+// input of their own: the hit test finds it where the last layout put it, and its press is cancelled when it goes.
+TEST(ClickableTest, aClickTargetComposedAloneUnderNodesWithoutPointerInputIsHitWhereItIsAndCancelledWhenItGoes) {
+    ComposeTester tester({.width = 40, .height = 60});
+    MutableInteractionSource source;
+    InteractionLog log(tester, source);
+    runtime::MutableState<bool> on(false);
+    runtime::MutableState<float> above(10.f);
+    int rootRuns = 0, clicks = 0;
+    tester.setContent([&] {
+        ++rootRuns;
+        Box(Modifier().size(40_dp, 60_dp), [&] {
+            layout::Column([&] {
+                Box(Modifier().size(10_dp, unit::Dp{above.value()}));
+                Box(Modifier().size(20_dp), [&] {
+                    runtime::restartableGroup(runtime::Site::current(), [&] {
+                        Box(Modifier().size(20_dp).then(
+                            on.value() ? clickable([&] { ++clicks; }, {.interactionSource = source}) : Modifier()));
+                    });
+                });
+            });
+        });
+    });
+    auto click = [&](Offset at) {
+        tester.press(at);
+        tester.release(at);
+    };
+    click({5, 15});
+    EXPECT_EQ(clicks, 0);
+
+    on.setValue(true);
+    tester.waitForIdle();
+    EXPECT_EQ(rootRuns, 1);  // only the part ran
+    click({5, 15});
+    EXPECT_EQ(clicks, 1);
+
+    above.setValue(30.f);  // the target moves down by 20
+    tester.waitForIdle();
+    click({5, 15});
+    EXPECT_EQ(clicks, 1);
+    click({5, 45});
+    EXPECT_EQ(clicks, 2);
+
+    tester.press({5, 45});
+    EXPECT_TRUE(source.isPressed());
+    on.setValue(false);
+    tester.waitForIdle();
+    EXPECT_FALSE(source.isPressed());
+    tester.release({5, 45});
+    EXPECT_EQ(clicks, 2);
+    using Kind = Interaction::Kind;
+    EXPECT_EQ(kinds(log.seen),
+              (std::vector<Kind>{Kind::PRESS, Kind::RELEASE, Kind::PRESS, Kind::RELEASE, Kind::PRESS, Kind::CANCEL}));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "ui/layout/Box.hpp"
 #include "ui/layout/GloballyPositioned.hpp"
 #include "ui/layout/RowColumn.hpp"
+#include "ui/runtime/MutableState.hpp"
+#include "ui/runtime/Remember.hpp"
 #include "ui/test/ComposeTester.hpp"
 
 namespace orv::ui::layout {
@@ -68,6 +70,53 @@ TEST(GloballyPositionedTest, contentThatStoresItsBoundsIsComposedAgainBeforeTheF
     EXPECT_EQ(tester.drawCount(), 1u);
     EXPECT_EQ(tester.captureToImage().pixel(0, 0), Color::GREEN);
     EXPECT_EQ(bounds.peek(), (IntRect{0, 0, 4, 4}));
+}
+
+// A size or position report that appears deep inside a part composed alone, under nodes that had none, is reported
+// at the layout pass that follows, and again when the node moves or changes size.
+TEST(GloballyPositionedTest, aReportThatAppearsInAPartComposedAloneIsReportedAndFollowsTheNode) {
+    ComposeTester tester({.width = 100, .height = 100});
+    runtime::MutableState<bool> on(false);
+    runtime::MutableState<float> above(10.f), size(20.f);
+    std::vector<unit::IntSize> sizes;
+    std::vector<IntRect> bounds;
+    int rootRuns = 0;
+    tester.setContent([&] {
+        ++rootRuns;
+        Column([&] {
+            Box(Modifier().size(10_dp, unit::Dp{above.value()}));
+            Box(Modifier().padding(5_dp), [&] {
+                runtime::restartableGroup(Site::current(), [&] {
+                    Modifier reports = on.value() ? Modifier()
+                                                        .onSizeChanged([&](unit::IntSize s) { sizes.push_back(s); })
+                                                        .then(onGloballyPositioned([&](const LayoutCoordinates& c) {
+                                                            bounds.push_back(c.boundsInWindow);
+                                                        }))
+                                                  : Modifier();
+                    Box(reports.size(unit::Dp{size.value()}));
+                });
+            });
+        });
+    });
+    EXPECT_TRUE(sizes.empty());
+    EXPECT_TRUE(bounds.empty());
+
+    on.setValue(true);
+    tester.waitForIdle();
+    EXPECT_EQ(rootRuns, 1);
+    EXPECT_EQ(sizes, (std::vector<unit::IntSize>{{20, 20}}));
+    EXPECT_EQ(bounds, (std::vector<IntRect>{{5, 15, 25, 35}}));
+
+    above.setValue(30.f);  // moves, same size
+    tester.waitForIdle();
+    EXPECT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(bounds.back(), (IntRect{5, 35, 25, 55}));
+
+    size.setValue(8.f);
+    tester.waitForIdle();
+    EXPECT_EQ(sizes.back(), (unit::IntSize{8, 8}));
+    EXPECT_EQ(bounds.back(), (IntRect{5, 35, 13, 43}));
+    EXPECT_EQ(bounds.size(), 3u);
 }
 
 }  // namespace
