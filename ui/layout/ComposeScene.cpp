@@ -7,9 +7,11 @@
 // layout is invalid; layout may write state read by composition (BoxWithConstraints, onSizeChanged and
 // onGloballyPositioned callbacks), hence the loop. Last it draws when drawing is invalid. After the last layout pass,
 // attached elements (pointer input) get their bounds, their states, kept in the nodes' memory, and the states further
-// out (their containers); a state whose element left its chain position is dropped. Whether a frame is needed is read
-// from the composition's invalid phases and the frame clock's waiters; the composition's invalidation callback is left
-// to the window host (to wake its loop).
+// out (their containers); a state whose element left its chain position is dropped. The walks after a layout pass
+// (size and position reports, attaching) enter only the subtrees holding their kind of element; attaching also
+// leaves in each node's memory where the pointer input below it takes events, which the hit test prunes by. Whether
+// a frame is needed is read from the composition's invalid phases and the frame clock's waiters; the composition's
+// invalidation callback is left to the window host (to wake its loop).
 #include "ui/layout/ComposeScene.hpp"
 
 #include <algorithm>
@@ -446,26 +448,36 @@ unit::IntRect ComposeScene::attachElements(const LayoutNode& node, unit::IntOffs
                                       std::max(reach->right, r.right), std::max(reach->bottom, r.bottom)}
                       : r;
     };
-    std::map<size_t, std::shared_ptr<ElementState>> kept;
+    // The states are updated in place; the map changes only when the chain's pointer input does.
+    size_t attached = 0;
     for (const auto& coordinator : node.coordinators()) {
         origin = origin + coordinator->position();
         for (const auto& [index, element] : coordinator->attached()) {
             if (element->kind() != ModifierElement::Kind::POINTER_INPUT || !node.memory)
                 continue;
-            auto& states = node.memory->elementStates;
-            auto state = states.count(index) ? states[index] : nullptr;
+            auto slot = node.memory->elementStates.try_emplace(index).first;
+            std::shared_ptr<ElementState> state = slot->second;
             AttachContext context{unit::IntRect::of(origin, coordinator->size()), options_.density,
                                   composition_->effectScope(), ancestors};
             static_cast<const AttachedElement*>(element)->attach(state, context);
             reaches(context.boundsInRoot);
             if (state)
                 ancestors.push_back(state);
-            kept[index] = std::move(state);
+            slot->second = std::move(state);
+            ++attached;
         }
     }
     // States of elements no longer in the chain are dropped (their work is cancelled).
-    if (node.memory && (!kept.empty() || !node.memory->elementStates.empty()))
+    if (node.memory && node.memory->elementStates.size() != attached) {
+        std::map<size_t, std::shared_ptr<ElementState>> kept;
+        for (const auto& coordinator : node.coordinators()) {
+            for (const auto& [index, element] : coordinator->attached()) {
+                if (element->kind() == ModifierElement::Kind::POINTER_INPUT)
+                    kept[index] = std::move(node.memory->elementStates[index]);
+            }
+        }
         node.memory->elementStates = std::move(kept);
+    }
     for (const auto& child : node.children())
         reaches(attachElements(*child, origin, ancestors));
     ancestors.resize(depth);
