@@ -52,14 +52,17 @@ void BM_SettingsWheelScrollFrame(benchmark::State& benchState) {
     int64_t now = 0;
     float direction = 1.f;
     const uint64_t compositions = s.scene->composition().recompositionCount();
+    const uint64_t measures = s.scene->measureCount();
     for (auto _ : benchState) {
         now += 16;
         s.wheelNotch(pointers, now, direction);
         direction = -direction;
     }
+    const auto frames = static_cast<double>(benchState.iterations());
     benchState.counters["recompositions/frame"] =
-        static_cast<double>(s.scene->composition().recompositionCount() - compositions) /
-        static_cast<double>(benchState.iterations());
+        static_cast<double>(s.scene->composition().recompositionCount() - compositions) / frames;
+    // Nodes that ran their measurement: a scroll moves the content and measures none of it again.
+    benchState.counters["measures/frame"] = static_cast<double>(s.scene->measureCount() - measures) / frames;
 }
 BENCHMARK(BM_SettingsWheelScrollFrame)->Unit(benchmark::kMillisecond);
 

@@ -54,6 +54,12 @@ class FlowRowPolicy final : public MeasurePolicy {
         });
     }
 
+    bool sameAs(const MeasurePolicy& other) const override {
+        auto* o = dynamic_cast<const FlowRowPolicy*>(&other);
+        return o && o->o_.horizontalArrangement == o_.horizontalArrangement &&
+               o->o_.verticalArrangement == o_.verticalArrangement && o->o_.maxItemsInEachRow == o_.maxItemsInEachRow;
+    }
+
   private:
     FlowRowOptions o_;
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ui/layout/Box.hpp"
+#include "ui/layout/FlowRow.hpp"
 #include "ui/layout/Layout.hpp"
 #include "ui/layout/RowColumn.hpp"
 #include "ui/runtime/Remember.hpp"
@@ -302,6 +303,57 @@ TEST(NodeReuseTest, aSkippedGroupKeepsItsNodesInPlaceBetweenChangingSiblings) {
     }
     EXPECT_TRUE(tester.onAllNodesWithTag("row2").empty());
     EXPECT_TRUE(tester.onAllNodesWithTag("mark2").empty());
+}
+
+// A flow row in a box of `width` holding three 4 x 4 boxes: it keeps its measurement while its options, children
+// and constraints are the same, and lays out anew when one of them changes.
+TEST(NodeReuseTest, aFlowRowKeepsItsMeasurementOnlyWhileItsOptionsAndConstraintsAreTheSame) {
+    struct Flow {
+        float gap = 1.f;
+        int perLine = 3;
+        float width = 20.f;
+        int unrelated = 0;
+        bool operator==(const Flow&) const = default;
+    };
+    struct Case {
+        std::string name;
+        std::function<void(Flow&)> change;
+        bool measuresAgain;
+        unit::IntRect third;  // where the third box ends up
+    };
+    const std::vector<Case> cases = {
+        {"equal values", [](Flow& f) { ++f.unrelated; }, false, {10, 0, 14, 4}},
+        {"a wider gap", [](Flow& f) { f.gap = 2.f; }, true, {12, 0, 16, 4}},
+        {"two a line", [](Flow& f) { f.perLine = 2; }, true, {0, 5, 4, 9}},
+        {"a narrower box", [](Flow& f) { f.width = 12.f; }, true, {0, 5, 4, 9}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        runtime::MutableState<Flow> flow{Flow{}};
+        ComposeTester tester({.width = 30, .height = 30});
+        tester.setContent([&] {
+            const Flow& f = flow.value();
+            Box(Modifier().width(unit::Dp{f.width}), {}, [&] {
+                FlowRow(Modifier(),
+                        {.horizontalArrangement = Arrangement::spacedBy(unit::Dp{f.gap}),
+                         .verticalArrangement = Arrangement::spacedBy(1_dp),
+                         .maxItemsInEachRow = f.perLine},
+                        [] {
+                            for (int i = 0; i < 3; ++i)
+                                Box(Modifier().size(4_dp).testTag("box" + std::to_string(i)));
+                        });
+            });
+        });
+        const LayoutNode& row = *tester.scene().root()->children()[0]->children()[0];
+        const auto measures = row.measureCount();
+        Flow next = flow.peek();
+        c.change(next);
+        flow.setValue(next);
+        tester.waitForIdle();
+        ASSERT_EQ(&row, tester.scene().root()->children()[0]->children()[0].get());
+        EXPECT_EQ(row.measureCount() > measures, c.measuresAgain);
+        EXPECT_EQ(tester.onNodeWithTag("box2").boundsInRoot, c.third);
+    }
 }
 
 }  // namespace
