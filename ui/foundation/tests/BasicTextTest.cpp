@@ -6,6 +6,8 @@
 #include "ui/layout/Box.hpp"
 #include "ui/layout/RowColumn.hpp"
 #include "ui/runtime/MutableState.hpp"
+#include "ui/scroll/ScrollModifiers.hpp"
+#include "ui/scroll/ScrollState.hpp"
 #include "ui/test/ComposeTester.hpp"
 
 #include <gtest/gtest.h>
@@ -304,6 +306,48 @@ TEST_F(BasicTextTest, ATextKeepsItsMeasurementOnlyWhileItsInputsAndConstraintsAr
         }
         EXPECT_EQ(wrong, 0);
         EXPECT_FALSE(inkOf(drawn, next.color).empty());
+    }
+}
+
+// Rows of text in a scrolled column keep their measurements while the wheel moves them; each picture equals a fresh
+// composition resting at the same scroll position.
+TEST_F(BasicTextTest, TextRowsMovedByTheWheelDrawAsAFreshCompositionAtThatPosition) {
+    auto content = [this](int initial, std::optional<scroll::ScrollState>* state) {
+        return withText([initial, state] {
+            auto scroll = scroll::rememberScrollState(initial);
+            if (state)
+                *state = scroll;
+            layout::Column(Modifier().size(90_dp, 50_dp).then(scroll::verticalScroll(scroll)), {}, [] {
+                for (int i = 0; i < 30; ++i) {
+                    layout::Row([i] {
+                        layout::Box(Modifier().size(4_dp).background(i % 2 ? Color::GREEN : Color::BLUE));
+                        BasicText("Row " + std::to_string(i), {}, styled(Color::RED, 8));
+                    });
+                }
+            });
+        });
+    };
+    std::optional<scroll::ScrollState> state;
+    ComposeTester tester({.width = 100, .height = 60, .background = Color::WHITE});
+    tester.setContent(content(0, &state));
+    for (float notches : {3.f, 2.f, -4.f}) {
+        SCOPED_TRACE(notches);
+        const auto measures = tester.measureCount();
+        tester.scrollWheel({40, 25}, notches);
+        tester.waitForIdle();
+        ASSERT_GT(state->value(), 0);
+        // The viewport's node and the root above it.
+        EXPECT_LE(tester.measureCount(), measures + 2);
+        ComposeTester fresh({.width = 100, .height = 60, .background = Color::WHITE});
+        fresh.setContent(content(state->value(), nullptr));
+        const auto drawn = tester.captureToImage(), expected = fresh.captureToImage();
+        int wrong = 0;
+        for (int y = 0; y < 60; ++y) {
+            for (int x = 0; x < 100; ++x)
+                wrong += drawn.pixel(x, y) != expected.pixel(x, y);
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_FALSE(inkOf(drawn, Color::RED).empty());
     }
 }
 
