@@ -48,6 +48,16 @@ Ink inkOf(const graphics::ImageBitmap& image, Color color) {
     return ink;
 }
 
+// How many pixels of two pictures of one size differ.
+int differingPixels(const graphics::ImageBitmap& a, const graphics::ImageBitmap& b) {
+    int wrong = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x)
+            wrong += a.pixel(x, y) != b.pixel(x, y);
+    }
+    return wrong;
+}
+
 // The chain of the tests: DotGothic16 as the base, Unifont last, and an 8-pixel pixel font as a second style.
 class BasicTextTest : public ::testing::Test {
   protected:
@@ -299,12 +309,7 @@ TEST_F(BasicTextTest, ATextKeepsItsMeasurementOnlyWhileItsInputsAndConstraintsAr
         whole.setContent(content(fresh));
         EXPECT_EQ(tester.onNodeWithTag("text").boundsInRoot, whole.onNodeWithTag("text").boundsInRoot);
         const auto drawn = tester.captureToImage(), expected = whole.captureToImage();
-        int wrong = 0;
-        for (int y = 0; y < 60; ++y) {
-            for (int x = 0; x < 100; ++x)
-                wrong += drawn.pixel(x, y) != expected.pixel(x, y);
-        }
-        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(differingPixels(drawn, expected), 0);
         EXPECT_FALSE(inkOf(drawn, next.color).empty());
     }
 }
@@ -341,12 +346,7 @@ TEST_F(BasicTextTest, TextRowsMovedByTheWheelDrawAsAFreshCompositionAtThatPositi
         ComposeTester fresh({.width = 100, .height = 60, .background = Color::WHITE});
         fresh.setContent(content(state->value(), nullptr));
         const auto drawn = tester.captureToImage(), expected = fresh.captureToImage();
-        int wrong = 0;
-        for (int y = 0; y < 60; ++y) {
-            for (int x = 0; x < 100; ++x)
-                wrong += drawn.pixel(x, y) != expected.pixel(x, y);
-        }
-        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(differingPixels(drawn, expected), 0);
         EXPECT_FALSE(inkOf(drawn, Color::RED).empty());
     }
 }
@@ -404,12 +404,7 @@ TEST_F(BasicTextTest, ARecomposedTextDamagesOnlyItsBoundsAndThePictureStaysRight
         ComposeTester whole({.width = 100, .height = 60, .background = Color::WHITE});
         whole.setContent(content(fresh));
         const auto drawn = tester.captureToImage(), expected = whole.captureToImage();
-        int wrong = 0;
-        for (int y = 0; y < 60; ++y) {
-            for (int x = 0; x < 100; ++x)
-                wrong += drawn.pixel(x, y) != expected.pixel(x, y);
-        }
-        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(differingPixels(drawn, expected), 0);
         EXPECT_FALSE(inkOf(drawn, Color::RED).empty());
     }
 }
