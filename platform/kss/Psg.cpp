@@ -180,8 +180,13 @@ std::int64_t advanceCounter(std::uint16_t& counter, int period, std::int64_t ste
         --steps;
         restarts = 1;
     }
-    restarts += (counter + steps) / period;
-    counter = static_cast<std::uint16_t>((counter + steps) % period);
+    const std::int64_t reached = counter + steps;
+    if (reached < period) {  // the usual case: no restart, no division
+        counter = static_cast<std::uint16_t>(reached);
+        return restarts;
+    }
+    restarts += reached / period;
+    counter = static_cast<std::uint16_t>(reached % period);
     return restarts;
 }
 
