@@ -59,15 +59,13 @@ class Psg {
     int tonePeriod(std::size_t channel) const;
     int noisePeriod() const;
     int envelopePeriod() const;
-    // How many of the next `limit` ticks can pass without any counter reaching its period.
-    std::int64_t quietTicks(std::int64_t limit) const;
-    // Advances every counter by `ticks` tone ticks at once, with the events they pass.
-    void skip(std::int64_t ticks);
+    struct Heard;
+    Heard heard() const;
     void shiftNoise(std::int64_t count);
-    void tick();
     void stepEnvelope();
     void restartEnvelope();
     std::int32_t mix() const;
+    std::int32_t mix(const Heard& heard) const;
 
     PsgState state_{};
 };
