@@ -23,6 +23,13 @@ constexpr std::uint16_t SELECT_LOW_BANK = 0x9000;
 constexpr std::uint16_t SELECT_HIGH_BANK = 0xB000;
 constexpr std::size_t WRTPSG_ENTRY = 0x0093;  // RDPSG's follows at $0096
 
+// What a page showing a bank number the file does not have reads.
+const std::array<std::uint8_t, KssMapper::RAM_BANK_SIZE> EMPTY_BANK = [] {
+    std::array<std::uint8_t, KssMapper::RAM_BANK_SIZE> bank{};
+    bank.fill(0xFF);
+    return bank;
+}();
+
 std::uint16_t le16(std::span<const std::uint8_t> file, std::size_t at) {
     return static_cast<std::uint16_t>(file[at] | file[at + 1] << 8);
 }
@@ -89,6 +96,14 @@ KssMapper::KssMapper(const KssHeader& header, std::span<const std::uint8_t> file
     banks_.assign(header.bankCount * bankSize, 0xFF);
     const auto bankData = data.subspan(header.loadSize);
     std::copy_n(bankData.begin(), std::min(bankData.size(), banks_.size()), banks_.begin());
+    checkPageMap();
+}
+
+void KssMapper::showPage(std::size_t page, std::int32_t shows) {
+    map_.page[page] = shows;
+    readPages_[page] = shows == KssPageMap::RAM     ? ram_.data() + page * RAM_BANK_SIZE
+                       : shows == KssPageMap::EMPTY ? EMPTY_BANK.data()
+                                                    : banks_.data() + static_cast<std::size_t>(shows) * RAM_BANK_SIZE;
 }
 
 void KssMapper::reset() {
@@ -105,6 +120,7 @@ void KssMapper::reset() {
     std::copy(RDPSG.begin(), RDPSG.end(), ram_.begin() + 0x3F10);
     std::copy(initialData_.begin(), initialData_.end(), ram_.begin() + header_.loadAddress);
     map_ = KssPageMap{};
+    checkPageMap();
 }
 
 std::int32_t KssMapper::bankIndex(std::uint8_t number, int half) const {
@@ -117,23 +133,22 @@ std::int32_t KssMapper::bankIndex(std::uint8_t number, int half) const {
 
 void KssMapper::checkPageMap() {
     const auto units = static_cast<std::int32_t>(banks_.size() / RAM_BANK_SIZE);
-    for (std::int32_t& page : map_.page) {
-        if (page != KssPageMap::RAM && (page < 0 || page >= units)) {
-            page = KssPageMap::EMPTY;
-        }
+    for (std::size_t page = 0; page < map_.page.size(); ++page) {
+        const std::int32_t shows = map_.page[page];
+        showPage(page, shows != KssPageMap::RAM && (shows < 0 || shows >= units) ? KssPageMap::EMPTY : shows);
     }
 }
 
 void KssMapper::selectSixteenKiBBank(std::uint8_t number) {
     if (!header_.eightKiBBanks) {
-        map_.page[4] = bankIndex(number, 0);
-        map_.page[5] = bankIndex(number, 1);
+        showPage(4, bankIndex(number, 0));
+        showPage(5, bankIndex(number, 1));
     }
 }
 
 void KssMapper::write(std::uint16_t address, std::uint8_t value) {
     if (header_.eightKiBBanks && (address == SELECT_LOW_BANK || address == SELECT_HIGH_BANK)) {
-        map_.page[address == SELECT_LOW_BANK ? 4 : 5] = bankIndex(value, 0);
+        showPage(address == SELECT_LOW_BANK ? 4 : 5, bankIndex(value, 0));
         return;
     }
     if (map_.page[address >> 13] == KssPageMap::RAM || header_.ramMode) {

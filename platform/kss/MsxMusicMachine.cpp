@@ -78,7 +78,9 @@ MsxMusicMachine::MsxMusicMachine(const KssHeader& header, std::span<const std::u
       mapper_(header, file),
       hasOpll_((header.deviceFlags & MSX_MUSIC_FLAG) != 0),
       hasY8950_((header.deviceFlags & MSX_AUDIO_FLAG) != 0),
-      y8950_(hasY8950_ ? std::make_unique<Y8950>() : nullptr) {}
+      y8950_(hasY8950_ ? std::make_unique<Y8950>() : nullptr) {
+    cpu_.setReadPages(mapper_.readPages());
+}
 
 void MsxMusicMachine::reset(std::int32_t song) {
     mapper_.reset();
