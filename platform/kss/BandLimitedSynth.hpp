@@ -66,8 +66,8 @@ class BandLimitedSynth {
     SynthState& state() { return state_; }
 
     // A step kernel per phase: whole numbers summing to 2^15, kept as doubles so that adding a step takes a few
-    // vector operations. The chips' steps stay below 2^18, so every product is a whole number below 2^33 and
-    // every sum in a block far below 2^53: the arithmetic is exact, the same as in integers.
+    // vector operations. The chips' steps stay below 2^26 (a chip at its highest gain), so every product is a
+    // whole number below 2^41 and every sum in a block far below 2^53: the arithmetic is exact, as in integers.
     using Kernels = std::array<std::array<double, SynthState::TAPS>, PHASES>;
 
   private:
@@ -97,6 +97,13 @@ class BandLimitedSynth {
     std::vector<double> block_;       // the open block plus the tail, whole numbers (see Kernels)
     SynthState state_{};
 };
+
+// A chip's share of the mix: its output levels times gain / GAIN_UNITY. GAIN_UNITY leaves every level as it is
+// (the product is an exact multiple of the unit).
+constexpr std::int32_t GAIN_UNITY = 4096;
+inline std::int32_t withGain(std::int32_t level, std::int32_t gain) {
+    return static_cast<std::int32_t>((std::int64_t{level} * gain) >> 12);
+}
 
 // A chip on its own clock of `chipHz`: the chip's tick at or before machine clock `clock`, and the machine clock of
 // chip tick `tick` (rounded down). The identity when the chip runs at CLOCK_HZ.

@@ -1,7 +1,9 @@
 // Design note. Header (little-endian): 0x00 "KSCC" or "KSSX", 0x04 load address, 0x06 load size, 0x08 init
 // address, 0x0A play address, 0x0C first bank number, 0x0D bank count (bits 0-6) and the 8 KiB mapper (bit 7),
 // 0x0E the size of the KSSX extra header (0 or 16), 0x0F device flags: bit 0 MSX-MUSIC, bit 1 Sega's chip,
-// bit 2 RAM mode, bits 3-4 MSX-AUDIO and friends, bit 6 (KSSX) 50 Hz. Then the initial data, then the banks.
+// bit 2 RAM mode, bits 3-4 MSX-AUDIO and friends, bit 6 (KSSX) 50 Hz. The KSSX extra header: 0x10 the size of
+// the data, 0x18 and 0x1A the first and last song, 0x1C to 0x1F the volumes of the PSG, the SCC, MSX-MUSIC and
+// MSX-AUDIO (signed; the output is the chip's times 2^(volume / 16)). Then the initial data, then the banks.
 // Power-on RAM: the BIOS area $0000-$3FFF holds RET everywhere, so a driver's call into the BIOS returns, and
 // the two BIOS entries music drivers call, WRTPSG ($0093: register A := E) and RDPSG ($0096: A := register A).
 #include "platform/kss/KssMapper.hpp"
@@ -14,6 +16,7 @@ namespace orv::platform::kss {
 namespace {
 
 constexpr std::size_t HEADER_SIZE = 16;
+constexpr std::size_t KSSX_VOLUMES = 0x1C;  // in the extra header: the four chips' volumes
 constexpr std::uint8_t SEGA_CHIP = 0x02;
 constexpr std::uint8_t RAM_MODE = 0x04;
 constexpr std::uint8_t PAL = 0x40;
@@ -59,6 +62,11 @@ std::optional<KssHeader> KssHeader::read(std::span<const std::uint8_t> file, std
     h.dataOffset = HEADER_SIZE + (kssx ? file[0x0E] : 0);
     h.ramMode = (h.deviceFlags & RAM_MODE) != 0;
     h.vsyncHz = kssx && (h.deviceFlags & PAL) != 0 ? 50 : 60;
+    if (kssx && h.dataOffset >= KSSX_VOLUMES + h.volumes.size() && file.size() >= KSSX_VOLUMES + h.volumes.size()) {
+        for (std::size_t chip = 0; chip < h.volumes.size(); ++chip) {
+            h.volumes[chip] = static_cast<std::int8_t>(file[KSSX_VOLUMES + chip]);
+        }
+    }
     if ((h.deviceFlags & SEGA_CHIP) != 0) {
         why = "A KSS file for Sega's sound chip, not the MSX's";
         return std::nullopt;

@@ -23,6 +23,10 @@ struct KssHeader {
     std::size_t dataOffset = 0;  // where the initial data begins in the file
     std::int32_t vsyncHz = 60;
     bool ramMode = false;  // the bank window's initial data stays writable RAM
+    // KSSX: how loud the file wants each chip, in steps of 1/16 of a doubling (signed; 0 as made, 16 twice, -16
+    // half as loud): the PSG, the SCC, the MSX-MUSIC chip, the MSX-AUDIO chip. Zero without the extra header.
+    std::array<std::int8_t, 4> volumes{};
+    enum Volume : std::size_t { PSG_VOLUME, SCC_VOLUME, MSX_MUSIC_VOLUME, MSX_AUDIO_VOLUME };
 
     // The header of `file`, or the sentence saying why the file cannot play on an MSX: too short, not a KSS
     // file, made for Sega's chip, initial data past 64 KiB or past the file, bank numbers past 255, or an init

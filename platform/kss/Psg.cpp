@@ -239,7 +239,7 @@ void Psg::run(std::int64_t clock, BandLimitedSynth& synth) {
             stepEnvelope();
             envelopeLeft = state_.envelopeHolding != 0 ? NEVER : 2 * std::int64_t{envelopeEvery};
         }
-        const std::int32_t level = mix(h);
+        const std::int32_t level = withGain(mix(h), gain_);
         if (level != state_.output) {
             synth.addDelta(state_.nextTick + (done - 1) * CLOCKS_PER_TICK, level - state_.output);
             state_.output = level;
@@ -287,7 +287,7 @@ void Psg::writeData(std::uint8_t value, std::int64_t clock, BandLimitedSynth& sy
     if (reg == ENVELOPE_SHAPE) {
         restartEnvelope();
     }
-    const std::int32_t level = mix();
+    const std::int32_t level = withGain(mix(), gain_);
     if (level != state_.output) {
         synth.addDelta(clock, level - state_.output);
         state_.output = level;

@@ -52,6 +52,9 @@ class Psg {
     void writeData(std::uint8_t value, std::int64_t clock, BandLimitedSynth& synth);
     std::uint8_t readData() const;
 
+    // The PSG's share of the mix (see withGain); a setting of the machine, not part of the state.
+    void setGain(std::int32_t gain) { gain_ = gain; }
+
     PsgState& state() { return state_; }
     const PsgState& state() const { return state_; }
 
@@ -68,6 +71,7 @@ class Psg {
     std::int32_t mix(const Heard& heard) const;
 
     PsgState state_{};
+    std::int32_t gain_ = GAIN_UNITY;
 };
 
 }  // namespace orv::platform::kss

@@ -25,8 +25,8 @@ void Scc::update(std::size_t channel) {
     state_.level[channel] = on ? state_.waves[channel][state_.position[channel]] * state_.volume[channel] : 0;
 }
 
-std::int32_t Scc::scaled(std::int32_t sum) {
-    return (sum * SCALE_SIXTEENTHS) >> 4;
+std::int32_t Scc::scaled(std::int32_t sum) const {
+    return withGain((sum * SCALE_SIXTEENTHS) >> 4, gain_);
 }
 
 void Scc::emit(std::int64_t clock, BandLimitedSynth& synth) {

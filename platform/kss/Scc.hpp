@@ -42,6 +42,9 @@ class Scc {
     // A write to offset 0x00..0xFF of the SCC-I window ($B800).
     void writeSccPlus(std::uint8_t offset, std::uint8_t value, std::int64_t clock, BandLimitedSynth& synth);
 
+    // The SCC's share of the mix (see withGain); a setting of the machine, not part of the state.
+    void setGain(std::int32_t gain) { gain_ = gain; }
+
     SccState& state() { return state_; }
     const SccState& state() const { return state_; }
 
@@ -50,9 +53,10 @@ class Scc {
     void writeControl(std::uint8_t offset, std::uint8_t value);
     void update(std::size_t channel);
     void emit(std::int64_t clock, BandLimitedSynth& synth);
-    static std::int32_t scaled(std::int32_t sum);
+    std::int32_t scaled(std::int32_t sum) const;
 
     SccState state_{};
+    std::int32_t gain_ = GAIN_UNITY;
 };
 
 }  // namespace orv::platform::kss

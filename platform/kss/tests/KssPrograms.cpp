@@ -55,7 +55,9 @@ std::vector<std::uint8_t> kssFile(const KssFileLayout& layout) {
         out.insert(out.end(), 8, 0);
         le16(out, 0);    // first song
         le16(out, 255);  // last song
-        out.insert(out.end(), 4, 0);
+        for (std::int8_t volume : layout.volumes) {
+            out.push_back(static_cast<std::uint8_t>(volume));
+        }
     }
     out.insert(out.end(), layout.code.begin(), layout.code.end());
     out.insert(out.end(), layout.banks.begin(), layout.banks.end());

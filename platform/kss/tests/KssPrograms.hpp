@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
@@ -47,7 +48,8 @@ struct KssFileLayout {
     std::uint8_t bankCount = 0;
     bool eightKiBBanks = false;
     std::uint8_t deviceFlags = 0;
-    std::vector<std::uint8_t> banks;  // bankCount banks of 8 or 16 KiB
+    std::vector<std::uint8_t> banks;       // bankCount banks of 8 or 16 KiB
+    std::array<std::int8_t, 4> volumes{};  // KSSX: the PSG's, the SCC's, MSX-MUSIC's and MSX-AUDIO's
 };
 
 std::vector<std::uint8_t> kssFile(const KssFileLayout& layout);
