@@ -67,6 +67,7 @@ class KssMapper {
     // A write to port $FE.
     void selectSixteenKiBBank(std::uint8_t number);
 
+    // The page map itself, for saving and restoring; after changing it call checkPageMap().
     KssPageMap& pageMap() { return map_; }
     // Turns every page index the file has no bank for into the empty bank and points the read pages at what the
     // map shows (after a restore).
