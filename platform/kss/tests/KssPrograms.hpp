@@ -76,6 +76,11 @@ KssFileLayout melody(Voice voice, const std::vector<double>& notesHz, int frames
 KssFileLayout bankTones(bool eightKiBBanks, std::uint8_t firstBank);
 double bankHz(int bank);
 
+// A driver that keeps the CPU and every generator busy, for the benchmarks: each frame it computes and writes the
+// SCC's 128 wave bytes, copies 256 bytes with LDIR, and moves the PSG's tone, noise and envelope registers and
+// the SCC's periods and a volume; the PSG sounds three tones, noise on A and the envelope on C (at 384).
+KssFileLayout busyDriver();
+
 // Drivers that misbehave: an init that loops forever, one that halts with interrupts off.
 KssFileLayout neverReturns();
 KssFileLayout haltsWithInterruptsOff();
