@@ -211,7 +211,7 @@ void Psg::run(std::int64_t clock, BandLimitedSynth& synth) {
     }
     std::int64_t noiseLeft = h.noise ? halfTicks(noiseEvery - state_.noiseCounter) : NEVER;
     const bool envelopeRuns = h.envelope && state_.envelopeHolding == 0;
-    std::int64_t envelopeLeft = envelopeRuns ? halfTicks(envelopePeriod() - state_.envelopeCounter) : NEVER;
+    std::int64_t envelopeLeft = envelopeRuns ? halfTicks(envelopeEvery - state_.envelopeCounter) : NEVER;
 
     std::int64_t done = 0;
     for (;;) {
