@@ -107,7 +107,7 @@ class Z80 {
     void daa();
     void bitTest(int bit, std::uint8_t value, std::uint8_t xy);
 
-    int executeMain(std::uint8_t opcode, int index);
+    [[gnu::always_inline]] int executeMain(std::uint8_t opcode, int index);
     int executeCb(int index);
     int executeEd();
     int blockInstruction(std::uint8_t opcode);
