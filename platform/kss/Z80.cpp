@@ -401,8 +401,17 @@ int Z80::step() {
         if (opcode == 0xED) {
             return cycles + executeEd();
         }
-        return cycles + executeMain(opcode, index);
+        using Executor = int (*)(Z80&, int);
+        static constexpr std::array<Executor, 256> MAIN = []<std::size_t... OPCODES>(std::index_sequence<OPCODES...>) {
+            return std::array<Executor, 256>{&Z80::executeOpcode<static_cast<std::uint8_t>(OPCODES)>...};
+        }(std::make_index_sequence<256>{});
+        return cycles + MAIN[opcode](*this, index);
     }
+}
+
+template <std::uint8_t OPCODE>
+int Z80::executeOpcode(Z80& cpu, int index) {
+    return cpu.executeMain(OPCODE, index);
 }
 
 int Z80::executeMain(std::uint8_t opcode, int index) {

@@ -108,6 +108,10 @@ class Z80 {
     void bitTest(int bit, std::uint8_t value, std::uint8_t xy);
 
     [[gnu::always_inline]] int executeMain(std::uint8_t opcode, int index);
+    // executeMain for one opcode known when compiling, so that its field decoding folds away; step() dispatches
+    // through a table of these.
+    template <std::uint8_t OPCODE>
+    static int executeOpcode(Z80& cpu, int index);
     int executeCb(int index);
     int executeEd();
     int blockInstruction(std::uint8_t opcode);
