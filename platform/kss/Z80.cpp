@@ -404,7 +404,8 @@ int Z80::step() {
         using Executor = int (*)(Z80&, int);
         static constexpr std::array<Executor, 256> MAIN = []<std::size_t... OPCODES>(std::index_sequence<OPCODES...>) {
             return std::array<Executor, 256>{&Z80::executeOpcode<static_cast<std::uint8_t>(OPCODES)>...};
-        }(std::make_index_sequence<256>{});
+        }
+        (std::make_index_sequence<256>{});
         return cycles + MAIN[opcode](*this, index);
     }
 }
@@ -722,6 +723,20 @@ int Z80::executeCb(int index) {
     }
     const std::uint8_t opcode = fetch();
     bumpR();
+    using Executor = int (*)(Z80&);
+    static constexpr std::array<Executor, 256> CB = []<std::size_t... OPCODES>(std::index_sequence<OPCODES...>) {
+        return std::array<Executor, 256>{&Z80::executeCbOpcode<static_cast<std::uint8_t>(OPCODES)>...};
+    }
+    (std::make_index_sequence<256>{});
+    return CB[opcode](*this);
+}
+
+template <std::uint8_t OPCODE>
+int Z80::executeCbOpcode(Z80& cpu) {
+    return cpu.executeCbWith(OPCODE);
+}
+
+int Z80::executeCbWith(std::uint8_t opcode) {
     const int x = opcode >> 6;
     const int y = (opcode >> 3) & 7;
     const int z = opcode & 7;
@@ -819,6 +834,20 @@ int Z80::blockInstruction(std::uint8_t opcode) {
 int Z80::executeEd() {
     const std::uint8_t opcode = fetch();
     bumpR();
+    using Executor = int (*)(Z80&);
+    static constexpr std::array<Executor, 256> ED = []<std::size_t... OPCODES>(std::index_sequence<OPCODES...>) {
+        return std::array<Executor, 256>{&Z80::executeEdOpcode<static_cast<std::uint8_t>(OPCODES)>...};
+    }
+    (std::make_index_sequence<256>{});
+    return ED[opcode](*this);
+}
+
+template <std::uint8_t OPCODE>
+int Z80::executeEdOpcode(Z80& cpu) {
+    return cpu.executeEdWith(OPCODE);
+}
+
+int Z80::executeEdWith(std::uint8_t opcode) {
     const int x = opcode >> 6;
     const int y = (opcode >> 3) & 7;
     const int z = opcode & 7;

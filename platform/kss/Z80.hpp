@@ -114,6 +114,13 @@ class Z80 {
     static int executeOpcode(Z80& cpu, int index);
     int executeCb(int index);
     int executeEd();
+    // The CB and ED opcodes (after their fetch), dispatched the same way as executeOpcode.
+    [[gnu::always_inline]] int executeCbWith(std::uint8_t opcode);
+    [[gnu::always_inline]] int executeEdWith(std::uint8_t opcode);
+    template <std::uint8_t OPCODE>
+    static int executeCbOpcode(Z80& cpu);
+    template <std::uint8_t OPCODE>
+    static int executeEdOpcode(Z80& cpu);
     int blockInstruction(std::uint8_t opcode);
 
     Z80Bus& bus_;
