@@ -2,7 +2,9 @@
 // q = y & 1), the way the instruction set is laid out, so each group is written once. A DD or FD prefix selects
 // IX or IY in place of HL for the next opcode: H and L become the index register's halves, (HL) becomes
 // (IX+d), and an opcode that does not use HL runs as if unprefixed (the prefix costs its 4 T-states). Each
-// executor gives the T-states of its instruction; prefixes add theirs in step().
+// executor gives the T-states of its instruction; prefixes add theirs in step(). The unprefixed (and DD/FD), CB and
+// ED opcodes each dispatch through a table of 256 executors, the field-decoding code instantiated for one opcode
+// at a time, so that its decoding folds away when compiling.
 #include "platform/kss/Z80.hpp"
 
 #include <array>
