@@ -1,5 +1,6 @@
-// The MSX machine: 60 s of a PSG+SCC song on our machine and on game-music-emu's (their ratio is the figure),
-// and a seek to 5:00 through the native KSS player from the start (all emulated) and from a saved state.
+// The MSX machine: 60 s of a PSG+SCC song on our machine and on game-music-emu's (their ratio is the figure), the
+// same for a busy driver, and a seek to 5:00 through the native KSS player from the start (all emulated) and from a
+// saved state.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -38,9 +39,8 @@ double renderSeconds(KssMachine& machine) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Our machine's time for 60 s of sound, and its ratio to game-music-emu's for the same song.
-void BM_KssRenderOursAgainstGme(benchmark::State& state) {
-    const std::vector<std::uint8_t> file = song();
+// Our machine's time for 60 s of `file`'s sound, and its ratio to game-music-emu's for the same song.
+void measureOursAgainstGme(benchmark::State& state, const std::vector<std::uint8_t>& file) {
     std::unique_ptr<KssMachine> ours = MsxMusicMachine::opener(file, RATE);
     std::unique_ptr<KssMachine> gme = GmeKssMachine::open(file, RATE);
     double oursSeconds = 0;
@@ -54,7 +54,18 @@ void BM_KssRenderOursAgainstGme(benchmark::State& state) {
     state.counters["ratio_to_gme"] = oursSeconds / gmeSeconds;
     state.counters["times_real_time"] = SECONDS * static_cast<double>(state.iterations()) / oursSeconds;
 }
+
+void BM_KssRenderOursAgainstGme(benchmark::State& state) {
+    measureOursAgainstGme(state, song());
+}
 BENCHMARK(BM_KssRenderOursAgainstGme)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same for a driver that keeps the CPU and every PSG and SCC generator busy (noise, the envelope, waves and
+// periods rewritten every frame): the Z80's share and the chips' event paths, which the song above barely uses.
+void BM_KssBusyDriverOursAgainstGme(benchmark::State& state) {
+    measureOursAgainstGme(state, programs::kssFile(programs::busyDriver()));
+}
+BENCHMARK(BM_KssBusyDriverOursAgainstGme)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 KssPlayerPtr openSong(const std::vector<std::uint8_t>& file) {
     KssPlayerPtr player = kss_open_on(openKssMachine, file.data(), file.size(), RATE, nullptr, 0);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace orv::platform::kss {
 
@@ -16,11 +17,13 @@ namespace {
 constexpr int TAPS = SynthState::TAPS;
 constexpr int UNIT_SHIFT = 15;
 constexpr double CUTOFF = 0.9;  // of half the output rate
+constexpr int MIN_DC_SHIFT = 4;
+constexpr int MAX_DC_SHIFT = 14;
 
-using Kernels = std::array<std::array<std::int32_t, TAPS>, BandLimitedSynth::PHASES>;
+using Kernels = BandLimitedSynth::Kernels;
 
 Kernels makeKernels() {
-    Kernels kernels{};
+    std::array<std::array<std::int32_t, TAPS>, BandLimitedSynth::PHASES> kernels{};
     for (int phase = 0; phase < BandLimitedSynth::PHASES; ++phase) {
         std::array<double, TAPS> h{};
         double sum = 0;
@@ -46,7 +49,11 @@ Kernels makeKernels() {
         }
         kernels[static_cast<std::size_t>(phase)][peak] += (1 << UNIT_SHIFT) - total;
     }
-    return kernels;
+    Kernels exact{};
+    for (std::size_t phase = 0; phase < exact.size(); ++phase) {
+        std::copy(kernels[phase].begin(), kernels[phase].end(), exact[phase].begin());
+    }
+    return exact;
 }
 
 const Kernels& kernels() {
@@ -56,9 +63,9 @@ const Kernels& kernels() {
 
 }  // namespace
 
-BandLimitedSynth::BandLimitedSynth(std::int32_t sampleRate) : rate_(sampleRate), dcShift_(10) {
+BandLimitedSynth::BandLimitedSynth(std::int32_t sampleRate) : rate_(sampleRate), dcShift_(10), kernels_(&kernels()) {
     // The high-pass keeps a time constant near 20 ms at every rate.
-    dcShift_ = std::clamp(static_cast<int>(std::lround(std::log2(sampleRate / 50.0))), 4, 14);
+    dcShift_ = std::clamp(static_cast<int>(std::lround(std::log2(sampleRate / 50.0))), MIN_DC_SHIFT, MAX_DC_SHIFT);
 }
 
 std::int64_t BandLimitedSynth::clockOfSample(std::int64_t sample) const {
@@ -66,37 +73,60 @@ std::int64_t BandLimitedSynth::clockOfSample(std::int64_t sample) const {
 }
 
 void BandLimitedSynth::begin(std::int32_t count) {
-    block_.assign(static_cast<std::size_t>(count) + TAPS, 0);
+    open_ = count;
+    blockPosition_ = state_.samples * CLOCK_HZ;
+    block_.assign(static_cast<std::size_t>(count) + TAPS, 0.0);
     std::copy(state_.tail.begin(), state_.tail.end(), block_.begin());
 }
 
-void BandLimitedSynth::addDelta(std::int64_t clock, std::int32_t delta) {
-    if (delta == 0) {
-        return;
-    }
-    // 64 bits hold clock * rate for over a month of machine time at the highest rate.
+void BandLimitedSynth::addEarlyDelta(std::int64_t clock, std::int32_t delta) {
     const std::int64_t position = clock * rate_;
     const std::int64_t sample = position / CLOCK_HZ;
-    const auto phase = static_cast<std::size_t>((position - sample * CLOCK_HZ) * PHASES / CLOCK_HZ);
-    const std::int64_t offset =
-        std::clamp<std::int64_t>(sample - state_.samples, 0, static_cast<std::int64_t>(block_.size()) - TAPS);
-    const std::array<std::int32_t, TAPS>& kernel = kernels()[phase];
-    std::int64_t* at = block_.data() + offset;
-    for (int k = 0; k < TAPS; ++k) {
-        at[k] += static_cast<std::int64_t>(kernel[static_cast<std::size_t>(k)]) * delta;
-    }
+    add((*kernels_)[static_cast<std::size_t>((position - sample * CLOCK_HZ) * PHASES / CLOCK_HZ)], 0, delta);
 }
+
+namespace {
+
+// Integrates `in` into `level`, high-passes it and writes the first out.size() values; the shift of the high-pass
+// is a constant here so that the loop's chain of dependent operations stays two operations long. The filter runs
+// on e = dc - 1: with V = value << 16 a multiple of 2^S, dc + ((V - dc) >> S) equals
+// dc + (V >> S) - ((dc - 1) >> S) - 1, so that e' = e + ((V >> S) - 1) - (e >> S).
+template <int S>
+void integrate(std::span<const double> in, std::span<std::int16_t> out, SynthState& state) {
+    std::int64_t level = state.level;
+    std::int64_t e = state.dc - 1;
+    const std::size_t n = std::min(in.size(), out.size());
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        level += static_cast<std::int64_t>(in[i]);
+        const std::int64_t value = level >> UNIT_SHIFT;
+        const std::int64_t rise = value * (std::int64_t{1} << (16 - S)) - 1;
+        std::int64_t next = e + rise;
+        // Keeps the compiler from regrouping the sum into a longer chain (e - (e >> S) first).
+        asm("" : "+r"(next));
+        e = next - (e >> S);
+        if (i < n) {
+            out[i] = static_cast<std::int16_t>(std::clamp<std::int64_t>(value - ((e + 1) >> 16), -32768, 32767));
+        }
+    }
+    state.level = level;
+    state.dc = e + 1;
+}
+
+template <int... S>
+void integrateWith(int shift, std::span<const double> in, std::span<std::int16_t> out, SynthState& state,
+                   std::integer_sequence<int, S...>) {
+    ((shift == S + MIN_DC_SHIFT ? integrate<S + MIN_DC_SHIFT>(in, out, state) : void()), ...);
+}
+
+}  // namespace
 
 void BandLimitedSynth::finish(std::span<std::int16_t> out) {
     const std::size_t count = block_.size() - TAPS;
-    for (std::size_t i = 0; i < count && i < out.size(); ++i) {
-        state_.level += block_[i];
-        const std::int64_t value = state_.level >> UNIT_SHIFT;
-        state_.dc += ((value << 16) - state_.dc) >> dcShift_;
-        const std::int64_t sample = value - (state_.dc >> 16);
-        out[i] = static_cast<std::int16_t>(std::clamp<std::int64_t>(sample, -32768, 32767));
+    integrateWith(dcShift_, std::span<const double>(block_).first(count), out, state_,
+                  std::make_integer_sequence<int, MAX_DC_SHIFT - MIN_DC_SHIFT + 1>{});
+    for (std::size_t k = 0; k < TAPS; ++k) {
+        state_.tail[k] = static_cast<std::int64_t>(block_[count + k]);
     }
-    std::copy(block_.end() - TAPS, block_.end(), state_.tail.begin());
     state_.samples += static_cast<std::int64_t>(count);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -39,19 +41,69 @@ class BandLimitedSynth {
     std::int64_t clockOfSample(std::int64_t sample) const;
     // Opens a block of `count` samples starting at state().samples; deltas must fall inside it.
     void begin(std::int32_t count);
-    // A change of the summed output by `delta` at `clock`, which lies in the open block.
-    void addDelta(std::int64_t clock, std::int32_t delta);
+    // A change of the summed output by `delta` at `clock`, which lies in the open block. Inline: the chips
+    // call it for every change of their output.
+    void addDelta(std::int64_t clock, std::int32_t delta) {
+        if (delta == 0) {
+            return;
+        }
+        // The step's place in output samples: clock * rate / CLOCK_HZ, counted from the open block's first sample
+        // (64 bits hold clock * rate for over a month of machine time at the highest rate). Its whole part is
+        // the sample, its fraction the phase: both from one division in units of 1 / PHASES sample.
+        const std::int64_t fromBlock = clock * rate_ - blockPosition_;
+        if (fromBlock < 0) {
+            addEarlyDelta(clock, delta);
+            return;
+        }
+        const std::int64_t at = fromBlock * PHASES / CLOCK_HZ;
+        const std::int64_t offset = std::min(at / PHASES, open_);
+        add((*kernels_)[static_cast<std::size_t>(at % PHASES)], offset, delta);
+    }
+
     // Writes the open block as 16-bit samples (clipped) and closes it.
     void finish(std::span<std::int16_t> out);
 
     SynthState& state() { return state_; }
 
+    // A step kernel per phase: whole numbers summing to 2^15, kept as doubles so that adding a step takes a few
+    // vector operations. The chips' steps stay below 2^26 (a chip at its highest gain), so every product is a
+    // whole number below 2^41 and every sum in a block far below 2^53: the arithmetic is exact, as in integers.
+    using Kernels = std::array<std::array<double, SynthState::TAPS>, PHASES>;
+
   private:
+    void add(const std::array<double, SynthState::TAPS>& kernel, std::int64_t offset, std::int32_t delta) {
+        // Two taps at a time (the vector width every x86-64 has).
+        using Pair = double __attribute__((vector_size(16)));
+        double* at = block_.data() + offset;
+        const auto height = static_cast<double>(delta);
+        const Pair h{height, height};
+        for (std::size_t k = 0; k < SynthState::TAPS; k += 2) {
+            Pair sum;
+            Pair tap;
+            std::memcpy(&sum, at + k, sizeof(Pair));
+            std::memcpy(&tap, kernel.data() + k, sizeof(Pair));
+            sum += tap * h;
+            std::memcpy(at + k, &sum, sizeof(Pair));
+        }
+    }
+    // A step before the open block (which the chips do not give): it lands on the block's first sample.
+    void addEarlyDelta(std::int64_t clock, std::int32_t delta);
+
     std::int32_t rate_;
     int dcShift_;
-    std::vector<std::int64_t> block_;  // the open block plus the tail
+    const Kernels* kernels_;
+    std::int64_t open_ = 0;           // samples in the open block: the last offset a step may start at
+    std::int64_t blockPosition_ = 0;  // state().samples * CLOCK_HZ: the open block's start in clock * rate
+    std::vector<double> block_;       // the open block plus the tail, whole numbers (see Kernels)
     SynthState state_{};
 };
+
+// A chip's share of the mix: its output levels times gain / GAIN_UNITY. GAIN_UNITY leaves every level as it is
+// (the product is an exact multiple of the unit).
+constexpr std::int32_t GAIN_UNITY = 4096;
+inline std::int32_t withGain(std::int32_t level, std::int32_t gain) {
+    return static_cast<std::int32_t>((std::int64_t{level} * gain) >> 12);
+}
 
 // A chip on its own clock of `chipHz`: the chip's tick at or before machine clock `clock`, and the machine clock of
 // chip tick `tick` (rounded down). The identity when the chip runs at CLOCK_HZ.

@@ -1,7 +1,9 @@
 // Design note. Header (little-endian): 0x00 "KSCC" or "KSSX", 0x04 load address, 0x06 load size, 0x08 init
 // address, 0x0A play address, 0x0C first bank number, 0x0D bank count (bits 0-6) and the 8 KiB mapper (bit 7),
 // 0x0E the size of the KSSX extra header (0 or 16), 0x0F device flags: bit 0 MSX-MUSIC, bit 1 Sega's chip,
-// bit 2 RAM mode, bits 3-4 MSX-AUDIO and friends, bit 6 (KSSX) 50 Hz. Then the initial data, then the banks.
+// bit 2 RAM mode, bits 3-4 MSX-AUDIO and friends, bit 6 (KSSX) 50 Hz. The KSSX extra header: 0x10 the size of
+// the data, 0x18 and 0x1A the first and last song, 0x1C to 0x1F the volumes of the PSG, the SCC, MSX-MUSIC and
+// MSX-AUDIO (signed; the output is the chip's times 2^(volume / 16)). Then the initial data, then the banks.
 // Power-on RAM: the BIOS area $0000-$3FFF holds RET everywhere, so a driver's call into the BIOS returns, and
 // the two BIOS entries music drivers call, WRTPSG ($0093: register A := E) and RDPSG ($0096: A := register A).
 #include "platform/kss/KssMapper.hpp"
@@ -14,6 +16,7 @@ namespace orv::platform::kss {
 namespace {
 
 constexpr std::size_t HEADER_SIZE = 16;
+constexpr std::size_t KSSX_VOLUMES = 0x1C;  // in the extra header: the four chips' volumes
 constexpr std::uint8_t SEGA_CHIP = 0x02;
 constexpr std::uint8_t RAM_MODE = 0x04;
 constexpr std::uint8_t PAL = 0x40;
@@ -22,6 +25,13 @@ constexpr std::uint16_t BANK_WINDOW_END = 0xC000;
 constexpr std::uint16_t SELECT_LOW_BANK = 0x9000;
 constexpr std::uint16_t SELECT_HIGH_BANK = 0xB000;
 constexpr std::size_t WRTPSG_ENTRY = 0x0093;  // RDPSG's follows at $0096
+
+// What a page showing a bank number the file does not have reads.
+const std::array<std::uint8_t, KssMapper::RAM_BANK_SIZE> EMPTY_BANK = [] {
+    std::array<std::uint8_t, KssMapper::RAM_BANK_SIZE> bank{};
+    bank.fill(0xFF);
+    return bank;
+}();
 
 std::uint16_t le16(std::span<const std::uint8_t> file, std::size_t at) {
     return static_cast<std::uint16_t>(file[at] | file[at + 1] << 8);
@@ -52,6 +62,11 @@ std::optional<KssHeader> KssHeader::read(std::span<const std::uint8_t> file, std
     h.dataOffset = HEADER_SIZE + (kssx ? file[0x0E] : 0);
     h.ramMode = (h.deviceFlags & RAM_MODE) != 0;
     h.vsyncHz = kssx && (h.deviceFlags & PAL) != 0 ? 50 : 60;
+    if (kssx && h.dataOffset >= KSSX_VOLUMES + h.volumes.size() && file.size() >= KSSX_VOLUMES + h.volumes.size()) {
+        for (std::size_t chip = 0; chip < h.volumes.size(); ++chip) {
+            h.volumes[chip] = static_cast<std::int8_t>(file[KSSX_VOLUMES + chip]);
+        }
+    }
     if ((h.deviceFlags & SEGA_CHIP) != 0) {
         why = "A KSS file for Sega's sound chip, not the MSX's";
         return std::nullopt;
@@ -89,6 +104,14 @@ KssMapper::KssMapper(const KssHeader& header, std::span<const std::uint8_t> file
     banks_.assign(header.bankCount * bankSize, 0xFF);
     const auto bankData = data.subspan(header.loadSize);
     std::copy_n(bankData.begin(), std::min(bankData.size(), banks_.size()), banks_.begin());
+    checkPageMap();
+}
+
+void KssMapper::showPage(std::size_t page, std::int32_t shows) {
+    map_.page[page] = shows;
+    readPages_[page] = shows == KssPageMap::RAM     ? ram_.data() + page * RAM_BANK_SIZE
+                       : shows == KssPageMap::EMPTY ? EMPTY_BANK.data()
+                                                    : banks_.data() + static_cast<std::size_t>(shows) * RAM_BANK_SIZE;
 }
 
 void KssMapper::reset() {
@@ -105,6 +128,7 @@ void KssMapper::reset() {
     std::copy(RDPSG.begin(), RDPSG.end(), ram_.begin() + 0x3F10);
     std::copy(initialData_.begin(), initialData_.end(), ram_.begin() + header_.loadAddress);
     map_ = KssPageMap{};
+    checkPageMap();
 }
 
 std::int32_t KssMapper::bankIndex(std::uint8_t number, int half) const {
@@ -117,23 +141,22 @@ std::int32_t KssMapper::bankIndex(std::uint8_t number, int half) const {
 
 void KssMapper::checkPageMap() {
     const auto units = static_cast<std::int32_t>(banks_.size() / RAM_BANK_SIZE);
-    for (std::int32_t& page : map_.page) {
-        if (page != KssPageMap::RAM && (page < 0 || page >= units)) {
-            page = KssPageMap::EMPTY;
-        }
+    for (std::size_t page = 0; page < map_.page.size(); ++page) {
+        const std::int32_t shows = map_.page[page];
+        showPage(page, shows != KssPageMap::RAM && (shows < 0 || shows >= units) ? KssPageMap::EMPTY : shows);
     }
 }
 
 void KssMapper::selectSixteenKiBBank(std::uint8_t number) {
     if (!header_.eightKiBBanks) {
-        map_.page[4] = bankIndex(number, 0);
-        map_.page[5] = bankIndex(number, 1);
+        showPage(4, bankIndex(number, 0));
+        showPage(5, bankIndex(number, 1));
     }
 }
 
 void KssMapper::write(std::uint16_t address, std::uint8_t value) {
     if (header_.eightKiBBanks && (address == SELECT_LOW_BANK || address == SELECT_HIGH_BANK)) {
-        map_.page[address == SELECT_LOW_BANK ? 4 : 5] = bankIndex(value, 0);
+        showPage(address == SELECT_LOW_BANK ? 4 : 5, bankIndex(value, 0));
         return;
     }
     if (map_.page[address >> 13] == KssPageMap::RAM || header_.ramMode) {

@@ -23,6 +23,10 @@ struct KssHeader {
     std::size_t dataOffset = 0;  // where the initial data begins in the file
     std::int32_t vsyncHz = 60;
     bool ramMode = false;  // the bank window's initial data stays writable RAM
+    // KSSX: how loud the file wants each chip, in steps of 1/16 of a doubling (signed; 0 as made, 16 twice, -16
+    // half as loud): the PSG, the SCC, the MSX-MUSIC chip, the MSX-AUDIO chip. Zero without the extra header.
+    std::array<std::int8_t, 4> volumes{};
+    enum Volume : std::size_t { PSG_VOLUME, SCC_VOLUME, MSX_MUSIC_VOLUME, MSX_AUDIO_VOLUME };
 
     // The header of `file`, or the sentence saying why the file cannot play on an MSX: too short, not a KSS
     // file, made for Sega's chip, initial data past 64 KiB or past the file, bank numbers past 255, or an init
@@ -49,38 +53,38 @@ class KssMapper {
     static constexpr std::size_t RAM_BANKS = 8;
 
     KssMapper(const KssHeader& header, std::span<const std::uint8_t> file);
+    // The read pages point into the mapper itself.
+    KssMapper(const KssMapper&) = delete;
+    KssMapper& operator=(const KssMapper&) = delete;
 
     // RAM as at power-on with the initial data loaded, every page showing RAM.
     void reset();
-    std::uint8_t read(std::uint16_t address) const {
-        const std::int32_t page = map_.page[address >> 13];
-        if (page == KssPageMap::RAM) {
-            return ram_[address];
-        }
-        if (page == KssPageMap::EMPTY) {
-            return 0xFF;
-        }
-        return banks_[static_cast<std::size_t>(page) * RAM_BANK_SIZE + (address & 0x1FFF)];
-    }
+    std::uint8_t read(std::uint16_t address) const { return readPages_[address >> 13][address & 0x1FFF]; }
+    // What each 8 KiB page reads from, kept current with the page map (for the CPU's direct reads).
+    const std::uint8_t* const* readPages() const { return readPages_.data(); }
     // A CPU write: a bank register when it is one, RAM when the page shows RAM (or in RAM mode).
     void write(std::uint16_t address, std::uint8_t value);
     // A write to port $FE.
     void selectSixteenKiBBank(std::uint8_t number);
 
+    // The page map itself, for saving and restoring; after changing it call checkPageMap().
     KssPageMap& pageMap() { return map_; }
-    // Turns every page index the file has no bank for into the empty bank (after a restore).
+    // Turns every page index the file has no bank for into the empty bank and points the read pages at what the
+    // map shows (after a restore).
     void checkPageMap();
     std::span<std::uint8_t> ram() { return ram_; }
 
   private:
     // The 8 KiB bank index of bank `number`'s half `half` (0 or 1 for 16 KiB banks), or EMPTY.
     std::int32_t bankIndex(std::uint8_t number, int half) const;
+    void showPage(std::size_t page, std::int32_t shows);
 
     KssHeader header_;
     std::vector<std::uint8_t> initialData_;
     std::vector<std::uint8_t> banks_;  // the file's banks in 8 KiB units, padded with 0xFF
     std::array<std::uint8_t, 0x10000> ram_{};
     KssPageMap map_{};
+    std::array<const std::uint8_t*, 8> readPages_{};
 };
 
 }  // namespace orv::platform::kss

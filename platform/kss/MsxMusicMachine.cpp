@@ -2,6 +2,7 @@
 #include "platform/kss/MsxMusicMachine.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace orv::platform::kss {
@@ -46,6 +47,11 @@ struct StateLayout {
           end(ram + KssMapper::RAM_BANKS * KssMapper::RAM_BANK_SIZE) {}
 };
 
+// A KSSX volume (1/16 of a doubling a step) as a gain for withGain: exactly GAIN_UNITY at 0.
+std::int32_t gainOf(std::int8_t volume) {
+    return static_cast<std::int32_t>(std::lround(GAIN_UNITY * std::exp2(volume / 16.0)));
+}
+
 }  // namespace
 
 std::unique_ptr<MsxMusicMachine> MsxMusicMachine::open(std::span<const std::uint8_t> file, std::int32_t sampleRate,
@@ -78,7 +84,15 @@ MsxMusicMachine::MsxMusicMachine(const KssHeader& header, std::span<const std::u
       mapper_(header, file),
       hasOpll_((header.deviceFlags & MSX_MUSIC_FLAG) != 0),
       hasY8950_((header.deviceFlags & MSX_AUDIO_FLAG) != 0),
-      y8950_(hasY8950_ ? std::make_unique<Y8950>() : nullptr) {}
+      y8950_(hasY8950_ ? std::make_unique<Y8950>() : nullptr) {
+    cpu_.setReadPages(mapper_.readPages());
+    psg_.setGain(gainOf(header.volumes[KssHeader::PSG_VOLUME]));
+    scc_.setGain(gainOf(header.volumes[KssHeader::SCC_VOLUME]));
+    opll_.setGain(gainOf(header.volumes[KssHeader::MSX_MUSIC_VOLUME]));
+    if (y8950_) {
+        y8950_->setGain(gainOf(header.volumes[KssHeader::MSX_AUDIO_VOLUME]));
+    }
+}
 
 void MsxMusicMachine::reset(std::int32_t song) {
     mapper_.reset();

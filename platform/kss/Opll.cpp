@@ -184,7 +184,7 @@ std::int32_t Opll::sample() {
 void Opll::run(std::int64_t clock, BandLimitedSynth& synth) {
     while (state_.nextSample < clock) {
         const std::int32_t mix = sample();
-        const std::int32_t out = state_.muted != 0 ? 0 : mix * OUTPUT_SCALE;
+        const std::int32_t out = state_.muted != 0 ? 0 : withGain(mix * OUTPUT_SCALE, gain_);
         if (out != state_.output) {
             synth.addDelta(state_.nextSample, out - state_.output);
             state_.output = out;

@@ -64,6 +64,9 @@ class Opll {
     // Computes one native sample and gives the mix of all channels (for the tests).
     std::int32_t sample();
 
+    // The chip's share of the mix (see withGain); a setting of the machine, not part of the state.
+    void setGain(std::int32_t gain) { gain_ = gain; }
+
     OpllState& state() { return state_; }
     const OpllState& state() const { return state_; }
 
@@ -77,6 +80,7 @@ class Opll {
     std::int32_t rhythmOutput(std::uint32_t tremolo);
 
     OpllState state_{};
+    std::int32_t gain_ = GAIN_UNITY;
 };
 
 }  // namespace orv::platform::kss

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace orv::platform::kss {
 
@@ -32,11 +33,12 @@ std::array<std::int32_t, 16> makeAmplitudes() {
     return table;
 }
 
+const std::array<std::int32_t, 16> AMPLITUDES = makeAmplitudes();
+
 }  // namespace
 
 std::int32_t Psg::amplitude(int volume) {
-    static const std::array<std::int32_t, 16> table = makeAmplitudes();
-    return table[static_cast<std::size_t>(volume & 0x0F)];
+    return AMPLITUDES[static_cast<std::size_t>(volume & 0x0F)];
 }
 
 int Psg::tonePeriod(std::size_t channel) const {
@@ -102,27 +104,6 @@ void Psg::shiftNoise(std::int64_t count) {
     state_.noiseShift = x;
 }
 
-void Psg::tick() {
-    for (std::size_t ch = 0; ch < 3; ++ch) {
-        if (++state_.toneCounter[ch] >= tonePeriod(ch)) {
-            state_.toneCounter[ch] = 0;
-            state_.toneOutput[ch] ^= 1;
-        }
-    }
-    state_.noiseHalf ^= 1;
-    if (state_.noiseHalf != 0) {
-        return;
-    }
-    if (++state_.noiseCounter >= noisePeriod()) {
-        state_.noiseCounter = 0;
-        shiftNoise(1);
-    }
-    if (state_.envelopeHolding == 0 && ++state_.envelopeCounter >= envelopePeriod()) {
-        state_.envelopeCounter = 0;
-        stepEnvelope();
-    }
-}
-
 std::int32_t Psg::mix() const {
     const std::uint8_t mixer = state_.registers[MIXER];
     const int noise = static_cast<int>(state_.noiseShift & 1);
@@ -138,35 +119,6 @@ std::int32_t Psg::mix() const {
     return sum;
 }
 
-// Events (a counter reaching its period) that cannot change the output are not waited for: a tone that no
-// channel lets through at a nonzero volume, a noise no such channel mixes in, an envelope no channel uses.
-std::int64_t Psg::quietTicks(std::int64_t limit) const {
-    const std::uint8_t mixer = state_.registers[MIXER];
-    std::int64_t quiet = limit;
-    bool noiseHeard = false;
-    bool envelopeHeard = false;
-    for (std::size_t ch = 0; ch < 3; ++ch) {
-        const std::uint8_t volume = state_.registers[8 + ch];
-        if ((volume & (USE_ENVELOPE | 0x0F)) == 0) {
-            continue;
-        }
-        envelopeHeard = envelopeHeard || (volume & USE_ENVELOPE) != 0;
-        noiseHeard = noiseHeard || (mixer >> (ch + 3) & 1) == 0;
-        if ((mixer >> ch & 1) == 0) {
-            quiet = std::min<std::int64_t>(quiet, std::max(1, tonePeriod(ch) - state_.toneCounter[ch]));
-        }
-    }
-    // The noise and envelope counters step on every tick that finds noiseHalf set.
-    const auto halfTicks = [this](int toEvent) { return 2 * std::int64_t{std::max(1, toEvent)} - state_.noiseHalf; };
-    if (noiseHeard) {
-        quiet = std::min(quiet, halfTicks(noisePeriod() - state_.noiseCounter));
-    }
-    if (envelopeHeard && state_.envelopeHolding == 0) {
-        quiet = std::min(quiet, halfTicks(envelopePeriod() - state_.envelopeCounter));
-    }
-    return quiet - 1;
-}
-
 namespace {
 
 // Advances a counter that restarts on reaching `period` by `steps`; gives how often it restarted.
@@ -180,48 +132,150 @@ std::int64_t advanceCounter(std::uint16_t& counter, int period, std::int64_t ste
         --steps;
         restarts = 1;
     }
-    restarts += (counter + steps) / period;
-    counter = static_cast<std::uint16_t>((counter + steps) % period);
+    const std::int64_t reached = counter + steps;
+    if (reached < period) {  // the usual case: no restart, no division
+        counter = static_cast<std::uint16_t>(reached);
+        return restarts;
+    }
+    restarts += reached / period;
+    counter = static_cast<std::uint16_t>(reached % period);
     return restarts;
 }
 
 }  // namespace
 
-void Psg::skip(std::int64_t ticks) {
+// What can change the output while the registers stay as they are: a tone that a channel lets through at a
+// nonzero volume, a noise such a channel mixes in, an envelope such a channel uses. run() follows only these
+// generators event by event; the others (which cannot change the output) move in one step at the end.
+struct Psg::Heard {
+    std::array<bool, 3> tone{};
+    bool noise = false;
+    bool envelope = false;
+    // Per channel: the fixed amplitude (or -1 when the envelope sets it), and whether tone and noise gate it.
+    std::array<std::int32_t, 3> amplitude{};
+    std::array<bool, 3> toneGates{};
+    std::array<bool, 3> noiseGates{};
+};
+
+Psg::Heard Psg::heard() const {
+    const std::uint8_t mixer = state_.registers[MIXER];
+    Heard h;
     for (std::size_t ch = 0; ch < 3; ++ch) {
-        const std::int64_t flips = advanceCounter(state_.toneCounter[ch], tonePeriod(ch), ticks);
-        state_.toneOutput[ch] = static_cast<std::uint8_t>(state_.toneOutput[ch] ^ (flips & 1));
-    }
-    const std::int64_t halves = (ticks + state_.noiseHalf) / 2;
-    state_.noiseHalf = static_cast<std::uint8_t>((state_.noiseHalf + ticks) & 1);
-    shiftNoise(advanceCounter(state_.noiseCounter, noisePeriod(), halves));
-    if (state_.envelopeHolding == 0) {
-        for (std::int64_t n = advanceCounter(state_.envelopeCounter, envelopePeriod(), halves);
-             n > 0 && state_.envelopeHolding == 0; --n) {
-            stepEnvelope();
+        const std::uint8_t volume = state_.registers[8 + ch];
+        h.amplitude[ch] = (volume & USE_ENVELOPE) != 0 ? -1 : amplitude(volume);
+        h.toneGates[ch] = (mixer >> ch & 1) == 0;
+        h.noiseGates[ch] = (mixer >> (ch + 3) & 1) == 0;
+        if ((volume & (USE_ENVELOPE | 0x0F)) == 0) {
+            continue;
         }
+        h.envelope = h.envelope || (volume & USE_ENVELOPE) != 0;
+        h.noise = h.noise || h.noiseGates[ch];
+        h.tone[ch] = h.toneGates[ch];
     }
-    state_.nextTick += ticks * CLOCKS_PER_TICK;
+    return h;
 }
 
-void Psg::run(std::int64_t clock, BandLimitedSynth& synth) {
-    while (state_.nextTick < clock) {
-        const std::int64_t left = (clock - state_.nextTick + CLOCKS_PER_TICK - 1) / CLOCKS_PER_TICK;
-        const std::int64_t quiet = quietTicks(left);
-        if (quiet > 0) {
-            skip(quiet);
+// mix() with the registers' part worked out beforehand.
+std::int32_t Psg::mix(const Heard& h) const {
+    const bool noise = (state_.noiseShift & 1) != 0;
+    const std::int32_t envelope = amplitude(state_.envelopeLevel);
+    std::int32_t sum = 0;
+    for (std::size_t ch = 0; ch < 3; ++ch) {
+        if ((!h.toneGates[ch] || state_.toneOutput[ch] != 0) && (!h.noiseGates[ch] || noise)) {
+            sum += h.amplitude[ch] < 0 ? envelope : h.amplitude[ch];
         }
-        if (state_.nextTick >= clock) {
+    }
+    return sum;
+}
+
+// One tone tick is counted at each nextTick; the noise and envelope counters step on every tick that finds
+// noiseHalf set. A heard generator's next event is kept as the ticks left until it: for a tone
+// period - counter (at least 1: a period lowered under the counter restarts it at the next tick), for the noise
+// and the envelope 2 * (period - counter) - noiseHalf. At the end the counters are worked back from them.
+void Psg::run(std::int64_t clock, BandLimitedSynth& synth) {
+    if (state_.nextTick >= clock) {
+        return;
+    }
+    const std::int64_t ticks = (clock - state_.nextTick + CLOCKS_PER_TICK - 1) / CLOCKS_PER_TICK;
+    const Heard h = heard();
+    const std::array<int, 3> periods{tonePeriod(0), tonePeriod(1), tonePeriod(2)};
+    const int noiseEvery = noisePeriod();
+    const int envelopeEvery = envelopePeriod();
+    constexpr std::int64_t NEVER = std::numeric_limits<std::int64_t>::max() / 2;
+    const auto halfTicks = [this](int toEvent) { return 2 * std::int64_t{std::max(1, toEvent)} - state_.noiseHalf; };
+    std::array<std::int64_t, 3> toneLeft{NEVER, NEVER, NEVER};
+    for (std::size_t ch = 0; ch < 3; ++ch) {
+        if (h.tone[ch]) {
+            toneLeft[ch] = std::max(1, periods[ch] - state_.toneCounter[ch]);
+        }
+    }
+    std::int64_t noiseLeft = h.noise ? halfTicks(noiseEvery - state_.noiseCounter) : NEVER;
+    const bool envelopeRuns = h.envelope && state_.envelopeHolding == 0;
+    std::int64_t envelopeLeft = envelopeRuns ? halfTicks(envelopeEvery - state_.envelopeCounter) : NEVER;
+
+    std::int64_t done = 0;
+    for (;;) {
+        const std::int64_t step =
+            std::min(std::min(std::min(toneLeft[0], toneLeft[1]), std::min(toneLeft[2], noiseLeft)), envelopeLeft);
+        if (step > ticks - done) {
             break;
         }
-        tick();
-        const std::int32_t level = mix();
+        done += step;
+        for (std::size_t ch = 0; ch < 3; ++ch) {
+            toneLeft[ch] -= step;
+            if (toneLeft[ch] == 0) {
+                toneLeft[ch] = periods[ch];
+                state_.toneOutput[ch] ^= 1;
+            }
+        }
+        noiseLeft -= step;
+        if (noiseLeft == 0) {
+            noiseLeft = 2 * std::int64_t{noiseEvery};
+            shiftNoise(1);
+        }
+        envelopeLeft -= step;
+        if (envelopeLeft == 0) {
+            state_.envelopeCounter = 0;
+            stepEnvelope();
+            envelopeLeft = state_.envelopeHolding != 0 ? NEVER : 2 * std::int64_t{envelopeEvery};
+        }
+        const std::int32_t level = withGain(mix(h), gain_);
         if (level != state_.output) {
-            synth.addDelta(state_.nextTick, level - state_.output);
+            synth.addDelta(state_.nextTick + (done - 1) * CLOCKS_PER_TICK, level - state_.output);
             state_.output = level;
         }
-        state_.nextTick += CLOCKS_PER_TICK;
     }
+
+    // Every counter moves on by `ticks`.
+    const std::uint8_t half = state_.noiseHalf;
+    const std::int64_t halves = (ticks + half) / 2;
+    state_.noiseHalf = static_cast<std::uint8_t>((half + ticks) & 1);
+    for (std::size_t ch = 0; ch < 3; ++ch) {
+        if (h.tone[ch]) {
+            state_.toneCounter[ch] = static_cast<std::uint16_t>(periods[ch] - (toneLeft[ch] - (ticks - done)));
+        } else {
+            const std::int64_t flips = advanceCounter(state_.toneCounter[ch], periods[ch], ticks);
+            state_.toneOutput[ch] = static_cast<std::uint8_t>(state_.toneOutput[ch] ^ (flips & 1));
+        }
+    }
+    if (!h.noise) {
+        shiftNoise(advanceCounter(state_.noiseCounter, noiseEvery, halves));
+    } else if (halves > 0) {
+        state_.noiseCounter =
+            static_cast<std::uint16_t>(noiseEvery - (noiseLeft - (ticks - done) + state_.noiseHalf) / 2);
+    }
+    if (!h.envelope) {
+        if (state_.envelopeHolding == 0) {
+            for (std::int64_t n = advanceCounter(state_.envelopeCounter, envelopeEvery, halves);
+                 n > 0 && state_.envelopeHolding == 0; --n) {
+                stepEnvelope();
+            }
+        }
+    } else if (state_.envelopeHolding == 0 && halves > 0) {
+        state_.envelopeCounter =
+            static_cast<std::uint16_t>(envelopeEvery - (envelopeLeft - (ticks - done) + state_.noiseHalf) / 2);
+    }
+    state_.nextTick += ticks * CLOCKS_PER_TICK;
 }
 
 void Psg::writeData(std::uint8_t value, std::int64_t clock, BandLimitedSynth& synth) {
@@ -233,7 +287,7 @@ void Psg::writeData(std::uint8_t value, std::int64_t clock, BandLimitedSynth& sy
     if (reg == ENVELOPE_SHAPE) {
         restartEnvelope();
     }
-    const std::int32_t level = mix();
+    const std::int32_t level = withGain(mix(), gain_);
     if (level != state_.output) {
         synth.addDelta(clock, level - state_.output);
         state_.output = level;

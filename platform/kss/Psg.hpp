@@ -52,6 +52,9 @@ class Psg {
     void writeData(std::uint8_t value, std::int64_t clock, BandLimitedSynth& synth);
     std::uint8_t readData() const;
 
+    // The PSG's share of the mix (see withGain); a setting of the machine, not part of the state.
+    void setGain(std::int32_t gain) { gain_ = gain; }
+
     PsgState& state() { return state_; }
     const PsgState& state() const { return state_; }
 
@@ -59,17 +62,16 @@ class Psg {
     int tonePeriod(std::size_t channel) const;
     int noisePeriod() const;
     int envelopePeriod() const;
-    // How many of the next `limit` ticks can pass without any counter reaching its period.
-    std::int64_t quietTicks(std::int64_t limit) const;
-    // Advances every counter by `ticks` tone ticks at once, with the events they pass.
-    void skip(std::int64_t ticks);
+    struct Heard;
+    Heard heard() const;
     void shiftNoise(std::int64_t count);
-    void tick();
     void stepEnvelope();
     void restartEnvelope();
     std::int32_t mix() const;
+    std::int32_t mix(const Heard& heard) const;
 
     PsgState state_{};
+    std::int32_t gain_ = GAIN_UNITY;
 };
 
 }  // namespace orv::platform::kss

@@ -13,6 +13,10 @@ namespace orv::platform::kss {
 namespace {
 
 constexpr std::uint16_t LOWEST_PERIOD = 9;
+constexpr std::uint8_t FOUR_BIT_FREQUENCY = 0x01;
+constexpr std::uint8_t EIGHT_BIT_FREQUENCY = 0x02;
+constexpr std::uint8_t RESTART_ON_PERIOD = 0x20;
+constexpr int ROTATION_SHIFT = 6;
 
 }  // namespace
 
@@ -25,8 +29,8 @@ void Scc::update(std::size_t channel) {
     state_.level[channel] = on ? state_.waves[channel][state_.position[channel]] * state_.volume[channel] : 0;
 }
 
-std::int32_t Scc::scaled(std::int32_t sum) {
-    return (sum * SCALE_SIXTEENTHS) >> 4;
+std::int32_t Scc::scaled(std::int32_t sum) const {
+    return withGain((sum * SCALE_SIXTEENTHS) >> 4, gain_);
 }
 
 void Scc::emit(std::int64_t clock, BandLimitedSynth& synth) {
@@ -41,9 +45,20 @@ void Scc::emit(std::int64_t clock, BandLimitedSynth& synth) {
     }
 }
 
+std::uint16_t Scc::countedPeriod(std::size_t channel) const {
+    const std::uint8_t frequency = state_.deformation & (FOUR_BIT_FREQUENCY | EIGHT_BIT_FREQUENCY);
+    const int shift = frequency == FOUR_BIT_FREQUENCY ? 8 : frequency != 0 ? 4 : 0;
+    return static_cast<std::uint16_t>(state_.period[channel] >> shift);
+}
+
+bool Scc::rotating(std::size_t wave, bool plus) const {
+    const int rotation = state_.deformation >> ROTATION_SHIFT;
+    return rotation == 1 || (rotation >= 2 && (wave == 3 || (plus && wave == 4)));
+}
+
 void Scc::run(std::int64_t clock, BandLimitedSynth& synth) {
     for (std::size_t ch = 0; ch < 5; ++ch) {
-        const std::uint16_t period = state_.period[ch];
+        const std::uint16_t period = countedPeriod(ch);
         if (period < LOWEST_PERIOD) {
             state_.nextStep[ch] = std::max(state_.nextStep[ch], clock);
             continue;
@@ -88,12 +103,16 @@ void Scc::run(std::int64_t clock, BandLimitedSynth& synth) {
     }
 }
 
-void Scc::writeControl(std::uint8_t offset, std::uint8_t value) {
+void Scc::writeControl(std::uint8_t offset, std::uint8_t value, std::int64_t clock) {
     if (offset < 0x0A) {
         const std::size_t ch = offset / 2;
         state_.period[ch] = (offset & 1) == 0
                                 ? static_cast<std::uint16_t>((state_.period[ch] & 0xF00) | value)
                                 : static_cast<std::uint16_t>((state_.period[ch] & 0x0FF) | (value & 0x0F) << 8);
+        if ((state_.deformation & RESTART_ON_PERIOD) != 0) {
+            state_.position[ch] = 0;
+            state_.nextStep[ch] = clock + countedPeriod(ch) + 1;
+        }
     } else if (offset < 0x0F) {
         state_.volume[offset - 0x0A] = value & 0x0F;
     } else {
@@ -104,12 +123,14 @@ void Scc::writeControl(std::uint8_t offset, std::uint8_t value) {
 void Scc::writeScc(std::uint8_t offset, std::uint8_t value, std::int64_t clock, BandLimitedSynth& synth) {
     if (offset < 0x80) {
         const std::size_t ch = offset / 32;
-        state_.waves[ch][offset % 32] = static_cast<std::int8_t>(value);
-        if (ch == 3) {
-            state_.waves[4][offset % 32] = static_cast<std::int8_t>(value);
+        if (!rotating(ch, false)) {
+            state_.waves[ch][offset % 32] = static_cast<std::int8_t>(value);
+            if (ch == 3) {
+                state_.waves[4][offset % 32] = static_cast<std::int8_t>(value);
+            }
         }
     } else if (offset < 0xA0) {
-        writeControl(offset & 0x0F, value);
+        writeControl(offset & 0x0F, value, clock);
     } else if (offset >= 0xE0) {
         state_.deformation = value;
     }
@@ -121,9 +142,11 @@ void Scc::writeScc(std::uint8_t offset, std::uint8_t value, std::int64_t clock, 
 
 void Scc::writeSccPlus(std::uint8_t offset, std::uint8_t value, std::int64_t clock, BandLimitedSynth& synth) {
     if (offset < 0xA0) {
-        state_.waves[offset / 32][offset % 32] = static_cast<std::int8_t>(value);
+        if (!rotating(offset / 32, true)) {
+            state_.waves[offset / 32][offset % 32] = static_cast<std::int8_t>(value);
+        }
     } else if (offset < 0xC0) {
-        writeControl(offset & 0x0F, value);
+        writeControl(offset & 0x0F, value, clock);
     } else if (offset < 0xE0) {
         state_.deformation = value;
     }

@@ -253,7 +253,7 @@ std::int32_t Y8950::sample() {
 
 void Y8950::run(std::int64_t clock, BandLimitedSynth& synth) {
     while (state_.nextSample < clock) {
-        const std::int32_t out = sample();
+        const std::int32_t out = withGain(sample(), gain_);
         if (out != state_.output) {
             synth.addDelta(state_.nextSample, out - state_.output);
             state_.output = out;

@@ -74,6 +74,9 @@ class Y8950 {
     // One native sample's mix (for the tests).
     std::int32_t sample();
 
+    // The chip's share of the mix (see withGain); a setting of the machine, not part of the state.
+    void setGain(std::int32_t gain) { gain_ = gain; }
+
     Y8950State& state() { return state_; }
     const Y8950State& state() const { return state_; }
     std::vector<std::uint8_t>& ram() { return ram_; }
@@ -86,6 +89,7 @@ class Y8950 {
 
     Y8950State state_{};
     std::vector<std::uint8_t> ram_;
+    std::int32_t gain_ = GAIN_UNITY;
 };
 
 }  // namespace orv::platform::kss

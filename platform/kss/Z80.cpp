@@ -2,7 +2,9 @@
 // q = y & 1), the way the instruction set is laid out, so each group is written once. A DD or FD prefix selects
 // IX or IY in place of HL for the next opcode: H and L become the index register's halves, (HL) becomes
 // (IX+d), and an opcode that does not use HL runs as if unprefixed (the prefix costs its 4 T-states). Each
-// executor gives the T-states of its instruction; prefixes add theirs in step().
+// executor gives the T-states of its instruction; prefixes add theirs in step(). The unprefixed (and DD/FD), CB and
+// ED opcodes each dispatch through a table of 256 executors, the field-decoding code instantiated for one opcode
+// at a time, so that its decoding folds away when compiling.
 #include "platform/kss/Z80.hpp"
 
 #include <array>
@@ -45,7 +47,7 @@ constexpr int HL_OPERAND = 6;  // r = 6 is the memory operand (HL), or (IX+d) un
 }  // namespace
 
 std::uint8_t Z80::fetch() {
-    return bus_.read(regs_.pc++);
+    return read(regs_.pc++);
 }
 
 std::uint16_t Z80::fetch16() {
@@ -54,8 +56,8 @@ std::uint16_t Z80::fetch16() {
 }
 
 std::uint16_t Z80::read16(std::uint16_t address) {
-    const std::uint8_t low = bus_.read(address);
-    return static_cast<std::uint16_t>(bus_.read(static_cast<std::uint16_t>(address + 1)) << 8 | low);
+    const std::uint8_t low = read(address);
+    return static_cast<std::uint16_t>(read(static_cast<std::uint16_t>(address + 1)) << 8 | low);
 }
 
 void Z80::write16(std::uint16_t address, std::uint16_t value) {
@@ -401,8 +403,18 @@ int Z80::step() {
         if (opcode == 0xED) {
             return cycles + executeEd();
         }
-        return cycles + executeMain(opcode, index);
+        using Executor = int (*)(Z80&, int);
+        static constexpr std::array<Executor, 256> MAIN = []<std::size_t... OPCODES>(std::index_sequence<OPCODES...>) {
+            return std::array<Executor, 256>{&Z80::executeOpcode<static_cast<std::uint8_t>(OPCODES)>...};
+        }
+        (std::make_index_sequence<256>{});
+        return cycles + MAIN[opcode](*this, index);
     }
+}
+
+template <std::uint8_t OPCODE>
+int Z80::executeOpcode(Z80& cpu, int index) {
+    return cpu.executeMain(OPCODE, index);
 }
 
 int Z80::executeMain(std::uint8_t opcode, int index) {
@@ -476,7 +488,7 @@ int Z80::executeMain(std::uint8_t opcode, int index) {
                         bus_.write(address, regs_.a);
                         regs_.wz = static_cast<std::uint16_t>(regs_.a << 8 | ((address + 1) & 0xFF));
                     } else {
-                        regs_.a = bus_.read(address);
+                        regs_.a = read(address);
                         regs_.wz = static_cast<std::uint16_t>(address + 1);
                     }
                     return p == 3 ? 13 : 7;
@@ -488,7 +500,7 @@ int Z80::executeMain(std::uint8_t opcode, int index) {
                 case 5:
                     if (y == HL_OPERAND) {
                         const std::uint16_t address = operandAddress();
-                        const std::uint8_t value = bus_.read(address);
+                        const std::uint8_t value = read(address);
                         bus_.write(address, z == 4 ? inc8(value) : dec8(value));
                         return 11 + displaced;
                     }
@@ -548,14 +560,14 @@ int Z80::executeMain(std::uint8_t opcode, int index) {
             }
             if (z == HL_OPERAND) {
                 const std::uint16_t address = operandAddress();
-                setReg8(y, 0, bus_.read(address));
+                setReg8(y, 0, read(address));
                 return 7 + displaced;
             }
             setReg8(y, index, reg8(z, index));
             return 4;
         case 2:
             if (z == HL_OPERAND) {
-                alu(y, bus_.read(operandAddress()));
+                alu(y, read(operandAddress()));
                 return 7 + displaced;
             }
             alu(y, reg8(z, index));
@@ -691,7 +703,7 @@ int Z80::executeCb(int index) {
         const int x = opcode >> 6;
         const int y = (opcode >> 3) & 7;
         const int z = opcode & 7;
-        const std::uint8_t value = bus_.read(address);
+        const std::uint8_t value = read(address);
         if (x == 1) {
             bitTest(y, value, static_cast<std::uint8_t>(address >> 8));
             return 16;
@@ -713,11 +725,25 @@ int Z80::executeCb(int index) {
     }
     const std::uint8_t opcode = fetch();
     bumpR();
+    using Executor = int (*)(Z80&);
+    static constexpr std::array<Executor, 256> CB = []<std::size_t... OPCODES>(std::index_sequence<OPCODES...>) {
+        return std::array<Executor, 256>{&Z80::executeCbOpcode<static_cast<std::uint8_t>(OPCODES)>...};
+    }
+    (std::make_index_sequence<256>{});
+    return CB[opcode](*this);
+}
+
+template <std::uint8_t OPCODE>
+int Z80::executeCbOpcode(Z80& cpu) {
+    return cpu.executeCbWith(OPCODE);
+}
+
+int Z80::executeCbWith(std::uint8_t opcode) {
     const int x = opcode >> 6;
     const int y = (opcode >> 3) & 7;
     const int z = opcode & 7;
     const bool memory = z == HL_OPERAND;
-    const std::uint8_t value = memory ? bus_.read(hl()) : reg8(z, 0);
+    const std::uint8_t value = memory ? read(hl()) : reg8(z, 0);
     if (x == 1) {
         bitTest(y, value, memory ? static_cast<std::uint8_t>(regs_.wz >> 8) : value);
         return memory ? 12 : 8;
@@ -746,7 +772,7 @@ int Z80::blockInstruction(std::uint8_t opcode) {
     bool again = false;
     switch (z) {
         case 0: {
-            const std::uint8_t value = bus_.read(hl());
+            const std::uint8_t value = read(hl());
             bus_.write(de(), value);
             setHl(static_cast<std::uint16_t>(hl() + step));
             setDe(static_cast<std::uint16_t>(de() + step));
@@ -758,7 +784,7 @@ int Z80::blockInstruction(std::uint8_t opcode) {
             break;
         }
         case 1: {
-            const std::uint8_t value = bus_.read(hl());
+            const std::uint8_t value = read(hl());
             const auto r = static_cast<std::uint8_t>(regs_.a - value);
             const bool half = ((regs_.a ^ value ^ r) & F::H) != 0;
             const auto n = static_cast<std::uint8_t>(r - (half ? 1 : 0));
@@ -782,7 +808,7 @@ int Z80::blockInstruction(std::uint8_t opcode) {
                 k = value + ((regs_.c + step) & 0xFF);
                 setHl(static_cast<std::uint16_t>(hl() + step));
             } else {
-                value = bus_.read(hl());
+                value = read(hl());
                 --regs_.b;
                 bus_.out(bc(), value);
                 regs_.wz = static_cast<std::uint16_t>(bc() + step);
@@ -810,6 +836,20 @@ int Z80::blockInstruction(std::uint8_t opcode) {
 int Z80::executeEd() {
     const std::uint8_t opcode = fetch();
     bumpR();
+    using Executor = int (*)(Z80&);
+    static constexpr std::array<Executor, 256> ED = []<std::size_t... OPCODES>(std::index_sequence<OPCODES...>) {
+        return std::array<Executor, 256>{&Z80::executeEdOpcode<static_cast<std::uint8_t>(OPCODES)>...};
+    }
+    (std::make_index_sequence<256>{});
+    return ED[opcode](*this);
+}
+
+template <std::uint8_t OPCODE>
+int Z80::executeEdOpcode(Z80& cpu) {
+    return cpu.executeEdWith(OPCODE);
+}
+
+int Z80::executeEdWith(std::uint8_t opcode) {
     const int x = opcode >> 6;
     const int y = (opcode >> 3) & 7;
     const int z = opcode & 7;
@@ -881,7 +921,7 @@ int Z80::executeEd() {
                 case 4:
                 case 5: {
                     // RRD and RLD turn the low nibble of A and the byte at (HL) as one 12-bit number.
-                    const std::uint8_t value = bus_.read(hl());
+                    const std::uint8_t value = read(hl());
                     const std::uint8_t a = regs_.a;
                     std::uint8_t memory = 0;
                     if (y == 4) {

@@ -56,6 +56,11 @@ class Z80 {
     Z80Registers& registers() { return regs_; }
     const Z80Registers& registers() const { return regs_; }
 
+    // Memory reads straight from eight 8 KiB pages (each a pointer to its 8192 bytes) instead of through the
+    // bus, for a machine whose reads have no side effects; null goes back to the bus. The pages are the
+    // machine's to keep current.
+    void setReadPages(const std::uint8_t* const* pages) { pages_ = pages; }
+
     // Runs one instruction (a halted CPU runs one 4-cycle no-op) and gives its T-states.
     int step();
     // Raises the maskable interrupt with `busByte` on the data bus. Accepted only when IFF1 is set and no EI
@@ -64,6 +69,9 @@ class Z80 {
     int interrupt(std::uint8_t busByte);
 
   private:
+    std::uint8_t read(std::uint16_t address) {
+        return pages_ != nullptr ? pages_[address >> 13][address & 0x1FFF] : bus_.read(address);
+    }
     std::uint8_t fetch();
     std::uint16_t fetch16();
     std::uint16_t read16(std::uint16_t address);
@@ -99,12 +107,24 @@ class Z80 {
     void daa();
     void bitTest(int bit, std::uint8_t value, std::uint8_t xy);
 
-    int executeMain(std::uint8_t opcode, int index);
+    [[gnu::always_inline]] int executeMain(std::uint8_t opcode, int index);
+    // executeMain for one opcode known when compiling, so that its field decoding folds away; step() dispatches
+    // through a table of these.
+    template <std::uint8_t OPCODE>
+    static int executeOpcode(Z80& cpu, int index);
     int executeCb(int index);
     int executeEd();
+    // The CB and ED opcodes (after their fetch), dispatched the same way as executeOpcode.
+    [[gnu::always_inline]] int executeCbWith(std::uint8_t opcode);
+    [[gnu::always_inline]] int executeEdWith(std::uint8_t opcode);
+    template <std::uint8_t OPCODE>
+    static int executeCbOpcode(Z80& cpu);
+    template <std::uint8_t OPCODE>
+    static int executeEdOpcode(Z80& cpu);
     int blockInstruction(std::uint8_t opcode);
 
     Z80Bus& bus_;
+    const std::uint8_t* const* pages_ = nullptr;
     Z80Registers regs_{};
 };
 

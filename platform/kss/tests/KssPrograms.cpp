@@ -55,7 +55,9 @@ std::vector<std::uint8_t> kssFile(const KssFileLayout& layout) {
         out.insert(out.end(), 8, 0);
         le16(out, 0);    // first song
         le16(out, 255);  // last song
-        out.insert(out.end(), 4, 0);
+        for (std::int8_t volume : layout.volumes) {
+            out.push_back(static_cast<std::uint8_t>(volume));
+        }
     }
     out.insert(out.end(), layout.code.begin(), layout.code.end());
     out.insert(out.end(), layout.banks.begin(), layout.banks.end());
@@ -164,6 +166,41 @@ KssFileLayout melody(Voice voice, const std::vector<double>& notesHz, int frames
                          .initAddress = 0x4000,
                          .playAddress = a.address("play"),
                          .deviceFlags = static_cast<std::uint8_t>(fm ? 0x01 : 0x00)};
+}
+
+KssFileLayout busyDriver() {
+    Z80Asm a(0x4000);
+    a.store(0x988F, 0x1F);
+    for (std::uint16_t volume = 0x988A; volume <= 0x988E; ++volume) {
+        a.store(volume, 12);
+    }
+    for (const auto& [reg, value] : std::vector<std::pair<std::uint8_t, std::uint8_t>>{
+             {4, 0x80}, {5, 1}, {7, 0x30}, {8, 12}, {9, 10}, {10, 0x10}, {11, 40}, {12, 0}, {13, 0x0E}}) {
+        a.psg(reg, value);
+    }
+    a.bytes({0xC9});
+    a.label("play");
+    a.bytes({0xDD, 0x21, 0x00, 0xC0});  // LD IX,C000h
+    a.bytes({0xDD, 0x34, 0x10});        // INC (IX+10h)
+    a.bytes({0xDD, 0x7E, 0x10, 0x4F});  // LD A,(IX+10h) / LD C,A: the frame count
+    // 128 wave bytes from the code: LD HL,4000h / LD DE,9800h / LD B,128, then
+    // LD A,(HL) / ADD A,B / RLCA / XOR C / SRL A / NEG / LD (DE),A / INC HL / INC DE / DJNZ.
+    a.bytes({0x21, 0x00, 0x40, 0x11, 0x00, 0x98, 0x06, 0x80});
+    a.bytes({0x7E, 0x80, 0x07, 0xA9, 0xCB, 0x3F, 0xED, 0x44, 0x12, 0x23, 0x13, 0x10, 0xF3});
+    a.bytes({0x3E, 0, 0xD3, 0xA0, 0x79, 0xD3, 0xA1});        // tone A: 256 + C
+    a.bytes({0x3E, 1, 0xD3, 0xA0, 0x3E, 1, 0xD3, 0xA1});     //
+    a.bytes({0x3E, 2, 0xD3, 0xA0, 0x79, 0x2F, 0xD3, 0xA1});  // tone B: 512 + 255 - C
+    a.bytes({0x3E, 3, 0xD3, 0xA0, 0x3E, 2, 0xD3, 0xA1});     //
+    a.bytes({0x3E, 6, 0xD3, 0xA0, 0x79, 0xD3, 0xA1});        // noise: C (5 bits)
+    // SCC periods: channels 1 and 3 at 256 + C + 40h, 4 and 5 at 512 + C, channel 2 at 512 + (C & 0Fh) * 256.
+    a.bytes({0x79, 0xC6, 0x40, 0x32, 0x80, 0x98, 0x32, 0x84, 0x98, 0x3E, 1, 0x32, 0x81, 0x98, 0x32, 0x85, 0x98});
+    a.bytes({0x79, 0x32, 0x86, 0x98, 0x32, 0x88, 0x98, 0x3E, 2, 0x32, 0x87, 0x98, 0x32, 0x89, 0x98, 0x32, 0x82, 0x98});
+    a.bytes({0x21, 0x00, 0x40, 0x11, 0x00, 0xD0, 0x01, 0x00, 0x01, 0xED, 0xB0});            // LDIR 256 bytes to D000h
+    a.bytes({0x79, 0x0F, 0xE6, 0x0F, 0x32, 0x8B, 0x98});                                    // channel 2's volume
+    a.bytes({0x79, 0xE6, 0x0F, 0xC0});                                                      // every 16th frame:
+    a.bytes({0x3E, 13, 0xD3, 0xA0, 0x79, 0x0F, 0x0F, 0x0F, 0x0F, 0xE6, 0x0F, 0xD3, 0xA1});  // a new envelope
+    a.bytes({0xC9});
+    return KssFileLayout{.code = a.finish(), .initAddress = 0x4000, .playAddress = a.address("play")};
 }
 
 double bankHz(int bank) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
@@ -47,7 +48,8 @@ struct KssFileLayout {
     std::uint8_t bankCount = 0;
     bool eightKiBBanks = false;
     std::uint8_t deviceFlags = 0;
-    std::vector<std::uint8_t> banks;  // bankCount banks of 8 or 16 KiB
+    std::vector<std::uint8_t> banks;       // bankCount banks of 8 or 16 KiB
+    std::array<std::int8_t, 4> volumes{};  // KSSX: the PSG's, the SCC's, MSX-MUSIC's and MSX-AUDIO's
 };
 
 std::vector<std::uint8_t> kssFile(const KssFileLayout& layout);
@@ -73,6 +75,11 @@ KssFileLayout melody(Voice voice, const std::vector<double>& notesHz, int frames
 // the period it finds there.
 KssFileLayout bankTones(bool eightKiBBanks, std::uint8_t firstBank);
 double bankHz(int bank);
+
+// A driver that keeps the CPU and every generator busy, for the benchmarks: each frame it computes and writes the
+// SCC's 128 wave bytes, copies 256 bytes with LDIR, and moves the PSG's tone, noise and envelope registers and
+// the SCC's periods and a volume; the PSG sounds three tones, noise on A and the envelope on C (at 384).
+KssFileLayout busyDriver();
 
 // Drivers that misbehave: an init that loops forever, one that halts with interrupts off.
 KssFileLayout neverReturns();

@@ -131,6 +131,51 @@ TEST(MsxMusicMachineTest, AnMsxMusicFilePlaysItsFmMelodyAtPitch) {
     EXPECT_LT(plain->stateSize(), machine->stateSize()) << "the FM chip's state is saved only when it is there";
 }
 
+// A KSSX file's volumes scale each chip by 2^(volume / 16): 16 steps are 6.02 dB. The level of a chip the
+// music does not use changes nothing; a file without the extra header plays as made.
+TEST(MsxMusicMachineTest, KssxVolumesSetEachChipsLevelInTheMix) {
+    const auto levelDb = [](programs::KssFileLayout layout) {
+        std::unique_ptr<MsxMusicMachine> machine = openOurs(kssFile(layout));
+        machine->reset(0);
+        const std::vector<std::int16_t> out = render(*machine, 2 * RATE);
+        return 20 * std::log10(fmtesting::rms(std::span(out).subspan(RATE / 2)));
+    };
+    struct Case {
+        const char* name;
+        Voice voice;
+        std::array<std::int8_t, 4> volumes;
+        double db;
+    };
+    const std::vector<Case> cases{
+        {"PSG +8: 3 dB louder", Voice::PSG, {8, 0, 0, 0}, 3.01},
+        {"PSG -32: a quarter", Voice::PSG, {-32, 0, 0, 0}, -12.04},
+        {"SCC -16: half", Voice::SCC, {0, -16, 0, 0}, -6.02},
+        {"SCC +4", Voice::SCC, {0, 4, 0, 0}, 1.51},
+        {"MSX-MUSIC -24", Voice::MSX_MUSIC, {0, 0, -24, 0}, -9.03},
+        {"the other chips' volumes leave the PSG alone", Voice::PSG, {0, -64, 40, -128}, 0.0},
+        {"the other chips' volumes leave the SCC alone", Voice::SCC, {-128, 0, 16, 16}, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        programs::KssFileLayout made = programs::melody(c.voice, {300.0, 400.0}, 30);
+        made.kssx = true;
+        const double plain = levelDb(made);
+        made.volumes = c.volumes;
+        EXPECT_NEAR(levelDb(made) - plain, c.db, 0.05);
+    }
+    // A KSSX header that says it has no extra header: the bytes at 0x1C-0x1F are the driver's (here the PSG
+    // volume write 3E 0F D3 A1), not volumes.
+    std::vector<std::uint8_t> file = kssFile(programs::melody(Voice::PSG, {300.0, 400.0}, 30));
+    std::unique_ptr<MsxMusicMachine> kscc = openOurs(file);
+    file[2] = 'S';
+    file[3] = 'X';
+    ASSERT_EQ(file[0x0E], 0);
+    std::unique_ptr<MsxMusicMachine> bare = openOurs(file);
+    kscc->reset(0);
+    bare->reset(0);
+    EXPECT_EQ(render(*bare, RATE), render(*kscc, RATE));
+}
+
 TEST(MsxMusicMachineTest, RefusesWhatItCannotPlayWithTheReason) {
     const std::vector<std::uint8_t> good = kssFile(programs::melody(Voice::PSG, {440.0}, 60));
     auto patched = [&good](std::size_t at, std::vector<std::uint8_t> bytes) {

@@ -266,5 +266,116 @@ TEST(SccTest, ChannelsFourAndFiveShareAWaveInSccModeAndNotInSccIMode) {
     }
 }
 
+// The deformation register's frequency bits: bit 0 alone counts the period's top 4 bits, bit 1 (with or
+// without bit 0) its top 8.
+TEST(SccTest, TheDeformationRegisterCountsTheTopFourOrEightBitsOfThePeriod) {
+    struct Case {
+        std::uint8_t deformation;
+        int period;
+        int counted;
+    };
+    for (const Case& c :
+         std::vector<Case>{{0x00, 1000, 1000}, {0x02, 4095, 255}, {0x03, 2000, 125}, {0x01, 0xC00, 12}}) {
+        SCOPED_TRACE(c.deformation);
+        SccRig rig;
+        rig.scc1(0xE0 + 7, c.deformation);  // any address of $98E0-$98FF
+        for (int i = 0; i < 32; ++i) {
+            rig.scc1(static_cast<std::uint8_t>(i), sine(i));
+        }
+        rig.scc1(0x80, static_cast<std::uint8_t>(c.period));
+        rig.scc1(0x81, static_cast<std::uint8_t>(c.period >> 8));
+        rig.scc1(0x8A, 15);
+        rig.scc1(0x8F, 0x01);
+        const double hz = CPU_HZ / (32.0 * (c.counted + 1));
+        EXPECT_NEAR(rig.measure().dominantHz, hz, hz * 0.005);
+    }
+}
+
+// Bit 5 of the deformation register starts a channel's wave from its first sample when its period is written:
+// two channels in unison, one of them restarted half a wave later, cancel out; without bit 5 the same
+// write changes nothing.
+TEST(SccTest, TheDeformationRegisterRestartsAWaveWhenItsPeriodIsWritten) {
+    constexpr int PERIOD = 255;                   // a step every 256 clocks
+    constexpr std::int64_t HALF_WAVE = 16 * 256;  // 16 of the 32 samples
+    constexpr std::int64_t REWRITE = 40 * 8192 + HALF_WAVE;
+    for (const bool restart : {true, false}) {
+        SCOPED_TRACE(restart);
+        SccRig rig;
+        for (std::uint8_t wave : {0x00, 0x20}) {
+            for (int i = 0; i < 32; ++i) {
+                rig.scc1(static_cast<std::uint8_t>(wave + i), sine(i));
+            }
+        }
+        rig.scc1(0xE0, 0x20);  // restart on, so that both start together at clock 0
+        for (std::uint8_t at : {0x80, 0x82}) {
+            rig.scc1(at, PERIOD);
+            rig.scc1(static_cast<std::uint8_t>(at + 1), 0);
+        }
+        rig.scc1(0xE0, restart ? 0x20 : 0x00);
+        rig.scc1(0x8A, 15);
+        rig.scc1(0x8B, 15);
+        rig.scc1(0x8F, 0x03);
+        std::int64_t from = 0;
+        const auto pcm = render(rig.synth, 0.6, [&](std::int64_t clock) {
+            if (from <= REWRITE && REWRITE < clock) {
+                rig.scc.run(REWRITE, rig.synth);
+                rig.scc.writeScc(0x82, PERIOD, REWRITE, rig.synth);
+            }
+            rig.scc.run(clock, rig.synth);
+            from = clock;
+        });
+        const double rms = measurePcm(std::span(pcm).subspan(RATE * 3 / 10), 1, RATE).rms;
+        if (restart) {
+            EXPECT_LT(rms, 0.002);
+        } else {
+            EXPECT_GT(rms, 0.1);
+        }
+    }
+}
+
+// A rotation in the deformation register makes the rotating waves read only: 01 every wave, 10 and 11 the
+// shared fourth one (in SCC-I mode the fourth and the fifth).
+TEST(SccTest, RotatingWavesCannotBeWritten) {
+    struct Case {
+        const char* name;
+        bool plusWindow;
+        std::uint8_t deformation;
+        std::size_t channel;
+        bool written;
+    };
+    const std::vector<Case> cases{
+        {"no rotation", false, 0x00, 0, true},
+        {"01: all waves", false, 0x40, 0, false},
+        {"01: the shared wave too", false, 0x40, 3, false},
+        {"10: the first wave stays writable", false, 0x80, 0, true},
+        {"10: the shared wave", false, 0x80, 3, false},
+        {"11: the shared wave", false, 0xC0, 3, false},
+        {"SCC-I 10: the fifth wave", true, 0x80, 4, false},
+        {"SCC-I 10: the third wave stays writable", true, 0x80, 2, true},
+        {"SCC-I 01: the third wave", true, 0x40, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SccRig rig;
+        auto write = [&](std::uint8_t offset, std::uint8_t value) {
+            c.plusWindow ? rig.sccPlus(offset, value) : rig.scc1(offset, value);
+        };
+        write(c.plusWindow ? 0xC0 : 0xE0, c.deformation);
+        for (int i = 0; i < 32; ++i) {
+            write(static_cast<std::uint8_t>(32 * c.channel + static_cast<std::size_t>(i)), sine(i));
+        }
+        const std::uint8_t control = c.plusWindow ? 0xA0 : 0x80;
+        write(static_cast<std::uint8_t>(control + 2 * c.channel), 200);
+        write(static_cast<std::uint8_t>(control + 0x0A + c.channel), 15);
+        write(static_cast<std::uint8_t>(control + 0x0F), static_cast<std::uint8_t>(1 << c.channel));
+        const double rms = rig.measure().rms;
+        if (c.written) {
+            EXPECT_GT(rms, 0.05);
+        } else {
+            EXPECT_LT(rms, 0.001);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orv::platform::kss
