@@ -217,7 +217,9 @@ void OrvelArtwork(const std::optional<std::string>& url, const Modifier& modifie
             Placeholder(element);
         } else if (auto seed = emblemSeedOf(*url)) {
             const Emblem& emblem = ui::runtime::remember(ui::runtime::Keys(*seed), [&] { return Emblem::of(*seed); });
-            ui::foundation::Canvas(element, [emblem](DrawScope& scope) { drawEmblem(scope, emblem); });
+            // An emblem is made from its seed alone.
+            ui::foundation::Canvas(element, ui::runtime::AnyKey::of(*seed),
+                                   [emblem](DrawScope& scope) { drawEmblem(scope, emblem); });
         } else {
             Picture(*url, element);
         }

@@ -27,6 +27,7 @@ struct Shown {
     int report = 0;  // read only to compose again
     Color tint = Color::RED;
     float progress = 0.25f;
+    std::string emblem = "tidewake";
     bool operator==(const Shown&) const = default;
 };
 
@@ -36,12 +37,13 @@ void Pieces(const Shown& shown) {
         OrvelIconButton(PixelIcons::Back(), "Back", [] {}, Modifier().testTag("button"), {.framed = true});
         PixelIconImage(PixelIcons::Plus(), std::nullopt, {.modifier = Modifier().testTag("icon"), .tint = shown.tint});
         OrvelArtwork(std::nullopt, Modifier().size(Dp{30}, Dp{30}).testTag("placeholder"));
+        OrvelArtwork("emblem:" + shown.emblem, Modifier().size(Dp{30}, Dp{30}).testTag("emblem"));
         ui::layout::Box(Modifier().width(Dp{60}).testTag("bar"), [&] { OrvelProgressBar(shown.progress); });
     });
 }
 
-// Panels, framed buttons, icons, a placeholder picture and a gauge composed again from the same values paint what
-// they painted, so nothing is damaged; a changed value damages that piece alone. The picture drawn so equals one
+// Panels, framed buttons, icons, a placeholder picture, an emblem and a gauge composed again from the same values paint
+// what they painted, so nothing is damaged; a changed value damages that piece alone. The picture drawn so equals one
 // drawn whole.
 TEST(RedrawTest, piecesComposedAgainFromTheSameValuesDamageNothing) {
     struct Step {
@@ -53,6 +55,9 @@ TEST(RedrawTest, piecesComposedAgainFromTheSameValuesDamageNothing) {
         {"the same values", {.report = 1}, std::nullopt},
         {"another tint", {.report = 2, .tint = Color::GREEN}, "icon"},
         {"further along", {.report = 3, .tint = Color::GREEN, .progress = 0.75f}, "bar"},
+        {"another game's emblem",
+         {.report = 4, .tint = Color::GREEN, .progress = 0.75f, .emblem = "lantern"},
+         "emblem"},
     };
     ComponentHost host({.width = 320, .height = 60, .density = {1}});
     ui::runtime::MutableState<Shown> shown(Shown{});
