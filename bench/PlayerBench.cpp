@@ -35,12 +35,13 @@ namespace component = orv::core::designsystem::component;
 
 constexpr double WINDOW_PX = 1920.0 * 1080.0;
 
-// Three tracks, the second current and playing, 2:38 long.
+// Three tracks with their games' emblems (as the built-in tunes have), the second current and playing, 2:38 long.
 api::PlayerState playingState() {
     api::PlayerState s;
     for (int i = 0; i < 3; ++i)
         s.queue.push_back({"nsf-" + std::to_string(i) + ":0",
-                           {"Tidewake " + std::to_string(i + 1), "Harbor Lights", "M. Aoki", std::nullopt, 1991}});
+                           {"Tidewake " + std::to_string(i + 1), "Harbor Lights", "M. Aoki",
+                            "emblem:harbor-" + std::to_string(i), 1991}});
     s.currentIndex = 1;
     s.status = api::PlaybackStatus::READY;
     s.playWhenReady = true;

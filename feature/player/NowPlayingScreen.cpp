@@ -47,11 +47,32 @@ Modifier filler() {
     return Modifier().then(ui::layout::layoutId(Fills{}));
 }
 
+// The title bar and the transport row show nothing of the position: composed again only when what they show
+// changes, so a position report skips them. `close` is the one remembered for `sink`.
+void KeptTitleBar(const std::function<void()>& close, const PlayerIntentSink& sink,
+                  const ui::runtime::Site& site = ui::runtime::Site::current()) {
+    ui::runtime::skippableGroup(site, ui::runtime::Keys(sink), [close] { TitleBar(close); });
+}
+
+void KeptTransportControls(const PlayerUiState& state, const PlayerIntentSink& sink,
+                           const ui::runtime::Site& site = ui::runtime::Site::current()) {
+    PlayerUiState shown;
+    shown.hasTrack = state.hasTrack;
+    shown.isPlaying = state.isPlaying;
+    shown.canSkipNext = state.canSkipNext;
+    shown.shuffleEnabled = state.shuffleEnabled;
+    shown.repeatMode = state.repeatMode;
+    ui::runtime::skippableGroup(site,
+                                ui::runtime::Keys(sink, shown.hasTrack, shown.isPlaying, shown.canSkipNext,
+                                                  shown.shuffleEnabled, shown.repeatMode),
+                                [shown, sink] { TransportControls(shown, sink, Modifier().fillMaxWidth()); });
+}
+
 // The title bar over the artwork, which takes the rest of the column.
 void TitleAndArtwork(const PlayerUiState& state, const PlayerIntentSink& sink, const std::function<void()>& close,
                      const Modifier& modifier) {
     ui::layout::Column(modifier, {.verticalArrangement = ui::layout::Arrangement::spacedBy(GAP)}, [&] {
-        TitleBar(close);
+        KeptTitleBar(close, sink);
         Artwork(state, sink, Modifier().fillMaxWidth().weight(1.f));
     });
 }
@@ -59,8 +80,7 @@ void TitleAndArtwork(const PlayerUiState& state, const PlayerIntentSink& sink, c
 // The track window stretched over the transport row.
 void WindowOverControls(const PlayerUiState& state, const PlayerIntentSink& sink, const Modifier& modifier) {
     FillingColumn(
-        modifier, [&] { TransportControls(state, sink, Modifier().fillMaxWidth()); },
-        [&] { TrackWindow(state, sink, filler()); });
+        modifier, [&] { KeptTransportControls(state, sink); }, [&] { TrackWindow(state, sink, filler()); });
 }
 
 }  // namespace
@@ -136,10 +156,10 @@ void NowPlayingScreen(const PlayerUiState& state, const PlayerIntentSink& sink, 
                     case NowPlayingArrangement::SINGLE_COLUMN:
                         ui::layout::Column(Modifier().fillMaxSize(),
                                            {.verticalArrangement = ui::layout::Arrangement::spacedBy(GAP)}, [&] {
-                                               TitleBar(close);
+                                               KeptTitleBar(close, sink);
                                                Artwork(state, sink, Modifier().fillMaxWidth().weight(1.f));
                                                TrackWindow(state, sink);
-                                               TransportControls(state, sink, Modifier().fillMaxWidth());
+                                               KeptTransportControls(state, sink);
                                            });
                         break;
                     case NowPlayingArrangement::TWO_PANES:
@@ -152,10 +172,9 @@ void NowPlayingScreen(const PlayerUiState& state, const PlayerIntentSink& sink, 
                     case NowPlayingArrangement::COMPACT: {
                         const Dp limit = compactArtworkLimit(box.maxHeight, compactWordsHeight(sizes));
                         FillingColumn(
-                            Modifier().fillMaxSize(),
-                            [&] { TransportControls(state, sink, Modifier().fillMaxWidth()); },
+                            Modifier().fillMaxSize(), [&] { KeptTransportControls(state, sink); },
                             [&] {
-                                TitleBar(close);
+                                KeptTitleBar(close, sink);
                                 Artwork(state, sink, Modifier().fillMaxWidth().sizeIn(UNSET, UNSET, UNSET, limit));
                                 TrackWindow(state, sink, filler());
                             });

@@ -254,9 +254,8 @@ void FilesSection(const SharedState& s, const IntentSink& onIntent) {
     SkippableSection(FilesWindow, s, onIntent,
                      ui::runtime::Keys(s->importedFiles, s->importOutcome, s->importing, s->fetchPictures));
 }
-// Not skipped: a row's uninstall question is a dialog of its own, which a skipped group would not add again.
 void AddOnsSection(const SharedState& s, const IntentSink& onIntent) {
-    AddOnsWindow(*s, onIntent);
+    SkippableSection(AddOnsWindow, s, onIntent, ui::runtime::Keys(s->addOns));
 }
 void FavoritesBackupSection(const SharedState& s, const IntentSink& onIntent) {
     SkippableSection(FavoritesBackupWindow, s, onIntent,

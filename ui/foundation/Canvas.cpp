@@ -7,10 +7,12 @@
 namespace orv::ui::foundation {
 
 namespace {
-// Clipped to its size: a new drawing function damages only the canvas's own area.
+// Clipped to its size: a new drawing function damages only the canvas's own area, and none when it is keyed by
+// what it draws and the key is the one of the element it follows.
 class CanvasDrawElement final : public layout::DrawModifierElement {
   public:
-    explicit CanvasDrawElement(std::function<void(layout::DrawScope&)> onDraw) : onDraw_(std::move(onDraw)) {}
+    CanvasDrawElement(std::function<void(layout::DrawScope&)> onDraw, runtime::AnyKey drawsBy)
+        : onDraw_(std::move(onDraw)), drawsBy_(std::move(drawsBy)) {}
     void draw(layout::ContentDrawScope& scope) const override {
         graphics::Canvas& canvas = scope.canvas();
         canvas.save();
@@ -21,14 +23,28 @@ class CanvasDrawElement final : public layout::DrawModifierElement {
     }
     bool paintsWithinBounds() const override { return true; }
 
+  protected:
+    bool actsLike(const layout::ModifierElement& other) const override {
+        const auto* canvas = dynamic_cast<const CanvasDrawElement*>(&other);
+        return canvas && !drawsBy_.isEmpty() && drawsBy_ == canvas->drawsBy_;
+    }
+
   private:
     std::function<void(layout::DrawScope&)> onDraw_;
+    runtime::AnyKey drawsBy_;
 };
 }  // namespace
 
 void Canvas(const layout::Modifier& modifier, std::function<void(layout::DrawScope&)> onDraw,
             const runtime::Site& site) {
-    layout::Spacer(modifier.then(std::make_shared<const CanvasDrawElement>(std::move(onDraw))), site);
+    layout::Spacer(modifier.then(std::make_shared<const CanvasDrawElement>(std::move(onDraw), runtime::AnyKey())),
+                   site);
+}
+
+void Canvas(const layout::Modifier& modifier, runtime::AnyKey drawsBy, std::function<void(layout::DrawScope&)> onDraw,
+            const runtime::Site& site) {
+    layout::Spacer(modifier.then(std::make_shared<const CanvasDrawElement>(std::move(onDraw), std::move(drawsBy))),
+                   site);
 }
 
 }  // namespace orv::ui::foundation

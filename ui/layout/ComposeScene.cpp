@@ -42,7 +42,6 @@ void ComposeScene::setContent(std::function<void()> content) {
     composition_->setContent([this] {
         auto& root = *root_;
         root.reuse(Modifier(), rootPolicy_);
-        pendingLayers_.clear();
         {
             detail::NodeParentScope scope(root, options_.density);
             runtime::CompositionLocalProvider(
@@ -50,9 +49,18 @@ void ComposeScene::setContent(std::function<void()> content) {
                 content_);
         }
         root.finishComposition();
-        layers_ = std::move(pendingLayers_);
-        pendingLayers_.clear();
     });
+}
+
+void ComposeScene::addLayer(std::shared_ptr<LayoutNode> layer) {
+    if (std::find(layers_.begin(), layers_.end(), layer) != layers_.end())
+        return;
+    layers_.push_back(std::move(layer));
+}
+
+void ComposeScene::removeLayer(const LayoutNode& layer) {
+    // What it painted is damaged by the next drawing, as for any node that left.
+    std::erase_if(layers_, [&](const auto& l) { return l.get() == &layer; });
 }
 
 void ComposeScene::resize(int width, int height) {

@@ -50,9 +50,10 @@ class ComposeScene final : public LayerHost {
 
     const graphics::Canvas& canvas() const { return *canvas_; }
     const LayoutNode* root() const { return root_.get(); }
-    // The overlay roots of the last composition, lowest first (all above root()).
+    // The overlay roots in the composition, lowest first (all above root()).
     const std::vector<std::shared_ptr<LayoutNode>>& layers() const { return layers_; }
-    void addLayer(std::shared_ptr<LayoutNode> layer) override { pendingLayers_.push_back(std::move(layer)); }
+    void addLayer(std::shared_ptr<LayoutNode> layer) override;
+    void removeLayer(const LayoutNode& layer) override;
     std::optional<unit::IntRect> boundsInWindow(const LayoutNode& node) const override;
     unit::IntSize windowSize() const override { return {options_.width, options_.height}; }
     runtime::Composition& composition() { return *composition_; }
@@ -87,7 +88,6 @@ class ComposeScene final : public LayerHost {
     std::shared_ptr<MeasurePolicy> rootPolicy_;
     std::unique_ptr<LayoutNode> root_;
     std::vector<std::shared_ptr<LayoutNode>> layers_;
-    std::vector<std::shared_ptr<LayoutNode>> pendingLayers_;
     std::unique_ptr<graphics::Canvas> canvas_;
     std::unique_ptr<runtime::Composition> composition_;
     bool layoutNeeded_ = false;

@@ -6,13 +6,15 @@
 // emits again (taking its nodes from there), and then the parent's children are put in order from the group tree:
 // the nodes of the Layout groups found below the parent's own group, not descending into them. A skipped group
 // keeps its nodes the same way: the applier finds them below the group and moves them, in order, from the parent's
-// last children to its new ones, where the group's Layout calls would have put them.
+// last children to its new ones, where the group's Layout calls would have put them. Below an overlay's group
+// (LayerRootSlot) the nodes are its layer's, so neither search goes there.
 #include "ui/layout/Layout.hpp"
 
 #include <typeinfo>
 #include <vector>
 
 #include "platform/errors/StateError.hpp"
+#include "ui/layout/LayerHost.hpp"
 
 namespace orv::ui::layout {
 
@@ -30,12 +32,18 @@ NodeSlot* nodeSlotOf(const runtime::detail::Group& group) {
     return slot && typeid(*slot) == typeid(NodeSlot) ? static_cast<NodeSlot*>(slot) : nullptr;
 }
 
+// An overlay's group: the nodes below it are its layer's.
+bool holdsLayer(const runtime::detail::Group& group) {
+    auto* slot = group.slot.get();
+    return slot && typeid(*slot) == typeid(LayerRootSlot);
+}
+
 void collectNodes(const runtime::detail::Group& group, std::vector<LayoutNode*>& out) {
     for (const auto& child : group.children) {
         if (NodeSlot* slot = nodeSlotOf(*child)) {
             if (slot->memory->node)
                 out.push_back(slot->memory->node);
-        } else {
+        } else if (!holdsLayer(*child)) {
             collectNodes(*child, out);
         }
     }
@@ -45,9 +53,10 @@ class NodeApplier final : public runtime::Applier {
   public:
     void recompose(void* target, runtime::detail::Group& scope, const std::function<void()>& content) override {
         LayoutNode& parent = *static_cast<LayoutNode*>(target);
-        // The parent's own group: the nearest Layout group above the scope, else the root (the scene's node).
+        // The parent's own group: the nearest Layout or overlay group above the scope, else the root (the scene's
+        // node).
         const runtime::detail::Group* owner = scope.parent;
-        while (owner->parent && !nodeSlotOf(*owner))
+        while (owner->parent && !nodeSlotOf(*owner) && !holdsLayer(*owner))
             owner = owner->parent;
         parent.startPartialComposition();
         struct Finish {

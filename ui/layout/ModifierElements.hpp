@@ -37,14 +37,18 @@ class ModifierElement {
     virtual ~ModifierElement() = default;
     Kind kind() const { return kind_; }
     const ValueKey& valueKey() const { return key_; }
-    // Whether this element certainly acts as `other` does: the same object, or equal value keys.
+    // Whether this element certainly acts as `other` does: the same object, equal value keys, or equal values as
+    // the element itself compares them.
     bool sameAs(const ModifierElement& other) const {
-        return this == &other || (key_.type != 0 && kind_ == other.kind_ && key_ == other.key_);
+        return this == &other || (kind_ == other.kind_ && ((key_.type != 0 && key_ == other.key_) || actsLike(other)));
     }
     void setValueKey(ValueKey key) { key_ = key; }
 
   protected:
     explicit ModifierElement(Kind kind) : kind_(kind) {}
+    // For an element whose values do not fit a value key: whether `other` (of the same kind) is made of values
+    // equal to its own, so it certainly acts the same. None is, unless the element says so.
+    virtual bool actsLike(const ModifierElement& /*other*/) const { return false; }
 
   private:
     Kind kind_;

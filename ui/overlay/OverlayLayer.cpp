@@ -1,7 +1,9 @@
-// OverlayLayer: the layer root is remembered at the call site (made anew when the density changes) and re-emitted
-// on every composition the overlay stays in; the scene drops it after the first composition that does not add it.
+// OverlayLayer: the layer root is held by the overlay's group (made anew when the density changes); an effect adds
+// it to the layer host when it enters the composition and removes it when it leaves. So the layer stays while the
+// overlay's group stays, also when that group is skipped or another part of the composition is composed alone.
 #include "ui/overlay/OverlayLayer.hpp"
 
+#include "platform/errors/StateError.hpp"
 #include "ui/input/Focus.hpp"
 #include "ui/input/PointerInput.hpp"
 #include "ui/layout/LayerHost.hpp"
@@ -9,24 +11,28 @@
 
 namespace orv::ui::overlay {
 
-namespace {
-struct LayerSlot {
-    std::shared_ptr<layout::LayoutNode> root;
-};
-}  // namespace
-
 void OverlayLayer(std::shared_ptr<layout::MeasurePolicy> policy, const layout::Content& content,
                   const runtime::Site& site) {
     runtime::detail::GroupScope group(site);
-    // The layer is added anew by each composition: content around it is never skipped.
-    runtime::currentComposer().preventSkipping();
     layout::LayerHost* host = layout::LocalLayerHost.current();
     unit::Density density = layout::detail::currentDensity();
-    auto& slot = runtime::remember([] { return LayerSlot{}; });
+    if (!group.group().slot)
+        group.group().slot = std::make_unique<layout::LayerRootSlot>();
+    auto* held = dynamic_cast<layout::LayerRootSlot*>(group.group().slot.get());
+    if (!held)
+        throw platform::errors::StateError("A remembered slot changed its type at one call site");
+    layout::LayerRootSlot& slot = *held;
     if (!slot.root || slot.root->density() != density)
         slot.root = std::make_shared<layout::LayoutNode>(layout::Modifier(), policy, density);
-    // Added before its content composes: a layer opened from inside it (a dialog's menu) comes above it.
-    host->addLayer(slot.root);
+    // Added before its content's effects run: a layer opened from inside it (a dialog's menu) comes above it.
+    runtime::DisposableEffect(std::make_pair(host, slot.root.get()),
+                              [host, root = slot.root](runtime::DisposableEffectScope& scope) {
+                                  host->addLayer(root);
+                                  return scope.onDispose([host, layer = std::weak_ptr<layout::LayoutNode>(root)] {
+                                      if (auto kept = layer.lock())
+                                          host->removeLayer(*kept);
+                                  });
+                              });
     auto& root = *slot.root;
     root.reuse(layout::Modifier(), std::move(policy));
     {

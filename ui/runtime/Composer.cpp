@@ -281,8 +281,7 @@ bool Composer::runSkippable(detail::Group& group, AnyKey keys, std::function<voi
     auto* scope = dynamic_cast<detail::RestartSlot*>(group.slot.get());
     if (!scope)
         throw platform::errors::StateError("A remembered slot changed its type at one call site");
-    scope->skippable = true;
-    if (scope->ran && !scope->invalid && !scope->mustRun && scope->keys == keys && scope->emit == emit_ &&
+    if (scope->ran && !scope->invalid && scope->keys == keys && scope->emit == emit_ &&
         sameLocals(scope->locals.get(), locals_.get())) {
         group.children = std::move(group.previous);
         group.previous.clear();
@@ -299,16 +298,8 @@ bool Composer::runSkippable(detail::Group& group, AnyKey keys, std::function<voi
     return true;
 }
 
-void Composer::preventSkipping() {
-    for (detail::Group* group : stack_) {
-        if (auto* scope = dynamic_cast<detail::RestartSlot*>(group->slot.get()); scope && scope->skippable)
-            scope->mustRun = true;
-    }
-}
-
 void Composer::runScope(detail::RestartSlot& scope) {
     unindex(scope);
-    scope.mustRun = false;
     if (scope.invalid)
         std::erase(invalid_, &scope);
     scope.invalid = false;

@@ -112,12 +112,9 @@ class RestartSlot final : public Slot {
     ReadSet reads;
     size_t depth = 0;
     bool invalid = false;
-    // A skippable scope: the keys of its last run, whether that run ended, and whether something composed in it
-    // must be composed every time (an overlay's layer).
-    bool skippable = false;
+    // A skippable scope: the keys of its last run, and whether that run ended.
     AnyKey keys;
     bool ran = false;
-    bool mustRun = false;
 };
 }  // namespace detail
 
@@ -145,9 +142,6 @@ class Composer {
     // equal composition locals and the same emit target: then the group keeps its children (remembered values,
     // effects, restart scopes) and emitted nodes as they are and `content` is not run. Returns whether it ran.
     bool runSkippable(detail::Group& group, AnyKey keys, std::function<void()> content);
-    // Something composed now must be composed in every composition that reaches it (it registers itself anew each
-    // time): the skippable scopes around it run the next time too.
-    void preventSkipping();
     // Marks the restart scopes that read `state` for recomposition; returns whether there was one. While
     // composing, a scope that already read the state this time is marked once it ends.
     bool invalidateReaders(const void* state);

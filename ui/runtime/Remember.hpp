@@ -115,8 +115,8 @@ void restartableGroup(const Site& site, F&& content) {
 // values, effects and emitted nodes as they are. So `content` must depend only on the keys, the states it reads
 // and the composition locals: whatever else it captures (callbacks included) is kept from the run that last took
 // place, so it must capture by value, and callbacks must stay valid (hand it ones that call the latest).
-// Not for content that opens a dialog or popup from a state of its own: once skipped, a dialog it then opens does
-// not show (seen with the settings' uninstall question), so keep such content outside.
+// Dialogs and popups inside stay while the group is skipped: what lives with a group (remembered values, effects,
+// the layers its overlays added through them) is kept with it.
 template <typename F, typename... K>
 void skippableGroup(const Site& site, const Keys<K...>& keys, F&& content) {
     detail::GroupScope scope(site);

@@ -133,12 +133,14 @@ namespace {
 
 void Placeholder(const Modifier& modifier) {
     const theme::OrvelColors colors = theme::OrvelTheme::colors();
-    ui::foundation::Canvas(modifier, [surface = colors.surface, dim = colors.textDim](DrawScope& scope) {
-        scope.drawRect(surface);
-        const auto w = static_cast<float>(scope.size().width), h = static_cast<float>(scope.size().height);
-        const float s = std::min(w, h) / 2;
-        drawPixelIcon(scope, PixelIcons::Note(), dim, {(w - s) / 2, (h - s) / 2}, {s, s});
-    });
+    ui::foundation::Canvas(modifier, ui::runtime::AnyKey::of(std::make_pair(colors.surface, colors.textDim)),
+                           [surface = colors.surface, dim = colors.textDim](DrawScope& scope) {
+                               scope.drawRect(surface);
+                               const auto w = static_cast<float>(scope.size().width),
+                                          h = static_cast<float>(scope.size().height);
+                               const float s = std::min(w, h) / 2;
+                               drawPixelIcon(scope, PixelIcons::Note(), dim, {(w - s) / 2, (h - s) / 2}, {s, s});
+                           });
 }
 
 // A picture shrunk by area averaging once per bitmap and size, so redrawing it is a plain copy.
@@ -188,11 +190,14 @@ void Picture(const std::string& url, const Modifier& modifier) {
     if (Bitmap image = state.image.value()) {
         auto& shrunk = ui::runtime::remember(ui::runtime::Keys(image.get()),
                                              [] { return std::make_shared<std::optional<Shrunk>>(); });
-        ui::foundation::Canvas(modifier, [image, shrunk](DrawScope& scope) { drawPicture(scope, *image, *shrunk); });
+        // The bitmap is held by the drawing, so its place names it while an element compared with it lives.
+        ui::foundation::Canvas(modifier, ui::runtime::AnyKey::of(image.get()),
+                               [image, shrunk](DrawScope& scope) { drawPicture(scope, *image, *shrunk); });
     } else if (state.failed.value()) {
         Placeholder(modifier);
     } else {
-        ui::foundation::Canvas(modifier, [](DrawScope& scope) { scope.drawRect(PICTURE_BACKGROUND); });
+        ui::foundation::Canvas(modifier, ui::runtime::AnyKey::of(PICTURE_BACKGROUND),
+                               [](DrawScope& scope) { scope.drawRect(PICTURE_BACKGROUND); });
     }
 }
 
@@ -212,7 +217,9 @@ void OrvelArtwork(const std::optional<std::string>& url, const Modifier& modifie
             Placeholder(element);
         } else if (auto seed = emblemSeedOf(*url)) {
             const Emblem& emblem = ui::runtime::remember(ui::runtime::Keys(*seed), [&] { return Emblem::of(*seed); });
-            ui::foundation::Canvas(element, [emblem](DrawScope& scope) { drawEmblem(scope, emblem); });
+            // An emblem is made from its seed alone.
+            ui::foundation::Canvas(element, ui::runtime::AnyKey::of(*seed),
+                                   [emblem](DrawScope& scope) { drawEmblem(scope, emblem); });
         } else {
             Picture(*url, element);
         }

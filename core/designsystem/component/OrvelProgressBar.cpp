@@ -29,8 +29,12 @@ Modifier progressRange(float value) {
     });
 }
 
-std::function<void(ui::layout::DrawScope&)> gauge(const OrvelColors& colors, float fraction) {
-    return [colors, fraction](ui::layout::DrawScope& scope) { drawGauge(scope, colors, fraction); };
+// A gauge canvas keyed by what it draws: the same fraction in the same colours damages nothing.
+void Gauge(const Modifier& modifier, const OrvelColors& colors, float fraction,
+           const ui::runtime::Site& site = ui::runtime::Site::current()) {
+    ui::foundation::Canvas(
+        modifier, ui::runtime::AnyKey::of(std::make_pair(colors, fraction)),
+        [colors, fraction](ui::layout::DrawScope& scope) { drawGauge(scope, colors, fraction); }, site);
 }
 
 // Where x lies across a touch area `width` pixels wide; an area without width picks the start.
@@ -89,8 +93,7 @@ void OrvelProgressBar(float progress, const Modifier& modifier, const ui::runtim
     ui::runtime::group(site, [&] {
         const OrvelColors colors = theme::OrvelTheme::colors();
         const float value = clampProgress(progress);
-        ui::foundation::Canvas(modifier.fillMaxWidth().height(GaugeHeight).then(progressRange(value)),
-                               gauge(colors, value));
+        Gauge(modifier.fillMaxWidth().height(GaugeHeight).then(progressRange(value)), colors, value);
     });
 }
 
@@ -114,9 +117,8 @@ void OrvelSeekBar(float progress, std::function<void(float)> onSeek, const Modif
                        .then(ui::input::pointerInput(std::string("seek-tap"), tapHandler(latest)))
                        .then(ui::input::pointerInput(std::string("seek-drag"), dragHandler(latest)));
         }
-        ui::layout::Box(area, {.contentAlignment = ui::layout::Alignment::CENTER}, [&] {
-            ui::foundation::Canvas(Modifier().fillMaxWidth().height(GaugeHeight), gauge(colors, value));
-        });
+        ui::layout::Box(area, {.contentAlignment = ui::layout::Alignment::CENTER},
+                        [&] { Gauge(Modifier().fillMaxWidth().height(GaugeHeight), colors, value); });
     });
 }
 

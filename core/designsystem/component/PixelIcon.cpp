@@ -253,10 +253,12 @@ void PixelIconImage(const PixelIcon& icon, const std::optional<std::string>& con
             c.role = ui::layout::Role::IMAGE;
         });
     }
-    ui::foundation::Canvas(modifier, [&icon, tint](ui::layout::DrawScope& scope) {
-        drawPixelIcon(scope, icon, tint, {0.f, 0.f},
-                      {static_cast<float>(scope.size().width), static_cast<float>(scope.size().height)});
-    });
+    // The icon lives as long as its drawing (it is drawn by reference), so its place names it.
+    ui::foundation::Canvas(
+        modifier, ui::runtime::AnyKey::of(std::make_pair(&icon, tint)), [&icon, tint](ui::layout::DrawScope& scope) {
+            drawPixelIcon(scope, icon, tint, {0.f, 0.f},
+                          {static_cast<float>(scope.size().width), static_cast<float>(scope.size().height)});
+        });
 }
 
 }  // namespace orv::core::designsystem::component

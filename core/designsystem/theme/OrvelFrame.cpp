@@ -330,6 +330,15 @@ class FrameDraw final : public ui::layout::DrawModifierElement {
     }
     bool paintsWithinBounds() const override { return true; }
 
+  protected:
+    // A style of the caller's own (a panel's, a button's) is compared by value: the same frame made again draws
+    // the same.
+    bool actsLike(const ui::layout::ModifierElement& other) const override {
+        const auto* frame = dynamic_cast<const FrameDraw*>(&other);
+        return frame && background_ == frame->background_ && border_ == frame->border_ &&
+               borderWidth_ == frame->borderWidth_ && (style_ == frame->style_ || *style_ == *frame->style_);
+    }
+
   private:
     std::shared_ptr<const OrvelFrameStyle> style_;
     Color background_;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,6 +151,72 @@ TEST(NowPlayingScreenTest, EachArrangementPlacesThePiecesWhereItSays) {
         EXPECT_GE(s.bounds("now-playing-artwork").height(), 160);
         s.host.tester.performClick(s.host.tester.onNodeWithContentDescription("Back"));
         EXPECT_EQ(s.sent, std::vector<PlayerIntent>{intent::Close{}});
+    }
+}
+
+// A position report draws again only the seek bar and the time under it, and play/pause only its button: the other
+// pieces, composed again or skipped, paint what they painted. The picture so drawn equals one drawn whole.
+TEST(NowPlayingScreenTest, APositionReportRedrawsOnlyTheSeekBarAndTheTime) {
+    struct Size {
+        const char* name;
+        int width, height;
+    };
+    for (const Size& size :
+         {Size{"two panes", 1280, 800}, Size{"compact", 390, 844}, Size{"single column", 800, 1100}}) {
+        SCOPED_TRACE(size.name);
+        const ui::test::ComposeTestOptions window{.width = size.width, .height = size.height, .density = {1}};
+        ComponentHost host(window);
+        PlayerUiState first = playing();
+        first.canSeek = true;
+        ui::runtime::MutableState<PlayerUiState> state(first);
+        std::vector<PlayerIntent> sent;
+        const PlayerIntentSink sink = intentSink([&sent](const PlayerIntent& i) { sent.push_back(i); });
+        host.setContent([state, sink] { NowPlayingScreen(state.value(), sink); });
+        const auto unite = [](ui::unit::IntRect a, ui::unit::IntRect b) {
+            return ui::unit::IntRect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                                     std::max(a.bottom, b.bottom)};
+        };
+        const auto seekBar = [&] {
+            for (const auto& node : host.tester.semanticsNodes()) {
+                if (node.config.setProgress)
+                    return node.boundsInRoot;
+            }
+            ADD_FAILURE() << "no seek bar";
+            return ui::unit::IntRect{};
+        };
+        const auto drawnAlike = [&] {
+            ComponentHost whole(window);
+            whole.setContent([shown = state.peek(), sink] { NowPlayingScreen(shown, sink); });
+            const auto drawn = host.tester.captureToImage(), expected = whole.tester.captureToImage();
+            int wrong = 0;
+            for (int y = 0; y < size.height; ++y) {
+                for (int x = 0; x < size.width; ++x)
+                    wrong += drawn.pixel(x, y) != expected.pixel(x, y);
+            }
+            return wrong;
+        };
+        for (std::int64_t at : {1000, 2000, 31000}) {
+            PlayerUiState next = state.peek();
+            next.positionMs = at;
+            state.setValue(next);
+            host.tester.waitForIdle();
+            const ui::unit::IntRect damage = host.tester.scene().lastDamage();
+            const ui::unit::IntRect allowed =
+                unite(seekBar(), host.tester.onNodeWithText(" / 1:00", ui::test::TextMatch::SUBSTRING).boundsInRoot);
+            EXPECT_FALSE(damage.isEmpty()) << at;
+            EXPECT_EQ(damage.intersect(allowed), damage) << at;
+            EXPECT_EQ(drawnAlike(), 0) << at;
+        }
+        PlayerUiState next = state.peek();
+        next.isPlaying = true;
+        state.setValue(next);
+        host.tester.waitForIdle();
+        const ui::unit::IntRect button = host.tester.onNodeWithContentDescription("Pause").boundsInRoot;
+        EXPECT_EQ(host.tester.scene().lastDamage().intersect(button), host.tester.scene().lastDamage());
+        EXPECT_EQ(drawnAlike(), 0);
+        // The kept title bar still closes.
+        host.tester.performClick(host.tester.onNodeWithContentDescription("Back"));
+        EXPECT_EQ(sent, std::vector<PlayerIntent>{intent::Close{}});
     }
 }
 

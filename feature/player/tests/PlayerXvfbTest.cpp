@@ -178,6 +178,21 @@ TEST_F(PlayerXvfbTest, TheMiniPlayerOpensNowPlayingWhoseArtworkSwipesPauseSilenc
     ASSERT_TRUE(runUntil(
         window, [&] { return nodes.showing("Lantern Steps") && artwork() && artwork()->boundsInRoot == resting; }));
 
+    // A position report redraws the seek bar and the time, a small part of the window.
+    const auto shownTime = [&] {
+        auto time = nodes.find([](const SemanticsNode& n) {
+            return n.config.text && n.config.text->find(" / 2:38") != std::string::npos;
+        });
+        return time ? *time->config.text : std::string();
+    };
+    for (int report = 0; report < 2; ++report) {
+        const std::string before = shownTime();
+        ASSERT_TRUE(runUntil(window, [&] { return shownTime() != before; })) << before;
+    }
+    const ui::unit::IntRect damage = window.scene().lastDamage();
+    EXPECT_LT(static_cast<double>(damage.width()) * damage.height(), 0.05 * 900 * 700)
+        << damage.left << "," << damage.top << " " << damage.width() << " x " << damage.height();
+
     // Pause: what the audio device is given from then on is silence.
     ASSERT_TRUE(runUntil(window, [&] { return nodes.described("Pause").has_value(); })) << nodes.listing() << state();
     {

@@ -67,5 +67,48 @@ TEST(CanvasComposableTest, aRecomposedCanvasDamagesOnlyItsBounds) {
     EXPECT_EQ(tester.captureToImage().pixel(0, 0), Color::BLUE);
 }
 
+// A canvas keyed by what it draws: made again with an equal key it damages nothing; a new key, or a move of the
+// canvas, damages its old and new places. Whatever was damaged, the picture equals one drawn whole.
+TEST(CanvasComposableTest, aKeyedCanvasDamagesNothingWhileItsKeyAndPlaceStay) {
+    struct Step {
+        const char* name;
+        Color color;
+        int gap;  // dp before the canvas
+        unit::IntRect damage;
+    };
+    const std::vector<Step> steps = {
+        {"the same colour, the same place", Color::RED, 4, {}},
+        {"another colour", Color::GREEN, 4, {8, 0, 10, 2}},
+        {"moved right", Color::GREEN, 6, {8, 0, 12, 2}},
+    };
+    auto content = [](const runtime::MutableState<Step>& step) {
+        return [step] {
+            layout::Row(Modifier().size(14_dp, 4_dp), {}, [&] {
+                layout::Box(Modifier().size(4_dp).background(Color::BLUE));
+                const Step now = step.value();
+                layout::Spacer(Modifier().width(unit::Dp{static_cast<float>(now.gap)}));
+                Canvas(Modifier().size(2_dp), runtime::AnyKey::of(now.color),
+                       [color = now.color](layout::DrawScope& scope) { scope.drawRect(color); });
+            });
+        };
+    };
+    ComposeTester tester({.width = 14, .height = 4, .background = Color::WHITE});
+    runtime::MutableState<Step> step(Step{"first", Color::RED, 4, {}});
+    tester.setContent(content(step));
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        step.setValue(s);
+        tester.waitForIdle();
+        EXPECT_GE(tester.recompositionCount(), 1u);
+        EXPECT_EQ(tester.scene().lastDamage(), s.damage);
+        ComposeTester whole({.width = 14, .height = 4, .background = Color::WHITE});
+        runtime::MutableState<Step> fresh(s);
+        whole.setContent(content(fresh));
+        EXPECT_EQ(
+            test::asciiPicture(tester.captureToImage(), {{Color::RED, 'r'}, {Color::GREEN, 'g'}, {Color::BLUE, 'b'}}),
+            test::asciiPicture(whole.captureToImage(), {{Color::RED, 'r'}, {Color::GREEN, 'g'}, {Color::BLUE, 'b'}}));
+    }
+}
+
 }  // namespace
 }  // namespace orv::ui::foundation

@@ -8,6 +8,7 @@
 #include "ui/layout/Box.hpp"
 #include "ui/layout/RowColumn.hpp"
 #include "ui/overlay/Dialog.hpp"
+#include "ui/runtime/Remember.hpp"
 #include "ui/scroll/ScrollModifiers.hpp"
 #include "ui/scroll/ScrollState.hpp"
 #include "ui/test/ComposeTester.hpp"
@@ -175,6 +176,62 @@ TEST(DialogTest, openingLeavesTheListBelowUnmeasuredAndAChangeBelowIsRedrawnUnde
     // Black at 60 % over the new green and over the unchanged blue around it.
     EXPECT_EQ(image.pixel(5, 5), Color::rgba(0, 102, 0));
     EXPECT_EQ(image.pixel(5, 30), Color::rgba(0, 0, 102));
+}
+
+// A dialog opened and closed by a state of a skippable group's own (the group alone is composed again, or skipped
+// while the screen around it changes) shows, stays and goes exactly when that state says.
+TEST(DialogTest, aDialogOfASkippableGroupsOwnStateShowsStaysWhileTheGroupIsSkippedAndGoes) {
+    ComposeTester tester({.width = 320, .height = 240, .background = Color::WHITE});
+    runtime::MutableState<int> around(0);
+    int groupRuns = 0, confirmed = 0;
+    tester.setContent([&] {
+        layout::Column([&] {
+            Box(Modifier().size(unit::Dp{10.f + static_cast<float>(around.value())}, 10_dp));
+            runtime::skippableGroup(runtime::Site::current(), runtime::Keys<>(), [&groupRuns, &confirmed] {
+                ++groupRuns;
+                runtime::MutableState<bool> asking =
+                    runtime::remember([] { return runtime::MutableState<bool>(false); });
+                Box(Modifier().size(40_dp).testTag("ask").then(input::clickable([asking] { asking.setValue(true); })));
+                if (asking.value()) {
+                    Dialog([asking] { asking.setValue(false); }, {},
+                           [asking, &confirmed] {
+                               Box(Modifier()
+                                       .size(100_dp, 50_dp)
+                                       .testTag("question")
+                                       .then(input::clickable([asking, &confirmed] {
+                                           ++confirmed;
+                                           asking.setValue(false);
+                                       })));
+                           });
+                }
+            });
+        });
+    });
+    const auto shown = [&] { return tester.onAllNodesWithTag("question").size(); };
+    EXPECT_EQ(shown(), 0u);
+    tester.performClick(tester.onNode(semantics::hasTestTag("ask")));
+    ASSERT_EQ(shown(), 1u);
+    const unit::IntRect question = tester.onNodeWithTag("question").boundsInRoot;
+    EXPECT_NE(tester.captureToImage().pixel(question.left + 1, question.top + 1), Color::WHITE);
+
+    // The screen around it changes: the group is skipped and its dialog stays, above everything and clickable.
+    const int runs = groupRuns;
+    around.setValue(5);
+    tester.waitForIdle();
+    EXPECT_EQ(groupRuns, runs);
+    ASSERT_EQ(shown(), 1u);
+    tester.performClick(tester.onNode(semantics::hasTestTag("question")));
+    EXPECT_EQ(confirmed, 1);
+    EXPECT_EQ(shown(), 0u);
+    // What the dialog covered is drawn again without it.
+    EXPECT_EQ(tester.captureToImage().pixel(question.left + 1, question.top + 1), Color::WHITE);
+
+    // Opened again and dismissed by back.
+    tester.performClick(tester.onNode(semantics::hasTestTag("ask")));
+    ASSERT_EQ(shown(), 1u);
+    EXPECT_TRUE(tester.pressBack());
+    EXPECT_EQ(shown(), 0u);
+    EXPECT_EQ(confirmed, 1);
 }
 
 }  // namespace

@@ -563,6 +563,67 @@ TEST_F(RuntimeTest, aDuplicateKeyInOneListIsRejectedInDebugBuilds) {
     });
     EXPECT_THROW(settle(), platform::errors::StateError);
 }
+
+// What a group's content registers with something outside the composition through an effect (an overlay's layer
+// with the window) lives as long as the group: registered in the pass that composes the group alone when its own
+// state opens it, kept while the group is skipped, removed when its state closes it or the group leaves. The group
+// holding it skips like any other.
+TEST_F(RuntimeTest, aRegistrationMadeByASkippableGroupsEffectLivesAsLongAsTheGroupKeepsIt) {
+    MutableState<int> around(0);
+    MutableState<bool> shown(true);
+    auto registered = std::make_shared<std::vector<std::string>>();
+    auto ran = log;
+    MutableState<bool> open(false);
+    composition->setContent([&] {
+        ran->push_back("root " + std::to_string(around.value()));
+        if (!shown.value())
+            return;
+        skippableGroup(Site::current(), Keys<>(), [ran, registered, open] {
+            ran->push_back("group");
+            DisposableEffect(0, [registered](DisposableEffectScope& scope) {
+                registered->push_back("screen");
+                return scope.onDispose([registered] { std::erase(*registered, "screen"); });
+            });
+            if (open.value()) {
+                DisposableEffect(0, [registered](DisposableEffectScope& scope) {
+                    registered->push_back("question");
+                    return scope.onDispose([registered] { std::erase(*registered, "question"); });
+                });
+            }
+        });
+    });
+    settle();
+    struct Step {
+        std::string name;
+        std::function<void()> change;
+        std::vector<std::string> ran;
+        std::vector<std::string> registered;
+    };
+    const std::vector<Step> steps = {
+        {"its own state opens it: the group alone", [&] { open.setValue(true); }, {"group"}, {"screen", "question"}},
+        {"the screen around changes: skipped, both kept",
+         [&] { around.setValue(1); },
+         {"root 1"},
+         {"screen", "question"}},
+        {"its own state closes it", [&] { open.setValue(false); }, {"group"}, {"screen"}},
+        {"opened again, then skipped",
+         [&] {
+             open.setValue(true);
+             settle();
+             around.setValue(2);
+         },
+         {"group", "root 2"},
+         {"screen", "question"}},
+        {"the group leaves", [&] { shown.setValue(false); }, {"root 2"}, {}},
+    };
+    for (const Step& step : steps) {
+        ran->clear();
+        step.change();
+        settle();
+        EXPECT_EQ(*ran, step.ran) << step.name;
+        EXPECT_EQ(*registered, step.registered) << step.name;
+    }
+}
 #endif
 
 TEST(RuntimeOutsideTest, composablesOutsideACompositionThrow) {
