@@ -45,7 +45,7 @@ DecoderPump::DecoderPump(std::shared_ptr<api::AudioDecoderFactory> factory, nati
       report_(std::move(report)),
       decoderThread_(std::move(decoderThread)),
       sampleRate_(sampleRate),
-      chunk_(static_cast<std::size_t>(sampleRate / 50 * 2)),
+      chunkFrames_(sampleRate / 50),
       lastReported_(std::numeric_limits<std::int64_t>::min()) {
     commandsWaiting_ = commandsWaiting ? std::move(commandsWaiting) : std::make_shared<std::atomic<int>>(0);
 }
@@ -199,7 +199,6 @@ void DecoderPump::scheduleStep(std::int64_t delayMs) {
 void DecoderPump::fillStep() {
     onDecoderThread("fillStep");
     const AtExit check{[this] { checkInvariants(); }};
-    const std::int32_t frames = static_cast<std::int32_t>(chunk_.size() / 2);
     try {
         if (!active_ || decoder_ == nullptr) {
             filling_ = false;
@@ -210,15 +209,13 @@ void DecoderPump::fillStep() {
             // on here instead of queueing the next step changes nothing anyone sees, as long as a waiting command
             // or a shutdown still gets its turn after the chunk in hand.
             for (;;) {
-                if (native::zv_ring_space(ring_) < frames) {
+                const native::RingSpans room = native::zv_ring_write_spans(ring_, chunkFrames_);
+                if (room.frames() < chunkFrames_) {
                     reportPosition();
                     scheduleStep(WAIT_MS);
                     return;
                 }
-                const std::int32_t n = decoder_->render(chunk_, static_cast<std::int32_t>(chunk_.size()));
-                if (n >= 1) {
-                    native::zv_ring_write(ring_, chunk_.data(), n / 2);
-                }
+                renderChunk(room);
                 if (decoder_->trackEnded()) {
                     endMark_ = native::zv_ring_written(ring_);
                 }
@@ -243,6 +240,16 @@ void DecoderPump::fillStep() {
         filling_ = false;
         fail(generation_, error);
     }
+}
+
+void DecoderPump::renderChunk(const native::RingSpans& room) {
+    // The decoders' sound does not depend on how a stretch is split into renders. Nothing is published when a
+    // render throws, so a failed chunk leaves the ring as it was.
+    decoder_->render(room.first, static_cast<std::int32_t>(room.first.size()));
+    if (!room.second.empty()) {
+        decoder_->render(room.second, static_cast<std::int32_t>(room.second.size()));
+    }
+    native::zv_ring_commit(ring_, room.frames());
 }
 
 void DecoderPump::reportPosition() {

@@ -65,6 +65,8 @@ class DecoderPump {
     void runStop();
     void pump();
     void fillStep();
+    // Renders one chunk into the ring's free room (in two parts where the room wraps) and publishes it.
+    void renderChunk(const native::RingSpans& room);
     void scheduleStep(std::int64_t delayMs);
     void reportPosition();
     void fail(std::int32_t generation, const std::exception& error);
@@ -86,7 +88,7 @@ class DecoderPump {
     CommandsWaiting commandsWaiting_;
 
     // Decoder thread only.
-    std::vector<std::int16_t> chunk_;  // 960 interleaved stereo frames, made once
+    std::int32_t chunkFrames_;  // 20 ms: 960 frames at 48,000 Hz, rendered straight into the ring's free room
     std::unique_ptr<api::AudioDecoder> decoder_;
     std::optional<std::string> loadedId_;
     player::SourceBytes loadedBytes_;

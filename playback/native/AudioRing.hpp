@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace orv::playback::native {
@@ -28,6 +29,21 @@ std::unique_ptr<AudioRing> zv_ring_create(std::int32_t capacity);
 
 // Decoder thread. Free frames: capacity - (written - max(read, flushMark)).
 std::int32_t zv_ring_space(AudioRing* ring);
+// The free room for frames about to be written, as interleaved samples in ring order: `first` runs from the write
+// index at most to the array's end, `second` from the array's start (empty unless the room wraps).
+struct RingSpans {
+    std::span<std::int16_t> first;
+    std::span<std::int16_t> second;
+
+    std::int32_t frames() const { return static_cast<std::int32_t>((first.size() + second.size()) / 2); }
+};
+
+// Decoder thread. Room for min(count, space) frames, to be filled in place and then published by zv_ring_commit;
+// the callback never reads it before. Asking again before the commit gives the same room.
+RingSpans zv_ring_write_spans(AudioRing* ring, std::int32_t count);
+// Decoder thread. Publishes the first min(count, space) frames of the room from zv_ring_write_spans, in ring order;
+// returns how many.
+std::int32_t zv_ring_commit(AudioRing* ring, std::int32_t count);
 // Decoder thread. Copies min(count, space) frames of interleaved stereo from `frames`; returns how many.
 // Frames that do not fit are not written.
 std::int32_t zv_ring_write(AudioRing* ring, const std::int16_t* frames, std::int32_t count);
