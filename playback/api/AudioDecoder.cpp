@@ -13,10 +13,8 @@ void AudioDecoder::checkSampleRate(std::int32_t sampleRate) {
     }
 }
 
-void AudioDecoder::requireOpen() const {
-    if (closed_) {
-        throw AudioDecodeException("Decoder is closed");
-    }
+void AudioDecoder::throwClosed() {
+    throw AudioDecodeException("Decoder is closed");
 }
 
 std::string AudioDecoder::outOfRange(std::int32_t track) const {

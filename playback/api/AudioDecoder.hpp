@@ -51,8 +51,12 @@ class AudioDecoder {
     AudioDecoder(PcmFormat format, std::int32_t trackCount) : format_(format), trackCount_(trackCount) {}
 
     bool closed() const { return closed_; }
-    // Throws AudioDecodeException("Decoder is closed") once close() has run.
-    void requireOpen() const;
+    // Throws AudioDecodeException("Decoder is closed") once close() has run. Inline: every render asks it.
+    void requireOpen() const {
+        if (closed_) {
+            throwClosed();
+        }
+    }
     // The sentence for a track number outside 0 .. trackCount() - 1.
     virtual std::string outOfRange(std::int32_t track) const;
 
@@ -70,6 +74,7 @@ class AudioDecoder {
     virtual DecoderTrackInfo trackInfoOf(std::int32_t track) = 0;
 
   private:
+    [[noreturn]] static void throwClosed();
     void checkTrack(std::int32_t track) const;
 
     PcmFormat format_;

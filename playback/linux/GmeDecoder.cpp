@@ -26,9 +26,13 @@ int clampMs(std::int64_t ms) {
     return static_cast<int>(std::clamp<std::int64_t>(ms, 0, MAX_MS));
 }
 
-void throwOnError(gme_err_t error) {
+[[noreturn, gnu::noinline]] void throwError(gme_err_t error) {
+    throw api::AudioDecodeException(error);
+}
+
+inline void throwOnError(gme_err_t error) {
     if (error != nullptr) {
-        throw api::AudioDecodeException(error);
+        throwError(error);
     }
 }
 

@@ -12,15 +12,6 @@
 
 namespace orv::playback::native {
 
-namespace {
-
-// Frames consumed as the writer sees them; written and flushMark are its own.
-std::int64_t consumedForWriter(const AudioRing* ring) {
-    return std::max(ring->read.load(std::memory_order_acquire), ring->flushMark.load(std::memory_order_relaxed));
-}
-
-}  // namespace
-
 std::unique_ptr<AudioRing> zv_ring_create(std::int32_t capacity) {
     if (capacity < 1) {
         return nullptr;
@@ -35,11 +26,6 @@ std::unique_ptr<AudioRing> zv_ring_create(std::int32_t capacity) {
     }
 }
 
-std::int32_t zv_ring_space(AudioRing* ring) {
-    const std::int64_t waiting = ring->written.load(std::memory_order_relaxed) - consumedForWriter(ring);
-    return ring->capacity - static_cast<std::int32_t>(waiting);
-}
-
 RingSpans zv_ring_write_spans(AudioRing* ring, std::int32_t count) {
     const std::int32_t n = std::min(count, zv_ring_space(ring));
     if (n < 1) {
@@ -52,28 +38,11 @@ RingSpans zv_ring_write_spans(AudioRing* ring, std::int32_t count) {
             {samples, static_cast<std::size_t>(n - head) * 2}};
 }
 
-std::int32_t zv_ring_commit(AudioRing* ring, std::int32_t count) {
-    const std::int32_t n = std::min(count, zv_ring_space(ring));
-    if (n < 1) {
-        return 0;
-    }
-    ring->written.store(ring->written.load(std::memory_order_relaxed) + n, std::memory_order_release);
-    return n;
-}
-
 std::int32_t zv_ring_write(AudioRing* ring, const std::int16_t* frames, std::int32_t count) {
     const RingSpans room = zv_ring_write_spans(ring, count);
     std::copy_n(frames, room.first.size(), room.first.data());
     std::copy_n(frames + room.first.size(), room.second.size(), room.second.data());
     return zv_ring_commit(ring, room.frames());
-}
-
-std::int64_t zv_ring_written(AudioRing* ring) {
-    return ring->written.load(std::memory_order_acquire);
-}
-
-std::int64_t zv_ring_read_position(AudioRing* ring) {
-    return consumedForWriter(ring);
 }
 
 void zv_ring_flush(AudioRing* ring) {

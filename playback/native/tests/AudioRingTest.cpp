@@ -30,6 +30,17 @@ void advance(AudioRing* ring, std::int32_t frames) {
     ASSERT_EQ(zv_ring_read(ring, sink.data(), sink.data(), frames), frames);
 }
 
+// A ring whose counters stand at `played` frames written and played, then `waiting` more written.
+std::unique_ptr<AudioRing> ringWith(std::int32_t played, std::int32_t waiting) {
+    auto ring = zv_ring_create(CAPACITY);
+    if (played > 0) {
+        advance(ring.get(), played);
+    }
+    const auto frames = numberedFrames(0, waiting);
+    EXPECT_EQ(zv_ring_write(ring.get(), frames.data(), waiting), waiting);
+    return ring;
+}
+
 TEST(AudioRingTest, CreateRefusesCapacitiesBelowOneAndStartsSilentAtFullGain) {
     EXPECT_EQ(zv_ring_create(0), nullptr);
     EXPECT_EQ(zv_ring_create(-5), nullptr);
@@ -56,12 +67,7 @@ TEST(AudioRingTest, WriteTakesOnlyWhatFitsAndSplitsAtTheArrayEnd) {
         {"zero frames", 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        auto ring = zv_ring_create(CAPACITY);
-        if (c.playedBefore > 0) {
-            advance(ring.get(), c.playedBefore);
-        }
-        const auto waiting = numberedFrames(0, c.waitingBefore);
-        ASSERT_EQ(zv_ring_write(ring.get(), waiting.data(), c.waitingBefore), c.waitingBefore) << c.name;
+        auto ring = ringWith(c.playedBefore, c.waitingBefore);
         const std::int64_t writtenBefore = zv_ring_written(ring.get());
         const auto data = numberedFrames(1000, c.count);
         EXPECT_EQ(zv_ring_write(ring.get(), data.data(), c.count), c.expectedWritten) << c.name;
@@ -104,12 +110,7 @@ TEST(AudioRingTest, InPlaceRoomSplitsAtTheArrayEndAndShowsOnlyAfterTheCommit) {
         {"ends exactly at the array end", 11040, 0, 960, 1920, 0},
     };
     for (const Case& c : cases) {
-        auto ring = zv_ring_create(CAPACITY);
-        if (c.playedBefore > 0) {
-            advance(ring.get(), c.playedBefore);
-        }
-        const auto waiting = numberedFrames(0, c.waitingBefore);
-        ASSERT_EQ(zv_ring_write(ring.get(), waiting.data(), c.waitingBefore), c.waitingBefore) << c.name;
+        auto ring = ringWith(c.playedBefore, c.waitingBefore);
         const RingSpans room = zv_ring_write_spans(ring.get(), c.count);
         EXPECT_EQ(room.first.size(), c.expectedFirst) << c.name;
         EXPECT_EQ(room.second.size(), c.expectedSecond) << c.name;
