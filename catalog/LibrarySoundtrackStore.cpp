@@ -198,6 +198,13 @@ std::optional<std::string> LibrarySoundtrackStore::readPlaylist(const std::strin
     return text;
 }
 
+std::unique_ptr<core::catalog::SoundtrackFileStore> LibrarySoundtrackStore::forOneRun() {
+    std::shared_ptr<MusicFolder> listed = musicFolder_->listedOnce();
+    if (listed == nullptr)
+        return nullptr;
+    return std::make_unique<LibrarySoundtrackStore>(builtIn_, std::move(listed), addOns_, pictures_);
+}
+
 std::set<std::string> LibrarySoundtrackStore::bundledNames() {
     const std::vector<std::string> names = builtIn_->listFiles();
     return {names.begin(), names.end()};
