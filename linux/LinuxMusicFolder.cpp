@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <unordered_map>
 
 namespace orv::linux {
 
@@ -201,39 +200,39 @@ std::string LinuxMusicFolder::versionOf(const std::vector<Entry>& entries) {
     return version;
 }
 
-// The one-run view: what list() and version() gave at the look, and the path of every regular file under a
-// plain name, which is all that has, readIfThere and readPlaylist ask about.
+// The one-run view: what list() and version() gave at the look, and every regular file under a plain name in
+// byte order of the names (looked up by halving), which is all that has, readIfThere and readPlaylist ask about.
 class LinuxMusicFolder::Listed final : public catalog::MusicFolder {
   public:
     Listed(std::vector<Entry> entries, std::shared_ptr<files::FileSystem> fileSystem)
         : fileSystem_(std::move(fileSystem)), files_(filesOf(entries)), version_(versionOf(entries)) {
-        paths_.reserve(entries.size());
-        for (auto& entry : entries) {
-            if (isPlainName(entry.name))
-                paths_.emplace(std::move(entry.name), std::move(entry.path));
-        }
+        std::erase_if(entries, [](const Entry& entry) { return !isPlainName(entry.name); });
+        const auto byName = [](const Entry& a, const Entry& b) { return a.name < b.name; };
+        if (!std::is_sorted(entries.begin(), entries.end(), byName))
+            std::sort(entries.begin(), entries.end(), byName);
+        plain_ = std::move(entries);
     }
 
     std::string add(std::string_view, std::string_view, std::span<const std::uint8_t>,
                     const std::set<std::string>&) override {
         throw readOnly();
     }
-    bool has(std::string_view name) override { return paths_.contains(std::string(name)); }
+    bool has(std::string_view name) override { return find(name) != nullptr; }
     std::vector<ImportedFile> list() override { return files_; }
     void put(std::string_view, std::span<const std::uint8_t>) override { throw readOnly(); }
     void putPlaylist(std::string_view, std::string_view) override { throw readOnly(); }
     std::vector<std::uint8_t> read(std::string_view name) override {
-        const auto it = paths_.find(std::string(name));
-        if (it == paths_.end())
+        const Entry* entry = find(name);
+        if (entry == nullptr)
             throw notAdded(name);
-        return fileSystem_->read(it->second, MAX_FILE_BYTES);
+        return fileSystem_->read(entry->path, MAX_FILE_BYTES);
     }
     std::optional<std::vector<std::uint8_t>> readIfThere(std::string_view name) override {
-        const auto it = paths_.find(std::string(name));
-        if (it == paths_.end())
+        const Entry* entry = find(name);
+        if (entry == nullptr)
             return std::nullopt;
         try {
-            return fileSystem_->read(it->second, MAX_FILE_BYTES);
+            return fileSystem_->read(entry->path, MAX_FILE_BYTES);
         } catch (const files::IoError& error) {
             // Gone since the look: none, as the folder itself would answer now.
             if (error.isNotFound())
@@ -242,10 +241,10 @@ class LinuxMusicFolder::Listed final : public catalog::MusicFolder {
         }
     }
     std::optional<std::string> readPlaylist(std::string_view name) override {
-        const auto it = paths_.find(playlistName(name));
-        if (it == paths_.end())
+        const Entry* entry = find(playlistName(name));
+        if (entry == nullptr)
             return std::nullopt;
-        return playlistText(fileSystem_->read(it->second, MAX_PLAYLIST_BYTES));
+        return playlistText(fileSystem_->read(entry->path, MAX_PLAYLIST_BYTES));
     }
     bool remove(std::string_view) override { throw readOnly(); }
     std::string version() override { return version_; }
@@ -253,10 +252,16 @@ class LinuxMusicFolder::Listed final : public catalog::MusicFolder {
   private:
     static std::logic_error readOnly() { return std::logic_error("A folder's one-run view only reads"); }
 
+    const Entry* find(std::string_view name) const {
+        const auto it = std::lower_bound(plain_.begin(), plain_.end(), name,
+                                         [](const Entry& entry, std::string_view key) { return entry.name < key; });
+        return it != plain_.end() && it->name == name ? &*it : nullptr;
+    }
+
     std::shared_ptr<files::FileSystem> fileSystem_;
     std::vector<ImportedFile> files_;
     std::string version_;
-    std::unordered_map<std::string, std::filesystem::path> paths_;
+    std::vector<Entry> plain_;
 };
 
 std::shared_ptr<catalog::MusicFolder> LinuxMusicFolder::listedOnce() {

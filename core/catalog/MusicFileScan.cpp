@@ -180,7 +180,8 @@ std::vector<ScannedFile> MusicFileScan::scanFiles(SoundtrackFileStore& store, So
                                                   std::stop_token stop, ScanDepth depth) {
     const auto known = store.knownChecksums();
     std::vector<std::string> names = store.listFiles();
-    std::sort(names.begin(), names.end(), platform::text::Utf16Less{});
+    if (!std::is_sorted(names.begin(), names.end(), platform::text::Utf16Less{}))
+        std::sort(names.begin(), names.end(), platform::text::Utf16Less{});
 
     std::vector<std::optional<ScannedFile>> slots(names.size());
     std::atomic<std::size_t> next{0};
