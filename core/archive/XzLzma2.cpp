@@ -304,7 +304,7 @@ void XzReader::copyBack(uint32_t distance, uint32_t length) {
     }
     const uint32_t count = std::min(limit_ - pos_, length);
     uint32_t from = pos_ > distance ? pos_ - distance - 1 : pos_ + windowSize_ - distance - 1;
-    uint8_t* window = window_.data();
+    uint8_t* window = window_.get();
     if (from < pos_ && distance + 1 >= count) {
         // Behind the position and not overlapping what is written: one block copy.
         std::memcpy(window + pos_, window + from, count);

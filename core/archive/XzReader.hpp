@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -90,7 +91,7 @@ class XzReader {
     int32_t dictionaryLimit_;
 
     // The dictionary as a circular buffer.
-    std::vector<uint8_t> window_;
+    std::unique_ptr<uint8_t[]> window_;
     uint32_t windowSize_ = 0;  // a multiple of 16
     uint32_t start_ = 0;       // first position not yet handed out
     uint32_t pos_ = 0;         // next position to write
