@@ -310,9 +310,21 @@ void XzReader::copyBack(uint32_t distance, uint32_t length) {
         std::memcpy(window + pos_, window + from, count);
         pos_ += count;
     } else if (from < pos_ || from + count <= windowSize_) {
-        // No wrap of the source; an overlapping copy repeats the last distance + 1 bytes, byte by byte.
-        for (uint32_t i = 0; i < count; ++i) {
-            window[pos_ + i] = window[from + i];
+        // No wrap of the source; an overlapping copy repeats the last distance + 1 bytes. When they are at least
+        // eight (or the source lies ahead, old bytes not yet written over), each eight bytes read were written
+        // before: eight at a time, then the rest byte by byte.
+        uint8_t* to = window + pos_;
+        const uint8_t* source = window + from;
+        uint32_t i = 0;
+        if (distance >= 7 || from > pos_) {
+            for (; i + 8 <= count; i += 8) {
+                uint64_t eight = 0;
+                std::memcpy(&eight, source + i, 8);
+                std::memcpy(to + i, &eight, 8);
+            }
+        }
+        for (; i < count; ++i) {
+            to[i] = source[i];
         }
         pos_ += count;
     } else {
