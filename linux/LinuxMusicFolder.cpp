@@ -13,6 +13,8 @@
 #include "platform/text/Utf8.hpp"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <stdexcept>
 
 namespace orv::linux {
@@ -188,14 +190,23 @@ std::string LinuxMusicFolder::versionOf(const std::vector<Entry>& entries) {
     }
     sortByName(kept);
     std::string version;
+    const auto appendNumber = [&version](const auto& number) {
+        if (!number) {
+            version += "null";
+            return;
+        }
+        std::array<char, 24> digits{};
+        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), *number).ptr;
+        version.append(digits.data(), end);
+    };
     for (const auto& [name, metadata] : kept) {
         if (!version.empty())
             version += ';';
         version += name;
         version += ':';
-        version += metadata->size ? std::to_string(*metadata->size) : "null";
+        appendNumber(metadata->size);
         version += ':';
-        version += metadata->lastModifiedMs ? std::to_string(*metadata->lastModifiedMs) : "null";
+        appendNumber(metadata->lastModifiedMs);
     }
     return version;
 }
@@ -211,6 +222,14 @@ class LinuxMusicFolder::Listed final : public catalog::MusicFolder {
         if (!std::is_sorted(entries.begin(), entries.end(), byName))
             std::sort(entries.begin(), entries.end(), byName);
         plain_ = std::move(entries);
+        for (const Entry& entry : plain_) {
+            if (endsWith(entry.name, PLAYLIST_SUFFIX)) {
+                const std::string_view music =
+                    std::string_view(entry.name).substr(0, entry.name.size() - PLAYLIST_SUFFIX.size());
+                if (Entry* named = findMutable(music))
+                    named->hasPlaylist = true;
+            }
+        }
     }
 
     std::string add(std::string_view, std::string_view, std::span<const std::uint8_t>,
@@ -241,6 +260,10 @@ class LinuxMusicFolder::Listed final : public catalog::MusicFolder {
         }
     }
     std::optional<std::string> readPlaylist(std::string_view name) override {
+        // Most files have none: the look marks those that do, so their names are searched only once.
+        const Entry* music = find(name);
+        if (music == nullptr || !music->hasPlaylist)
+            return std::nullopt;
         const Entry* entry = find(playlistName(name));
         if (entry == nullptr)
             return std::nullopt;
@@ -252,11 +275,12 @@ class LinuxMusicFolder::Listed final : public catalog::MusicFolder {
   private:
     static std::logic_error readOnly() { return std::logic_error("A folder's one-run view only reads"); }
 
-    const Entry* find(std::string_view name) const {
+    Entry* findMutable(std::string_view name) {
         const auto it = std::lower_bound(plain_.begin(), plain_.end(), name,
                                          [](const Entry& entry, std::string_view key) { return entry.name < key; });
         return it != plain_.end() && it->name == name ? &*it : nullptr;
     }
+    const Entry* find(std::string_view name) { return findMutable(name); }
 
     std::shared_ptr<files::FileSystem> fileSystem_;
     std::vector<ImportedFile> files_;

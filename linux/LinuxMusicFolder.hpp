@@ -63,6 +63,7 @@ class LinuxMusicFolder final : public catalog::MusicFolder {
         std::filesystem::path path;
         std::string name;
         platform::files::FileMetadata metadata;
+        bool hasPlaylist = false;  // a one-run view's mark: "<name>.m3u" is a regular file beside it
     };
     // The folder's regular files with what one look at each found, in byte order of their names.
     std::vector<Entry> entries();
