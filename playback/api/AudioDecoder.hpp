@@ -28,16 +28,34 @@ class AudioDecoder {
     PcmFormat format() const { return format_; }
     // Works on a closed decoder too.
     std::int32_t trackCount() const { return trackCount_; }
-    // Position of the rendered stream of the current track, in ms.
-    std::int64_t positionMs() const;
+    // Position of the rendered stream of the current track, in ms. (This and the other calls a player makes for
+    // every chunk are inline.)
+    std::int64_t positionMs() const {
+        requireOpen();
+        return positionMsOf();
+    }
     // The current track has played out (fade finished, or the player's own end rule).
-    bool trackEnded() const;
+    bool trackEnded() const {
+        requireOpen();
+        return trackEndedOf();
+    }
     // Frees the player; the decoder is not used afterwards. A second close does nothing.
     void close();
     // Fills the first samples of `buffer` with interleaved left/right samples and returns how many were written:
     // an even number, 0 when fewer than 2 were asked. `sampleCount` may not exceed the buffer's length
     // (std::invalid_argument "sampleCount <n> exceeds buffer of <size>", checked before the closed state).
-    std::int32_t render(std::span<std::int16_t> buffer, std::int32_t sampleCount);
+    std::int32_t render(std::span<std::int16_t> buffer, std::int32_t sampleCount) {
+        if (sampleCount < 0 || static_cast<std::size_t>(sampleCount) > buffer.size()) {
+            throwCountExceeds(sampleCount, buffer.size());
+        }
+        if (sampleCount < 2) {
+            return 0;
+        }
+        requireOpen();
+        const std::int32_t count = sampleCount & ~1;
+        renderInto(buffer.first(static_cast<std::size_t>(count)));
+        return count;
+    }
     // A negative position as 0.
     void seekTo(std::int64_t positionMs);
     // The track fades out from `startMs` over `lengthMs` (negative values as 0) and then ends.
@@ -75,6 +93,7 @@ class AudioDecoder {
 
   private:
     [[noreturn]] static void throwClosed();
+    [[noreturn]] static void throwCountExceeds(std::int32_t sampleCount, std::size_t bufferSize);
     void checkTrack(std::int32_t track) const;
 
     PcmFormat format_;

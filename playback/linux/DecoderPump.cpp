@@ -30,6 +30,26 @@ struct AtExit {
 template <typename F>
 AtExit(F) -> AtExit<F>;
 
+// The first `frames` frames of `room` (which holds at least that many), taken off its front.
+native::RingSpans takeFront(native::RingSpans& room, std::int32_t frames) {
+    const auto samples = static_cast<std::size_t>(frames) * 2;
+    native::RingSpans front{};
+    if (room.first.size() >= samples) {
+        front.first = room.first.first(samples);
+        room.first = room.first.subspan(samples);
+        if (room.first.empty()) {
+            room.first = room.second;
+            room.second = {};
+        }
+    } else {
+        front.first = room.first;
+        front.second = room.second.first(samples - room.first.size());
+        room.first = room.second.subspan(samples - room.first.size());
+        room.second = {};
+    }
+    return front;
+}
+
 }  // namespace
 
 using player::reports::Ended;
@@ -208,14 +228,19 @@ void DecoderPump::fillStep() {
             // Chunk after chunk while the ring has room. The decoder thread runs nothing but this pump, so going
             // on here instead of queueing the next step changes nothing anyone sees, as long as a waiting command
             // or a shutdown still gets its turn after the chunk in hand.
+            // The room is asked for once and used chunk by chunk; once it is used up it is asked for again, as
+            // the device may have played more meanwhile.
+            native::RingSpans room{};
             for (;;) {
-                const native::RingSpans room = native::zv_ring_write_spans(ring_, chunkFrames_);
                 if (room.frames() < chunkFrames_) {
-                    reportPosition();
-                    scheduleStep(WAIT_MS);
-                    return;
+                    room = native::zv_ring_write_spans(ring_, native::zv_ring_space(ring_));
+                    if (room.frames() < chunkFrames_) {
+                        reportPosition();
+                        scheduleStep(WAIT_MS);
+                        return;
+                    }
                 }
-                renderChunk(room);
+                renderChunk(takeFront(room, chunkFrames_));
                 if (decoder_->trackEnded()) {
                     endMark_ = native::zv_ring_written(ring_);
                 }

@@ -65,7 +65,13 @@ void GmeDecoder::closePlayer() {
 
 void GmeDecoder::renderInto(std::span<std::int16_t> samples) {
     // libgme's silence look-ahead asserts on a single request larger than its own buffer, so a large render is
-    // asked for in pieces (the sound is the same).
+    // asked for in pieces (the sound is the same). A pump's chunk is one piece.
+    if (samples.size() <= PLAY_PIECE_SAMPLES) {
+        throwOnError(gme_play(handle_, static_cast<int>(samples.size()), samples.data()));
+        fade_.apply(samples, 2, frame_);
+        frame_ += static_cast<std::int64_t>(samples.size() / 2);
+        return;
+    }
     for (std::size_t at = 0; at < samples.size(); at += PLAY_PIECE_SAMPLES) {
         const std::size_t count = std::min(PLAY_PIECE_SAMPLES, samples.size() - at);
         throwOnError(gme_play(handle_, static_cast<int>(count), samples.data() + at));

@@ -35,10 +35,6 @@ void TrackEnd::restart() {
     silentRun_ = 0;
 }
 
-bool TrackEnd::fadeOverAt(std::int64_t position) const {
-    return fadeStart_ >= 0 && position >= fadeStart_ + fadeLength_;
-}
-
 std::int16_t TrackEnd::faded(std::int16_t sample, std::int64_t frame) const {
     const std::int64_t left = fadeStart_ + fadeLength_ - frame;
     if (fadeLength_ <= NARROW_FADE) {

@@ -35,7 +35,7 @@ class TrackEnd {
     bool ended() const { return ended_; }
     bool hasFade() const { return fadeStart_ >= 0; }
     // A fade is set and frame `position` lies at or after its end.
-    bool fadeOverAt(std::int64_t position) const;
+    bool fadeOverAt(std::int64_t position) const { return fadeStart_ >= 0 && position >= fadeStart_ + fadeLength_; }
 
     // Applies the fade to `samples` (frames of `channels` interleaved channels, the first at frame `position`)
     // and counts their near-silence: past the fade's end the rest is zeroed and the track ends; after the whole
