@@ -68,10 +68,11 @@ DecoderPump::DecoderPump(std::shared_ptr<api::AudioDecoderFactory> factory, nati
       chunkFrames_(sampleRate / 50),
       lastReported_(std::numeric_limits<std::int64_t>::min()) {
     commandsWaiting_ = commandsWaiting ? std::move(commandsWaiting) : std::make_shared<std::atomic<int>>(0);
+    liveness_->pump = this;
 }
 
 DecoderPump::~DecoderPump() {
-    *shutDown_ = true;
+    liveness_->shutDown = true;
     if (!decoderThread_->isCurrent()) {
         // Tasks run one at a time in order, so once this one ran, nothing of the pump runs any more.
         std::promise<void> idle;
@@ -83,9 +84,9 @@ DecoderPump::~DecoderPump() {
 
 void DecoderPump::postCommand(platform::concurrent::Runnable task) {
     commandsWaiting_->fetch_add(1, std::memory_order_acq_rel);
-    decoderThread_->post([shutDown = shutDown_, waiting = commandsWaiting_, task = std::move(task)] {
+    decoderThread_->post([liveness = liveness_, waiting = commandsWaiting_, task = std::move(task)] {
         waiting->fetch_sub(1, std::memory_order_acq_rel);
-        if (!*shutDown) {
+        if (!liveness->shutDown) {
             task();
         }
     });
@@ -204,9 +205,9 @@ void DecoderPump::pump() {
 
 void DecoderPump::scheduleStep(std::int64_t delayMs) {
     onDecoderThread("scheduleStep");
-    auto step = [this, shutDown = shutDown_] {
-        if (!*shutDown) {
-            fillStep();
+    auto step = [liveness = liveness_] {
+        if (!liveness->shutDown) {
+            liveness->pump->fillStep();
         }
     };
     if (delayMs > 0) {
@@ -246,7 +247,7 @@ void DecoderPump::fillStep() {
                 }
                 reportPosition();
                 if (endMark_ >= 0 || commandsWaiting_->load(std::memory_order_acquire) > 0 ||
-                    shutDown_->load(std::memory_order_acquire)) {
+                    liveness_->shutDown.load(std::memory_order_acquire)) {
                     scheduleStep(0);
                     return;
                 }

@@ -83,8 +83,13 @@ class DecoderPump {
     platform::concurrent::DispatcherPtr decoderThread_;
     std::int32_t sampleRate_;
     // Shared with every queued task, which checks it before touching the pump: a task that outlives the pump
-    // (a timer that comes due while the decoder thread winds down) does nothing.
-    std::shared_ptr<std::atomic<bool>> shutDown_ = std::make_shared<std::atomic<bool>>(false);
+    // (a timer that comes due while the decoder thread winds down) does nothing. The pump's address lives in it
+    // too, so a fill step's task holds one shared pointer and fits in its std::function without an allocation.
+    struct Liveness {
+        std::atomic<bool> shutDown{false};
+        DecoderPump* pump = nullptr;
+    };
+    std::shared_ptr<Liveness> liveness_ = std::make_shared<Liveness>();
     CommandsWaiting commandsWaiting_;
 
     // Decoder thread only.
