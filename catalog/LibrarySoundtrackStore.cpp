@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
-#include <unordered_set>
 #include <utility>
 
 namespace orv::catalog {
@@ -149,19 +148,15 @@ std::map<std::string, std::string> LibrarySoundtrackStore::listArtwork() {
 }
 
 std::vector<std::string> LibrarySoundtrackStore::listFiles() {
-    std::vector<std::string> imported;
-    for (auto& file : musicFolder_->list()) {
-        if (!isLibrary(file.name))
-            imported.push_back(std::move(file.name));
-    }
-    const std::unordered_set<std::string> importedNames(imported.begin(), imported.end());
-
+    // The folder lists no libraries. A built-in tune is hidden by an imported file of its name: the folder holds
+    // it (asked per built-in name, which are few; imported names can be many).
     std::vector<std::string> names;
     for (auto& name : builtIn_->listFiles()) {
-        if (!isLibrary(name) && !importedNames.contains(name))
+        if (!isLibrary(name) && !(core::model::ofFileName(name) && musicFolder_->has(name)))
             names.push_back(std::move(name));
     }
-    names.insert(names.end(), std::make_move_iterator(imported.begin()), std::make_move_iterator(imported.end()));
+    for (auto& file : musicFolder_->list())
+        names.push_back(std::move(file.name));
 
     for (const auto& pack : addOns_->installed()) {
         for (const auto& name : addOns_->list(pack.id, AddOnFiles::nsfFolder)) {
@@ -196,6 +191,13 @@ std::optional<std::string> LibrarySoundtrackStore::readPlaylist(const std::strin
     if (!text || !musicFolder_->has(fileName))
         return std::nullopt;
     return text;
+}
+
+std::unique_ptr<core::catalog::SoundtrackFileStore> LibrarySoundtrackStore::forOneRun() {
+    std::shared_ptr<MusicFolder> listed = musicFolder_->listedOnce();
+    if (listed == nullptr)
+        return nullptr;
+    return std::make_unique<LibrarySoundtrackStore>(builtIn_, std::move(listed), addOns_, pictures_);
 }
 
 std::set<std::string> LibrarySoundtrackStore::bundledNames() {

@@ -23,8 +23,9 @@ namespace orv::catalog {
 // libraries. A file is known by its listed name: a built-in or imported file's own name (an imported file
 // hides a built-in one of the same name), or "<pack id>/<file>" for a file directly in a pack's "nsf" folder.
 // Locations: "imported:<name>", "addon:<id>/nsf/<file>", and the built-in source's own.
-// No state and no lock: every call asks the sources afresh; calls may run at the same time. Blocking file
-// work for the IO pool; failures of the sources are thrown on unchanged.
+// No state and no lock: every call asks the sources afresh (a store for one run asks its one look at the
+// imported-music folder); calls may run at the same time. Blocking file work for the IO pool; failures of the
+// sources are thrown on unchanged.
 class LibrarySoundtrackStore final : public core::catalog::SoundtrackFileStore,
                                      public playback::api::AudioSourceLoader {
   public:
@@ -52,6 +53,8 @@ class LibrarySoundtrackStore final : public core::catalog::SoundtrackFileStore,
     std::vector<std::string> readManifests() override;
     // The playlist kept with an imported file; none for any other name.
     std::optional<std::string> readPlaylist(const std::string& fileName) override;
+    // The same sources with the imported-music folder looked at once (MusicFolder::listedOnce), where it can be.
+    std::unique_ptr<core::catalog::SoundtrackFileStore> forOneRun() override;
 
     // The file at the reference's location; a GSF song naming libraries comes as a source bundle of the song
     // and its libraries (found next to the song, read once each, depth first, at most MAX_LIBRARY_DEPTH levels

@@ -3,6 +3,7 @@
 #include "core/userdata/ImportedMusicRepository.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -42,6 +43,12 @@ class MusicFolder {
     virtual bool remove(std::string_view name) = 0;
     // Changes whenever a file is added, removed or changes size.
     virtual std::string version() = 0;
+
+    // A view for one catalog run, over one look at the folder taken when it is made: has, list, version,
+    // readIfThere and readPlaylist answer from that look (a listed file's bytes are still read from the disk),
+    // so the run lists the folder once and asks about no file apart. It only reads: add, put, putPlaylist and
+    // remove throw std::logic_error. Null by default: the folder itself answers every call afresh.
+    virtual std::shared_ptr<MusicFolder> listedOnce() { return nullptr; }
 };
 
 }  // namespace orv::catalog

@@ -1,5 +1,7 @@
 // LinuxMusicFolder keeps no state of its own: the folder's contents are the state. A file is present from the
-// rename that stores it until remove(); a kept playlist lives until its music file is removed.
+// rename that stores it until remove(); a kept playlist lives until its music file is removed. A view from
+// listedOnce is made from one look and never changes: it answers as the folder would have at that look, except
+// that bytes are read when asked (a file gone since fails its read).
 
 #include "linux/LinuxMusicFolder.hpp"
 
@@ -11,6 +13,8 @@
 #include "platform/text/Utf8.hpp"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <stdexcept>
 
 namespace orv::linux {
@@ -24,6 +28,14 @@ constexpr std::size_t MAX_NAME_BYTES = 255;  // the longest file name Linux file
 
 std::string nameOf(const std::filesystem::path& path) {
     return path.filename().string();
+}
+
+files::IoError notAdded(std::string_view name) {
+    return files::IoError("No added file '" + std::string(name) + "'", files::IoErrorKind::NOT_FOUND);
+}
+
+std::string playlistText(const std::vector<std::uint8_t>& bytes) {
+    return platform::text::toValidUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 bool isMusicName(std::string_view name) {
@@ -40,8 +52,11 @@ std::string playlistName(std::string_view name) {
 
 template <typename Named>
 void sortByName(std::vector<Named>& entries) {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const auto& a, const auto& b) { return platform::text::compareUtf16(a.name, b.name) < 0; });
+    const auto before = [](const auto& a, const auto& b) { return platform::text::compareUtf16(a.name, b.name) < 0; };
+    // The listing comes in byte order, which is UTF-16 order unless names mix characters past U+FFFF with ones
+    // from U+E000 up, so the sort mostly only confirms it.
+    if (!std::is_sorted(entries.begin(), entries.end(), before))
+        std::stable_sort(entries.begin(), entries.end(), before);
 }
 
 }  // namespace
@@ -54,8 +69,10 @@ LinuxMusicFolder::LinuxMusicFolder(std::filesystem::path folder, std::shared_ptr
 std::vector<LinuxMusicFolder::Entry> LinuxMusicFolder::entries() {
     std::vector<Entry> files;
     for (auto& path : fileSystem_->list(folder_).value_or(std::vector<std::filesystem::path>{})) {
-        if (auto metadata = fileSystem_->metadata(path); metadata && metadata->isRegularFile)
-            files.push_back({std::move(path), std::move(*metadata)});
+        if (auto metadata = fileSystem_->metadata(path); metadata && metadata->isRegularFile) {
+            std::string name = nameOf(path);
+            files.push_back({std::move(path), std::move(name), std::move(*metadata)});
+        }
     }
     return files;
 }
@@ -71,7 +88,7 @@ std::filesystem::path LinuxMusicFolder::existing(std::string_view name) {
         if (isFile(path))
             return path;
     }
-    throw files::IoError("No added file '" + std::string(name) + "'", files::IoErrorKind::NOT_FOUND);
+    throw notAdded(name);
 }
 
 void LinuxMusicFolder::writeReplacing(std::string_view name, std::span<const std::uint8_t> bytes) {
@@ -115,11 +132,15 @@ bool LinuxMusicFolder::has(std::string_view name) {
 }
 
 std::vector<ImportedFile> LinuxMusicFolder::list() {
+    return filesOf(entries());
+}
+
+std::vector<ImportedFile> LinuxMusicFolder::filesOf(const std::vector<Entry>& entries) {
     std::vector<ImportedFile> result;
-    for (const auto& entry : entries()) {
+    for (const auto& entry : entries) {
         // A name that is not plain (not UTF-8, a control character) cannot be read back through read().
-        if (std::string name = nameOf(entry.path); isMusicName(name) && isPlainName(name))
-            result.push_back({std::move(name), static_cast<std::int64_t>(entry.metadata.size.value_or(0))});
+        if (isMusicName(entry.name) && isPlainName(entry.name))
+            result.push_back({entry.name, static_cast<std::int64_t>(entry.metadata.size.value_or(0))});
     }
     sortByName(result);
     return result;
@@ -142,8 +163,7 @@ std::optional<std::string> LinuxMusicFolder::readPlaylist(std::string_view name)
     const auto path = childOf(folder_, playlistName(name));
     if (!isFile(path))
         return std::nullopt;
-    const auto bytes = fileSystem_->read(path, MAX_PLAYLIST_BYTES);
-    return platform::text::toValidUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return playlistText(fileSystem_->read(path, MAX_PLAYLIST_BYTES));
 }
 
 bool LinuxMusicFolder::remove(std::string_view name) {
@@ -155,27 +175,121 @@ bool LinuxMusicFolder::remove(std::string_view name) {
 }
 
 std::string LinuxMusicFolder::version() {
+    return versionOf(entries());
+}
+
+std::string LinuxMusicFolder::versionOf(const std::vector<Entry>& entries) {
     struct Kept {
-        std::string name;
-        platform::files::FileMetadata metadata;
+        std::string_view name;
+        const platform::files::FileMetadata* metadata;
     };
     std::vector<Kept> kept;
-    for (auto& entry : entries()) {
-        if (std::string name = nameOf(entry.path); isMusicName(name) || endsWith(name, PLAYLIST_SUFFIX))
-            kept.push_back({std::move(name), std::move(entry.metadata)});
+    for (const auto& entry : entries) {
+        if (isMusicName(entry.name) || endsWith(entry.name, PLAYLIST_SUFFIX))
+            kept.push_back({entry.name, &entry.metadata});
     }
     sortByName(kept);
     std::string version;
+    const auto appendNumber = [&version](const auto& number) {
+        if (!number) {
+            version += "null";
+            return;
+        }
+        std::array<char, 24> digits{};
+        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), *number).ptr;
+        version.append(digits.data(), end);
+    };
     for (const auto& [name, metadata] : kept) {
         if (!version.empty())
             version += ';';
         version += name;
         version += ':';
-        version += metadata.size ? std::to_string(*metadata.size) : "null";
+        appendNumber(metadata->size);
         version += ':';
-        version += metadata.lastModifiedMs ? std::to_string(*metadata.lastModifiedMs) : "null";
+        appendNumber(metadata->lastModifiedMs);
     }
     return version;
+}
+
+// The one-run view: what list() and version() gave at the look, and every regular file under a plain name in
+// byte order of the names (looked up by halving), which is all that has, readIfThere and readPlaylist ask about.
+class LinuxMusicFolder::Listed final : public catalog::MusicFolder {
+  public:
+    Listed(std::vector<Entry> entries, std::shared_ptr<files::FileSystem> fileSystem)
+        : fileSystem_(std::move(fileSystem)), files_(filesOf(entries)), version_(versionOf(entries)) {
+        std::erase_if(entries, [](const Entry& entry) { return !isPlainName(entry.name); });
+        const auto byName = [](const Entry& a, const Entry& b) { return a.name < b.name; };
+        if (!std::is_sorted(entries.begin(), entries.end(), byName))
+            std::sort(entries.begin(), entries.end(), byName);
+        plain_ = std::move(entries);
+        for (const Entry& entry : plain_) {
+            if (endsWith(entry.name, PLAYLIST_SUFFIX)) {
+                const std::string_view music =
+                    std::string_view(entry.name).substr(0, entry.name.size() - PLAYLIST_SUFFIX.size());
+                if (Entry* named = findMutable(music))
+                    named->hasPlaylist = true;
+            }
+        }
+    }
+
+    std::string add(std::string_view, std::string_view, std::span<const std::uint8_t>,
+                    const std::set<std::string>&) override {
+        throw readOnly();
+    }
+    bool has(std::string_view name) override { return find(name) != nullptr; }
+    std::vector<ImportedFile> list() override { return files_; }
+    void put(std::string_view, std::span<const std::uint8_t>) override { throw readOnly(); }
+    void putPlaylist(std::string_view, std::string_view) override { throw readOnly(); }
+    std::vector<std::uint8_t> read(std::string_view name) override {
+        const Entry* entry = find(name);
+        if (entry == nullptr)
+            throw notAdded(name);
+        return fileSystem_->read(entry->path, MAX_FILE_BYTES);
+    }
+    std::optional<std::vector<std::uint8_t>> readIfThere(std::string_view name) override {
+        const Entry* entry = find(name);
+        if (entry == nullptr)
+            return std::nullopt;
+        try {
+            return fileSystem_->read(entry->path, MAX_FILE_BYTES);
+        } catch (const files::IoError& error) {
+            // Gone since the look: none, as the folder itself would answer now.
+            if (error.isNotFound())
+                return std::nullopt;
+            throw;
+        }
+    }
+    std::optional<std::string> readPlaylist(std::string_view name) override {
+        // Most files have none: the look marks those that do, so their names are searched only once.
+        const Entry* music = find(name);
+        if (music == nullptr || !music->hasPlaylist)
+            return std::nullopt;
+        const Entry* entry = find(playlistName(name));
+        if (entry == nullptr)
+            return std::nullopt;
+        return playlistText(fileSystem_->read(entry->path, MAX_PLAYLIST_BYTES));
+    }
+    bool remove(std::string_view) override { throw readOnly(); }
+    std::string version() override { return version_; }
+
+  private:
+    static std::logic_error readOnly() { return std::logic_error("A folder's one-run view only reads"); }
+
+    Entry* findMutable(std::string_view name) {
+        const auto it = std::lower_bound(plain_.begin(), plain_.end(), name,
+                                         [](const Entry& entry, std::string_view key) { return entry.name < key; });
+        return it != plain_.end() && it->name == name ? &*it : nullptr;
+    }
+    const Entry* find(std::string_view name) { return findMutable(name); }
+
+    std::shared_ptr<files::FileSystem> fileSystem_;
+    std::vector<ImportedFile> files_;
+    std::string version_;
+    std::vector<Entry> plain_;
+};
+
+std::shared_ptr<catalog::MusicFolder> LinuxMusicFolder::listedOnce() {
+    return std::make_shared<Listed>(entries(), fileSystem_);
 }
 
 }  // namespace orv::linux

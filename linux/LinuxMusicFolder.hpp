@@ -21,7 +21,7 @@ using core::userdata::ImportedFile;
 // playlist text that came with it, as N + ".m3u". Every file is replaced whole through N + ".part" and a
 // rename. The folder is made by the first add() or put().
 // All operations are blocking file work for the IO pool; the adapter holds no state and no lock (the music
-// importer serializes its own jobs).
+// importer serializes its own jobs). A view from listedOnce holds one look at the folder and nothing else.
 class LinuxMusicFolder final : public catalog::MusicFolder {
   public:
     // Largest music file read back, in bytes.
@@ -54,14 +54,22 @@ class LinuxMusicFolder final : public catalog::MusicFolder {
     bool remove(std::string_view name) override;
     // "<name>:<size>:<modified ms>" per music file and kept playlist, joined by ";"; changes with any of them.
     std::string version() override;
+    // Lists the folder now, once, for the view (see MusicFolder::listedOnce).
+    std::shared_ptr<catalog::MusicFolder> listedOnce() override;
 
   private:
+    class Listed;
     struct Entry {
         std::filesystem::path path;
+        std::string name;
         platform::files::FileMetadata metadata;
+        bool hasPlaylist = false;  // a one-run view's mark: "<name>.m3u" is a regular file beside it
     };
-    // The folder's regular files with what one look at each found.
+    // The folder's regular files with what one look at each found, in byte order of their names.
     std::vector<Entry> entries();
+    // What list() and version() give for one look at the folder.
+    static std::vector<ImportedFile> filesOf(const std::vector<Entry>& entries);
+    static std::string versionOf(const std::vector<Entry>& entries);
     bool isFile(const std::filesystem::path& path);
     std::filesystem::path existing(std::string_view name);
     void writeReplacing(std::string_view name, std::span<const std::uint8_t> bytes);

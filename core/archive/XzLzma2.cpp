@@ -123,81 +123,91 @@ namespace {
 
 }  // namespace
 
-[[gnu::always_inline]] inline void XzReader::normalize() {
-    if (range_ < TOP) {
-        if (chunkPos_ == chunkEnd_) [[unlikely]] {
-            chunkCutShort();
+// The range decoder's state during one step: a plain local, so the compiler keeps it in registers instead of
+// writing it back to the reader before every call that might throw.
+struct XzReader::RangeDecoder {
+    uint32_t range;
+    uint32_t code;
+    const uint8_t* in;
+    uint32_t pos;
+    uint32_t end;
+
+    [[gnu::always_inline]] void normalize() {
+        if (range < TOP) {
+            if (pos == end) [[unlikely]] {
+                chunkCutShort();
+            }
+            range <<= 8;
+            code = code << 8 | in[pos++];
         }
-        range_ <<= 8;
-        code_ = code_ << 8 | chunk_[chunkPos_++];
     }
-}
 
-[[gnu::always_inline]] inline uint32_t XzReader::bit(uint16_t& probability) {
-    normalize();
-    const uint32_t bound = (range_ >> PROBABILITY_BITS) * probability;
-    if (code_ < bound) {
-        range_ = bound;
-        probability += ((1u << PROBABILITY_BITS) - probability) >> MOVE_BITS;
-        return 0;
-    }
-    range_ -= bound;
-    code_ -= bound;
-    probability -= probability >> MOVE_BITS;
-    return 1;
-}
-
-uint32_t XzReader::bitTree(uint16_t* table, uint32_t offset, uint32_t limit) {
-    uint32_t symbol = 1;
-    while (symbol < limit) {
-        symbol = symbol << 1 | bit(table[offset + symbol]);
-    }
-    return symbol - limit;
-}
-
-uint32_t XzReader::reverseBitTree(uint16_t* table, uint32_t offset, uint32_t limit) {
-    uint32_t symbol = 1;
-    uint32_t result = 0;
-    for (uint32_t i = 0; symbol < limit; ++i) {
-        const uint32_t b = bit(table[offset + symbol]);
-        symbol = symbol << 1 | b;
-        result |= b << i;
-    }
-    return result;
-}
-
-uint32_t XzReader::directBits(uint32_t count) {
-    uint32_t result = 0;
-    for (uint32_t i = 0; i < count; ++i) {
+    [[gnu::always_inline]] uint32_t bit(uint16_t& probability) {
         normalize();
-        range_ >>= 1;
-        code_ -= range_;
-        const uint32_t mask = 0u - (code_ >> 31);
-        code_ += range_ & mask;
-        result = (result << 1) + (mask + 1);
+        const uint32_t bound = (range >> PROBABILITY_BITS) * probability;
+        if (code < bound) {
+            range = bound;
+            probability += ((1u << PROBABILITY_BITS) - probability) >> MOVE_BITS;
+            return 0;
+        }
+        range -= bound;
+        code -= bound;
+        probability -= probability >> MOVE_BITS;
+        return 1;
     }
-    return result;
+
+    [[gnu::always_inline]] uint32_t bitTree(uint16_t* table, uint32_t offset, uint32_t limit) {
+        uint32_t symbol = 1;
+        while (symbol < limit) {
+            symbol = symbol << 1 | bit(table[offset + symbol]);
+        }
+        return symbol - limit;
+    }
+
+    uint32_t reverseBitTree(uint16_t* table, uint32_t offset, uint32_t limit) {
+        uint32_t symbol = 1;
+        uint32_t result = 0;
+        for (uint32_t i = 0; symbol < limit; ++i) {
+            const uint32_t b = bit(table[offset + symbol]);
+            symbol = symbol << 1 | b;
+            result |= b << i;
+        }
+        return result;
+    }
+
+    uint32_t directBits(uint32_t count) {
+        uint32_t result = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            normalize();
+            range >>= 1;
+            code -= range;
+            const uint32_t mask = 0u - (code >> 31);
+            code += range & mask;
+            result = (result << 1) + (mask + 1);
+        }
+        return result;
+    }
+};
+
+[[gnu::always_inline]] inline uint32_t XzReader::length(RangeDecoder& rc, uint16_t* table, uint32_t posState) {
+    if (rc.bit(table[0]) == 0) {
+        return MATCH_LENGTH_MIN + rc.bitTree(table, 2 + 8 * posState, 8);
+    }
+    if (rc.bit(table[1]) == 0) {
+        return MATCH_LENGTH_MIN + 8 + rc.bitTree(table, 130 + 8 * posState, 8);
+    }
+    return MATCH_LENGTH_MIN + 16 + rc.bitTree(table, 258, 256);
 }
 
-uint32_t XzReader::length(uint16_t* table, uint32_t posState) {
-    if (bit(table[0]) == 0) {
-        return MATCH_LENGTH_MIN + bitTree(table, 2 + 8 * posState, 8);
-    }
-    if (bit(table[1]) == 0) {
-        return MATCH_LENGTH_MIN + 8 + bitTree(table, 130 + 8 * posState, 8);
-    }
-    return MATCH_LENGTH_MIN + 16 + bitTree(table, 258, 256);
-}
-
-void XzReader::decodeSymbol() {
+[[gnu::always_inline]] inline void XzReader::decodeSymbol(RangeDecoder& rc) {
     const uint32_t posState = pos_ & pbMask_;
-    if (bit(isMatch_[state_ * 16 + posState]) == 0) {
+    if (rc.bit(isMatch_[state_ * 16 + posState]) == 0) {
         const uint32_t previous = window_[pos_ == 0 ? windowSize_ - 1 : pos_ - 1];
         uint16_t* probs = literalProbs_.data() + 0x300 * (((pos_ & lpMask_) << lc_) + (previous >> (8 - lc_)));
         uint32_t symbol = 1;
         if (state_ < LITERAL_STATES) {
             while (symbol < 0x100) {
-                symbol = symbol << 1 | bit(probs[symbol]);
+                symbol = symbol << 1 | rc.bit(probs[symbol]);
             }
         } else {
             // A matched literal: decoded against the byte at distance rep0, which is below full_ here.
@@ -207,7 +217,7 @@ void XzReader::decodeSymbol() {
             while (symbol < 0x100) {
                 const uint32_t matchBit = matchByte & offset;
                 matchByte <<= 1;
-                if (bit(probs[offset + matchBit + symbol]) != 0) {
+                if (rc.bit(probs[offset + matchBit + symbol]) != 0) {
                     symbol = symbol << 1 | 1;
                     offset = matchBit;
                 } else {
@@ -223,41 +233,41 @@ void XzReader::decodeSymbol() {
     }
 
     uint32_t len = 0;
-    if (bit(isRep_[state_]) == 0) {
+    if (rc.bit(isRep_[state_]) == 0) {
         // A new match.
         state_ = state_ < LITERAL_STATES ? 7 : 10;
         rep3_ = rep2_;
         rep2_ = rep1_;
         rep1_ = rep0_;
-        len = length(matchLength_.data(), posState);
+        len = length(rc, matchLength_.data(), posState);
         const uint32_t lengthState = std::min(len, 5u) - MATCH_LENGTH_MIN;
-        const uint32_t slot = bitTree(distSlot_.data(), lengthState * 64, 64);
+        const uint32_t slot = rc.bitTree(distSlot_.data(), lengthState * 64, 64);
         if (slot < 4) {
             rep0_ = slot;
         } else {
             const uint32_t direct = (slot >> 1) - 1;
             uint32_t distance = (2 | (slot & 1)) << direct;
             if (slot < 14) {
-                distance += reverseBitTree(distSpecial_.data(), distance - slot - 1, 1u << direct);
+                distance += rc.reverseBitTree(distSpecial_.data(), distance - slot - 1, 1u << direct);
             } else {
-                distance += directBits(direct - 4) << 4;
-                distance += reverseBitTree(distAlign_.data(), 0, 16);
+                distance += rc.directBits(direct - 4) << 4;
+                distance += rc.reverseBitTree(distAlign_.data(), 0, 16);
             }
             rep0_ = distance;
         }
     } else {
-        if (bit(isRepG0_[state_]) == 0) {
-            if (bit(isRep0Long_[state_ * 16 + posState]) == 0) {
+        if (rc.bit(isRepG0_[state_]) == 0) {
+            if (rc.bit(isRep0Long_[state_ * 16 + posState]) == 0) {
                 state_ = state_ < LITERAL_STATES ? 9 : 11;
                 copyBack(rep0_, 1);
                 return;
             }
         } else {
             uint32_t distance = 0;
-            if (bit(isRepG1_[state_]) == 0) {
+            if (rc.bit(isRepG1_[state_]) == 0) {
                 distance = rep1_;
             } else {
-                if (bit(isRepG2_[state_]) == 0) {
+                if (rc.bit(isRepG2_[state_]) == 0) {
                     distance = rep2_;
                 } else {
                     distance = rep3_;
@@ -269,7 +279,7 @@ void XzReader::decodeSymbol() {
             rep0_ = distance;
         }
         state_ = state_ < LITERAL_STATES ? 8 : 11;
-        len = length(repLength_.data(), posState);
+        len = length(rc, repLength_.data(), posState);
     }
     copyBack(rep0_, len);
 }
@@ -278,10 +288,14 @@ void XzReader::decodeToLimit() {
     if (pendingLength_ >= 1) {
         copyBack(pendingDistance_, pendingLength_);
     }
+    RangeDecoder rc{range_, code_, chunk_.data(), chunkPos_, chunkEnd_};
     while (pos_ < limit_) {
-        decodeSymbol();
+        decodeSymbol(rc);
     }
-    normalize();
+    rc.normalize();
+    range_ = rc.range;
+    code_ = rc.code;
+    chunkPos_ = rc.pos;
 }
 
 void XzReader::copyBack(uint32_t distance, uint32_t length) {
@@ -290,15 +304,27 @@ void XzReader::copyBack(uint32_t distance, uint32_t length) {
     }
     const uint32_t count = std::min(limit_ - pos_, length);
     uint32_t from = pos_ > distance ? pos_ - distance - 1 : pos_ + windowSize_ - distance - 1;
-    uint8_t* window = window_.data();
+    uint8_t* window = window_.get();
     if (from < pos_ && distance + 1 >= count) {
         // Behind the position and not overlapping what is written: one block copy.
         std::memcpy(window + pos_, window + from, count);
         pos_ += count;
     } else if (from < pos_ || from + count <= windowSize_) {
-        // No wrap of the source; an overlapping copy repeats the last distance + 1 bytes, byte by byte.
-        for (uint32_t i = 0; i < count; ++i) {
-            window[pos_ + i] = window[from + i];
+        // No wrap of the source; an overlapping copy repeats the last distance + 1 bytes. When they are at least
+        // eight (or the source lies ahead, old bytes not yet written over), each eight bytes read were written
+        // before: eight at a time, then the rest byte by byte.
+        uint8_t* to = window + pos_;
+        const uint8_t* source = window + from;
+        uint32_t i = 0;
+        if (distance >= 7 || from > pos_) {
+            for (; i + 8 <= count; i += 8) {
+                uint64_t eight = 0;
+                std::memcpy(&eight, source + i, 8);
+                std::memcpy(to + i, &eight, 8);
+            }
+        }
+        for (; i < count; ++i) {
+            to[i] = source[i];
         }
         pos_ += count;
     } else {

@@ -192,8 +192,10 @@ void XzReader::readBlockHeader() {
         corrupt("it needs a dictionary of " + std::to_string(size / MB) + " MB, more than the " +
                 std::to_string(dictionaryLimit_ / static_cast<int32_t>(MB)) + " MB allowed");
     }
-    if (window_.size() != size) {
-        window_ = std::vector<uint8_t>(size);
+    if (window_ == nullptr || windowSize_ != size) {
+        // Not zeroed: every byte is written before it is read (a copy reaches back no further than full_, and
+        // the one byte read before position 0 is set at each dictionary reset).
+        window_ = std::make_unique_for_overwrite<uint8_t[]>(size);
     }
     windowSize_ = static_cast<uint32_t>(size);
     needDictionaryReset_ = true;
@@ -212,14 +214,13 @@ std::optional<std::vector<uint8_t>> XzReader::readBlockPart() {
     }
     limit_ = pos_ + chunkLeft_ < windowSize_ ? pos_ + chunkLeft_ : windowSize_;
     if (!chunkIsLzma_) {
-        takeInto(window_.data() + pos_, limit_ - pos_);
+        takeInto(window_.get() + pos_, limit_ - pos_);
         pos_ = limit_;
         full_ = std::max(full_, pos_);
     } else {
         decodeToLimit();
     }
-    const auto from = window_.begin() + start_;
-    std::vector<uint8_t> piece(from, window_.begin() + pos_);
+    std::vector<uint8_t> piece(window_.get() + start_, window_.get() + pos_);
     if (pos_ == windowSize_) {
         pos_ = 0;
     }

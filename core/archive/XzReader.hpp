@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,17 +60,14 @@ class XzReader {
     void readIndexAndFooter();
     bool readStreamPadding();
 
-    // LZMA decoding.
+    // LZMA decoding. The range decoder works on a local copy of its state (RangeDecoder), which stays in
+    // registers while a step decodes, and is written back when the step ends.
+    struct RangeDecoder;
     void resetLzma();
     // Fills the window from pos_ to limit_ out of the current LZMA chunk.
     void decodeToLimit();
-    void normalize();
-    uint32_t bit(uint16_t& probability);
-    uint32_t bitTree(uint16_t* table, uint32_t offset, uint32_t limit);
-    uint32_t reverseBitTree(uint16_t* table, uint32_t offset, uint32_t limit);
-    uint32_t directBits(uint32_t count);
-    uint32_t length(uint16_t* table, uint32_t posState);
-    void decodeSymbol();
+    static uint32_t length(RangeDecoder& rc, uint16_t* table, uint32_t posState);
+    void decodeSymbol(RangeDecoder& rc);
     void copyBack(uint32_t distance, uint32_t length);
 
     // Input side.
@@ -93,7 +91,7 @@ class XzReader {
     int32_t dictionaryLimit_;
 
     // The dictionary as a circular buffer.
-    std::vector<uint8_t> window_;
+    std::unique_ptr<uint8_t[]> window_;
     uint32_t windowSize_ = 0;  // a multiple of 16
     uint32_t start_ = 0;       // first position not yet handed out
     uint32_t pos_ = 0;         // next position to write

@@ -180,7 +180,14 @@ std::vector<ScannedFile> MusicFileScan::scanFiles(SoundtrackFileStore& store, So
                                                   std::stop_token stop, ScanDepth depth) {
     const auto known = store.knownChecksums();
     std::vector<std::string> names = store.listFiles();
-    std::sort(names.begin(), names.end(), platform::text::Utf16Less{});
+    // Stores list their sources one after the other, each in order as a rule: two sorted runs are merged,
+    // anything else is sorted.
+    const platform::text::Utf16Less less;
+    const auto second = std::is_sorted_until(names.begin(), names.end(), less);
+    if (std::is_sorted(second, names.end(), less))
+        std::inplace_merge(names.begin(), second, names.end(), less);
+    else
+        std::sort(names.begin(), names.end(), less);
 
     std::vector<std::optional<ScannedFile>> slots(names.size());
     std::atomic<std::size_t> next{0};

@@ -19,4 +19,8 @@ std::optional<std::string> SoundtrackFileStore::readPlaylist(const std::string&)
     return std::nullopt;
 }
 
+std::unique_ptr<SoundtrackFileStore> SoundtrackFileStore::forOneRun() {
+    return nullptr;
+}
+
 }  // namespace orv::core::catalog

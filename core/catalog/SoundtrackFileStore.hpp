@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -39,6 +40,13 @@ class SoundtrackFileStore {
     virtual std::vector<std::string> readManifests() = 0;
     // The extended M3U text kept beside a music file, or nothing (the default).
     virtual std::optional<std::string> readPlaylist(const std::string& fileName);
+
+    // The store one seeding run uses: it may look at each folder once, when it is made, and answer the run's
+    // listing, version and presence questions from that look, so that no folder is listed twice in a run and
+    // the run sees one state of it. A file added or removed after the look shows in the next run's store.
+    // Reading a listed file still reads the disk. Null by default: the run asks this store, which looks afresh
+    // at every call.
+    virtual std::unique_ptr<SoundtrackFileStore> forOneRun();
 };
 
 }  // namespace orv::core::catalog

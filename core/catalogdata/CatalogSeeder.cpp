@@ -46,7 +46,10 @@ CatalogSeeder::CatalogSeeder(std::shared_ptr<database::CatalogDatabase> database
 catalog::SeedResult CatalogSeeder::seedIfNeeded(std::stop_token stop) {
     const auto start = std::chrono::steady_clock::now();
     database::CatalogDao& dao = database_->catalogDao();
-    const std::string version = std::string(SEED_PREFIX) + ":" + store_->contentVersion();
+    // One look at the sources for the whole run (the version, the scan and the rebuild), where the store offers it.
+    const std::unique_ptr<catalog::SoundtrackFileStore> once = store_->forOneRun();
+    catalog::SoundtrackFileStore& store = once ? *once : *store_;
+    const std::string version = std::string(SEED_PREFIX) + ":" + store.contentVersion();
     const auto stored = dao.getMeta(std::string(CONTENT_VERSION_KEY));
     const bool firstRun = firstRun_.exchange(false);
     if (stored == version) {
@@ -59,7 +62,7 @@ catalog::SeedResult CatalogSeeder::seedIfNeeded(std::stop_token stop) {
     catalog::SeedResult result;
     // The marker goes in every case; a failure of its own deletion takes the place of the run's failure.
     try {
-        result = compareAndRebuild(version, stop);
+        result = compareAndRebuild(store, version, stop);
     } catch (const platform::concurrent::CancelledError&) {
         dao.deleteMeta(std::string(IN_PROGRESS_KEY));
         throw;
@@ -81,13 +84,24 @@ std::string CatalogSeeder::fingerprintOf(const std::vector<std::string>& manifes
         hasher->update(manifest, FEED_PIECE);
         hasher->update("\n", FEED_PIECE);
     }
+    // One line per file, gathered into pieces: the digest is that of the lines one after the other either way.
+    std::string lines;
+    lines.reserve(static_cast<std::size_t>(FEED_PIECE) + 1024);
     for (const catalog::ScannedFile& file : files) {
-        std::string line = file.fileName + ":" + file.sha256;
-        if (!file.playlistText.empty())
-            line += ":playlist:" + catalog::Sha256::hex(file.playlistText);
-        line += "\n";
-        hasher->update(line, FEED_PIECE);
+        lines += file.fileName;
+        lines += ':';
+        lines += file.sha256;
+        if (!file.playlistText.empty()) {
+            lines += ":playlist:";
+            lines += catalog::Sha256::hex(file.playlistText);
+        }
+        lines += '\n';
+        if (lines.size() >= static_cast<std::size_t>(FEED_PIECE)) {
+            hasher->update(lines, FEED_PIECE);
+            lines.clear();
+        }
     }
+    hasher->update(lines, FEED_PIECE);
     std::vector<const std::pair<const std::string, std::string>*> entries;
     for (const auto& entry : artwork)
         entries.push_back(&entry);
@@ -117,21 +131,22 @@ std::unordered_map<std::string, std::string> CatalogSeeder::artworkByGame(
     return byGame;
 }
 
-catalog::SeedResult CatalogSeeder::compareAndRebuild(const std::string& version, std::stop_token stop) {
+catalog::SeedResult CatalogSeeder::compareAndRebuild(catalog::SoundtrackFileStore& store, const std::string& version,
+                                                     std::stop_token stop) {
     database::CatalogDao& dao = database_->catalogDao();
     // The manifests are fed to the fingerprint whole, in the store's order; they are kept for no longer than the
     // fingerprint needs them (the rebuild reads them afresh).
     std::vector<std::string> manifests;
-    store_->forEachManifest([&](const std::string& text) { manifests.push_back(text); });
+    store.forEachManifest([&](const std::string& text) { manifests.push_back(text); });
     throwIfStopped(stop);
     // The fingerprint needs only the files' names, checksums and playlists; asking the decoders about every file
     // would cost more than reading and hashing them all, so that waits until the fingerprint says the catalog
     // must be built again (at once when none is stored). The full scan then reads the files anew, and its own
     // fingerprint is the one recorded.
-    const std::map<std::string, std::string> artwork = store_->listArtwork();
+    const std::map<std::string, std::string> artwork = store.listArtwork();
     if (const auto stored = dao.getMeta(std::string(FINGERPRINT_KEY))) {
         const std::string checked = fingerprintOf(
-            manifests, catalog::MusicFileScan::scanFiles(*store_, *inspector_, stop, catalog::ScanDepth::CHECKSUMS),
+            manifests, catalog::MusicFileScan::scanFiles(store, *inspector_, stop, catalog::ScanDepth::CHECKSUMS),
             artwork);
         if (*stored == checked) {
             dao.putMeta({std::string(CONTENT_VERSION_KEY), version});
@@ -139,12 +154,12 @@ catalog::SeedResult CatalogSeeder::compareAndRebuild(const std::string& version,
         }
         throwIfStopped(stop);
     }
-    const std::vector<catalog::ScannedFile> files = catalog::MusicFileScan::scanFiles(*store_, *inspector_, stop);
+    const std::vector<catalog::ScannedFile> files = catalog::MusicFileScan::scanFiles(store, *inspector_, stop);
     const std::string fingerprint = fingerprintOf(manifests, files, artwork);
     manifests.clear();
     manifests.shrink_to_fit();
     throwIfStopped(stop);
-    return CatalogRebuild::rebuild(dao, *store_, files, artworkByGame(artwork), fingerprint, version);
+    return CatalogRebuild::rebuild(dao, store, files, artworkByGame(artwork), fingerprint, version);
 }
 
 }  // namespace orv::core::catalogdata

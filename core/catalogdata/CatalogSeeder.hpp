@@ -51,7 +51,8 @@ class CatalogSeeder {
         const std::map<std::string, std::string>& artwork);
 
   private:
-    catalog::SeedResult compareAndRebuild(const std::string& version, std::stop_token stop);
+    catalog::SeedResult compareAndRebuild(catalog::SoundtrackFileStore& store, const std::string& version,
+                                          std::stop_token stop);
 
     std::shared_ptr<database::CatalogDatabase> database_;
     std::shared_ptr<catalog::SoundtrackFileStore> store_;

@@ -13,6 +13,7 @@
 #include "linux/LinuxLog.hpp"
 #include "linux/LinuxMusicFolder.hpp"
 #include "platform/files/PosixFileSystem.hpp"
+#include "platform/files/tests/ForwardingFileSystem.hpp"
 #include "playback/isolated/IsolatedDecoderFactory.hpp"
 #include "playback/isolated/tests/Faults.hpp"
 #include "playback/linux/DecoderChain.hpp"
@@ -32,6 +33,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -44,11 +47,36 @@ namespace {
 namespace fs = std::filesystem;
 using playback::api::AudioDecoderFactory;
 
+// The system's file system, counting how often each folder is listed.
+class ListCountingFileSystem final : public platform::files::testing::ForwardingFileSystem {
+  public:
+    std::optional<std::vector<fs::path>> list(const fs::path& folder) override {
+        {
+            const std::lock_guard lock(mutex_);
+            ++lists_[folder];
+        }
+        return ForwardingFileSystem::list(folder);
+    }
+    int listsOf(const fs::path& folder) {
+        const std::lock_guard lock(mutex_);
+        return lists_[folder];
+    }
+    void reset() {
+        const std::lock_guard lock(mutex_);
+        lists_.clear();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::map<fs::path, int> lists_;
+};
+
 class LibraryRefreshTest : public ::testing::Test {
   protected:
     const fs::path assets = fs::path(ORV_SOURCE_DIR) / "assets";
     orv::testing::TempDir dir;
-    std::shared_ptr<platform::files::FileSystem> files = std::make_shared<platform::files::PosixFileSystem>();
+    std::shared_ptr<ListCountingFileSystem> listing = std::make_shared<ListCountingFileSystem>();
+    std::shared_ptr<platform::files::FileSystem> files = listing;
     std::shared_ptr<LinuxMusicFolder> folder = std::make_shared<LinuxMusicFolder>(dir / "imported-music", files);
     std::shared_ptr<catalog::LibrarySoundtrackStore> store = std::make_shared<catalog::LibrarySoundtrackStore>(
         std::make_shared<LinuxBundledMusic>(assets, "test", files), folder,
@@ -152,6 +180,38 @@ TEST_F(LibraryRefreshTest, BuiltInTunesBecomeGamesAndImportsJoinThemOnTheNextRef
     ASSERT_EQ(lines.size(), 3u) << logText.str();
     EXPECT_TRUE(lines[1].starts_with("Orveltide: Catalog seeded: " + std::to_string(tunes.size() + 1) + " games, "));
     EXPECT_TRUE(lines[2].starts_with("Orveltide warning: Catalog: damaged.nsf ")) << lines[2];
+}
+
+// A refresh looks at the imported-music folder once, and what was added or removed before it is what it finds:
+// an imported file that hides a built-in tune takes its place, and the tune comes back once it is removed.
+TEST_F(LibraryRefreshTest, EachRefreshListsTheImportedFolderOnceAndSeesWhatChangedBefore) {
+    const fs::path imported = dir / "imported-music";
+    const std::string hidden = builtInTunes().front();
+    folder->put("imported tune.nsf", orv::shared::music::makeNsf({.songCount = 3, .title = "Imported Tune"}));
+    listing->reset();
+    refresher.refresh();
+    EXPECT_EQ(listing->listsOf(imported), 1);
+    EXPECT_EQ(tracksByLocation().count("imported:imported tune.nsf"), 1u);
+
+    listing->reset();
+    refresher.refresh();  // nothing changed
+    EXPECT_EQ(listing->listsOf(imported), 1);
+
+    folder->put(hidden, orv::shared::music::makeNsf({.songCount = 2, .title = "Hiding"}));
+    folder->remove("imported tune.nsf");
+    listing->reset();
+    refresher.refresh();
+    EXPECT_EQ(listing->listsOf(imported), 1);
+    auto catalog = tracksByLocation();
+    EXPECT_EQ(catalog.count("imported:imported tune.nsf"), 0u);
+    EXPECT_EQ(catalog["imported:" + hidden].size(), 2u);
+    EXPECT_EQ(catalog.count("asset:nsf/" + hidden), 0u);
+
+    folder->remove(hidden);
+    refresher.refresh();
+    catalog = tracksByLocation();
+    EXPECT_EQ(catalog.count("imported:" + hidden), 0u);
+    EXPECT_EQ(catalog.count("asset:nsf/" + hidden), 1u);
 }
 
 TEST_F(LibraryRefreshTest, StoreAndPlayerAgreeOnTheDepthOfLibraries) {

@@ -177,5 +177,47 @@ TEST_F(LinuxMusicFolderTest, VersionListsMusicAndPlaylistsAndFollowsChanges) {
     EXPECT_EQ(music.version(), "N.nsf:4:1000000;N.nsf.m3u:5:2000000");
 }
 
+// A one-run view answers as the folder did at its look, reads the bytes when asked, and changes nothing.
+TEST_F(LinuxMusicFolderTest, AOneRunViewAnswersAsTheFolderDidAtItsLook) {
+    music.put("A.nsf", bytesOf("123"));
+    music.putPlaylist("A.nsf", "1\n");
+    music.put("b.spc", bytesOf("12345"));
+    writeFile(folder() / "notes.txt", "x");
+    writeFile(folder() / "lib.gsflib", "x");
+    writeFile(folder() / "caf\xE9.nsf", "x");  // not UTF-8: never plain
+    std::filesystem::create_directory(folder() / "folder.nsf");
+    const std::shared_ptr<catalog::MusicFolder> view = music.listedOnce();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->list(), music.list());
+    EXPECT_EQ(view->version(), music.version());
+    for (const std::string name : {"A.nsf", "b.spc", "notes.txt", "lib.gsflib", "caf\xE9.nsf", "folder.nsf",
+                                   "missing.nsf", "../imported-music/A.nsf", "A.nsf.m3u", ""}) {
+        EXPECT_EQ(view->has(name), music.has(name)) << name;
+        EXPECT_EQ(view->readIfThere(name), music.readIfThere(name)) << name;
+        EXPECT_EQ(view->readPlaylist(name), music.readPlaylist(name)) << name;
+    }
+    EXPECT_EQ(view->read("b.spc"), bytesOf("12345"));
+    expectNotAdded([&] { view->read("missing.nsf"); }, "missing.nsf");
+
+    // After the look: an added file shows in the next view only; one removed reads as none.
+    const auto listed = view->list();
+    const auto version = view->version();
+    music.put("c.nsf", bytesOf("NESM"));
+    music.remove("b.spc");
+    EXPECT_FALSE(view->has("c.nsf"));
+    EXPECT_EQ(view->list(), listed);
+    EXPECT_EQ(view->version(), version);
+    EXPECT_EQ(view->readIfThere("b.spc"), std::nullopt);
+    EXPECT_TRUE(music.listedOnce()->has("c.nsf"));
+    EXPECT_FALSE(music.listedOnce()->has("b.spc"));
+
+    EXPECT_THROW(view->put("d.nsf", bytesOf("x")), std::logic_error);
+    EXPECT_THROW(view->add("d", ".nsf", bytesOf("x"), {}), std::logic_error);
+    EXPECT_THROW(view->putPlaylist("A.nsf", "x"), std::logic_error);
+    EXPECT_THROW(view->remove("A.nsf"), std::logic_error);
+    EXPECT_TRUE(music.has("A.nsf"));
+    EXPECT_FALSE(music.has("d.nsf"));
+}
+
 }  // namespace
 }  // namespace orv::linux

@@ -224,8 +224,18 @@ std::optional<std::vector<fs::path>> PosixFileSystem::list(const fs::path& folde
     std::sort(names.begin(), names.end());
     std::vector<fs::path> entries;
     entries.reserve(names.size());
+    // Joined as text and parsed once: cheaper than `folder / name`, which copies the folder's parsed parts.
+    const std::string& prefix = folder.native();
+    const bool slashed = prefix.empty() || prefix.back() == '/';
     for (const std::string& name : names) {
-        entries.push_back(folder / name);
+        std::string joined;
+        joined.reserve(prefix.size() + 1 + name.size());
+        joined += prefix;
+        if (!slashed) {
+            joined += '/';
+        }
+        joined += name;
+        entries.emplace_back(std::move(joined));
     }
     return entries;
 }

@@ -66,6 +66,12 @@ int compareUtf16(std::string_view left, std::string_view right) {
     while (common < shorter && left[common] == right[common]) {
         ++common;
     }
+    // The first bytes that differ are both ASCII: each is a whole code point of its own, and ASCII ranks the
+    // same in UTF-16 as in bytes (the common case of file names, so it is decided here).
+    if (common < shorter && static_cast<std::uint8_t>(left[common]) < 0x80 &&
+        static_cast<std::uint8_t>(right[common]) < 0x80) {
+        return static_cast<std::uint8_t>(left[common]) < static_cast<std::uint8_t>(right[common]) ? -1 : 1;
+    }
     const auto isTrailAt = [](std::string_view text, std::size_t offset) {
         return offset < text.size() && U8_IS_TRAIL(static_cast<std::uint8_t>(text[offset]));
     };

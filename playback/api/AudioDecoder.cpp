@@ -13,10 +13,8 @@ void AudioDecoder::checkSampleRate(std::int32_t sampleRate) {
     }
 }
 
-void AudioDecoder::requireOpen() const {
-    if (closed_) {
-        throw AudioDecodeException("Decoder is closed");
-    }
+void AudioDecoder::throwClosed() {
+    throw AudioDecodeException("Decoder is closed");
 }
 
 std::string AudioDecoder::outOfRange(std::int32_t track) const {
@@ -29,16 +27,6 @@ void AudioDecoder::checkTrack(std::int32_t track) const {
     }
 }
 
-std::int64_t AudioDecoder::positionMs() const {
-    requireOpen();
-    return positionMsOf();
-}
-
-bool AudioDecoder::trackEnded() const {
-    requireOpen();
-    return trackEndedOf();
-}
-
 void AudioDecoder::close() {
     if (!closed_) {
         closed_ = true;
@@ -46,18 +34,9 @@ void AudioDecoder::close() {
     }
 }
 
-std::int32_t AudioDecoder::render(std::span<std::int16_t> buffer, std::int32_t sampleCount) {
-    if (sampleCount < 0 || static_cast<std::size_t>(sampleCount) > buffer.size()) {
-        throw std::invalid_argument("sampleCount " + std::to_string(sampleCount) + " exceeds buffer of " +
-                                    std::to_string(buffer.size()));
-    }
-    if (sampleCount < 2) {
-        return 0;
-    }
-    requireOpen();
-    const std::int32_t count = sampleCount & ~1;
-    renderInto(buffer.first(static_cast<std::size_t>(count)));
-    return count;
+void AudioDecoder::throwCountExceeds(std::int32_t sampleCount, std::size_t bufferSize) {
+    throw std::invalid_argument("sampleCount " + std::to_string(sampleCount) + " exceeds buffer of " +
+                                std::to_string(bufferSize));
 }
 
 void AudioDecoder::seekTo(std::int64_t positionMs) {

@@ -28,16 +28,34 @@ class AudioDecoder {
     PcmFormat format() const { return format_; }
     // Works on a closed decoder too.
     std::int32_t trackCount() const { return trackCount_; }
-    // Position of the rendered stream of the current track, in ms.
-    std::int64_t positionMs() const;
+    // Position of the rendered stream of the current track, in ms. (This and the other calls a player makes for
+    // every chunk are inline.)
+    std::int64_t positionMs() const {
+        requireOpen();
+        return positionMsOf();
+    }
     // The current track has played out (fade finished, or the player's own end rule).
-    bool trackEnded() const;
+    bool trackEnded() const {
+        requireOpen();
+        return trackEndedOf();
+    }
     // Frees the player; the decoder is not used afterwards. A second close does nothing.
     void close();
     // Fills the first samples of `buffer` with interleaved left/right samples and returns how many were written:
     // an even number, 0 when fewer than 2 were asked. `sampleCount` may not exceed the buffer's length
     // (std::invalid_argument "sampleCount <n> exceeds buffer of <size>", checked before the closed state).
-    std::int32_t render(std::span<std::int16_t> buffer, std::int32_t sampleCount);
+    std::int32_t render(std::span<std::int16_t> buffer, std::int32_t sampleCount) {
+        if (sampleCount < 0 || static_cast<std::size_t>(sampleCount) > buffer.size()) {
+            throwCountExceeds(sampleCount, buffer.size());
+        }
+        if (sampleCount < 2) {
+            return 0;
+        }
+        requireOpen();
+        const std::int32_t count = sampleCount & ~1;
+        renderInto(buffer.first(static_cast<std::size_t>(count)));
+        return count;
+    }
     // A negative position as 0.
     void seekTo(std::int64_t positionMs);
     // The track fades out from `startMs` over `lengthMs` (negative values as 0) and then ends.
@@ -51,8 +69,12 @@ class AudioDecoder {
     AudioDecoder(PcmFormat format, std::int32_t trackCount) : format_(format), trackCount_(trackCount) {}
 
     bool closed() const { return closed_; }
-    // Throws AudioDecodeException("Decoder is closed") once close() has run.
-    void requireOpen() const;
+    // Throws AudioDecodeException("Decoder is closed") once close() has run. Inline: every render asks it.
+    void requireOpen() const {
+        if (closed_) {
+            throwClosed();
+        }
+    }
     // The sentence for a track number outside 0 .. trackCount() - 1.
     virtual std::string outOfRange(std::int32_t track) const;
 
@@ -70,6 +92,8 @@ class AudioDecoder {
     virtual DecoderTrackInfo trackInfoOf(std::int32_t track) = 0;
 
   private:
+    [[noreturn]] static void throwClosed();
+    [[noreturn]] static void throwCountExceeds(std::int32_t sampleCount, std::size_t bufferSize);
     void checkTrack(std::int32_t track) const;
 
     PcmFormat format_;

@@ -30,6 +30,26 @@ struct AtExit {
 template <typename F>
 AtExit(F) -> AtExit<F>;
 
+// The first `frames` frames of `room` (which holds at least that many), taken off its front.
+native::RingSpans takeFront(native::RingSpans& room, std::int32_t frames) {
+    const auto samples = static_cast<std::size_t>(frames) * 2;
+    native::RingSpans front{};
+    if (room.first.size() >= samples) {
+        front.first = room.first.first(samples);
+        room.first = room.first.subspan(samples);
+        if (room.first.empty()) {
+            room.first = room.second;
+            room.second = {};
+        }
+    } else {
+        front.first = room.first;
+        front.second = room.second.first(samples - room.first.size());
+        room.first = room.second.subspan(samples - room.first.size());
+        room.second = {};
+    }
+    return front;
+}
+
 }  // namespace
 
 using player::reports::Ended;
@@ -45,13 +65,14 @@ DecoderPump::DecoderPump(std::shared_ptr<api::AudioDecoderFactory> factory, nati
       report_(std::move(report)),
       decoderThread_(std::move(decoderThread)),
       sampleRate_(sampleRate),
-      chunk_(static_cast<std::size_t>(sampleRate / 50 * 2)),
+      chunkFrames_(sampleRate / 50),
       lastReported_(std::numeric_limits<std::int64_t>::min()) {
     commandsWaiting_ = commandsWaiting ? std::move(commandsWaiting) : std::make_shared<std::atomic<int>>(0);
+    liveness_->pump = this;
 }
 
 DecoderPump::~DecoderPump() {
-    *shutDown_ = true;
+    liveness_->shutDown = true;
     if (!decoderThread_->isCurrent()) {
         // Tasks run one at a time in order, so once this one ran, nothing of the pump runs any more.
         std::promise<void> idle;
@@ -63,9 +84,9 @@ DecoderPump::~DecoderPump() {
 
 void DecoderPump::postCommand(platform::concurrent::Runnable task) {
     commandsWaiting_->fetch_add(1, std::memory_order_acq_rel);
-    decoderThread_->post([shutDown = shutDown_, waiting = commandsWaiting_, task = std::move(task)] {
+    decoderThread_->post([liveness = liveness_, waiting = commandsWaiting_, task = std::move(task)] {
         waiting->fetch_sub(1, std::memory_order_acq_rel);
-        if (!*shutDown) {
+        if (!liveness->shutDown) {
             task();
         }
     });
@@ -184,9 +205,9 @@ void DecoderPump::pump() {
 
 void DecoderPump::scheduleStep(std::int64_t delayMs) {
     onDecoderThread("scheduleStep");
-    auto step = [this, shutDown = shutDown_] {
-        if (!*shutDown) {
-            fillStep();
+    auto step = [liveness = liveness_] {
+        if (!liveness->shutDown) {
+            liveness->pump->fillStep();
         }
     };
     if (delayMs > 0) {
@@ -199,7 +220,6 @@ void DecoderPump::scheduleStep(std::int64_t delayMs) {
 void DecoderPump::fillStep() {
     onDecoderThread("fillStep");
     const AtExit check{[this] { checkInvariants(); }};
-    const std::int32_t frames = static_cast<std::int32_t>(chunk_.size() / 2);
     try {
         if (!active_ || decoder_ == nullptr) {
             filling_ = false;
@@ -209,22 +229,25 @@ void DecoderPump::fillStep() {
             // Chunk after chunk while the ring has room. The decoder thread runs nothing but this pump, so going
             // on here instead of queueing the next step changes nothing anyone sees, as long as a waiting command
             // or a shutdown still gets its turn after the chunk in hand.
+            // The room is asked for once and used chunk by chunk; once it is used up it is asked for again, as
+            // the device may have played more meanwhile.
+            native::RingSpans room{};
             for (;;) {
-                if (native::zv_ring_space(ring_) < frames) {
-                    reportPosition();
-                    scheduleStep(WAIT_MS);
-                    return;
+                if (room.frames() < chunkFrames_) {
+                    room = native::zv_ring_write_spans(ring_, native::zv_ring_space(ring_));
+                    if (room.frames() < chunkFrames_) {
+                        reportPosition();
+                        scheduleStep(WAIT_MS);
+                        return;
+                    }
                 }
-                const std::int32_t n = decoder_->render(chunk_, static_cast<std::int32_t>(chunk_.size()));
-                if (n >= 1) {
-                    native::zv_ring_write(ring_, chunk_.data(), n / 2);
-                }
+                renderChunk(takeFront(room, chunkFrames_));
                 if (decoder_->trackEnded()) {
                     endMark_ = native::zv_ring_written(ring_);
                 }
                 reportPosition();
                 if (endMark_ >= 0 || commandsWaiting_->load(std::memory_order_acquire) > 0 ||
-                    shutDown_->load(std::memory_order_acquire)) {
+                    liveness_->shutDown.load(std::memory_order_acquire)) {
                     scheduleStep(0);
                     return;
                 }
@@ -243,6 +266,16 @@ void DecoderPump::fillStep() {
         filling_ = false;
         fail(generation_, error);
     }
+}
+
+void DecoderPump::renderChunk(const native::RingSpans& room) {
+    // The decoders' sound does not depend on how a stretch is split into renders. Nothing is published when a
+    // render throws, so a failed chunk leaves the ring as it was.
+    decoder_->render(room.first, static_cast<std::int32_t>(room.first.size()));
+    if (!room.second.empty()) {
+        decoder_->render(room.second, static_cast<std::int32_t>(room.second.size()));
+    }
+    native::zv_ring_commit(ring_, room.frames());
 }
 
 void DecoderPump::reportPosition() {

@@ -65,6 +65,8 @@ class DecoderPump {
     void runStop();
     void pump();
     void fillStep();
+    // Renders one chunk into the ring's free room (in two parts where the room wraps) and publishes it.
+    void renderChunk(const native::RingSpans& room);
     void scheduleStep(std::int64_t delayMs);
     void reportPosition();
     void fail(std::int32_t generation, const std::exception& error);
@@ -81,12 +83,17 @@ class DecoderPump {
     platform::concurrent::DispatcherPtr decoderThread_;
     std::int32_t sampleRate_;
     // Shared with every queued task, which checks it before touching the pump: a task that outlives the pump
-    // (a timer that comes due while the decoder thread winds down) does nothing.
-    std::shared_ptr<std::atomic<bool>> shutDown_ = std::make_shared<std::atomic<bool>>(false);
+    // (a timer that comes due while the decoder thread winds down) does nothing. The pump's address lives in it
+    // too, so a fill step's task holds one shared pointer and fits in its std::function without an allocation.
+    struct Liveness {
+        std::atomic<bool> shutDown{false};
+        DecoderPump* pump = nullptr;
+    };
+    std::shared_ptr<Liveness> liveness_ = std::make_shared<Liveness>();
     CommandsWaiting commandsWaiting_;
 
     // Decoder thread only.
-    std::vector<std::int16_t> chunk_;  // 960 interleaved stereo frames, made once
+    std::int32_t chunkFrames_;  // 20 ms: 960 frames at 48,000 Hz, rendered straight into the ring's free room
     std::unique_ptr<api::AudioDecoder> decoder_;
     std::optional<std::string> loadedId_;
     player::SourceBytes loadedBytes_;

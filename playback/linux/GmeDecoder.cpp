@@ -26,9 +26,13 @@ int clampMs(std::int64_t ms) {
     return static_cast<int>(std::clamp<std::int64_t>(ms, 0, MAX_MS));
 }
 
-void throwOnError(gme_err_t error) {
+[[noreturn, gnu::noinline]] void throwError(gme_err_t error) {
+    throw api::AudioDecodeException(error);
+}
+
+inline void throwOnError(gme_err_t error) {
     if (error != nullptr) {
-        throw api::AudioDecodeException(error);
+        throwError(error);
     }
 }
 
@@ -61,7 +65,13 @@ void GmeDecoder::closePlayer() {
 
 void GmeDecoder::renderInto(std::span<std::int16_t> samples) {
     // libgme's silence look-ahead asserts on a single request larger than its own buffer, so a large render is
-    // asked for in pieces (the sound is the same).
+    // asked for in pieces (the sound is the same). A pump's chunk is one piece.
+    if (samples.size() <= PLAY_PIECE_SAMPLES) {
+        throwOnError(gme_play(handle_, static_cast<int>(samples.size()), samples.data()));
+        fade_.apply(samples, 2, frame_);
+        frame_ += static_cast<std::int64_t>(samples.size() / 2);
+        return;
+    }
     for (std::size_t at = 0; at < samples.size(); at += PLAY_PIECE_SAMPLES) {
         const std::size_t count = std::min(PLAY_PIECE_SAMPLES, samples.size() - at);
         throwOnError(gme_play(handle_, static_cast<int>(count), samples.data() + at));

@@ -3,22 +3,14 @@
 // consumed: the writer at once, the callback at its next read, which publishes read := max(read, flushMark)
 // even when it takes nothing. The release store of written after the copies pairs with the callback's acquire
 // load, and the release store of read pairs with the writer's acquire load, so neither side sees frames the
-// other has not finished with.
+// other has not finished with. A writer that fills the ring in place (write spans, then commit) writes only into
+// the free room, which the callback does not read until the commit's release store of written.
 #include "playback/native/AudioRing.hpp"
 
 #include <algorithm>
 #include <new>
 
 namespace orv::playback::native {
-
-namespace {
-
-// Frames consumed as the writer sees them; written and flushMark are its own.
-std::int64_t consumedForWriter(const AudioRing* ring) {
-    return std::max(ring->read.load(std::memory_order_acquire), ring->flushMark.load(std::memory_order_relaxed));
-}
-
-}  // namespace
 
 std::unique_ptr<AudioRing> zv_ring_create(std::int32_t capacity) {
     if (capacity < 1) {
@@ -34,35 +26,23 @@ std::unique_ptr<AudioRing> zv_ring_create(std::int32_t capacity) {
     }
 }
 
-std::int32_t zv_ring_space(AudioRing* ring) {
-    const std::int64_t waiting = ring->written.load(std::memory_order_relaxed) - consumedForWriter(ring);
-    return ring->capacity - static_cast<std::int32_t>(waiting);
+RingSpans zv_ring_write_spans(AudioRing* ring, std::int32_t count) {
+    const std::int32_t n = std::min(count, zv_ring_space(ring));
+    if (n < 1) {
+        return {};
+    }
+    const auto start = static_cast<std::int32_t>(ring->written.load(std::memory_order_relaxed) % ring->capacity);
+    const std::int32_t head = std::min(ring->capacity - start, n);
+    std::int16_t* samples = ring->samples.data();
+    return {{samples + static_cast<std::size_t>(start) * 2, static_cast<std::size_t>(head) * 2},
+            {samples, static_cast<std::size_t>(n - head) * 2}};
 }
 
 std::int32_t zv_ring_write(AudioRing* ring, const std::int16_t* frames, std::int32_t count) {
-    const std::int32_t n = std::min(count, zv_ring_space(ring));
-    if (n < 1) {
-        return 0;
-    }
-    const std::int64_t written = ring->written.load(std::memory_order_relaxed);
-    const auto start = static_cast<std::int32_t>(written % ring->capacity);
-    const std::int32_t first = ring->capacity - start;
-    const std::int32_t head = std::min(first, n);
-    std::copy_n(frames, static_cast<std::size_t>(head) * 2, ring->samples.data() + static_cast<std::size_t>(start) * 2);
-    if (n > first) {
-        std::copy_n(frames + static_cast<std::size_t>(head) * 2, static_cast<std::size_t>(n - first) * 2,
-                    ring->samples.data());
-    }
-    ring->written.store(written + n, std::memory_order_release);
-    return n;
-}
-
-std::int64_t zv_ring_written(AudioRing* ring) {
-    return ring->written.load(std::memory_order_acquire);
-}
-
-std::int64_t zv_ring_read_position(AudioRing* ring) {
-    return consumedForWriter(ring);
+    const RingSpans room = zv_ring_write_spans(ring, count);
+    std::copy_n(frames, room.first.size(), room.first.data());
+    std::copy_n(frames + room.first.size(), room.second.size(), room.second.data());
+    return zv_ring_commit(ring, room.frames());
 }
 
 void zv_ring_flush(AudioRing* ring) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace orv::playback::native {
@@ -26,15 +27,49 @@ struct AudioRing {
 // Null when the capacity is below 1 or memory runs out.
 std::unique_ptr<AudioRing> zv_ring_create(std::int32_t capacity);
 
+// Decoder thread. Frames played since creation, discarded frames counted as played: max(read, flushMark).
+// Inline, as the other counters the decoder thread asks for every chunk.
+inline std::int64_t zv_ring_read_position(AudioRing* ring) {
+    const std::int64_t read = ring->read.load(std::memory_order_acquire);
+    const std::int64_t flushed = ring->flushMark.load(std::memory_order_relaxed);
+    return read > flushed ? read : flushed;
+}
 // Decoder thread. Free frames: capacity - (written - max(read, flushMark)).
-std::int32_t zv_ring_space(AudioRing* ring);
+inline std::int32_t zv_ring_space(AudioRing* ring) {
+    const std::int64_t waiting = ring->written.load(std::memory_order_relaxed) - zv_ring_read_position(ring);
+    return ring->capacity - static_cast<std::int32_t>(waiting);
+}
+// The free room for frames about to be written, as interleaved samples in ring order: `first` runs from the write
+// index at most to the array's end, `second` from the array's start (empty unless the room wraps).
+struct RingSpans {
+    std::span<std::int16_t> first;
+    std::span<std::int16_t> second;
+
+    std::int32_t frames() const { return static_cast<std::int32_t>((first.size() + second.size()) / 2); }
+};
+
+// Decoder thread. Room for min(count, space) frames, to be filled in place and then published by zv_ring_commit;
+// the callback never reads it before. Asking again before the commit gives the same room.
+RingSpans zv_ring_write_spans(AudioRing* ring, std::int32_t count);
+// Decoder thread. Publishes the first min(count, space) frames of the room from zv_ring_write_spans, in ring order;
+// returns how many.
+inline std::int32_t zv_ring_commit(AudioRing* ring, std::int32_t count) {
+    const std::int32_t space = zv_ring_space(ring);
+    const std::int32_t n = count < space ? count : space;
+    if (n < 1) {
+        return 0;
+    }
+    // The release store pairs with the callback's acquire load of written: it sees the frames filled in place.
+    ring->written.store(ring->written.load(std::memory_order_relaxed) + n, std::memory_order_release);
+    return n;
+}
 // Decoder thread. Copies min(count, space) frames of interleaved stereo from `frames`; returns how many.
 // Frames that do not fit are not written.
 std::int32_t zv_ring_write(AudioRing* ring, const std::int16_t* frames, std::int32_t count);
 // Total frames ever written (acquire load).
-std::int64_t zv_ring_written(AudioRing* ring);
-// Decoder thread. Frames played since creation, discarded frames counted as played: max(read, flushMark).
-std::int64_t zv_ring_read_position(AudioRing* ring);
+inline std::int64_t zv_ring_written(AudioRing* ring) {
+    return ring->written.load(std::memory_order_acquire);
+}
 // Decoder thread. Discards every frame written so far; the writer counts the space as free at once.
 void zv_ring_flush(AudioRing* ring);
 // Main thread. Non-zero turns consumption on; with it off the callback outputs silence and consumes nothing.

@@ -35,10 +35,6 @@ void TrackEnd::restart() {
     silentRun_ = 0;
 }
 
-bool TrackEnd::fadeOverAt(std::int64_t position) const {
-    return fadeStart_ >= 0 && position >= fadeStart_ + fadeLength_;
-}
-
 std::int16_t TrackEnd::faded(std::int16_t sample, std::int64_t frame) const {
     const std::int64_t left = fadeStart_ + fadeLength_ - frame;
     if (fadeLength_ <= NARROW_FADE) {
@@ -47,7 +43,7 @@ std::int16_t TrackEnd::faded(std::int16_t sample, std::int64_t frame) const {
     return static_cast<std::int16_t>(static_cast<__int128>(sample) * left / fadeLength_);
 }
 
-void TrackEnd::apply(std::span<std::int16_t> samples, std::int32_t channels, std::int64_t position) {
+void TrackEnd::applyFadeAndQuiet(std::span<std::int16_t> samples, std::int32_t channels, std::int64_t position) {
     const auto width = static_cast<std::size_t>(channels);
     const auto frames = static_cast<std::int64_t>(samples.size() / width);
     const bool fading = fadeStart_ >= 0 && position + frames > fadeStart_;

@@ -35,14 +35,21 @@ class TrackEnd {
     bool ended() const { return ended_; }
     bool hasFade() const { return fadeStart_ >= 0; }
     // A fade is set and frame `position` lies at or after its end.
-    bool fadeOverAt(std::int64_t position) const;
+    bool fadeOverAt(std::int64_t position) const { return fadeStart_ >= 0 && position >= fadeStart_ + fadeLength_; }
 
     // Applies the fade to `samples` (frames of `channels` interleaved channels, the first at frame `position`)
     // and counts their near-silence: past the fade's end the rest is zeroed and the track ends; after the whole
     // span the track ends too once the run of near-silence reached its length.
-    void apply(std::span<std::int16_t> samples, std::int32_t channels, std::int64_t position);
+    // Inline for the common span that lies before any fade with no silence to count: it is left as it is.
+    void apply(std::span<std::int16_t> samples, std::int32_t channels, std::int64_t position) {
+        if (quietFrames_ > 0 ||
+            (fadeStart_ >= 0 && position + static_cast<std::int64_t>(samples.size()) / channels > fadeStart_)) {
+            applyFadeAndQuiet(samples, channels, position);
+        }
+    }
 
   private:
+    void applyFadeAndQuiet(std::span<std::int16_t> samples, std::int32_t channels, std::int64_t position);
     std::int16_t faded(std::int16_t sample, std::int64_t frame) const;
 
     std::int64_t quietFrames_;

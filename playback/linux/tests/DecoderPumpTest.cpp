@@ -45,7 +45,12 @@ class FakeDecoder final : public api::AudioDecoder {
         if (state_->throwAfterFrames >= 0 && rendered_ >= state_->throwAfterFrames) {
             throw api::AudioDecodeException("The emulator crashed");
         }
-        std::fill(samples.begin(), samples.end(), std::int16_t{1000});
+        // Frame f of the track: left f mod 30000, right its negation, so a test sees order and gaps.
+        for (std::size_t i = 0; i < samples.size(); i += 2) {
+            const auto frame = static_cast<std::int16_t>((rendered_ + static_cast<std::int64_t>(i / 2)) % 30000);
+            samples[i] = frame;
+            samples[i + 1] = static_cast<std::int16_t>(-frame);
+        }
         rendered_ += static_cast<std::int64_t>(samples.size() / 2);
     }
     void seekToMs(std::int64_t positionMs) override {
@@ -148,6 +153,37 @@ TEST_F(DecoderPumpTest, EndsOnlyOnceTheRingHasPlayedTheLastFrameAndNeverWhilePau
     EXPECT_EQ(reports.back(), EngineReport(Ended{1}));
     thread->advanceTimeBy(100);
     EXPECT_EQ(std::count(reports.begin(), reports.end(), EngineReport(Ended{1})), 1);
+}
+
+// The chunk that meets the ring's end is rendered in two parts straight into the ring: every frame arrives once and
+// in order; a render that fails in its second part publishes nothing of the chunk.
+TEST_F(DecoderPumpTest, AChunkAcrossTheRingsEndArrivesInOrderOrNotAtAll) {
+    for (const bool failInSecondPart : {false, true}) {
+        pump.reset();
+        reports.clear();
+        ring = native::zv_ring_create(12000);
+        state = std::make_shared<FakeState>();
+        state->throwAfterFrames = failInSecondPart ? 12000 : -1;  // the first part ends at the ring's end
+        makePump();
+        pump->load(1, "a", file, 0, 0, -1, 0);
+        thread->runUntilIdle();
+        ASSERT_EQ(native::zv_ring_written(ring.get()), 11520);  // twelve chunks; 480 frames of room left
+        native::zv_ring_set_playing(ring.get(), 1);
+        ASSERT_EQ(drain(11520), 11520);
+        thread->advanceTimeBy(DecoderPump::WAIT_MS);
+        if (failInSecondPart) {
+            EXPECT_EQ(native::zv_ring_written(ring.get()), 11520);
+            EXPECT_EQ(reports.back(), EngineReport(Failed{1, "The emulator crashed"}));
+            continue;
+        }
+        ASSERT_EQ(native::zv_ring_written(ring.get()), 11520 + 11520);
+        std::vector<float> left(11520), right(11520);
+        ASSERT_EQ(native::zv_ring_read(ring.get(), left.data(), right.data(), 11520), 11520);
+        for (std::int32_t i = 0; i < 11520; ++i) {
+            ASSERT_EQ(left[i], static_cast<float>((11520 + i) % 30000) / 32768.0f) << i;
+            ASSERT_EQ(right[i], -static_cast<float>((11520 + i) % 30000) / 32768.0f) << i;
+        }
+    }
 }
 
 TEST_F(DecoderPumpTest, LoadWithoutBytesReusesTheOpenFileOrFails) {

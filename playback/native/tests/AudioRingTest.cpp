@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -27,6 +28,17 @@ void advance(AudioRing* ring, std::int32_t frames) {
     const auto data = numberedFrames(0, frames);
     ASSERT_EQ(zv_ring_write(ring, data.data(), frames), frames);
     ASSERT_EQ(zv_ring_read(ring, sink.data(), sink.data(), frames), frames);
+}
+
+// A ring whose counters stand at `played` frames written and played, then `waiting` more written.
+std::unique_ptr<AudioRing> ringWith(std::int32_t played, std::int32_t waiting) {
+    auto ring = zv_ring_create(CAPACITY);
+    if (played > 0) {
+        advance(ring.get(), played);
+    }
+    const auto frames = numberedFrames(0, waiting);
+    EXPECT_EQ(zv_ring_write(ring.get(), frames.data(), waiting), waiting);
+    return ring;
 }
 
 TEST(AudioRingTest, CreateRefusesCapacitiesBelowOneAndStartsSilentAtFullGain) {
@@ -55,12 +67,7 @@ TEST(AudioRingTest, WriteTakesOnlyWhatFitsAndSplitsAtTheArrayEnd) {
         {"zero frames", 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        auto ring = zv_ring_create(CAPACITY);
-        if (c.playedBefore > 0) {
-            advance(ring.get(), c.playedBefore);
-        }
-        const auto waiting = numberedFrames(0, c.waitingBefore);
-        ASSERT_EQ(zv_ring_write(ring.get(), waiting.data(), c.waitingBefore), c.waitingBefore) << c.name;
+        auto ring = ringWith(c.playedBefore, c.waitingBefore);
         const std::int64_t writtenBefore = zv_ring_written(ring.get());
         const auto data = numberedFrames(1000, c.count);
         EXPECT_EQ(zv_ring_write(ring.get(), data.data(), c.count), c.expectedWritten) << c.name;
@@ -84,6 +91,58 @@ TEST(AudioRingTest, WriteTakesOnlyWhatFitsAndSplitsAtTheArrayEnd) {
         ASSERT_EQ(left[i], static_cast<float>(1000 + i) / 32768.0f) << i;
         ASSERT_EQ(right[i], -static_cast<float>(1000 + i) / 32768.0f) << i;
     }
+}
+
+TEST(AudioRingTest, InPlaceRoomSplitsAtTheArrayEndAndShowsOnlyAfterTheCommit) {
+    struct Case {
+        const char* name;
+        std::int32_t playedBefore;
+        std::int32_t waitingBefore;
+        std::int32_t count;
+        std::size_t expectedFirst;  // samples
+        std::size_t expectedSecond;
+    };
+    const std::vector<Case> cases = {
+        {"one piece", 0, 0, 960, 1920, 0},
+        {"split 100/860", 11900, 0, 960, 200, 1720},
+        {"only what is free", 0, 11500, 1000, 1000, 0},
+        {"full ring has no room", 0, CAPACITY, 10, 0, 0},
+        {"ends exactly at the array end", 11040, 0, 960, 1920, 0},
+    };
+    for (const Case& c : cases) {
+        auto ring = ringWith(c.playedBefore, c.waitingBefore);
+        const RingSpans room = zv_ring_write_spans(ring.get(), c.count);
+        EXPECT_EQ(room.first.size(), c.expectedFirst) << c.name;
+        EXPECT_EQ(room.second.size(), c.expectedSecond) << c.name;
+        if (c.expectedFirst > 0) {
+            const auto start = static_cast<std::size_t>((c.playedBefore + c.waitingBefore) % CAPACITY) * 2;
+            EXPECT_EQ(room.first.data(), ring->samples.data() + start) << c.name;
+        }
+        if (c.expectedSecond > 0) {
+            EXPECT_EQ(room.second.data(), ring->samples.data()) << c.name;
+        }
+    }
+
+    // Filled in place: nothing shows before the commit, then every frame in order across the end; a commit never
+    // publishes more than the room.
+    auto ring = zv_ring_create(CAPACITY);
+    advance(ring.get(), 11900);
+    const RingSpans room = zv_ring_write_spans(ring.get(), 960);
+    const auto data = numberedFrames(1000, 960);
+    std::copy_n(data.begin(), room.first.size(), room.first.begin());
+    std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(room.first.size()), room.second.size(), room.second.begin());
+    std::vector<float> left(CAPACITY), right(CAPACITY);
+    EXPECT_EQ(zv_ring_read(ring.get(), left.data(), right.data(), 960), 0);
+    EXPECT_EQ(zv_ring_write_spans(ring.get(), 960).first.data(), room.first.data());  // the same room again
+    ASSERT_EQ(zv_ring_commit(ring.get(), 960), 960);
+    ASSERT_EQ(zv_ring_read(ring.get(), left.data(), right.data(), 960), 960);
+    for (int i = 0; i < 960; ++i) {
+        ASSERT_EQ(left[i], static_cast<float>(1000 + i) / 32768.0f) << i;
+        ASSERT_EQ(right[i], -static_cast<float>(1000 + i) / 32768.0f) << i;
+    }
+    EXPECT_EQ(zv_ring_commit(ring.get(), CAPACITY + 5), CAPACITY);
+    EXPECT_EQ(zv_ring_commit(ring.get(), 1), 0);
+    EXPECT_EQ(zv_ring_commit(ring.get(), -3), 0);
 }
 
 TEST(AudioRingTest, FlushDiscardsEverythingWaiting) {
@@ -164,7 +223,15 @@ TEST(AudioRingTest, ProducerAndConsumerThreadsSeeEveryFrameInOrder) {
                 chunk.push_back(static_cast<std::int16_t>((next + i) % 30000));
                 chunk.push_back(0);
             }
-            next += zv_ring_write(ring.get(), chunk.data(), count);
+            if (next % 2 == 0) {
+                next += zv_ring_write(ring.get(), chunk.data(), count);
+            } else {  // in place, as the decoder pump writes
+                const RingSpans room = zv_ring_write_spans(ring.get(), count);
+                std::copy_n(chunk.begin(), room.first.size(), room.first.begin());
+                std::copy_n(chunk.begin() + static_cast<std::ptrdiff_t>(room.first.size()), room.second.size(),
+                            room.second.begin());
+                next += zv_ring_commit(ring.get(), room.frames());
+            }
             std::this_thread::yield();
         }
     });
