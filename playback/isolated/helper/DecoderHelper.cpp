@@ -9,5 +9,6 @@ int main() {
     using namespace orv::playback;
     isolated::confineHelper(STDIN_FILENO);
     const auto chain = linux::makeDecoderChain(isolated::requestWaiting(STDIN_FILENO));
-    return isolated::serveDecoders(STDIN_FILENO, *chain);
+    const auto twins = linux::makeDecoderChain();
+    return isolated::serveDecoders(STDIN_FILENO, *chain, twins.get());
 }
