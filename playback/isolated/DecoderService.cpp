@@ -87,6 +87,13 @@ std::string outOfRangePattern(api::AudioDecoder& decoder) {
     return "Track " + mark + " is out of range";
 }
 
+// The chunks rendered ahead between two looks for a request.
+constexpr int AHEAD_BATCH = 4;
+// How long the loop looks for the program's word that it took chunks before it sleeps until a request comes.
+constexpr std::chrono::microseconds TAKEN_SPIN{200};
+// The same after a probe: a scan reads and hashes the next file in less.
+constexpr std::chrono::microseconds PROBE_SPIN{200};
+
 // A decoder's exception as the reply the program throws again.
 Writer failureOf(const std::exception_ptr& error) {
     try {
@@ -118,6 +125,7 @@ class Service {
     // Answers a request (neither CANCEL nor TAKEN); a run of chunks rendered ahead ends first.
     Writer answer(Request kind, messages::Reader& in, std::span<const std::uint8_t> payload) {
         endRun();
+        probed_ = kind == Request::PROBE;
         switch (kind) {
             case Request::PROBE: {
                 const api::SourceInfo info = factory_.probe(in.rest());
@@ -205,8 +213,14 @@ class Service {
 
     // True while the run may send another frame.
     bool wantsToRenderAhead() const { return run_ && !run_->declined && run_->allowed > 0; }
-    // True while the run waits for the program to take chunks.
-    bool awaitsTaken() const { return run_ && !run_->declined && run_->allowed == 0; }
+    // How long the loop looks for the next request before it sleeps until one comes: a while when the run waits
+    // for the program to take chunks, or after a probe (a scan probes file after file).
+    std::chrono::microseconds nextRequestSoon() const {
+        if (run_ && !run_->declined && run_->allowed == 0) {
+            return TAKEN_SPIN;
+        }
+        return probed_ ? PROBE_SPIN : std::chrono::microseconds{0};
+    }
 
     // The next frame of the run: a chunk rendered ahead, or the run's end.
     Writer renderAhead() {
@@ -214,12 +228,9 @@ class Service {
             run_->declined = true;
             return reply(Reply::DECLINED);
         }
-        Writer chunk = render(run_->count);
+        Writer out = render(run_->count);
         --run_->allowed;
         ++run_->sent;
-        Writer out = reply(Reply::AHEAD);
-        const std::vector<std::uint8_t>& inner = chunk.frame();
-        out.bytes(std::span<const std::uint8_t>(inner).subspan(4));
         return out;
     }
 
@@ -243,6 +254,7 @@ class Service {
         ~Taken() { service.commit(std::move(step)); }
     };
 
+    // A chunk's reply; rendered ahead (while a run is on), it is an AHEAD frame holding that reply.
     Writer render(std::int32_t count) {
         samples_.resize(static_cast<std::size_t>(count));
         const bool ahead = run_.has_value();
@@ -253,7 +265,9 @@ class Service {
             } else if (decoder_->trackEnded()) {
                 run_->finished = true;
             }
-            Writer out = state(reply(Reply::SAMPLES));
+            Writer out = ahead ? std::move(reply(Reply::AHEAD).u8(static_cast<std::uint8_t>(Reply::SAMPLES)))
+                               : reply(Reply::SAMPLES);
+            out = state(std::move(out));
             out.samples(std::span<const std::int16_t>(samples_).first(static_cast<std::size_t>(n)));
             return out;
         } catch (const std::exception&) {
@@ -262,7 +276,10 @@ class Service {
                 throw;
             }
             run_->finished = true;
-            return failureOf(std::current_exception());
+            Writer failed = failureOf(std::current_exception());
+            Writer out = reply(Reply::AHEAD);
+            out.bytes(std::span<const std::uint8_t>(failed.frame()).subspan(4));
+            return out;
         }
     }
 
@@ -331,13 +348,9 @@ class Service {
     std::optional<Run> run_;
     std::unique_ptr<DecoderTwin> twin_;
     bool twinUnusable_ = false;
+    bool probed_ = false;  // the last request was a probe
     std::vector<std::int16_t> samples_;
 };
-
-// The chunks rendered ahead between two looks for a request.
-constexpr int AHEAD_BATCH = 4;
-// How long the loop looks for the program's word that it took chunks before it sleeps until a request comes.
-constexpr std::chrono::microseconds TAKEN_SPIN{200};
 
 bool isRequest(std::uint8_t kind) {
     return kind >= static_cast<std::uint8_t>(Request::PROBE) && kind <= static_cast<std::uint8_t>(Request::TAKEN);
@@ -377,10 +390,10 @@ int serveDecoders(int socket, api::AudioDecoderFactory& factory, api::AudioDecod
             }
             continue;
         }
-        if (service.awaitsTaken()) {
-            // The program's word that it took chunks is due soon; it costs the program less when the helper is
-            // not asleep.
-            const auto until = std::chrono::steady_clock::now() + TAKEN_SPIN;
+        if (const auto spin = service.nextRequestSoon(); spin.count() > 0) {
+            // The next request is due soon (the word that chunks were taken, a scan's next probe); it costs the
+            // program less when the helper is not asleep.
+            const auto until = std::chrono::steady_clock::now() + spin;
             while (!readable(socket) && std::chrono::steady_clock::now() < until) {
             }
         }

@@ -100,7 +100,8 @@ HelperProcess::Reply IsolatedDecoder::renderChunk(std::int32_t count) {
         --aheadFrames_;
         if (frame.kind == static_cast<std::uint8_t>(Reply::AHEAD) && !frame.payload.empty()) {
             // The chunk's reply is the frame's payload.
-            HelperProcess::Reply chunk{frame.payload[0], {frame.payload.begin() + 1, frame.payload.end()}};
+            HelperProcess::Reply chunk{frame.payload[0], std::move(frame.payload)};
+            chunk.payload.erase(chunk.payload.begin());
             ++chunksTakenAhead_;
             if (++taken_ >= TELL_TAKEN_EVERY) {
                 helper_->post(request(Request::TAKEN).i32(taken_).frame(), {bounds_.render});
