@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -91,6 +92,9 @@ std::string outOfRangePattern(api::AudioDecoder& decoder) {
 constexpr int AHEAD_BATCH = 4;
 // How long the loop looks for the program's word that it took chunks before it sleeps until a request comes.
 constexpr std::chrono::microseconds TAKEN_SPIN{200};
+// The socket's room for what the helper sends: a run's chunks (messages::MAX_AHEAD of 20 ms at 48 kHz, some 8 KiB
+// each as the system counts them) without waiting.
+constexpr int SEND_BUFFER_BYTES = 1 << 20;
 // The same after a probe: a scan reads and hashes the next file in less.
 constexpr std::chrono::microseconds PROBE_SPIN{200};
 
@@ -373,6 +377,9 @@ bool send(int socket, Writer& out) {
 
 int serveDecoders(int socket, api::AudioDecoderFactory& factory, api::AudioDecoderFactory* twinFactory) {
     Service service(factory, twinFactory);
+    // Room for every chunk a run may have on its way (the system may give less; then writing waits).
+    const int sendBuffer = SEND_BUFFER_BYTES;
+    ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
     if (!writeFully(socket, reply(Reply::READY).frame())) {
         return 0;
     }

@@ -301,29 +301,33 @@ void HelperProcess::post(const std::vector<std::uint8_t>& frames, const Wait& wa
     (void)sendAll(frames, deadline, wait, noticed, false);
 }
 
-HelperProcess::Reply HelperProcess::next(const Wait& wait) {
+void HelperProcess::next(Reply& into, const Wait& wait) {
     if (failure_) {
         throw api::AudioDecodeException(*failure_);
     }
     auto deadline = Clock::now() + wait.bound;
     bool noticed = false;
-    return receive(deadline, wait, noticed);
+    receive(into, deadline, wait, noticed);
 }
 
 HelperProcess::Reply HelperProcess::receive(Clock::time_point& deadline, const Wait& wait, bool& noticed) {
+    Reply reply;
+    receive(reply, deadline, wait, noticed);
+    return reply;
+}
+
+void HelperProcess::receive(Reply& into, Clock::time_point& deadline, const Wait& wait, bool& noticed) {
     std::uint8_t header[messages::HEADER_BYTES];
     receiveExactly(header, sizeof header, deadline, wait, noticed);
-    Reply reply;
     try {
         const messages::Header announced = messages::readHeader(
             std::span<const std::uint8_t, messages::HEADER_BYTES>(header), messages::MAX_REPLY_BYTES);
-        reply.kind = announced.kind;
-        reply.payload.resize(announced.payloadBytes);
+        into.kind = announced.kind;
+        into.payload.resize(announced.payloadBytes);
     } catch (const messages::MalformedMessage&) {
         die("a malformed reply");
     }
-    receiveExactly(reply.payload.data(), reply.payload.size(), deadline, wait, noticed);
-    return reply;
+    receiveExactly(into.payload.data(), into.payload.size(), deadline, wait, noticed);
 }
 
 HelperProcess::Reply HelperProcess::request(const std::vector<std::uint8_t>& frames, const Wait& wait,

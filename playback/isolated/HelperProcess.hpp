@@ -8,7 +8,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "playback/isolated/DecoderMessages.hpp"
@@ -66,14 +68,18 @@ class HelperProcess {
     Reply expect(Reply reply, messages::Reply expected);
     // Sends frames that have no reply. A helper found gone here fails the call that reads past what it sent.
     void post(const std::vector<std::uint8_t>& frames, const Wait& wait);
-    // Waits for the next frame the helper sends, whatever its kind.
-    Reply next(const Wait& wait);
+    // Waits for the next frame the helper sends, whatever its kind, into `into` (whose storage is reused).
+    void next(Reply& into, const Wait& wait);
     // Reads a reply's payload with `read` (which takes a messages::Reader&) and checks that all of it was read;
     // a payload that does not read so is a malformed reply.
     template <typename Read>
     auto readReply(const Reply& reply, Read&& read) {
+        return readPayload(reply.payload, std::forward<Read>(read));
+    }
+    template <typename Read>
+    auto readPayload(std::span<const std::uint8_t> payload, Read&& read) {
         try {
-            messages::Reader reader(reply.payload);
+            messages::Reader reader(payload);
             auto value = read(reader);
             reader.end();
             return value;
@@ -98,6 +104,7 @@ class HelperProcess {
     bool sendAll(const std::vector<std::uint8_t>& frame, Clock::time_point& deadline, const Wait& wait, bool& noticed,
                  bool dieWhenGone = true);
     Reply receive(Clock::time_point& deadline, const Wait& wait, bool& noticed);
+    void receive(Reply& into, Clock::time_point& deadline, const Wait& wait, bool& noticed);
     void receiveExactly(std::uint8_t* into, std::size_t count, Clock::time_point& deadline, const Wait& wait,
                         bool& noticed);
     // The reason a helper that closed its socket gives: its exit status or signal.

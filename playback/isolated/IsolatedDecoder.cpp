@@ -93,40 +93,40 @@ void IsolatedDecoder::closePlayer() {
     helper_.reset();
 }
 
-HelperProcess::Reply IsolatedDecoder::renderChunk(std::int32_t count) {
+std::span<const std::uint8_t> IsolatedDecoder::renderChunk(std::int32_t count) {
     if (aheadFrames_ > 0 && count == aheadCount_) {
-        HelperProcess::Reply frame =
-            helper_->next({bounds_.render, Wait::OnNewerCommand::KEEP_WAITING, {}, AHEAD_SPIN});
+        helper_->next(reply_, {bounds_.render, Wait::OnNewerCommand::KEEP_WAITING, {}, AHEAD_SPIN});
         --aheadFrames_;
-        if (frame.kind == static_cast<std::uint8_t>(Reply::AHEAD) && !frame.payload.empty()) {
-            // The chunk's reply is the frame's payload.
-            HelperProcess::Reply chunk{frame.payload[0], std::move(frame.payload)};
-            chunk.payload.erase(chunk.payload.begin());
+        if (reply_.kind == static_cast<std::uint8_t>(Reply::AHEAD) && !reply_.payload.empty()) {
             ++chunksTakenAhead_;
             if (++taken_ >= TELL_TAKEN_EVERY) {
                 helper_->post(request(Request::TAKEN).i32(taken_).frame(), {bounds_.render});
                 aheadFrames_ += taken_;
                 taken_ = 0;
             }
-            return helper_->expect(std::move(chunk), Reply::SAMPLES);
+            // The chunk's reply is the frame's payload: its kind, then its own payload.
+            const std::span<const std::uint8_t> chunk(reply_.payload);
+            if (chunk[0] != static_cast<std::uint8_t>(Reply::SAMPLES)) {
+                helper_->expect({chunk[0], {chunk.begin() + 1, chunk.end()}}, Reply::SAMPLES);
+            }
+            return chunk.subspan(1);
         }
-        if (frame.kind != static_cast<std::uint8_t>(Reply::DECLINED)) {
+        if (reply_.kind != static_cast<std::uint8_t>(Reply::DECLINED)) {
             helper_->refuse("a malformed reply");
         }
     }
-    HelperProcess::Reply reply = helper_->request(ending(request(Request::RENDER).i32(count).i32(AHEAD).frame()),
-                                                  {bounds_.render}, Reply::SAMPLES);
+    reply_ = helper_->request(ending(request(Request::RENDER).i32(count).i32(AHEAD).frame()), {bounds_.render},
+                              Reply::SAMPLES);
     aheadCount_ = count;
     aheadFrames_ = AHEAD;
-    return reply;
+    return reply_.payload;
 }
 
 void IsolatedDecoder::renderInto(std::span<std::int16_t> samples) {
     while (!samples.empty()) {
         const auto count = static_cast<std::int32_t>(
             std::min<std::size_t>(samples.size(), static_cast<std::size_t>(messages::MAX_RENDER_SAMPLES)));
-        const HelperProcess::Reply reply = renderChunk(count);
-        helper_->readReply(reply, [&](messages::Reader& in) {
+        helper_->readPayload(renderChunk(count), [&](messages::Reader& in) {
             takeState(in);
             const std::span<const std::uint8_t> pcm = in.rest();
             if (pcm.size() != static_cast<std::size_t>(count) * 2) {

@@ -48,8 +48,9 @@ class IsolatedDecoder final : public api::AudioDecoder {
     // Applies a STATE reply (or the state at the head of a SAMPLES reply).
     void takeState(messages::Reader& in);
     void exchangeState(const std::vector<std::uint8_t>& frame, const Wait& wait);
-    // The reply to one render of `count` samples: the next chunk rendered ahead, or a request's.
-    HelperProcess::Reply renderChunk(std::int32_t count);
+    // The payload of the SAMPLES reply to one render of `count` samples: the next chunk rendered ahead, or a
+    // request's (held in reply_ until the next render).
+    std::span<const std::uint8_t> renderChunk(std::int32_t count);
     // A request's frame, preceded by the word of the chunks taken that the helper has not been told of; the run of
     // chunks rendered ahead ends with it.
     std::vector<std::uint8_t> ending(const std::vector<std::uint8_t>& frame);
@@ -71,6 +72,7 @@ class IsolatedDecoder final : public api::AudioDecoder {
     std::int32_t aheadFrames_ = 0;  // frames of the run the helper may still send (chunks, or its end)
     std::int32_t taken_ = 0;        // chunks taken that the helper has not been told of
     std::int64_t chunksTakenAhead_ = 0;
+    HelperProcess::Reply reply_;  // the last render's frame, its storage used again for the next
 };
 
 }  // namespace orv::playback::isolated
