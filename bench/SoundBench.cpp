@@ -137,13 +137,15 @@ struct PumpRun {
     }
 };
 
-void BM_PumpIsolatedOverInProcess(benchmark::State& state, std::vector<std::uint8_t> file, const char* name) {
+// Both pumps render the same file; with a `pause` (not counted) before each of their steps.
+void comparePumps(benchmark::State& state, const std::vector<std::uint8_t>& file, const char* name,
+                  Clock::duration pause) {
     PumpRun here(linux::makeDecoderChain(), file, name);
     PumpRun there(std::make_shared<isolated::IsolatedDecoderFactory>(ORV_DECODER_HELPER), file, name);
     Clock::duration inProcess{}, isolatedTime{};
     for (auto _ : state) {
-        inProcess += here.renderChunks(CHUNKS);
-        isolatedTime += there.renderChunks(CHUNKS);
+        inProcess += pause.count() == 0 ? here.renderChunks(CHUNKS) : here.renderChunksPaced(CHUNKS, pause);
+        isolatedTime += pause.count() == 0 ? there.renderChunks(CHUNKS) : there.renderChunksPaced(CHUNKS, pause);
     }
     state.counters["in_process_ms_per_s_of_sound"] =
         std::chrono::duration<double, std::milli>(inProcess).count() / (state.iterations() * CHUNKS * 0.02);
@@ -151,6 +153,10 @@ void BM_PumpIsolatedOverInProcess(benchmark::State& state, std::vector<std::uint
         std::chrono::duration<double, std::milli>(isolatedTime).count() / (state.iterations() * CHUNKS * 0.02);
     state.counters["ratio"] =
         std::chrono::duration<double>(isolatedTime).count() / std::chrono::duration<double>(inProcess).count();
+}
+
+void BM_PumpIsolatedOverInProcess(benchmark::State& state, std::vector<std::uint8_t> file, const char* name) {
+    comparePumps(state, file, name, {});
 }
 BENCHMARK_CAPTURE(BM_PumpIsolatedOverInProcess, oneToneNsf, orv::shared::music::makeNsf({.frequencyHz = 440}),
                   "tone.nsf")
@@ -165,19 +171,7 @@ BENCHMARK_CAPTURE(BM_PumpIsolatedOverInProcess, copperOrchardVgm, builtInTune("c
 // helper time to render ahead as it does while a track plays (where a chunk is asked for every 20 ms).
 void BM_PumpIsolatedOverInProcessPaced(benchmark::State& state, std::vector<std::uint8_t> file, const char* name) {
     using namespace std::chrono_literals;
-    PumpRun here(linux::makeDecoderChain(), file, name);
-    PumpRun there(std::make_shared<isolated::IsolatedDecoderFactory>(ORV_DECODER_HELPER), file, name);
-    Clock::duration inProcess{}, isolatedTime{};
-    for (auto _ : state) {
-        inProcess += here.renderChunksPaced(CHUNKS, 5ms);
-        isolatedTime += there.renderChunksPaced(CHUNKS, 5ms);
-    }
-    state.counters["in_process_ms_per_s_of_sound"] =
-        std::chrono::duration<double, std::milli>(inProcess).count() / (state.iterations() * CHUNKS * 0.02);
-    state.counters["isolated_ms_per_s_of_sound"] =
-        std::chrono::duration<double, std::milli>(isolatedTime).count() / (state.iterations() * CHUNKS * 0.02);
-    state.counters["ratio"] =
-        std::chrono::duration<double>(isolatedTime).count() / std::chrono::duration<double>(inProcess).count();
+    comparePumps(state, file, name, 5ms);
 }
 BENCHMARK_CAPTURE(BM_PumpIsolatedOverInProcessPaced, oneToneNsf, orv::shared::music::makeNsf({.frequencyHz = 440}),
                   "tone.nsf")
