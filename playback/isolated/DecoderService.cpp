@@ -452,6 +452,9 @@ int serveDecoders(int socket, api::AudioDecoderFactory& factory, api::AudioDecod
 
 std::function<bool()> requestWaiting(int socket) {
     return [socket] {
+        if (DecoderTwin::onTwinThread()) {
+            return DecoderTwin::discarded();
+        }
         pollfd entry{socket, POLLIN, 0};
         return ::poll(&entry, 1, 0) > 0;
     };

@@ -18,7 +18,18 @@ void fold(Steps& steps, DecoderStep step) {
     steps.push_back(std::move(step));
 }
 
+// The stop of the twin whose thread this is; null on every other thread.
+thread_local const std::stop_token* twinStop = nullptr;
+
 }  // namespace
+
+bool DecoderTwin::onTwinThread() {
+    return twinStop != nullptr;
+}
+
+bool DecoderTwin::discarded() {
+    return twinStop != nullptr && twinStop->stop_requested();
+}
 
 void appendStep(std::vector<DecoderStep>& steps, DecoderStep step) {
     fold(steps, std::move(step));
@@ -72,6 +83,7 @@ std::unique_ptr<api::AudioDecoder> DecoderTwin::takeDecoder() {
 }
 
 void DecoderTwin::run(std::stop_token stop) {
+    twinStop = &stop;
     std::unique_lock lock(mutex_);
     for (;;) {
         if (!changed_.wait(lock, stop, [this] { return !steps_.empty(); })) {

@@ -35,7 +35,7 @@ void appendStep(std::vector<DecoderStep>& steps, DecoderStep step);
 class DecoderTwin {
   public:
     explicit DecoderTwin(api::AudioDecoderFactory& factory);
-    // Stops after the step in hand and joins the thread.
+    // Stops after the step in hand (a seek of our decoders stops early) and joins the thread.
     ~DecoderTwin();
     DecoderTwin(const DecoderTwin&) = delete;
     DecoderTwin& operator=(const DecoderTwin&) = delete;
@@ -49,6 +49,11 @@ class DecoderTwin {
     // Waits until every step is followed and hands its decoder over (null when its opening failed); the twin then
     // holds none until follow().
     std::unique_ptr<api::AudioDecoder> takeDecoder();
+
+    // True on a twin's thread (its decoders' seek stop asks, as decoders opened by one factory share it).
+    static bool onTwinThread();
+    // On a twin's thread: true once the twin is being discarded, so that a long seek it follows ends at once.
+    static bool discarded();
 
   private:
     void run(std::stop_token stop);

@@ -9,6 +9,5 @@ int main() {
     using namespace orv::playback;
     isolated::confineHelper(STDIN_FILENO);
     const auto chain = linux::makeDecoderChain(isolated::requestWaiting(STDIN_FILENO));
-    const auto twins = linux::makeDecoderChain();
-    return isolated::serveDecoders(STDIN_FILENO, *chain, twins.get());
+    return isolated::serveDecoders(STDIN_FILENO, *chain, chain.get());
 }

@@ -130,6 +130,5 @@ int main() {
     isolated::confineHelper(STDIN_FILENO);
     api::DecoderFactories chain(
         {std::make_shared<FaultyDecoderFactory>(), linux::makeDecoderChain(isolated::requestWaiting(STDIN_FILENO))});
-    api::DecoderFactories twins({std::make_shared<FaultyDecoderFactory>(), linux::makeDecoderChain()});
-    return isolated::serveDecoders(STDIN_FILENO, chain, &twins);
+    return isolated::serveDecoders(STDIN_FILENO, chain, &chain);
 }
