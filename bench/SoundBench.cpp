@@ -9,6 +9,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/concurrent/MainDispatcher.hpp"
@@ -120,15 +121,31 @@ struct PumpRun {
         }
         return Clock::now() - start;
     }
+
+    // The same, with `pause` (not counted) before each step of the pump, as the device's pace leaves it.
+    Clock::duration renderChunksPaced(int chunks, Clock::duration pause) {
+        Clock::duration spent{};
+        const std::int64_t target = native::zv_ring_written(ring.get()) + chunks * CHUNK_SAMPLES / 2;
+        while (native::zv_ring_written(ring.get()) < target) {
+            std::this_thread::sleep_for(pause);
+            const auto start = Clock::now();
+            native::zv_ring_flush(ring.get());
+            thread->advanceTimeBy(linux::DecoderPump::WAIT_MS);
+            spent += Clock::now() - start;
+        }
+        return spent;
+    }
 };
 
-void BM_PumpIsolatedOverInProcess(benchmark::State& state, std::vector<std::uint8_t> file, const char* name) {
+// Both pumps render the same file; with a `pause` (not counted) before each of their steps.
+void comparePumps(benchmark::State& state, const std::vector<std::uint8_t>& file, const char* name,
+                  Clock::duration pause) {
     PumpRun here(linux::makeDecoderChain(), file, name);
     PumpRun there(std::make_shared<isolated::IsolatedDecoderFactory>(ORV_DECODER_HELPER), file, name);
     Clock::duration inProcess{}, isolatedTime{};
     for (auto _ : state) {
-        inProcess += here.renderChunks(CHUNKS);
-        isolatedTime += there.renderChunks(CHUNKS);
+        inProcess += pause.count() == 0 ? here.renderChunks(CHUNKS) : here.renderChunksPaced(CHUNKS, pause);
+        isolatedTime += pause.count() == 0 ? there.renderChunks(CHUNKS) : there.renderChunksPaced(CHUNKS, pause);
     }
     state.counters["in_process_ms_per_s_of_sound"] =
         std::chrono::duration<double, std::milli>(inProcess).count() / (state.iterations() * CHUNKS * 0.02);
@@ -137,12 +154,31 @@ void BM_PumpIsolatedOverInProcess(benchmark::State& state, std::vector<std::uint
     state.counters["ratio"] =
         std::chrono::duration<double>(isolatedTime).count() / std::chrono::duration<double>(inProcess).count();
 }
+
+void BM_PumpIsolatedOverInProcess(benchmark::State& state, std::vector<std::uint8_t> file, const char* name) {
+    comparePumps(state, file, name, {});
+}
 BENCHMARK_CAPTURE(BM_PumpIsolatedOverInProcess, oneToneNsf, orv::shared::music::makeNsf({.frequencyHz = 440}),
                   "tone.nsf")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PumpIsolatedOverInProcess, tidewakeNsf, builtInTune("tidewake.nsf"), "tidewake.nsf")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PumpIsolatedOverInProcess, copperOrchardVgm, builtInTune("copper-orchard.vgm"),
+                  "copper-orchard.vgm")
+    ->Unit(benchmark::kMillisecond);
+
+// The same at the pace of playback: the pump thread's time for a full ring (12 chunks) every 5 ms, which leaves the
+// helper time to render ahead as it does while a track plays (where a chunk is asked for every 20 ms).
+void BM_PumpIsolatedOverInProcessPaced(benchmark::State& state, std::vector<std::uint8_t> file, const char* name) {
+    using namespace std::chrono_literals;
+    comparePumps(state, file, name, 5ms);
+}
+BENCHMARK_CAPTURE(BM_PumpIsolatedOverInProcessPaced, oneToneNsf, orv::shared::music::makeNsf({.frequencyHz = 440}),
+                  "tone.nsf")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PumpIsolatedOverInProcessPaced, tidewakeNsf, builtInTune("tidewake.nsf"), "tidewake.nsf")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PumpIsolatedOverInProcessPaced, copperOrchardVgm, builtInTune("copper-orchard.vgm"),
                   "copper-orchard.vgm")
     ->Unit(benchmark::kMillisecond);
 

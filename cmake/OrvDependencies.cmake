@@ -34,6 +34,17 @@ if(NOT TARGET Orv::mgba)
     IMPORTED_LOCATION "${MGBA_LIBRARY}"
     INTERFACE_INCLUDE_DIRECTORIES "${MGBA_INCLUDE_DIR}")
 endif()
+# The name the GSF player loads libmgba by when it first needs it (the library's SONAME).
+if(NOT MGBA_SONAME)
+  find_library(MGBA_LIBRARY mgba REQUIRED)
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p "${MGBA_LIBRARY}" OUTPUT_VARIABLE MGBA_DYNAMIC_SECTION)
+  string(REGEX MATCH "SONAME +([^\n]+)" MGBA_SONAME_LINE "${MGBA_DYNAMIC_SECTION}")
+  if(NOT CMAKE_MATCH_1)
+    message(FATAL_ERROR "The SONAME of ${MGBA_LIBRARY} could not be read")
+  endif()
+  string(STRIP "${CMAKE_MATCH_1}" MGBA_SONAME_FOUND)
+  set(MGBA_SONAME "${MGBA_SONAME_FOUND}" CACHE STRING "The name libmgba is loaded by")
+endif()
 # --- end of music emulation ---
 
 # --- Databases: SQLite through SQLiteCpp (target SQLiteCpp) ---

@@ -1,5 +1,6 @@
 #include "playback/isolated/DecoderMessages.hpp"
 
+#include <bit>
 #include <cstring>
 
 #include "platform/bytes/LittleEndian.hpp"
@@ -51,6 +52,10 @@ Writer& Writer::bytes(std::span<const std::uint8_t> value) {
 Writer& Writer::samples(std::span<const std::int16_t> value) {
     const std::size_t at = out_.size();
     out_.resize(at + value.size() * 2);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out_.data() + at, value.data(), value.size() * 2);
+        return *this;
+    }
     for (std::size_t i = 0; i < value.size(); ++i) {
         const auto bits = static_cast<std::uint16_t>(value[i]);
         out_[at + 2 * i] = static_cast<std::uint8_t>(bits);

@@ -16,7 +16,16 @@ namespace orv::playback::isolated {
 // The messages between the program and its decoder helper, over one stream socket. A message is a frame:
 // length L (32 bits, little-endian; L counts the kind and the payload), kind (8 bits), L - 1 bytes of payload.
 // Numbers in payloads are little-endian; a text is its length (32 bits) and its UTF-8 bytes; an optional value is
-// a byte 0 (absent) or 1 followed by the value. Every request but CANCEL gets exactly one reply, in order.
+// a byte 0 (absent) or 1 followed by the value. Every request but CANCEL and TAKEN gets exactly one reply, in
+// order.
+//
+// Rendering ahead: a RENDER may allow the helper to go on rendering chunks of the same size before they are asked
+// for. Each is sent at once as an AHEAD frame; the program takes them in order as its next renders of that size
+// and tells how many it took with TAKEN, which also allows as many more. The helper ends such a run with one
+// DECLINED frame when it will render no more ahead. Any other request ends the run: chunks sent and not taken are
+// dropped by the program (it skips AHEAD and DECLINED frames until the request's reply), and the helper answers
+// the request from the decoder as it stood after the last chunk taken, so a request has the same effect as if
+// nothing had been rendered ahead.
 namespace messages {
 
 // The program's requests.
@@ -24,11 +33,12 @@ enum class Request : std::uint8_t {
     PROBE = 1,        // file bytes -> SOURCE_INFO
     OPEN = 2,         // rate (32), file bytes -> OPENED
     START_TRACK = 3,  // track (32) -> STATE
-    RENDER = 4,       // sample count (32, even, 2 .. MAX_RENDER_SAMPLES) -> SAMPLES
+    RENDER = 4,       // sample count (32, even, 2 .. MAX_RENDER_SAMPLES), chunks allowed ahead (32) -> SAMPLES
     SEEK = 5,         // position ms (64) -> STATE
     SET_FADE = 6,     // start ms (64), length ms (64) -> STATE
     TRACK_INFO = 7,   // track (32) -> TRACK_INFO_REPLY
     CANCEL = 8,       // no payload, no reply: a running seek ends early
+    TAKEN = 9,        // chunks taken (32, 1 .. those sent), no reply: as many more are allowed ahead
 };
 
 // The helper's replies.
@@ -40,6 +50,8 @@ enum class Reply : std::uint8_t {
     TRACK_INFO_REPLY = 69,  // one track's information
     FAILURE = 70,           // failure kind (8), sentence (text)
     READY = 71,             // no payload: sent once, unasked, when the helper has started
+    AHEAD = 72,             // a chunk rendered ahead: the kind of its reply (SAMPLES or FAILURE) and its payload
+    DECLINED = 73,          // no payload: the helper renders no more ahead in this run
 };
 
 enum class Failure : std::uint8_t {
@@ -54,6 +66,8 @@ inline constexpr std::uint32_t MAX_REQUEST_BYTES = 256u * 1024 * 1024;
 inline constexpr std::uint32_t MAX_REPLY_BYTES = 16u * 1024 * 1024;
 // The most samples one RENDER asks for; larger renders are sent as several.
 inline constexpr std::int32_t MAX_RENDER_SAMPLES = 1 << 20;
+// The most chunks a RENDER allows ahead.
+inline constexpr std::int32_t MAX_AHEAD = 64;
 // The track number whose out-of-range sentence an OPENED reply carries; the program puts the real number in
 // its place.
 inline constexpr std::int32_t OUT_OF_RANGE_MARK = -2147483647;

@@ -1,22 +1,34 @@
 // Design note. The helper is a loop over requests: read one frame (blocking), answer it, repeat. Its state is the
 // one open decoder (none before the first OPEN and after a failed one). A decoder's exception becomes a FAILURE
 // reply and the loop goes on; the process itself ends only when the socket closes or a frame is no request.
+// Between requests the loop renders ahead when a RENDER allowed it, one chunk at a time while nothing waits on the
+// socket. Chunks rendered ahead move the decoder on before the program has taken them, so every step the program
+// does commit (requests, chunks taken) is also kept in order and handed to a twin decoder that follows them on its
+// own thread; when a request finds chunks not taken, the twin, which stands exactly where the program believes,
+// becomes the decoder and a new twin follows every step again from the opening. Rendering ahead waits while the
+// twin is more than a few chunks behind (so that taking its place is quick) and stops for good for a decoder whose
+// seek was told to stop, which no twin could repeat.
 #include "playback/isolated/DecoderService.hpp"
 
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "platform/bytes/LittleEndian.hpp"
 #include "playback/api/AudioDecodeException.hpp"
 #include "playback/isolated/DecoderMessages.hpp"
+#include "playback/isolated/DecoderTwin.hpp"
 #include "playback/isolated/Sanitizers.hpp"
 
 namespace orv::playback::isolated {
@@ -76,11 +88,48 @@ std::string outOfRangePattern(api::AudioDecoder& decoder) {
     return "Track " + mark + " is out of range";
 }
 
+// The chunks rendered ahead between two looks for a request.
+constexpr int AHEAD_BATCH = 4;
+// How long the loop looks for the program's word that it took chunks before it sleeps until a request comes.
+constexpr std::chrono::microseconds TAKEN_SPIN{200};
+// The socket's room for what the helper sends: a run's chunks (messages::MAX_AHEAD of 20 ms at 48 kHz, some 8 KiB
+// each as the system counts them) without waiting.
+constexpr int SEND_BUFFER_BYTES = 1 << 20;
+// The same after a probe: a scan reads and hashes the next file in less.
+constexpr std::chrono::microseconds PROBE_SPIN{200};
+
+// A decoder's exception as the reply the program throws again.
+Writer failureOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::invalid_argument& refusal) {
+        return failure(messages::Failure::INVALID_ARGUMENT, refusal.what());
+    } catch (const std::bad_alloc&) {
+        return failure(messages::Failure::DECODE, "Out of memory");
+    } catch (const std::exception& other) {
+        return failure(messages::Failure::DECODE, other.what());
+    }
+}
+
+std::vector<std::uint8_t> renderPayload(std::int32_t count) {
+    std::vector<std::uint8_t> payload;
+    for (int i = 0; i < 4; ++i) {
+        payload.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(count) >> (8 * i)));
+    }
+    return payload;
+}
+
+// The request loop's state: the open decoder, every step taken on it since it was opened, and, while chunks are
+// rendered ahead, the run and the twin that can stand in for the decoder when they are dropped.
 class Service {
   public:
-    explicit Service(api::AudioDecoderFactory& factory) : factory_(factory) {}
+    Service(api::AudioDecoderFactory& factory, api::AudioDecoderFactory* twinFactory)
+        : factory_(factory), twinFactory_(twinFactory) {}
 
-    Writer answer(Request kind, messages::Reader& in) {
+    // Answers a request (neither CANCEL nor TAKEN); a run of chunks rendered ahead ends first.
+    Writer answer(Request kind, messages::Reader& in, std::span<const std::uint8_t> payload) {
+        endRun();
+        probed_ = kind == Request::PROBE;
         switch (kind) {
             case Request::PROBE: {
                 const api::SourceInfo info = factory_.probe(in.rest());
@@ -93,46 +142,197 @@ class Service {
             }
             case Request::OPEN: {
                 const std::int32_t rate = in.i32();
-                if (decoder_ != nullptr) {
-                    decoder_->close();
-                    decoder_.reset();
-                }
+                forget();
                 decoder_ = factory_.open(in.rest(), rate);
+                steps_.push_back({Request::OPEN, {payload.begin(), payload.end()}, 1});
                 Writer out = reply(Reply::OPENED);
                 out.i32(decoder_->trackCount()).text(outOfRangePattern(*decoder_));
                 return state(std::move(out));
             }
-            case Request::START_TRACK:
-                open().startTrack(in.i32());
+            case Request::START_TRACK: {
+                const std::int32_t track = in.i32();
+                const Taken taken(*this, kind, payload);
+                open().startTrack(track);
                 return state(reply(Reply::STATE));
+            }
             case Request::RENDER: {
                 const std::int32_t count = in.i32();
+                const std::int32_t ahead = in.i32();
                 if (count < 2 || count > messages::MAX_RENDER_SAMPLES || count % 2 != 0) {
                     throw std::invalid_argument("A render of " + std::to_string(count) + " samples");
                 }
-                samples_.resize(static_cast<std::size_t>(count));
-                const std::int32_t n = open().render(samples_, count);
-                Writer out = state(reply(Reply::SAMPLES));
-                out.samples(std::span<const std::int16_t>(samples_).first(static_cast<std::size_t>(n)));
+                if (ahead < 0 || ahead > messages::MAX_AHEAD) {
+                    throw std::invalid_argument("A render " + std::to_string(ahead) + " chunks ahead");
+                }
+                open();
+                Writer out = render(count);
+                if (ahead > 0) {
+                    run_ = Run{count, ahead};
+                }
                 return out;
             }
-            case Request::SEEK:
-                open().seekTo(in.i64());
-                return state(reply(Reply::STATE));
-            case Request::SET_FADE: {
-                const std::int64_t start = in.i64();
-                open().setFade(start, in.i64());
+            case Request::SEEK: {
+                const std::int64_t position = in.i64();
+                const Taken taken(*this, kind, payload);
+                open().seekTo(position);
                 return state(reply(Reply::STATE));
             }
-            case Request::TRACK_INFO:
-                return std::move(reply(Reply::TRACK_INFO_REPLY).trackInfo(open().trackInfo(in.i32())));
+            case Request::SET_FADE: {
+                const std::int64_t start = in.i64();
+                const std::int64_t length = in.i64();
+                const Taken taken(*this, kind, payload);
+                open().setFade(start, length);
+                return state(reply(Reply::STATE));
+            }
+            case Request::TRACK_INFO: {
+                const std::int32_t track = in.i32();
+                const Taken taken(*this, kind, payload);
+                return std::move(reply(Reply::TRACK_INFO_REPLY).trackInfo(open().trackInfo(track)));
+            }
             case Request::CANCEL:
+            case Request::TAKEN:
                 break;
         }
         throw std::logic_error("No answer to request " + std::to_string(static_cast<int>(kind)));
     }
 
+    // The program took `count` of the chunks rendered ahead; false when it took more than were sent.
+    bool took(std::int32_t count) {
+        if (!run_ || count < 1 || count > run_->sent) {
+            return false;
+        }
+        commit({Request::RENDER, renderPayload(run_->count), count});
+        run_->sent -= count;
+        if (!run_->declined) {
+            run_->allowed += count;
+        }
+        return true;
+    }
+
+    // A seek was told to stop: where it stopped depends on when the word came, which no twin can repeat.
+    void cancelled() {
+        twin_.reset();
+        twinUnusable_ = true;
+    }
+
+    // True while the run may send another frame.
+    bool wantsToRenderAhead() const { return run_ && !run_->declined && run_->allowed > 0; }
+    // How long the loop looks for the next request before it sleeps until one comes: a while when the run waits
+    // for the program to take chunks, or after a probe (a scan probes file after file).
+    std::chrono::microseconds nextRequestSoon() const {
+        if (run_ && !run_->declined && run_->allowed == 0) {
+            return TAKEN_SPIN;
+        }
+        return probed_ ? PROBE_SPIN : std::chrono::microseconds{0};
+    }
+
+    // The next frame of the run: a chunk rendered ahead, or the run's end.
+    Writer renderAhead() {
+        if (!mayRenderAhead()) {
+            run_->declined = true;
+            return reply(Reply::DECLINED);
+        }
+        Writer out = render(run_->count);
+        --run_->allowed;
+        ++run_->sent;
+        return out;
+    }
+
   private:
+    // The chunks rendered ahead of one RENDER.
+    struct Run {
+        std::int32_t count = 0;    // samples per chunk
+        std::int32_t allowed = 0;  // frames the program allows before its next TAKEN
+        std::int32_t sent = 0;     // chunks sent and not yet taken
+        bool declined = false;
+        bool finished = false;  // the last chunk failed or ended the track: nothing more is rendered ahead
+    };
+
+    // Commits a step on the way out of its request, whether the decoder answered or threw: either way the twin
+    // has to take it too.
+    struct Taken {
+        Service& service;
+        DecoderStep step;
+        Taken(Service& s, Request kind, std::span<const std::uint8_t> payload)
+            : service(s), step{kind, {payload.begin(), payload.end()}, 1} {}
+        ~Taken() { service.commit(std::move(step)); }
+    };
+
+    // A chunk's reply; rendered ahead (while a run is on), it is an AHEAD frame holding that reply.
+    Writer render(std::int32_t count) {
+        samples_.resize(static_cast<std::size_t>(count));
+        const bool ahead = run_.has_value();
+        try {
+            const std::int32_t n = open().render(samples_, count);
+            if (!ahead) {
+                commit({Request::RENDER, renderPayload(count), 1});
+            } else if (decoder_->trackEnded()) {
+                run_->finished = true;
+            }
+            Writer out = ahead ? std::move(reply(Reply::AHEAD).u8(static_cast<std::uint8_t>(Reply::SAMPLES)))
+                               : reply(Reply::SAMPLES);
+            out = state(std::move(out));
+            out.samples(std::span<const std::int16_t>(samples_).first(static_cast<std::size_t>(n)));
+            return out;
+        } catch (const std::exception&) {
+            if (!ahead) {
+                commit({Request::RENDER, renderPayload(count), 1});
+                throw;
+            }
+            run_->finished = true;
+            Writer failed = failureOf(std::current_exception());
+            Writer out = reply(Reply::AHEAD);
+            out.bytes(std::span<const std::uint8_t>(failed.frame()).subspan(4));
+            return out;
+        }
+    }
+
+    bool mayRenderAhead() {
+        if (run_->finished || twinFactory_ == nullptr || twinUnusable_ || decoder_ == nullptr) {
+            return false;
+        }
+        if (twin_ == nullptr) {
+            twin_ = std::make_unique<DecoderTwin>(*twinFactory_);
+            twin_->follow(steps_);
+        }
+        return twin_->closeBehind(MAX_TWIN_LAG);
+    }
+
+    // Ends the run; chunks sent and not taken are dropped, and the twin, which took exactly the steps the program
+    // committed, takes the decoder's place.
+    void endRun() {
+        if (!run_) {
+            return;
+        }
+        const bool dropped = run_->sent > 0;
+        run_.reset();
+        if (dropped) {
+            decoder_.reset();
+            if (twin_ != nullptr) {
+                decoder_ = twin_->takeDecoder();
+                twin_->follow(steps_);
+            }
+        }
+    }
+
+    void commit(DecoderStep step) {
+        if (twin_ != nullptr) {
+            twin_->push(step);
+        }
+        appendStep(steps_, std::move(step));
+    }
+
+    void forget() {
+        run_.reset();
+        twin_.reset();
+        twinUnusable_ = false;
+        steps_.clear();
+        if (decoder_ != nullptr) {
+            decoder_->close();
+            decoder_.reset();
+        }
+    }
+
     api::AudioDecoder& open() {
         if (decoder_ == nullptr) {
             throw api::AudioDecodeException("No file is open");
@@ -142,24 +342,68 @@ class Service {
 
     Writer state(Writer out) { return std::move(out.i64(decoder_->positionMs()).u8(decoder_->trackEnded() ? 1 : 0)); }
 
+    // How far the twin may be behind for chunks to be rendered ahead: taking the decoder over never waits long.
+    static constexpr std::int64_t MAX_TWIN_LAG = 16;
+
     api::AudioDecoderFactory& factory_;
+    api::AudioDecoderFactory* twinFactory_;
     std::unique_ptr<api::AudioDecoder> decoder_;
+    std::vector<DecoderStep> steps_;  // since the decoder was opened
+    std::optional<Run> run_;
+    std::unique_ptr<DecoderTwin> twin_;
+    bool twinUnusable_ = false;
+    bool probed_ = false;  // the last request was a probe
     std::vector<std::int16_t> samples_;
 };
 
 bool isRequest(std::uint8_t kind) {
-    return kind >= static_cast<std::uint8_t>(Request::PROBE) && kind <= static_cast<std::uint8_t>(Request::CANCEL);
+    return kind >= static_cast<std::uint8_t>(Request::PROBE) && kind <= static_cast<std::uint8_t>(Request::TAKEN);
+}
+
+bool readable(int socket) {
+    pollfd entry{socket, POLLIN, 0};
+    return ::poll(&entry, 1, 0) > 0;
+}
+
+bool send(int socket, Writer& out) {
+    const std::vector<std::uint8_t>& frame = out.frame();
+    if (frame.size() - 4 > messages::MAX_REPLY_BYTES) {
+        out = failure(messages::Failure::DECODE, "The file's description is too large");
+    }
+    return writeFully(socket, out.frame());
 }
 
 }  // namespace
 
-int serveDecoders(int socket, api::AudioDecoderFactory& factory) {
-    Service service(factory);
+int serveDecoders(int socket, api::AudioDecoderFactory& factory, api::AudioDecoderFactory* twinFactory) {
+    Service service(factory, twinFactory);
+    // Room for every chunk a run may have on its way (the system may give less; then writing waits).
+    const int sendBuffer = SEND_BUFFER_BYTES;
+    ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
     if (!writeFully(socket, reply(Reply::READY).frame())) {
         return 0;
     }
     std::vector<std::uint8_t> payload;
     for (;;) {
+        // Chunks are rendered ahead only while no request waits, so a request is never kept waiting for more
+        // than the chunk in hand.
+        if (service.wantsToRenderAhead() && !readable(socket)) {
+            // Each chunk goes out as soon as it is rendered (what was sent before a crash still counts).
+            for (int i = 0; i < AHEAD_BATCH && service.wantsToRenderAhead(); ++i) {
+                Writer out = service.renderAhead();
+                if (!writeFully(socket, out.frame())) {
+                    return 0;
+                }
+            }
+            continue;
+        }
+        if (const auto spin = service.nextRequestSoon(); spin.count() > 0) {
+            // The next request is due soon (the word that chunks were taken, a scan's next probe); it costs the
+            // program less when the helper is not asleep.
+            const auto until = std::chrono::steady_clock::now() + spin;
+            while (!readable(socket) && std::chrono::steady_clock::now() < until) {
+            }
+        }
         std::uint8_t header[messages::HEADER_BYTES];
         if (!readFully(socket, header, sizeof header)) {
             return 0;
@@ -184,24 +428,23 @@ int serveDecoders(int socket, api::AudioDecoderFactory& factory) {
         }
         const auto kind = static_cast<Request>(announced.kind);
         if (kind == Request::CANCEL) {
+            service.cancelled();
+            continue;
+        }
+        if (kind == Request::TAKEN) {
+            if (payload.size() != 4 || !service.took(static_cast<std::int32_t>(platform::bytes::le32(payload, 0)))) {
+                return 2;
+            }
             continue;
         }
         Writer out = reply(Reply::FAILURE);
         try {
             messages::Reader in(payload);
-            out = service.answer(kind, in);
-        } catch (const std::invalid_argument& error) {
-            out = failure(messages::Failure::INVALID_ARGUMENT, error.what());
-        } catch (const std::bad_alloc&) {
-            out = failure(messages::Failure::DECODE, "Out of memory");
-        } catch (const std::exception& error) {
-            out = failure(messages::Failure::DECODE, error.what());
+            out = service.answer(kind, in, payload);
+        } catch (const std::exception&) {
+            out = failureOf(std::current_exception());
         }
-        const std::vector<std::uint8_t>& frame = out.frame();
-        if (frame.size() - 4 > messages::MAX_REPLY_BYTES) {
-            out = failure(messages::Failure::DECODE, "The file's description is too large");
-        }
-        if (!writeFully(socket, out.frame())) {
+        if (!send(socket, out)) {
             return 0;
         }
     }
@@ -209,6 +452,9 @@ int serveDecoders(int socket, api::AudioDecoderFactory& factory) {
 
 std::function<bool()> requestWaiting(int socket) {
     return [socket] {
+        if (DecoderTwin::onTwinThread()) {
+            return DecoderTwin::discarded();
+        }
         pollfd entry{socket, POLLIN, 0};
         return ::poll(&entry, 1, 0) > 0;
     };

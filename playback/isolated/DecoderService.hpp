@@ -8,11 +8,13 @@ namespace orv::playback::isolated {
 
 // The helper's side: answers the program's requests read from `socket` with the decoders of `factory`, one open
 // decoder at a time, until the socket closes. Returns the helper's exit status: 0 when the program closed the
-// socket, 2 when it sent something that is no request.
-int serveDecoders(int socket, api::AudioDecoderFactory& factory);
+// socket, 2 when it sent something that is no request. `twinFactory` (usually `factory`, or null for none) opens
+// the twins that chunks rendered ahead need; without it nothing is rendered ahead.
+int serveDecoders(int socket, api::AudioDecoderFactory& factory, api::AudioDecoderFactory* twinFactory);
 
-// True while a request is waiting on `socket`: the seek stop of the helper's decoders (the program sends CANCEL
-// when a newer command waits for the decoder).
+// The seek stop of the helper's decoders: on the request loop's thread, true while a request is waiting on
+// `socket` (the program sends CANCEL when a newer command waits for the decoder); on a twin's thread, true once
+// that twin is being discarded (a twin's decoder may become the loop's, so one factory serves both).
 std::function<bool()> requestWaiting(int socket);
 
 // What the helper does first: closes every descriptor but standard input, output and error, allows no core

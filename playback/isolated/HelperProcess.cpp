@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,7 @@ using namespace std::chrono_literals;
 constexpr auto POLL_SLICE = 5ms;     // how often a newer command is looked for while waiting
 constexpr auto EXIT_GRACE = 1000ms;  // how long a helper that closed its socket has to end by itself
 constexpr auto REAP_SLICE = 2ms;
+constexpr std::size_t INBOX_BYTES = 64 * 1024;
 
 std::string stoppedWorking(const std::string& reason) {
     return "The player for this file stopped working (" + reason + ")";
@@ -170,6 +172,15 @@ std::string HelperProcess::reasonOfEnd() {
 }
 
 void HelperProcess::awaitReady(short events, Clock::time_point& deadline, const Wait& wait, bool& noticed) {
+    if (wait.spin.count() > 0) {
+        const auto until = std::min(deadline, Clock::now() + wait.spin);
+        do {
+            pollfd entry{socket_, events, 0};
+            if (::poll(&entry, 1, 0) > 0) {
+                return;
+            }
+        } while (Clock::now() < until);
+    }
     for (;;) {
         const auto now = Clock::now();
         if (!noticed && wait.onNewerCommand != Wait::OnNewerCommand::KEEP_WAITING && newerCommandWaiting_ &&
@@ -203,8 +214,8 @@ void HelperProcess::awaitReady(short events, Clock::time_point& deadline, const 
     }
 }
 
-void HelperProcess::sendAll(const std::vector<std::uint8_t>& frame, Clock::time_point& deadline, const Wait& wait,
-                            bool& noticed) {
+bool HelperProcess::sendAll(const std::vector<std::uint8_t>& frame, Clock::time_point& deadline, const Wait& wait,
+                            bool& noticed, bool dieWhenGone) {
     std::size_t sent = 0;
     while (sent < frame.size()) {
         const ssize_t n = ::send(socket_, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
@@ -214,19 +225,41 @@ void HelperProcess::sendAll(const std::vector<std::uint8_t>& frame, Clock::time_
             awaitReady(POLLOUT, deadline, wait, noticed);
         } else if (n < 0 && errno == EINTR) {
             continue;
-        } else {
+        } else if (dieWhenGone) {
             die(reasonOfEnd());
+        } else {
+            return false;
         }
     }
+    return true;
 }
 
 void HelperProcess::receiveExactly(std::uint8_t* into, std::size_t count, Clock::time_point& deadline, const Wait& wait,
                                    bool& noticed) {
+    // What arrives is read in large pieces, so that chunks rendered ahead and waiting in the socket cost one read
+    // for several; a payload larger than the inbox is read straight into place.
     std::size_t got = 0;
     while (got < count) {
-        const ssize_t n = ::recv(socket_, into + got, count - got, 0);
+        if (inboxBegin_ < inboxEnd_) {
+            const std::size_t n = std::min(count - got, inboxEnd_ - inboxBegin_);
+            std::memcpy(into + got, inbox_.data() + inboxBegin_, n);
+            inboxBegin_ += n;
+            got += n;
+            continue;
+        }
+        const bool direct = count - got >= INBOX_BYTES;
+        if (!direct && inbox_.empty()) {
+            inbox_.resize(INBOX_BYTES);
+        }
+        const ssize_t n =
+            direct ? ::recv(socket_, into + got, count - got, 0) : ::recv(socket_, inbox_.data(), inbox_.size(), 0);
         if (n > 0) {
-            got += static_cast<std::size_t>(n);
+            if (direct) {
+                got += static_cast<std::size_t>(n);
+            } else {
+                inboxBegin_ = 0;
+                inboxEnd_ = static_cast<std::size_t>(n);
+            }
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             awaitReady(POLLIN, deadline, wait, noticed);
         } else if (n < 0 && errno == EINTR) {
@@ -237,7 +270,7 @@ void HelperProcess::receiveExactly(std::uint8_t* into, std::size_t count, Clock:
     }
 }
 
-HelperProcess::Reply HelperProcess::exchange(const std::vector<std::uint8_t>& frame, const Wait& wait) {
+HelperProcess::Reply HelperProcess::exchange(const std::vector<std::uint8_t>& frames, const Wait& wait) {
     if (failure_) {
         throw api::AudioDecodeException(*failure_);
     }
@@ -248,29 +281,61 @@ HelperProcess::Reply HelperProcess::exchange(const std::vector<std::uint8_t>& fr
     if (sending.onNewerCommand == Wait::OnNewerCommand::CANCEL) {
         sending.onNewerCommand = Wait::OnNewerCommand::KEEP_WAITING;
     }
-    sendAll(frame, deadline, sending, noticed);
-    return receive(deadline, wait, noticed);
+    sendAll(frames, deadline, sending, noticed);
+    for (;;) {
+        Reply reply = receive(deadline, wait, noticed);
+        if (reply.kind != static_cast<std::uint8_t>(messages::Reply::AHEAD) &&
+            reply.kind != static_cast<std::uint8_t>(messages::Reply::DECLINED)) {
+            return reply;
+        }
+    }
+}
+
+void HelperProcess::post(const std::vector<std::uint8_t>& frames, const Wait& wait) {
+    if (failure_) {
+        return;
+    }
+    auto deadline = Clock::now() + wait.bound;
+    bool noticed = false;
+    // A helper gone here is not failed yet: what it sent before still counts, and reading past it tells why.
+    (void)sendAll(frames, deadline, wait, noticed, false);
+}
+
+void HelperProcess::next(Reply& into, const Wait& wait) {
+    if (failure_) {
+        throw api::AudioDecodeException(*failure_);
+    }
+    auto deadline = Clock::now() + wait.bound;
+    bool noticed = false;
+    receive(into, deadline, wait, noticed);
 }
 
 HelperProcess::Reply HelperProcess::receive(Clock::time_point& deadline, const Wait& wait, bool& noticed) {
-    std::uint8_t header[messages::HEADER_BYTES];
-    receiveExactly(header, sizeof header, deadline, wait, noticed);
     Reply reply;
-    try {
-        const messages::Header announced = messages::readHeader(
-            std::span<const std::uint8_t, messages::HEADER_BYTES>(header), messages::MAX_REPLY_BYTES);
-        reply.kind = announced.kind;
-        reply.payload.resize(announced.payloadBytes);
-    } catch (const messages::MalformedMessage&) {
-        die("a malformed reply");
-    }
-    receiveExactly(reply.payload.data(), reply.payload.size(), deadline, wait, noticed);
+    receive(reply, deadline, wait, noticed);
     return reply;
 }
 
-HelperProcess::Reply HelperProcess::request(const std::vector<std::uint8_t>& frame, const Wait& wait,
+void HelperProcess::receive(Reply& into, Clock::time_point& deadline, const Wait& wait, bool& noticed) {
+    std::uint8_t header[messages::HEADER_BYTES];
+    receiveExactly(header, sizeof header, deadline, wait, noticed);
+    try {
+        const messages::Header announced = messages::readHeader(
+            std::span<const std::uint8_t, messages::HEADER_BYTES>(header), messages::MAX_REPLY_BYTES);
+        into.kind = announced.kind;
+        into.payload.resize(announced.payloadBytes);
+    } catch (const messages::MalformedMessage&) {
+        die("a malformed reply");
+    }
+    receiveExactly(into.payload.data(), into.payload.size(), deadline, wait, noticed);
+}
+
+HelperProcess::Reply HelperProcess::request(const std::vector<std::uint8_t>& frames, const Wait& wait,
                                             messages::Reply expected) {
-    Reply reply = exchange(frame, wait);
+    return expect(exchange(frames, wait), expected);
+}
+
+HelperProcess::Reply HelperProcess::expect(Reply reply, messages::Reply expected) {
     if (reply.kind == static_cast<std::uint8_t>(messages::Reply::FAILURE)) {
         const auto [kind, sentence] = readReply(reply, [](messages::Reader& in) {
             const std::uint8_t failure = in.u8();

@@ -8,7 +8,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "playback/isolated/DecoderMessages.hpp"
@@ -26,6 +28,9 @@ struct Wait {
     std::chrono::milliseconds bound;
     OnNewerCommand onNewerCommand = OnNewerCommand::KEEP_WAITING;
     std::chrono::milliseconds afterNewerCommand{0};
+    // How long the reply is looked for without sleeping before waiting for it (for a reply that is known to be
+    // on its way: waking up takes longer than it does to come).
+    std::chrono::microseconds spin{0};
 };
 
 // One running decoder helper: a child process whose standard input and output are one end of a socket pair.
@@ -53,17 +58,28 @@ class HelperProcess {
     HelperProcess(const HelperProcess&) = delete;
     HelperProcess& operator=(const HelperProcess&) = delete;
 
-    // Sends the frame and waits for its reply. Throws AudioDecodeException when the helper fails (see above).
-    Reply exchange(const std::vector<std::uint8_t>& frame, const Wait& wait);
-    // exchange() expecting a reply of kind `expected`: a FAILURE reply is thrown as the decoder threw it
-    // (AudioDecodeException or std::invalid_argument, the helper staying alive); another kind is malformed.
-    Reply request(const std::vector<std::uint8_t>& frame, const Wait& wait, messages::Reply expected);
+    // Sends the frames and waits for the reply to the last, skipping the AHEAD and DECLINED frames of a run of
+    // chunks rendered ahead that comes before it. Throws AudioDecodeException when the helper fails (see above).
+    Reply exchange(const std::vector<std::uint8_t>& frames, const Wait& wait);
+    // exchange() expecting a reply of kind `expected` (see expect()).
+    Reply request(const std::vector<std::uint8_t>& frames, const Wait& wait, messages::Reply expected);
+    // A reply of kind `expected` as it is; a FAILURE reply is thrown as the decoder threw it (AudioDecodeException
+    // or std::invalid_argument, the helper staying alive); another kind is malformed.
+    Reply expect(Reply reply, messages::Reply expected);
+    // Sends frames that have no reply. A helper found gone here fails the call that reads past what it sent.
+    void post(const std::vector<std::uint8_t>& frames, const Wait& wait);
+    // Waits for the next frame the helper sends, whatever its kind, into `into` (whose storage is reused).
+    void next(Reply& into, const Wait& wait);
     // Reads a reply's payload with `read` (which takes a messages::Reader&) and checks that all of it was read;
     // a payload that does not read so is a malformed reply.
     template <typename Read>
     auto readReply(const Reply& reply, Read&& read) {
+        return readPayload(reply.payload, std::forward<Read>(read));
+    }
+    template <typename Read>
+    auto readPayload(std::span<const std::uint8_t> payload, Read&& read) {
         try {
-            messages::Reader reader(reply.payload);
+            messages::Reader reader(payload);
             auto value = read(reader);
             reader.end();
             return value;
@@ -84,8 +100,11 @@ class HelperProcess {
 
     // Waits until the socket is ready for `events` or the deadline passes, following the newer-command rule.
     void awaitReady(short events, Clock::time_point& deadline, const Wait& wait, bool& noticed);
-    void sendAll(const std::vector<std::uint8_t>& frame, Clock::time_point& deadline, const Wait& wait, bool& noticed);
+    // False when the helper is gone and `dieWhenGone` is false.
+    bool sendAll(const std::vector<std::uint8_t>& frame, Clock::time_point& deadline, const Wait& wait, bool& noticed,
+                 bool dieWhenGone = true);
     Reply receive(Clock::time_point& deadline, const Wait& wait, bool& noticed);
+    void receive(Reply& into, Clock::time_point& deadline, const Wait& wait, bool& noticed);
     void receiveExactly(std::uint8_t* into, std::size_t count, Clock::time_point& deadline, const Wait& wait,
                         bool& noticed);
     // The reason a helper that closed its socket gives: its exit status or signal.
@@ -98,6 +117,9 @@ class HelperProcess {
     bool reaped_ = false;
     std::function<bool()> newerCommandWaiting_;
     std::optional<std::string> failure_;
+    std::vector<std::uint8_t> inbox_;  // read from the socket, not yet taken: inbox_[inboxBegin_, inboxEnd_)
+    std::size_t inboxBegin_ = 0;
+    std::size_t inboxEnd_ = 0;
 };
 
 // The decoder helper installed beside the running program ("orveltide-decoder" in the program's folder).

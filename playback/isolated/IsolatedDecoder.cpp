@@ -1,6 +1,8 @@
 #include "playback/isolated/IsolatedDecoder.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace orv::playback::isolated {
 
@@ -58,8 +60,20 @@ void IsolatedDecoder::takeState(messages::Reader& in) {
     ended_ = in.flag();
 }
 
+std::vector<std::uint8_t> IsolatedDecoder::ending(const std::vector<std::uint8_t>& frame) {
+    // Any request ends a run of chunks rendered ahead; the helper learns first how many of them were taken.
+    std::vector<std::uint8_t> frames;
+    if (taken_ > 0) {
+        frames = request(Request::TAKEN).i32(taken_).frame();
+        taken_ = 0;
+    }
+    aheadFrames_ = 0;
+    frames.insert(frames.end(), frame.begin(), frame.end());
+    return frames;
+}
+
 void IsolatedDecoder::exchangeState(const std::vector<std::uint8_t>& frame, const Wait& wait) {
-    const HelperProcess::Reply reply = helper_->request(frame, wait, Reply::STATE);
+    const HelperProcess::Reply reply = helper_->request(ending(frame), wait, Reply::STATE);
     helper_->readReply(reply, [this](messages::Reader& in) {
         takeState(in);
         return 0;
@@ -79,17 +93,48 @@ void IsolatedDecoder::closePlayer() {
     helper_.reset();
 }
 
+std::span<const std::uint8_t> IsolatedDecoder::renderChunk(std::int32_t count) {
+    if (aheadFrames_ > 0 && count == aheadCount_) {
+        helper_->next(reply_, {bounds_.render, Wait::OnNewerCommand::KEEP_WAITING, {}, AHEAD_SPIN});
+        --aheadFrames_;
+        if (reply_.kind == static_cast<std::uint8_t>(Reply::AHEAD) && !reply_.payload.empty()) {
+            ++chunksTakenAhead_;
+            if (++taken_ >= TELL_TAKEN_EVERY) {
+                helper_->post(request(Request::TAKEN).i32(taken_).frame(), {bounds_.render});
+                aheadFrames_ += taken_;
+                taken_ = 0;
+            }
+            // The chunk's reply is the frame's payload: its kind, then its own payload.
+            const std::span<const std::uint8_t> chunk(reply_.payload);
+            if (chunk[0] != static_cast<std::uint8_t>(Reply::SAMPLES)) {
+                helper_->expect({chunk[0], {chunk.begin() + 1, chunk.end()}}, Reply::SAMPLES);
+            }
+            return chunk.subspan(1);
+        }
+        if (reply_.kind != static_cast<std::uint8_t>(Reply::DECLINED)) {
+            helper_->refuse("a malformed reply");
+        }
+    }
+    reply_ = helper_->request(ending(request(Request::RENDER).i32(count).i32(AHEAD).frame()), {bounds_.render},
+                              Reply::SAMPLES);
+    aheadCount_ = count;
+    aheadFrames_ = AHEAD;
+    return reply_.payload;
+}
+
 void IsolatedDecoder::renderInto(std::span<std::int16_t> samples) {
     while (!samples.empty()) {
         const auto count = static_cast<std::int32_t>(
             std::min<std::size_t>(samples.size(), static_cast<std::size_t>(messages::MAX_RENDER_SAMPLES)));
-        const HelperProcess::Reply reply =
-            helper_->request(request(Request::RENDER).i32(count).frame(), {bounds_.render}, Reply::SAMPLES);
-        helper_->readReply(reply, [&](messages::Reader& in) {
+        helper_->readPayload(renderChunk(count), [&](messages::Reader& in) {
             takeState(in);
             const std::span<const std::uint8_t> pcm = in.rest();
             if (pcm.size() != static_cast<std::size_t>(count) * 2) {
                 throw messages::MalformedMessage("A render of " + std::to_string(pcm.size()) + " bytes");
+            }
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(samples.data(), pcm.data(), pcm.size());
+                return 0;
             }
             for (std::int32_t i = 0; i < count; ++i) {
                 samples[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(
@@ -117,8 +162,8 @@ void IsolatedDecoder::startTrackAt(std::int32_t track) {
 
 api::DecoderTrackInfo IsolatedDecoder::trackInfoOf(std::int32_t track) {
     requireOpen();
-    const HelperProcess::Reply reply =
-        helper_->request(request(Request::TRACK_INFO).i32(track).frame(), {bounds_.call}, Reply::TRACK_INFO_REPLY);
+    const HelperProcess::Reply reply = helper_->request(ending(request(Request::TRACK_INFO).i32(track).frame()),
+                                                        {bounds_.call}, Reply::TRACK_INFO_REPLY);
     return helper_->readReply(reply, [](messages::Reader& in) { return in.trackInfo(); });
 }
 

@@ -13,7 +13,10 @@
 namespace orv::playback::isolated {
 
 // A decoder that runs in its helper process: every call is one request and its reply. The position and the end
-// flag come with every reply and are answered here. Once the helper fails, every call but close() throws
+// flag come with every reply and are answered here. A render lets the helper render up to AHEAD more chunks of its
+// size before they are asked for, so that renders in a row mostly find their chunk already in the socket; any other
+// call (or a render of another size) drops what was rendered ahead, and the helper answers it as if nothing had
+// been. Once the helper fails, every call but close() throws
 // AudioDecodeException "The player for this file stopped working (<reason>)".
 // Thread affinity: one thread at a time, like every decoder.
 class IsolatedDecoder final : public api::AudioDecoder {
@@ -25,6 +28,8 @@ class IsolatedDecoder final : public api::AudioDecoder {
 
     // The helper's process id (tests and diagnostics).
     pid_t helperPid() const { return helper_->pid(); }
+    // How many renders were answered by chunks rendered ahead (tests and diagnostics).
+    std::int64_t chunksTakenAhead() const { return chunksTakenAhead_; }
 
   private:
     IsolatedDecoder(std::unique_ptr<HelperProcess> helper, const HelperBounds& bounds, std::int32_t sampleRate,
@@ -43,12 +48,31 @@ class IsolatedDecoder final : public api::AudioDecoder {
     // Applies a STATE reply (or the state at the head of a SAMPLES reply).
     void takeState(messages::Reader& in);
     void exchangeState(const std::vector<std::uint8_t>& frame, const Wait& wait);
+    // The payload of the SAMPLES reply to one render of `count` samples: the next chunk rendered ahead, or a
+    // request's (held in reply_ until the next render).
+    std::span<const std::uint8_t> renderChunk(std::int32_t count);
+    // A request's frame, preceded by the word of the chunks taken that the helper has not been told of; the run of
+    // chunks rendered ahead ends with it.
+    std::vector<std::uint8_t> ending(const std::vector<std::uint8_t>& frame);
+
+    // The chunks a render allows ahead, and how many are taken before the helper is told (and allowed as many
+    // more): 640 ms of sound at 20 ms a chunk, told every 160 ms, so that a helper woken by the word has chunks
+    // to spare while it wakes.
+    static constexpr std::int32_t AHEAD = 32;
+    static constexpr std::int32_t TELL_TAKEN_EVERY = 8;
+    // How long a chunk rendered ahead that has not come yet is looked for before sleeping until it comes.
+    static constexpr std::chrono::microseconds AHEAD_SPIN{50};
 
     std::unique_ptr<HelperProcess> helper_;
     HelperBounds bounds_;
     std::string outOfRangePattern_;
     std::int64_t positionMs_ = 0;
     bool ended_ = false;
+    std::int32_t aheadCount_ = 0;   // the sample count of the run's chunks
+    std::int32_t aheadFrames_ = 0;  // frames of the run the helper may still send (chunks, or its end)
+    std::int32_t taken_ = 0;        // chunks taken that the helper has not been told of
+    std::int64_t chunksTakenAhead_ = 0;
+    HelperProcess::Reply reply_;  // the last render's frame, its storage used again for the next
 };
 
 }  // namespace orv::playback::isolated

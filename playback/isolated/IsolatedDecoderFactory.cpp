@@ -4,6 +4,13 @@
 
 namespace orv::playback::isolated {
 
+namespace {
+
+// How long a probe's answer is looked for before sleeping until it comes: most files take less.
+constexpr std::chrono::microseconds PROBE_SPIN{100};
+
+}  // namespace
+
 IsolatedDecoderFactory::IsolatedDecoderFactory(std::filesystem::path helper, std::function<bool()> newerCommandWaiting,
                                                HelperBounds bounds)
     : helper_(std::move(helper)), newerCommandWaiting_(std::move(newerCommandWaiting)), bounds_(bounds) {}
@@ -25,9 +32,9 @@ api::SourceInfo IsolatedDecoderFactory::probe(std::span<const std::uint8_t> byte
         std::unique_ptr<HelperProcess>& helper;
         ~GiveBack() { factory.giveBack(std::move(helper)); }
     } giveBack{*this, helper};
-    const HelperProcess::Reply reply =
-        helper->request(messages::Writer(static_cast<std::uint8_t>(messages::Request::PROBE)).bytes(bytes).frame(),
-                        {bounds_.probe}, messages::Reply::SOURCE_INFO);
+    const HelperProcess::Reply reply = helper->request(
+        messages::Writer(static_cast<std::uint8_t>(messages::Request::PROBE)).bytes(bytes).frame(),
+        {bounds_.probe, Wait::OnNewerCommand::KEEP_WAITING, {}, PROBE_SPIN}, messages::Reply::SOURCE_INFO);
     return helper->readReply(reply, [](messages::Reader& in) {
         const std::int32_t count = in.i32();
         if (count < 0 || count > messages::MAX_TRACKS) {

@@ -7,16 +7,6 @@
 // The memory image is declared before the core, so the core (which reads the cartridge from it) goes first.
 #include "playback/native/GsfPlayer.hpp"
 
-// clang-format off
-#include <mgba/flags.h>
-#include <mgba/core/blip_buf.h>
-#include <mgba/core/config.h>
-#include <mgba/core/core.h>
-#include <mgba/core/log.h>
-#include <mgba/gba/core.h>
-#include <mgba-util/vfs.h>
-// clang-format on
-
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -29,12 +19,11 @@
 
 #include "playback/native/GsfPlayerProbes.hpp"
 #include "playback/native/GsfProgram.hpp"
+#include "playback/native/MgbaLibrary.hpp"
 #include "playback/native/SnapshotLadder.hpp"
 #include "playback/native/TrackEnd.hpp"
 
 struct GBA;
-extern "C" bool GBALoadMB(struct GBA* gba, struct VFile* vf);
-
 namespace orv::playback::native {
 
 namespace {
@@ -54,12 +43,12 @@ void quiet(mLogger*, int, mLogLevel, const char*, va_list) {}
 void silenceMgbaOnce() {
     static std::once_flag once;
     static mLogger silent{quiet, nullptr};
-    std::call_once(once, [] { mLogSetDefaultLogger(&silent); });
+    std::call_once(once, [] { mgba().setDefaultLogger(&silent); });
 }
 
 struct CoreDeleter {
     void operator()(mCore* core) const {
-        mCoreConfigDeinit(&core->config);
+        mgba().deinitConfig(&core->config);
         core->deinit(core);
     }
 };
@@ -91,8 +80,8 @@ struct GsfPlayer {
 namespace {
 
 void clearBuffers(GsfPlayer& p) {
-    blip_clear(p.left);
-    blip_clear(p.right);
+    mgba().blipClear(p.left);
+    mgba().blipClear(p.right);
 }
 
 void start(GsfPlayer& p) {
@@ -110,14 +99,14 @@ void takeSnapshotIfDue(GsfPlayer& p) {
 // Whole samples ready in the left buffer, emulating frames until there are some. 0 when the program made no
 // sound in about an emulated second (a program that never starts its sound output).
 std::int32_t available(GsfPlayer& p) {
-    for (int frame = 0; blip_samples_avail(p.left) <= 0; ++frame) {
+    for (int frame = 0; mgba().blipSamplesAvail(p.left) <= 0; ++frame) {
         if (frame == MAX_SOUNDLESS_VIDEO_FRAMES) {
             return 0;
         }
         takeSnapshotIfDue(p);
         p.core->runFrame(p.core.get());
     }
-    return blip_samples_avail(p.left);
+    return mgba().blipSamplesAvail(p.left);
 }
 
 std::int16_t scaled(std::int32_t sample, std::int32_t gain) {
@@ -173,8 +162,12 @@ GsfPlayerPtr gsf_open(const std::uint8_t* data, std::uint64_t size, std::int32_t
             gsf::tagValue({reinterpret_cast<const char*>(area.data()), area.size()}, "volume");
         player->gain = volume ? gsf::volumeGain(*volume) : UNITY_GAIN;
 
+        std::string missing;
+        if (loadMgba(&missing) == nullptr) {
+            return fail("mGBA could not be loaded (" + missing + ")");
+        }
         silenceMgbaOnce();
-        mCore* core = GBACoreCreate();
+        mCore* core = mgba().coreCreate();
         if (core == nullptr) {
             return fail("mGBA did not start");
         }
@@ -182,21 +175,21 @@ GsfPlayerPtr gsf_open(const std::uint8_t* data, std::uint64_t size, std::int32_t
             std::free(core);  // made by malloc; a core that did not initialise has nothing else to free
             return fail("mGBA did not start");
         }
-        mCoreInitConfig(core, nullptr);
+        mgba().initConfig(core, nullptr);
         player->core.reset(core);
         core->setAudioBufferSize(core, AUDIO_BUFFER_SAMPLES);
         player->left = core->getAudioChannel(core, 0);
         player->right = core->getAudioChannel(core, 1);
         const double clock = core->frequency(core);
-        blip_set_rates(player->left, clock, rate);
-        blip_set_rates(player->right, clock, rate);
+        mgba().blipSetRates(player->left, clock, rate);
+        mgba().blipSetRates(player->right, clock, rate);
 
-        VFile* file = VFileFromMemory(player->image.data(), player->image.size());
+        VFile* file = mgba().fileFromMemory(player->image.data(), player->image.size());
         if (file == nullptr) {
             return fail("mGBA did not take the song's program");
         }
         const bool taken =
-            player->multiboot ? GBALoadMB(static_cast<GBA*>(core->board), file) : core->loadROM(core, file);
+            player->multiboot ? mgba().loadMultiboot(static_cast<GBA*>(core->board), file) : core->loadROM(core, file);
         if (!taken) {
             file->close(file);
             return fail("mGBA did not take the song's program");
@@ -237,8 +230,8 @@ void gsf_render(GsfPlayer* player, std::int16_t* output, std::int32_t frames) {
             n = frames - done;
             std::fill(out, out + 2 * static_cast<std::ptrdiff_t>(n), std::int16_t{0});
         } else {
-            blip_read_samples(p.left, out, n, 1);
-            blip_read_samples(p.right, out + 1, n, 1);
+            mgba().blipReadSamples(p.left, out, n, 1);
+            mgba().blipReadSamples(p.right, out + 1, n, 1);
         }
         if (p.gain != UNITY_GAIN) {
             for (std::int32_t i = 0; i < 2 * n; ++i) {
@@ -284,8 +277,8 @@ void gsf_seek(GsfPlayer* player, std::int64_t ms, const GsfSeekStop& stop) {
         const auto take = static_cast<std::int32_t>(std::min<std::int64_t>(ready, target - p.position));
         for (std::int32_t left = take; left > 0;) {
             const std::int32_t batch = std::min(left, DROP_BATCH);
-            blip_read_samples(p.left, dropped, batch, 0);
-            blip_read_samples(p.right, dropped, batch, 0);
+            mgba().blipReadSamples(p.left, dropped, batch, 0);
+            mgba().blipReadSamples(p.right, dropped, batch, 0);
             left -= batch;
         }
         p.position += take;

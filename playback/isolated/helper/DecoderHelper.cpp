@@ -9,5 +9,5 @@ int main() {
     using namespace orv::playback;
     isolated::confineHelper(STDIN_FILENO);
     const auto chain = linux::makeDecoderChain(isolated::requestWaiting(STDIN_FILENO));
-    return isolated::serveDecoders(STDIN_FILENO, *chain);
+    return isolated::serveDecoders(STDIN_FILENO, *chain, chain.get());
 }

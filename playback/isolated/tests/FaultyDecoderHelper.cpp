@@ -73,6 +73,9 @@ class FaultyDecoder final : public api::AudioDecoder {
     void closePlayer() override {}
     void renderInto(std::span<std::int16_t> samples) override {
         at(Step::RENDER);
+        if (++renders_ == LATER) {
+            at(Step::LATER_RENDER);
+        }
         std::fill(samples.begin(), samples.end(), std::int16_t{0});
         frames_ += static_cast<std::int64_t>(samples.size() / 2);
     }
@@ -87,8 +90,11 @@ class FaultyDecoder final : public api::AudioDecoder {
     }
     api::DecoderTrackInfo trackInfoOf(std::int32_t) override { return {}; }
 
+    static constexpr int LATER = 10;
+
     Plan plan_;
     std::int64_t frames_ = 0;
+    int renders_ = 0;
 };
 
 class FaultyDecoderFactory final : public api::AudioDecoderFactory {
@@ -124,5 +130,5 @@ int main() {
     isolated::confineHelper(STDIN_FILENO);
     api::DecoderFactories chain(
         {std::make_shared<FaultyDecoderFactory>(), linux::makeDecoderChain(isolated::requestWaiting(STDIN_FILENO))});
-    return isolated::serveDecoders(STDIN_FILENO, chain);
+    return isolated::serveDecoders(STDIN_FILENO, chain, &chain);
 }

@@ -142,7 +142,8 @@ bool playsSound(api::AudioDecoderFactory& factory) {
     return rmsOf(renderMs(*decoder, 200)) > 0.01;
 }
 
-// One step of a track (open, start, render, seek) failing every way a helper can.
+// One step of a track (open, start, render, seek, a render while chunks are rendered ahead) failing every way a
+// helper can.
 class EveryWayAHelperFails : public ::testing::TestWithParam<Step> {};
 
 TEST_P(EveryWayAHelperFails, FailsTheCallWithOurSentenceAndTheNextFilePlays) {
@@ -174,7 +175,8 @@ TEST_P(EveryWayAHelperFails, FailsTheCallWithOurSentenceAndTheNextFilePlays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, EveryWayAHelperFails,
-                         ::testing::Values(Step::OPEN, Step::START, Step::RENDER, Step::SEEK), [](const auto& info) {
+                         ::testing::Values(Step::OPEN, Step::START, Step::RENDER, Step::SEEK, Step::LATER_RENDER),
+                         [](const auto& info) {
                              switch (info.param) {
                                  case Step::OPEN:
                                      return "Open";
@@ -182,6 +184,8 @@ INSTANTIATE_TEST_SUITE_P(Steps, EveryWayAHelperFails,
                                      return "Start";
                                  case Step::RENDER:
                                      return "Render";
+                                 case Step::LATER_RENDER:
+                                     return "LaterRender";
                                  default:
                                      return "Seek";
                              }

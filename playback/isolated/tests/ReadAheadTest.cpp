@@ -1,0 +1,138 @@
+// Chunks rendered ahead by the helper: every call gives what the same call gives in this process, whatever came
+// between (seeks, fades, other tracks, renders of other sizes), and a helper that dies while rendering ahead
+// fails the call that reaches the chunk it died on.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "playback/isolated/IsolatedDecoder.hpp"
+#include "playback/isolated/IsolatedDecoderFactory.hpp"
+#include "playback/isolated/tests/Faults.hpp"
+#include "playback/linux/DecoderChain.hpp"
+#include "playback/linux/tests/DecoderTesting.hpp"
+#include "shared/music/GsfMaker.hpp"
+#include "shared/music/KssMaker.hpp"
+#include "shared/music/NsfMaker.hpp"
+#include "shared/music/SpcMaker.hpp"
+#include "shared/music/VgmMaker.hpp"
+
+namespace orv::playback::isolated {
+namespace {
+
+using namespace std::chrono_literals;
+using linux::testing::failureOf;
+using linux::testing::RATE;
+namespace music = orv::shared::music;
+using Bytes = std::vector<std::uint8_t>;
+
+// Drives two decoders of one file with the same calls and expects the same from both: samples, position, end
+// flag, track information and failures.
+class SameCalls {
+  public:
+    SameCalls(api::AudioDecoder& here, api::AudioDecoder& there) : here_(here), there_(there) {}
+
+    void render(std::int32_t count) {
+        std::vector<std::int16_t> a(static_cast<std::size_t>(count), 1), b(static_cast<std::size_t>(count), 2);
+        std::int32_t n = -1, m = -1;
+        const std::string failedHere = failureOf([&] { n = here_.render(a, count); });
+        const std::string failedThere = failureOf([&] { m = there_.render(b, count); });
+        ASSERT_EQ(failedThere, failedHere);
+        ASSERT_EQ(m, n);
+        ASSERT_EQ(b, a) << "the render of " << count << " samples at " << here_.positionMs() << " ms";
+        expectSameState();
+    }
+
+    template <typename Call>
+    void both(const char* what, Call&& call) {
+        SCOPED_TRACE(what);
+        const std::string failedHere = failureOf([&] { call(here_); });
+        const std::string failedThere = failureOf([&] { call(there_); });
+        ASSERT_EQ(failedThere, failedHere);
+        expectSameState();
+    }
+
+  private:
+    void expectSameState() {
+        ASSERT_EQ(there_.positionMs(), here_.positionMs());
+        ASSERT_EQ(there_.trackEnded(), here_.trackEnded());
+    }
+
+    api::AudioDecoder& here_;
+    api::AudioDecoder& there_;
+};
+
+TEST(ReadAheadTest, EveryCallGivesWhatItGivesInThisProcessWhateverCameBetween) {
+    const std::vector<std::pair<const char*, Bytes>> files = {
+        {"NSF", music::makeNsf({.frequencyHz = 440.0, .songCount = 3})},
+        {"VGM", music::makeVgm({})},
+        {"SPC", music::makeSpc({})},
+        {"GSF", music::makeGsf({.frequencyHz = 660.0})},
+        {"KSS", music::makeKss({.frequencyHz = 550.0})},
+    };
+    const auto inProcess = linux::makeDecoderChain();
+    IsolatedDecoderFactory isolated(ORV_DECODER_HELPER);
+    std::mt19937 random(22);
+    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    for (const auto& [name, file] : files) {
+        SCOPED_TRACE(name);
+        auto here = inProcess->open(file, RATE);
+        auto there = isolated.open(file, RATE);
+        SameCalls calls(*here, *there);
+        calls.both("start", [](api::AudioDecoder& d) { d.startTrack(0); });
+        for (int step = 0; step < 60 && !::testing::Test::HasFatalFailure(); ++step) {
+            SCOPED_TRACE(step);
+            const int what = pick(0, 19);
+            if (what < 10) {
+                // A run of renders, mostly of the pump's size.
+                const std::int32_t count = pick(0, 5) == 0 ? 2 * pick(1, 3000) : 1920;
+                for (int i = pick(1, 30); i > 0 && !::testing::Test::HasFatalFailure(); --i) {
+                    calls.render(count);
+                }
+            } else if (what < 12) {
+                // As in playback, time for the helper to render ahead.
+                std::this_thread::sleep_for(30ms);
+            } else if (what < 14) {
+                const std::int64_t to = pick(0, 6000);
+                calls.both("seek", [to](api::AudioDecoder& d) { d.seekTo(to); });
+            } else if (what < 16) {
+                const std::int64_t start = pick(0, 5000), length = pick(0, 2000);
+                calls.both("fade", [=](api::AudioDecoder& d) { d.setFade(start, length); });
+            } else if (what < 18) {
+                const std::int32_t track = pick(-1, here->trackCount());
+                calls.both("track", [track](api::AudioDecoder& d) { d.startTrack(track); });
+            } else {
+                const std::int32_t track = pick(0, here->trackCount() - 1);
+                EXPECT_EQ(there->trackInfo(track), here->trackInfo(track));
+            }
+        }
+        // The calls did go through chunks rendered ahead, not only through requests.
+        EXPECT_GT(dynamic_cast<IsolatedDecoder&>(*there).chunksTakenAhead(), 0);
+    }
+}
+
+TEST(ReadAheadTest, AHelperThatDiesRenderingAheadFailsTheCallThatReachesThatChunk) {
+    using testing::Fault;
+    using testing::Step;
+    IsolatedDecoderFactory factory(ORV_FAULTY_DECODER_HELPER);
+    auto decoder = factory.open(testing::faultFile(Step::LATER_RENDER, Fault::ABORT), RATE);
+    decoder->startTrack(0);
+    std::vector<std::int16_t> chunk(1920);
+    // The first render lets the helper render ahead once its twin has caught up; the second starts that.
+    decoder->render(chunk, 1920);
+    std::this_thread::sleep_for(200ms);
+    for (int render = 2; render < 10; ++render) {
+        SCOPED_TRACE(render);
+        EXPECT_EQ(failureOf([&] { decoder->render(chunk, 1920); }), "(no failure)");
+    }
+    EXPECT_GT(dynamic_cast<IsolatedDecoder&>(*decoder).chunksTakenAhead(), 0);
+    EXPECT_EQ(failureOf([&] { decoder->render(chunk, 1920); }),
+              "The player for this file stopped working (signal SIGABRT)");
+}
+
+}  // namespace
+}  // namespace orv::playback::isolated
