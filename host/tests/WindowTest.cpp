@@ -3,6 +3,7 @@
 #include "host/DesktopHost.hpp"
 #include "host/tests/WindowDriver.hpp"
 #include "linux/entry/OrveltideLinux.hpp"
+#include "testing/RunProgram.hpp"
 #include "testing/TempDir.hpp"
 #include "testing/XvfbServer.hpp"
 
@@ -14,8 +15,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
+#include <sstream>
 
 // What the system's GL driver keeps is its own.
 extern "C" const char* __lsan_default_suppressions() {
@@ -213,6 +218,100 @@ TEST_F(WindowTest, OrnateIsStoredAndRedrawsTheFramesAndDeutschTurnsTheScreenGerm
         },
     };
     EXPECT_EQ(run(second), second.size());
+}
+
+// The lines of `path`.
+std::vector<std::string> linesOf(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The Debian package of every library in the program's NEEDED list (readelf -d, dpkg -S), by library; the C and C++
+// runtimes of the system aside.
+std::map<std::string, std::string> packagesOfTheLinkedLibraries(const orv::testing::TempDir& scratch) {
+    const auto dynamic = scratch / "dynamic.txt";
+    EXPECT_EQ(orv::testing::runProgram({"readelf", "-d", ORV_PROGRAM}, dynamic), 0);
+    std::map<std::string, std::string> packages;
+    for (const std::string& line : linesOf(dynamic)) {
+        const auto open = line.find("Shared library: [");
+        if (line.find("(NEEDED)") == std::string::npos || open == std::string::npos)
+            continue;
+        const auto name = line.substr(open + 17, line.find(']', open) - open - 17);
+        // The library as the loader finds it, in either of the multiarch folders.
+        std::string package = "(no package)";
+        for (const char* folder : {"/lib/x86_64-linux-gnu/", "/usr/lib/x86_64-linux-gnu/"}) {
+            const auto owner = scratch / "owner.txt";
+            const auto owners = orv::testing::runProgram({"dpkg", "-S", folder + name}, owner) == 0
+                                    ? linesOf(owner)
+                                    : std::vector<std::string>{};
+            if (!owners.empty()) {
+                package = owners[0].substr(0, owners[0].find(':'));
+                break;
+            }
+        }
+        if (package != "libc6" && package != "libstdc++6" && package != "libgcc-s1")
+            packages[name] = package;
+    }
+    return packages;
+}
+
+// What the licences screen calls the work of each package the program may link.
+const std::map<std::string, std::string> CREDIT_OF_PACKAGE = {
+    {"libgme0", "game-music-emu"}, {"libmgba0.10", "mGBA"},      {"zlib1g", "zlib"},
+    {"libsqlite3-0", "SQLite"},    {"libinih1", "inih"},         {"libssl3", "OpenSSL"},
+    {"libsdl2-2.0-0", "SDL2"},     {"libfreetype6", "FreeType"}, {"libharfbuzz0b", "HarfBuzz"},
+    {"libicu72", "ICU"},           {"libpng16-16", "libpng"},    {"libjpeg62-turbo", "libjpeg-turbo"},
+    {"libwebp7", "libwebp"},       {"libcurl4", "libcurl"},      {"libsdbus-c++1", "sdbus-c++"},
+    {"libsystemd0", "libsystemd"}, {"libexpat1", "Expat"},       {"libx11-6", "libX11"},
+};
+
+TEST_F(WindowTest, TheCreditsShowTheVersionAndTheLicencesCreditEveryLibraryTheProgramLinks) {
+    // Every text of the licences screen, and each name of a list ("sdbus-c++, libsystemd") on its own.
+    std::set<std::string> licences;
+    std::vector<Step> steps = throughTheWelcome();
+    steps.insert(steps.end(), {
+                                  showing("More apps"),
+                                  clickOn("Credits"),
+                                  showing("1.00"),
+                                  clickOn("Show licenses"),
+                                  showing("Libraries of this system"),
+                                  [&](ui::window::Window& window, linux::entry::OrveltideLinux&) {
+                                      for (const auto& node : testing::shownNodes(window)) {
+                                          if (!node.config.text)
+                                              continue;
+                                          std::stringstream names(*node.config.text);
+                                          licences.insert(*node.config.text);
+                                          for (std::string name; std::getline(names, name, ',');)
+                                              licences.insert(name.substr(name.find_first_not_of(' ')));
+                                      }
+                                      testing::pressEscape(testing::windowIdOf(window));
+                                      return true;
+                                  },
+                                  gone("Libraries of this system"),
+                                  showing("1.00"),
+                                  [](ui::window::Window& window, linux::entry::OrveltideLinux&) {
+                                      testing::pressEscape(testing::windowIdOf(window));
+                                      return true;
+                                  },
+                                  gone("1.00"),
+                                  showing("Favorites"),
+                              });
+    ASSERT_EQ(run(steps), steps.size());
+
+    const auto linked = packagesOfTheLinkedLibraries(home);
+    EXPECT_GE(linked.size(), 10u) << "the program's own libraries were found";
+    for (const auto& [library, package] : linked) {
+        const auto credit = CREDIT_OF_PACKAGE.find(package);
+        if (credit == CREDIT_OF_PACKAGE.end()) {
+            ADD_FAILURE() << library << " (" << package << ") is linked but credited nowhere";
+            continue;
+        }
+        EXPECT_TRUE(licences.contains(credit->second))
+            << library << " (" << package << "): the licences screen does not show " << credit->second;
+    }
 }
 }  // namespace
 }  // namespace orv::host
