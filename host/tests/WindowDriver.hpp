@@ -80,30 +80,35 @@ inline bool shows(ui::window::Window& window, const std::string& label) {
     return centreOf(window, label).has_value();
 }
 
-// The mouse moved to window point (x, y).
-inline void moveTo(std::uint32_t windowId, int x, int y) {
+// The mouse moved to window point (x, y), with the left button held when `held`.
+inline void moveTo(std::uint32_t windowId, int x, int y, bool held = false) {
     SDL_Event motion{};
     motion.type = SDL_MOUSEMOTION;
     motion.motion.windowID = windowId;
+    motion.motion.state = held ? SDL_BUTTON_LMASK : 0;
     motion.motion.x = x;
     motion.motion.y = y;
     SDL_PushEvent(&motion);
 }
 
+// The left button pressed (`down`) or released at window point (x, y).
+inline void button(std::uint32_t windowId, int x, int y, bool down) {
+    SDL_Event button{};
+    button.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    button.button.windowID = windowId;
+    button.button.button = SDL_BUTTON_LEFT;
+    button.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    button.button.clicks = 1;
+    button.button.x = x;
+    button.button.y = y;
+    SDL_PushEvent(&button);
+}
+
 // A left click at window point (x, y): a move there, a press and a release.
 inline void click(std::uint32_t windowId, int x, int y) {
     moveTo(windowId, x, y);
-    for (auto type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-        SDL_Event button{};
-        button.type = type;
-        button.button.windowID = windowId;
-        button.button.button = SDL_BUTTON_LEFT;
-        button.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        button.button.clicks = 1;
-        button.button.x = x;
-        button.button.y = y;
-        SDL_PushEvent(&button);
-    }
+    button(windowId, x, y, true);
+    button(windowId, x, y, false);
 }
 
 // A turn of the mouse wheel by `notches` at window point (x, y): positive turns it away from the user (up).

@@ -6,6 +6,7 @@
 #include "testing/RunProgram.hpp"
 #include "testing/TempDir.hpp"
 #include "testing/XvfbServer.hpp"
+#include "ui/image/PngEncoder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <thread>
 
 // What the system's GL driver keeps is its own.
 extern "C" const char* __lsan_default_suppressions() {
@@ -312,6 +314,171 @@ TEST_F(WindowTest, TheCreditsShowTheVersionAndTheLicencesCreditEveryLibraryThePr
         EXPECT_TRUE(licences.contains(credit->second))
             << library << " (" << package << "): the licences screen does not show " << credit->second;
     }
+}
+
+// The games of the four built-in tunes, in title order.
+const std::vector<std::string> TUNES = {"Glass Meadow", "Lantern Steps", "Orveltide", "Tidewake"};
+
+// The playlist's rows as shown: the game titles below the node labelled `header`, top to bottom, each with the
+// left end and the middle height of its line.
+std::vector<std::pair<std::string, std::pair<int, int>>> rowsBelow(ui::window::Window& window,
+                                                                   const std::string& header) {
+    const auto top = testing::centreOf(window, header);
+    std::vector<std::pair<std::string, std::pair<int, int>>> rows;
+    if (!top)
+        return rows;
+    for (const auto& node : testing::shownNodes(window)) {
+        const auto& at = node.boundsInRoot;
+        const int y = (at.top + at.bottom) / 2;
+        if (node.config.text && y > top->second &&
+            std::find(TUNES.begin(), TUNES.end(), *node.config.text) != TUNES.end())
+            rows.push_back({*node.config.text, {at.left, y}});
+    }
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second.second < b.second.second; });
+    // The list's rows, not the mini player's line: those starting where the first row's does.
+    std::erase_if(
+        rows, [first = rows.empty() ? 0 : rows[0].second.first](const auto& row) { return row.second.first != first; });
+    return rows;
+}
+
+std::vector<std::string> titlesOf(const std::vector<std::pair<std::string, std::pair<int, int>>>& rows) {
+    std::vector<std::string> titles;
+    for (const auto& row : rows)
+        titles.push_back(row.first);
+    return titles;
+}
+
+// The track ids of the playlist stored in the user's database, in order.
+std::vector<std::string> storedPlaylist(const std::filesystem::path& app) {
+    SQLite::Database db((app / "user.db").string(), SQLite::OPEN_READONLY);
+    SQLite::Statement query(db, "SELECT trackId FROM playlist_track ORDER BY position");
+    std::vector<std::string> ids;
+    while (query.executeStep())
+        ids.push_back(query.getColumn(0).getString());
+    return ids;
+}
+
+// The four built-in tunes in the playlist; arranged by a mouse drag in the handle strip of the first row, past the
+// next two; the order stored and played; the clear question closed by Escape.
+TEST_F(WindowTest, AMouseDragInArrangeModeStoresTheOrderTheUserMade) {
+    std::vector<std::string> ids;  // the tunes' track ids, in the order of TUNES
+    std::thread filling;
+    std::vector<std::vector<std::string>> seen;  // the orders shown while the drag runs
+    int pitch = 0;                               // from one row to the next
+    std::pair<int, int> grip;                    // where the drag holds the row
+    int travelled = 0;
+    std::optional<std::vector<std::string>> queued;
+    const auto window = [](ui::window::Window& w) { return testing::windowIdOf(w); };
+    // Does `act` on one frame and is done on the next, so the window has handled what it sent.
+    const auto thenAFrame = [](std::function<void(ui::window::Window&)> act) -> Step {
+        return [act, sent = false](ui::window::Window& w, linux::entry::OrveltideLinux&) mutable {
+            if (sent)
+                return true;
+            act(w);
+            sent = true;
+            return false;
+        };
+    };
+
+    std::vector<Step> steps = throughTheWelcome();
+    steps.push_back([&](ui::window::Window&, linux::entry::OrveltideLinux& core) {
+        try {
+            SQLite::Database catalog((home / "app/catalog.db").string(), SQLite::OPEN_READONLY);
+            SQLite::Statement query(
+                catalog, "SELECT track.id FROM track JOIN game ON game.id = track.gameId ORDER BY game.title");
+            std::vector<std::string> found;
+            while (query.executeStep())
+                found.push_back(query.getColumn(0).getString());
+            if (found.size() != 4)
+                return false;
+            ids = found;
+        } catch (const SQLite::Exception&) {
+            return false;
+        }
+        // The repository blocks on its database: off the main thread.
+        filling = std::thread([playlist = core.services().playlistRepository(), ids = ids] { playlist->add(ids); });
+        return true;
+    });
+    steps.push_back(clickOn("Playlist"));
+    steps.push_back(waitFor([](ui::window::Window& w) { return titlesOf(rowsBelow(w, "Play all")) == TUNES; }));
+    steps.push_back(clickOn("More playlist actions"));
+    steps.push_back(clickOn("Arrange"));
+    steps.push_back(waitFor([&](ui::window::Window& w) {
+        const auto rows = rowsBelow(w, "Drag the handles to change the order");
+        if (titlesOf(rows) != TUNES)
+            return false;
+        pitch = rows[1].second.second - rows[0].second.second;
+        // The handle of the first row: the one drawn level with it.
+        for (const auto& node : testing::shownNodes(w)) {
+            const auto& at = node.boundsInRoot;
+            const bool handle = std::find(node.contentDescriptions.begin(), node.contentDescriptions.end(),
+                                          "Drag to move") != node.contentDescriptions.end();
+            if (handle && std::abs((at.top + at.bottom) / 2 - rows[0].second.second) < pitch / 2)
+                grip = {(at.left + at.right) / 2, (at.top + at.bottom) / 2};
+        }
+        return pitch > 0 && grip.first > 0;
+    }));
+    steps.push_back(thenAFrame([&](ui::window::Window& w) {
+        testing::moveTo(window(w), grip.first, grip.second);
+        testing::button(window(w), grip.first, grip.second, true);
+    }));
+    // Down by two rows and a quarter, a twelfth of a row each frame.
+    for (int step = 1; step <= 27; ++step) {
+        steps.push_back(thenAFrame([&, step](ui::window::Window& w) {
+            seen.push_back(titlesOf(rowsBelow(w, "Drag the handles to change the order")));
+            travelled = pitch * step / 12;
+            testing::moveTo(window(w), grip.first, grip.second + travelled, true);
+        }));
+    }
+    steps.push_back(thenAFrame([&](ui::window::Window& w) {
+        seen.push_back(titlesOf(rowsBelow(w, "Drag the handles to change the order")));
+        testing::button(window(w), grip.first, grip.second + travelled, false);
+    }));
+    const std::vector<std::string> arranged = {"Lantern Steps", "Orveltide", "Glass Meadow", "Tidewake"};
+    steps.push_back(waitFor([&](ui::window::Window& w) {
+        if (titlesOf(rowsBelow(w, "Drag the handles to change the order")) != arranged)
+            return false;
+        if (const char* shot = std::getenv("ORV_PLAYLIST_SHOT")) {
+            const auto image = w.screenshot();
+            const auto png =
+                ui::image::encodePng({image.width(), image.height(), {image.rgba().begin(), image.rgba().end()}});
+            std::ofstream(shot, std::ios::binary)
+                .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        }
+        return storedPlaylist(home / "app") == std::vector<std::string>{ids[1], ids[2], ids[0], ids[3]};
+    }));
+    steps.push_back(clickOn("Done"));
+    steps.push_back(clickOn("Clear"));
+    steps.push_back(showing("Remove every track from the playlist?"));
+    steps.push_back(thenAFrame([&](ui::window::Window& w) { testing::pressEscape(window(w)); }));
+    steps.push_back(gone("Remove every track from the playlist?"));
+    steps.push_back(clickOn("Play all"));
+    steps.push_back([&](ui::window::Window&, linux::entry::OrveltideLinux& core) {
+        const auto player = core.services().playbackController()->state().value();
+        if (player.queue.size() != 4)
+            return false;
+        queued.emplace();
+        for (const auto& item : player.queue)
+            queued->push_back(item.id);
+        return true;
+    });
+    steps.push_back(waitFor([&](ui::window::Window& w) { return titlesOf(rowsBelow(w, "Play all")) == arranged; }));
+    const size_t done = run(steps);
+    if (filling.joinable())
+        filling.join();
+    ASSERT_EQ(done, steps.size());
+
+    // The row under the mouse at once: past the second row, then past the third, and nothing else on the way.
+    std::vector<std::vector<std::string>> orders;
+    for (const auto& order : seen) {
+        if (orders.empty() || orders.back() != order)
+            orders.push_back(order);
+    }
+    EXPECT_EQ(orders, (std::vector<std::vector<std::string>>{
+                          TUNES, {"Lantern Steps", "Glass Meadow", "Orveltide", "Tidewake"}, arranged}));
+    const std::vector<std::string> stored = {ids[1], ids[2], ids[0], ids[3]};
+    EXPECT_EQ(storedPlaylist(home / "app"), stored) << "the order survives the program, and Escape cleared nothing";
+    EXPECT_EQ(queued, stored) << "Play all queues the arranged order";
 }
 }  // namespace
 }  // namespace orv::host
