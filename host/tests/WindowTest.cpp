@@ -6,7 +6,6 @@
 #include "testing/RunProgram.hpp"
 #include "testing/TempDir.hpp"
 #include "testing/XvfbServer.hpp"
-#include "ui/image/PngEncoder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -438,13 +437,8 @@ TEST_F(WindowTest, AMouseDragInArrangeModeStoresTheOrderTheUserMade) {
     steps.push_back(waitFor([&](ui::window::Window& w) {
         if (titlesOf(rowsBelow(w, "Drag the handles to change the order")) != arranged)
             return false;
-        if (const char* shot = std::getenv("ORV_PLAYLIST_SHOT")) {
-            const auto image = w.screenshot();
-            const auto png =
-                ui::image::encodePng({image.width(), image.height(), {image.rgba().begin(), image.rgba().end()}});
-            std::ofstream(shot, std::ios::binary)
-                .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-        }
+        if (const char* shot = std::getenv("ORV_PLAYLIST_SHOT"))
+            testing::savePng(w, shot);
         return storedPlaylist(home / "app") == std::vector<std::string>{ids[1], ids[2], ids[0], ids[3]};
     }));
     steps.push_back(clickOn("Done"));
