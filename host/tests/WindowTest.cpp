@@ -3,6 +3,8 @@
 #include "host/DesktopHost.hpp"
 #include "host/tests/WindowDriver.hpp"
 #include "linux/entry/OrveltideLinux.hpp"
+#include "platform/portal/FileAddress.hpp"
+#include "platform/portal/tests/FakePortal.hpp"
 #include "testing/RunProgram.hpp"
 #include "testing/TempDir.hpp"
 #include "testing/XvfbServer.hpp"
@@ -358,7 +360,8 @@ std::vector<std::string> storedPlaylist(const std::filesystem::path& app) {
 }
 
 // The four built-in tunes in the playlist; arranged by a mouse drag in the handle strip of the first row, past the
-// next two; the order stored and played; the clear question closed by Escape.
+// next two; the order stored, exported through a portal of the test's own and played; the clear question closed by
+// Escape.
 TEST_F(WindowTest, AMouseDragInArrangeModeStoresTheOrderTheUserMade) {
     std::vector<std::string> ids;  // the tunes' track ids, in the order of TUNES
     std::thread filling;
@@ -367,6 +370,9 @@ TEST_F(WindowTest, AMouseDragInArrangeModeStoresTheOrderTheUserMade) {
     std::pair<int, int> grip;                    // where the drag holds the row
     int travelled = 0;
     std::optional<std::vector<std::string>> queued;
+    platform::portal::testing::FakePortal portal;
+    const auto exported = home / "exported.m3u";
+    portal.answerNext({0, {platform::portal::fileAddressOf(exported)}});
     const auto window = [](ui::window::Window& w) { return testing::windowIdOf(w); };
     // Does `act` on one frame and is done on the next, so the window has handled what it sent.
     const auto thenAFrame = [](std::function<void(ui::window::Window&)> act) -> Step {
@@ -446,6 +452,9 @@ TEST_F(WindowTest, AMouseDragInArrangeModeStoresTheOrderTheUserMade) {
     steps.push_back(showing("Remove every track from the playlist?"));
     steps.push_back(thenAFrame([&](ui::window::Window& w) { testing::pressEscape(window(w)); }));
     steps.push_back(gone("Remove every track from the playlist?"));
+    steps.push_back(clickOn("More playlist actions"));
+    steps.push_back(clickOn("Export"));
+    steps.push_back(showing("4 tracks exported"));
     steps.push_back(clickOn("Play all"));
     steps.push_back([&](ui::window::Window&, linux::entry::OrveltideLinux& core) {
         const auto player = core.services().playbackController()->state().value();
@@ -473,6 +482,15 @@ TEST_F(WindowTest, AMouseDragInArrangeModeStoresTheOrderTheUserMade) {
     const std::vector<std::string> stored = {ids[1], ids[2], ids[0], ids[3]};
     EXPECT_EQ(storedPlaylist(home / "app"), stored) << "the order survives the program, and Escape cleared nothing";
     EXPECT_EQ(queued, stored) << "Play all queues the arranged order";
+    std::vector<std::string> links;
+    for (const auto& line : linesOf(exported)) {
+        if (!line.empty() && line[0] != '#')
+            links.push_back(line);
+    }
+    EXPECT_EQ(links, (std::vector<std::string>{"orveltide:track:" + stored[0], "orveltide:track:" + stored[1],
+                                               "orveltide:track:" + stored[2], "orveltide:track:" + stored[3]}));
+    ASSERT_EQ(portal.calls().size(), 1u);
+    EXPECT_EQ(portal.calls()[0].method, "SaveFile");
 }
 }  // namespace
 }  // namespace orv::host
