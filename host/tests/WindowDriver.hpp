@@ -120,6 +120,19 @@ inline void button(std::uint32_t windowId, int x, int y, bool down) {
     SDL_PushEvent(&button);
 }
 
+// The mouse's back button (the first extra button) pressed and released.
+inline void pressMouseBack(std::uint32_t windowId) {
+    for (auto type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event back{};
+        back.type = type;
+        back.button.windowID = windowId;
+        back.button.button = SDL_BUTTON_X1;
+        back.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        back.button.clicks = 1;
+        SDL_PushEvent(&back);
+    }
+}
+
 // A left click at window point (x, y): a move there, a press and a release.
 inline void click(std::uint32_t windowId, int x, int y) {
     moveTo(windowId, x, y);

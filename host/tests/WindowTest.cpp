@@ -361,7 +361,7 @@ std::vector<std::string> storedPlaylist(const std::filesystem::path& app) {
 
 // The four built-in tunes in the playlist; arranged by a mouse drag in the handle strip of the first row, past the
 // next two; the order stored, exported through a portal of the test's own and played; the clear question closed by
-// Escape.
+// Escape and by the mouse's back button.
 TEST_F(WindowTest, AMouseDragInArrangeModeStoresTheOrderTheUserMade) {
     std::vector<std::string> ids;  // the tunes' track ids, in the order of TUNES
     std::thread filling;
@@ -451,6 +451,10 @@ TEST_F(WindowTest, AMouseDragInArrangeModeStoresTheOrderTheUserMade) {
     steps.push_back(clickOn("Clear"));
     steps.push_back(showing("Remove every track from the playlist?"));
     steps.push_back(thenAFrame([&](ui::window::Window& w) { testing::pressEscape(window(w)); }));
+    steps.push_back(gone("Remove every track from the playlist?"));
+    steps.push_back(clickOn("Clear"));
+    steps.push_back(showing("Remove every track from the playlist?"));
+    steps.push_back(thenAFrame([&](ui::window::Window& w) { testing::pressMouseBack(window(w)); }));
     steps.push_back(gone("Remove every track from the playlist?"));
     steps.push_back(clickOn("More playlist actions"));
     steps.push_back(clickOn("Export"));
