@@ -6,12 +6,14 @@
 #include "core/userdata/FavoritesRepository.hpp"
 #include "core/userdata/PlayHistoryRepository.hpp"
 #include "core/userdata/PlaylistRepository.hpp"
+#include "linux/LinuxLanguage.hpp"
 #include "platform/concurrent/Scope.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
 #include "platform/errors/StateError.hpp"
 #include "playback/api/AudioDecodeException.hpp"
 #include "playback/isolated/tests/Faults.hpp"
 #include "shared/music/GsfMaker.hpp"
+#include "shared/music/KssMaker.hpp"
 #include "shared/music/NsfMaker.hpp"
 #include "testing/TempDir.hpp"
 #include "testing/http/LoopbackHttpsServer.hpp"
@@ -22,6 +24,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sys/xattr.h>
 
+#include <algorithm>
 #include <atomic>
 #include <barrier>
 #include <cerrno>
@@ -402,5 +405,125 @@ TEST_F(LinuxModuleTest, AGsfFileGoesToTheGsfDecoderBeforeTheOneThatTakesAnyBytes
     EXPECT_EQ(info.tracks[0].lengthMs, 30'000);
 }
 
+// The container over a home with an imported NSF of eight songs, none titled, whose untitled tracks are named by
+// the app language at hand: the title function counts how often a track is described.
+class DescriptionsTest : public LinuxModuleTest {
+  protected:
+    std::atomic<int> titled{0};
+
+    void SetUp() override {
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        linux::LinuxLanguage::shared().apply(std::string("en"));
+        auto counting = options();
+        counting.untitledTrackTitle = [this](std::int32_t position) {
+            ++titled;
+            return linux::LinuxLanguage::shared().language().value() + " " + std::to_string(position);
+        };
+        module = std::make_unique<LinuxModule>(counting);
+        fs::create_directories(root() / "imported-music");
+        const auto eight = orv::shared::music::makeNsf({.songCount = 8, .title = "Eight"});
+        std::ofstream(root() / "imported-music/eight.nsf", std::ios::binary)
+            .write(reinterpret_cast<const char*>(eight.data()), static_cast<std::streamsize>(eight.size()));
+        module->catalogRefresher()->refresh();
+    }
+    void TearDown() override {
+        LinuxModuleTest::TearDown();
+        linux::LinuxLanguage::shared().apply(std::string("en"));
+    }
+
+    // The catalog id of the imported file's untitled track at `position`.
+    std::string untitledTrack(int position) {
+        SQLite::Database catalog((root() / "catalog.db").string(), SQLite::OPEN_READONLY);
+        SQLite::Statement query(catalog, "SELECT id FROM track WHERE position = ? AND title IS NULL");
+        query.bind(1, position);
+        return query.executeStep() ? query.getColumn(0).getString() : std::string();
+    }
+
+    // The title the player shows for its current track.
+    std::string nowPlaying() {
+        const auto item = module->playbackController()->state().value().currentItem();
+        return item ? item->metadata.title : std::string();
+    }
+
+    // Lets what was started run: the main dispatcher, the IO pool's reads and their answers.
+    void settle() {
+        for (int i = 0; i < 20; ++i) {
+            main->runUntilIdle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+};
+
+TEST_F(DescriptionsTest, TheLanguageAtHandDescribesNothingAndEachLaterOneTheWholeQueueOnce) {
+    const std::string seventh = untitledTrack(7);
+    ASSERT_FALSE(seventh.empty()) << "the imported file's seventh track";
+    // A queue set as the controller comes into being, before the watcher's first value (the language at hand)
+    // arrives: the load of the current track describes it, and that value adds nothing.
+    auto controller = module->playbackController();
+    controller->setQueue({{.id = seventh, .metadata = {.title = "given"}}}, 0, false);
+    ASSERT_TRUE(pumpUntil([&] { return nowPlaying() == "en 7"; })) << nowPlaying();
+    settle();
+    EXPECT_EQ(titled.load(), 1);
+
+    // Two changes before the main thread looks: one new description, in the last language.
+    linux::LinuxLanguage::shared().apply(std::string("fr"));
+    linux::LinuxLanguage::shared().apply(std::string("de"));
+    ASSERT_TRUE(pumpUntil([&] { return nowPlaying() == "de 7"; })) << nowPlaying();
+    settle();
+    EXPECT_EQ(titled.load(), 2);
+
+    // Another change with the queue emptied: nothing to describe.
+    controller->setQueue({}, 0, false);
+    main->runUntilIdle();
+    linux::LinuxLanguage::shared().apply(std::string("ja"));
+    settle();
+    EXPECT_EQ(titled.load(), 2);
+    EXPECT_TRUE(controller->state().value().queue.empty());
+}
+
+// The GSF and KSS decoders and the engine's decoder pump count waiting commands in one counter: a seek inside a
+// decoder stops where it got to once a command waits behind it.
+TEST_F(LinuxModuleTest, ALongSeekStopsForTheCommandQueuedBehindIt) {
+    const auto kss = orv::shared::music::makeKss({});
+    const auto gsf = orv::shared::music::makeGsf({});
+    auto factory = module->audioDecoderFactory();
+    for (const auto* file : {&kss, &gsf}) {
+        SCOPED_TRACE(file == &kss ? "KSS" : "GSF");
+        auto decoder = factory->open(*file, 48000);
+        decoder->startTrack(0);
+        // As the pump counts a command it has queued and not yet begun.
+        module->commandsWaiting()->fetch_add(1);
+        decoder->seekTo(600'000);
+        EXPECT_LT(decoder->positionMs(), 60'000) << "a ten-minute seek stopped at once";
+        module->commandsWaiting()->fetch_sub(1);
+        decoder->seekTo(3'000);
+        EXPECT_NEAR(static_cast<double>(decoder->positionMs()), 3'000, 50)
+            << "with nothing waiting it goes all the way";
+        decoder->close();
+    }
+
+    // Through the engine: a load that starts 100 hours into a KSS song gives way to the load queued after it,
+    // which would otherwise wait for hours of emulation.
+    auto engine = module->audioEngine();
+    std::vector<playback::player::EngineReport> reports;
+    engine->setReportListener([&](const playback::player::EngineReport& report) { reports.push_back(report); });
+    const auto hundredHours = std::int64_t{100} * 3'600'000;
+    engine->load(1, "far.kss", std::make_shared<const std::vector<std::uint8_t>>(kss), 0, hundredHours, -1, 0);
+    engine->load(2, "near.minigsf", std::make_shared<const std::vector<std::uint8_t>>(gsf), 0, 0, -1, 0);
+    const auto loaded = [&](std::int32_t generation) {
+        return std::find(reports.begin(), reports.end(),
+                         playback::player::EngineReport(playback::player::reports::Loaded{generation})) !=
+               reports.end();
+    };
+    for (int i = 0; i < 6000 && !loaded(2); ++i) {
+        main->runUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(loaded(1));
+    EXPECT_TRUE(loaded(2)) << "the second load began";
+    engine->stop();
+    engine->setReportListener({});
+    main->runUntilIdle();
+}
 }  // namespace
 }  // namespace orv::di

@@ -22,10 +22,10 @@
 
 #include "core/designsystem/theme/OrvelColors.hpp"
 #include "host/DesktopHost.hpp"
+#include "host/tests/WindowDriver.hpp"
 #include "linux/entry/OrveltideLinux.hpp"
 #include "testing/TempDir.hpp"
 #include "testing/XvfbServer.hpp"
-#include "ui/image/PngEncoder.hpp"
 #include "ui/layout/ComposeScene.hpp"
 #include "ui/semantics/GroupsAndProgress.hpp"
 #include "ui/semantics/SemanticsNode.hpp"
@@ -40,15 +40,7 @@ using Tree = std::vector<SemanticsNode>;
 
 // The window's merged semantics: the content's, then each layer's above it.
 Tree treeOf(ui::window::Window& window) {
-    auto& scene = window.scene();
-    Tree tree;
-    if (scene.root())
-        tree = ui::semantics::buildSemanticsTree(*scene.root(), ui::semantics::TreeMode::MERGED);
-    for (const auto& layer : scene.layers()) {
-        for (auto node : ui::semantics::buildSemanticsTree(*layer, ui::semantics::TreeMode::MERGED))
-            tree.push_back(std::move(node));
-    }
-    return tree;
+    return testing::shownNodes(window, ui::semantics::TreeMode::MERGED);
 }
 
 bool reads(const SemanticsNode& node, const std::string& text) {
@@ -78,17 +70,17 @@ std::optional<SemanticsNode> field(const Tree& tree) {
     return std::nullopt;
 }
 
-void click(const SemanticsNode& node) {
-    const auto& box = node.visibleBoundsInRoot;
-    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP})
-        ui::window::testing::pushButton(type, (box.left + box.right) / 2, (box.top + box.bottom) / 2);
-}
+// The window of the run in progress, which the steps' actions send their events to.
+ui::window::Window* runningWindow = nullptr;
 
+void click(const SemanticsNode& node) {
+    testing::clickNode(*runningWindow, node);
+}
 void type(const std::string& text) {
-    SDL_Event event{};
-    event.type = SDL_TEXTINPUT;
-    std::snprintf(event.text.text, sizeof(event.text.text), "%s", text.c_str());
-    SDL_PushEvent(&event);
+    testing::typeText(testing::windowIdOf(*runningWindow), text);
+}
+void escape() {
+    testing::pressEscape(testing::windowIdOf(*runningWindow));
 }
 
 // The rows' titles in screen order among `titles`.
@@ -180,6 +172,7 @@ class LibraryWindowTest : public ::testing::Test {
                         .afterFrame =
                             [&](ui::window::Window& window, linux::entry::OrveltideLinux& core) {
                                 window_ = &window;
+                                runningWindow = &window;
                                 windowId = SDL_GetWindowID(window.sdlWindow());
                                 core_ = &core;
                                 const Tree tree = treeOf(window);
@@ -192,13 +185,7 @@ class LibraryWindowTest : public ::testing::Test {
                                     return true;
                                 }
                                 if (shots) {
-                                    auto shot = window.screenshot();
-                                    auto png = ui::image::encodePng(
-                                        {shot.width(), shot.height(), {shot.rgba().begin(), shot.rgba().end()}});
-                                    std::ofstream(std::string(shots) + "/" + std::to_string(next) + ".png",
-                                                  std::ios::binary)
-                                        .write(reinterpret_cast<const char*>(png.data()),
-                                               static_cast<std::streamsize>(png.size()));
+                                    testing::savePng(window, std::string(shots) + "/" + std::to_string(next) + ".png");
                                 }
                                 steps[next].act(tree);
                                 return ++next < steps.size();
@@ -265,7 +252,7 @@ TEST_F(LibraryWindowTest, ANewUserSearchesArrangesOpensAGameComesBackAndBrowsesT
          },
          [](const Tree& tree) { click(*nodeReading(tree, "Glass Meadow")); }},
         {"its page", [](const Tree& tree) { return shows(tree, "Play all") && shows(tree, "Game Boy"); },
-         [](const Tree&) { ui::window::testing::pushKey(SDLK_ESCAPE); }},
+         [](const Tree&) { escape(); }},
         {"back in the library with the text kept",
          [&](const Tree& tree) {
              if (shows(tree, "Play all") || !field(tree))
@@ -333,7 +320,7 @@ TEST_F(LibraryWindowTest, AGamesPagePlaysAllWithItsFirstTrackMarkedAndEscapeClos
              }
              return accent;
          },
-         [](const Tree&) { ui::window::testing::pushKey(SDLK_ESCAPE); }},
+         [](const Tree&) { escape(); }},
         {"closed", [](const Tree& tree) { return !shows(tree, "Play all") && shows(tree, "Tidewake"); }},
     });
     EXPECT_EQ(stoppedAt, "");

@@ -5,7 +5,6 @@
 // "wait:MS". Each step and the shot come once nothing was drawn for ORV_SHOT_SETTLE_MS (600 by default).
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -15,7 +14,6 @@
 #include "host/DesktopHost.hpp"
 #include "host/tests/WindowDriver.hpp"
 #include "linux/entry/OrveltideLinux.hpp"
-#include "ui/image/PngEncoder.hpp"
 #include "ui/window/Window.hpp"
 
 namespace {
@@ -97,11 +95,7 @@ int main(int argc, char** argv) {
                     lastFrame = Clock::now();
                     return true;
                 }
-                auto shot = window.screenshot();
-                auto png =
-                    orv::ui::image::encodePng({shot.width(), shot.height(), {shot.rgba().begin(), shot.rgba().end()}});
-                std::ofstream(path, std::ios::binary)
-                    .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+                orv::host::testing::savePng(window, path);
                 return false;
             },
     });

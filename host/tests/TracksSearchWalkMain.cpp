@@ -7,17 +7,17 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "host/DesktopHost.hpp"
+#include "host/tests/WindowDriver.hpp"
 #include "linux/entry/OrveltideLinux.hpp"
 #include "playback/api/PlaybackController.hpp"
-#include "ui/image/PngEncoder.hpp"
 #include "ui/semantics/SemanticsNode.hpp"
 #include "ui/window/Window.hpp"
 
@@ -25,25 +25,15 @@ namespace {
 
 using orv::ui::semantics::SemanticsNode;
 using orv::ui::semantics::TreeMode;
+namespace driver = orv::host::testing;
 
-std::vector<SemanticsNode> tree(orv::ui::window::Window& window, TreeMode mode = TreeMode::MERGED) {
-    if (!window.scene().root())
-        return {};
-    auto nodes = orv::ui::semantics::buildSemanticsTree(*window.scene().root(), mode);
-    for (const auto& layer : window.scene().layers()) {
-        for (auto node : orv::ui::semantics::buildSemanticsTree(*layer, mode))
-            nodes.push_back(std::move(node));
-    }
-    return nodes;
+std::vector<SemanticsNode> tree(orv::ui::window::Window& window) {
+    return driver::shownNodes(window, TreeMode::MERGED);
 }
 
 std::optional<SemanticsNode> find(orv::ui::window::Window& window, const std::function<bool(const SemanticsNode&)>& is,
                                   TreeMode mode = TreeMode::MERGED) {
-    for (auto& node : tree(window, mode)) {
-        if (is(node))
-            return node;
-    }
-    return std::nullopt;
+    return driver::firstNode(window, is, mode);
 }
 
 std::function<bool(const SemanticsNode&)> withText(const std::string& text) {
@@ -54,54 +44,6 @@ std::function<bool(const SemanticsNode&)> described(const std::string& text) {
 }
 std::function<bool(const SemanticsNode&)> tagged(const std::string& tag) {
     return orv::ui::semantics::hasTestTag(tag).matches;
-}
-
-void click(orv::ui::window::Window& window, const SemanticsNode& node) {
-    const float scale = static_cast<float>(window.density().density);
-    const int x = static_cast<int>((node.boundsInRoot.left + node.boundsInRoot.right) / 2 / scale);
-    const int y = static_cast<int>((node.boundsInRoot.top + node.boundsInRoot.bottom) / 2 / scale);
-    const Uint32 id = SDL_GetWindowID(window.sdlWindow());
-    SDL_Event motion{};
-    motion.motion = {SDL_MOUSEMOTION, SDL_GetTicks(), id, 0, 0, x, y, 0, 0};
-    SDL_PushEvent(&motion);
-    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-        SDL_Event button{};
-        button.button.type = type;
-        button.button.timestamp = SDL_GetTicks();
-        button.button.windowID = id;
-        button.button.button = SDL_BUTTON_LEFT;
-        button.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        button.button.clicks = 1;
-        button.button.x = x;
-        button.button.y = y;
-        SDL_PushEvent(&button);
-    }
-}
-
-void type(orv::ui::window::Window& window, const std::string& text) {
-    SDL_Event event{};
-    event.text.type = SDL_TEXTINPUT;
-    event.text.timestamp = SDL_GetTicks();
-    event.text.windowID = SDL_GetWindowID(window.sdlWindow());
-    text.copy(event.text.text, sizeof(event.text.text) - 1);
-    SDL_PushEvent(&event);
-}
-
-void screenshot(orv::ui::window::Window& window, const std::filesystem::path& path) {
-    auto shot = window.screenshot();
-    auto png = orv::ui::image::encodePng({shot.width(), shot.height(), {shot.rgba().begin(), shot.rgba().end()}});
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-}
-
-// Every 50 ms an expose event, so a frame comes (and with it the next look at the steps) while nothing changes.
-Uint32 exposeAgain(Uint32 interval, void* windowId) {
-    SDL_Event event{};
-    event.window.type = SDL_WINDOWEVENT;
-    event.window.event = SDL_WINDOWEVENT_EXPOSED;
-    event.window.windowID = static_cast<Uint32>(reinterpret_cast<std::uintptr_t>(windowId));
-    SDL_PushEvent(&event);
-    return interval;
 }
 
 struct Step {
@@ -151,8 +93,8 @@ int main(int argc, char** argv) {
              auto tab = find(window, withText(tabWord));
              if (!tab)
                  return false;
-             screenshot(window, folder / "1-home.png");
-             click(window, *tab);
+             driver::savePng(window, folder / "1-home.png");
+             driver::clickNode(window, *tab);
              return true;
          }},
         {"tracks",
@@ -172,8 +114,8 @@ int main(int argc, char** argv) {
                  return false;
              firstTrack = row->texts.front();
              rowsTop = row->boundsInRoot.top;
-             screenshot(window, folder / "2-tracks.png");
-             click(window, *row);
+             driver::savePng(window, folder / "2-tracks.png");
+             driver::clickNode(window, *row);
              return true;
          }},
         {"playing",
@@ -191,10 +133,10 @@ int main(int argc, char** argv) {
                      marked.push_back(node.texts.front());
              }
              check(marked == std::vector<std::string>{firstTrack}, "its row alone is marked: " + firstTrack);
-             screenshot(window, folder / "3-playing.png");
+             driver::savePng(window, folder / "3-playing.png");
              auto search = find(window, described(searchWord));
              if (search)
-                 click(window, *search);
+                 driver::clickNode(window, *search);
              check(search.has_value(), "the home bar has the search button");
              return true;
          }},
@@ -202,7 +144,7 @@ int main(int argc, char** argv) {
          [&](auto& window, auto&) {
              if (!find(window, tagged("search"), TreeMode::UNMERGED))
                  return false;
-             type(window, "lantern");
+             driver::typeText(driver::windowIdOf(window), "lantern");
              return true;
          }},
         {"found",
@@ -212,8 +154,8 @@ int main(int argc, char** argv) {
              if (!game || !heading)
                  return false;
              check(heading->boundsInRoot.top < game->boundsInRoot.top, "Lantern Steps under the games heading");
-             screenshot(window, folder / "4-found.png");
-             click(window, *find(window, withText("Lantern Steps")));
+             driver::savePng(window, folder / "4-found.png");
+             driver::clickNode(window, *find(window, withText("Lantern Steps")));
              return true;
          }},
         {"page",
@@ -224,20 +166,8 @@ int main(int argc, char** argv) {
              if (!field || (field->boundsInRoot.right > width / 2 && ++waited < 2000))
                  return false;
              check(field->boundsInRoot.right <= width / 2, "the game's page beside the search");
-             screenshot(window, folder / "5-page.png");
-             SDL_Event escape{};
-             escape.key = {SDL_KEYDOWN,
-                           SDL_GetTicks(),
-                           SDL_GetWindowID(window.sdlWindow()),
-                           SDL_PRESSED,
-                           0,
-                           0,
-                           0,
-                           {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 0, 0}};
-             SDL_PushEvent(&escape);
-             escape.key.type = SDL_KEYUP;
-             escape.key.state = SDL_RELEASED;
-             SDL_PushEvent(&escape);
+             driver::savePng(window, folder / "5-page.png");
+             driver::pressEscape(driver::windowIdOf(window));
              return true;
          }},
         {"back",
@@ -248,7 +178,7 @@ int main(int argc, char** argv) {
                  return false;
              auto back = find(window, described(backWord));
              if (back)
-                 click(window, *back);
+                 driver::clickNode(window, *back);
              return true;
          }},
         {"home again",
@@ -257,12 +187,13 @@ int main(int argc, char** argv) {
                  return false;
              check(!find(window, tagged("search"), TreeMode::UNMERGED) && find(window, withText(tabWord)),
                    "back twice returns home");
-             screenshot(window, folder / "6-home-again.png");
+             driver::savePng(window, folder / "6-home-again.png");
              return true;
          }},
     };
     std::size_t at = 0;
-    SDL_TimerID timer = 0;
+    // A frame every 50 ms, so the steps are looked at again while nothing changes.
+    std::unique_ptr<driver::FrameTicker> ticker;
     const int status = orv::host::runDesktopHost({
         .bundle = orv::host::bundleFolder(environment),
         .environment = environment,
@@ -270,12 +201,8 @@ int main(int argc, char** argv) {
         .height = argc == 4 ? std::atoi(argv[3]) : 800,
         .afterFrame =
             [&](orv::ui::window::Window& window, orv::linux::entry::OrveltideLinux& core) {
-                if (!timer) {
-                    SDL_InitSubSystem(SDL_INIT_TIMER);
-                    timer = SDL_AddTimer(
-                        50, exposeAgain,
-                        reinterpret_cast<void*>(static_cast<std::uintptr_t>(SDL_GetWindowID(window.sdlWindow()))));
-                }
+                if (!ticker)
+                    ticker = std::make_unique<driver::FrameTicker>(driver::windowIdOf(window));
                 while (at < steps.size() && steps[at].run(window, core)) {
                     std::cout << "step: " << steps[at].name << std::endl;
                     ++at;
@@ -285,9 +212,8 @@ int main(int argc, char** argv) {
             },
         .endProcessAtQuit = false,
     });
+    ticker.reset();
     check(at == steps.size(), "every step ran");
-    if (timer)
-        SDL_RemoveTimer(timer);
     std::cout << (ok ? "PASSED" : "FAILED") << std::endl;
     return ok && status == 0 ? 0 : 1;
 }

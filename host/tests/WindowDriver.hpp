@@ -7,11 +7,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ui/image/PngEncoder.hpp"
 #include "ui/semantics/SemanticsNode.hpp"
 #include "ui/window/Window.hpp"
 
@@ -49,16 +53,28 @@ inline std::uint32_t windowIdOf(ui::window::Window& window) {
 }
 
 // Every node that says something, the window's content and then its layers (dialogs, menus).
-inline std::vector<ui::semantics::SemanticsNode> shownNodes(ui::window::Window& window) {
+inline std::vector<ui::semantics::SemanticsNode> shownNodes(
+    ui::window::Window& window, ui::semantics::TreeMode mode = ui::semantics::TreeMode::UNMERGED) {
     auto& scene = window.scene();
     std::vector<ui::semantics::SemanticsNode> nodes;
     if (scene.root())
-        nodes = ui::semantics::buildSemanticsTree(*scene.root(), ui::semantics::TreeMode::UNMERGED);
+        nodes = ui::semantics::buildSemanticsTree(*scene.root(), mode);
     for (const auto& layer : scene.layers()) {
-        for (auto& node : ui::semantics::buildSemanticsTree(*layer, ui::semantics::TreeMode::UNMERGED))
+        for (auto& node : ui::semantics::buildSemanticsTree(*layer, mode))
             nodes.push_back(std::move(node));
     }
     return nodes;
+}
+
+// The first node in tree order that `is` takes.
+inline std::optional<ui::semantics::SemanticsNode> firstNode(
+    ui::window::Window& window, const std::function<bool(const ui::semantics::SemanticsNode&)>& is,
+    ui::semantics::TreeMode mode = ui::semantics::TreeMode::UNMERGED) {
+    for (auto& node : shownNodes(window, mode)) {
+        if (is(node))
+            return node;
+    }
+    return std::nullopt;
 }
 
 // The centre of the first node with this text or content description, in window pixels.
@@ -80,30 +96,48 @@ inline bool shows(ui::window::Window& window, const std::string& label) {
     return centreOf(window, label).has_value();
 }
 
-// The mouse moved to window point (x, y).
-inline void moveTo(std::uint32_t windowId, int x, int y) {
+// The mouse moved to window point (x, y), with the left button held when `held`.
+inline void moveTo(std::uint32_t windowId, int x, int y, bool held = false) {
     SDL_Event motion{};
     motion.type = SDL_MOUSEMOTION;
     motion.motion.windowID = windowId;
+    motion.motion.state = held ? SDL_BUTTON_LMASK : 0;
     motion.motion.x = x;
     motion.motion.y = y;
     SDL_PushEvent(&motion);
 }
 
+// The left button pressed (`down`) or released at window point (x, y).
+inline void button(std::uint32_t windowId, int x, int y, bool down) {
+    SDL_Event button{};
+    button.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    button.button.windowID = windowId;
+    button.button.button = SDL_BUTTON_LEFT;
+    button.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    button.button.clicks = 1;
+    button.button.x = x;
+    button.button.y = y;
+    SDL_PushEvent(&button);
+}
+
+// The mouse's back button (the first extra button) pressed and released.
+inline void pressMouseBack(std::uint32_t windowId) {
+    for (auto type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event back{};
+        back.type = type;
+        back.button.windowID = windowId;
+        back.button.button = SDL_BUTTON_X1;
+        back.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        back.button.clicks = 1;
+        SDL_PushEvent(&back);
+    }
+}
+
 // A left click at window point (x, y): a move there, a press and a release.
 inline void click(std::uint32_t windowId, int x, int y) {
     moveTo(windowId, x, y);
-    for (auto type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-        SDL_Event button{};
-        button.type = type;
-        button.button.windowID = windowId;
-        button.button.button = SDL_BUTTON_LEFT;
-        button.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        button.button.clicks = 1;
-        button.button.x = x;
-        button.button.y = y;
-        SDL_PushEvent(&button);
-    }
+    button(windowId, x, y, true);
+    button(windowId, x, y, false);
 }
 
 // A turn of the mouse wheel by `notches` at window point (x, y): positive turns it away from the user (up).
@@ -120,16 +154,47 @@ inline void wheel(std::uint32_t windowId, int x, int y, float notches) {
     SDL_PushEvent(&turn);
 }
 
-inline void pressEscape(std::uint32_t windowId) {
+// A key pressed and released.
+inline void pressKey(std::uint32_t windowId, SDL_Scancode scancode, SDL_Keycode key) {
     for (auto type : {SDL_KEYDOWN, SDL_KEYUP}) {
-        SDL_Event key{};
-        key.type = type;
-        key.key.windowID = windowId;
-        key.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        key.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
-        key.key.keysym.sym = SDLK_ESCAPE;
-        SDL_PushEvent(&key);
+        SDL_Event event{};
+        event.type = type;
+        event.key.windowID = windowId;
+        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.scancode = scancode;
+        event.key.keysym.sym = key;
+        SDL_PushEvent(&event);
     }
+}
+
+inline void pressEscape(std::uint32_t windowId) {
+    pressKey(windowId, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+}
+
+// Text typed into the focused field (at most 31 bytes, as one SDL text event holds).
+inline void typeText(std::uint32_t windowId, const std::string& text) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    event.text.windowID = windowId;
+    text.copy(event.text.text, sizeof(event.text.text) - 1);
+    SDL_PushEvent(&event);
+}
+
+// A left click at the middle of what shows of `node` (of the whole node when none of it is known to show), in the
+// window's points.
+inline void clickNode(ui::window::Window& window, const ui::semantics::SemanticsNode& node) {
+    const auto& box = node.visibleBoundsInRoot.isEmpty() ? node.boundsInRoot : node.visibleBoundsInRoot;
+    const float scale = static_cast<float>(window.density().density);
+    click(windowIdOf(window), static_cast<int>((box.left + box.right) / 2 / scale),
+          static_cast<int>((box.top + box.bottom) / 2 / scale));
+}
+
+// The window as last drawn, written to `path` as a PNG.
+inline void savePng(ui::window::Window& window, const std::filesystem::path& path) {
+    const auto shot = window.screenshot();
+    const auto png = ui::image::encodePng({shot.width(), shot.height(), {shot.rgba().begin(), shot.rgba().end()}});
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
 }
 
 }  // namespace orv::host::testing

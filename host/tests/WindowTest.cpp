@@ -3,6 +3,9 @@
 #include "host/DesktopHost.hpp"
 #include "host/tests/WindowDriver.hpp"
 #include "linux/entry/OrveltideLinux.hpp"
+#include "platform/portal/FileAddress.hpp"
+#include "platform/portal/tests/FakePortal.hpp"
+#include "testing/RunProgram.hpp"
 #include "testing/TempDir.hpp"
 #include "testing/XvfbServer.hpp"
 
@@ -14,8 +17,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
+#include <sstream>
+#include <thread>
 
 // What the system's GL driver keeps is its own.
 extern "C" const char* __lsan_default_suppressions() {
@@ -213,6 +221,280 @@ TEST_F(WindowTest, OrnateIsStoredAndRedrawsTheFramesAndDeutschTurnsTheScreenGerm
         },
     };
     EXPECT_EQ(run(second), second.size());
+}
+
+// The lines of `path`.
+std::vector<std::string> linesOf(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The Debian package of every library in the program's NEEDED list (readelf -d, dpkg -S), by library; the C and C++
+// runtimes of the system aside.
+std::map<std::string, std::string> packagesOfTheLinkedLibraries(const orv::testing::TempDir& scratch) {
+    const auto dynamic = scratch / "dynamic.txt";
+    EXPECT_EQ(orv::testing::runProgram({"readelf", "-d", ORV_PROGRAM}, dynamic), 0);
+    std::map<std::string, std::string> packages;
+    for (const std::string& line : linesOf(dynamic)) {
+        const auto open = line.find("Shared library: [");
+        if (line.find("(NEEDED)") == std::string::npos || open == std::string::npos)
+            continue;
+        const auto name = line.substr(open + 17, line.find(']', open) - open - 17);
+        // The library as the loader finds it, in either of the multiarch folders.
+        std::string package = "(no package)";
+        for (const char* folder : {"/lib/x86_64-linux-gnu/", "/usr/lib/x86_64-linux-gnu/"}) {
+            const auto owner = scratch / "owner.txt";
+            const auto owners = orv::testing::runProgram({"dpkg", "-S", folder + name}, owner) == 0
+                                    ? linesOf(owner)
+                                    : std::vector<std::string>{};
+            if (!owners.empty()) {
+                package = owners[0].substr(0, owners[0].find(':'));
+                break;
+            }
+        }
+        if (package != "libc6" && package != "libstdc++6" && package != "libgcc-s1")
+            packages[name] = package;
+    }
+    return packages;
+}
+
+// What the licences screen calls the work of each package the program may link.
+const std::map<std::string, std::string> CREDIT_OF_PACKAGE = {
+    {"libgme0", "game-music-emu"}, {"libmgba0.10", "mGBA"},      {"zlib1g", "zlib"},
+    {"libsqlite3-0", "SQLite"},    {"libinih1", "inih"},         {"libssl3", "OpenSSL"},
+    {"libsdl2-2.0-0", "SDL2"},     {"libfreetype6", "FreeType"}, {"libharfbuzz0b", "HarfBuzz"},
+    {"libicu72", "ICU"},           {"libpng16-16", "libpng"},    {"libjpeg62-turbo", "libjpeg-turbo"},
+    {"libwebp7", "libwebp"},       {"libcurl4", "libcurl"},      {"libsdbus-c++1", "sdbus-c++"},
+    {"libsystemd0", "libsystemd"}, {"libexpat1", "Expat"},       {"libx11-6", "libX11"},
+};
+
+TEST_F(WindowTest, TheCreditsShowTheVersionAndTheLicencesCreditEveryLibraryTheProgramLinks) {
+    // Every text of the licences screen, and each name of a list ("sdbus-c++, libsystemd") on its own.
+    std::set<std::string> licences;
+    std::vector<Step> steps = throughTheWelcome();
+    steps.insert(steps.end(), {
+                                  showing("More apps"),
+                                  clickOn("Credits"),
+                                  showing("1.00"),
+                                  clickOn("Show licenses"),
+                                  showing("Libraries of this system"),
+                                  [&](ui::window::Window& window, linux::entry::OrveltideLinux&) {
+                                      for (const auto& node : testing::shownNodes(window)) {
+                                          if (!node.config.text)
+                                              continue;
+                                          std::stringstream names(*node.config.text);
+                                          licences.insert(*node.config.text);
+                                          for (std::string name; std::getline(names, name, ',');)
+                                              licences.insert(name.substr(name.find_first_not_of(' ')));
+                                      }
+                                      testing::pressEscape(testing::windowIdOf(window));
+                                      return true;
+                                  },
+                                  gone("Libraries of this system"),
+                                  showing("1.00"),
+                                  [](ui::window::Window& window, linux::entry::OrveltideLinux&) {
+                                      testing::pressEscape(testing::windowIdOf(window));
+                                      return true;
+                                  },
+                                  gone("1.00"),
+                                  showing("Favorites"),
+                              });
+    ASSERT_EQ(run(steps), steps.size());
+
+    const auto linked = packagesOfTheLinkedLibraries(home);
+    EXPECT_GE(linked.size(), 10u) << "the program's own libraries were found";
+    for (const auto& [library, package] : linked) {
+        const auto credit = CREDIT_OF_PACKAGE.find(package);
+        if (credit == CREDIT_OF_PACKAGE.end()) {
+            ADD_FAILURE() << library << " (" << package << ") is linked but credited nowhere";
+            continue;
+        }
+        EXPECT_TRUE(licences.contains(credit->second))
+            << library << " (" << package << "): the licences screen does not show " << credit->second;
+    }
+}
+
+// The games of the four built-in tunes, in title order.
+const std::vector<std::string> TUNES = {"Glass Meadow", "Lantern Steps", "Orveltide", "Tidewake"};
+
+// The playlist's rows as shown: the game titles below the node labelled `header`, top to bottom, each with the
+// left end and the middle height of its line.
+std::vector<std::pair<std::string, std::pair<int, int>>> rowsBelow(ui::window::Window& window,
+                                                                   const std::string& header) {
+    const auto top = testing::centreOf(window, header);
+    std::vector<std::pair<std::string, std::pair<int, int>>> rows;
+    if (!top)
+        return rows;
+    for (const auto& node : testing::shownNodes(window)) {
+        const auto& at = node.boundsInRoot;
+        const int y = (at.top + at.bottom) / 2;
+        if (node.config.text && y > top->second &&
+            std::find(TUNES.begin(), TUNES.end(), *node.config.text) != TUNES.end())
+            rows.push_back({*node.config.text, {at.left, y}});
+    }
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second.second < b.second.second; });
+    // The list's rows, not the mini player's line: those starting where the first row's does.
+    std::erase_if(
+        rows, [first = rows.empty() ? 0 : rows[0].second.first](const auto& row) { return row.second.first != first; });
+    return rows;
+}
+
+std::vector<std::string> titlesOf(const std::vector<std::pair<std::string, std::pair<int, int>>>& rows) {
+    std::vector<std::string> titles;
+    for (const auto& row : rows)
+        titles.push_back(row.first);
+    return titles;
+}
+
+// The track ids of the playlist stored in the user's database, in order.
+std::vector<std::string> storedPlaylist(const std::filesystem::path& app) {
+    SQLite::Database db((app / "user.db").string(), SQLite::OPEN_READONLY);
+    SQLite::Statement query(db, "SELECT trackId FROM playlist_track ORDER BY position");
+    std::vector<std::string> ids;
+    while (query.executeStep())
+        ids.push_back(query.getColumn(0).getString());
+    return ids;
+}
+
+// The four built-in tunes in the playlist; arranged by a mouse drag in the handle strip of the first row, past the
+// next two; the order stored, exported through a portal of the test's own and played; the clear question closed by
+// Escape and by the mouse's back button.
+TEST_F(WindowTest, AMouseDragInArrangeModeStoresTheOrderTheUserMade) {
+    std::vector<std::string> ids;  // the tunes' track ids, in the order of TUNES
+    std::thread filling;
+    std::vector<std::vector<std::string>> seen;  // the orders shown while the drag runs
+    int pitch = 0;                               // from one row to the next
+    std::pair<int, int> grip;                    // where the drag holds the row
+    int travelled = 0;
+    std::optional<std::vector<std::string>> queued;
+    platform::portal::testing::FakePortal portal;
+    const auto exported = home / "exported.m3u";
+    portal.answerNext({0, {platform::portal::fileAddressOf(exported)}});
+    const auto window = [](ui::window::Window& w) { return testing::windowIdOf(w); };
+    // Does `act` on one frame and is done on the next, so the window has handled what it sent.
+    const auto thenAFrame = [](std::function<void(ui::window::Window&)> act) -> Step {
+        return [act, sent = false](ui::window::Window& w, linux::entry::OrveltideLinux&) mutable {
+            if (sent)
+                return true;
+            act(w);
+            sent = true;
+            return false;
+        };
+    };
+
+    std::vector<Step> steps = throughTheWelcome();
+    steps.push_back([&](ui::window::Window&, linux::entry::OrveltideLinux& core) {
+        try {
+            SQLite::Database catalog((home / "app/catalog.db").string(), SQLite::OPEN_READONLY);
+            SQLite::Statement query(
+                catalog, "SELECT track.id FROM track JOIN game ON game.id = track.gameId ORDER BY game.title");
+            std::vector<std::string> found;
+            while (query.executeStep())
+                found.push_back(query.getColumn(0).getString());
+            if (found.size() != 4)
+                return false;
+            ids = found;
+        } catch (const SQLite::Exception&) {
+            return false;
+        }
+        // The repository blocks on its database: off the main thread.
+        filling = std::thread([playlist = core.services().playlistRepository(), ids = ids] { playlist->add(ids); });
+        return true;
+    });
+    steps.push_back(clickOn("Playlist"));
+    steps.push_back(waitFor([](ui::window::Window& w) { return titlesOf(rowsBelow(w, "Play all")) == TUNES; }));
+    steps.push_back(clickOn("More playlist actions"));
+    steps.push_back(clickOn("Arrange"));
+    steps.push_back(waitFor([&](ui::window::Window& w) {
+        const auto rows = rowsBelow(w, "Drag the handles to change the order");
+        if (titlesOf(rows) != TUNES)
+            return false;
+        pitch = rows[1].second.second - rows[0].second.second;
+        // The handle of the first row: the one drawn level with it.
+        for (const auto& node : testing::shownNodes(w)) {
+            const auto& at = node.boundsInRoot;
+            const bool handle = std::find(node.contentDescriptions.begin(), node.contentDescriptions.end(),
+                                          "Drag to move") != node.contentDescriptions.end();
+            if (handle && std::abs((at.top + at.bottom) / 2 - rows[0].second.second) < pitch / 2)
+                grip = {(at.left + at.right) / 2, (at.top + at.bottom) / 2};
+        }
+        return pitch > 0 && grip.first > 0;
+    }));
+    steps.push_back(thenAFrame([&](ui::window::Window& w) {
+        testing::moveTo(window(w), grip.first, grip.second);
+        testing::button(window(w), grip.first, grip.second, true);
+    }));
+    // Down by two rows and a quarter, a twelfth of a row each frame.
+    for (int step = 1; step <= 27; ++step) {
+        steps.push_back(thenAFrame([&, step](ui::window::Window& w) {
+            seen.push_back(titlesOf(rowsBelow(w, "Drag the handles to change the order")));
+            travelled = pitch * step / 12;
+            testing::moveTo(window(w), grip.first, grip.second + travelled, true);
+        }));
+    }
+    steps.push_back(thenAFrame([&](ui::window::Window& w) {
+        seen.push_back(titlesOf(rowsBelow(w, "Drag the handles to change the order")));
+        testing::button(window(w), grip.first, grip.second + travelled, false);
+    }));
+    const std::vector<std::string> arranged = {"Lantern Steps", "Orveltide", "Glass Meadow", "Tidewake"};
+    steps.push_back(waitFor([&](ui::window::Window& w) {
+        if (titlesOf(rowsBelow(w, "Drag the handles to change the order")) != arranged)
+            return false;
+        if (const char* shot = std::getenv("ORV_PLAYLIST_SHOT"))
+            testing::savePng(w, shot);
+        return storedPlaylist(home / "app") == std::vector<std::string>{ids[1], ids[2], ids[0], ids[3]};
+    }));
+    steps.push_back(clickOn("Done"));
+    steps.push_back(clickOn("Clear"));
+    steps.push_back(showing("Remove every track from the playlist?"));
+    steps.push_back(thenAFrame([&](ui::window::Window& w) { testing::pressEscape(window(w)); }));
+    steps.push_back(gone("Remove every track from the playlist?"));
+    steps.push_back(clickOn("Clear"));
+    steps.push_back(showing("Remove every track from the playlist?"));
+    steps.push_back(thenAFrame([&](ui::window::Window& w) { testing::pressMouseBack(window(w)); }));
+    steps.push_back(gone("Remove every track from the playlist?"));
+    steps.push_back(clickOn("More playlist actions"));
+    steps.push_back(clickOn("Export"));
+    steps.push_back(showing("4 tracks exported"));
+    steps.push_back(clickOn("Play all"));
+    steps.push_back([&](ui::window::Window&, linux::entry::OrveltideLinux& core) {
+        const auto player = core.services().playbackController()->state().value();
+        if (player.queue.size() != 4)
+            return false;
+        queued.emplace();
+        for (const auto& item : player.queue)
+            queued->push_back(item.id);
+        return true;
+    });
+    steps.push_back(waitFor([&](ui::window::Window& w) { return titlesOf(rowsBelow(w, "Play all")) == arranged; }));
+    const size_t done = run(steps);
+    if (filling.joinable())
+        filling.join();
+    ASSERT_EQ(done, steps.size());
+
+    // The row under the mouse at once: past the second row, then past the third, and nothing else on the way.
+    std::vector<std::vector<std::string>> orders;
+    for (const auto& order : seen) {
+        if (orders.empty() || orders.back() != order)
+            orders.push_back(order);
+    }
+    EXPECT_EQ(orders, (std::vector<std::vector<std::string>>{
+                          TUNES, {"Lantern Steps", "Glass Meadow", "Orveltide", "Tidewake"}, arranged}));
+    const std::vector<std::string> stored = {ids[1], ids[2], ids[0], ids[3]};
+    EXPECT_EQ(storedPlaylist(home / "app"), stored) << "the order survives the program, and Escape cleared nothing";
+    EXPECT_EQ(queued, stored) << "Play all queues the arranged order";
+    std::vector<std::string> links;
+    for (const auto& line : linesOf(exported)) {
+        if (!line.empty() && line[0] != '#')
+            links.push_back(line);
+    }
+    EXPECT_EQ(links, (std::vector<std::string>{"orveltide:track:" + stored[0], "orveltide:track:" + stored[1],
+                                               "orveltide:track:" + stored[2], "orveltide:track:" + stored[3]}));
+    ASSERT_EQ(portal.calls().size(), 1u);
+    EXPECT_EQ(portal.calls()[0].method, "SaveFile");
 }
 }  // namespace
 }  // namespace orv::host

@@ -5,15 +5,19 @@
 
 #include "linux/LinuxLanguage.hpp"
 #include "platform/errors/StateError.hpp"
+#include "shared/music/NsfMaker.hpp"
 #include "testing/TempDir.hpp"
 #include "ui/semantics/SemanticsNode.hpp"
 #include "ui/test/ComposeTester.hpp"
 
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace orv::linux::entry {
@@ -207,5 +211,45 @@ TEST_F(OrveltideLinuxTest, TheRootShowsTheWelcomeOnceThenTheScreensThatExist) {
     EXPECT_TRUE(settle([&] { return !shown("Appearance") && shown("Play all"); }));
 }
 
+// The core's own title for a track without one, in the language of the preferences: the now-playing description
+// follows a change of the stored language in the running root.
+TEST_F(OrveltideLinuxTest, AnUntitledTrackIsNamedByItsPositionInTheLanguageOfThePreferences) {
+    fs::create_directories(home / "app/imported-music");
+    const auto eight = orv::shared::music::makeNsf({.songCount = 8, .title = "Eight"});
+    std::ofstream(home / "app/imported-music/eight.nsf", std::ios::binary)
+        .write(reinterpret_cast<const char*>(eight.data()), static_cast<std::streamsize>(eight.size()));
+    core->start(callbacks());
+    core->services().preferencesRepository()->setLanguageTag(std::string("en"));
+    ui::test::ComposeTester tester;
+    tester.setContent(core->rootContent());
+
+    // The seventh song of the imported file, once the first refresh has put it in the catalog.
+    std::string seventh;
+    ASSERT_TRUE(pumpUntil([&] {
+        tester.waitForIdle();
+        try {
+            SQLite::Database catalog((home / "app/catalog.db").string(), SQLite::OPEN_READONLY);
+            SQLite::Statement query(catalog, "SELECT id FROM track WHERE position = 7 AND title IS NULL");
+            if (query.executeStep())
+                seventh = query.getColumn(0).getString();
+        } catch (const SQLite::Exception&) {
+        }
+        return !seventh.empty() && LinuxLanguage::shared().language().value() == "en";
+    }));
+
+    auto controller = core->services().playbackController();
+    const auto nowPlaying = [&] {
+        tester.waitForIdle();
+        const auto item = controller->state().value().currentItem();
+        return item ? item->metadata.title : std::string();
+    };
+    controller->setQueue({{.id = seventh, .metadata = {}}}, 0, false);
+    EXPECT_TRUE(pumpUntil([&] { return nowPlaying() == "Track 7"; })) << nowPlaying();
+
+    core->services().preferencesRepository()->setLanguageTag(std::string("de"));
+    EXPECT_TRUE(pumpUntil([&] { return nowPlaying() == "Titel 7"; })) << nowPlaying();
+    EXPECT_EQ(LinuxLanguage::shared().language().value(), "de");
+    LinuxLanguage::shared().apply(std::string("en"));
+}
 }  // namespace
 }  // namespace orv::linux::entry
