@@ -20,12 +20,15 @@ namespace orv::playback::isolated {
 // order.
 //
 // Rendering ahead: a RENDER may allow the helper to go on rendering chunks of the same size before they are asked
-// for. Each is sent at once as an AHEAD frame; the program takes them in order as its next renders of that size
-// and tells how many it took with TAKEN, which also allows as many more. The helper ends such a run with one
-// DECLINED frame when it will render no more ahead. Any other request ends the run: chunks sent and not taken are
-// dropped by the program (it skips AHEAD and DECLINED frames until the request's reply), and the helper answers
-// the request from the decoder as it stood after the last chunk taken, so a request has the same effect as if
-// nothing had been rendered ahead.
+// for. Each is published at once as an AHEAD frame in the shared ring (ChunkRing), not on the socket; the program
+// takes them in order as its next renders of that size and tells how many it took with TAKEN, which also allows as
+// many more. Every run of chunks rendered ahead ends with exactly one DECLINED frame in the ring: sent when the
+// helper will render no more ahead, or, when a request ends the run, before that request's reply. Chunks
+// published and not taken are dropped by the program (after the reply it skips the ring's frames up to that
+// DECLINED), and the helper answers the request from the decoder as it stood after the last chunk taken, so a
+// request has the same effect as if nothing had been rendered ahead. A program about to sleep until a frame comes
+// to the ring asks for a WAKE frame on the socket (ChunkRing's waiting flag); WAKE frames may also come unneeded
+// and are skipped.
 namespace messages {
 
 // The program's requests.
@@ -50,8 +53,9 @@ enum class Reply : std::uint8_t {
     TRACK_INFO_REPLY = 69,  // one track's information
     FAILURE = 70,           // failure kind (8), sentence (text)
     READY = 71,             // no payload: sent once, unasked, when the helper has started
-    AHEAD = 72,             // a chunk rendered ahead: the kind of its reply (SAMPLES or FAILURE) and its payload
-    DECLINED = 73,          // no payload: the helper renders no more ahead in this run
+    AHEAD = 72,             // in the ring, a chunk rendered ahead: its reply's kind (SAMPLES or FAILURE), payload
+    DECLINED = 73,          // in the ring, no payload: the run of chunks rendered ahead ends
+    WAKE = 74,              // no payload: a frame was published to the ring while the program was waiting
 };
 
 enum class Failure : std::uint8_t {

@@ -2,12 +2,12 @@
 // one open decoder (none before the first OPEN and after a failed one). A decoder's exception becomes a FAILURE
 // reply and the loop goes on; the process itself ends only when the socket closes or a frame is no request.
 // Between requests the loop renders ahead when a RENDER allowed it, one chunk at a time while nothing waits on the
-// socket. Chunks rendered ahead move the decoder on before the program has taken them, so every step the program
-// does commit (requests, chunks taken) is also kept in order and handed to a twin decoder that follows them on its
-// own thread; when a request finds chunks not taken, the twin, which stands exactly where the program believes,
-// becomes the decoder and a new twin follows every step again from the opening. Rendering ahead waits while the
-// twin is more than a few chunks behind (so that taking its place is quick) and stops for good for a decoder whose
-// seek was told to stop, which no twin could repeat.
+// socket, each published at once to the ring shared with the program. Chunks rendered ahead move the decoder on before
+// the program has taken them, so every step the program does commit (requests, chunks taken) is also kept in order and
+// handed to a twin decoder that follows them on its own thread; when a request finds chunks not taken, the twin, which
+// stands exactly where the program believes, becomes the decoder and a new twin follows every step again from the
+// opening. Rendering ahead waits while the twin is more than a few chunks behind (so that taking its place is quick)
+// and stops for good for a decoder whose seek was told to stop, which no twin could repeat.
 #include "playback/isolated/DecoderService.hpp"
 
 #include <poll.h>
@@ -92,9 +92,12 @@ std::string outOfRangePattern(api::AudioDecoder& decoder) {
 constexpr int AHEAD_BATCH = 4;
 // How long the loop looks for the program's word that it took chunks before it sleeps until a request comes.
 constexpr std::chrono::microseconds TAKEN_SPIN{200};
-// The socket's room for what the helper sends: a run's chunks (messages::MAX_AHEAD of 20 ms at 48 kHz, some 8 KiB
-// each as the system counts them) without waiting.
-constexpr int SEND_BUFFER_BYTES = 1 << 20;
+// The ring's bytes for the frame that ends a run, kept free by every chunk rendered ahead.
+constexpr std::size_t DECLINED_BYTES = messages::HEADER_BYTES;
+// The ring's bytes for a chunk of `count` samples rendered ahead: header, AHEAD's kind of reply, state, samples.
+constexpr std::size_t chunkFrameBytes(std::int32_t count) {
+    return messages::HEADER_BYTES + 1 + 8 + 1 + 2 * static_cast<std::size_t>(count);
+}
 // The same after a probe: a scan reads and hashes the next file in less.
 constexpr std::chrono::microseconds PROBE_SPIN{200};
 
@@ -123,8 +126,8 @@ std::vector<std::uint8_t> renderPayload(std::int32_t count) {
 // rendered ahead, the run and the twin that can stand in for the decoder when they are dropped.
 class Service {
   public:
-    Service(api::AudioDecoderFactory& factory, api::AudioDecoderFactory* twinFactory)
-        : factory_(factory), twinFactory_(twinFactory) {}
+    Service(ChunkRing& ring, api::AudioDecoderFactory& factory, api::AudioDecoderFactory* twinFactory)
+        : ring_(ring), factory_(factory), twinFactory_(twinFactory) {}
 
     // Answers a request (neither CANCEL nor TAKEN); a run of chunks rendered ahead ends first.
     Writer answer(Request kind, messages::Reader& in, std::span<const std::uint8_t> payload) {
@@ -226,16 +229,23 @@ class Service {
         return probed_ ? PROBE_SPIN : std::chrono::microseconds{0};
     }
 
-    // The next frame of the run: a chunk rendered ahead, or the run's end.
-    Writer renderAhead() {
-        if (!mayRenderAhead()) {
-            run_->declined = true;
-            return reply(Reply::DECLINED);
+    // Publishes the next frame of the run to the ring: a chunk rendered ahead, or the run's end. False when the
+    // ring cannot take even the end (which its room kept by every chunk rules out).
+    bool renderAhead() {
+        if (mayRenderAhead() && ring_.room() >= chunkFrameBytes(run_->count) + DECLINED_BYTES) {
+            Writer out = render(run_->count);
+            const std::vector<std::uint8_t>& frame = out.frame();
+            if (frame.size() + DECLINED_BYTES <= ring_.room()) {
+                (void)ring_.publish(frame);
+                --run_->allowed;
+                ++run_->sent;
+                return true;
+            }
+            // A failure whose sentence leaves the run no room to end: the chunk is not sent, and the twin, which
+            // did not take it, stands in for the decoder at the next request.
+            run_->discarded = true;
         }
-        Writer out = render(run_->count);
-        --run_->allowed;
-        ++run_->sent;
-        return out;
+        return decline();
     }
 
   private:
@@ -245,7 +255,8 @@ class Service {
         std::int32_t allowed = 0;  // frames the program allows before its next TAKEN
         std::int32_t sent = 0;     // chunks sent and not yet taken
         bool declined = false;
-        bool finished = false;  // the last chunk failed or ended the track: nothing more is rendered ahead
+        bool discarded = false;  // the decoder rendered a chunk that was not sent
+        bool finished = false;   // the last chunk failed or ended the track: nothing more is rendered ahead
     };
 
     // Commits a step on the way out of its request, whether the decoder answered or threw: either way the twin
@@ -287,6 +298,11 @@ class Service {
         }
     }
 
+    bool decline() {
+        run_->declined = true;
+        return ring_.publish(reply(Reply::DECLINED).frame());
+    }
+
     bool mayRenderAhead() {
         if (run_->finished || twinFactory_ == nullptr || twinUnusable_ || decoder_ == nullptr) {
             return false;
@@ -304,7 +320,11 @@ class Service {
         if (!run_) {
             return;
         }
-        const bool dropped = run_->sent > 0;
+        if (!run_->declined) {
+            // Before the request's reply, so that the program finds the run's end in the ring when it has it.
+            (void)decline();
+        }
+        const bool dropped = run_->sent > 0 || run_->discarded;
         run_.reset();
         if (dropped) {
             decoder_.reset();
@@ -345,6 +365,7 @@ class Service {
     // How far the twin may be behind for chunks to be rendered ahead: taking the decoder over never waits long.
     static constexpr std::int64_t MAX_TWIN_LAG = 16;
 
+    ChunkRing& ring_;
     api::AudioDecoderFactory& factory_;
     api::AudioDecoderFactory* twinFactory_;
     std::unique_ptr<api::AudioDecoder> decoder_;
@@ -375,11 +396,9 @@ bool send(int socket, Writer& out) {
 
 }  // namespace
 
-int serveDecoders(int socket, api::AudioDecoderFactory& factory, api::AudioDecoderFactory* twinFactory) {
-    Service service(factory, twinFactory);
-    // Room for every chunk a run may have on its way (the system may give less; then writing waits).
-    const int sendBuffer = SEND_BUFFER_BYTES;
-    ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
+int serveDecoders(int socket, ChunkRing& ring, api::AudioDecoderFactory& factory,
+                  api::AudioDecoderFactory* twinFactory) {
+    Service service(ring, factory, twinFactory);
     if (!writeFully(socket, reply(Reply::READY).frame())) {
         return 0;
     }
@@ -388,10 +407,13 @@ int serveDecoders(int socket, api::AudioDecoderFactory& factory, api::AudioDecod
         // Chunks are rendered ahead only while no request waits, so a request is never kept waiting for more
         // than the chunk in hand.
         if (service.wantsToRenderAhead() && !readable(socket)) {
-            // Each chunk goes out as soon as it is rendered (what was sent before a crash still counts).
+            // Each chunk is published as soon as it is rendered (what was published before a crash still counts);
+            // a program waiting for it is woken.
             for (int i = 0; i < AHEAD_BATCH && service.wantsToRenderAhead(); ++i) {
-                Writer out = service.renderAhead();
-                if (!writeFully(socket, out.frame())) {
+                if (!service.renderAhead()) {
+                    return 2;
+                }
+                if (ring.takeWaiting() && !writeFully(socket, reply(Reply::WAKE).frame())) {
                     return 0;
                 }
             }
@@ -458,6 +480,10 @@ std::function<bool()> requestWaiting(int socket) {
         pollfd entry{socket, POLLIN, 0};
         return ::poll(&entry, 1, 0) > 0;
     };
+}
+
+std::unique_ptr<ChunkRing> adoptChunkRing() {
+    return ChunkRing::adopt(ChunkRing::RING_DESCRIPTOR);
 }
 
 void confineHelper(int socket) {

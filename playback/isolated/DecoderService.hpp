@@ -1,25 +1,32 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "playback/api/AudioDecoderFactory.hpp"
+#include "playback/isolated/ChunkRing.hpp"
 
 namespace orv::playback::isolated {
 
 // The helper's side: answers the program's requests read from `socket` with the decoders of `factory`, one open
-// decoder at a time, until the socket closes. Returns the helper's exit status: 0 when the program closed the
-// socket, 2 when it sent something that is no request. `twinFactory` (usually `factory`, or null for none) opens
-// the twins that chunks rendered ahead need; without it nothing is rendered ahead.
-int serveDecoders(int socket, api::AudioDecoderFactory& factory, api::AudioDecoderFactory* twinFactory);
+// decoder at a time, until the socket closes; chunks rendered ahead go to `ring`. Returns the helper's exit status: 0
+// when the program closed the socket, 2 when it sent something that is no request. `twinFactory` (usually `factory`, or
+// null for none) opens the twins that chunks rendered ahead need; without it nothing is rendered ahead.
+int serveDecoders(int socket, ChunkRing& ring, api::AudioDecoderFactory& factory,
+                  api::AudioDecoderFactory* twinFactory);
 
 // The seek stop of the helper's decoders: on the request loop's thread, true while a request is waiting on
 // `socket` (the program sends CANCEL when a newer command waits for the decoder); on a twin's thread, true once
 // that twin is being discarded (a twin's decoder may become the loop's, so one factory serves both).
 std::function<bool()> requestWaiting(int socket);
 
-// What the helper does first: closes every descriptor but standard input, output and error, allows no core
-// file and (outside sanitizer builds) at most 1 GiB of address space, ignores SIGPIPE, and starts a watcher that
-// ends the process at once when the program's end of `socket` closes, even while a decoder is busy.
+// The ring the program handed the helper at its start (ChunkRing::RING_DESCRIPTOR); null when there is none.
+// Called before confineHelper, which closes that descriptor.
+std::unique_ptr<ChunkRing> adoptChunkRing();
+
+// What the helper does first (after adoptChunkRing): closes every descriptor but standard input, output and error,
+// allows no core file and (outside sanitizer builds) at most 1 GiB of address space, ignores SIGPIPE, and starts a
+// watcher that ends the process at once when the program's end of `socket` closes, even while a decoder is busy.
 void confineHelper(int socket);
 
 }  // namespace orv::playback::isolated

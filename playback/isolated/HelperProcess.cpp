@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -77,6 +78,11 @@ HelperProcess::HelperProcess(const std::filesystem::path& program, std::function
     const auto cannotStart = [](const std::string& reason) {
         return api::AudioDecodeException("The player for this file could not be started (" + reason + ")");
     };
+    try {
+        ring_ = ChunkRing::create();
+    } catch (const std::system_error& error) {
+        throw cannotStart(error.what());
+    }
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
         throw cannotStart(std::strerror(errno));
@@ -85,6 +91,7 @@ HelperProcess::HelperProcess(const std::filesystem::path& program, std::function
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, ring_->descriptor(), ChunkRing::RING_DESCRIPTOR);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t none;
@@ -284,8 +291,7 @@ HelperProcess::Reply HelperProcess::exchange(const std::vector<std::uint8_t>& fr
     sendAll(frames, deadline, sending, noticed);
     for (;;) {
         Reply reply = receive(deadline, wait, noticed);
-        if (reply.kind != static_cast<std::uint8_t>(messages::Reply::AHEAD) &&
-            reply.kind != static_cast<std::uint8_t>(messages::Reply::DECLINED)) {
+        if (reply.kind != static_cast<std::uint8_t>(messages::Reply::WAKE)) {
             return reply;
         }
     }

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "playback/isolated/ChunkRing.hpp"
 #include "playback/isolated/DecoderMessages.hpp"
 
 namespace orv::playback::isolated {
@@ -33,7 +34,8 @@ struct Wait {
     std::chrono::microseconds spin{0};
 };
 
-// One running decoder helper: a child process whose standard input and output are one end of a socket pair.
+// One running decoder helper: a child process whose standard input and output are one end of a socket pair, with
+// the shared ring of chunks rendered ahead (ChunkRing) as its descriptor ChunkRing::RING_DESCRIPTOR.
 // Nothing it sends is trusted: a reply longer than messages::MAX_REPLY_BYTES, a helper that closes the socket,
 // dies, or does not answer in time is killed and reaped, and every later request fails with the same sentence
 // "The player for this file stopped working (<reason>)".
@@ -58,8 +60,8 @@ class HelperProcess {
     HelperProcess(const HelperProcess&) = delete;
     HelperProcess& operator=(const HelperProcess&) = delete;
 
-    // Sends the frames and waits for the reply to the last, skipping the AHEAD and DECLINED frames of a run of
-    // chunks rendered ahead that comes before it. Throws AudioDecodeException when the helper fails (see above).
+    // Sends the frames and waits for the reply to the last, skipping the WAKE frames that come before it. Throws
+    // AudioDecodeException when the helper fails (see above).
     Reply exchange(const std::vector<std::uint8_t>& frames, const Wait& wait);
     // exchange() expecting a reply of kind `expected` (see expect()).
     Reply request(const std::vector<std::uint8_t>& frames, const Wait& wait, messages::Reply expected);
@@ -94,6 +96,9 @@ class HelperProcess {
     bool alive() const { return !failure_.has_value(); }
     // The helper's process id (for diagnostics and tests).
     pid_t pid() const { return pid_; }
+    // The ring the helper writes its chunks rendered ahead to (still readable after the helper failed: what it
+    // published before counts).
+    ChunkRing& ring() { return *ring_; }
 
   private:
     using Clock = std::chrono::steady_clock;
@@ -112,6 +117,7 @@ class HelperProcess {
     [[noreturn]] void die(const std::string& reason);
     void killAndReap();
 
+    std::unique_ptr<ChunkRing> ring_;
     int socket_ = -1;
     pid_t pid_ = -1;
     bool reaped_ = false;

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstring>
+#include <exception>
+
+#include "playback/api/AudioDecodeException.hpp"
 
 namespace orv::playback::isolated {
 
@@ -72,8 +76,84 @@ std::vector<std::uint8_t> IsolatedDecoder::ending(const std::vector<std::uint8_t
     return frames;
 }
 
+HelperProcess::Reply IsolatedDecoder::ask(const std::vector<std::uint8_t>& frame, const Wait& wait,
+                                          messages::Reply expected) {
+    const bool runOpen = runOpen_;
+    runOpen_ = false;
+    HelperProcess::Reply reply;
+    try {
+        reply = helper_->request(ending(frame), wait, expected);
+    } catch (const std::exception&) {
+        // A failure the decoder reported: the helper did end the run before it answered.
+        if (runOpen && helper_->alive()) {
+            dropRun();
+        }
+        throw;
+    }
+    if (runOpen) {
+        dropRun();
+    }
+    return reply;
+}
+
+void IsolatedDecoder::dropRun() {
+    // The helper published the run's end before the reply that has come: it is in the ring.
+    HelperProcess::Reply skipped;
+    for (;;) {
+        if (helper_->ring().take(skipped.kind, skipped.payload) != ChunkRing::Took::FRAME) {
+            helper_->refuse("a malformed reply");
+        }
+        if (skipped.kind == static_cast<std::uint8_t>(Reply::DECLINED)) {
+            return;
+        }
+        if (skipped.kind != static_cast<std::uint8_t>(Reply::AHEAD)) {
+            helper_->refuse("a malformed reply");
+        }
+    }
+}
+
+void IsolatedDecoder::nextAhead() {
+    ChunkRing& ring = helper_->ring();
+    const auto took = [&] {
+        const ChunkRing::Took took = ring.take(reply_.kind, reply_.payload);
+        if (took == ChunkRing::Took::MALFORMED) {
+            helper_->refuse("a malformed reply");
+        }
+        return took == ChunkRing::Took::FRAME;
+    };
+    if (took()) {
+        return;
+    }
+    // A chunk on its way comes sooner than a sleeping thread wakes.
+    const auto until = std::chrono::steady_clock::now() + AHEAD_SPIN;
+    do {
+        if (took()) {
+            return;
+        }
+    } while (std::chrono::steady_clock::now() < until);
+    for (;;) {
+        ring.setWaiting(true);
+        if (took()) {
+            ring.setWaiting(false);
+            return;
+        }
+        try {
+            helper_->next(reply_, {bounds_.render});
+        } catch (const api::AudioDecodeException&) {
+            // The helper failed; a chunk it published before still counts, the next call tells its failure.
+            if (took()) {
+                return;
+            }
+            throw;
+        }
+        if (reply_.kind != static_cast<std::uint8_t>(Reply::WAKE)) {
+            helper_->refuse("a malformed reply");
+        }
+    }
+}
+
 void IsolatedDecoder::exchangeState(const std::vector<std::uint8_t>& frame, const Wait& wait) {
-    const HelperProcess::Reply reply = helper_->request(ending(frame), wait, Reply::STATE);
+    const HelperProcess::Reply reply = ask(frame, wait, Reply::STATE);
     helper_->readReply(reply, [this](messages::Reader& in) {
         takeState(in);
         return 0;
@@ -95,7 +175,7 @@ void IsolatedDecoder::closePlayer() {
 
 std::span<const std::uint8_t> IsolatedDecoder::renderChunk(std::int32_t count) {
     if (aheadFrames_ > 0 && count == aheadCount_) {
-        helper_->next(reply_, {bounds_.render, Wait::OnNewerCommand::KEEP_WAITING, {}, AHEAD_SPIN});
+        nextAhead();
         --aheadFrames_;
         if (reply_.kind == static_cast<std::uint8_t>(Reply::AHEAD) && !reply_.payload.empty()) {
             ++chunksTakenAhead_;
@@ -114,9 +194,10 @@ std::span<const std::uint8_t> IsolatedDecoder::renderChunk(std::int32_t count) {
         if (reply_.kind != static_cast<std::uint8_t>(Reply::DECLINED)) {
             helper_->refuse("a malformed reply");
         }
+        runOpen_ = false;
     }
-    reply_ = helper_->request(ending(request(Request::RENDER).i32(count).i32(AHEAD).frame()), {bounds_.render},
-                              Reply::SAMPLES);
+    reply_ = ask(request(Request::RENDER).i32(count).i32(AHEAD).frame(), {bounds_.render}, Reply::SAMPLES);
+    runOpen_ = true;
     aheadCount_ = count;
     aheadFrames_ = AHEAD;
     return reply_.payload;
@@ -162,8 +243,8 @@ void IsolatedDecoder::startTrackAt(std::int32_t track) {
 
 api::DecoderTrackInfo IsolatedDecoder::trackInfoOf(std::int32_t track) {
     requireOpen();
-    const HelperProcess::Reply reply = helper_->request(ending(request(Request::TRACK_INFO).i32(track).frame()),
-                                                        {bounds_.call}, Reply::TRACK_INFO_REPLY);
+    const HelperProcess::Reply reply =
+        ask(request(Request::TRACK_INFO).i32(track).frame(), {bounds_.call}, Reply::TRACK_INFO_REPLY);
     return helper_->readReply(reply, [](messages::Reader& in) { return in.trackInfo(); });
 }
 

@@ -14,9 +14,9 @@ namespace orv::playback::isolated {
 
 // A decoder that runs in its helper process: every call is one request and its reply. The position and the end
 // flag come with every reply and are answered here. A render lets the helper render up to AHEAD more chunks of its
-// size before they are asked for, so that renders in a row mostly find their chunk already in the socket; any other
-// call (or a render of another size) drops what was rendered ahead, and the helper answers it as if nothing had
-// been. Once the helper fails, every call but close() throws
+// size before they are asked for, so that renders in a row mostly find their chunk already in the shared ring
+// (taken with no system call); any other call (or a render of another size) drops what was rendered ahead, and the
+// helper answers it as if nothing had been. Once the helper fails, every call but close() throws
 // AudioDecodeException "The player for this file stopped working (<reason>)".
 // Thread affinity: one thread at a time, like every decoder.
 class IsolatedDecoder final : public api::AudioDecoder {
@@ -48,6 +48,13 @@ class IsolatedDecoder final : public api::AudioDecoder {
     // Applies a STATE reply (or the state at the head of a SAMPLES reply).
     void takeState(messages::Reader& in);
     void exchangeState(const std::vector<std::uint8_t>& frame, const Wait& wait);
+    // A request (ending the run of chunks rendered ahead, see ending()) and its reply of kind `expected`; the
+    // run's frames left in the ring are dropped once the reply has come.
+    HelperProcess::Reply ask(const std::vector<std::uint8_t>& frame, const Wait& wait, messages::Reply expected);
+    // Skips the ring's frames up to and including the run's end.
+    void dropRun();
+    // The run's next frame from the ring into reply_, sleeping until the helper wakes us when it is not there.
+    void nextAhead();
     // The payload of the SAMPLES reply to one render of `count` samples: the next chunk rendered ahead, or a
     // request's (held in reply_ until the next render).
     std::span<const std::uint8_t> renderChunk(std::int32_t count);
@@ -71,6 +78,7 @@ class IsolatedDecoder final : public api::AudioDecoder {
     std::int32_t aheadCount_ = 0;   // the sample count of the run's chunks
     std::int32_t aheadFrames_ = 0;  // frames of the run the helper may still send (chunks, or its end)
     std::int32_t taken_ = 0;        // chunks taken that the helper has not been told of
+    bool runOpen_ = false;          // the helper's run has not ended for us yet (its DECLINED not taken)
     std::int64_t chunksTakenAhead_ = 0;
     HelperProcess::Reply reply_;  // the last render's frame, its storage used again for the next
 };

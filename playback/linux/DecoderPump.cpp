@@ -8,6 +8,8 @@
 // inside the loop is reported as Failed and ends the chain; the pump stays usable for the next load.
 #include "playback/linux/DecoderPump.hpp"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -269,11 +271,17 @@ void DecoderPump::fillStep() {
 }
 
 void DecoderPump::renderChunk(const native::RingSpans& room) {
-    // The decoders' sound does not depend on how a stretch is split into renders. Nothing is published when a
-    // render throws, so a failed chunk leaves the ring as it was.
-    decoder_->render(room.first, static_cast<std::int32_t>(room.first.size()));
-    if (!room.second.empty()) {
-        decoder_->render(room.second, static_cast<std::int32_t>(room.second.size()));
+    // Nothing is published when a render throws, so a failed chunk leaves the ring as it was. A chunk that
+    // straddles the ring's end is still one render of the chunk's size (a decoder in a helper renders chunks of
+    // that size ahead; a render of another size would drop them).
+    if (room.second.empty()) {
+        decoder_->render(room.first, static_cast<std::int32_t>(room.first.size()));
+    } else {
+        wrapped_.resize(room.first.size() + room.second.size());
+        decoder_->render(wrapped_, static_cast<std::int32_t>(wrapped_.size()));
+        std::copy_n(wrapped_.begin(), room.first.size(), room.first.begin());
+        std::copy_n(wrapped_.begin() + static_cast<std::ptrdiff_t>(room.first.size()), room.second.size(),
+                    room.second.begin());
     }
     native::zv_ring_commit(ring_, room.frames());
 }

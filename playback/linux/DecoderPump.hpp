@@ -93,7 +93,8 @@ class DecoderPump {
     CommandsWaiting commandsWaiting_;
 
     // Decoder thread only.
-    std::int32_t chunkFrames_;  // 20 ms: 960 frames at 48,000 Hz, rendered straight into the ring's free room
+    std::int32_t chunkFrames_;           // 20 ms: 960 frames at 48,000 Hz, rendered straight into the ring's free room
+    std::vector<std::int16_t> wrapped_;  // a chunk that straddles the ring's end, rendered whole, then copied
     std::unique_ptr<api::AudioDecoder> decoder_;
     std::optional<std::string> loadedId_;
     player::SourceBytes loadedBytes_;

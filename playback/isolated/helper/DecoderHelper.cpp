@@ -7,7 +7,11 @@
 
 int main() {
     using namespace orv::playback;
+    const auto ring = isolated::adoptChunkRing();
+    if (ring == nullptr) {
+        return 3;
+    }
     isolated::confineHelper(STDIN_FILENO);
     const auto chain = linux::makeDecoderChain(isolated::requestWaiting(STDIN_FILENO));
-    return isolated::serveDecoders(STDIN_FILENO, *chain, chain.get());
+    return isolated::serveDecoders(STDIN_FILENO, *ring, *chain, chain.get());
 }

@@ -20,6 +20,10 @@ enum class Fault : std::uint8_t {
     GARBAGE = 'g',   // writes a frame header announcing 4 GiB to the socket
     SHORT = 'w',     // writes a well-framed reply whose payload does not read as its kind
     EXIT = 'x',      // exits with status 3
+    // Scribbles over the shared ring of chunks rendered ahead, wakes the program and spins for ever:
+    RING_COUNTERS = 'c',  // the written counter beyond what the ring holds
+    RING_LENGTH = 'f',    // a frame announcing more bytes than were published
+    RING_TORN = 't',      // part of a frame's header published
 };
 
 inline std::vector<std::uint8_t> faultFile(Step step, Fault fault) {

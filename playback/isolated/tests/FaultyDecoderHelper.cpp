@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <list>
+#include <string>
 #include <vector>
 
 #include "playback/api/AudioDecoder.hpp"
 #include "playback/api/DecoderFactories.hpp"
+#include "playback/isolated/ChunkRing.hpp"
 #include "playback/isolated/DecoderService.hpp"
 #include "playback/isolated/tests/Faults.hpp"
 #include "playback/linux/DecoderChain.hpp"
@@ -21,6 +24,45 @@ using isolated::testing::Fault;
 using isolated::testing::Step;
 
 volatile int* volatile nowhere = nullptr;
+
+// The shared ring's counters and bytes as ChunkRing lays them out: written at 0, read at 64, bytes from 4096.
+[[noreturn]] void scribbleOverRing(Fault fault) {
+    std::ifstream maps("/proc/self/maps");
+    std::uintptr_t start = 0;
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("memfd:orveltide-chunks") != std::string::npos) {
+            start = std::stoull(line.substr(0, line.find('-')), nullptr, 16);
+            break;
+        }
+    }
+    if (start == 0) {
+        std::_Exit(4);
+    }
+    auto* base = reinterpret_cast<std::uint8_t*>(start);
+    auto* written = reinterpret_cast<volatile std::uint64_t*>(base);
+    const std::uint64_t read = *reinterpret_cast<volatile std::uint64_t*>(base + 64);
+    std::uint8_t* bytes = base + 4096;
+    constexpr std::uint64_t RING = isolated::ChunkRing::RING_BYTES;
+    const std::uint8_t header[] = {0, 0, 1, 0, 72};  // AHEAD, 64 KiB
+    for (std::uint64_t i = 0; i < sizeof header; ++i) {
+        bytes[(read + i) % RING] = header[i];
+    }
+    switch (fault) {
+        case Fault::RING_COUNTERS:
+            *written = read + RING + 1;
+            break;
+        case Fault::RING_LENGTH:
+            *written = read + sizeof header + 16;
+            break;
+        default:
+            *written = read + 3;
+            break;
+    }
+    const unsigned char wake[] = {1, 0, 0, 0, 74};
+    (void)::write(STDOUT_FILENO, wake, sizeof wake);
+    for (volatile unsigned spin = 0;; spin = spin + 1) {
+    }
+}
 
 void failNow(Fault fault) {
     switch (fault) {
@@ -50,6 +92,10 @@ void failNow(Fault fault) {
         }
         case Fault::EXIT:
             std::_Exit(3);
+        case Fault::RING_COUNTERS:
+        case Fault::RING_LENGTH:
+        case Fault::RING_TORN:
+            scribbleOverRing(fault);
     }
 }
 
@@ -127,8 +173,12 @@ class FaultyDecoderFactory final : public api::AudioDecoderFactory {
 }  // namespace
 
 int main() {
+    const auto ring = isolated::adoptChunkRing();
+    if (ring == nullptr) {
+        return 3;
+    }
     isolated::confineHelper(STDIN_FILENO);
     api::DecoderFactories chain(
         {std::make_shared<FaultyDecoderFactory>(), linux::makeDecoderChain(isolated::requestWaiting(STDIN_FILENO))});
-    return isolated::serveDecoders(STDIN_FILENO, chain, &chain);
+    return isolated::serveDecoders(STDIN_FILENO, *ring, chain, &chain);
 }

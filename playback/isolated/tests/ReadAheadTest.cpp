@@ -2,6 +2,7 @@
 // between (seeks, fades, other tracks, renders of other sizes), and a helper that dies while rendering ahead
 // fails the call that reaches the chunk it died on.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdint>
@@ -132,6 +133,34 @@ TEST(ReadAheadTest, AHelperThatDiesRenderingAheadFailsTheCallThatReachesThatChun
     EXPECT_GT(dynamic_cast<IsolatedDecoder&>(*decoder).chunksTakenAhead(), 0);
     EXPECT_EQ(failureOf([&] { decoder->render(chunk, 1920); }),
               "The player for this file stopped working (signal SIGABRT)");
+}
+
+// The ring shared with the helper is read as untrusted as the socket: counters or frames the helper could not have
+// written fail the helper, whichever render meets them, and the next file plays.
+TEST(ReadAheadTest, AHelperThatScribblesOverTheSharedRingFailsAsMalformed) {
+    using testing::Fault;
+    using testing::Step;
+    IsolatedDecoderFactory factory(ORV_FAULTY_DECODER_HELPER);
+    for (const Fault fault : {Fault::RING_COUNTERS, Fault::RING_LENGTH, Fault::RING_TORN}) {
+        SCOPED_TRACE(static_cast<char>(fault));
+        auto decoder = factory.open(testing::faultFile(Step::LATER_RENDER, fault), RATE);
+        const pid_t helper = dynamic_cast<IsolatedDecoder&>(*decoder).helperPid();
+        decoder->startTrack(0);
+        std::vector<std::int16_t> chunk(1920);
+        decoder->render(chunk, 1920);
+        std::this_thread::sleep_for(200ms);
+        std::string failure = "(no failure)";
+        for (int render = 2; render <= 12 && failure == "(no failure)"; ++render) {
+            failure = failureOf([&] { decoder->render(chunk, 1920); });
+        }
+        EXPECT_EQ(failure, "The player for this file stopped working (a malformed reply)");
+        EXPECT_EQ(failureOf([&] { decoder->seekTo(0); }), failure);
+        EXPECT_NE(::kill(helper, 0), 0);  // killed and reaped
+    }
+    auto decoder = factory.open(music::makeNsf({}), RATE);
+    decoder->startTrack(0);
+    std::vector<std::int16_t> chunk(1920);
+    EXPECT_EQ(decoder->render(chunk, 1920), 1920);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ struct FakeState {
     std::optional<std::int64_t> positionOverrideMs;  // else the start (or seek target) plus what was rendered
     std::int64_t endAfterFrames = -1;                // -1: never ends
     std::int64_t throwAfterFrames = -1;              // render throws once this many frames were rendered
+    std::vector<std::size_t> renderSizes;            // the sample count of every render
     std::string openError;                           // non-empty: open fails with it
     std::function<bool()> newerCommandWaiting;       // asked by every seek, as a long seek of a real decoder does
     std::vector<bool> seeksSawNewerCommand;
@@ -42,6 +43,7 @@ class FakeDecoder final : public api::AudioDecoder {
     bool trackEndedOf() const override { return state_->endAfterFrames >= 0 && rendered_ >= state_->endAfterFrames; }
     void closePlayer() override {}
     void renderInto(std::span<std::int16_t> samples) override {
+        state_->renderSizes.push_back(samples.size());
         if (state_->throwAfterFrames >= 0 && rendered_ >= state_->throwAfterFrames) {
             throw api::AudioDecodeException("The emulator crashed");
         }
@@ -155,15 +157,16 @@ TEST_F(DecoderPumpTest, EndsOnlyOnceTheRingHasPlayedTheLastFrameAndNeverWhilePau
     EXPECT_EQ(std::count(reports.begin(), reports.end(), EngineReport(Ended{1})), 1);
 }
 
-// The chunk that meets the ring's end is rendered in two parts straight into the ring: every frame arrives once and
-// in order; a render that fails in its second part publishes nothing of the chunk.
+// The chunk that meets the ring's end is still one render of the chunk's size (a decoder in a helper renders chunks
+// of that size ahead), copied in two parts into the ring: every frame arrives once and in order; a render of that
+// chunk that fails publishes nothing of it.
 TEST_F(DecoderPumpTest, AChunkAcrossTheRingsEndArrivesInOrderOrNotAtAll) {
     for (const bool failInSecondPart : {false, true}) {
         pump.reset();
         reports.clear();
         ring = native::zv_ring_create(12000);
         state = std::make_shared<FakeState>();
-        state->throwAfterFrames = failInSecondPart ? 12000 : -1;  // the first part ends at the ring's end
+        state->throwAfterFrames = failInSecondPart ? 11520 : -1;  // the chunk across the ring's end fails
         makePump();
         pump->load(1, "a", file, 0, 0, -1, 0);
         thread->runUntilIdle();
@@ -177,6 +180,8 @@ TEST_F(DecoderPumpTest, AChunkAcrossTheRingsEndArrivesInOrderOrNotAtAll) {
             continue;
         }
         ASSERT_EQ(native::zv_ring_written(ring.get()), 11520 + 11520);
+        EXPECT_EQ(std::count(state->renderSizes.begin(), state->renderSizes.end(), std::size_t{1920}),
+                  static_cast<std::ptrdiff_t>(state->renderSizes.size()));
         std::vector<float> left(11520), right(11520);
         ASSERT_EQ(native::zv_ring_read(ring.get(), left.data(), right.data(), 11520), 11520);
         for (std::int32_t i = 0; i < 11520; ++i) {
