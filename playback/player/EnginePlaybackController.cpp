@@ -228,6 +228,11 @@ void EnginePlaybackController::publish() {
     }
 }
 
+EnginePlaybackController::~EnginePlaybackController() {
+    if (engine_)
+        engine_->setReportListener([](const EngineReport&) {});
+}
+
 PlayerEngine& EnginePlaybackController::engine() {
     engineStarted_ = true;
     if (!engine_) {

@@ -53,6 +53,8 @@ class EnginePlaybackController final : public api::PlaybackController {
     // `scope` is the main scope (a supervisor on the main thread); it must outlive the controller's tasks.
     // Launches the restores of the kept modes and queue when their stores are given.
     EnginePlaybackController(platform::concurrent::Scope& scope, Collaborators collaborators);
+    // Detaches from the engine, which may outlive the controller with reports still queued for it.
+    ~EnginePlaybackController() override;
 
     platform::concurrent::StateFlow<api::PlayerState> state() const override;
     void pause() override;

@@ -473,6 +473,19 @@ TEST_F(ControllerTest, TheEngineIsMadeOnlyAtItsFirstUse) {
     EXPECT_EQ(engine->listenerSets, 1);
 }
 
+TEST_F(ControllerTest, AnEngineThatOutlivesTheControllerReportsToNobody) {
+    // The container shares the engine, so it can outlive the controller with reports still on their way.
+    addTrack("a");
+    build();
+    controller->setQueue(items({"a"}), 0, true);
+    pump();
+    controller.reset();
+    EXPECT_EQ(engine->listenerSets, 2);
+    engine->report(reports::Position{1, 500});
+    engine->report(reports::Ended{1});
+    pump();
+}
+
 TEST_F(ControllerTest, ShuffleIsPublishedOnlyWhileOnAndModesAreSavedAtEveryCommand) {
     modeStore = std::make_shared<FakeModeStore>();
     for (const char* id : {"a", "b", "c", "d"})
