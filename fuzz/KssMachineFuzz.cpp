@@ -1,41 +1,8 @@
-// Fuzzes our MSX machine on any bytes as a KSS file: open, start the song the first header byte after the
-// signature picks, render two seconds, and put a saved state back (whole, and cut at a point the input picks).
-// Nothing may crash, hang or read outside the file; a refusal is fine.
+// Fuzzes our MSX machine on any bytes as a KSS file, starting the song the last byte picks.
 
-#include <cstdint>
-#include <span>
-#include <string>
-#include <vector>
-
+#include "fuzz/MachineFuzz.hpp"
 #include "platform/kss/MsxMusicMachine.hpp"
 
-namespace {
-
-constexpr std::int32_t RATE = 8000;
-constexpr std::size_t CHUNK = 1000;
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using orv::platform::kss::MsxMusicMachine;
-    const std::span<const uint8_t> file(data, size);
-    std::string why;
-    std::unique_ptr<MsxMusicMachine> machine = MsxMusicMachine::open(file, RATE, why);
-    if (machine == nullptr) {
-        return 0;
-    }
-    machine->reset(size > 16 ? data[size - 1] : 0);
-    std::vector<int16_t> mono(CHUNK);
-    std::vector<uint8_t> state(static_cast<std::size_t>(machine->stateSize()));
-    for (int i = 0; i < 2 * RATE / static_cast<int>(CHUNK); ++i) {
-        machine->calculate(mono);
-        if (i == 3) {
-            machine->saveState(state);
-        }
-    }
-    machine->loadState(state);
-    machine->calculate(mono);
-    machine->loadState(std::span(state).first(size % state.size()));
-    machine->calculate(mono);
-    return 0;
+    return orv::fuzz::playMachine<orv::platform::kss::MsxMusicMachine>(data, size, size > 16 ? data[size - 1] : 0);
 }
