@@ -10,8 +10,8 @@
 
 namespace orv::catalog {
 
-LibraryArtwork::LibraryArtwork(std::shared_ptr<core::designsystem::component::ArtworkLoader> fallback,
-                               std::shared_ptr<AddOnLibrary> addOns, std::shared_ptr<FetchedPictures> pictures)
+LibraryArtwork::LibraryArtwork(Fallback fallback, std::shared_ptr<AddOnLibrary> addOns,
+                               std::shared_ptr<FetchedPictures> pictures)
     : fallback_(std::move(fallback)), addOns_(std::move(addOns)), pictures_(std::move(pictures)) {}
 
 std::optional<std::vector<std::uint8_t>> LibraryArtwork::load(const std::string& location) {
@@ -32,7 +32,7 @@ std::optional<std::vector<std::uint8_t>> LibraryArtwork::resolve(const std::stri
         return pictures_->read(*name);
     }
     if (!text.starts_with(AddOnFiles::locationPrefix))
-        return fallback_->load(location);
+        return fallback_(location);
     const auto parsed = AddOnFiles::parse(text);
     if (!parsed)
         return std::nullopt;

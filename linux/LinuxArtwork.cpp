@@ -5,19 +5,11 @@
 
 namespace orv::linux {
 
-namespace {
-
-// Keys that name neither a fetched picture nor a pack file have no picture here.
-class NoArtwork final : public core::designsystem::component::ArtworkLoader {
-  public:
-    std::optional<std::vector<std::uint8_t>> load(const std::string&) override { return std::nullopt; }
-};
-
-}  // namespace
-
 LinuxArtwork::LinuxArtwork(std::shared_ptr<catalog::AddOnLibrary> addOns,
                            std::shared_ptr<catalog::FetchedPictures> pictures)
-    : artwork_(std::make_shared<NoArtwork>(), std::move(addOns), std::move(pictures)) {}
+    // Keys that name neither a fetched picture nor a pack file have no picture here.
+    : artwork_([](const std::string&) { return std::optional<std::vector<std::uint8_t>>(); }, std::move(addOns),
+               std::move(pictures)) {}
 
 std::optional<std::vector<std::uint8_t>> LinuxArtwork::load(const std::string& key) {
     return artwork_.load(key);

@@ -14,12 +14,12 @@ namespace {
 
 using namespace fakes;
 
-class RecordingLoader final : public core::designsystem::component::ArtworkLoader {
+class RecordingLoader {
   public:
     std::vector<std::string> keys;
     std::optional<Bytes> answer;
     bool cancel = false;
-    std::optional<Bytes> load(const std::string& key) override {
+    std::optional<Bytes> load(const std::string& key) {
         keys.push_back(key);
         if (cancel)
             throw platform::concurrent::CancelledError{};
@@ -34,7 +34,7 @@ class LibraryArtworkTest : public ::testing::Test {
     std::shared_ptr<RecordingLoader> fallback = std::make_shared<RecordingLoader>();
     std::shared_ptr<FakeAddOns> addOns = std::make_shared<FakeAddOns>();
     std::shared_ptr<FakePictures> pictures = std::make_shared<FakePictures>();
-    LibraryArtwork artwork{fallback, addOns, pictures};
+    LibraryArtwork artwork{[this](const std::string& key) { return fallback->load(key); }, addOns, pictures};
 
     LibraryArtworkTest() {
         pictures->pictures = {{"local-1.png", bytesOf("fetched")}, {"a.b.png", bytesOf("never")}};

@@ -40,11 +40,6 @@ const std::string NES = "Nintendo_-_Nintendo_Entertainment_System";
 const std::string REVISION = "89abcdef0123456789abcdef0123456789abcdef";
 
 // No picture but the library's own.
-class NoArtwork final : public core::designsystem::component::ArtworkLoader {
-  public:
-    std::optional<std::vector<std::uint8_t>> load(const std::string&) override { return std::nullopt; }
-};
-
 bool eventually(const std::function<bool()>& done) {
     for (int i = 0; i < 4000 && !done(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -127,7 +122,8 @@ TEST(PicturesEndToEndTest, AnImportedGameGetsItsTitlePictureAndLosesItWhenSwitch
     const std::string location = "fetched:" + id + ".png";
     ASSERT_TRUE(eventually([&] { return quest()->artwork == location; })) << ::testing::PrintToString(log->lines());
     EXPECT_EQ(server.requests().size(), 1u);
-    catalog::LibraryArtwork artwork{std::make_shared<NoArtwork>(), addOns, pictures};
+    catalog::LibraryArtwork artwork{[](const std::string&) { return std::optional<std::vector<std::uint8_t>>(); },
+                                    addOns, pictures};
     EXPECT_EQ(artwork.load(location), std::vector<std::uint8_t>(served.begin(), served.end()));
     const auto lines = log->lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "info: Pictures for added games: 1 found"), lines.end());
