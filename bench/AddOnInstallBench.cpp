@@ -1,12 +1,12 @@
-#include "catalog/AddOnInstaller.hpp"
-#include "catalog/InstallPipeline.hpp"
 #include "core/addons/AddOnsHttpClient.hpp"
-#include "core/catalog/Sha256.hpp"
 #include "linux/LinuxAddOnStorage.hpp"
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "platform/concurrent/Scope.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
 #include "platform/files/PosixFileSystem.hpp"
+#include "platform/hash/Sha256.hpp"
+#include "services/addons/AddOnInstaller.hpp"
+#include "services/addons/InstallPipeline.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -29,7 +29,7 @@ constexpr int VGM_FILES = 500;
 constexpr std::size_t VGM_BYTES = 200 * 1024;
 const std::string ID = "mega-drive";
 
-class NullLog final : public orv::catalog::CatalogLog {
+class NullLog final : public orv::core::catalog::CatalogLog {
   public:
     void error(std::string_view, const std::exception&) override {}
     void info(std::string_view) override {}
@@ -76,7 +76,7 @@ struct Pack {
         server.reply("/addons.json",
                      {.body = R"({"format":1,"addons":[{"id":")" + ID + R"(","version":"1","url":")" +
                               server.url("/pack.tar.xz") + R"(","bytes":)" + std::to_string(bytes.size()) +
-                              R"(,"sha256":")" + orv::core::catalog::Sha256::hex(bytes) + R"("}]})"});
+                              R"(,"sha256":")" + orv::platform::hash::Sha256::hex(bytes) + R"("}]})"});
     }
 };
 
@@ -94,22 +94,23 @@ void BM_AddOnInstallTarXz(benchmark::State& state) {
         orv::testing::TempDir folder{"orveltide-installbench-packs"};
         auto main = concurrent::MainDispatcher::forTests();
         auto scope = std::make_unique<concurrent::Scope>("bench", main);
-        auto installer = std::make_unique<orv::catalog::AddOnInstaller>(orv::catalog::AddOnInstaller::Given{
-            .storage = std::make_shared<orv::linux::LinuxAddOnStorage>(
-                folder / "add-ons", folder / "downloads", [] { return std::optional<std::int64_t>(); },
-                std::make_shared<orv::platform::files::PosixFileSystem>()),
-            .downloader = std::make_shared<orv::core::addons::AddOnDownloader>(orv::core::addons::addOnsHttpClient(
-                30'000, {.trustedCertificatesPem = LoopbackHttpsServer::authorityPem()})),
-            .indexUrl = source.server.url("/addons.json"),
-            .refreshCatalog = [](std::stop_token) {},
-            .appScope = scope.get(),
-            .log = std::make_shared<NullLog>(),
-            .knownPacks = {{ID, "Mega Drive"}},
-            .gzip = orv::core::archive::platformGzip,
-            .background = concurrent::Dispatchers::background(),
-            .playerCallback = [](const std::string&, std::stop_token) {},
-            .io = main,
-        });
+        auto installer =
+            std::make_unique<orv::services::addons::AddOnInstaller>(orv::services::addons::AddOnInstaller::Given{
+                .storage = std::make_shared<orv::linux::LinuxAddOnStorage>(
+                    folder / "add-ons", folder / "downloads", [] { return std::optional<std::int64_t>(); },
+                    std::make_shared<orv::platform::files::PosixFileSystem>()),
+                .downloader = std::make_shared<orv::core::addons::AddOnDownloader>(orv::core::addons::addOnsHttpClient(
+                    30'000, {.trustedCertificatesPem = LoopbackHttpsServer::authorityPem()})),
+                .indexUrl = source.server.url("/addons.json"),
+                .refreshCatalog = [](std::stop_token) {},
+                .appScope = scope.get(),
+                .log = std::make_shared<NullLog>(),
+                .knownPacks = {{ID, "Mega Drive"}},
+                .gzip = orv::core::archive::platformGzip,
+                .background = concurrent::Dispatchers::background(),
+                .playerCallback = [](const std::string&, std::stop_token) {},
+                .io = main,
+            });
         main->runUntilIdle();
         state.ResumeTiming();
         installer->install(ID);
@@ -152,7 +153,7 @@ struct Download {
         storage->appendDownload(ID, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
         entry = {.id = ID,
                  .bytes = static_cast<std::int64_t>(bytes.size()),
-                 .sha256 = orv::core::catalog::Sha256::hex(bytes)};
+                 .sha256 = orv::platform::hash::Sha256::hex(bytes)};
     }
 };
 
@@ -160,13 +161,14 @@ void BM_VerifyDownload(benchmark::State& state) {
     static Download download;
     orv::core::addons::AddOnDownloader downloader(nullptr);
     NullLog log;
-    orv::catalog::AddOnStates states;
+    orv::services::addons::AddOnStates states;
     std::string url;
     std::function<void(std::stop_token)> refresh;
-    orv::catalog::PackUnpacker unpacker(*download.storage, orv::core::archive::platformGzip, nullptr);
-    orv::catalog::InstallPipeline pipeline({*download.storage, downloader, url, refresh, log, states, unpacker});
+    orv::services::addons::PackUnpacker unpacker(*download.storage, orv::core::archive::platformGzip, nullptr);
+    orv::services::addons::InstallPipeline pipeline(
+        {*download.storage, downloader, url, refresh, log, states, unpacker});
     for (auto _ : state) {
-        orv::catalog::InstallProgress progress(states, ID);
+        orv::services::addons::InstallProgress progress(states, ID);
         pipeline.verify(download.entry, progress, {});
     }
     state.SetBytesProcessed(state.iterations() * download.entry.bytes);
@@ -178,7 +180,7 @@ void BM_PlainSha256OfTheDownload(benchmark::State& state) {
     const fs::path file = download.folder / "downloads" / (ID + ".part");
     std::vector<char> part(1024 * 1024);
     for (auto _ : state) {
-        const auto hasher = orv::core::catalog::platformSha256Hasher();
+        const auto hasher = orv::platform::hash::platformSha256Hasher();
         std::ifstream in(file, std::ios::binary);
         while (in.read(part.data(), static_cast<std::streamsize>(part.size())) || in.gcount() > 0) {
             hasher->update({reinterpret_cast<const std::uint8_t*>(part.data()), part.size()}, 0,

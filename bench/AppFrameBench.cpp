@@ -9,7 +9,7 @@
 #include <memory>
 #include <thread>
 
-#include "linux/entry/OrveltideLinux.hpp"
+#include "host/entry/OrveltideLinux.hpp"
 #include "testing/TempDir.hpp"
 #include "ui/semantics/SemanticsNode.hpp"
 #include "ui/test/ComposeTester.hpp"
@@ -21,12 +21,12 @@ using namespace orv;
 struct WarmFrame {
     orv::testing::TempDir home;
     std::shared_ptr<platform::concurrent::MainDispatcher> main = platform::concurrent::MainDispatcher::forTests();
-    std::unique_ptr<linux::entry::OrveltideLinux> core;
+    std::unique_ptr<host::entry::OrveltideLinux> core;
     std::unique_ptr<ui::test::ComposeTester> tester;
 
     WarmFrame() {
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        core = std::make_unique<linux::entry::OrveltideLinux>(linux::entry::OrveltideLinuxOptions{
+        core = std::make_unique<host::entry::OrveltideLinux>(host::entry::OrveltideLinuxOptions{
             .bundle = ORV_BENCH_BUNDLE,
             .buildVersion = "bench",
             .environment = [path = home.path()](const std::string& name) -> std::optional<std::string> {

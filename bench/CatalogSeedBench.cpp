@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "core/catalog/Sha256.hpp"
 #include "core/catalog/tests/FakeSoundtrackStore.hpp"
 #include "core/catalogdata/CatalogRebuild.hpp"
 #include "core/catalogdata/CatalogSeeder.hpp"
 #include "core/database/CatalogDatabase.hpp"
+#include "platform/hash/Sha256.hpp"
 #include "testing/TempDir.hpp"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "bench/BenchFonts.hpp"
-#include "core/designsystem/component/OrvelListItem.hpp"
-#include "core/designsystem/component/OrvelRowActions.hpp"
-#include "core/designsystem/component/PixelIcon.hpp"
-#include "core/designsystem/theme/OrveltideTheme.hpp"
+#include "design/component/OrvelListItem.hpp"
+#include "design/component/OrvelRowActions.hpp"
+#include "design/component/PixelIcon.hpp"
+#include "design/theme/OrveltideTheme.hpp"
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "platform/files/PosixFileSystem.hpp"
 #include "ui/foundation/StringResources.hpp"
@@ -20,8 +20,8 @@ namespace {
 
 using namespace orv::ui;
 using namespace orv::ui::unit::literals;
-namespace component = orv::core::designsystem::component;
-namespace theme = orv::core::designsystem::theme;
+namespace component = orv::design::component;
+namespace theme = orv::design::theme;
 
 // One track row as the lists compose it: a picture at the start, the title over the game, the time, and the heart
 // and playlist buttons; a restart scope of its own, so the favourite it reads recomposes it alone.

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "bench/BenchScene.hpp"
-#include "core/designsystem/component/OrvelArtwork.hpp"
-#include "core/designsystem/component/OrvelText.hpp"
-#include "core/designsystem/theme/OrveltideTheme.hpp"
+#include "design/component/OrvelArtwork.hpp"
+#include "design/component/OrvelText.hpp"
+#include "design/theme/OrveltideTheme.hpp"
 #include "ui/foundation/BasicText.hpp"
 #include "ui/image/PngEncoder.hpp"
 #include "ui/layout/Box.hpp"
@@ -19,8 +19,8 @@ namespace {
 
 using namespace orv::ui;
 using namespace orv::ui::unit::literals;
-namespace component = orv::core::designsystem::component;
-namespace theme = orv::core::designsystem::theme;
+namespace component = orv::design::component;
+namespace theme = orv::design::theme;
 using Clock = std::chrono::steady_clock;
 
 constexpr graphics::Color FIRST{0xFFFCFCFCu};

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/BenchScene.hpp"
-#include "core/designsystem/theme/OrveltideTheme.hpp"
+#include "design/theme/OrveltideTheme.hpp"
 #include "feature/favorites/FavoritesScreen.hpp"
 #include "feature/favorites/FavoritesViewModel.hpp"
 #include "platform/files/PosixFileSystem.hpp"
@@ -25,7 +25,7 @@ namespace {
 using namespace orv::ui;
 namespace favorites = orv::feature::favorites;
 namespace model = orv::core::model;
-namespace theme = orv::core::designsystem::theme;
+namespace theme = orv::design::theme;
 
 // 1,000 games of 100 tracks; every fifth game and every hundredth track a favourite; every tenth track listed.
 struct FavoritesFixture {

@@ -1,12 +1,12 @@
 #include <benchmark/benchmark.h>
 
-#include "core/designsystem/theme/OrvelFrame.hpp"
+#include "design/theme/OrvelFrame.hpp"
 #include "ui/graphics/Canvas.hpp"
 
 namespace {
 
 using namespace orv;
-using core::designsystem::theme::OrvelFrameStyle;
+using design::theme::OrvelFrameStyle;
 
 // A 1920x1080 window at density 2, framed whole; the figure held against is one opaque fill of the same window.
 struct Window {
@@ -14,8 +14,8 @@ struct Window {
     ui::layout::DrawScope scope{canvas, {1920, 1080}, {2, 1.f}};
 
     void frame(const OrvelFrameStyle& style) {
-        core::designsystem::theme::drawOrvelFrame(scope, style, ui::graphics::Color(0xFF101820),
-                                                  ui::graphics::Color(0xFFE0E0E0), style.borderWidth);
+        design::theme::drawOrvelFrame(scope, style, ui::graphics::Color(0xFF101820), ui::graphics::Color(0xFFE0E0E0),
+                                      style.borderWidth);
     }
 };
 

@@ -12,8 +12,8 @@
 #include <optional>
 
 #include "host/DesktopHost.hpp"
+#include "host/entry/OrveltideLinux.hpp"
 #include "host/tests/WindowDriver.hpp"
-#include "linux/entry/OrveltideLinux.hpp"
 #include "shared/music/NsfMaker.hpp"
 #include "testing/TempDir.hpp"
 #include "testing/XvfbServer.hpp"
@@ -40,11 +40,11 @@ class WarmHome {
         }
         auto main = platform::concurrent::MainDispatcher::forTests();
         {
-            linux::entry::OrveltideLinux first({.bundle = ORV_BENCH_BUNDLE,
-                                                .buildVersion = "bench",
-                                                .environment = environment(),
-                                                .main = main,
-                                                .runtimeFolder = home_ / "run"});
+            host::entry::OrveltideLinux first({.bundle = ORV_BENCH_BUNDLE,
+                                               .buildVersion = "bench",
+                                               .environment = environment(),
+                                               .main = main,
+                                               .runtimeFolder = home_ / "run"});
             first.start({});
             first.services().preferencesRepository()->setWelcomeShown();
             first.services().catalogRefresher()->refresh();
@@ -83,7 +83,7 @@ void launch(benchmark::State& state, bool untilHome) {
         host::runDesktopHost({.bundle = ORV_BENCH_BUNDLE,
                               .environment = home.environment(),
                               .afterFrame =
-                                  [&](ui::window::Window& window, linux::entry::OrveltideLinux&) {
+                                  [&](ui::window::Window& window, host::entry::OrveltideLinux&) {
                                       if (untilHome && !host::testing::shows(window, "Favorites"))
                                           return Clock::now() - start < std::chrono::seconds(30);
                                       took = Clock::now() - start;

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "bench/BenchScene.hpp"
-#include "core/designsystem/theme/OrveltideTheme.hpp"
 #include "core/userdata/UnsavedFavoritesRepository.hpp"
 #include "core/userdata/UnsavedPlaylistRepository.hpp"
+#include "design/theme/OrveltideTheme.hpp"
 #include "feature/library/GameDetailScreen.hpp"
 #include "feature/library/LibraryArrangement.hpp"
 #include "feature/library/LibraryScreen.hpp"
@@ -33,7 +33,7 @@ namespace {
 using namespace orv;
 using feature::library::LibraryArrangement;
 namespace library = feature::library;
-namespace theme = core::designsystem::theme;
+namespace theme = design::theme;
 
 constexpr int GAMES = 10'000;
 

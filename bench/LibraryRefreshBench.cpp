@@ -12,10 +12,6 @@
 #include <sstream>
 #include <string>
 
-#include "catalog/CatalogRefresher.hpp"
-#include "catalog/DecoderProbe.hpp"
-#include "catalog/LibrarySoundtrackStore.hpp"
-#include "core/catalog/Sha256.hpp"
 #include "core/catalogdata/CatalogSeeder.hpp"
 #include "core/database/CatalogDatabase.hpp"
 #include "linux/LinuxAddOnStorage.hpp"
@@ -25,8 +21,12 @@
 #include "linux/LinuxMusicFolder.hpp"
 #include "platform/files/PosixFileSystem.hpp"
 #include "platform/files/tests/ForwardingFileSystem.hpp"
+#include "platform/hash/Sha256.hpp"
 #include "playback/isolated/IsolatedDecoderFactory.hpp"
 #include "playback/linux/DecoderChain.hpp"
+#include "services/library/CatalogRefresher.hpp"
+#include "services/library/DecoderProbe.hpp"
+#include "services/library/LibrarySoundtrackStore.hpp"
 #include "shared/music/NsfMaker.hpp"
 #include "testing/TempDir.hpp"
 
@@ -69,8 +69,8 @@ struct Library {
     std::shared_ptr<CountingFileSystem> files = std::make_shared<CountingFileSystem>();
     std::shared_ptr<orv::linux::LinuxMusicFolder> folder =
         std::make_shared<orv::linux::LinuxMusicFolder>(dir / "imported-music", files);
-    std::shared_ptr<orv::catalog::LibrarySoundtrackStore> store =
-        std::make_shared<orv::catalog::LibrarySoundtrackStore>(
+    std::shared_ptr<orv::services::library::LibrarySoundtrackStore> store =
+        std::make_shared<orv::services::library::LibrarySoundtrackStore>(
             std::make_shared<orv::linux::LinuxBundledMusic>(fs::path(ORV_SOURCE_DIR) / "assets", "bench", files),
             folder,
             std::make_shared<orv::linux::LinuxAddOnStorage>(
@@ -92,15 +92,16 @@ struct Library {
                         orv::shared::music::makeNsf(
                             {.frequencyHz = 110.0 + i % 2'000, .songCount = 3, .title = "Tune " + std::to_string(i)}));
         }
-        inspector = orv::catalog::probeInspector(
+        inspector = orv::services::library::probeInspector(
             [f = factory](std::span<const std::uint8_t> bytes) { return f->probe(bytes); });
     }
 
-    std::unique_ptr<orv::catalog::CatalogRefresher> refresher() {
+    std::unique_ptr<orv::services::library::CatalogRefresher> refresher() {
         files->reset();
         database = orv::core::database::createCatalogDatabase(dir / ("catalog-" + std::to_string(databases++) + ".db"));
         auto seeder = std::make_shared<orv::core::catalogdata::CatalogSeeder>(database, store, inspector);
-        return std::make_unique<orv::catalog::CatalogRefresher>(seeder, std::make_shared<orv::linux::LinuxLog>(log));
+        return std::make_unique<orv::services::library::CatalogRefresher>(seeder,
+                                                                          std::make_shared<orv::linux::LinuxLog>(log));
     }
 
     // Milliseconds of SHA-256 over every listed file's bytes, read beforehand (the hashing alone).
@@ -110,7 +111,7 @@ struct Library {
             all.push_back(store->read(name));
         const auto start = std::chrono::steady_clock::now();
         for (const auto& bytes : all)
-            benchmark::DoNotOptimize(orv::core::catalog::Sha256::hex(bytes));
+            benchmark::DoNotOptimize(orv::platform::hash::Sha256::hex(bytes));
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
 };
@@ -200,7 +201,7 @@ void BM_LibraryLaunchUnchangedOverReadAndHash(benchmark::State& state) {
         metadatas += library.files->metadatas;
         reads += library.files->reads;
         for (const auto& path : paths)
-            benchmark::DoNotOptimize(orv::core::catalog::Sha256::hex(readPlainly(path)));
+            benchmark::DoNotOptimize(orv::platform::hash::Sha256::hex(readPlainly(path)));
         const double t2 = cpuSeconds();
         launchCpu += t1 - t0;
         floorCpu += t2 - t1;

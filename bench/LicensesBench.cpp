@@ -4,7 +4,7 @@
 #include <string>
 
 #include "bench/BenchScene.hpp"
-#include "core/designsystem/theme/OrveltideTheme.hpp"
+#include "design/theme/OrveltideTheme.hpp"
 #include "feature/credits/BundledIncludedNotices.hpp"
 #include "feature/credits/CreditsScreen.hpp"
 #include "feature/credits/ReadableLicense.hpp"
@@ -17,7 +17,7 @@ namespace {
 
 using namespace orv::ui;
 namespace credits = orv::feature::credits;
-namespace theme = orv::core::designsystem::theme;
+namespace theme = orv::design::theme;
 
 // The bundle's licence texts and included notices, as the view model publishes them (about 150 KB of text).
 credits::LicensesState bundledState() {

@@ -1,4 +1,4 @@
-// core/designsystem/component, feature/playlist: drags over 10,000 rows at 1920x1080. A lazy list of track rows
+// design/component, feature/playlist: drags over 10,000 rows at 1920x1080. A lazy list of track rows
 // (emblem, title over game and time, heart and remove buttons) in the fast scroller: a frame while its thumb is
 // dragged across the list, and a frame of a reorder drag held at the bottom edge (the list scrolls under the row,
 // which changes place with each row passing). The playlist tab in arrange mode: a frame of a held drag with
@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "bench/BenchScene.hpp"
-#include "core/designsystem/component/OrvelArtwork.hpp"
-#include "core/designsystem/component/OrvelFastScroller.hpp"
-#include "core/designsystem/component/OrvelListItem.hpp"
-#include "core/designsystem/component/OrvelReorder.hpp"
-#include "core/designsystem/component/OrvelRowActions.hpp"
-#include "core/designsystem/theme/OrveltideTheme.hpp"
+#include "design/component/OrvelArtwork.hpp"
+#include "design/component/OrvelFastScroller.hpp"
+#include "design/component/OrvelListItem.hpp"
+#include "design/component/OrvelReorder.hpp"
+#include "design/component/OrvelRowActions.hpp"
+#include "design/theme/OrveltideTheme.hpp"
 #include "feature/playlist/PlaylistScreen.hpp"
 #include "platform/files/PosixFileSystem.hpp"
 #include "ui/foundation/StringResources.hpp"
@@ -29,8 +29,8 @@ namespace {
 
 using namespace orv::ui;
 using namespace orv::ui::unit::literals;
-namespace component = orv::core::designsystem::component;
-namespace theme = orv::core::designsystem::theme;
+namespace component = orv::design::component;
+namespace theme = orv::design::theme;
 namespace playlist = orv::feature::playlist;
 
 using layout::Modifier;

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "catalog/DecoderProbe.hpp"
-#include "catalog/MusicImporter.hpp"
-#include "core/catalog/Sha256.hpp"
 #include "linux/LinuxMusicFolder.hpp"
 #include "linux/PickedFile.hpp"
 #include "platform/files/PosixFileSystem.hpp"
+#include "platform/hash/Sha256.hpp"
 #include "playback/linux/GmeDecoderFactory.hpp"
+#include "services/library/DecoderProbe.hpp"
+#include "services/library/MusicImporter.hpp"
 #include "shared/music/NsfMaker.hpp"
 #include "testing/TempDir.hpp"
 
@@ -29,9 +29,10 @@ struct ImportFolder {
         std::make_shared<orv::linux::LinuxMusicFolder>(dir / "imported-music", files);
     std::shared_ptr<orv::playback::linux::GmeDecoderFactory> decoders =
         std::make_shared<orv::playback::linux::GmeDecoderFactory>();
-    orv::catalog::MusicImporter importer{
+    orv::services::library::MusicImporter importer{
         {folder, [] { return std::set<std::string>{}; }, [](const std::string&) { return false; },
-         orv::catalog::probeInspector([d = decoders](std::span<const std::uint8_t> b) { return d->probe(b); }),
+         orv::services::library::probeInspector(
+             [d = decoders](std::span<const std::uint8_t> b) { return d->probe(b); }),
          [](std::stop_token) {}, [](const std::string&) {}}};
 
     ImportFolder() {
@@ -46,7 +47,7 @@ struct ImportFolder {
     double hashMs() {
         const auto start = std::chrono::steady_clock::now();
         for (const auto& file : folder->list())
-            benchmark::DoNotOptimize(orv::core::catalog::Sha256::hex(folder->read(file.name)));
+            benchmark::DoNotOptimize(orv::platform::hash::Sha256::hex(folder->read(file.name)));
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
 };
@@ -55,7 +56,7 @@ struct ImportFolder {
 // The counter ratio is an import's time over hashMs.
 void BM_ImportOneNsfInto2000(benchmark::State& state) {
     ImportFolder folder;
-    const orv::catalog::MusicImporter::PickedFiles picked{
+    const orv::services::library::MusicImporter::PickedFiles picked{
         std::make_shared<orv::linux::PickedFile>(folder.dir / "New.nsf", "", folder.files)};
     double importMs = 0;
     for (auto _ : state) {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "bench/BenchScene.hpp"
-#include "core/designsystem/component/OrvelListItem.hpp"
-#include "core/designsystem/theme/OrveltideTheme.hpp"
 #include "core/userdata/UnsavedFavoritesRepository.hpp"
 #include "core/userdata/UnsavedPlaylistRepository.hpp"
+#include "design/component/OrvelListItem.hpp"
+#include "design/theme/OrveltideTheme.hpp"
 #include "feature/player/PlayerRoutes.hpp"
 #include "platform/files/PosixFileSystem.hpp"
 #include "testing/fakes/FakePlaybackController.hpp"
@@ -30,8 +30,8 @@ namespace {
 using namespace orv::ui;
 namespace api = orv::playback::api;
 namespace player = orv::feature::player;
-namespace theme = orv::core::designsystem::theme;
-namespace component = orv::core::designsystem::component;
+namespace theme = orv::design::theme;
+namespace component = orv::design::component;
 
 constexpr double WINDOW_PX = 1920.0 * 1080.0;
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bench/BenchScene.hpp"
-#include "core/designsystem/theme/OrveltideTheme.hpp"
+#include "design/theme/OrveltideTheme.hpp"
 #include "feature/settings/SettingsScreen.hpp"
 #include "platform/files/PosixFileSystem.hpp"
 #include "ui/foundation/StringResources.hpp"
@@ -16,7 +16,7 @@ namespace {
 
 using namespace orv::ui;
 namespace settings = orv::feature::settings;
-namespace theme = orv::core::designsystem::theme;
+namespace theme = orv::design::theme;
 
 // The settings screen at 1920 x 1080 with 2,000 imported files, its state in one observed value.
 struct SettingsScene : orv::bench::BenchScene {

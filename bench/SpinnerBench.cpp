@@ -1,12 +1,12 @@
-// core/designsystem/component: a 1920x1080 window idle but for a loading spinner. One step of the ring (a wait,
+// design/component: a 1920x1080 window idle but for a loading spinner. One step of the ring (a wait,
 // then a frame) redraws only the spinner's area; measured against a full redraw of the same frame. Goal: a step
 // costs at most 0.05 of a full frame.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
-#include "core/designsystem/component/OrvelSpinner.hpp"
-#include "core/designsystem/theme/OrveltideTheme.hpp"
+#include "design/component/OrvelSpinner.hpp"
+#include "design/theme/OrveltideTheme.hpp"
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "ui/layout/Box.hpp"
 #include "ui/layout/ComposeScene.hpp"
@@ -14,7 +14,7 @@
 namespace {
 
 using namespace orv::ui;
-namespace component = orv::core::designsystem::component;
+namespace component = orv::design::component;
 
 struct SpinnerWindow {
     std::shared_ptr<orv::platform::concurrent::MainDispatcher> main =

@@ -1,4 +1,4 @@
-// linux/entry: what start builds on the main thread (the scopes, the controller with the engine, the play history,
+// host/entry: what start builds on the main thread (the scopes, the controller with the engine, the play history,
 // the media controls and the two collectors) on a warm home: the catalog refreshed and the preferences written by
 // an earlier run. Each iteration starts a new core over the same home, as a later launch does.
 #include <benchmark/benchmark.h>
@@ -7,15 +7,15 @@
 #include <cstdlib>
 #include <thread>
 
-#include "linux/entry/OrveltideLinux.hpp"
+#include "host/entry/OrveltideLinux.hpp"
 #include "testing/TempDir.hpp"
 
 namespace {
 
 using namespace orv;
 
-linux::entry::OrveltideLinuxOptions optionsFor(const std::filesystem::path& home,
-                                               std::shared_ptr<platform::concurrent::MainDispatcher> main) {
+host::entry::OrveltideLinuxOptions optionsFor(const std::filesystem::path& home,
+                                              std::shared_ptr<platform::concurrent::MainDispatcher> main) {
     return {.bundle = ORV_BENCH_BUNDLE,
             .buildVersion = "bench",
             .environment = [home](const std::string& name) -> std::optional<std::string> {
@@ -33,7 +33,7 @@ void BM_StartOnWarmHome(benchmark::State& state) {
     auto main = platform::concurrent::MainDispatcher::forTests();
     {
         // The first launch: the catalog is built and the preferences file written.
-        linux::entry::OrveltideLinux first(optionsFor(home.path(), main));
+        host::entry::OrveltideLinux first(optionsFor(home.path(), main));
         first.start({});
         first.services().preferencesRepository()->setWelcomeShown();
         first.services().catalogRefresher()->refresh();
@@ -42,7 +42,7 @@ void BM_StartOnWarmHome(benchmark::State& state) {
     main->runUntilIdle();
     for (auto _ : state) {
         state.PauseTiming();
-        auto core = std::make_unique<linux::entry::OrveltideLinux>(optionsFor(home.path(), main));
+        auto core = std::make_unique<host::entry::OrveltideLinux>(optionsFor(home.path(), main));
         state.ResumeTiming();
         core->start({});
         state.PauseTiming();

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "catalog/TitleScreenFinder.hpp"
-#include "catalog/TitleScreenNames.hpp"
+#include "services/pictures/TitleScreenFinder.hpp"
+#include "services/pictures/TitleScreenNames.hpp"
 
 namespace {
 
-namespace Names = orv::catalog::TitleScreenNames;
-using orv::catalog::TitleScreenFinder;
+namespace Names = orv::services::pictures::TitleScreenNames;
 using orv::core::model::GameSystem;
+using orv::services::pictures::TitleScreenFinder;
 
 constexpr int FINDS = 1'000;
 

@@ -17,9 +17,9 @@
 
 #include "core/catalogdata/RoomCatalogRepository.hpp"
 #include "core/database/CatalogDatabase.hpp"
-#include "core/designsystem/component/tests/ComponentHost.hpp"
 #include "core/userdata/UnsavedFavoritesRepository.hpp"
 #include "core/userdata/UnsavedPlaylistRepository.hpp"
+#include "design/component/tests/ComponentHost.hpp"
 #include "feature/library/SearchViewModel.hpp"
 #include "feature/library/TracksScreen.hpp"
 #include "feature/library/TracksViewModel.hpp"
@@ -326,7 +326,7 @@ BENCHMARK(BM_TracksFirstStateFromCatalogDb)
 namespace {
 
 void BM_TracksThumbDragFrame(benchmark::State& state) {
-    orv::core::designsystem::component::testing::ComponentHost host({.width = 1920, .height = 1080, .density = {1}});
+    orv::design::component::testing::ComponentHost host({.width = 1920, .height = 1080, .density = {1}});
     const std::set<std::string> none;
     std::vector<std::shared_ptr<const library::TrackRowItem>> rows;
     for (const auto& listing : fixture().tracks)
@@ -336,7 +336,7 @@ void BM_TracksThumbDragFrame(benchmark::State& state) {
                                       .consoles = {model::Console::NES, model::Console::SNES}};
     host.setContent([&] { library::TracksScreen(tracks, [](const library::TracksIntent&) {}); });
     // The thumb: the dim ink in the window's right strip.
-    const auto& dim = orv::core::designsystem::theme::DarkOrvelColors.textDim;
+    const auto& dim = orv::design::theme::DarkOrvelColors.textDim;
     const auto thumb = host.inkBox({1870, 0, 1920, 1080}, dim);
     if (thumb.isEmpty()) {
         state.SkipWithError("no thumb");

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "catalog/tests/RecordingLog.hpp"
 #include "core/catalogdata/tests/FakeCatalogRepository.hpp"
 #include "core/database/UserDatabase.hpp"
 #include "core/userdata/FavoritesBackupFile.hpp"
 #include "core/userdata/PlaylistFile.hpp"
 #include "core/userdata/RoomPlaylistRepository.hpp"
-#include "favorites/tests/MemoryBackupFile.hpp"
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "platform/concurrent/Scope.hpp"
-#include "playlist/PlaylistFiles.hpp"
+#include "services/favoritesbackup/tests/MemoryBackupFile.hpp"
+#include "services/library/tests/RecordingLog.hpp"
+#include "services/playlistfiles/PlaylistFiles.hpp"
 #include "testing/TempDir.hpp"
 
 namespace {
@@ -99,10 +99,11 @@ void BM_PlaylistImport100k(benchmark::State& state) {
     catalog->tracks.setValue(listings);
     const auto main = concurrent::MainDispatcher::forTests();
     concurrent::Scope scope("the bench scope", main);
-    orv::playlist::PlaylistFiles files(
-        playlist, catalog, [] { return std::int64_t{0}; }, std::make_shared<orv::catalog::testing::RecordingLog>(),
-        main);
-    const auto file = std::make_shared<orv::favorites::testing::MemoryBackupFile>(playlistText(100'000));
+    orv::services::playlistfiles::PlaylistFiles files(
+        playlist, catalog, [] { return std::int64_t{0}; },
+        std::make_shared<orv::services::library::testing::RecordingLog>(), main);
+    const auto file =
+        std::make_shared<orv::services::favoritesbackup::testing::MemoryBackupFile>(playlistText(100'000));
     for (auto _ : state) {
         scope.launch(files.importFrom(file));
         main->runUntilIdle();

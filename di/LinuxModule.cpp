@@ -6,7 +6,6 @@
 #include <thread>
 #include <utility>
 
-#include "catalog/DecoderProbe.hpp"
 #include "core/addons/AddOnIndexAddress.hpp"
 #include "core/addons/AddOnsHttpClient.hpp"
 #include "core/addons/KnownAddOns.hpp"
@@ -29,6 +28,7 @@
 #include "playback/player/EnginePlaybackController.hpp"
 #include "playback/player/PlaybackHooks.hpp"
 #include "playback/player/PreferencesPlaybackModeStore.hpp"
+#include "services/library/DecoderProbe.hpp"
 
 namespace orv::di {
 
@@ -92,9 +92,9 @@ std::shared_ptr<core::preferences::PreferencesRepository> LinuxModule::preferenc
     });
 }
 
-std::shared_ptr<preferences::CurrentPreferences> LinuxModule::currentPreferences() {
+std::shared_ptr<core::preferences::CurrentPreferences> LinuxModule::currentPreferences() {
     return currentPreferences_.get(
-        [this] { return std::make_shared<preferences::CurrentPreferences>(preferencesRepository()); });
+        [this] { return std::make_shared<core::preferences::CurrentPreferences>(preferencesRepository()); });
 }
 
 std::shared_ptr<core::database::CatalogDatabase> LinuxModule::catalogDatabase() {
@@ -143,10 +143,10 @@ std::shared_ptr<linux::LinuxFetchedPictures> LinuxModule::fetchedPictures() {
     });
 }
 
-std::shared_ptr<catalog::LibrarySoundtrackStore> LinuxModule::librarySoundtrackStore() {
+std::shared_ptr<services::library::LibrarySoundtrackStore> LinuxModule::librarySoundtrackStore() {
     return librarySoundtrackStore_.get([this] {
-        return std::make_shared<catalog::LibrarySoundtrackStore>(bundledMusic(), musicFolder(), addOnStorage(),
-                                                                 fetchedPictures());
+        return std::make_shared<services::library::LibrarySoundtrackStore>(bundledMusic(), musicFolder(),
+                                                                           addOnStorage(), fetchedPictures());
     });
 }
 
@@ -166,7 +166,7 @@ std::shared_ptr<playback::api::AudioDecoderFactory> LinuxModule::audioDecoderFac
 
 std::shared_ptr<core::catalog::SoundtrackFileInspector> LinuxModule::soundtrackFileInspector() {
     return soundtrackFileInspector_.get([this] {
-        return catalog::probeInspector(
+        return services::library::probeInspector(
             [factory = audioDecoderFactory()](std::span<const std::uint8_t> bytes) { return factory->probe(bytes); });
     });
 }
@@ -178,18 +178,18 @@ std::shared_ptr<core::catalogdata::CatalogSeeder> LinuxModule::catalogSeeder() {
     });
 }
 
-std::shared_ptr<catalog::CatalogRefresher> LinuxModule::catalogRefresher() {
+std::shared_ptr<services::library::CatalogRefresher> LinuxModule::catalogRefresher() {
     return catalogRefresher_.get(
-        [this] { return std::make_shared<catalog::CatalogRefresher>(catalogSeeder(), options_.log); });
+        [this] { return std::make_shared<services::library::CatalogRefresher>(catalogSeeder(), options_.log); });
 }
 
-std::shared_ptr<catalog::MusicImporter> LinuxModule::musicImporter() {
+std::shared_ptr<services::library::MusicImporter> LinuxModule::musicImporter() {
     return musicImporter_.get([this] {
         auto store = librarySoundtrackStore();
         auto refresher = catalogRefresher();
         auto controller = playbackController();
         auto catalog = catalogRepository();
-        catalog::MusicImporter::Collaborators with{
+        services::library::MusicImporter::Collaborators with{
             .musicFolder = musicFolder(),
             .builtInNames = [store] { return store->bundledNames(); },
             .containsFile = [catalog](const std::string& sha256) { return catalog->containsFile(sha256); },
@@ -201,7 +201,7 @@ std::shared_ptr<catalog::MusicImporter> LinuxModule::musicImporter() {
                     playback::player::dropQueueIfAnyIdStartsWith(controller, prefix, *main);
                 },
         };
-        return std::make_shared<catalog::MusicImporter>(std::move(with));
+        return std::make_shared<services::library::MusicImporter>(std::move(with));
     });
 }
 
@@ -209,18 +209,18 @@ std::shared_ptr<core::userdata::ImportedMusicRepository> LinuxModule::importedMu
     return musicImporter();
 }
 
-std::shared_ptr<catalog::PictureFetcher> LinuxModule::pictureFetcher() {
+std::shared_ptr<services::pictures::PictureFetcher> LinuxModule::pictureFetcher() {
     return pictureFetcher_.get([this] {
         auto refresher = catalogRefresher();
-        return std::make_shared<catalog::PictureFetcher>(catalog::PictureFetcher::Collaborators{
+        return std::make_shared<services::pictures::PictureFetcher>(services::pictures::PictureFetcher::Collaborators{
             .catalog = catalogRepository(),
             .preferences = preferencesRepository(),
             .pictures = fetchedPictures(),
-            .finder = std::make_shared<catalog::TitleScreenFinder>(
-                catalog::TitleScreenFinder::bundledList(files_, options_.bundle),
-                catalog::TitleScreenFinder::configuredBaseUrl()),
-            .downloader =
-                std::make_shared<catalog::PictureDownloader>(core::addons::addOnsHttpClient(PICTURE_TIMEOUT_MS)),
+            .finder = std::make_shared<services::pictures::TitleScreenFinder>(
+                services::pictures::TitleScreenFinder::bundledList(files_, options_.bundle),
+                services::pictures::TitleScreenFinder::configuredBaseUrl()),
+            .downloader = std::make_shared<services::pictures::PictureDownloader>(
+                core::addons::addOnsHttpClient(PICTURE_TIMEOUT_MS)),
             .language = linux::LinuxLanguage::shared().language(),
             .refresh = [refresher](std::stop_token stop) { refresher->refresh(stop); },
             .log = options_.log,
@@ -264,14 +264,14 @@ std::shared_ptr<core::userdata::FavoritesRepository> LinuxModule::favoritesRepos
     return userData()->favorites();
 }
 
-std::shared_ptr<favorites::FavoritesBackup> LinuxModule::favoritesBackup() {
+std::shared_ptr<services::favoritesbackup::FavoritesBackup> LinuxModule::favoritesBackup() {
     return favoritesBackup_.get([this] {
-        return std::make_shared<favorites::FavoritesBackup>(favoritesRepository(), catalogRepository(), linux::nowMs,
-                                                            options_.log, Dispatchers::io());
+        return std::make_shared<services::favoritesbackup::FavoritesBackup>(
+            favoritesRepository(), catalogRepository(), linux::nowMs, options_.log, Dispatchers::io());
     });
 }
 
-std::shared_ptr<favorites::FavoritesBackupRepository> LinuxModule::favoritesBackupRepository() {
+std::shared_ptr<services::favoritesbackup::FavoritesBackupRepository> LinuxModule::favoritesBackupRepository() {
     return favoritesBackup();
 }
 
@@ -283,14 +283,14 @@ std::shared_ptr<core::userdata::PlaylistRepository> LinuxModule::playlistReposit
     return userData()->playlist();
 }
 
-std::shared_ptr<playlist::PlaylistFiles> LinuxModule::playlistFiles() {
+std::shared_ptr<services::playlistfiles::PlaylistFiles> LinuxModule::playlistFiles() {
     return playlistFiles_.get([this] {
-        return std::make_shared<playlist::PlaylistFiles>(playlistRepository(), catalogRepository(), linux::nowMs,
-                                                         options_.log, Dispatchers::io());
+        return std::make_shared<services::playlistfiles::PlaylistFiles>(playlistRepository(), catalogRepository(),
+                                                                        linux::nowMs, options_.log, Dispatchers::io());
     });
 }
 
-std::shared_ptr<playlist::PlaylistTransfer> LinuxModule::playlistTransfer() {
+std::shared_ptr<services::playlistfiles::PlaylistTransfer> LinuxModule::playlistTransfer() {
     return playlistFiles();
 }
 
@@ -374,12 +374,12 @@ std::shared_ptr<core::addons::AddOnDownloader> LinuxModule::addOnDownloader() {
     });
 }
 
-std::shared_ptr<catalog::AddOnInstaller> LinuxModule::addOnInstaller() {
+std::shared_ptr<services::addons::AddOnInstaller> LinuxModule::addOnInstaller() {
     return addOnInstaller_.get([this] {
         auto controller = playbackController();
         auto refresher = catalogRefresher();
         auto tracks = std::make_shared<CatalogPlayableTracks>(catalogRepository());
-        return std::make_shared<catalog::AddOnInstaller>(catalog::AddOnInstaller::Given{
+        return std::make_shared<services::addons::AddOnInstaller>(services::addons::AddOnInstaller::Given{
             .storage = addOnStorage(),
             .downloader = addOnDownloader(),
             .indexUrl = options_.addOnIndexUrl.value_or(core::addons::addOnIndexAddress()),
@@ -403,10 +403,10 @@ std::shared_ptr<core::addons::AddOnRepository> LinuxModule::addOnRepository() {
     return addOnInstaller();
 }
 
-std::shared_ptr<core::designsystem::component::ArtworkImages> LinuxModule::artworkImages() {
+std::shared_ptr<design::component::ArtworkImages> LinuxModule::artworkImages() {
     return artworkImages_.get([this] {
-        return std::make_shared<core::designsystem::component::ArtworkImages>(
-            artwork(), core::designsystem::component::ArtworkImages::DEFAULT_CAPACITY, Dispatchers::background());
+        return std::make_shared<design::component::ArtworkImages>(
+            artwork(), design::component::ArtworkImages::DEFAULT_CAPACITY, Dispatchers::background());
     });
 }
 

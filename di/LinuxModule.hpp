@@ -8,21 +8,16 @@
 #include <optional>
 #include <string>
 
-#include "catalog/AddOnInstaller.hpp"
-#include "catalog/CatalogLog.hpp"
-#include "catalog/CatalogRefresher.hpp"
-#include "catalog/LibrarySoundtrackStore.hpp"
-#include "catalog/MusicImporter.hpp"
-#include "catalog/PictureFetcher.hpp"
 #include "core/addons/AddOnDownloader.hpp"
+#include "core/catalog/CatalogLog.hpp"
 #include "core/catalogdata/CatalogRepository.hpp"
 #include "core/catalogdata/CatalogSeeder.hpp"
 #include "core/database/CatalogDatabase.hpp"
-#include "core/designsystem/component/OrvelArtwork.hpp"
+#include "core/preferences/CurrentPreferences.hpp"
 #include "core/preferences/PreferencesRepository.hpp"
 #include "core/userdata/UserData.hpp"
+#include "design/component/OrvelArtwork.hpp"
 #include "di/Single.hpp"
-#include "favorites/FavoritesBackup.hpp"
 #include "linux/AppFolders.hpp"
 #include "linux/Environment.hpp"
 #include "linux/LinuxAddOnStorage.hpp"
@@ -42,8 +37,13 @@
 #include "playback/api/TimingPolicy.hpp"
 #include "playback/linux/DecoderPump.hpp"
 #include "playback/linux/LinuxAudioEngine.hpp"
-#include "playlist/PlaylistFiles.hpp"
-#include "preferences/CurrentPreferences.hpp"
+#include "services/addons/AddOnInstaller.hpp"
+#include "services/favoritesbackup/FavoritesBackup.hpp"
+#include "services/library/CatalogRefresher.hpp"
+#include "services/library/LibrarySoundtrackStore.hpp"
+#include "services/library/MusicImporter.hpp"
+#include "services/pictures/PictureFetcher.hpp"
+#include "services/playlistfiles/PlaylistFiles.hpp"
 
 namespace orv::di {
 
@@ -61,7 +61,7 @@ struct LinuxModuleOptions {
     // The main thread's dispatcher: the main scope, the controller and the audio engine run there.
     std::shared_ptr<platform::concurrent::MainDispatcher> main{};
     // The log of the catalog, library and backup code; LinuxLog on standard output when none.
-    std::shared_ptr<catalog::CatalogLog> log{};
+    std::shared_ptr<core::catalog::CatalogLog> log{};
     // The title of a track without one, from its position in its game.
     std::function<std::string(std::int32_t position)> untitledTrackTitle{};
     // A text of a string table in the app's language (the file choosers' titles).
@@ -88,7 +88,7 @@ class LinuxModule {
     LinuxModule& operator=(const LinuxModule&) = delete;
 
     const std::shared_ptr<linux::AppFolders>& appFolders() const { return folders_; }
-    const std::shared_ptr<catalog::CatalogLog>& log() const { return options_.log; }
+    const std::shared_ptr<core::catalog::CatalogLog>& log() const { return options_.log; }
     const std::filesystem::path& bundle() const { return options_.bundle; }
 
     // A supervisor scope on the background pool, never cancelled by the app.
@@ -98,7 +98,7 @@ class LinuxModule {
 
     std::shared_ptr<core::preferences::PreferencesRepository> preferencesRepository();
     // Holds none until the preferences file was read, then the stored values (or the defaults).
-    std::shared_ptr<preferences::CurrentPreferences> currentPreferences();
+    std::shared_ptr<core::preferences::CurrentPreferences> currentPreferences();
     // catalog.db, excluded from the backup.
     std::shared_ptr<core::database::CatalogDatabase> catalogDatabase();
     std::shared_ptr<core::catalogdata::CatalogRepository> catalogRepository();
@@ -109,28 +109,28 @@ class LinuxModule {
     std::shared_ptr<linux::LinuxAddOnStorage> addOnStorage();
     // fetched-artwork, made and excluded from the backup.
     std::shared_ptr<linux::LinuxFetchedPictures> fetchedPictures();
-    std::shared_ptr<catalog::LibrarySoundtrackStore> librarySoundtrackStore();
+    std::shared_ptr<services::library::LibrarySoundtrackStore> librarySoundtrackStore();
     std::shared_ptr<core::catalog::SoundtrackFileStore> soundtrackFileStore();
     // GSF, then KSS, then game-music-emu, which takes any bytes.
     std::shared_ptr<playback::api::AudioDecoderFactory> audioDecoderFactory();
     std::shared_ptr<core::catalog::SoundtrackFileInspector> soundtrackFileInspector();
     std::shared_ptr<core::catalogdata::CatalogSeeder> catalogSeeder();
-    std::shared_ptr<catalog::CatalogRefresher> catalogRefresher();
-    std::shared_ptr<catalog::MusicImporter> musicImporter();
+    std::shared_ptr<services::library::CatalogRefresher> catalogRefresher();
+    std::shared_ptr<services::library::MusicImporter> musicImporter();
     std::shared_ptr<core::userdata::ImportedMusicRepository> importedMusicRepository();
     // Title pictures for imported games; its collector starts on the app scope when it is built.
-    std::shared_ptr<catalog::PictureFetcher> pictureFetcher();
+    std::shared_ptr<services::pictures::PictureFetcher> pictureFetcher();
     std::shared_ptr<linux::LinuxArtwork> artwork();
     // user.db, never marked: the user's own data goes into backups.
     std::shared_ptr<core::userdata::UserData> userData();
     std::shared_ptr<core::userdata::UserDataStatus> userDataStatus();
     std::shared_ptr<core::userdata::FavoritesRepository> favoritesRepository();
-    std::shared_ptr<favorites::FavoritesBackup> favoritesBackup();
-    std::shared_ptr<favorites::FavoritesBackupRepository> favoritesBackupRepository();
+    std::shared_ptr<services::favoritesbackup::FavoritesBackup> favoritesBackup();
+    std::shared_ptr<services::favoritesbackup::FavoritesBackupRepository> favoritesBackupRepository();
     std::shared_ptr<core::userdata::PlayHistoryRepository> playHistoryRepository();
     std::shared_ptr<core::userdata::PlaylistRepository> playlistRepository();
-    std::shared_ptr<playlist::PlaylistFiles> playlistFiles();
-    std::shared_ptr<playlist::PlaylistTransfer> playlistTransfer();
+    std::shared_ptr<services::playlistfiles::PlaylistFiles> playlistFiles();
+    std::shared_ptr<services::playlistfiles::PlaylistTransfer> playlistTransfer();
     std::shared_ptr<playback::api::PlaybackItemResolver> playbackItemResolver();
     std::shared_ptr<playback::api::PlaybackModeStore> playbackModeStore();
     // Main thread. Throws StateError "No memory for the audio ring" (the entry stays unbuilt).
@@ -139,10 +139,10 @@ class LinuxModule {
     std::shared_ptr<playback::api::PlaybackController> playbackController();
     std::shared_ptr<core::addons::AddOnDownloader> addOnDownloader();
     // Its first load of the installed packs starts on the app scope when it is built.
-    std::shared_ptr<catalog::AddOnInstaller> addOnInstaller();
+    std::shared_ptr<services::addons::AddOnInstaller> addOnInstaller();
     std::shared_ptr<core::addons::AddOnRepository> addOnRepository();
     // The screens' picture cache over LinuxArtwork, its loads on the background pool. Main thread.
-    std::shared_ptr<core::designsystem::component::ArtworkImages> artworkImages();
+    std::shared_ptr<design::component::ArtworkImages> artworkImages();
     // The music pickers (and the chooser for one file), importing on the app scope. Main thread.
     std::shared_ptr<linux::LinuxFiles> files();
     // Who marks the app's window dark or light, and the X11 id the choosers sit on; the host sets them once it has
@@ -171,31 +171,31 @@ class LinuxModule {
     Single<platform::concurrent::Scope> appScope_;
     Single<platform::concurrent::Scope> mainScope_;
     Single<core::preferences::PreferencesRepository> preferencesRepository_;
-    Single<preferences::CurrentPreferences> currentPreferences_;
+    Single<core::preferences::CurrentPreferences> currentPreferences_;
     Single<core::database::CatalogDatabase> catalogDatabase_;
     Single<core::catalogdata::CatalogRepository> catalogRepository_;
     Single<linux::LinuxBundledMusic> bundledMusic_;
     Single<linux::LinuxMusicFolder> musicFolder_;
     Single<linux::LinuxAddOnStorage> addOnStorage_;
     Single<linux::LinuxFetchedPictures> fetchedPictures_;
-    Single<catalog::LibrarySoundtrackStore> librarySoundtrackStore_;
+    Single<services::library::LibrarySoundtrackStore> librarySoundtrackStore_;
     Single<playback::api::AudioDecoderFactory> audioDecoderFactory_;
     Single<core::catalog::SoundtrackFileInspector> soundtrackFileInspector_;
     Single<core::catalogdata::CatalogSeeder> catalogSeeder_;
-    Single<catalog::CatalogRefresher> catalogRefresher_;
-    Single<catalog::MusicImporter> musicImporter_;
-    Single<catalog::PictureFetcher> pictureFetcher_;
+    Single<services::library::CatalogRefresher> catalogRefresher_;
+    Single<services::library::MusicImporter> musicImporter_;
+    Single<services::pictures::PictureFetcher> pictureFetcher_;
     Single<linux::LinuxArtwork> artwork_;
     Single<core::userdata::UserData> userData_;
-    Single<favorites::FavoritesBackup> favoritesBackup_;
-    Single<playlist::PlaylistFiles> playlistFiles_;
+    Single<services::favoritesbackup::FavoritesBackup> favoritesBackup_;
+    Single<services::playlistfiles::PlaylistFiles> playlistFiles_;
     Single<playback::api::PlaybackItemResolver> playbackItemResolver_;
     Single<playback::api::PlaybackModeStore> playbackModeStore_;
     Single<playback::linux::LinuxAudioEngine> audioEngine_;
     Single<playback::api::PlaybackController> playbackController_;
     Single<core::addons::AddOnDownloader> addOnDownloader_;
-    Single<catalog::AddOnInstaller> addOnInstaller_;
-    Single<core::designsystem::component::ArtworkImages> artworkImages_;
+    Single<services::addons::AddOnInstaller> addOnInstaller_;
+    Single<design::component::ArtworkImages> artworkImages_;
     Single<linux::LinuxFiles> linuxFiles_;
     struct Window {
         std::mutex mutex;

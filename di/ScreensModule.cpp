@@ -1,5 +1,6 @@
 #include "di/ScreensModule.hpp"
 
+#include "app/notices/UserDataNoticeDialogs.hpp"
 #include "core/apps/AppsHttpClient.hpp"
 #include "core/apps/AppsListJson.hpp"
 #include "core/apps/RemoteMorvaneApps.hpp"
@@ -22,7 +23,6 @@
 #include "platform/concurrent/ThreadPool.hpp"
 #include "platform/files/PosixFileSystem.hpp"
 #include "ui/lifecycle/ViewModel.hpp"
-#include "userdata/UserDataNoticeDialogs.hpp"
 
 namespace orv::di {
 
@@ -104,8 +104,9 @@ std::shared_ptr<feature::credits::LicensesViewModel> ScreensModule::licensesView
         platform::concurrent::Dispatchers::io());
 }
 
-std::shared_ptr<userdata::UserDataNotices> ScreensModule::userDataNotices() {
-    return userDataNotices_.get([this] { return std::make_shared<userdata::UserDataNotices>(services_.userData()); });
+std::shared_ptr<app::notices::UserDataNotices> ScreensModule::userDataNotices() {
+    return userDataNotices_.get(
+        [this] { return std::make_shared<app::notices::UserDataNotices>(services_.userData()); });
 }
 
 std::shared_ptr<core::apps::MorvaneAppsRepository> ScreensModule::appsRepository() {
@@ -137,7 +138,7 @@ std::shared_ptr<feature::apps::AppsViewModel> ScreensModule::appsViewModel() {
         services_.mainScope().dispatcher(), platform::concurrent::Dispatchers::io());
 }
 
-navigation::FrameScreens ScreensModule::frameScreens() {
+app::frame::FrameScreens ScreensModule::frameScreens() {
     using namespace navigation;
     FrameScreens screens;
     screens.consoles = [this](const ConsolesTab& tab) {
@@ -178,7 +179,9 @@ navigation::FrameScreens ScreensModule::frameScreens() {
                                         }),
                                         arguments.onBack);
     };
-    screens.userDataNotice = [notices = userDataNotices()](const NoArguments&) { userdata::UserDataNotice(notices); };
+    screens.userDataNotice = [notices = userDataNotices()](const NoArguments&) {
+        app::notices::UserDataNotice(notices);
+    };
     screens.favorites = [this](const FavoritesTab& tab) {
         feature::favorites::FavoritesRoute(
             ui::lifecycle::viewModel<feature::favorites::FavoritesViewModel>([this] { return favoritesViewModel(); }),

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "app/frame/FrameScreens.hpp"
+#include "app/notices/UserDataNotices.hpp"
 #include "core/apps/AppActions.hpp"
 #include "core/apps/MorvaneAppsRepository.hpp"
 #include "di/LinuxModule.hpp"
@@ -22,9 +24,7 @@
 #include "feature/player/PlayerViewModel.hpp"
 #include "feature/playlist/PlaylistViewModel.hpp"
 #include "feature/settings/SettingsViewModel.hpp"
-#include "navigation/FrameScreens.hpp"
 #include "platform/concurrent/Dispatcher.hpp"
-#include "userdata/UserDataNotices.hpp"
 
 namespace orv::di {
 
@@ -56,7 +56,7 @@ class ScreensModule {
     // The frame's slots of the screens that exist: each draws its route over its view model from the current
     // store (the navigation entry's; the window's for the dialogs, the snackbars and the mini player). A screen
     // that does not exist leaves its slot empty, so nothing opens it.
-    navigation::FrameScreens frameScreens();
+    app::frame::FrameScreens frameScreens();
 
     LinuxModule& services() const { return services_; }
 
@@ -81,7 +81,7 @@ class ScreensModule {
         platform::concurrent::DispatcherPtr main) const;
 
     // The user-data notices, one for the process.
-    std::shared_ptr<userdata::UserDataNotices> userDataNotices();
+    std::shared_ptr<app::notices::UserDataNotices> userDataNotices();
 
     // A new apps screen view model; it pauses the player when another app starts. Main thread.
     std::shared_ptr<feature::apps::AppsViewModel> appsViewModel();
@@ -100,7 +100,7 @@ class ScreensModule {
     Single<core::apps::AppActions> appActions_;
     Single<feature::apps::AppIcons> appIcons_;
     Single<feature::apps::AppUpdates> appUpdates_;
-    Single<userdata::UserDataNotices> userDataNotices_;
+    Single<app::notices::UserDataNotices> userDataNotices_;
 };
 
 }  // namespace orv::di

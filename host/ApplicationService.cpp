@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "linux/entry/QuickAction.hpp"
+#include "host/entry/QuickAction.hpp"
 
 namespace orv::host {
 
@@ -15,9 +15,9 @@ namespace {
 
 using PlatformData = std::map<std::string, sdbus::Variant>;
 
-std::optional<linux::entry::QuickAction> actionNamed(const std::string& name) {
-    for (auto action : linux::entry::QUICK_ACTIONS) {
-        if (linux::entry::actionNameOf(action) == name)
+std::optional<host::entry::QuickAction> actionNamed(const std::string& name) {
+    for (auto action : host::entry::QUICK_ACTIONS) {
+        if (host::entry::actionNameOf(action) == name)
             return action;
     }
     return std::nullopt;
@@ -47,7 +47,7 @@ ApplicationService::ApplicationService(platform::concurrent::DispatcherPtr main,
                 const auto action = actionNamed(name);
                 if (!action)
                     throw sdbus::Error("org.freedesktop.DBus.Error.InvalidArgs", "No action named '" + name + "'");
-                const std::string type(linux::entry::typeOf(*action));
+                const std::string type(host::entry::typeOf(*action));
                 main->post([callbacks, type] {
                     callbacks.raise();
                     callbacks.route(type);
@@ -83,13 +83,13 @@ bool activateRunningInstance(const std::optional<std::string>& quickActionType, 
                 .withArguments(PlatformData{});
             return true;
         }
-        const auto action = linux::entry::quickActionOfType(*quickActionType);
+        const auto action = host::entry::quickActionOfType(*quickActionType);
         if (!action)
             return false;
         proxy->callMethod("ActivateAction")
             .onInterface(ApplicationService::INTERFACE)
             .withTimeout(timeout)
-            .withArguments(std::string(linux::entry::actionNameOf(*action)), std::vector<sdbus::Variant>{},
+            .withArguments(std::string(host::entry::actionNameOf(*action)), std::vector<sdbus::Variant>{},
                            PlatformData{});
         return true;
     } catch (const sdbus::Error&) {

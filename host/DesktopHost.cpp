@@ -23,8 +23,8 @@
 #include "host/CrashReporting.hpp"
 #include "host/InstanceLock.hpp"
 #include "host/WindowStyle.hpp"
+#include "host/entry/OrveltideLinux.hpp"
 #include "linux/AppFolders.hpp"
-#include "linux/entry/OrveltideLinux.hpp"
 #include "platform/concurrent/Clock.hpp"
 #include "platform/files/PosixFileSystem.hpp"
 #include "playback/isolated/HelperProcess.hpp"
@@ -61,7 +61,7 @@ void reportStartFailure(const std::string& message) {
 }
 
 // Stops what plays and gives the app's work its chance to stop; then ends the process, unless a test runs it.
-int quit(ui::window::Window& window, linux::entry::OrveltideLinux& core, bool endProcess) {
+int quit(ui::window::Window& window, host::entry::OrveltideLinux& core, bool endProcess) {
     window.hide();
     auto& services = core.services();
     services.audioEngine()->output().stop();
@@ -138,13 +138,13 @@ int runDesktopHost(DesktopHostOptions options) {
     auto main = std::make_shared<platform::concurrent::MainDispatcher>(
         std::make_shared<platform::concurrent::SystemClock>(), ui::window::Window::wakeUp);
     auto crashReporting = std::make_shared<CrashReporting>();
-    linux::entry::OrveltideLinux core({.bundle = options.bundle,
-                                       .decoderHelper = playback::isolated::helperBesideProgram(),
-                                       .buildVersion = ORV_BUILD_VERSION,
-                                       .environment = options.environment,
-                                       .main = main});
+    host::entry::OrveltideLinux core({.bundle = options.bundle,
+                                      .decoderHelper = playback::isolated::helperBesideProgram(),
+                                      .buildVersion = ORV_BUILD_VERSION,
+                                      .environment = options.environment,
+                                      .main = main});
     // The desktop reads the shortcuts' titles from the desktop file in its own language; the list is kept only.
-    auto published = std::make_shared<linux::entry::PublishedQuickActions>();
+    auto published = std::make_shared<host::entry::PublishedQuickActions>();
     try {
         core.start({.publishQuickActions = [published](const auto& list) { *published = list; },
                     .collectCrashReports = [crashReporting](bool enabled) { crashReporting->collect(enabled); },

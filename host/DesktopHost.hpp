@@ -10,7 +10,7 @@
 namespace orv::ui::window {
 class Window;
 }
-namespace orv::linux::entry {
+namespace orv::host::entry {
 class OrveltideLinux;
 }
 
@@ -39,7 +39,7 @@ struct DesktopHostOptions {
     int height = 800;
     // Called after each presented frame while the program runs; returning false quits as the close button does.
     // For the in-process tests and screenshots.
-    std::function<bool(ui::window::Window&, linux::entry::OrveltideLinux&)> afterFrame{};
+    std::function<bool(ui::window::Window&, host::entry::OrveltideLinux&)> afterFrame{};
     // The program ends the process at quit; an in-process test gets the status returned instead.
     bool endProcessAtQuit = true;
 };

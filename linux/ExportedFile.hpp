@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "favorites/BackupFile.hpp"
+#include "core/userdata/BackupFile.hpp"
 #include "platform/files/FileSystem.hpp"
 #include "platform/portal/FileChooser.hpp"
 
@@ -16,7 +16,7 @@ namespace orv::linux {
 // "<file name> could not be written": a FavoritesBackupException NO_SPACE for a full disk or quota, NO_PERMISSION
 // for a place the user may not write (or a read-only one), else an IoError.
 // Never read. Thread affinity: any thread; write blocks (the IO pool).
-class ExportedFile final : public favorites::BackupFile {
+class ExportedFile final : public core::userdata::BackupFile {
   public:
     ExportedFile(platform::portal::SaveRequest request, std::shared_ptr<platform::portal::FileChooser> chooser,
                  std::shared_ptr<platform::files::FileSystem> files);
@@ -32,7 +32,7 @@ class ExportedFile final : public favorites::BackupFile {
 
 // A file the user picked to read (a restore, a playlist import): its bytes through readUrl; none is an IoError
 // "The file could not be read". Never written. Thread affinity: any thread; read blocks (the IO pool).
-class PickedBackupFile final : public favorites::BackupFile {
+class PickedBackupFile final : public core::userdata::BackupFile {
   public:
     PickedBackupFile(std::filesystem::path path, std::shared_ptr<platform::files::FileSystem> files);
 

@@ -4,11 +4,11 @@
 
 #include "linux/LinuxAddOnStorage.hpp"
 
-#include "catalog/AddOnDescriptor.hpp"
-#include "catalog/AddOnFiles.hpp"
 #include "linux/StorePaths.hpp"
 #include "platform/files/IoError.hpp"
 #include "platform/text/Utf16.hpp"
+#include "services/addons/AddOnDescriptor.hpp"
+#include "services/library/AddOnFiles.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,7 +18,7 @@
 namespace orv::linux {
 
 namespace files = platform::files;
-using catalog::AddOnFiles::descriptorFile;
+using services::library::AddOnFiles::descriptorFile;
 
 namespace {
 
@@ -39,19 +39,19 @@ LinuxAddOnStorage::LinuxAddOnStorage(std::filesystem::path folder, std::filesyst
       fileSystem_(std::move(fileSystem)) {}
 
 std::filesystem::path LinuxAddOnStorage::folderOf(std::string_view id) const {
-    if (!catalog::AddOnFiles::isId(id))
+    if (!services::library::AddOnFiles::isId(id))
         throw std::invalid_argument("Not an add-on id: " + std::string(id));
     return childOf(folder_, id);
 }
 
 std::filesystem::path LinuxAddOnStorage::fileOf(std::string_view id, std::string_view path) const {
-    if (!catalog::AddOnFiles::isSafePath(path))
+    if (!services::library::AddOnFiles::isSafePath(path))
         throw files::IoError("Not a path inside an add-on: " + std::string(path), files::IoErrorKind::NOT_FOUND);
     return childOf(folderOf(id), path);
 }
 
 std::filesystem::path LinuxAddOnStorage::downloadOf(std::string_view id) const {
-    if (!catalog::AddOnFiles::isId(id))
+    if (!services::library::AddOnFiles::isId(id))
         throw std::invalid_argument("Not an add-on id: " + std::string(id));
     return childOf(downloads_, std::string(id) + std::string(DOWNLOAD_SUFFIX));
 }
@@ -70,19 +70,20 @@ std::vector<std::filesystem::path> LinuxAddOnStorage::entriesOf(const std::files
     return fileSystem_->list(folder).value_or(std::vector<std::filesystem::path>{});
 }
 
-std::vector<catalog::InstalledAddOn> LinuxAddOnStorage::installed() {
-    std::vector<catalog::InstalledAddOn> packs;
+std::vector<services::library::InstalledAddOn> LinuxAddOnStorage::installed() {
+    std::vector<services::library::InstalledAddOn> packs;
     for (const auto& entry : entriesOf(folder_)) {
         const std::string name = nameOf(entry);
-        if (!isFolder(entry) || !catalog::AddOnFiles::isId(name))
+        if (!isFolder(entry) || !services::library::AddOnFiles::isId(name))
             continue;
         const auto marker = childOf(entry, descriptorFile);
         const auto metadata = fileSystem_->metadata(marker);
         // A marker too large to be a descriptor is no descriptor; it is not read.
-        if (!metadata || !metadata->isRegularFile || metadata->size.value_or(0) > catalog::AddOnDescriptor::maxBytes)
+        if (!metadata || !metadata->isRegularFile ||
+            metadata->size.value_or(0) > services::addons::AddOnDescriptor::maxBytes)
             continue;
-        const auto bytes = fileSystem_->read(marker, catalog::AddOnDescriptor::maxBytes);
-        const auto descriptor = catalog::AddOnDescriptor::parse(
+        const auto bytes = fileSystem_->read(marker, services::addons::AddOnDescriptor::maxBytes);
+        const auto descriptor = services::addons::AddOnDescriptor::parse(
             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         if (!descriptor || descriptor->id != name)
             continue;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "catalog/AddOnStorage.hpp"
 #include "platform/files/FileSystem.hpp"
+#include "services/library/AddOnStorage.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -18,7 +18,7 @@ namespace orv::linux {
 // AddOnFiles::isSafePath give IoError (not found) "Not a path inside an add-on: <path>" (the path is checked
 // first); nothing is touched then. Recursive deletes never follow symbolic links.
 // No state, no lock; blocking file work for the IO pool (the installer serializes the writing calls).
-class LinuxAddOnStorage final : public catalog::AddOnStorage {
+class LinuxAddOnStorage final : public services::library::AddOnStorage {
   public:
     // Largest pack file read, in bytes.
     static constexpr std::uint64_t MAX_FILE_BYTES = 64ull * 1024 * 1024;
@@ -27,7 +27,7 @@ class LinuxAddOnStorage final : public catalog::AddOnStorage {
                       std::function<std::optional<std::int64_t>()> freeSpace,
                       std::shared_ptr<platform::files::FileSystem> fileSystem);
 
-    std::vector<catalog::InstalledAddOn> installed() override;
+    std::vector<services::library::InstalledAddOn> installed() override;
     std::vector<std::string> list(std::string_view id, std::string_view folder) override;
     std::vector<std::uint8_t> read(std::string_view id, std::string_view path) override;
 

@@ -5,8 +5,8 @@
 
 namespace orv::linux {
 
-LinuxArtwork::LinuxArtwork(std::shared_ptr<catalog::AddOnLibrary> addOns,
-                           std::shared_ptr<catalog::FetchedPictures> pictures)
+LinuxArtwork::LinuxArtwork(std::shared_ptr<services::library::AddOnLibrary> addOns,
+                           std::shared_ptr<services::library::FetchedPictures> pictures)
     // Keys that name neither a fetched picture nor a pack file have no picture here.
     : artwork_([](const std::string&) { return std::optional<std::vector<std::uint8_t>>(); }, std::move(addOns),
                std::move(pictures)) {}

@@ -4,8 +4,8 @@
 
 #include "core/model/SoundtrackFormat.hpp"
 #include "linux/StorePaths.hpp"
-#include "linux/TextHash.hpp"
 #include "platform/files/IoError.hpp"
+#include "platform/hash/TextHash.hpp"
 #include "platform/text/Utf16.hpp"
 
 #include <algorithm>

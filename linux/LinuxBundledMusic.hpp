@@ -1,7 +1,7 @@
 #pragma once
 
-#include "catalog/BundledMusic.hpp"
 #include "platform/files/FileSystem.hpp"
+#include "services/library/BundledMusic.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -15,7 +15,7 @@ namespace orv::linux {
 // The music that ships with the program: the files of the bundle's "nsf" folder, named by the locations
 // "asset:nsf/<name>". It brings no manifest, checksums, artwork or playlists, only files.
 // Immutable after construction; any thread. File work is blocking, for the IO pool.
-class LinuxBundledMusic final : public catalog::BundledMusic {
+class LinuxBundledMusic final : public services::library::BundledMusic {
   public:
     static constexpr std::string_view LOCATION_PREFIX = "asset:nsf/";
     // Largest built-in file read, in bytes.

@@ -2,10 +2,10 @@
 
 #include "linux/LinuxFetchedPictures.hpp"
 
-#include "catalog/FetchedPictureFiles.hpp"
 #include "linux/StorePaths.hpp"
-#include "linux/TextHash.hpp"
+#include "platform/hash/TextHash.hpp"
 #include "platform/text/Utf16.hpp"
+#include "services/library/FetchedPictureFiles.hpp"
 
 #include <algorithm>
 #include <stdexcept>
@@ -15,7 +15,7 @@ namespace orv::linux {
 namespace files = platform::files;
 
 bool LinuxFetchedPictures::isPictureName(std::string_view name) {
-    return catalog::FetchedPictureFiles::isName(name);
+    return services::library::FetchedPictureFiles::isName(name);
 }
 
 LinuxFetchedPictures::LinuxFetchedPictures(std::filesystem::path folder, std::shared_ptr<files::FileSystem> fileSystem)

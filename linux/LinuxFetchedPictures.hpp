@@ -1,7 +1,7 @@
 #pragma once
 
-#include "catalog/FetchedPictures.hpp"
 #include "platform/files/FileSystem.hpp"
+#include "services/library/FetchedPictures.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -18,7 +18,7 @@ namespace orv::linux {
 // form [A-Za-z0-9][A-Za-z0-9_-]{0,99}\.png. Every other entry of the folder (".part" files included) is
 // ignored. A picture is replaced through "<name>.part" and a rename, so readers see the old or the new one.
 // No state, no lock; blocking file work for the IO pool.
-class LinuxFetchedPictures final : public catalog::FetchedPictures {
+class LinuxFetchedPictures final : public services::library::FetchedPictures {
   public:
     // Largest picture read back, in bytes.
     static constexpr std::uint64_t MAX_PICTURE_BYTES = 16ull * 1024 * 1024;

@@ -24,7 +24,7 @@ struct ChooserOpen {
 };
 
 // The picked file when there is no chooser on this desktop: its read fails as the saving does.
-class NoChooserFile final : public favorites::BackupFile {
+class NoChooserFile final : public core::userdata::BackupFile {
   public:
     std::vector<std::uint8_t> read(std::size_t, std::stop_token) override { throw noChooser(); }
     void write(std::span<const std::uint8_t>, std::stop_token) override { throw noChooser(); }
@@ -42,9 +42,9 @@ LinuxFiles::LinuxFiles(Collaborators collaborators) : c_(std::move(collaborators
         c_.showFile = portal::showInFileManager;
 }
 
-std::function<void(const catalog::MusicImporter::Pick&, std::stop_token)> LinuxFiles::importInto(
-    std::shared_ptr<catalog::MusicImporter> importer) {
-    return [importer = std::move(importer)](const catalog::MusicImporter::Pick& pick, std::stop_token stop) {
+std::function<void(const services::library::MusicImporter::Pick&, std::stop_token)> LinuxFiles::importInto(
+    std::shared_ptr<services::library::MusicImporter> importer) {
+    return [importer = std::move(importer)](const services::library::MusicImporter::Pick& pick, std::stop_token stop) {
         importer->import(pick, std::move(stop));
     };
 }
@@ -62,7 +62,7 @@ platform::concurrent::JobPtr LinuxFiles::pickMusicFiles() {
     return choose(
         openRequest(Res::string::picker_music_files(), true, false),
         [this](std::vector<std::filesystem::path> paths, std::stop_token stop) {
-            catalog::MusicImporter::PickedFiles picked;
+            services::library::MusicImporter::PickedFiles picked;
             for (auto& path : paths)
                 picked.push_back(std::make_shared<PickedFile>(std::move(path), "", c_.files));
             c_.importMusic([&picked](std::stop_token) { return picked; }, stop);
@@ -91,13 +91,13 @@ platform::concurrent::JobPtr LinuxFiles::pickOne(const ui::resources::TextResour
         [onPicked](std::stop_token stop) { onPicked(std::nullopt, stop); });
 }
 
-std::shared_ptr<favorites::BackupFile> LinuxFiles::fileToSave(const ui::resources::TextResource& title,
-                                                              std::string name) const {
+std::shared_ptr<core::userdata::BackupFile> LinuxFiles::fileToSave(const ui::resources::TextResource& title,
+                                                                   std::string name) const {
     return std::make_shared<ExportedFile>(portal::SaveRequest{c_.text(title), std::move(name), parentWindow()},
                                           c_.chooser, c_.files);
 }
 
-std::shared_ptr<favorites::BackupFile> LinuxFiles::pickedFile(std::optional<std::filesystem::path> picked) const {
+std::shared_ptr<core::userdata::BackupFile> LinuxFiles::pickedFile(std::optional<std::filesystem::path> picked) const {
     if (!picked)
         return std::make_shared<NoChooserFile>();
     return std::make_shared<PickedBackupFile>(std::move(*picked), c_.files);

@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "catalog/CatalogLog.hpp"
-#include "catalog/MusicImporter.hpp"
-#include "favorites/BackupFile.hpp"
-#include "favorites/FavoritesBackup.hpp"
+#include "core/catalog/CatalogLog.hpp"
+#include "core/userdata/BackupFile.hpp"
 #include "platform/concurrent/Dispatcher.hpp"
 #include "platform/concurrent/Job.hpp"
 #include "platform/concurrent/Scope.hpp"
 #include "platform/concurrent/Task.hpp"
 #include "platform/files/FileSystem.hpp"
 #include "platform/portal/FileChooser.hpp"
-#include "playlist/PlaylistFiles.hpp"
+#include "services/favoritesbackup/FavoritesBackup.hpp"
+#include "services/library/MusicImporter.hpp"
+#include "services/playlistfiles/PlaylistFiles.hpp"
 #include "ui/resources/LocalizedResource.hpp"
 
 namespace orv::linux {
@@ -37,12 +37,12 @@ class LinuxFiles {
   public:
     struct Collaborators {
         // Imports what a pick gives, blocking (the music importer's import).
-        std::function<void(const catalog::MusicImporter::Pick&, std::stop_token)> importMusic;
+        std::function<void(const services::library::MusicImporter::Pick&, std::stop_token)> importMusic;
         std::shared_ptr<platform::portal::FileChooser> chooser;
         std::shared_ptr<platform::files::FileSystem> files;
         std::shared_ptr<platform::concurrent::Scope> scope;
         platform::concurrent::DispatcherPtr io;
-        std::shared_ptr<catalog::CatalogLog> log;
+        std::shared_ptr<core::catalog::CatalogLog> log;
         // A text of the linux string table in the app's language.
         std::function<std::string(const ui::resources::TextResource&)> text;
         // The X11 id of the app's window, for the dialogs to sit on; none on Wayland or without a window.
@@ -51,8 +51,8 @@ class LinuxFiles {
         std::function<void(bool)> styleWindow;
         // The services whose jobs the five file operations start; an operation whose service is missing does
         // nothing.
-        std::shared_ptr<favorites::FavoritesBackup> backup{};
-        std::shared_ptr<playlist::PlaylistFiles> playlists{};
+        std::shared_ptr<services::favoritesbackup::FavoritesBackup> backup{};
+        std::shared_ptr<services::playlistfiles::PlaylistFiles> playlists{};
         // Where a shared playlist is written (asked in the job; it may fail): a folder of the app's own, never the
         // shared temporary folder.
         std::function<std::filesystem::path()> sharedFolder{};
@@ -70,8 +70,8 @@ class LinuxFiles {
     explicit LinuxFiles(Collaborators collaborators);
 
     // The importer's import as `importMusic`.
-    static std::function<void(const catalog::MusicImporter::Pick&, std::stop_token)> importInto(
-        std::shared_ptr<catalog::MusicImporter> importer);
+    static std::function<void(const services::library::MusicImporter::Pick&, std::stop_token)> importInto(
+        std::shared_ptr<services::library::MusicImporter> importer);
 
     // The job each starts; none when a chooser is already open.
     platform::concurrent::JobPtr pickMusicFiles();
@@ -103,9 +103,10 @@ class LinuxFiles {
                                               bool directory) const;
     std::string parentWindow() const;
     // The file a backup or an export saves, offering `name` under the chooser title `title`.
-    std::shared_ptr<favorites::BackupFile> fileToSave(const ui::resources::TextResource& title, std::string name) const;
+    std::shared_ptr<core::userdata::BackupFile> fileToSave(const ui::resources::TextResource& title,
+                                                           std::string name) const;
     // The picked file of a restore or import, or for none (no chooser) one whose read fails as NO_FILE_MANAGER.
-    std::shared_ptr<favorites::BackupFile> pickedFile(std::optional<std::filesystem::path> picked) const;
+    std::shared_ptr<core::userdata::BackupFile> pickedFile(std::optional<std::filesystem::path> picked) const;
     platform::concurrent::Task<void> share();
 
     Collaborators c_;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalog/CatalogLog.hpp"
+#include "core/catalog/CatalogLog.hpp"
 
 #include <exception>
 #include <iostream>
@@ -15,7 +15,7 @@ namespace orv::linux {
 //   "Orveltide error: <message>: <error type>[: <error message>]".
 // Carriage returns and line feeds inside the texts are written as \r and \n, so one call stays one line.
 // Thread affinity: any thread; lines from several threads come out whole, in no defined order.
-class LinuxLog final : public catalog::CatalogLog {
+class LinuxLog final : public core::catalog::CatalogLog {
   public:
     explicit LinuxLog(std::ostream& out = std::cout) : out_(out) {}
 

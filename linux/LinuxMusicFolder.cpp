@@ -5,12 +5,12 @@
 
 #include "linux/LinuxMusicFolder.hpp"
 
-#include "catalog/MusicFileNames.hpp"
 #include "core/model/SoundtrackFormat.hpp"
 #include "linux/StorePaths.hpp"
 #include "platform/files/IoError.hpp"
 #include "platform/text/Utf16.hpp"
 #include "platform/text/Utf8.hpp"
+#include "services/library/MusicFileNames.hpp"
 
 #include <algorithm>
 #include <array>
@@ -102,14 +102,15 @@ void LinuxMusicFolder::writeReplacing(std::string_view name, std::span<const std
 
 std::string LinuxMusicFolder::add(std::string_view name, std::string_view ending, std::span<const std::uint8_t> bytes,
                                   const std::set<std::string>& taken) {
-    const std::string base = catalog::MusicFileNames::baseName(name);
+    const std::string base = services::library::MusicFileNames::baseName(name);
     // A base name is always plain and the counter keeps it so; only the ending can spoil it.
     if (const std::string first = base + std::string(ending); !isPlainName(first))
         throw std::invalid_argument("Not a plain file name: " + first);
     fileSystem_->createDirectories(folder_);
-    const std::string chosen = catalog::MusicFileNames::unique(base, ending, [&](const std::string& candidate) {
-        return taken.contains(candidate) || fileSystem_->metadata(childOf(folder_, candidate)).has_value();
-    });
+    const std::string chosen =
+        services::library::MusicFileNames::unique(base, ending, [&](const std::string& candidate) {
+            return taken.contains(candidate) || fileSystem_->metadata(childOf(folder_, candidate)).has_value();
+        });
     writeReplacing(chosen, bytes);
     return chosen;
 }
@@ -213,7 +214,7 @@ std::string LinuxMusicFolder::versionOf(const std::vector<Entry>& entries) {
 
 // The one-run view: what list() and version() gave at the look, and every regular file under a plain name in
 // byte order of the names (looked up by halving), which is all that has, readIfThere and readPlaylist ask about.
-class LinuxMusicFolder::Listed final : public catalog::MusicFolder {
+class LinuxMusicFolder::Listed final : public services::library::MusicFolder {
   public:
     Listed(std::vector<Entry> entries, std::shared_ptr<files::FileSystem> fileSystem)
         : fileSystem_(std::move(fileSystem)), files_(filesOf(entries)), version_(versionOf(entries)) {
@@ -288,7 +289,7 @@ class LinuxMusicFolder::Listed final : public catalog::MusicFolder {
     std::vector<Entry> plain_;
 };
 
-std::shared_ptr<catalog::MusicFolder> LinuxMusicFolder::listedOnce() {
+std::shared_ptr<services::library::MusicFolder> LinuxMusicFolder::listedOnce() {
     return std::make_shared<Listed>(entries(), fileSystem_);
 }
 

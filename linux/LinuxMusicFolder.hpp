@@ -1,7 +1,7 @@
 #pragma once
 
-#include "catalog/MusicFolder.hpp"
 #include "platform/files/FileSystem.hpp"
+#include "services/library/MusicFolder.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -22,7 +22,7 @@ using core::userdata::ImportedFile;
 // rename. The folder is made by the first add() or put().
 // All operations are blocking file work for the IO pool; the adapter holds no state and no lock (the music
 // importer serializes its own jobs). A view from listedOnce holds one look at the folder and nothing else.
-class LinuxMusicFolder final : public catalog::MusicFolder {
+class LinuxMusicFolder final : public services::library::MusicFolder {
   public:
     // Largest music file read back, in bytes.
     static constexpr std::uint64_t MAX_FILE_BYTES = 64ull * 1024 * 1024;
@@ -55,7 +55,7 @@ class LinuxMusicFolder final : public catalog::MusicFolder {
     // "<name>:<size>:<modified ms>" per music file and kept playlist, joined by ";"; changes with any of them.
     std::string version() override;
     // Lists the folder now, once, for the view (see MusicFolder::listedOnce).
-    std::shared_ptr<catalog::MusicFolder> listedOnce() override;
+    std::shared_ptr<services::library::MusicFolder> listedOnce() override;
 
   private:
     class Listed;

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <string>
 
-#include "catalog/ImportFormats.hpp"
 #include "linux/PickedFile.hpp"
 #include "platform/concurrent/CancelledError.hpp"
 #include "platform/files/IoError.hpp"
 #include "platform/text/LowerCase.hpp"
+#include "services/library/ImportFormats.hpp"
 
 namespace orv::linux {
 
@@ -18,14 +18,14 @@ bool importable(const std::string& name) {
     if (dot == std::string::npos)
         return false;
     const std::string extension = platform::text::lowercase(std::string_view(name).substr(dot + 1));
-    const auto& extensions = catalog::ImportFormats::importableExtensions();
+    const auto& extensions = services::library::ImportFormats::importableExtensions();
     return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
 }
 
 struct Walk {
     std::shared_ptr<platform::files::FileSystem> files;
     std::stop_token stop;
-    catalog::MusicImporter::PickedFiles found{};
+    services::library::MusicImporter::PickedFiles found{};
 
     // Takes the entries of `folder` (at `level`), whose place below the picked folder is `place`.
     void visit(const std::filesystem::path& folder, const std::string& place, int level) {
@@ -56,8 +56,9 @@ struct Walk {
 
 }  // namespace
 
-catalog::MusicImporter::PickedFiles walkMusicFolder(std::shared_ptr<platform::files::FileSystem> files,
-                                                    const std::filesystem::path& folder, std::stop_token stop) {
+services::library::MusicImporter::PickedFiles walkMusicFolder(std::shared_ptr<platform::files::FileSystem> files,
+                                                              const std::filesystem::path& folder,
+                                                              std::stop_token stop) {
     Walk walk{std::move(files), std::move(stop)};
     walk.visit(folder, "", 1);
     return std::move(walk.found);

@@ -4,8 +4,8 @@
 #include <memory>
 #include <stop_token>
 
-#include "catalog/MusicImporter.hpp"
 #include "platform/files/FileSystem.hpp"
+#include "services/library/MusicImporter.hpp"
 
 namespace orv::linux {
 
@@ -18,7 +18,8 @@ inline constexpr int MAX_FOLDER_LEVEL = 8;
 // with "." are neither taken nor entered; levels 1 to MAX_FOLDER_LEVEL are taken; symbolic links to folders are
 // never entered (a link loop would never end). A folder that cannot be listed gives nothing. Blocking; a stop
 // request throws CancelledError.
-catalog::MusicImporter::PickedFiles walkMusicFolder(std::shared_ptr<platform::files::FileSystem> files,
-                                                    const std::filesystem::path& folder, std::stop_token stop);
+services::library::MusicImporter::PickedFiles walkMusicFolder(std::shared_ptr<platform::files::FileSystem> files,
+                                                              const std::filesystem::path& folder,
+                                                              std::stop_token stop);
 
 }  // namespace orv::linux

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "catalog/IncomingFile.hpp"
 #include "platform/files/FileSystem.hpp"
+#include "services/library/IncomingFile.hpp"
 
 namespace orv::linux {
 
@@ -21,7 +21,7 @@ std::optional<std::vector<std::uint8_t>> readUrl(platform::files::FileSystem& fi
 // A file the user picked, alone or inside a picked folder. `place` is where it lay below the picked folder:
 // empty for a file picked on its own or lying directly in the folder, "/NES/Zelda" for one in folder Zelda
 // inside folder NES. Thread affinity: any thread; read blocks.
-class PickedFile final : public catalog::IncomingFile {
+class PickedFile final : public services::library::IncomingFile {
   public:
     PickedFile(std::filesystem::path path, std::string place, std::shared_ptr<platform::files::FileSystem> files);
 

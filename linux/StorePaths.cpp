@@ -1,6 +1,6 @@
 #include "linux/StorePaths.hpp"
 
-#include "catalog/MusicFileNames.hpp"
+#include "services/library/MusicFileNames.hpp"
 
 #include <string>
 
@@ -14,7 +14,7 @@ std::filesystem::path childOf(const std::filesystem::path& folder, std::string_v
 }
 
 bool isPlainName(std::string_view name) {
-    return catalog::MusicFileNames::isPlainName(name);
+    return services::library::MusicFileNames::isPlainName(name);
 }
 
 }  // namespace orv::linux

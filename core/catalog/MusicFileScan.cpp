@@ -10,12 +10,12 @@
 #include <exception>
 
 #include "core/catalog/FilePlaylist.hpp"
-#include "core/catalog/Sha256.hpp"
 #include "core/catalog/SoundtrackHeaders.hpp"
 #include "platform/bytes/LittleEndian.hpp"
 #include "platform/concurrent/CancelledError.hpp"
 #include "platform/concurrent/TaskGroup.hpp"
 #include "platform/errors/StateError.hpp"
+#include "platform/hash/Sha256.hpp"
 #include "platform/text/LowerCase.hpp"
 #include "platform/text/Utf16.hpp"
 
@@ -155,7 +155,7 @@ ScannedFile MusicFileScan::scan(SoundtrackFileStore& store, SoundtrackFileInspec
     std::string checksum;
     if (auto it = known.find(fileName); it != known.end())
         checksum = platform::text::lowercase(it->second);
-    result.sha256 = Sha256::isHex(checksum) ? std::move(checksum) : Sha256::hex(bytes);
+    result.sha256 = platform::hash::Sha256::isHex(checksum) ? std::move(checksum) : platform::hash::Sha256::hex(bytes);
     if (depth == ScanDepth::CHECKSUMS)
         return result;
 

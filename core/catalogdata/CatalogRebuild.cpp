@@ -7,9 +7,9 @@
 
 #include "core/catalog/CatalogManifest.hpp"
 #include "core/catalog/SearchText.hpp"
-#include "core/catalog/Sha256.hpp"
 #include "core/catalogdata/CatalogSeeder.hpp"
 #include "core/catalogdata/ContentsBuilder.hpp"
+#include "platform/hash/Sha256.hpp"
 #include "platform/text/LowerCase.hpp"
 #include "platform/text/Utf16.hpp"
 
@@ -277,7 +277,7 @@ class Rebuilder {
         }
         for (Group& group : groups) {
             const std::string key = std::string(model::nameOf(group.format)) + ":" + group.folded;
-            const std::string id = "local-" + catalog::Sha256::hex(key).substr(0, 16);
+            const std::string id = "local-" + platform::hash::Sha256::hex(key).substr(0, 16);
             const std::string title = named(group.files.front().inspected.title).value_or(group.folded);
             std::stable_sort(group.files.begin(), group.files.end(),
                              [](const AvailableFile& a, const AvailableFile& b) {

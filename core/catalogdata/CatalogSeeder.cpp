@@ -11,9 +11,9 @@
 #include <chrono>
 
 #include "core/catalog/ArtworkRegions.hpp"
-#include "core/catalog/Sha256.hpp"
 #include "core/catalogdata/CatalogRebuild.hpp"
 #include "platform/concurrent/CancelledError.hpp"
+#include "platform/hash/Sha256.hpp"
 #include "platform/text/Utf16.hpp"
 
 namespace orv::core::catalogdata {
@@ -78,7 +78,7 @@ catalog::SeedResult CatalogSeeder::seedIfNeeded(std::stop_token stop) {
 std::string CatalogSeeder::fingerprintOf(const std::vector<std::string>& manifests,
                                          const std::vector<catalog::ScannedFile>& files,
                                          const std::map<std::string, std::string>& artwork) {
-    auto hasher = catalog::platformSha256Hasher();
+    auto hasher = platform::hash::platformSha256Hasher();
     hasher->update(std::string(SEED_PREFIX) + "\n", FEED_PIECE);
     for (const std::string& manifest : manifests) {
         hasher->update(manifest, FEED_PIECE);
@@ -93,7 +93,7 @@ std::string CatalogSeeder::fingerprintOf(const std::vector<std::string>& manifes
         lines += file.sha256;
         if (!file.playlistText.empty()) {
             lines += ":playlist:";
-            lines += catalog::Sha256::hex(file.playlistText);
+            lines += platform::hash::Sha256::hex(file.playlistText);
         }
         lines += '\n';
         if (lines.size() >= static_cast<std::size_t>(FEED_PIECE)) {

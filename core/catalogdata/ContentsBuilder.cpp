@@ -8,8 +8,8 @@
 #include <unordered_set>
 
 #include "core/catalog/CatalogNames.hpp"
-#include "core/catalog/Sha256.hpp"
 #include "core/catalogdata/EntryNames.hpp"
+#include "platform/hash/Sha256.hpp"
 #include "platform/text/LowerCase.hpp"
 #include "platform/text/Trim.hpp"
 #include "platform/text/Utf8.hpp"
@@ -80,7 +80,7 @@ std::string slug(std::string_view text) {
         result.push_back(static_cast<char>(c));
     });
     if (result.empty())
-        return "n-" + catalog::Sha256::hex(trimmed).substr(0, 12);
+        return "n-" + platform::hash::Sha256::hex(trimmed).substr(0, 12);
     return result;
 }
 

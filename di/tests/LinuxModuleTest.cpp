@@ -43,7 +43,7 @@ namespace fs = std::filesystem;
 using platform::concurrent::MainDispatcher;
 
 // Lines of the catalog log, kept for the test.
-class RecordingLog final : public catalog::CatalogLog {
+class RecordingLog final : public core::catalog::CatalogLog {
   public:
     void info(std::string_view message) override { add("info: " + std::string(message)); }
     void warn(std::string_view message) override { add("warn: " + std::string(message)); }
@@ -142,9 +142,9 @@ TEST_F(LinuxModuleTest, EachServiceIsOneObjectUnderAllItsTypes) {
         {"UserDataStatus / UserData", m.userDataStatus().get(),
          static_cast<core::userdata::UserDataStatus*>(m.userData().get())},
         {"FavoritesBackupRepository / FavoritesBackup", m.favoritesBackupRepository().get(),
-         static_cast<favorites::FavoritesBackupRepository*>(m.favoritesBackup().get())},
+         static_cast<services::favoritesbackup::FavoritesBackupRepository*>(m.favoritesBackup().get())},
         {"PlaylistTransfer / PlaylistFiles", m.playlistTransfer().get(),
-         static_cast<playlist::PlaylistTransfer*>(m.playlistFiles().get())},
+         static_cast<services::playlistfiles::PlaylistTransfer*>(m.playlistFiles().get())},
         {"FavoritesRepository / the user data's", m.favoritesRepository().get(), m.userData()->favorites().get()},
         {"PlayHistoryRepository / the user data's", m.playHistoryRepository().get(), m.userData()->playHistory().get()},
         {"PlaylistRepository / the user data's", m.playlistRepository().get(), m.userData()->playlist().get()},
@@ -304,8 +304,8 @@ TEST_F(LinuxModuleTest, AGarbageUserDatabaseIsLeftAloneAndMemoryServes) {
     // The frame's user-data notice follows that same state.
     ScreensModule screens(*module);
     EXPECT_TRUE(screens.frameScreens().userDataNotice);
-    EXPECT_TRUE(userdata::UserDataNotices::shows(screens.userDataNotices()->status()->state().value(),
-                                                 screens.userDataNotices()->acknowledged().value()));
+    EXPECT_TRUE(app::notices::UserDataNotices::shows(screens.userDataNotices()->status()->state().value(),
+                                                     screens.userDataNotices()->acknowledged().value()));
     std::vector<std::string> errors;
     for (const auto& line : log->lines()) {
         // The safety copy also says it could not read the file; the open failure is told once.

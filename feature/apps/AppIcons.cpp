@@ -5,7 +5,7 @@ namespace orv::feature::apps {
 namespace {
 
 // Exactly what the repository answers for an icon address.
-class IconLoader final : public core::designsystem::component::ArtworkLoader {
+class IconLoader final : public design::component::ArtworkLoader {
   public:
     explicit IconLoader(std::shared_ptr<core::apps::MorvaneAppsRepository> repository)
         : repository_(std::move(repository)) {}
@@ -22,7 +22,7 @@ class IconLoader final : public core::designsystem::component::ArtworkLoader {
 
 AppIcons::AppIcons(std::shared_ptr<core::apps::MorvaneAppsRepository> repository,
                    platform::concurrent::DispatcherPtr context)
-    : images_(std::make_shared<core::designsystem::component::ArtworkImages>(
-          std::make_shared<IconLoader>(std::move(repository)), CAPACITY, std::move(context))) {}
+    : images_(std::make_shared<design::component::ArtworkImages>(std::make_shared<IconLoader>(std::move(repository)),
+                                                                 CAPACITY, std::move(context))) {}
 
 }  // namespace orv::feature::apps

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/apps/MorvaneAppsRepository.hpp"
-#include "core/designsystem/component/OrvelArtwork.hpp"
+#include "design/component/OrvelArtwork.hpp"
 #include "platform/concurrent/Dispatcher.hpp"
 
 #include <memory>
@@ -18,10 +18,10 @@ class AppIcons {
     explicit AppIcons(std::shared_ptr<core::apps::MorvaneAppsRepository> repository,
                       platform::concurrent::DispatcherPtr context = nullptr);
 
-    core::designsystem::component::ArtworkImages& images() const { return *images_; }
+    design::component::ArtworkImages& images() const { return *images_; }
 
   private:
-    std::shared_ptr<core::designsystem::component::ArtworkImages> images_;
+    std::shared_ptr<design::component::ArtworkImages> images_;
 };
 
 }  // namespace orv::feature::apps

@@ -1,9 +1,9 @@
 #include "feature/apps/AppItem.hpp"
 
-#include "core/designsystem/component/OrvelButton.hpp"
-#include "core/designsystem/component/OrvelSpinner.hpp"
-#include "core/designsystem/component/OrvelText.hpp"
-#include "core/designsystem/theme/OrveltideTheme.hpp"
+#include "design/component/OrvelButton.hpp"
+#include "design/component/OrvelSpinner.hpp"
+#include "design/component/OrvelText.hpp"
+#include "design/theme/OrveltideTheme.hpp"
 #include "feature/apps/Res.hpp"
 #include "ui/foundation/Canvas.hpp"
 #include "ui/foundation/StringResources.hpp"
@@ -20,7 +20,7 @@
 
 namespace orv::feature::apps {
 
-namespace component = core::designsystem::component;
+namespace component = design::component;
 using component::Bitmap;
 using ui::layout::Modifier;
 using ui::runtime::MutableState;
@@ -123,8 +123,8 @@ void AppIcon(const std::optional<std::string>& url, const AppIcons& icons, const
 void AppItem(const AppRow& row, const std::optional<std::string>& languageTag, const AppIcons& icons,
              const IntentHandler& onIntent, const ui::runtime::Site& site) {
     ui::runtime::detail::GroupScope group(site);
-    const core::designsystem::theme::OrvelColors colors = core::designsystem::theme::OrvelTheme::colors();
-    const auto& typography = core::designsystem::theme::OrvelTheme::typography();
+    const design::theme::OrvelColors colors = design::theme::OrvelTheme::colors();
+    const auto& typography = design::theme::OrvelTheme::typography();
     const ui::input::MutableInteractionSource& interactions =
         ui::runtime::remember([] { return ui::input::MutableInteractionSource(); });
     const bool pressed = interactions.isPressed();

@@ -1,11 +1,11 @@
 #include "feature/apps/AppUpdatePrompt.hpp"
 
-#include "core/designsystem/component/OrvelButton.hpp"
-#include "core/designsystem/component/OrvelDialog.hpp"
-#include "core/designsystem/component/OrvelText.hpp"
-#include "core/designsystem/component/OrvelWindow.hpp"
-#include "core/designsystem/component/PixelIcon.hpp"
-#include "core/designsystem/theme/OrveltideTheme.hpp"
+#include "design/component/OrvelButton.hpp"
+#include "design/component/OrvelDialog.hpp"
+#include "design/component/OrvelText.hpp"
+#include "design/component/OrvelWindow.hpp"
+#include "design/component/PixelIcon.hpp"
+#include "design/theme/OrveltideTheme.hpp"
 #include "feature/apps/Res.hpp"
 #include "ui/foundation/StringResources.hpp"
 #include "ui/layout/Box.hpp"
@@ -17,8 +17,8 @@
 
 namespace orv::feature::apps {
 
-namespace component = core::designsystem::component;
-using core::designsystem::theme::OrvelTheme;
+namespace component = design::component;
+using design::theme::OrvelTheme;
 using ui::foundation::stringResource;
 using ui::layout::Modifier;
 using namespace ui::unit::literals;

@@ -1,12 +1,12 @@
 #include "feature/apps/AppsScreen.hpp"
 
-#include "core/designsystem/component/OrvelButton.hpp"
-#include "core/designsystem/component/OrvelDialog.hpp"
-#include "core/designsystem/component/OrvelSpinner.hpp"
-#include "core/designsystem/component/OrvelText.hpp"
-#include "core/designsystem/component/OrvelWindow.hpp"
-#include "core/designsystem/component/PixelIcon.hpp"
-#include "core/designsystem/theme/OrveltideTheme.hpp"
+#include "design/component/OrvelButton.hpp"
+#include "design/component/OrvelDialog.hpp"
+#include "design/component/OrvelSpinner.hpp"
+#include "design/component/OrvelText.hpp"
+#include "design/component/OrvelWindow.hpp"
+#include "design/component/PixelIcon.hpp"
+#include "design/theme/OrveltideTheme.hpp"
 #include "feature/apps/Res.hpp"
 #include "platform/lang/Overloaded.hpp"
 #include "ui/foundation/StringResources.hpp"
@@ -21,7 +21,7 @@
 
 namespace orv::feature::apps {
 
-namespace component = core::designsystem::component;
+namespace component = design::component;
 using ui::foundation::stringResource;
 using ui::layout::Modifier;
 using namespace ui::unit::literals;
@@ -39,7 +39,7 @@ void Header(const std::function<void()>& onBack) {
         component::OrvelIconButton(component::PixelIcons::Back(), stringResource(Res::string::action_back()), onBack);
         ui::layout::Spacer(Modifier().width(4_dp));
         component::OrvelText(stringResource(Res::string::apps_title()), {},
-                             {.style = core::designsystem::theme::OrvelTheme::typography().heading, .maxLines = 1});
+                             {.style = design::theme::OrvelTheme::typography().heading, .maxLines = 1});
     });
 }
 
@@ -66,7 +66,7 @@ void Content(const AppsState& state, const IntentHandler& onIntent, const AppIco
 
 void Message(const std::string& text, const ui::runtime::Site& site) {
     ui::runtime::detail::GroupScope group(site);
-    component::OrvelText(text, {}, {.color = core::designsystem::theme::OrvelTheme::colors().accent});
+    component::OrvelText(text, {}, {.color = design::theme::OrvelTheme::colors().accent});
 }
 
 void AppsScreen(const AppsState& state, const IntentHandler& onIntent, const AppIcons& appIcons,

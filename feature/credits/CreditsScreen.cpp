@@ -1,12 +1,12 @@
 #include "feature/credits/CreditsScreen.hpp"
 
-#include "core/designsystem/component/OrvelButton.hpp"
-#include "core/designsystem/component/OrvelDialog.hpp"
-#include "core/designsystem/component/OrvelSpinner.hpp"
-#include "core/designsystem/component/OrvelText.hpp"
-#include "core/designsystem/component/OrvelWindow.hpp"
-#include "core/designsystem/component/PixelIcon.hpp"
-#include "core/designsystem/theme/OrveltideTheme.hpp"
+#include "design/component/OrvelButton.hpp"
+#include "design/component/OrvelDialog.hpp"
+#include "design/component/OrvelSpinner.hpp"
+#include "design/component/OrvelText.hpp"
+#include "design/component/OrvelWindow.hpp"
+#include "design/component/PixelIcon.hpp"
+#include "design/theme/OrveltideTheme.hpp"
 #include "feature/credits/ReadableLicense.hpp"
 #include "feature/credits/Res.hpp"
 #include "ui/foundation/StringResources.hpp"
@@ -22,8 +22,8 @@
 
 namespace orv::feature::credits {
 
-namespace component = core::designsystem::component;
-using core::designsystem::theme::OrvelTheme;
+namespace component = design::component;
+using design::theme::OrvelTheme;
 using ui::foundation::stringResource;
 using ui::layout::Modifier;
 using namespace ui::unit::literals;

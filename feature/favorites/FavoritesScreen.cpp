@@ -5,17 +5,17 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/designsystem/component/OrvelArtwork.hpp"
-#include "core/designsystem/component/OrvelButton.hpp"
-#include "core/designsystem/component/OrvelListItem.hpp"
-#include "core/designsystem/component/OrvelRowActions.hpp"
-#include "core/designsystem/component/OrvelSpinner.hpp"
-#include "core/designsystem/component/OrvelText.hpp"
-#include "core/designsystem/component/OrvelWindow.hpp"
-#include "core/designsystem/component/PixelIcon.hpp"
-#include "core/designsystem/format/PlaybackTime.hpp"
-#include "core/designsystem/layout/OrvelTwoPane.hpp"
-#include "core/designsystem/theme/OrveltideTheme.hpp"
+#include "design/component/OrvelArtwork.hpp"
+#include "design/component/OrvelButton.hpp"
+#include "design/component/OrvelListItem.hpp"
+#include "design/component/OrvelRowActions.hpp"
+#include "design/component/OrvelSpinner.hpp"
+#include "design/component/OrvelText.hpp"
+#include "design/component/OrvelWindow.hpp"
+#include "design/component/PixelIcon.hpp"
+#include "design/format/PlaybackTime.hpp"
+#include "design/layout/OrvelTwoPane.hpp"
+#include "design/theme/OrveltideTheme.hpp"
 #include "feature/favorites/Res.hpp"
 #include "ui/foundation/StringResources.hpp"
 #include "ui/layout/Box.hpp"
@@ -31,7 +31,7 @@
 
 namespace orv::feature::favorites {
 
-namespace component = core::designsystem::component;
+namespace component = design::component;
 using component::OrvelPlaylistAction;
 using ui::foundation::pluralStringResource;
 using ui::foundation::stringResource;
@@ -79,7 +79,7 @@ void RowArtwork(const std::optional<std::string>& artwork) {
 
 void Message(const std::string& text, const Modifier& modifier) {
     component::OrvelWindow(modifier.fillMaxWidth(), {}, [&] {
-        component::OrvelText(text, {}, {.color = core::designsystem::theme::OrvelTheme::colors().textDim});
+        component::OrvelText(text, {}, {.color = design::theme::OrvelTheme::colors().textDim});
     });
 }
 
@@ -130,7 +130,7 @@ void TracksWindow(const FavoritesState& state, const Sink& onIntent) {
                                                                              static_cast<std::int64_t>(row.position));
                         std::optional<std::string> tail;
                         if (row.lengthMs)
-                            tail = SEPARATOR + core::designsystem::format::formatPlaybackTime(*row.lengthMs);
+                            tail = SEPARATOR + design::format::formatPlaybackTime(*row.lengthMs);
                         component::OrvelListItem(
                             title, [onIntent, id = row.id] { onIntent(PlayTrack{id}); }, {},
                             {.subtitle = row.gameTitle,
@@ -190,7 +190,7 @@ void FavoritesScreen(const FavoritesState& state, std::function<void(const Favor
         }
         ui::layout::BoxWithConstraints(modifier.fillMaxSize(), {}, [&](const ui::layout::BoxWithConstraintsScope& box) {
             if (box.maxWidth >= TwoPaneMinWidth && !shown.games.empty() && !shown.tracks.empty()) {
-                core::designsystem::layout::OrvelTwoPane(
+                design::layout::OrvelTwoPane(
                     [&] { ScrollingPane(Modifier().fillMaxSize(), [&] { GamesWindow(shown, sink); }); },
                     [&] { ScrollingPane(Modifier().fillMaxSize(), [&] { TracksWindow(shown, sink); }); }, {},
                     {.gap = WindowGap});

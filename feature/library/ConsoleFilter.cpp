@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "core/designsystem/component/OrvelSegments.hpp"
+#include "design/component/OrvelSegments.hpp"
 #include "feature/library/Res.hpp"
 #include "ui/foundation/StringResources.hpp"
 #include "ui/runtime/Remember.hpp"
@@ -50,7 +50,7 @@ void ConsoleFilter(const std::vector<Console>& consoles, std::optional<Console> 
         else
             onSelect(std::nullopt);
     };
-    core::designsystem::component::OrvelSegments(labels, selectedIndex, std::move(onTap));
+    design::component::OrvelSegments(labels, selectedIndex, std::move(onTap));
 }
 
 }  // namespace orv::feature::library

@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
-#include "core/designsystem/component/OrvelArtwork.hpp"
-#include "core/designsystem/component/OrvelButton.hpp"
-#include "core/designsystem/component/OrvelListItem.hpp"
-#include "core/designsystem/component/OrvelRowActions.hpp"
-#include "core/designsystem/component/OrvelSpinner.hpp"
-#include "core/designsystem/component/OrvelText.hpp"
-#include "core/designsystem/component/OrvelWindow.hpp"
-#include "core/designsystem/format/PlaybackTime.hpp"
-#include "core/designsystem/layout/OrvelBreakpoints.hpp"
-#include "core/designsystem/layout/OrvelTwoPane.hpp"
-#include "core/designsystem/theme/OrveltideTheme.hpp"
+#include "design/component/OrvelArtwork.hpp"
+#include "design/component/OrvelButton.hpp"
+#include "design/component/OrvelListItem.hpp"
+#include "design/component/OrvelRowActions.hpp"
+#include "design/component/OrvelSpinner.hpp"
+#include "design/component/OrvelText.hpp"
+#include "design/component/OrvelWindow.hpp"
+#include "design/format/PlaybackTime.hpp"
+#include "design/layout/OrvelBreakpoints.hpp"
+#include "design/layout/OrvelTwoPane.hpp"
+#include "design/theme/OrveltideTheme.hpp"
 #include "feature/library/LibraryRoutes.hpp"
 #include "feature/library/Res.hpp"
 #include "feature/library/SystemNames.hpp"
@@ -31,8 +31,8 @@
 
 namespace orv::feature::library {
 
-namespace component = core::designsystem::component;
-using core::designsystem::theme::OrvelTheme;
+namespace component = design::component;
+using design::theme::OrvelTheme;
 using ui::foundation::stringResource;
 using ui::layout::Modifier;
 using ui::unit::Dp;
@@ -154,7 +154,7 @@ void OnePane(const GameDetailState& state, const Handlers& handlers, const std::
 
 void TwoPanes(const GameDetailState& state, const Handlers& handlers, const std::function<void()>& gameActions) {
     const ui::scroll::ScrollState facts = ui::scroll::rememberScrollState();
-    core::designsystem::layout::OrvelTwoPane(
+    design::layout::OrvelTwoPane(
         [&] {
             ui::layout::Column(Modifier().fillMaxSize().then(ui::scroll::verticalScroll(facts)).testTag("facts"),
                                {.verticalArrangement = ui::layout::Arrangement::spacedBy(Gap)}, [&] {
@@ -202,7 +202,7 @@ std::optional<std::string> trackDetailText(const TrackListItem& track) {
         }
     }
     if (track.lengthMs)
-        parts.push_back(core::designsystem::format::formatPlaybackTime(*track.lengthMs));
+        parts.push_back(design::format::formatPlaybackTime(*track.lengthMs));
     if (parts.empty())
         return std::nullopt;
     return joined(parts, " · ");
@@ -269,7 +269,7 @@ void GameDetailScreen(const GameDetailState& state, std::function<void(const Gam
     ui::layout::BoxWithConstraints(modifier.fillMaxSize(), {}, [&](const ui::layout::BoxWithConstraintsScope& box) {
         if (state.isLoading || !state.game) {
             StatusLayout(state, handlers);
-        } else if (!(box.maxWidth < core::designsystem::layout::OrvelBreakpoints::mediumMinWidth)) {
+        } else if (!(box.maxWidth < design::layout::OrvelBreakpoints::mediumMinWidth)) {
             TwoPanes(state, handlers, gameActions);
         } else {
             OnePane(state, handlers, gameActions);

@@ -4,12 +4,12 @@
 #include <array>
 #include <memory>
 
-#include "core/designsystem/component/OrvelArtwork.hpp"
-#include "core/designsystem/component/OrvelFavoriteButton.hpp"
-#include "core/designsystem/component/OrvelListItem.hpp"
-#include "core/designsystem/component/OrvelSegments.hpp"
-#include "core/designsystem/component/OrvelText.hpp"
-#include "core/designsystem/theme/OrveltideTheme.hpp"
+#include "design/component/OrvelArtwork.hpp"
+#include "design/component/OrvelFavoriteButton.hpp"
+#include "design/component/OrvelListItem.hpp"
+#include "design/component/OrvelSegments.hpp"
+#include "design/component/OrvelText.hpp"
+#include "design/theme/OrveltideTheme.hpp"
 #include "feature/library/ConsoleFilter.hpp"
 #include "feature/library/IndexLetter.hpp"
 #include "feature/library/LibraryRoutes.hpp"
@@ -25,8 +25,8 @@
 
 namespace orv::feature::library {
 
-namespace component = core::designsystem::component;
-using core::designsystem::theme::OrvelTheme;
+namespace component = design::component;
+using design::theme::OrvelTheme;
 using ui::foundation::stringResource;
 using ui::layout::Modifier;
 using ui::runtime::AnyKey;

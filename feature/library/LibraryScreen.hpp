@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/designsystem/component/OrvelRowActions.hpp"
+#include "design/component/OrvelRowActions.hpp"
 #include "feature/library/LibraryModel.hpp"
 #include "feature/library/LibraryViewModel.hpp"
 #include "feature/library/ListWindow.hpp"
@@ -44,7 +44,7 @@ void GameRow(const GameListItem& item, LibraryArrangement arrangement, std::func
 // with only its action, else none (empty).
 std::function<void()> rowActions(bool isFavorite, std::function<void()> onToggleFavorite,
                                  std::function<void()> onTogglePlaylist,
-                                 core::designsystem::component::OrvelPlaylistAction playlistAction);
+                                 design::component::OrvelPlaylistAction playlistAction);
 
 // The fast scroller's labels of the games library: the section at a list position (positions before the first
 // section belong to it, those past the end to the last), its heading (`unknownHeading` for none) when headings are

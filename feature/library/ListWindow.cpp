@@ -4,12 +4,12 @@
 #include <memory>
 #include <tuple>
 
-#include "core/designsystem/component/OrvelFastScroller.hpp"
-#include "core/designsystem/component/OrvelSpinner.hpp"
-#include "core/designsystem/component/OrvelText.hpp"
-#include "core/designsystem/component/OrvelTextField.hpp"
-#include "core/designsystem/component/OrvelWindow.hpp"
-#include "core/designsystem/theme/OrveltideTheme.hpp"
+#include "design/component/OrvelFastScroller.hpp"
+#include "design/component/OrvelSpinner.hpp"
+#include "design/component/OrvelText.hpp"
+#include "design/component/OrvelTextField.hpp"
+#include "design/component/OrvelWindow.hpp"
+#include "design/theme/OrveltideTheme.hpp"
 #include "feature/library/Res.hpp"
 #include "platform/concurrent/Delay.hpp"
 #include "platform/text/Trim.hpp"
@@ -25,9 +25,9 @@
 
 namespace orv::feature::library {
 
-namespace component = core::designsystem::component;
+namespace component = design::component;
 namespace concurrent = platform::concurrent;
-using core::designsystem::theme::OrvelTheme;
+using design::theme::OrvelTheme;
 using ui::foundation::stringResource;
 using ui::layout::Modifier;
 using ui::unit::Dp;

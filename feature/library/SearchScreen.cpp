@@ -1,11 +1,11 @@
 #include "feature/library/SearchScreen.hpp"
 
-#include "core/designsystem/component/OrvelButton.hpp"
-#include "core/designsystem/component/OrvelSpinner.hpp"
-#include "core/designsystem/component/OrvelText.hpp"
-#include "core/designsystem/component/OrvelTextField.hpp"
-#include "core/designsystem/component/OrvelWindow.hpp"
-#include "core/designsystem/theme/OrveltideTheme.hpp"
+#include "design/component/OrvelButton.hpp"
+#include "design/component/OrvelSpinner.hpp"
+#include "design/component/OrvelText.hpp"
+#include "design/component/OrvelTextField.hpp"
+#include "design/component/OrvelWindow.hpp"
+#include "design/theme/OrveltideTheme.hpp"
 #include "feature/library/LibraryScreen.hpp"
 #include "feature/library/ListWindow.hpp"
 #include "feature/library/Res.hpp"
@@ -25,8 +25,8 @@
 
 namespace orv::feature::library {
 
-namespace component = core::designsystem::component;
-using core::designsystem::theme::OrvelTheme;
+namespace component = design::component;
+using design::theme::OrvelTheme;
 using ui::foundation::stringResource;
 using ui::layout::Modifier;
 using namespace ui::unit::literals;

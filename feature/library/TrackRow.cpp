@@ -1,9 +1,9 @@
 #include "feature/library/TrackRow.hpp"
 
-#include "core/designsystem/component/OrvelArtwork.hpp"
-#include "core/designsystem/component/OrvelListItem.hpp"
-#include "core/designsystem/component/OrvelRowActions.hpp"
-#include "core/designsystem/format/PlaybackTime.hpp"
+#include "design/component/OrvelArtwork.hpp"
+#include "design/component/OrvelListItem.hpp"
+#include "design/component/OrvelRowActions.hpp"
+#include "design/format/PlaybackTime.hpp"
 #include "feature/library/LibraryScreen.hpp"
 #include "feature/library/Res.hpp"
 #include "ui/foundation/StringResources.hpp"
@@ -11,7 +11,7 @@
 
 namespace orv::feature::library {
 
-namespace component = core::designsystem::component;
+namespace component = design::component;
 using ui::foundation::stringResource;
 using ui::layout::Modifier;
 
@@ -22,7 +22,7 @@ void TrackRow(const TrackRowItem& item, std::function<void()> onClick, std::func
         item.title ? *item.title : stringResource(Res::string::track_placeholder(), item.position);
     std::optional<std::string> suffix;
     if (item.lengthMs)
-        suffix = " · " + core::designsystem::format::formatPlaybackTime(*item.lengthMs);
+        suffix = " · " + design::format::formatPlaybackTime(*item.lengthMs);
     component::OrvelListItem(
         title, std::move(onClick), {},
         {.subtitle = item.gameTitle,

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/designsystem/component/OrvelSegments.hpp"
+#include "design/component/OrvelSegments.hpp"
 #include "feature/library/ConsoleFilter.hpp"
 #include "feature/library/IndexLetter.hpp"
 #include "feature/library/Res.hpp"
@@ -17,7 +17,7 @@
 
 namespace orv::feature::library {
 
-namespace component = core::designsystem::component;
+namespace component = design::component;
 using ui::foundation::stringResource;
 using ui::runtime::AnyKey;
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "core/designsystem/component/OrvelArtwork.hpp"
-#include "core/designsystem/component/OrvelWindow.hpp"
+#include "design/component/OrvelArtwork.hpp"
+#include "design/component/OrvelWindow.hpp"
 #include "platform/concurrent/CollectLatest.hpp"
 #include "platform/concurrent/Delay.hpp"
 #include "ui/layout/Box.hpp"
@@ -52,10 +52,9 @@ concurrent::Task<void> settledOn(int page, bool restored, ui::pager::PagerState 
 
 void Picture(const std::optional<std::string>& address, const Modifier& modifier, const ui::runtime::Site& site) {
     ui::runtime::group(site, [&] {
-        core::designsystem::component::OrvelPanel(
-            modifier.then(ui::layout::aspectRatio(PICTURE_RATIO, true)),
-            ui::layout::PaddingValues{1_dp, 1_dp, 1_dp, 1_dp},
-            [&] { core::designsystem::component::OrvelArtwork(address, Modifier().fillMaxSize()); });
+        design::component::OrvelPanel(modifier.then(ui::layout::aspectRatio(PICTURE_RATIO, true)),
+                                      ui::layout::PaddingValues{1_dp, 1_dp, 1_dp, 1_dp},
+                                      [&] { design::component::OrvelArtwork(address, Modifier().fillMaxSize()); });
     });
 }
 

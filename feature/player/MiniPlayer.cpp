@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <functional>
 
-#include "core/designsystem/component/OrvelArtwork.hpp"
-#include "core/designsystem/component/OrvelButton.hpp"
-#include "core/designsystem/component/OrvelProgressBar.hpp"
-#include "core/designsystem/component/OrvelText.hpp"
-#include "core/designsystem/component/OrvelWindow.hpp"
-#include "core/designsystem/component/PixelIcon.hpp"
-#include "core/designsystem/theme/OrveltideTheme.hpp"
+#include "design/component/OrvelArtwork.hpp"
+#include "design/component/OrvelButton.hpp"
+#include "design/component/OrvelProgressBar.hpp"
+#include "design/component/OrvelText.hpp"
+#include "design/component/OrvelWindow.hpp"
+#include "design/component/PixelIcon.hpp"
+#include "design/theme/OrveltideTheme.hpp"
 #include "feature/player/Res.hpp"
 #include "ui/foundation/StringResources.hpp"
 #include "ui/input/Clickable.hpp"
@@ -18,8 +18,8 @@
 
 namespace orv::feature::player {
 
-namespace component = core::designsystem::component;
-using core::designsystem::theme::OrvelTheme;
+namespace component = design::component;
+using design::theme::OrvelTheme;
 using ui::foundation::stringResource;
 using ui::layout::Modifier;
 using namespace ui::unit::literals;

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "core/designsystem/component/OrvelButton.hpp"
-#include "core/designsystem/component/OrvelText.hpp"
-#include "core/designsystem/component/PixelIcon.hpp"
-#include "core/designsystem/layout/FoldAwareBox.hpp"
-#include "core/designsystem/layout/OrvelBreakpoints.hpp"
-#include "core/designsystem/layout/OrvelTwoPane.hpp"
-#include "core/designsystem/theme/OrveltideTheme.hpp"
+#include "design/component/OrvelButton.hpp"
+#include "design/component/OrvelText.hpp"
+#include "design/component/PixelIcon.hpp"
+#include "design/layout/FoldAwareBox.hpp"
+#include "design/layout/OrvelBreakpoints.hpp"
+#include "design/layout/OrvelTwoPane.hpp"
+#include "design/theme/OrveltideTheme.hpp"
 #include "feature/player/ArtworkPager.hpp"
 #include "feature/player/FillingColumn.hpp"
 #include "feature/player/Res.hpp"
@@ -22,9 +22,9 @@
 
 namespace orv::feature::player {
 
-namespace component = core::designsystem::component;
-using core::designsystem::layout::FoldCrossing;
-using core::designsystem::theme::OrvelTheme;
+namespace component = design::component;
+using design::layout::FoldCrossing;
+using design::theme::OrvelTheme;
 using ui::layout::Modifier;
 using ui::unit::Dp;
 using namespace ui::unit::literals;
@@ -106,7 +106,7 @@ void TitleBar(std::function<void()> onBack, const ui::runtime::Site& site) {
 NowPlayingArrangement arrangementFor(Dp maxWidth, Dp maxHeight, const std::optional<FoldCrossing>& crossing) {
     if (crossing && !crossing->isVertical)
         return NowPlayingArrangement::TABLETOP;
-    const bool wide = maxWidth >= core::designsystem::layout::OrvelBreakpoints::mediumMinWidth;
+    const bool wide = maxWidth >= design::layout::OrvelBreakpoints::mediumMinWidth;
     const bool tall = maxHeight > maxWidth && !crossing;
     if (wide && tall)
         return NowPlayingArrangement::SINGLE_COLUMN;
@@ -138,50 +138,47 @@ void NowPlayingScreen(const PlayerUiState& state, const PlayerIntentSink& sink, 
             ui::runtime::Keys(sink), [&] { return std::function<void()>([sink] { (*sink)(intent::Close{}); }); });
         const TrackWindowSizes sizes = rememberTrackWindowSizes();
         const ui::unit::Density density = ui::layout::LocalDensity.current();
-        core::designsystem::layout::FoldAwareBox(
-            modifier.fillMaxSize(),
-            [&](const ui::layout::BoxWithConstraintsScope& box, const std::optional<FoldCrossing>& crossing) {
-                switch (arrangementFor(box.maxWidth, box.maxHeight, crossing)) {
-                    case NowPlayingArrangement::TABLETOP: {
-                        const float perDp = static_cast<float>(density.density);
-                        const TabletopSplit split =
-                            tabletopSplit(Dp{crossing->start / perDp}, Dp{crossing->end / perDp});
-                        ui::layout::Column(Modifier().fillMaxSize(), [&] {
-                            TitleAndArtwork(state, sink, close, Modifier().fillMaxWidth().height(split.upper));
-                            ui::layout::Spacer(Modifier().height(split.gap));
-                            WindowOverControls(state, sink, Modifier().fillMaxWidth().weight(1.f));
-                        });
-                        break;
-                    }
-                    case NowPlayingArrangement::SINGLE_COLUMN:
-                        ui::layout::Column(Modifier().fillMaxSize(),
-                                           {.verticalArrangement = ui::layout::Arrangement::spacedBy(GAP)}, [&] {
-                                               KeptTitleBar(close, sink);
-                                               Artwork(state, sink, Modifier().fillMaxWidth().weight(1.f));
-                                               TrackWindow(state, sink);
-                                               KeptTransportControls(state, sink);
-                                           });
-                        break;
-                    case NowPlayingArrangement::TWO_PANES:
-                        core::designsystem::layout::OrvelTwoPane(
-                            [&] { TitleAndArtwork(state, sink, close, Modifier().fillMaxSize()); },
-                            [&] { WindowOverControls(state, sink, Modifier().fillMaxSize()); },
-                            Modifier().fillMaxSize(),
-                            {.gap = GAP, .firstPaneWidth = [](Dp width) { return (width - GAP) * FIRST_PANE_SHARE; }});
-                        break;
-                    case NowPlayingArrangement::COMPACT: {
-                        const Dp limit = compactArtworkLimit(box.maxHeight, compactWordsHeight(sizes));
-                        FillingColumn(
-                            Modifier().fillMaxSize(), [&] { KeptTransportControls(state, sink); },
-                            [&] {
-                                KeptTitleBar(close, sink);
-                                Artwork(state, sink, Modifier().fillMaxWidth().sizeIn(UNSET, UNSET, UNSET, limit));
-                                TrackWindow(state, sink, filler());
-                            });
-                        break;
-                    }
+        design::layout::FoldAwareBox(modifier.fillMaxSize(), [&](const ui::layout::BoxWithConstraintsScope& box,
+                                                                 const std::optional<FoldCrossing>& crossing) {
+            switch (arrangementFor(box.maxWidth, box.maxHeight, crossing)) {
+                case NowPlayingArrangement::TABLETOP: {
+                    const float perDp = static_cast<float>(density.density);
+                    const TabletopSplit split = tabletopSplit(Dp{crossing->start / perDp}, Dp{crossing->end / perDp});
+                    ui::layout::Column(Modifier().fillMaxSize(), [&] {
+                        TitleAndArtwork(state, sink, close, Modifier().fillMaxWidth().height(split.upper));
+                        ui::layout::Spacer(Modifier().height(split.gap));
+                        WindowOverControls(state, sink, Modifier().fillMaxWidth().weight(1.f));
+                    });
+                    break;
                 }
-            });
+                case NowPlayingArrangement::SINGLE_COLUMN:
+                    ui::layout::Column(Modifier().fillMaxSize(),
+                                       {.verticalArrangement = ui::layout::Arrangement::spacedBy(GAP)}, [&] {
+                                           KeptTitleBar(close, sink);
+                                           Artwork(state, sink, Modifier().fillMaxWidth().weight(1.f));
+                                           TrackWindow(state, sink);
+                                           KeptTransportControls(state, sink);
+                                       });
+                    break;
+                case NowPlayingArrangement::TWO_PANES:
+                    design::layout::OrvelTwoPane(
+                        [&] { TitleAndArtwork(state, sink, close, Modifier().fillMaxSize()); },
+                        [&] { WindowOverControls(state, sink, Modifier().fillMaxSize()); }, Modifier().fillMaxSize(),
+                        {.gap = GAP, .firstPaneWidth = [](Dp width) { return (width - GAP) * FIRST_PANE_SHARE; }});
+                    break;
+                case NowPlayingArrangement::COMPACT: {
+                    const Dp limit = compactArtworkLimit(box.maxHeight, compactWordsHeight(sizes));
+                    FillingColumn(
+                        Modifier().fillMaxSize(), [&] { KeptTransportControls(state, sink); },
+                        [&] {
+                            KeptTitleBar(close, sink);
+                            Artwork(state, sink, Modifier().fillMaxWidth().sizeIn(UNSET, UNSET, UNSET, limit));
+                            TrackWindow(state, sink, filler());
+                        });
+                    break;
+                }
+            }
+        });
     });
 }
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/designsystem/layout/WindowFold.hpp"
+#include "design/layout/WindowFold.hpp"
 #include "feature/player/PlayerContract.hpp"
 #include "feature/player/TrackWindow.hpp"
 #include "ui/layout/Modifier.hpp"
@@ -39,7 +39,7 @@ enum class NowPlayingArrangement {
 
 // The arrangement for a box of this size with this fold crossing it.
 NowPlayingArrangement arrangementFor(ui::unit::Dp maxWidth, ui::unit::Dp maxHeight,
-                                     const std::optional<core::designsystem::layout::FoldCrossing>& crossing);
+                                     const std::optional<design::layout::FoldCrossing>& crossing);
 
 // The tallest the compact arrangement's artwork may be in a box `maxHeight` high, when the track window's words
 // take `wordsHeight` (compactWordsHeight): what the rest leaves, held to 160..280 dp.

@@ -3,12 +3,12 @@
 #include <functional>
 #include <string>
 
-#include "core/designsystem/component/OrvelProgressBar.hpp"
-#include "core/designsystem/component/OrvelRowActions.hpp"
-#include "core/designsystem/component/OrvelText.hpp"
-#include "core/designsystem/component/OrvelWindow.hpp"
-#include "core/designsystem/format/PlaybackTime.hpp"
-#include "core/designsystem/theme/OrveltideTheme.hpp"
+#include "design/component/OrvelProgressBar.hpp"
+#include "design/component/OrvelRowActions.hpp"
+#include "design/component/OrvelText.hpp"
+#include "design/component/OrvelWindow.hpp"
+#include "design/format/PlaybackTime.hpp"
+#include "design/theme/OrveltideTheme.hpp"
 #include "feature/player/Res.hpp"
 #include "ui/foundation/StringResources.hpp"
 #include "ui/foundation/TextServices.hpp"
@@ -20,8 +20,8 @@
 
 namespace orv::feature::player {
 
-namespace component = core::designsystem::component;
-using core::designsystem::theme::OrvelTheme;
+namespace component = design::component;
+using design::theme::OrvelTheme;
 using ui::foundation::TextStyle;
 using ui::layout::Modifier;
 using ui::unit::Dp;
@@ -49,7 +49,7 @@ struct TrackActions {
 // Measures how high text in `style` stands, in dp, in the text face over the window's fonts.
 class LetteringMeasure {
   public:
-    LetteringMeasure(ui::text::TextMeasurer& measurer, const core::designsystem::theme::OrvelTextFace& face,
+    LetteringMeasure(ui::text::TextMeasurer& measurer, const design::theme::OrvelTextFace& face,
                      ui::unit::Density density)
         : measurer_(measurer), face_(face), density_(density) {}
 
@@ -75,7 +75,7 @@ class LetteringMeasure {
     }
 
     ui::text::TextMeasurer& measurer_;
-    const core::designsystem::theme::OrvelTextFace& face_;
+    const design::theme::OrvelTextFace& face_;
     ui::unit::Density density_;
 };
 
@@ -204,13 +204,12 @@ void TrackWindow(const PlayerUiState& state, const PlayerIntentSink& sink, const
                                                            Modifier().offset(-ROW_ACTIONS_SHIFT, 0_dp));
                         });
                     const std::string time =
-                        state.isBuffering
-                            ? ui::foundation::stringResource(Res::string::loading_track())
-                            : ui::foundation::stringResource(
-                                  Res::string::position_of_duration(),
-                                  core::designsystem::format::formatPlaybackTime(state.positionMs),
-                                  state.durationMs ? core::designsystem::format::formatPlaybackTime(*state.durationMs)
-                                                   : std::string("-:--"));
+                        state.isBuffering ? ui::foundation::stringResource(Res::string::loading_track())
+                                          : ui::foundation::stringResource(
+                                                Res::string::position_of_duration(),
+                                                design::format::formatPlaybackTime(state.positionMs),
+                                                state.durationMs ? design::format::formatPlaybackTime(*state.durationMs)
+                                                                 : std::string("-:--"));
                     component::OrvelText(time, {}, {.style = typography.caption, .color = colors.textDim});
                 });
             });

@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "core/designsystem/component/OrvelButton.hpp"
-#include "core/designsystem/component/PixelIcon.hpp"
+#include "design/component/OrvelButton.hpp"
+#include "design/component/PixelIcon.hpp"
 #include "feature/player/Res.hpp"
 #include "ui/foundation/StringResources.hpp"
 #include "ui/layout/RowColumn.hpp"
@@ -11,7 +11,7 @@
 
 namespace orv::feature::player {
 
-namespace component = core::designsystem::component;
+namespace component = design::component;
 using component::PixelIcons;
 using playback::api::RepeatMode;
 using ui::foundation::stringResource;

@@ -7,19 +7,19 @@
 #include <unordered_set>
 #include <utility>
 
-#include "core/designsystem/component/OrvelArtwork.hpp"
-#include "core/designsystem/component/OrvelButton.hpp"
-#include "core/designsystem/component/OrvelDialog.hpp"
-#include "core/designsystem/component/OrvelFastScroller.hpp"
-#include "core/designsystem/component/OrvelListItem.hpp"
-#include "core/designsystem/component/OrvelMenu.hpp"
-#include "core/designsystem/component/OrvelReorder.hpp"
-#include "core/designsystem/component/OrvelSpinner.hpp"
-#include "core/designsystem/component/OrvelText.hpp"
-#include "core/designsystem/component/OrvelWindow.hpp"
-#include "core/designsystem/component/PixelIcon.hpp"
-#include "core/designsystem/format/PlaybackTime.hpp"
-#include "core/designsystem/theme/OrveltideTheme.hpp"
+#include "design/component/OrvelArtwork.hpp"
+#include "design/component/OrvelButton.hpp"
+#include "design/component/OrvelDialog.hpp"
+#include "design/component/OrvelFastScroller.hpp"
+#include "design/component/OrvelListItem.hpp"
+#include "design/component/OrvelMenu.hpp"
+#include "design/component/OrvelReorder.hpp"
+#include "design/component/OrvelSpinner.hpp"
+#include "design/component/OrvelText.hpp"
+#include "design/component/OrvelWindow.hpp"
+#include "design/component/PixelIcon.hpp"
+#include "design/format/PlaybackTime.hpp"
+#include "design/theme/OrveltideTheme.hpp"
 #include "feature/playlist/detail/HoldUntilCancelled.hpp"
 #include "feature/playlist/resources/Res.hpp"
 #include "platform/lang/Overloaded.hpp"
@@ -46,9 +46,9 @@
 
 namespace orv::feature::playlist {
 
-namespace component = core::designsystem::component;
+namespace component = design::component;
 namespace strings = resources::Res::string;
-using core::designsystem::theme::OrvelTheme;
+using design::theme::OrvelTheme;
 using ui::foundation::stringResource;
 using ui::layout::Modifier;
 using ui::runtime::MutableState;
@@ -75,7 +75,7 @@ component::OrvelListItemOptions rowFace(const PlaylistTrackItem& item) {
     component::OrvelListItemOptions face;
     face.subtitle = item.gameTitle;
     if (item.lengthMs)
-        face.subtitleSuffix = " \u00b7 " + core::designsystem::format::formatPlaybackTime(*item.lengthMs);
+        face.subtitleSuffix = " \u00b7 " + design::format::formatPlaybackTime(*item.lengthMs);
     face.selected = item.isCurrent;
     face.leading = [artwork = item.artwork] {
         component::OrvelArtwork(

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/designsystem/component/OrvelRowActions.hpp"
+#include "design/component/OrvelRowActions.hpp"
 #include "feature/playlist/PlaylistContract.hpp"
 #include "feature/playlist/PlaylistViewModel.hpp"
 #include "ui/layout/Modifier.hpp"
@@ -21,7 +21,7 @@ using PlaylistIntents = std::function<void(const PlaylistIntent&)>;
 // The empty space between the header and the list (or the empty text).
 inline constexpr ui::unit::Dp HeaderGap{8.f};
 // The strip at each row's right end where a press takes the row in arrange mode, and the handle drawn in it.
-inline constexpr ui::unit::Dp HandleWidth{2 * core::designsystem::component::RowActionWidth.value};
+inline constexpr ui::unit::Dp HandleWidth{2 * design::component::RowActionWidth.value};
 // The drawn size of the header's shuffle and repeat icons and of a row's drag handle.
 inline constexpr ui::unit::Dp HeaderIconSize{20.f};
 inline constexpr ui::unit::Dp HandleIconSize{20.f};

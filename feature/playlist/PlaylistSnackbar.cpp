@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "core/designsystem/component/OrvelSnackbar.hpp"
+#include "design/component/OrvelSnackbar.hpp"
 #include "feature/playlist/detail/HoldUntilCancelled.hpp"
 #include "feature/playlist/resources/Res.hpp"
 #include "platform/concurrent/Delay.hpp"
@@ -71,7 +71,7 @@ concurrent::Task<void> hideLater(ShownChange shown, std::optional<Said> said) {
     shown.setValue(std::nullopt);
 }
 
-concurrent::Task<void> acknowledgeLater(std::shared_ptr<orv::playlist::PlaylistTransfer> transfer,
+concurrent::Task<void> acknowledgeLater(std::shared_ptr<orv::services::playlistfiles::PlaylistTransfer> transfer,
                                         std::optional<PlaylistNotice> notice) {
     if (!notice)
         co_return;
@@ -121,8 +121,8 @@ void ChangeBar(const PlaylistChange& change, std::function<void()> onDismiss, co
             },
         },
         change);
-    core::designsystem::component::OrvelSnackbar(message, stringResource(strings::action_dismiss()),
-                                                 std::move(onDismiss), modifier);
+    design::component::OrvelSnackbar(message, stringResource(strings::action_dismiss()), std::move(onDismiss),
+                                     modifier);
 }
 
 void PlaylistNoticeBar(const PlaylistNotice& notice, std::function<void()> onDismiss,
@@ -130,7 +130,7 @@ void PlaylistNoticeBar(const PlaylistNotice& notice, std::function<void()> onDis
     ui::runtime::detail::GroupScope group(site);
     namespace o = core::userdata::playlist_outcome;
     std::string message;
-    core::designsystem::component::OrvelSnackbarOptions options;
+    design::component::OrvelSnackbarOptions options;
     std::visit(platform::lang::Overloaded{
                    [&](const o::Exported& exported) {
                        message = pluralStringResource(plurals::playlist_exported(), exported.count, exported.count);
@@ -148,13 +148,13 @@ void PlaylistNoticeBar(const PlaylistNotice& notice, std::function<void()> onDis
                    },
                },
                notice.outcome);
-    core::designsystem::component::OrvelSnackbar(message, stringResource(strings::action_dismiss()),
-                                                 std::move(onDismiss), modifier, options);
+    design::component::OrvelSnackbar(message, stringResource(strings::action_dismiss()), std::move(onDismiss), modifier,
+                                     options);
 }
 
 void PlaylistSnackbar(std::shared_ptr<core::userdata::PlaylistRepository> repository,
-                      std::shared_ptr<orv::playlist::PlaylistTransfer> transfer, const ui::layout::Modifier& modifier,
-                      const ui::runtime::Site& site) {
+                      std::shared_ptr<orv::services::playlistfiles::PlaylistTransfer> transfer,
+                      const ui::layout::Modifier& modifier, const ui::runtime::Site& site) {
     ui::runtime::detail::GroupScope group(site);
     ShownChange shown = ui::runtime::remember([] { return ShownChange(std::nullopt); });
     ui::runtime::LaunchedEffect(repository.get(),

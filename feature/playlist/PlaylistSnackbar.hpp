@@ -6,7 +6,7 @@
 #include "core/userdata/PlaylistEntry.hpp"
 #include "core/userdata/PlaylistOutcome.hpp"
 #include "core/userdata/PlaylistRepository.hpp"
-#include "playlist/PlaylistTransfer.hpp"
+#include "services/playlistfiles/PlaylistTransfer.hpp"
 #include "ui/layout/Modifier.hpp"
 #include "ui/runtime/Composer.hpp"
 
@@ -18,7 +18,7 @@ namespace orv::feature::playlist {
 // nothing is laid out when there is neither. Changes made while it is not composed are never shown; a notice whose
 // timer was cut short by leaving shows again, with a full timer, when it comes back. Composable.
 void PlaylistSnackbar(std::shared_ptr<core::userdata::PlaylistRepository> repository,
-                      std::shared_ptr<orv::playlist::PlaylistTransfer> transfer,
+                      std::shared_ptr<orv::services::playlistfiles::PlaylistTransfer> transfer,
                       const ui::layout::Modifier& modifier = {},
                       const ui::runtime::Site& site = ui::runtime::Site::current());
 

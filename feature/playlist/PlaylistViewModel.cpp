@@ -46,7 +46,7 @@ PlaylistViewModel::PlaylistViewModel(std::shared_ptr<core::userdata::PlaylistRep
                                      std::shared_ptr<core::catalogdata::CatalogRepository> catalog,
                                      std::shared_ptr<core::userdata::FavoritesRepository> favorites,
                                      std::shared_ptr<playback::api::PlaybackController> controller,
-                                     std::shared_ptr<orv::playlist::PlaylistTransfer> transfer,
+                                     std::shared_ptr<orv::services::playlistfiles::PlaylistTransfer> transfer,
                                      concurrent::DispatcherPtr listWorkers, concurrent::DispatcherPtr io)
     : playlists_(std::move(playlists)),
       favorites_(std::move(favorites)),

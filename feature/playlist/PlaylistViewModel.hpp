@@ -12,7 +12,7 @@
 #include "platform/concurrent/Channel.hpp"
 #include "platform/concurrent/StateFlow.hpp"
 #include "playback/api/PlaybackController.hpp"
-#include "playlist/PlaylistTransfer.hpp"
+#include "services/playlistfiles/PlaylistTransfer.hpp"
 #include "ui/lifecycle/ViewModel.hpp"
 
 namespace orv::feature::playlist {
@@ -28,7 +28,7 @@ class PlaylistViewModel final : public ui::lifecycle::ViewModel {
                       std::shared_ptr<core::catalogdata::CatalogRepository> catalog,
                       std::shared_ptr<core::userdata::FavoritesRepository> favorites,
                       std::shared_ptr<playback::api::PlaybackController> controller,
-                      std::shared_ptr<orv::playlist::PlaylistTransfer> transfer,
+                      std::shared_ptr<orv::services::playlistfiles::PlaylistTransfer> transfer,
                       platform::concurrent::DispatcherPtr listWorkers, platform::concurrent::DispatcherPtr io = {});
 
     // Shared in the view model's scope while collected and 5000 ms after the last collector left; the initial

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "core/addons/KnownAddOns.hpp"
-#include "core/designsystem/component/OrvelButton.hpp"
-#include "core/designsystem/component/OrvelDialog.hpp"
-#include "core/designsystem/component/OrvelProgressBar.hpp"
-#include "core/designsystem/component/OrvelSpinner.hpp"
-#include "core/designsystem/component/OrvelText.hpp"
-#include "core/designsystem/theme/OrveltideTheme.hpp"
+#include "design/component/OrvelButton.hpp"
+#include "design/component/OrvelDialog.hpp"
+#include "design/component/OrvelProgressBar.hpp"
+#include "design/component/OrvelSpinner.hpp"
+#include "design/component/OrvelText.hpp"
+#include "design/theme/OrveltideTheme.hpp"
 #include "feature/settings/Res.hpp"
 #include "feature/settings/SettingsTexts.hpp"
 #include "feature/settings/SizeUnit.hpp"
@@ -22,12 +22,12 @@
 namespace orv::feature::settings {
 namespace {
 
-namespace component = core::designsystem::component;
+namespace component = design::component;
 namespace strings = resources::Res::string;
 using core::addons::AddOnProblem;
 using core::addons::AddOnState;
 using core::addons::AddOnStatus;
-using core::designsystem::theme::OrvelTheme;
+using design::theme::OrvelTheme;
 using ui::foundation::stringResource;
 using ui::layout::Modifier;
 using namespace ui::unit::literals;

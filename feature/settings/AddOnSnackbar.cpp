@@ -1,6 +1,6 @@
 #include "feature/settings/AddOnSnackbar.hpp"
 
-#include "core/designsystem/component/OrvelSnackbar.hpp"
+#include "design/component/OrvelSnackbar.hpp"
 #include "feature/settings/AddOnRow.hpp"
 #include "feature/settings/Res.hpp"
 #include "platform/concurrent/Delay.hpp"
@@ -50,9 +50,9 @@ void AddOnSnackbar(const AddOnResult& result, std::function<void()> onDismiss, c
         std::optional<std::string> detail;
         if (result.problem)
             detail = stringResource(problemMessage(*result.problem));
-        core::designsystem::component::OrvelSnackbar(
-            stringResource(message, name), stringResource(strings::action_dismiss()), std::move(onDismiss), modifier,
-            {.detail = detail, .isError = result.problem.has_value()});
+        design::component::OrvelSnackbar(stringResource(message, name), stringResource(strings::action_dismiss()),
+                                         std::move(onDismiss), modifier,
+                                         {.detail = detail, .isError = result.problem.has_value()});
     });
 }
 

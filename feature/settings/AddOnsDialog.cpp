@@ -1,6 +1,6 @@
 #include "feature/settings/AddOnsDialog.hpp"
 
-#include "core/designsystem/component/OrvelDialog.hpp"
+#include "design/component/OrvelDialog.hpp"
 #include "feature/settings/AddOnRow.hpp"
 #include "feature/settings/AddOnSnackbar.hpp"
 #include "feature/settings/Res.hpp"
@@ -38,7 +38,7 @@ void Scrolling(const ui::layout::Content& footer, const ui::layout::Content& con
 
 void AddOnsDialog(const SettingsState& state, const IntentSink& onIntent, std::function<void()> onDismiss,
                   const ui::layout::Content& snackbar, const ui::runtime::Site& site) {
-    core::designsystem::component::OrvelDialog(
+    design::component::OrvelDialog(
         onDismiss, stringResource(strings::action_close()), onDismiss, {},
         {.title = stringResource(strings::addons_title())},
         [&] {

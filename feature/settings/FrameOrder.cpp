@@ -5,10 +5,10 @@
 namespace orv::feature::settings {
 namespace {
 
-using core::designsystem::theme::OrvelFontStyle;
-using core::designsystem::theme::OrvelFrameStyle;
 using core::preferences::FontPreference;
 using core::preferences::FramePreference;
+using design::theme::OrvelFontStyle;
+using design::theme::OrvelFrameStyle;
 
 template <typename E, std::size_t N>
 void sortByName(std::vector<E>& entries, const std::array<std::string, N>& names, const TextComparator& order) {

@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "core/designsystem/theme/OrvelFontStyle.hpp"
-#include "core/designsystem/theme/OrvelFrameStyle.hpp"
 #include "core/preferences/PreferenceEnums.hpp"
+#include "design/theme/OrvelFontStyle.hpp"
+#include "design/theme/OrvelFrameStyle.hpp"
 #include "feature/settings/AlphabeticalOrder.hpp"
 
 namespace orv::feature::settings {
 
 // The built-in style of the same name as the stored choice; none gives Classic. The same object every time; any
 // thread.
-const core::designsystem::theme::OrvelFrameStyle& toFrameStyle(std::optional<core::preferences::FramePreference> frame);
-const core::designsystem::theme::OrvelFontStyle& toFontStyle(std::optional<core::preferences::FontPreference> font);
+const design::theme::OrvelFrameStyle& toFrameStyle(std::optional<core::preferences::FramePreference> frame);
+const design::theme::OrvelFontStyle& toFontStyle(std::optional<core::preferences::FontPreference> font);
 
 // The shown name of every entry, indexed by the enumeration.
 using FontNames = std::array<std::string, core::preferences::FONT_PREFERENCE_NAMES.size()>;

@@ -1,10 +1,10 @@
 #include "feature/settings/LookChoices.hpp"
 
-#include "core/designsystem/component/OrvelListItem.hpp"
-#include "core/designsystem/component/OrvelText.hpp"
-#include "core/designsystem/component/OrvelWindow.hpp"
-#include "core/designsystem/theme/OrvelTextFace.hpp"
-#include "core/designsystem/theme/OrveltideTheme.hpp"
+#include "design/component/OrvelListItem.hpp"
+#include "design/component/OrvelText.hpp"
+#include "design/component/OrvelWindow.hpp"
+#include "design/theme/OrvelTextFace.hpp"
+#include "design/theme/OrveltideTheme.hpp"
 #include "feature/settings/Res.hpp"
 #include "ui/foundation/StringResources.hpp"
 #include "ui/runtime/Remember.hpp"
@@ -12,7 +12,7 @@
 namespace orv::feature::settings {
 namespace {
 
-namespace component = core::designsystem::component;
+namespace component = design::component;
 namespace strings = resources::Res::string;
 using core::preferences::FontPreference;
 using core::preferences::FramePreference;
@@ -83,7 +83,7 @@ void FontChoices(const SettingsState& state, const IntentSink& onIntent, const L
         });
         for (const FontPreference font : order) {
             ui::runtime::key(static_cast<int>(font), [&] {
-                core::designsystem::theme::ProvideOrvelFontStyle(toFontStyle(font), [&] {
+                design::theme::ProvideOrvelFontStyle(toFontStyle(font), [&] {
                     std::function<void()> sample;
                     if (samples)
                         sample = [font] { FontSample(font); };
@@ -122,7 +122,7 @@ void FontSample(FontPreference font, const ui::runtime::Site& site) {
     ui::runtime::group(site, [&] {
         component::OrvelText(ui::foundation::stringResource(strings::font_sample()),
                              Modifier().testTag("font-sample-" + std::string(core::preferences::nameOf(font))),
-                             {.color = core::designsystem::theme::OrvelTheme::colors().textDim, .maxLines = 1});
+                             {.color = design::theme::OrvelTheme::colors().textDim, .maxLines = 1});
     });
 }
 

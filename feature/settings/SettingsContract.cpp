@@ -86,8 +86,8 @@ SettingsState toSettingsState(const core::preferences::UserPreferences& preferen
                               std::vector<core::userdata::ImportedFile> importedFiles,
                               std::optional<core::userdata::ImportOutcome> importOutcome, bool importing,
                               std::vector<core::addons::AddOnState> addOns, std::int32_t favoriteCount,
-                              std::optional<orv::favorites::BackupWork> backupWork,
-                              std::optional<orv::favorites::BackupOutcome> backupOutcome) {
+                              std::optional<orv::services::favoritesbackup::BackupWork> backupWork,
+                              std::optional<orv::services::favoritesbackup::BackupOutcome> backupOutcome) {
     return SettingsState{
         .themeMode = preferences.themeMode,
         .frame = preferences.frame,

@@ -13,7 +13,7 @@
 #include "core/preferences/PreferenceEnums.hpp"
 #include "core/preferences/UserPreferences.hpp"
 #include "core/userdata/ImportedMusicRepository.hpp"
-#include "favorites/BackupOutcome.hpp"
+#include "services/favoritesbackup/BackupOutcome.hpp"
 
 namespace orv::feature::settings {
 
@@ -35,8 +35,8 @@ struct SettingsState {
     std::vector<core::addons::AddOnState> addOns;
     // Favourite games plus favourite tracks.
     std::int32_t favoriteCount = 0;
-    std::optional<orv::favorites::BackupWork> backupWork;
-    std::optional<orv::favorites::BackupOutcome> backupOutcome;
+    std::optional<orv::services::favoritesbackup::BackupWork> backupWork;
+    std::optional<orv::services::favoritesbackup::BackupOutcome> backupOutcome;
     bool crashReporting = true;
 
     bool operator==(const SettingsState&) const = default;
@@ -138,7 +138,7 @@ SettingsState toSettingsState(const core::preferences::UserPreferences& preferen
                               std::vector<core::userdata::ImportedFile> importedFiles,
                               std::optional<core::userdata::ImportOutcome> importOutcome, bool importing,
                               std::vector<core::addons::AddOnState> addOns, std::int32_t favoriteCount,
-                              std::optional<orv::favorites::BackupWork> backupWork,
-                              std::optional<orv::favorites::BackupOutcome> backupOutcome);
+                              std::optional<orv::services::favoritesbackup::BackupWork> backupWork,
+                              std::optional<orv::services::favoritesbackup::BackupOutcome> backupOutcome);
 
 }  // namespace orv::feature::settings

@@ -1,15 +1,15 @@
 #include "feature/settings/SettingsScreen.hpp"
 
-#include "core/designsystem/component/OrvelButton.hpp"
-#include "core/designsystem/component/OrvelListItem.hpp"
-#include "core/designsystem/component/OrvelStepper.hpp"
-#include "core/designsystem/component/OrvelText.hpp"
-#include "core/designsystem/component/OrvelWindow.hpp"
-#include "core/designsystem/component/PixelIcon.hpp"
-#include "core/designsystem/format/PlaybackTime.hpp"
-#include "core/designsystem/layout/OrvelBreakpoints.hpp"
-#include "core/designsystem/layout/OrvelTwoPane.hpp"
-#include "core/designsystem/theme/OrveltideTheme.hpp"
+#include "design/component/OrvelButton.hpp"
+#include "design/component/OrvelListItem.hpp"
+#include "design/component/OrvelStepper.hpp"
+#include "design/component/OrvelText.hpp"
+#include "design/component/OrvelWindow.hpp"
+#include "design/component/PixelIcon.hpp"
+#include "design/format/PlaybackTime.hpp"
+#include "design/layout/OrvelBreakpoints.hpp"
+#include "design/layout/OrvelTwoPane.hpp"
+#include "design/theme/OrveltideTheme.hpp"
 #include "feature/settings/AddOnRow.hpp"
 #include "feature/settings/LookChoices.hpp"
 #include "feature/settings/Res.hpp"
@@ -31,9 +31,9 @@
 namespace orv::feature::settings {
 namespace {
 
-namespace component = core::designsystem::component;
+namespace component = design::component;
 namespace strings = resources::Res::string;
-using core::designsystem::theme::OrvelTheme;
+using design::theme::OrvelTheme;
 using ui::foundation::stringResource;
 using ui::layout::Arrangement;
 using ui::layout::Modifier;
@@ -83,7 +83,7 @@ void PlaybackWindow(const SettingsState& state, const IntentSink& onIntent) {
         const std::string longer = stringResource(strings::action_longer());
         StepperRow(stringResource(strings::track_length_label()), [&] {
             component::OrvelStepper(
-                core::designsystem::format::formatPlaybackTime(state.trackLengthMs),
+                design::format::formatPlaybackTime(state.trackLengthMs),
                 [onIntent] { onIntent(intent::StepTrackLength{-1}); },
                 [onIntent] { onIntent(intent::StepTrackLength{1}); }, shorter, longer, {},
                 {.canDecrease = state.trackLengthMs > MIN_TRACK_LENGTH_MS,
@@ -303,12 +303,13 @@ std::optional<std::string> importStatus(const SettingsState& state) {
 
 std::optional<std::string> backupStatus(const SettingsState& state) {
     if (state.backupWork) {
-        return stringResource(*state.backupWork == orv::favorites::BackupWork::SAVING ? strings::backup_saving()
-                                                                                      : strings::backup_restoring());
+        return stringResource(*state.backupWork == orv::services::favoritesbackup::BackupWork::SAVING
+                                  ? strings::backup_saving()
+                                  : strings::backup_restoring());
     }
     if (!state.backupOutcome)
         return std::nullopt;
-    namespace outcome = orv::favorites::backup_outcome;
+    namespace outcome = orv::services::favoritesbackup::backup_outcome;
     return std::visit(
         platform::lang::Overloaded{
             [](const outcome::Saved& saved) { return stringResource(strings::backup_saved(), saved.count); },
@@ -375,14 +376,14 @@ void SettingsScreen(const SettingsState& state, const IntentSink& onIntent, cons
         ui::layout::BoxWithConstraints(
             modifier.fillMaxSize(), {},
             [&](const ui::layout::BoxWithConstraintsScope& box) {
-                const bool wide = box.maxWidth >= core::designsystem::layout::OrvelBreakpoints::mediumMinWidth;
+                const bool wide = box.maxWidth >= design::layout::OrvelBreakpoints::mediumMinWidth;
                 ui::layout::Column(Modifier().fillMaxSize().then(ui::scroll::verticalScroll(scroll)), sectionColumn(),
                                    [&] {
                                        // The title keeps what it drew: nothing in it follows the state.
                                        ui::runtime::skippableGroup(ui::runtime::Site::current(), ui::runtime::Keys<>(),
                                                                    [sink] { TitleRow(sink); });
                                        if (wide) {
-                                           core::designsystem::layout::OrvelTwoPane(
+                                           design::layout::OrvelTwoPane(
                                                [&] {
                                                    ui::layout::Column(Modifier().fillMaxWidth(), sectionColumn(), [&] {
                                                        AppearanceSection(shared, sink);

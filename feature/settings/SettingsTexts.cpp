@@ -1,12 +1,12 @@
 #include "feature/settings/SettingsTexts.hpp"
 
-#include "core/designsystem/component/OrvelText.hpp"
-#include "core/designsystem/theme/OrveltideTheme.hpp"
+#include "design/component/OrvelText.hpp"
+#include "design/theme/OrveltideTheme.hpp"
 
 namespace orv::feature::settings {
 
-using core::designsystem::component::OrvelText;
-using core::designsystem::theme::OrvelTheme;
+using design::component::OrvelText;
+using design::theme::OrvelTheme;
 
 void Hint(const std::string& text, const ui::runtime::Site& site) {
     OrvelText(text, {}, {.style = OrvelTheme::typography().caption, .color = OrvelTheme::colors().textDim}, site);

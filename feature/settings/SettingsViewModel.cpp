@@ -32,8 +32,8 @@ struct Imported {
 
 struct Backup {
     std::int32_t favoriteCount = 0;
-    std::optional<orv::favorites::BackupWork> working;
-    std::optional<orv::favorites::BackupOutcome> lastOutcome;
+    std::optional<orv::services::favoritesbackup::BackupWork> working;
+    std::optional<orv::services::favoritesbackup::BackupOutcome> lastOutcome;
     bool operator==(const Backup&) const = default;
 };
 
@@ -68,8 +68,8 @@ Task<void> call(concurrent::DispatcherPtr io, std::function<void()> work) {
 SettingsViewModel::SettingsViewModel(std::shared_ptr<PreferencesRepository> preferences,
                                      std::shared_ptr<core::userdata::ImportedMusicRepository> importedMusic,
                                      std::shared_ptr<core::addons::AddOnRepository> addOns,
-                                     std::shared_ptr<orv::favorites::FavoritesBackupRepository> backup,
-                                     const preferences::CurrentPreferences& current, concurrent::DispatcherPtr io)
+                                     std::shared_ptr<orv::services::favoritesbackup::FavoritesBackupRepository> backup,
+                                     const core::preferences::CurrentPreferences& current, concurrent::DispatcherPtr io)
     : preferences_(std::move(preferences)),
       importedMusic_(std::move(importedMusic)),
       addOns_(std::move(addOns)),
@@ -89,10 +89,11 @@ const concurrent::StateFlow<SettingsState>& SettingsViewModel::state() {
                                     return Imported{files, outcome, busy};
                                 });
         const concurrent::Flow<Backup> backup = concurrent::combine(
-            backup_->favoriteCount(), concurrent::Flow<std::optional<orv::favorites::BackupWork>>(backup_->working()),
-            concurrent::Flow<std::optional<orv::favorites::BackupOutcome>>(backup_->lastOutcome()),
-            [](std::int32_t count, const std::optional<orv::favorites::BackupWork>& working,
-               const std::optional<orv::favorites::BackupOutcome>& outcome) {
+            backup_->favoriteCount(),
+            concurrent::Flow<std::optional<orv::services::favoritesbackup::BackupWork>>(backup_->working()),
+            concurrent::Flow<std::optional<orv::services::favoritesbackup::BackupOutcome>>(backup_->lastOutcome()),
+            [](std::int32_t count, const std::optional<orv::services::favoritesbackup::BackupWork>& working,
+               const std::optional<orv::services::favoritesbackup::BackupOutcome>& outcome) {
                 return Backup{count, working, outcome};
             });
         const concurrent::Flow<SettingsState> combined = concurrent::combine(

@@ -4,15 +4,15 @@
 #include <optional>
 
 #include "core/addons/AddOnRepository.hpp"
+#include "core/preferences/CurrentPreferences.hpp"
 #include "core/preferences/PreferencesRepository.hpp"
 #include "core/userdata/ImportedMusicRepository.hpp"
-#include "favorites/FavoritesBackupRepository.hpp"
 #include "feature/settings/SettingsContract.hpp"
 #include "platform/concurrent/AsyncMutex.hpp"
 #include "platform/concurrent/Channel.hpp"
 #include "platform/concurrent/Dispatcher.hpp"
 #include "platform/concurrent/StateFlow.hpp"
-#include "preferences/CurrentPreferences.hpp"
+#include "services/favoritesbackup/FavoritesBackupRepository.hpp"
 #include "ui/lifecycle/ViewModel.hpp"
 
 namespace orv::feature::settings {
@@ -27,8 +27,8 @@ class SettingsViewModel : public ui::lifecycle::ViewModel {
     SettingsViewModel(std::shared_ptr<core::preferences::PreferencesRepository> preferences,
                       std::shared_ptr<core::userdata::ImportedMusicRepository> importedMusic,
                       std::shared_ptr<core::addons::AddOnRepository> addOns,
-                      std::shared_ptr<orv::favorites::FavoritesBackupRepository> backup,
-                      const preferences::CurrentPreferences& current, platform::concurrent::DispatcherPtr io);
+                      std::shared_ptr<orv::services::favoritesbackup::FavoritesBackupRepository> backup,
+                      const core::preferences::CurrentPreferences& current, platform::concurrent::DispatcherPtr io);
 
     // Shared in the view model's scope while collected and 5 s after; made on first use, so only once the model
     // is in a store.
@@ -44,7 +44,7 @@ class SettingsViewModel : public ui::lifecycle::ViewModel {
     std::shared_ptr<core::preferences::PreferencesRepository> preferences_;
     std::shared_ptr<core::userdata::ImportedMusicRepository> importedMusic_;
     std::shared_ptr<core::addons::AddOnRepository> addOns_;
-    std::shared_ptr<orv::favorites::FavoritesBackupRepository> backup_;
+    std::shared_ptr<orv::services::favoritesbackup::FavoritesBackupRepository> backup_;
     platform::concurrent::DispatcherPtr io_;
     SettingsState initial_;
     std::optional<platform::concurrent::StateFlow<SettingsState>> state_;

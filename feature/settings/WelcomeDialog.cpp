@@ -1,7 +1,7 @@
 #include "feature/settings/WelcomeDialog.hpp"
 
-#include "core/designsystem/component/OrvelDialog.hpp"
-#include "core/designsystem/component/OrvelText.hpp"
+#include "design/component/OrvelDialog.hpp"
+#include "design/component/OrvelText.hpp"
 #include "feature/settings/AddOnRow.hpp"
 #include "feature/settings/AddOnSnackbar.hpp"
 #include "feature/settings/AddOnsDialog.hpp"
@@ -19,7 +19,7 @@
 namespace orv::feature::settings {
 namespace {
 
-namespace component = core::designsystem::component;
+namespace component = design::component;
 namespace strings = resources::Res::string;
 using ui::foundation::stringResource;
 using ui::layout::Modifier;

@@ -20,10 +20,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/designsystem/theme/OrvelColors.hpp"
+#include "design/theme/OrvelColors.hpp"
 #include "host/DesktopHost.hpp"
+#include "host/entry/OrveltideLinux.hpp"
 #include "host/tests/WindowDriver.hpp"
-#include "linux/entry/OrveltideLinux.hpp"
 #include "testing/TempDir.hpp"
 #include "testing/XvfbServer.hpp"
 #include "ui/layout/ComposeScene.hpp"
@@ -170,7 +170,7 @@ class LibraryWindowTest : public ::testing::Test {
                         .width = 1280,
                         .height = 800,
                         .afterFrame =
-                            [&](ui::window::Window& window, linux::entry::OrveltideLinux& core) {
+                            [&](ui::window::Window& window, host::entry::OrveltideLinux& core) {
                                 window_ = &window;
                                 runningWindow = &window;
                                 windowId = SDL_GetWindowID(window.sdlWindow());
@@ -216,7 +216,7 @@ class LibraryWindowTest : public ::testing::Test {
 
     // While run() runs (and only then): the window and the program's core of the frame being checked.
     ui::window::Window* window_ = nullptr;
-    linux::entry::OrveltideLinux* core_ = nullptr;
+    host::entry::OrveltideLinux* core_ = nullptr;
 };
 
 // The games of the four built-in tunes (the Master System tune's file names its game after the program).
@@ -313,7 +313,7 @@ TEST_F(LibraryWindowTest, AGamesPagePlaysAllWithItsFirstTrackMarkedAndEscapeClos
                  return false;
              const auto shot = window_->screenshot();
              const auto& box = row->visibleBoundsInRoot;
-             const auto color = core::designsystem::theme::LightOrvelColors.accent;
+             const auto color = design::theme::LightOrvelColors.accent;
              for (int y = box.top; y < box.bottom && !accent; ++y) {
                  for (int x = box.left; x < box.right && !accent; ++x)
                      accent = shot.pixel(x, y) == color;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "host/DesktopHost.hpp"
+#include "host/entry/OrveltideLinux.hpp"
 #include "host/tests/WindowDriver.hpp"
-#include "linux/entry/OrveltideLinux.hpp"
 #include "ui/window/Window.hpp"
 
 namespace {
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
         .width = argc == 4 ? std::atoi(argv[2]) : 1280,
         .height = argc == 4 ? std::atoi(argv[3]) : 800,
         .afterFrame =
-            [&](orv::ui::window::Window& window, orv::linux::entry::OrveltideLinux& core) {
+            [&](orv::ui::window::Window& window, orv::host::entry::OrveltideLinux& core) {
                 // The root stays blank until the preferences are read.
                 auto& services = core.services();
                 if (!services.currentPreferences()->preferences().value())

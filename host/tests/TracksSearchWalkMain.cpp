@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "host/DesktopHost.hpp"
+#include "host/entry/OrveltideLinux.hpp"
 #include "host/tests/WindowDriver.hpp"
-#include "linux/entry/OrveltideLinux.hpp"
 #include "playback/api/PlaybackController.hpp"
 #include "ui/semantics/SemanticsNode.hpp"
 #include "ui/window/Window.hpp"
@@ -49,7 +49,7 @@ std::function<bool(const SemanticsNode&)> tagged(const std::string& tag) {
 struct Step {
     std::string name;
     // Done when it returns true; called after each frame until then.
-    std::function<bool(orv::ui::window::Window&, orv::linux::entry::OrveltideLinux&)> run;
+    std::function<bool(orv::ui::window::Window&, orv::host::entry::OrveltideLinux&)> run;
 };
 
 }  // namespace
@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
         .width = argc == 4 ? std::atoi(argv[2]) : 1280,
         .height = argc == 4 ? std::atoi(argv[3]) : 800,
         .afterFrame =
-            [&](orv::ui::window::Window& window, orv::linux::entry::OrveltideLinux& core) {
+            [&](orv::ui::window::Window& window, orv::host::entry::OrveltideLinux& core) {
                 if (!ticker)
                     ticker = std::make_unique<driver::FrameTicker>(driver::windowIdOf(window));
                 while (at < steps.size() && steps[at].run(window, core)) {

@@ -1,8 +1,8 @@
 // The program in process in a real window on an Xvfb of the test's own, with a temporary home, the test's session
 // bus and SDL's dummy audio; clicks and keys come as SDL events.
 #include "host/DesktopHost.hpp"
+#include "host/entry/OrveltideLinux.hpp"
 #include "host/tests/WindowDriver.hpp"
-#include "linux/entry/OrveltideLinux.hpp"
 #include "platform/portal/FileAddress.hpp"
 #include "platform/portal/tests/FakePortal.hpp"
 #include "testing/RunProgram.hpp"
@@ -53,7 +53,7 @@ class WindowTest : public ::testing::Test {
     }
 
     // One step of a run: called on each frame once the preferences are read, true when done with.
-    using Step = std::function<bool(ui::window::Window&, linux::entry::OrveltideLinux&)>;
+    using Step = std::function<bool(ui::window::Window&, host::entry::OrveltideLinux&)>;
 
     // Runs the program until every step is done (then it quits as the close button does) or 30 s have passed;
     // returns how many steps were done.
@@ -69,7 +69,7 @@ class WindowTest : public ::testing::Test {
                 return std::nullopt;
             },
             .afterFrame =
-                [&](ui::window::Window& window, linux::entry::OrveltideLinux& core) {
+                [&](ui::window::Window& window, host::entry::OrveltideLinux& core) {
                     if (!ticker)
                         ticker = std::make_unique<testing::FrameTicker>(testing::windowIdOf(window));
                     if (Clock::now() > limit)
@@ -89,7 +89,7 @@ class WindowTest : public ::testing::Test {
 
     // Clicks the node labelled `label` once it shows.
     static Step clickOn(std::string label) {
-        return [label](ui::window::Window& window, linux::entry::OrveltideLinux&) {
+        return [label](ui::window::Window& window, host::entry::OrveltideLinux&) {
             const auto at = testing::centreOf(window, label);
             if (at)
                 testing::click(testing::windowIdOf(window), at->first, at->second);
@@ -98,7 +98,7 @@ class WindowTest : public ::testing::Test {
     }
     // Turns the wheel over the left pane until the node labelled `label` is wholly inside the window.
     static Step scrollIntoView(std::string label) {
-        return [label](ui::window::Window& window, linux::entry::OrveltideLinux&) {
+        return [label](ui::window::Window& window, host::entry::OrveltideLinux&) {
             const auto at = testing::centreOf(window, label);
             int width = 0;
             int height = 0;
@@ -115,7 +115,7 @@ class WindowTest : public ::testing::Test {
                 gone("Choose a look")};
     }
     static Step waitFor(std::function<bool(ui::window::Window&)> condition) {
-        return [condition](ui::window::Window& window, linux::entry::OrveltideLinux&) { return condition(window); };
+        return [condition](ui::window::Window& window, host::entry::OrveltideLinux&) { return condition(window); };
     }
     static Step showing(std::string label) {
         return waitFor([label](ui::window::Window& window) { return testing::shows(window, label); });
@@ -128,14 +128,14 @@ class WindowTest : public ::testing::Test {
 TEST_F(WindowTest, TheWelcomeComesOnceThenTheHomeAndItsScreensOpenAndClose) {
     std::vector<Step> first = throughTheWelcome();
     first.insert(first.end(), {
-                                  [](ui::window::Window&, linux::entry::OrveltideLinux& core) {
+                                  [](ui::window::Window&, host::entry::OrveltideLinux& core) {
                                       return core.services().currentPreferences()->preferences().value()->welcomeShown;
                                   },
                                   showing("Favorites"),
                                   showing("Playlist"),
                                   clickOn("Settings"),
                                   showing("Appearance"),
-                                  [](ui::window::Window& window, linux::entry::OrveltideLinux&) {
+                                  [](ui::window::Window& window, host::entry::OrveltideLinux&) {
                                       testing::pressEscape(testing::windowIdOf(window));
                                       return true;
                                   },
@@ -150,7 +150,7 @@ TEST_F(WindowTest, TheWelcomeComesOnceThenTheHomeAndItsScreensOpenAndClose) {
     // The second start on that home: the home at once, never the welcome.
     int frames = 0;
     const std::vector<Step> second = {
-        [&frames](ui::window::Window& window, linux::entry::OrveltideLinux&) {
+        [&frames](ui::window::Window& window, host::entry::OrveltideLinux&) {
             EXPECT_FALSE(testing::shows(window, "Welcome to Orveltide")) << "frame " << frames;
             return ++frames >= 20;
         },
@@ -184,22 +184,22 @@ TEST_F(WindowTest, OrnateIsStoredAndRedrawsTheFramesAndDeutschTurnsTheScreenGerm
                      scrollIntoView("Ornate"),
                      scrollIntoView("Deutsch"),
                      // The frame rows are in the left pane; the right one changes only in its frame.
-                     [&](ui::window::Window& window, linux::entry::OrveltideLinux&) {
+                     [&](ui::window::Window& window, host::entry::OrveltideLinux&) {
                          classic = window.screenshot();
                          return true;
                      },
                      clickOn("Ornate"),
-                     [](ui::window::Window&, linux::entry::OrveltideLinux& core) {
+                     [](ui::window::Window&, host::entry::OrveltideLinux& core) {
                          return core.services().currentPreferences()->preferences().value()->frame ==
                                 core::preferences::FramePreference::ORNATE;
                      },
                      // The shot of the fifth frame after the choice was stored, once the screen has been drawn again.
-                     [&, frames = 0](ui::window::Window& window, linux::entry::OrveltideLinux&) mutable {
+                     [&, frames = 0](ui::window::Window& window, host::entry::OrveltideLinux&) mutable {
                          ornate = window.screenshot();
                          return ++frames > 5;
                      },
                      clickOn("Deutsch"),
-                     [&](ui::window::Window& window, linux::entry::OrveltideLinux&) {
+                     [&](ui::window::Window& window, host::entry::OrveltideLinux&) {
                          ++framesToGerman;
                          return testing::shows(window, "Einstellungen");
                      },
@@ -213,7 +213,7 @@ TEST_F(WindowTest, OrnateIsStoredAndRedrawsTheFramesAndDeutschTurnsTheScreenGerm
 
     // The next start reads both from the preferences file.
     const std::vector<Step> second = {
-        [](ui::window::Window&, linux::entry::OrveltideLinux& core) {
+        [](ui::window::Window&, host::entry::OrveltideLinux& core) {
             const auto stored = *core.services().currentPreferences()->preferences().value();
             EXPECT_EQ(stored.frame, core::preferences::FramePreference::ORNATE);
             EXPECT_EQ(stored.languageTag, std::optional<std::string>("de"));
@@ -281,7 +281,7 @@ TEST_F(WindowTest, TheCreditsShowTheVersionAndTheLicencesCreditEveryLibraryThePr
                                   showing("1.00"),
                                   clickOn("Show licenses"),
                                   showing("Libraries of this system"),
-                                  [&](ui::window::Window& window, linux::entry::OrveltideLinux&) {
+                                  [&](ui::window::Window& window, host::entry::OrveltideLinux&) {
                                       for (const auto& node : testing::shownNodes(window)) {
                                           if (!node.config.text)
                                               continue;
@@ -295,7 +295,7 @@ TEST_F(WindowTest, TheCreditsShowTheVersionAndTheLicencesCreditEveryLibraryThePr
                                   },
                                   gone("Libraries of this system"),
                                   showing("1.00"),
-                                  [](ui::window::Window& window, linux::entry::OrveltideLinux&) {
+                                  [](ui::window::Window& window, host::entry::OrveltideLinux&) {
                                       testing::pressEscape(testing::windowIdOf(window));
                                       return true;
                                   },
@@ -376,7 +376,7 @@ TEST_F(WindowTest, AMouseDragInArrangeModeStoresTheOrderTheUserMade) {
     const auto window = [](ui::window::Window& w) { return testing::windowIdOf(w); };
     // Does `act` on one frame and is done on the next, so the window has handled what it sent.
     const auto thenAFrame = [](std::function<void(ui::window::Window&)> act) -> Step {
-        return [act, sent = false](ui::window::Window& w, linux::entry::OrveltideLinux&) mutable {
+        return [act, sent = false](ui::window::Window& w, host::entry::OrveltideLinux&) mutable {
             if (sent)
                 return true;
             act(w);
@@ -386,7 +386,7 @@ TEST_F(WindowTest, AMouseDragInArrangeModeStoresTheOrderTheUserMade) {
     };
 
     std::vector<Step> steps = throughTheWelcome();
-    steps.push_back([&](ui::window::Window&, linux::entry::OrveltideLinux& core) {
+    steps.push_back([&](ui::window::Window&, host::entry::OrveltideLinux& core) {
         try {
             SQLite::Database catalog((home / "app/catalog.db").string(), SQLite::OPEN_READONLY);
             SQLite::Statement query(
@@ -460,7 +460,7 @@ TEST_F(WindowTest, AMouseDragInArrangeModeStoresTheOrderTheUserMade) {
     steps.push_back(clickOn("Export"));
     steps.push_back(showing("4 tracks exported"));
     steps.push_back(clickOn("Play all"));
-    steps.push_back([&](ui::window::Window&, linux::entry::OrveltideLinux& core) {
+    steps.push_back([&](ui::window::Window&, host::entry::OrveltideLinux& core) {
         const auto player = core.services().playbackController()->state().value();
         if (player.queue.size() != 4)
             return false;

@@ -1,12 +1,6 @@
 // A pack installed from the loopback HTTPS server into pack storage on a temporary folder, with the real catalog
 // refresh on a temporary catalog.db: the states a user sees, resuming after a cut, a full disk, and removal.
-#include "catalog/AddOnInstaller.hpp"
-#include "catalog/CatalogRefresher.hpp"
-#include "catalog/DecoderProbe.hpp"
-#include "catalog/LibrarySoundtrackStore.hpp"
-#include "catalog/tests/RecordingLog.hpp"
 #include "core/addons/AddOnsHttpClient.hpp"
-#include "core/catalog/Sha256.hpp"
 #include "core/catalogdata/CatalogSeeder.hpp"
 #include "core/database/CatalogDatabase.hpp"
 #include "linux/LinuxAddOnStorage.hpp"
@@ -17,8 +11,14 @@
 #include "platform/concurrent/tests/ConcurrentTesting.hpp"
 #include "platform/files/IoError.hpp"
 #include "platform/files/PosixFileSystem.hpp"
+#include "platform/hash/Sha256.hpp"
 #include "playback/api/DecoderFactories.hpp"
 #include "playback/linux/GmeDecoderFactory.hpp"
+#include "services/addons/AddOnInstaller.hpp"
+#include "services/library/CatalogRefresher.hpp"
+#include "services/library/DecoderProbe.hpp"
+#include "services/library/LibrarySoundtrackStore.hpp"
+#include "services/library/tests/RecordingLog.hpp"
 #include "shared/music/NsfMaker.hpp"
 #include "testing/TarFixture.hpp"
 #include "testing/TempDir.hpp"
@@ -151,19 +151,22 @@ class AddOnInstallEndToEndTest : public concurrent::testing::MainThreadTest {
         dir / "add-ons", dir / "add-on-downloads", [] { return std::optional<std::int64_t>(); }, fileSystem);
     std::shared_ptr<core::database::CatalogDatabase> database =
         core::database::createCatalogDatabase(dir / "catalog.db");
-    std::shared_ptr<catalog::testing::RecordingLog> log = std::make_shared<catalog::testing::RecordingLog>();
-    std::shared_ptr<catalog::CatalogRefresher> refresher = std::make_shared<catalog::CatalogRefresher>(
-        std::make_shared<core::catalogdata::CatalogSeeder>(
-            database,
-            std::make_shared<catalog::LibrarySoundtrackStore>(
-                std::make_shared<LinuxBundledMusic>(dir / "assets", "test", fileSystem),
-                std::make_shared<LinuxMusicFolder>(dir / "imported-music", fileSystem), storage,
-                std::make_shared<LinuxFetchedPictures>(dir / "fetched-artwork", fileSystem)),
-            catalog::probeInspector([f = decoders()](std::span<const std::uint8_t> bytes) { return f->probe(bytes); })),
-        log);
+    std::shared_ptr<services::library::testing::RecordingLog> log =
+        std::make_shared<services::library::testing::RecordingLog>();
+    std::shared_ptr<services::library::CatalogRefresher> refresher =
+        std::make_shared<services::library::CatalogRefresher>(
+            std::make_shared<core::catalogdata::CatalogSeeder>(
+                database,
+                std::make_shared<services::library::LibrarySoundtrackStore>(
+                    std::make_shared<LinuxBundledMusic>(dir / "assets", "test", fileSystem),
+                    std::make_shared<LinuxMusicFolder>(dir / "imported-music", fileSystem), storage,
+                    std::make_shared<LinuxFetchedPictures>(dir / "fetched-artwork", fileSystem)),
+                services::library::probeInspector(
+                    [f = decoders()](std::span<const std::uint8_t> bytes) { return f->probe(bytes); })),
+            log);
     std::shared_ptr<concurrent::ThreadPool> pool = std::make_shared<concurrent::ThreadPool>("packs", "orv-packs", 2);
     std::atomic<int> refreshes{0};
-    std::unique_ptr<catalog::AddOnInstaller> installer;
+    std::unique_ptr<services::addons::AddOnInstaller> installer;
     // Distinct (status, progress in 1/200) the pack went through, as seen at each file call.
     std::mutex mutex;
     std::vector<std::pair<AddOnStatus, int>> seen;
@@ -171,9 +174,9 @@ class AddOnInstallEndToEndTest : public concurrent::testing::MainThreadTest {
     void SetUp() override {
         const std::string entry = R"({"id":")" + ID + R"(","version":"3.0","url":")" + packs.url("/packs/nes.tar.xz") +
                                   R"(","bytes":)" + std::to_string(pack.size()) + R"(,"sha256":")" +
-                                  core::catalog::Sha256::hex(pack) + R"(","format":4})";
+                                  platform::hash::Sha256::hex(pack) + R"(","format":4})";
         server.reply("/addons.json", {.body = R"({"format":1,"addons":[)" + entry + "]}"});
-        installer = std::make_unique<catalog::AddOnInstaller>(catalog::AddOnInstaller::Given{
+        installer = std::make_unique<services::addons::AddOnInstaller>(services::addons::AddOnInstaller::Given{
             .storage = storage,
             .downloader = std::make_shared<core::addons::AddOnDownloader>(core::addons::addOnsHttpClient(
                 30'000, {.trustedCertificatesPem = LoopbackHttpsServer::authorityPem()})),

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "catalog/tests/RecordingLog.hpp"
 #include "core/catalogdata/tests/FakeCatalogRepository.hpp"
 #include "core/userdata/UnsavedFavoritesRepository.hpp"
 #include "core/userdata/UnsavedPlaylistRepository.hpp"
@@ -24,6 +23,7 @@
 #include "platform/portal/tests/FakeDialogProgram.hpp"
 #include "platform/portal/tests/FakeFileManager.hpp"
 #include "platform/portal/tests/FakePortal.hpp"
+#include "services/library/tests/RecordingLog.hpp"
 #include "testing/TempDir.hpp"
 
 namespace orv::linux {
@@ -80,7 +80,7 @@ class FileTransfersTest : public ::testing::Test {
 
     LinuxFiles filesWith(std::shared_ptr<platform::portal::FileChooser> chooser) {
         LinuxFiles::Collaborators c{
-            .importMusic = [](const catalog::MusicImporter::Pick&, std::stop_token) {},
+            .importMusic = [](const services::library::MusicImporter::Pick&, std::stop_token) {},
             .chooser = std::move(chooser),
             .files = posix,
             .scope = scope,
@@ -114,17 +114,20 @@ class FileTransfersTest : public ::testing::Test {
     std::shared_ptr<platform::files::PosixFileSystem> posix = std::make_shared<platform::files::PosixFileSystem>();
     concurrent::DispatcherPtr io = std::make_shared<concurrent::ThreadPool>("io", "orv-io", 2);
     std::shared_ptr<concurrent::Scope> scope = std::make_shared<concurrent::Scope>("app", io);
-    std::shared_ptr<catalog::testing::RecordingLog> log = std::make_shared<catalog::testing::RecordingLog>();
+    std::shared_ptr<services::library::testing::RecordingLog> log =
+        std::make_shared<services::library::testing::RecordingLog>();
     std::shared_ptr<core::catalogdata::testing::FakeCatalogRepository> catalog =
         std::make_shared<core::catalogdata::testing::FakeCatalogRepository>();
     std::shared_ptr<core::userdata::UnsavedFavoritesRepository> favorites =
         std::make_shared<core::userdata::UnsavedFavoritesRepository>([] { return std::int64_t{5}; });
     std::shared_ptr<core::userdata::UnsavedPlaylistRepository> playlist =
         std::make_shared<core::userdata::UnsavedPlaylistRepository>();
-    std::shared_ptr<favorites::FavoritesBackup> backup = std::make_shared<favorites::FavoritesBackup>(
-        favorites, catalog, [] { return MARCH_FIFTH; }, log, io);
-    std::shared_ptr<playlist::PlaylistFiles> playlists = std::make_shared<playlist::PlaylistFiles>(
-        playlist, catalog, [] { return MARCH_FIFTH - 1; }, log, io);
+    std::shared_ptr<services::favoritesbackup::FavoritesBackup> backup =
+        std::make_shared<services::favoritesbackup::FavoritesBackup>(
+            favorites, catalog, [] { return MARCH_FIFTH; }, log, io);
+    std::shared_ptr<services::playlistfiles::PlaylistFiles> playlists =
+        std::make_shared<services::playlistfiles::PlaylistFiles>(
+            playlist, catalog, [] { return MARCH_FIFTH - 1; }, log, io);
 };
 
 TEST_F(FileTransfersTest, theBackupAndTheExportAreSavedWhereTheUserChoosesUnderTheirDatedNames) {
@@ -138,7 +141,8 @@ TEST_F(FileTransfersTest, theBackupAndTheExportAreSavedWhereTheUserChoosesUnderT
     auto files = withPortal();
 
     finish(files.backUpFavorites());
-    EXPECT_EQ(backup->lastOutcome().value(), (favorites::BackupOutcome{favorites::backup_outcome::Saved{1}}));
+    EXPECT_EQ(backup->lastOutcome().value(),
+              (services::favoritesbackup::BackupOutcome{services::favoritesbackup::backup_outcome::Saved{1}}));
     EXPECT_NE(readFile(backupFile).find("t1"), std::string::npos) << readFile(backupFile);
 
     finish(files.exportPlaylist());
@@ -179,7 +183,8 @@ TEST_F(FileTransfersTest, aRestoreAndAnImportTakeThePickedFileAndACancelStartsNo
     auto files = withPortal();
 
     finish(files.restoreFavorites());
-    EXPECT_EQ(backup->lastOutcome().value(), (favorites::BackupOutcome{favorites::backup_outcome::Restored{1}}));
+    EXPECT_EQ(backup->lastOutcome().value(),
+              (services::favoritesbackup::BackupOutcome{services::favoritesbackup::backup_outcome::Restored{1}}));
     EXPECT_EQ(trackIdsOf(favorites->allFavorites()), (std::vector<std::string>{"t2"}));
     finish(files.importPlaylist());
     EXPECT_EQ(lastNotice(), (core::userdata::PlaylistOutcome{core::userdata::playlist_outcome::Imported{1, 0}}));
@@ -200,7 +205,8 @@ TEST_F(FileTransfersTest, aRestoreAndAnImportTakeThePickedFileAndACancelStartsNo
 TEST_F(FileTransfersTest, withoutAChooserTheBackupSaysNoFileManagerAndThePlaylistNoApp) {
     platform::portal::testing::FakeDialogPrograms none({});
     auto files = withoutChooser();
-    const favorites::BackupOutcome noFileManager = favorites::backup_outcome::Failed{BackupProblem::NO_FILE_MANAGER};
+    const services::favoritesbackup::BackupOutcome noFileManager =
+        services::favoritesbackup::backup_outcome::Failed{BackupProblem::NO_FILE_MANAGER};
     const core::userdata::PlaylistOutcome noApp = core::userdata::playlist_outcome::Failed{PlaylistProblem::NO_APP};
 
     finish(files.backUpFavorites());
@@ -242,7 +248,7 @@ TEST_F(FileTransfersTest, aSharedPlaylistLiesInThePrivateFolderAndIsShownInTheFi
 
 TEST_F(FileTransfersTest, aShareWhoseTextCannotBeBuiltWritesNoFileAndShowsNothing) {
     FakeFileManager manager;
-    playlists = std::make_shared<playlist::PlaylistFiles>(
+    playlists = std::make_shared<services::playlistfiles::PlaylistFiles>(
         std::make_shared<UnreadablePlaylist>(), catalog, [] { return MARCH_FIFTH; }, log, io);
     auto files = withPortal();
     finish(files.sharePlaylist());

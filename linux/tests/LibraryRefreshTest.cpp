@@ -1,9 +1,6 @@
 // The library store, the real decoders' probe and the catalog seeder together, over the bundle's built-in
 // tunes, a temporary imported-music folder and a temporary catalog.db.
 
-#include "catalog/CatalogRefresher.hpp"
-#include "catalog/DecoderProbe.hpp"
-#include "catalog/LibrarySoundtrackStore.hpp"
 #include "core/catalogdata/CatalogSeeder.hpp"
 #include "core/database/CatalogDatabase.hpp"
 #include "core/model/SoundtrackFormat.hpp"
@@ -17,6 +14,9 @@
 #include "playback/isolated/IsolatedDecoderFactory.hpp"
 #include "playback/isolated/tests/Faults.hpp"
 #include "playback/linux/DecoderChain.hpp"
+#include "services/library/CatalogRefresher.hpp"
+#include "services/library/DecoderProbe.hpp"
+#include "services/library/LibrarySoundtrackStore.hpp"
 #include "shared/music/GsfMaker.hpp"
 #include "shared/music/KssMaker.hpp"
 #include "shared/music/NsfMaker.hpp"
@@ -78,22 +78,23 @@ class LibraryRefreshTest : public ::testing::Test {
     std::shared_ptr<ListCountingFileSystem> listing = std::make_shared<ListCountingFileSystem>();
     std::shared_ptr<platform::files::FileSystem> files = listing;
     std::shared_ptr<LinuxMusicFolder> folder = std::make_shared<LinuxMusicFolder>(dir / "imported-music", files);
-    std::shared_ptr<catalog::LibrarySoundtrackStore> store = std::make_shared<catalog::LibrarySoundtrackStore>(
-        std::make_shared<LinuxBundledMusic>(assets, "test", files), folder,
-        std::make_shared<LinuxAddOnStorage>(
-            dir / "add-ons", dir / "add-on-downloads", [] { return std::optional<std::int64_t>(); }, files),
-        std::make_shared<LinuxFetchedPictures>(dir / "fetched-artwork", files));
+    std::shared_ptr<services::library::LibrarySoundtrackStore> store =
+        std::make_shared<services::library::LibrarySoundtrackStore>(
+            std::make_shared<LinuxBundledMusic>(assets, "test", files), folder,
+            std::make_shared<LinuxAddOnStorage>(
+                dir / "add-ons", dir / "add-on-downloads", [] { return std::optional<std::int64_t>(); }, files),
+            std::make_shared<LinuxFetchedPictures>(dir / "fetched-artwork", files));
     std::shared_ptr<AudioDecoderFactory> factory = playback::linux::makeDecoderChain();
     std::shared_ptr<core::database::CatalogDatabase> database =
         core::database::createCatalogDatabase(dir / "catalog.db");
     std::ostringstream logText;
-    catalog::CatalogRefresher refresher = refresherWith(factory);
+    services::library::CatalogRefresher refresher = refresherWith(factory);
 
-    catalog::CatalogRefresher refresherWith(std::shared_ptr<AudioDecoderFactory> decoders) {
-        return catalog::CatalogRefresher{
+    services::library::CatalogRefresher refresherWith(std::shared_ptr<AudioDecoderFactory> decoders) {
+        return services::library::CatalogRefresher{
             std::make_shared<core::catalogdata::CatalogSeeder>(
                 database, store,
-                catalog::probeInspector(
+                services::library::probeInspector(
                     [f = std::move(decoders)](std::span<const std::uint8_t> bytes) { return f->probe(bytes); })),
             std::make_shared<LinuxLog>(logText)};
     }
@@ -265,8 +266,8 @@ TEST_F(LibraryRefreshTest, ProbesOfAllDecodersRunSideBySide) {
         inputs.push_back(files->read(assets / "nsf" / tune, 1u << 24));
     inputs.push_back(orv::shared::music::makeKss({}));
     inputs.push_back(orv::shared::music::makeGsf({.tags = {.game = "G", .length = "1:00"}}));
-    auto inspector =
-        catalog::probeInspector([f = factory](std::span<const std::uint8_t> bytes) { return f->probe(bytes); });
+    auto inspector = services::library::probeInspector(
+        [f = factory](std::span<const std::uint8_t> bytes) { return f->probe(bytes); });
     std::vector<std::optional<core::catalog::InspectedSoundtrack>> alone;
     for (const auto& input : inputs)
         alone.push_back(inspector->inspect(input));
@@ -319,9 +320,10 @@ TEST_F(LibraryRefreshTest, AwkwardFilesAreSkippedOneByOneAndTheRestIsCatalogued)
         folder->put(name, faults::faultFile(faults::Step::PROBE, fault));
     }
 
-    catalog::CatalogRefresher isolated = refresherWith(std::make_shared<playback::isolated::IsolatedDecoderFactory>(
-        ORV_FAULTY_DECODER_HELPER, std::function<bool()>{},
-        playback::isolated::HelperBounds{.probe = std::chrono::milliseconds(4000)}));
+    services::library::CatalogRefresher isolated =
+        refresherWith(std::make_shared<playback::isolated::IsolatedDecoderFactory>(
+            ORV_FAULTY_DECODER_HELPER, std::function<bool()>{},
+            playback::isolated::HelperBounds{.probe = std::chrono::milliseconds(4000)}));
     isolated.refresh();
     auto catalog = tracksByLocation();
     EXPECT_EQ(catalog.size(), tunes.size() + 2) << logText.str();

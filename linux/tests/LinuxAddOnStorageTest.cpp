@@ -16,7 +16,7 @@ namespace {
 
 namespace files = platform::files;
 namespace fs = std::filesystem;
-using catalog::InstalledAddOn;
+using services::library::InstalledAddOn;
 using testfiles::bytesOf;
 using testfiles::namesIn;
 using testfiles::readFile;

@@ -1,6 +1,6 @@
 #include "linux/LinuxArtwork.hpp"
 
-#include "core/designsystem/component/OrvelArtwork.hpp"
+#include "design/component/OrvelArtwork.hpp"
 #include "linux/LinuxAddOnStorage.hpp"
 #include "linux/LinuxFetchedPictures.hpp"
 #include "linux/tests/TestFiles.hpp"
@@ -90,16 +90,15 @@ TEST_F(LinuxArtworkTest, FetchedPngJpegAndWebpFilesShowThroughThePictureCache) {
     platform::concurrent::testing::ReportedErrors errors;
     auto main = platform::concurrent::MainDispatcher::forTests();
     platform::concurrent::Scope scope("the pictures", main);
-    core::designsystem::component::ArtworkImages images(
-        std::shared_ptr<core::designsystem::component::ArtworkLoader>(&artwork, [](auto*) {}), 8, main);
+    design::component::ArtworkImages images(std::shared_ptr<design::component::ArtworkLoader>(&artwork, [](auto*) {}),
+                                            8, main);
     for (const auto& [key, tolerance] : std::vector<std::pair<std::string, int>>{
              {"fetched:local-10.png", 0}, {"fetched:local-11.png", 24}, {"fetched:local-12.png", 0}}) {
-        auto shown = std::make_shared<core::designsystem::component::Bitmap>();
-        scope.launch(
-            [](core::designsystem::component::ArtworkImages& cache, std::string wanted,
-               std::shared_ptr<core::designsystem::component::Bitmap> into) -> platform::concurrent::Task<void> {
-                *into = co_await cache.load(std::move(wanted));
-            }(images, key, shown));
+        auto shown = std::make_shared<design::component::Bitmap>();
+        scope.launch([](design::component::ArtworkImages& cache, std::string wanted,
+                        std::shared_ptr<design::component::Bitmap> into) -> platform::concurrent::Task<void> {
+            *into = co_await cache.load(std::move(wanted));
+        }(images, key, shown));
         main->runUntilIdle();
         ASSERT_NE(*shown, nullptr) << key;
         ASSERT_EQ((*shown)->width(), W) << key;

@@ -1,6 +1,5 @@
 #include "linux/LinuxFetchedPictures.hpp"
 
-#include "linux/TextHash.hpp"
 #include "linux/tests/TestFiles.hpp"
 #include "platform/files/FaultyFileSystem.hpp"
 #include "platform/files/IoError.hpp"
@@ -45,17 +44,6 @@ TEST(PictureNameTest, NameRules) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(LinuxFetchedPictures::isPictureName(c.name), c.valid) << c.name;
-}
-
-TEST(TextHashTest, VersionHashes) {
-    EXPECT_EQ(toBase16(textHash("")), "0");
-    EXPECT_EQ(textHash("a.png:3"), 1612264277);
-    EXPECT_EQ(toBase16(textHash("a.png:3")), "60193355");
-    EXPECT_EQ(textHash("a.png:3,b.png:10"), -257674093);
-    EXPECT_EQ(toBase16(textHash("a.png:3,b.png:10")), "-f5bcb6d");
-    EXPECT_EQ(toBase16(std::numeric_limits<std::int32_t>::min()), "-80000000");
-    // Counted in UTF-16 code units: U+1D400 is the two units D835 DC00.
-    EXPECT_EQ(textHash("\xF0\x9D\x90\x80"), 31 * 0xD835 + 0xDC00);
 }
 
 TEST_F(LinuxFetchedPicturesTest, VersionOfStoredPictures) {

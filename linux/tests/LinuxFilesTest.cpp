@@ -8,7 +8,6 @@
 #include <mutex>
 #include <thread>
 
-#include "catalog/DecoderProbe.hpp"
 #include "linux/LinuxMusicFolder.hpp"
 #include "linux/Res.hpp"
 #include "linux/tests/TestFiles.hpp"
@@ -20,6 +19,7 @@
 #include "platform/portal/tests/FakePortal.hpp"
 #include "playback/api/DecoderFactories.hpp"
 #include "playback/linux/GmeDecoderFactory.hpp"
+#include "services/library/DecoderProbe.hpp"
 #include "shared/music/NsfMaker.hpp"
 #include "testing/TempDir.hpp"
 #include "ui/resources/ResourceLookup.hpp"
@@ -34,7 +34,7 @@ using platform::portal::testing::FakePortal;
 using Found = std::vector<std::pair<std::string, std::string>>;
 
 // Log lines by kind.
-class RecordingLog final : public catalog::CatalogLog {
+class RecordingLog final : public core::catalog::CatalogLog {
   public:
     void error(std::string_view message, const std::exception& error) override {
         add(errors_, std::string(message) + ": " + error.what());
@@ -66,7 +66,7 @@ class LinuxFilesTest : public ::testing::Test {
     LinuxFiles filesWith(std::shared_ptr<platform::portal::FileChooser> chooser, std::string language = "en") {
         environment = ui::resources::environmentForTag(language);
         return LinuxFiles(
-            {[this](const catalog::MusicImporter::Pick& pick, std::stop_token stop) {
+            {[this](const services::library::MusicImporter::Pick& pick, std::stop_token stop) {
                  const auto picked = pick(stop);
                  const std::lock_guard lock(mutex);
                  for (const auto& file : picked)
@@ -161,9 +161,10 @@ TEST_F(LinuxFilesTest, anOldPortalHandsTheFolderToZenityWhosePathsAreImported) {
     auto folder = std::make_shared<LinuxMusicFolder>(dir / "imported-music", posix);
     auto decoders = std::make_shared<playback::linux::GmeDecoderFactory>();
     int refreshes = 0;
-    auto importer = std::make_shared<catalog::MusicImporter>(catalog::MusicImporter::Collaborators{
+    auto importer = std::make_shared<services::library::MusicImporter>(services::library::MusicImporter::Collaborators{
         folder, [] { return std::set<std::string>{}; }, [](const std::string&) { return false; },
-        catalog::probeInspector([decoders](std::span<const std::uint8_t> bytes) { return decoders->probe(bytes); }),
+        services::library::probeInspector(
+            [decoders](std::span<const std::uint8_t> bytes) { return decoders->probe(bytes); }),
         [&refreshes](std::stop_token) { ++refreshes; }, [](const std::string&) {}});
     const auto alpha = shared::music::makeNsf({.frequencyHz = 440.0, .title = "Alpha"});
     const auto beta = shared::music::makeNsf({.frequencyHz = 660.0, .title = "Beta"});

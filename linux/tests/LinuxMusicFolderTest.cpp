@@ -186,7 +186,7 @@ TEST_F(LinuxMusicFolderTest, AOneRunViewAnswersAsTheFolderDidAtItsLook) {
     writeFile(folder() / "lib.gsflib", "x");
     writeFile(folder() / "caf\xE9.nsf", "x");  // not UTF-8: never plain
     std::filesystem::create_directory(folder() / "folder.nsf");
-    const std::shared_ptr<catalog::MusicFolder> view = music.listedOnce();
+    const std::shared_ptr<services::library::MusicFolder> view = music.listedOnce();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->list(), music.list());
     EXPECT_EQ(view->version(), music.version());

@@ -48,7 +48,7 @@ class ListingFileSystem final : public platform::files::testing::ForwardingFileS
 using Found = std::vector<std::pair<std::string, std::string>>;
 
 // Name and place of each file handed on, in order.
-Found namesAndPlaces(const catalog::MusicImporter::PickedFiles& files) {
+Found namesAndPlaces(const services::library::MusicImporter::PickedFiles& files) {
     Found found;
     for (const auto& file : files)
         found.emplace_back(file->name(), file->place());

@@ -1,7 +1,7 @@
 // The music importer over a temporary imported-music folder, the real decoders' probe and music files and zips
 // made by the tests; the catalog, its refresh and the queue hook are counted.
 
-#include "catalog/MusicImporter.hpp"
+#include "services/library/MusicImporter.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,20 +13,20 @@
 #include <thread>
 #include <vector>
 
-#include "catalog/DecoderProbe.hpp"
-#include "catalog/LibrarySoundtrackStore.hpp"
-#include "catalog/tests/LibraryFakes.hpp"
-#include "core/catalog/Sha256.hpp"
 #include "linux/LinuxMusicFolder.hpp"
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "platform/files/FaultyFileSystem.hpp"
 #include "platform/files/IoError.hpp"
 #include "platform/files/PosixFileSystem.hpp"
+#include "platform/hash/Sha256.hpp"
 #include "playback/api/DecoderFactories.hpp"
 #include "playback/api/SourceBundle.hpp"
 #include "playback/linux/GmeDecoderFactory.hpp"
 #include "playback/linux/GsfDecoderFactory.hpp"
 #include "playback/linux/KssDecoderFactory.hpp"
+#include "services/library/DecoderProbe.hpp"
+#include "services/library/LibrarySoundtrackStore.hpp"
+#include "services/library/tests/LibraryFakes.hpp"
 #include "shared/music/GsfMaker.hpp"
 #include "shared/music/NsfMaker.hpp"
 #include "shared/music/SpcMaker.hpp"
@@ -38,11 +38,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-using catalog::IncomingFile;
-using catalog::MusicImporter;
 using core::userdata::ImportOutcome;
 using orv::testing::FixtureEntry;
 using orv::testing::FixtureZip;
+using services::library::IncomingFile;
+using services::library::MusicImporter;
 namespace music = orv::shared::music;
 
 Bytes bytesOf(std::string_view text) {
@@ -89,7 +89,7 @@ class MusicImporterTest : public ::testing::Test {
         return {folder,
                 [this] { return builtInNames; },
                 [this](const std::string& hex) { return catalogFiles.count(hex) > 0; },
-                catalog::probeInspector(
+                services::library::probeInspector(
                     [f = decoderFactories()](std::span<const std::uint8_t> bytes) { return f->probe(bytes); }),
                 [this](std::stop_token) { ++refreshes; },
                 [this](const std::string& prefix) { droppedQueues.push_back(prefix); }};
@@ -157,7 +157,7 @@ TEST_F(MusicImporterTest, KeepsWhatPlaysOnceAndCountsWhatTheLibraryHolds) {
     EXPECT_EQ(refreshes, 1);
 
     // Known to the catalog (built-in music, a pack), garbage, a text, an unreadable file, a name the bundle holds.
-    catalogFiles.insert(core::catalog::Sha256::hex(NSF_B));
+    catalogFiles.insert(platform::hash::Sha256::hex(NSF_B));
     builtInNames = {"Gamma.nsf"};
     const Bytes gamma = music::makeNsf({.frequencyHz = 330.0, .title = "Gamma"});
     auto tooLarge = picked("big.nsf", Bytes(MusicImporter::MAX_MUSIC_BYTES + 1, 0));
@@ -245,8 +245,8 @@ TEST_F(MusicImporterTest, RemovingTheLastSongOfASetTakesItsLibraryAndEmptiesAQue
               (std::vector<std::string>{"Alpha.nsf", "Sound Lib@Song B.minigsf", "Sound Lib@Sound Lib.gsflib"}));
     importer.remove("Sound Lib@Song B.minigsf");
     EXPECT_EQ(storedNames(), (std::vector<std::string>{"Alpha.nsf"}));
-    EXPECT_EQ(droppedQueues, (std::vector<std::string>{core::catalog::Sha256::hex(songA).substr(0, 16) + ":",
-                                                       core::catalog::Sha256::hex(songB).substr(0, 16) + ":"}));
+    EXPECT_EQ(droppedQueues, (std::vector<std::string>{platform::hash::Sha256::hex(songA).substr(0, 16) + ":",
+                                                       platform::hash::Sha256::hex(songB).substr(0, 16) + ":"}));
     EXPECT_EQ(refreshes, refreshed + 2);
 
     importer.remove("Not there.nsf");
@@ -261,9 +261,9 @@ TEST_F(MusicImporterTest, LibrariesNestEightLevelsAsTheLibraryStoreLoadsThem) {
         EXPECT_EQ(importOf(files), depth == 8 ? (ImportOutcome{1, 0, 0}) : (ImportOutcome{0, 0, 1})) << depth;
     }
     // The stored set loads as one bundle that the decoders play.
-    catalog::LibrarySoundtrackStore store(std::make_shared<catalog::fakes::FakeBundledMusic>(), folder,
-                                          std::make_shared<catalog::fakes::FakeAddOns>(),
-                                          std::make_shared<catalog::fakes::FakePictures>());
+    services::library::LibrarySoundtrackStore store(std::make_shared<services::library::fakes::FakeBundledMusic>(),
+                                                    folder, std::make_shared<services::library::fakes::FakeAddOns>(),
+                                                    std::make_shared<services::library::fakes::FakePictures>());
     const Bytes bundle = store.load({"s", "imported:chain8-1@chain8.minigsf"});
     EXPECT_TRUE(playback::api::SourceBundle::isBundle(bundle));
     EXPECT_NO_THROW(decoderFactories()->probe(bundle));

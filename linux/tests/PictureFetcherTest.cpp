@@ -1,13 +1,13 @@
 // The picture fetcher over the desktop's picture folder in a temporary folder, the real preference file, a
 // catalog whose games the test sets, and a loopback HTTPS server that serves the pictures.
-#include "catalog/FetchedPictureFiles.hpp"
-#include "catalog/PictureFetcher.hpp"
-#include "catalog/tests/RecordingLog.hpp"
 #include "core/addons/AddOnsHttpClient.hpp"
 #include "linux/LinuxFetchedPictures.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
 #include "platform/files/IoError.hpp"
 #include "platform/files/PosixFileSystem.hpp"
+#include "services/library/FetchedPictureFiles.hpp"
+#include "services/library/tests/RecordingLog.hpp"
+#include "services/pictures/PictureFetcher.hpp"
 #include "testing/TempDir.hpp"
 #include "testing/fakes/FakeCatalogRepository.hpp"
 #include "testing/http/LoopbackHttpsServer.hpp"
@@ -28,11 +28,11 @@ namespace orv::linux {
 namespace {
 
 namespace concurrent = platform::concurrent;
-using catalog::PictureFetcher;
-using catalog::TitleScreenFinder;
 using core::model::Game;
 using core::model::GameSystem;
 using orv::testing::http::LoopbackHttpsServer;
+using services::pictures::PictureFetcher;
+using services::pictures::TitleScreenFinder;
 using ::testing::ElementsAre;
 
 const std::string NES = "Nintendo_-_Nintendo_Entertainment_System";
@@ -44,7 +44,7 @@ std::string pngNamed(const std::string& what) {
 }
 
 // The desktop's picture folder, counting its listings, with a failure a test may switch on.
-class WatchedPictures final : public catalog::FetchedPictures {
+class WatchedPictures final : public services::library::FetchedPictures {
   public:
     WatchedPictures(const std::filesystem::path& folder)
         : inner_(folder, std::make_shared<platform::files::PosixFileSystem>()) {}
@@ -124,7 +124,7 @@ class PictureFetcherTest : public ::testing::Test {
             .preferences = preferences,
             .pictures = pictures,
             .finder = finder,
-            .downloader = std::make_shared<catalog::PictureDownloader>(core::addons::addOnsHttpClient(
+            .downloader = std::make_shared<services::pictures::PictureDownloader>(core::addons::addOnsHttpClient(
                 30'000, {.trustedCertificatesPem = LoopbackHttpsServer::authorityPem()})),
             .language = language,
             .refresh = [this](std::stop_token) { refreshCatalog(); },
@@ -145,8 +145,8 @@ class PictureFetcherTest : public ::testing::Test {
                 continue;
             const std::string name = game.id + ".png";
             if (present.contains(name))
-                game.artwork = catalog::FetchedPictureFiles::location(name);
-            else if (game.artwork && catalog::FetchedPictureFiles::nameOf(*game.artwork))
+                game.artwork = services::library::FetchedPictureFiles::location(name);
+            else if (game.artwork && services::library::FetchedPictureFiles::nameOf(*game.artwork))
                 game.artwork.reset();
         }
         ++refreshes;
@@ -185,7 +185,8 @@ class PictureFetcherTest : public ::testing::Test {
     std::shared_ptr<orv::testing::fakes::FakeCatalogRepository> catalog =
         std::make_shared<orv::testing::fakes::FakeCatalogRepository>();
     concurrent::MutableStateFlow<std::string> language{"en"};
-    std::shared_ptr<catalog::testing::RecordingLog> log = std::make_shared<catalog::testing::RecordingLog>();
+    std::shared_ptr<services::library::testing::RecordingLog> log =
+        std::make_shared<services::library::testing::RecordingLog>();
     std::atomic<int> refreshes = 0;
     concurrent::Scope scope{"pictures", concurrent::Dispatchers::background()};
     std::unique_ptr<PictureFetcher> fetcher;

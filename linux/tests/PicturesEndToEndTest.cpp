@@ -1,11 +1,5 @@
 // An imported NSF gets its title picture: the real library store, catalog seeder and catalog.db in a temporary
 // folder, the desktop's picture folder, the real preference file, and a loopback HTTPS server serving the picture.
-#include "catalog/CatalogRefresher.hpp"
-#include "catalog/DecoderProbe.hpp"
-#include "catalog/LibraryArtwork.hpp"
-#include "catalog/LibrarySoundtrackStore.hpp"
-#include "catalog/PictureFetcher.hpp"
-#include "catalog/tests/RecordingLog.hpp"
 #include "core/addons/AddOnsHttpClient.hpp"
 #include "core/catalogdata/CatalogSeeder.hpp"
 #include "core/catalogdata/RoomCatalogRepository.hpp"
@@ -17,6 +11,12 @@
 #include "platform/concurrent/ThreadPool.hpp"
 #include "platform/files/PosixFileSystem.hpp"
 #include "playback/linux/DecoderChain.hpp"
+#include "services/library/CatalogRefresher.hpp"
+#include "services/library/DecoderProbe.hpp"
+#include "services/library/LibraryArtwork.hpp"
+#include "services/library/LibrarySoundtrackStore.hpp"
+#include "services/library/tests/RecordingLog.hpp"
+#include "services/pictures/PictureFetcher.hpp"
 #include "shared/music/NsfMaker.hpp"
 #include "testing/TempDir.hpp"
 #include "testing/http/LoopbackHttpsServer.hpp"
@@ -53,14 +53,14 @@ TEST(PicturesEndToEndTest, AnImportedGameGetsItsTitlePictureAndLosesItWhenSwitch
     const auto pictures = std::make_shared<LinuxFetchedPictures>(dir / "fetched-artwork", files);
     const auto addOns = std::make_shared<LinuxAddOnStorage>(
         dir / "add-ons", dir / "add-on-downloads", [] { return std::optional<std::int64_t>(); }, files);
-    const auto store = std::make_shared<catalog::LibrarySoundtrackStore>(
+    const auto store = std::make_shared<services::library::LibrarySoundtrackStore>(
         std::make_shared<LinuxBundledMusic>(dir / "bundle", "test", files), music, addOns, pictures);
     const auto database = core::database::createCatalogDatabase(dir / "catalog.db");
     const auto decoders = playback::linux::makeDecoderChain();
-    const auto log = std::make_shared<catalog::testing::RecordingLog>();
-    const auto refresher = std::make_shared<catalog::CatalogRefresher>(
+    const auto log = std::make_shared<services::library::testing::RecordingLog>();
+    const auto refresher = std::make_shared<services::library::CatalogRefresher>(
         std::make_shared<core::catalogdata::CatalogSeeder>(
-            database, store, catalog::probeInspector([decoders](std::span<const std::uint8_t> bytes) {
+            database, store, services::library::probeInspector([decoders](std::span<const std::uint8_t> bytes) {
                 return decoders->probe(bytes);
             })),
         log);
@@ -75,7 +75,7 @@ TEST(PicturesEndToEndTest, AnImportedGameGetsItsTitlePictureAndLosesItWhenSwitch
     refresher->refresh();
 
     LoopbackHttpsServer server;
-    const auto finder = std::make_shared<catalog::TitleScreenFinder>(
+    const auto finder = std::make_shared<services::pictures::TitleScreenFinder>(
         [](const std::string& folder, std::stop_token) -> std::optional<std::string> {
             if (folder != NES)
                 return std::nullopt;
@@ -105,12 +105,12 @@ TEST(PicturesEndToEndTest, AnImportedGameGetsItsTitlePictureAndLosesItWhenSwitch
     EXPECT_EQ(quest()->artwork, std::nullopt);
 
     concurrent::Scope scope{"app", concurrent::Dispatchers::background()};
-    catalog::PictureFetcher fetcher{{
+    services::pictures::PictureFetcher fetcher{{
         .catalog = repository,
         .preferences = preferences,
         .pictures = pictures,
         .finder = finder,
-        .downloader = std::make_shared<catalog::PictureDownloader>(
+        .downloader = std::make_shared<services::pictures::PictureDownloader>(
             core::addons::addOnsHttpClient(30'000, {.trustedCertificatesPem = LoopbackHttpsServer::authorityPem()})),
         .language = language,
         .refresh = [refresher](std::stop_token stop) { refresher->refresh(stop); },
@@ -122,8 +122,8 @@ TEST(PicturesEndToEndTest, AnImportedGameGetsItsTitlePictureAndLosesItWhenSwitch
     const std::string location = "fetched:" + id + ".png";
     ASSERT_TRUE(eventually([&] { return quest()->artwork == location; })) << ::testing::PrintToString(log->lines());
     EXPECT_EQ(server.requests().size(), 1u);
-    catalog::LibraryArtwork artwork{[](const std::string&) { return std::optional<std::vector<std::uint8_t>>(); },
-                                    addOns, pictures};
+    services::library::LibraryArtwork artwork{
+        [](const std::string&) { return std::optional<std::vector<std::uint8_t>>(); }, addOns, pictures};
     EXPECT_EQ(artwork.load(location), std::vector<std::uint8_t>(served.begin(), served.end()));
     const auto lines = log->lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "info: Pictures for added games: 1 found"), lines.end());

@@ -4,9 +4,9 @@
 
 #include <cerrno>
 
-#include "core/catalog/Sha256.hpp"
 #include "platform/files/IoError.hpp"
 #include "platform/files/PosixFileSystem.hpp"
+#include "platform/hash/Sha256.hpp"
 #include "platform/portal/FileAddress.hpp"
 
 namespace orv::playback::mpris {
@@ -24,7 +24,7 @@ ArtworkFiles::ArtworkFiles(std::filesystem::path runtimeFolder)
     : folder_(std::move(runtimeFolder) / "orveltide-artwork") {}
 
 std::filesystem::path ArtworkFiles::fileFor(const std::string& address) const {
-    return folder_ / core::catalog::Sha256::hex(std::string_view(address));
+    return folder_ / platform::hash::Sha256::hex(std::string_view(address));
 }
 
 std::string ArtworkFiles::write(const std::string& address, std::span<const std::uint8_t> bytes) const {

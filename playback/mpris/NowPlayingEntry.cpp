@@ -2,13 +2,13 @@
 
 #include <span>
 
-#include "core/catalog/Sha256.hpp"
+#include "platform/hash/Sha256.hpp"
 
 namespace orv::playback::mpris {
 
 std::string trackObjectPath(const std::string& itemId) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(itemId.data());
-    return "/org/orveltide/track/t" + core::catalog::Sha256::hexOf(std::span(bytes, itemId.size()));
+    return "/org/orveltide/track/t" + platform::hash::Sha256::hexOf(std::span(bytes, itemId.size()));
 }
 
 // Exchanged on the bus (frozen).

@@ -1,4 +1,4 @@
-#include "core/designsystem/theme/OrvelFontStyle.hpp"
+#include "design/theme/OrvelFontStyle.hpp"
 #include "ui/text/FontFace.hpp"
 
 #include "platform/files/PosixFileSystem.hpp"
@@ -24,7 +24,7 @@ FontFace load(const std::filesystem::path& file) {
 
 // Every selectable style's font file draws every character the style claims to draw.
 TEST(FontBundleTest, EveryCoverageCharacterOfEveryStyleHasAGlyph) {
-    using orv::core::designsystem::theme::OrvelFontStyle;
+    using orv::design::theme::OrvelFontStyle;
     for (const OrvelFontStyle* style :
          {&OrvelFontStyle::Chrono(), &OrvelFontStyle::FantasyVI(), &OrvelFontStyle::ToThePast(),
           &OrvelFontStyle::RobotMaster(), &OrvelFontStyle::Mana(), &OrvelFontStyle::Bros1()}) {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core/catalog/MusicFileScan.hpp"
-#include "core/catalog/Sha256.hpp"
 #include "core/catalog/tests/FakeSoundtrackStore.hpp"
 #include "platform/concurrent/CancelledError.hpp"
+#include "platform/hash/Sha256.hpp"
 
 namespace orv::core::catalog {
 namespace {
@@ -221,9 +221,9 @@ TEST(MusicFileScanTest, knownChecksumsAreTrustedOnlyWhenValid) {
     const auto files = MusicFileScan::scanFiles(store, inspector);
     ASSERT_EQ(files.size(), 3u);
     EXPECT_EQ(files[0].fileName, "pack/bad.nsf");
-    EXPECT_EQ(files[0].sha256, Sha256::hex(std::string_view("bad")));
+    EXPECT_EQ(files[0].sha256, platform::hash::Sha256::hex(std::string_view("bad")));
     EXPECT_EQ(files[1].sha256, "abcdef0123456789abcdef0123456789abcdef0123456789abcdef0123456789");
-    EXPECT_EQ(files[2].sha256, Sha256::hex(std::string_view("plain")));
+    EXPECT_EQ(files[2].sha256, platform::hash::Sha256::hex(std::string_view("plain")));
 }
 
 TEST(MusicFileScanTest, emptyAndSingleStores) {
@@ -258,7 +258,7 @@ TEST(MusicFileScanTest, manyFilesComeBackInNameOrderEachScannedOnce) {
     ASSERT_EQ(files.size(), 50u);
     for (std::size_t i = 0; i < files.size(); ++i) {
         EXPECT_EQ(files[i].fileName, expected[i]);
-        EXPECT_EQ(files[i].sha256, Sha256::hex(std::string_view(expected[i])));
+        EXPECT_EQ(files[i].sha256, platform::hash::Sha256::hex(std::string_view(expected[i])));
     }
     EXPECT_EQ(files[0].fileName.front(), 'Z');
     const auto reads = store.reads();
@@ -282,7 +282,7 @@ TEST(MusicFileScanTest, oneFailingReadMarksOnlyThatFileAndTheOthersAreScanned) {
             EXPECT_EQ(file, (ScannedFile{.fileName = "f102.nsf", .readFailure = "Cannot read f102.nsf"}));
         } else {
             EXPECT_EQ(file.readFailure, std::nullopt) << file.fileName;
-            EXPECT_EQ(file.sha256, Sha256::hex(bytesOf(file.fileName))) << file.fileName;
+            EXPECT_EQ(file.sha256, platform::hash::Sha256::hex(bytesOf(file.fileName))) << file.fileName;
         }
     }
 }
@@ -306,7 +306,7 @@ TEST(MusicFileScanTest, anInspectorFailureMarksOnlyThatFile) {
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[0].inspected, std::nullopt);
     EXPECT_EQ(files[0].inspectFailure, "probe failed");
-    EXPECT_EQ(files[0].sha256, Sha256::hex(std::string_view("THROW me")));
+    EXPECT_EQ(files[0].sha256, platform::hash::Sha256::hex(std::string_view("THROW me")));
     EXPECT_TRUE(files[1].inspected);
     EXPECT_EQ(files[1].inspectFailure, std::nullopt);
 }

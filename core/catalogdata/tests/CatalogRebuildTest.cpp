@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "core/catalog/SearchText.hpp"
-#include "core/catalog/Sha256.hpp"
 #include "core/catalog/tests/FakeSoundtrackStore.hpp"
 #include "core/catalogdata/CatalogRebuild.hpp"
 #include "core/database/CatalogDatabase.hpp"
+#include "platform/hash/Sha256.hpp"
 #include "testing/TempDir.hpp"
 
 namespace orv::core::catalogdata {
@@ -80,7 +80,7 @@ TEST(CatalogRebuildTest, singleSongFilesWithOneFoldedTitleFormOneGame) {
     EXPECT_EQ(built.contents.games[0].title, "z");  // single-file games come first
     EXPECT_EQ(built.contents.games[1].id, "local-ffffffffffffffff");
     const std::string folded = catalog::SearchText::fold("Pokémon Stadium");
-    EXPECT_EQ(built.contents.games[2].id, "local-" + catalog::Sha256::hex("SPC:" + folded).substr(0, 16));
+    EXPECT_EQ(built.contents.games[2].id, "local-" + platform::hash::Sha256::hex("SPC:" + folded).substr(0, 16));
     EXPECT_EQ(built.contents.games[2].title, "Pokémon Stadium");
     std::vector<std::string> names;
     for (const auto& s : built.contents.sources)

@@ -2,11 +2,11 @@
 
 #include <sstream>
 
-#include "core/catalog/Sha256.hpp"
 #include "core/catalog/tests/FakeSoundtrackStore.hpp"
 #include "core/catalogdata/CatalogSeeder.hpp"
 #include "core/database/CatalogDatabase.hpp"
 #include "platform/concurrent/CancelledError.hpp"
+#include "platform/hash/Sha256.hpp"
 #include "testing/TempDir.hpp"
 
 namespace orv::core::catalogdata {
@@ -77,7 +77,7 @@ TEST_F(CatalogSeederTest, aChangedVersionWithUnchangedFilesOnlyRecordsTheVersion
 
 TEST_F(CatalogSeederTest, theEmptyStoreHasTheFingerprintOfThePrefixLine) {
     EXPECT_EQ(fingerprint(), "b19ac0a3814f476afa0bf206d29f48cbec71d47bef5bc9032e66aaff509f04e8");
-    EXPECT_EQ(fingerprint(), catalog::Sha256::hex(std::string_view("orveltide-seed-10\n")));
+    EXPECT_EQ(fingerprint(), platform::hash::Sha256::hex(std::string_view("orveltide-seed-10\n")));
     const catalog::SeedResult result = seeder->seedIfNeeded();
     EXPECT_TRUE(result.seeded);
     EXPECT_EQ(result.gameCount, 0);
@@ -107,9 +107,9 @@ TEST_F(CatalogSeederTest, fingerprintFollowsContentNotOrder) {
     art2.emplace("b", "2");
     EXPECT_EQ(CatalogSeeder::fingerprintOf({}, none, art1), CatalogSeeder::fingerprintOf({}, none, art2));
     EXPECT_EQ(CatalogSeeder::fingerprintOf({}, none, {}),
-              catalog::Sha256::hex(std::string_view("orveltide-seed-10\n")));
+              platform::hash::Sha256::hex(std::string_view("orveltide-seed-10\n")));
     EXPECT_EQ(CatalogSeeder::fingerprintOf({"m\n"}, none, {{"k", "v"}}),
-              catalog::Sha256::hex(std::string_view("orveltide-seed-10\nm\n\nartwork:k=v\n")));
+              platform::hash::Sha256::hex(std::string_view("orveltide-seed-10\nm\n\nartwork:k=v\n")));
 }
 
 TEST_F(CatalogSeederTest, artworkGroupsRegionsByGame) {
@@ -121,7 +121,7 @@ TEST_F(CatalogSeederTest, artworkGroupsRegionsByGame) {
 TEST_F(CatalogSeederTest, aFileThatCannotBeReadIsSkippedWithAWarningAndTakenOnceItReads) {
     store->put("a.nsf", bytesOf("a"));
     seeder->seedIfNeeded();
-    const std::string gameOfB = "local-" + catalog::Sha256::hex(std::string_view("b")).substr(0, 16);
+    const std::string gameOfB = "local-" + platform::hash::Sha256::hex(std::string_view("b")).substr(0, 16);
     store->version = "v2";
     store->put("b.nsf", bytesOf("b"));
     store->failRead.insert("b.nsf");
@@ -131,7 +131,7 @@ TEST_F(CatalogSeederTest, aFileThatCannotBeReadIsSkippedWithAWarningAndTakenOnce
     EXPECT_EQ(meta("seed_in_progress"), std::nullopt);
     EXPECT_EQ(meta("seed_content_version"), "orveltide-seed-10:v2");
     EXPECT_TRUE(
-        database->catalogDao().getGameRow("local-" + catalog::Sha256::hex(std::string_view("a")).substr(0, 16)));
+        database->catalogDao().getGameRow("local-" + platform::hash::Sha256::hex(std::string_view("a")).substr(0, 16)));
     EXPECT_FALSE(database->catalogDao().getGameRow(gameOfB));
 
     store->failRead.clear();

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/catalog/Sha256.hpp"
 #include "core/catalog/tests/FakeSoundtrackStore.hpp"
 #include "core/catalogdata/ContentsBuilder.hpp"
+#include "platform/hash/Sha256.hpp"
 
 namespace orv::core::catalogdata {
 namespace {
@@ -25,7 +25,7 @@ TEST(ContentsBuilderTest, slugs) {
     EXPECT_EQ(slug(" R.O.B. "), "r-o-b");
     EXPECT_EQ(slug("\xC3\x89ric"), "ric");  // the accented capital is a separator, and no dash leads
     const std::string japanese = "\xE5\xB1\xB1\xE7\x94\xB0";
-    const std::string expected = "n-" + catalog::Sha256::hex(japanese).substr(0, 12);
+    const std::string expected = "n-" + platform::hash::Sha256::hex(japanese).substr(0, 12);
     EXPECT_EQ(slug(japanese), expected);
     EXPECT_EQ(slug("  " + japanese + "\t"), expected);
     EXPECT_EQ(slug("a--b"), "a-b");

@@ -1,6 +1,6 @@
 #include "feature/apps/AppUpdatePrompt.hpp"
 
-#include "core/designsystem/component/tests/ComponentHost.hpp"
+#include "design/component/tests/ComponentHost.hpp"
 #include "feature/apps/tests/AppsFakes.hpp"
 #include "ui/input/Clickable.hpp"
 #include "ui/layout/Box.hpp"
@@ -14,7 +14,7 @@ using core::apps::AppRelease;
 using core::apps::MorvaneApp;
 using testing::appOf;
 using ui::layout::Modifier;
-using ComponentHost = core::designsystem::component::testing::ComponentHost;
+using ComponentHost = design::component::testing::ComponentHost;
 namespace semantics = ui::semantics;
 
 // The prompt over an app with a clickable background, its check answered by the list the test gives.

@@ -1,6 +1,6 @@
 #include "feature/apps/AppsScreen.hpp"
 
-#include "core/designsystem/component/tests/ComponentHost.hpp"
+#include "design/component/tests/ComponentHost.hpp"
 #include "feature/apps/tests/AppsFakes.hpp"
 #include "ui/image/PngEncoder.hpp"
 #include "ui/layout/RowColumn.hpp"
@@ -16,7 +16,7 @@ namespace {
 using core::apps::MorvaneApp;
 using testing::appOf;
 using ui::layout::Modifier;
-using ComponentHost = core::designsystem::component::testing::ComponentHost;
+using ComponentHost = design::component::testing::ComponentHost;
 namespace semantics = ui::semantics;
 
 constexpr ui::test::ComposeTestOptions SCREEN{.width = 640, .height = 800, .density = {1}};
@@ -200,7 +200,7 @@ TEST(AppsScreenTest, APressedRowIsInvertedAndATapOnItsButtonIsOnlyAnAct) {
     ScreenApp app;
     app.show({.status = AppsStatus::READY, .rows = {ROW}});
     const auto title = app.host.tester.onNode(semantics::hasText("Tunes"), semantics::TreeMode::UNMERGED).boundsInRoot;
-    const core::designsystem::theme::OrvelColors colors = core::designsystem::theme::LightOrvelColors;
+    const design::theme::OrvelColors colors = design::theme::LightOrvelColors;
     // Just right of the icon, inside the row's padding: the row's own background.
     const int x = title.left - 6;
     const int y = (title.top + title.bottom) / 2;

@@ -1,6 +1,6 @@
 #include "feature/credits/CreditsScreen.hpp"
 
-#include "core/designsystem/component/tests/ComponentHost.hpp"
+#include "design/component/tests/ComponentHost.hpp"
 #include "platform/concurrent/MainDispatcher.hpp"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 namespace orv::feature::credits {
 namespace {
 
-using ComponentHost = core::designsystem::component::testing::ComponentHost;
+using ComponentHost = design::component::testing::ComponentHost;
 namespace semantics = ui::semantics;
 
 constexpr ui::test::ComposeTestOptions SCREEN{.width = 640, .height = 900, .density = {2}};
@@ -105,7 +105,7 @@ TEST(CreditsScreenTest, TheHeaderAndFiveWindowsComeInOrderWithTheSourcesSoftware
 TEST(CreditsScreenTest, ThePressedDeveloperRowIsInvertedAndIsAButtonWithItsClickLabel) {
     Screen screen;
     screen.showCredits({"1.00", false});
-    const auto colors = core::designsystem::theme::LightOrvelColors;
+    const auto colors = design::theme::LightOrvelColors;
     const auto name = screen.bounds("Morvane");
     const int x = name.left + 2;  // in the row's left padding
     const int y = (name.top + name.bottom) / 2;

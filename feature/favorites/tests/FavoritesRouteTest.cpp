@@ -6,9 +6,9 @@
 #include <future>
 #include <thread>
 
-#include "core/designsystem/component/tests/ComponentHost.hpp"
 #include "core/userdata/UnsavedPlaylistRepository.hpp"
 #include "core/userdata/UserData.hpp"
+#include "design/component/tests/ComponentHost.hpp"
 #include "di/LinuxModule.hpp"
 #include "feature/favorites/FavoritesScreen.hpp"
 #include "feature/favorites/tests/FavoritesFakes.hpp"
@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace pc = platform::concurrent;
-using core::designsystem::component::testing::ComponentHost;
+using design::component::testing::ComponentHost;
 using ui::semantics::hasContentDescription;
 using ui::semantics::hasText;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/designsystem/component/tests/ComponentHost.hpp"
+#include "design/component/tests/ComponentHost.hpp"
 #include "feature/favorites/FavoritesScreen.hpp"
 #include "ui/layout/Box.hpp"
 #include "ui/runtime/SaveableStateRegistry.hpp"
@@ -9,12 +9,12 @@
 namespace orv::feature::favorites {
 namespace {
 
-using core::designsystem::component::testing::ComponentHost;
+using design::component::testing::ComponentHost;
 using ui::layout::Modifier;
 using ui::semantics::hasContentDescription;
 using ui::semantics::hasText;
 using ui::semantics::TreeMode;
-namespace theme = core::designsystem::theme;
+namespace theme = design::theme;
 
 FavoriteGameItem game(std::string id, std::string title, std::optional<std::string> publisher = "Pub",
                       bool favorite = true) {

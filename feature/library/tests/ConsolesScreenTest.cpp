@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/designsystem/component/tests/ComponentHost.hpp"
 #include "core/userdata/UnsavedFavoritesRepository.hpp"
 #include "core/userdata/UnsavedPlaylistRepository.hpp"
+#include "design/component/tests/ComponentHost.hpp"
 #include "feature/library/ConsoleGamesScreen.hpp"
 #include "feature/library/LibraryRoutes.hpp"
 #include "testing/fakes/FakeCatalogRepository.hpp"
@@ -17,9 +17,9 @@
 namespace orv::feature::library {
 namespace {
 
-using core::designsystem::component::testing::ComponentHost;
 using core::model::Console;
 using core::model::GameSystem;
+using design::component::testing::ComponentHost;
 using ui::semantics::hasContentDescription;
 using ui::semantics::hasText;
 using ui::semantics::TreeMode;

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/designsystem/component/tests/ComponentHost.hpp"
 #include "core/userdata/UnsavedFavoritesRepository.hpp"
 #include "core/userdata/UnsavedPlaylistRepository.hpp"
+#include "design/component/tests/ComponentHost.hpp"
 #include "feature/library/LibraryRoutes.hpp"
 #include "feature/library/TitleBar.hpp"
 #include "testing/fakes/FakeCatalogRepository.hpp"
@@ -16,11 +16,11 @@
 namespace orv::feature::library {
 namespace {
 
-using core::designsystem::component::testing::ComponentHost;
+using design::component::testing::ComponentHost;
 using ui::semantics::hasContentDescription;
 using ui::semantics::hasText;
 using ui::semantics::TreeMode;
-const auto& dark = core::designsystem::theme::DarkOrvelColors;
+const auto& dark = design::theme::DarkOrvelColors;
 
 ComponentHost hostOf(int widthDp, int heightDp = 700) {
     return ComponentHost({.width = widthDp, .height = heightDp});

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/designsystem/component/tests/ComponentHost.hpp"
 #include "core/userdata/UnsavedFavoritesRepository.hpp"
 #include "core/userdata/UnsavedPlaylistRepository.hpp"
+#include "design/component/tests/ComponentHost.hpp"
 #include "feature/library/ConsoleFilter.hpp"
 #include "feature/library/LibraryRoutes.hpp"
 #include "testing/fakes/FakeCatalogRepository.hpp"
@@ -20,16 +20,16 @@
 namespace orv::feature::library {
 namespace {
 
-using core::designsystem::component::testing::ComponentHost;
 using core::model::Console;
 using core::model::GameSystem;
+using design::component::testing::ComponentHost;
 using ui::layout::Modifier;
 using ui::runtime::AnyKey;
 using ui::semantics::hasContentDescription;
 using ui::semantics::hasText;
 using ui::semantics::TreeMode;
 using A = LibraryArrangement;
-const auto& dark = core::designsystem::theme::DarkOrvelColors;
+const auto& dark = design::theme::DarkOrvelColors;
 
 GameListItem item(const std::string& id, const std::string& title, std::optional<std::string> publisher = {},
                   int tracks = 3) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/designsystem/component/tests/ComponentHost.hpp"
+#include "design/component/tests/ComponentHost.hpp"
 #include "ui/layout/Box.hpp"
 #include "ui/lazy/LazyList.hpp"
 #include "ui/semantics/SemanticsNode.hpp"
@@ -14,13 +14,13 @@
 namespace orv::feature::library {
 namespace {
 
-using core::designsystem::component::testing::ComponentHost;
+using design::component::testing::ComponentHost;
 using ui::layout::Modifier;
 using ui::runtime::MutableState;
 using ui::semantics::TreeMode;
 using ui::unit::IntRect;
 using namespace ui::unit::literals;
-const auto& dark = core::designsystem::theme::DarkOrvelColors;
+const auto& dark = design::theme::DarkOrvelColors;
 // The Classic frame's content padding and border at density 1.
 constexpr int P = 12;
 constexpr int Border = 3;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/designsystem/component/tests/ComponentHost.hpp"
+#include "design/component/tests/ComponentHost.hpp"
 #include "testing/fakes/FakeCatalogRepository.hpp"
 #include "testing/fakes/FakePlaybackController.hpp"
 #include "testing/fakes/RecordBuilders.hpp"
@@ -11,7 +11,7 @@
 namespace orv::feature::library {
 namespace {
 
-using core::designsystem::component::testing::ComponentHost;
+using design::component::testing::ComponentHost;
 using ui::semantics::hasContentDescription;
 using ui::semantics::hasText;
 using ui::semantics::TreeMode;

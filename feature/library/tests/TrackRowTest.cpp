@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "core/designsystem/component/tests/ComponentHost.hpp"
+#include "design/component/tests/ComponentHost.hpp"
 #include "ui/layout/RowColumn.hpp"
 #include "ui/semantics/SemanticsNode.hpp"
 
 namespace orv::feature::library {
 namespace {
 
-using core::designsystem::component::testing::ComponentHost;
+using design::component::testing::ComponentHost;
 using ui::semantics::hasContentDescription;
 using ui::semantics::TreeMode;
-const auto& dark = core::designsystem::theme::DarkOrvelColors;
+const auto& dark = design::theme::DarkOrvelColors;
 
 // The texts drawn on the rows, top to bottom and left to right.
 std::vector<std::string> textsOf(const ComponentHost& host) {

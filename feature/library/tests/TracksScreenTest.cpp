@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "core/designsystem/component/tests/ComponentHost.hpp"
+#include "design/component/tests/ComponentHost.hpp"
 #include "ui/semantics/SemanticsNode.hpp"
 
 namespace orv::feature::library {
 namespace {
 
-using core::designsystem::component::testing::ComponentHost;
 using core::model::Console;
+using design::component::testing::ComponentHost;
 using ui::semantics::hasText;
 using ui::semantics::TreeMode;
 using I = TracksIntent;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/designsystem/component/tests/ComponentHost.hpp"
+#include "design/component/tests/ComponentHost.hpp"
 #include "ui/layout/Box.hpp"
 #include "ui/runtime/MutableState.hpp"
 #include "ui/runtime/SaveableStateRegistry.hpp"
@@ -16,7 +16,7 @@
 namespace orv::feature::player {
 namespace {
 
-using core::designsystem::component::testing::ComponentHost;
+using design::component::testing::ComponentHost;
 using ui::layout::Modifier;
 using ui::unit::Dp;
 

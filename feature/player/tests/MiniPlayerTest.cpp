@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/designsystem/component/tests/ComponentHost.hpp"
 #include "core/userdata/UnsavedFavoritesRepository.hpp"
 #include "core/userdata/UnsavedPlaylistRepository.hpp"
+#include "design/component/tests/ComponentHost.hpp"
 #include "feature/player/PlayerRoutes.hpp"
 #include "feature/player/tests/FakePlaybackController.hpp"
 #include "ui/layout/Box.hpp"
@@ -19,7 +19,7 @@ namespace orv::feature::player {
 namespace {
 
 namespace api = playback::api;
-using core::designsystem::component::testing::ComponentHost;
+using design::component::testing::ComponentHost;
 using testing::FakeController;
 using ui::layout::Modifier;
 
@@ -121,7 +121,7 @@ TEST_F(MiniPlayerTest, PaddingGapsAndTheArtworksWidthInPixels) {
     const auto play = host.tester.onNodeWithContentDescription("Pause").boundsInRoot;
     const auto next = host.tester.onNodeWithContentDescription("Next track").boundsInRoot;
     const auto title = host.boundsOfText("Song 0");
-    const int inset = static_cast<int>(core::designsystem::theme::OrvelFrameStyle::Classic().thickness().value) + 6;
+    const int inset = static_cast<int>(design::theme::OrvelFrameStyle::Classic().thickness().value) + 6;
     EXPECT_EQ(area.left - window.left, inset);
     EXPECT_EQ(window.right - next.right, inset);
     EXPECT_EQ(play.left - area.right, 8);
@@ -129,7 +129,7 @@ TEST_F(MiniPlayerTest, PaddingGapsAndTheArtworksWidthInPixels) {
     EXPECT_EQ(title.left - area.left, 48 + 8) << "the 48 dp artwork and its gap";
     // The artwork's placeholder is drawn in the 48 x 40 dp box, centred in the 48 dp high track area.
     const auto artwork = ui::unit::IntRect{area.left, area.top, area.left + 48, area.bottom};
-    const auto ink = host.inkBox(artwork, core::designsystem::theme::DarkOrvelColors.textDim);
+    const auto ink = host.inkBox(artwork, design::theme::DarkOrvelColors.textDim);
     EXPECT_FALSE(ink.isEmpty());
     EXPECT_GE(ink.top, area.top + (area.height() - 40) / 2);
     EXPECT_LE(ink.bottom, area.top + (area.height() + 40) / 2);

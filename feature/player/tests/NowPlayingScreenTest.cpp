@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "core/designsystem/component/tests/ComponentHost.hpp"
+#include "design/component/tests/ComponentHost.hpp"
 #include "ui/layout/Box.hpp"
 
 namespace orv::feature::player {
 namespace {
 
-using core::designsystem::component::testing::ComponentHost;
-using core::designsystem::layout::FoldCrossing;
-using core::designsystem::layout::LocalWindowFold;
-using core::designsystem::layout::WindowFold;
+using design::component::testing::ComponentHost;
+using design::layout::FoldCrossing;
+using design::layout::LocalWindowFold;
+using design::layout::WindowFold;
 using ui::layout::Modifier;
 using ui::unit::Dp;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/designsystem/theme/OrveltideTheme.hpp"
+#include "design/theme/OrveltideTheme.hpp"
 #include "platform/files/PosixFileSystem.hpp"
 #include "ui/foundation/StringResources.hpp"
 #include "ui/foundation/TextServices.hpp"
@@ -39,9 +39,9 @@ class AppLocals {
         ui::runtime::CompositionLocalProvider({ui::foundation::LocalTextServices.provides(services_),
                                                ui::foundation::LocalResourceLookup.provides(lookup_)},
                                               [&] {
-                                                  core::designsystem::theme::OrveltideTheme(
-                                                      true, core::designsystem::theme::OrvelFrameStyle::Classic(),
-                                                      core::designsystem::theme::OrvelFontStyle::Classic(), content);
+                                                  design::theme::OrveltideTheme(
+                                                      true, design::theme::OrvelFrameStyle::Classic(),
+                                                      design::theme::OrvelFontStyle::Classic(), content);
                                               });
     }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/designsystem/component/tests/ComponentHost.hpp"
-#include "core/designsystem/theme/OrveltideTheme.hpp"
+#include "design/component/tests/ComponentHost.hpp"
+#include "design/theme/OrveltideTheme.hpp"
 #include "ui/layout/Box.hpp"
 #include "ui/layout/LayoutId.hpp"
 #include "ui/semantics/SemanticsNode.hpp"
@@ -16,12 +16,12 @@
 namespace orv::feature::player {
 namespace {
 
-using core::designsystem::component::testing::ComponentHost;
+using design::component::testing::ComponentHost;
 using ui::graphics::Color;
 using ui::layout::Modifier;
 using ui::unit::Dp;
 using namespace ui::unit::literals;
-const auto& dark = core::designsystem::theme::DarkOrvelColors;
+const auto& dark = design::theme::DarkOrvelColors;
 
 Lettering lettering(float first) {
     return {{}, Dp{first}, Dp{first}};
@@ -151,7 +151,7 @@ TEST_F(TrackWindowHostTest, AnErrorFollowsTheWordsInTheAccentColourOnThreeLinesA
     const auto year = host.boundsOfText("1989");
     EXPECT_EQ(error.top - year.bottom, 8);
     EXPECT_EQ(host.inkOf(error, dark.surface), dark.accent);
-    const int line = core::designsystem::theme::OrvelTypography::of("").caption.lineHeight->value;
+    const int line = design::theme::OrvelTypography::of("").caption.lineHeight->value;
     EXPECT_EQ(error.height(), 3 * line);
 }
 
@@ -217,12 +217,12 @@ TEST_F(TrackWindowHostTest, AMinimumHeightReachesTheWindowAndPutsTheTimeAtItsFoo
     const auto window = host.tester.onNodeWithTag("now-playing-track").boundsInRoot;
     EXPECT_EQ(window.height(), 600 - 40 - 12) << "the screen less the footer and its gap";
     const auto time = host.boundsOfText("0:45 / 3:00");
-    const auto frame = core::designsystem::theme::OrvelFrameStyle::Classic();
+    const auto frame = design::theme::OrvelFrameStyle::Classic();
     EXPECT_EQ(window.bottom - time.bottom, static_cast<int>((frame.thickness() + frame.contentPadding).value))
         << "the window's column took the minimum height and its spacer the rest";
     // With so much room the roomy set is used: the title in larger(title).
     const auto title = host.boundsOfText("Harbor Lights");
-    const auto roomyTitle = larger(core::designsystem::theme::OrvelTypography::of("").title);
+    const auto roomyTitle = larger(design::theme::OrvelTypography::of("").title);
     EXPECT_EQ(title.height(), static_cast<int>(roomyTitle.lineHeight->value));
 }
 

@@ -6,22 +6,22 @@
 #include <string>
 #include <vector>
 
-#include "core/designsystem/component/OrvelButton.hpp"
-#include "core/designsystem/component/PixelIcon.hpp"
-#include "core/designsystem/component/tests/ComponentHost.hpp"
+#include "design/component/OrvelButton.hpp"
+#include "design/component/PixelIcon.hpp"
+#include "design/component/tests/ComponentHost.hpp"
 #include "ui/layout/RowColumn.hpp"
 #include "ui/runtime/MutableState.hpp"
 
 namespace orv::feature::player {
 namespace {
 
-namespace component = core::designsystem::component;
+namespace component = design::component;
 using component::testing::ComponentHost;
 using playback::api::RepeatMode;
 using ui::graphics::Color;
 using ui::layout::Modifier;
 using namespace ui::unit::literals;
-const auto& dark = core::designsystem::theme::DarkOrvelColors;
+const auto& dark = design::theme::DarkOrvelColors;
 
 std::vector<std::string> texts(const std::vector<PlayerIntent>& intents) {
     std::vector<std::string> out;

@@ -6,7 +6,7 @@
 
 #include "platform/concurrent/StateFlow.hpp"
 #include "playback/api/PlaybackController.hpp"
-#include "playlist/PlaylistTransfer.hpp"
+#include "services/playlistfiles/PlaylistTransfer.hpp"
 
 namespace orv::feature::playlist::testing {
 
@@ -55,7 +55,7 @@ class FakeController final : public playback::api::PlaybackController {
 };
 
 // The file jobs' state as a test sets it, with the acknowledged numbers.
-class FakeTransfer final : public orv::playlist::PlaylistTransfer {
+class FakeTransfer final : public orv::services::playlistfiles::PlaylistTransfer {
   public:
     platform::concurrent::MutableStateFlow<std::optional<core::userdata::PlaylistNotice>> shownNotice;
     platform::concurrent::MutableStateFlow<std::optional<core::userdata::PlaylistWork>> job;

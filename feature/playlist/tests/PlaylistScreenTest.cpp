@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/catalogdata/tests/FakeCatalogRepository.hpp"
-#include "core/designsystem/component/tests/ComponentHost.hpp"
 #include "core/userdata/UnsavedFavoritesRepository.hpp"
 #include "core/userdata/UnsavedPlaylistRepository.hpp"
+#include "design/component/tests/ComponentHost.hpp"
 #include "feature/playlist/tests/PlaylistFakes.hpp"
 #include "ui/layout/RowColumn.hpp"
 #include "ui/runtime/MutableState.hpp"
@@ -100,7 +100,7 @@ struct Tab {
         click("Arrange");
     }
 
-    core::designsystem::component::testing::ComponentHost host;
+    design::component::testing::ComponentHost host;
     std::shared_ptr<ui::runtime::SaveableStateRegistry> registry =
         std::make_shared<ui::runtime::SaveableStateRegistry>();
     MutableState<PlaylistState> state;
@@ -204,7 +204,7 @@ TEST(PlaylistScreenTest, ShuffleAndRepeatShowTheModeTheStateGives) {
         Tab tab{state};
         tab.show();
         // A selected icon is drawn in the accent colour.
-        const auto& colors = core::designsystem::theme::DarkOrvelColors;
+        const auto& colors = design::theme::DarkOrvelColors;
         const auto repeat = tab.described("Repeat");
         EXPECT_EQ(repeat.config.stateDescription, c.description);
         EXPECT_EQ(tab.host.inkOf(repeat.boundsInRoot, colors.background), c.selected ? colors.accent : colors.text);
@@ -390,7 +390,7 @@ TEST(PlaylistScreenTest, APressLeftOfTheStripScrollsTheList) {
 
 TEST(PlaylistScreenTest, TheDraggedRowIsDrawnInvertedAboveItsNeighboursAndPlainAfterTheDrop) {
     DragTab tab({1, 2, 3});
-    const auto& dark = core::designsystem::theme::DarkOrvelColors;
+    const auto& dark = design::theme::DarkOrvelColors;
     const auto row2 = tab.rowOf(2);
     const auto row3 = tab.rowOf(3);
     auto background = [&](int y) { return tab.host.pixel(row2.left + row2.width() / 2, y); };
@@ -602,7 +602,7 @@ struct Route {
         });
     }
 
-    core::designsystem::component::testing::ComponentHost host;
+    design::component::testing::ComponentHost host;
     std::shared_ptr<core::userdata::UnsavedPlaylistRepository> playlist =
         std::make_shared<core::userdata::UnsavedPlaylistRepository>();
     std::shared_ptr<core::catalogdata::testing::FakeCatalogRepository> catalog =
@@ -669,12 +669,12 @@ struct ArrangedRows {
         return host.tester.onNode(ui::semantics::hasText("Title " + std::to_string(id))).boundsInRoot;
     }
 
-    core::designsystem::component::testing::ComponentHost host;
+    design::component::testing::ComponentHost host;
     MutableState<std::int64_t> dragged{2};
 };
 
 TEST(ArrangedRowTest, TheDraggedRowIsDrawnInvertedWithItsHandleInSurfaceAndTheOthersPlain) {
-    const auto& light = core::designsystem::theme::LightOrvelColors;
+    const auto& light = design::theme::LightOrvelColors;
     ArrangedRows rows;
     rows.show();
     auto backgroundOf = [&](std::int64_t id) {

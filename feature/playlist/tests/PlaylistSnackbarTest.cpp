@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/designsystem/component/tests/ComponentHost.hpp"
 #include "core/userdata/UnsavedPlaylistRepository.hpp"
+#include "design/component/tests/ComponentHost.hpp"
 #include "feature/playlist/tests/PlaylistFakes.hpp"
 #include "ui/runtime/MutableState.hpp"
 
@@ -58,7 +58,7 @@ class PlaylistSnackbarTest : public ::testing::Test {
         host.tester.waitForIdle();
     }
 
-    core::designsystem::component::testing::ComponentHost host;
+    design::component::testing::ComponentHost host;
     std::shared_ptr<core::userdata::UnsavedPlaylistRepository> playlist =
         std::make_shared<core::userdata::UnsavedPlaylistRepository>();
     std::shared_ptr<testing::FakeTransfer> transfer = std::make_shared<testing::FakeTransfer>();

@@ -6,17 +6,17 @@
 #include <functional>
 #include <thread>
 
-#include "catalog/AddOnInstaller.hpp"
-#include "catalog/tests/FakePackServer.hpp"
-#include "catalog/tests/MemoryAddOnStorage.hpp"
-#include "catalog/tests/RecordingLog.hpp"
 #include "core/archive/ZlibGlue.hpp"
-#include "core/catalog/Sha256.hpp"
-#include "core/designsystem/component/tests/ComponentHost.hpp"
+#include "design/component/tests/ComponentHost.hpp"
 #include "feature/settings/AddOnSnackbar.hpp"
 #include "feature/settings/AddOnsDialog.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
+#include "platform/hash/Sha256.hpp"
 #include "platform/lang/Overloaded.hpp"
+#include "services/addons/AddOnInstaller.hpp"
+#include "services/addons/tests/FakePackServer.hpp"
+#include "services/library/tests/MemoryAddOnStorage.hpp"
+#include "services/library/tests/RecordingLog.hpp"
 #include "testing/BytesOf.hpp"
 #include "testing/ZipFixture.hpp"
 #include "ui/lifecycle/CollectAsState.hpp"
@@ -26,7 +26,7 @@ namespace {
 
 namespace concurrent = platform::concurrent;
 using core::addons::AddOnStatus;
-using core::designsystem::component::testing::ComponentHost;
+using design::component::testing::ComponentHost;
 using orv::testing::bytesOf;
 using ui::semantics::hasText;
 using ui::semantics::TreeMode;
@@ -45,7 +45,7 @@ Bytes packFor(const std::string& id) {
 
 std::string entryJson(const std::string& id, const Bytes& pack) {
     return R"({"id":")" + id + R"(","version":"2.1","url":"https://packs.test/)" + id + R"(.zip","bytes":)" +
-           std::to_string(pack.size()) + R"(,"sha256":")" + core::catalog::Sha256::hex(pack) +
+           std::to_string(pack.size()) + R"(,"sha256":")" + platform::hash::Sha256::hex(pack) +
            R"(","format":4,"unpackedBytes":2500000})";
 }
 
@@ -55,13 +55,13 @@ struct AddOnInstallFlowTest : ::testing::Test {
         server->files["https://packs.test/game-boy.zip"] = packFor("game-boy");
         server->files[INDEX] = bytesOf(R"({"format":1,"addons":[)" + entryJson("game-boy", packFor("game-boy")) + "," +
                                        entryJson("msx", packFor("msx")) + "]}");
-        installer = std::make_shared<catalog::AddOnInstaller>(catalog::AddOnInstaller::Given{
+        installer = std::make_shared<services::addons::AddOnInstaller>(services::addons::AddOnInstaller::Given{
             .storage = storage,
             .downloader = std::make_shared<core::addons::AddOnDownloader>(server),
             .indexUrl = INDEX,
             .refreshCatalog = [](std::stop_token) {},
             .appScope = &scope,
-            .log = std::make_shared<catalog::testing::RecordingLog>(),
+            .log = std::make_shared<services::library::testing::RecordingLog>(),
             .knownPacks = {{"game-boy", "GAME_BOY"}, {"msx", "MSX"}},
             .gzip = core::archive::platformGzip,
             .background = pool,
@@ -115,11 +115,12 @@ struct AddOnInstallFlowTest : ::testing::Test {
 
     ComponentHost host{{.width = 600, .height = 700, .density = {1}}};
     concurrent::Scope scope{"the app scope", host.tester.sharedDispatcher()};
-    std::shared_ptr<catalog::testing::MemoryAddOnStorage> storage =
-        std::make_shared<catalog::testing::MemoryAddOnStorage>();
-    std::shared_ptr<catalog::testing::FakePackServer> server = std::make_shared<catalog::testing::FakePackServer>();
+    std::shared_ptr<services::library::testing::MemoryAddOnStorage> storage =
+        std::make_shared<services::library::testing::MemoryAddOnStorage>();
+    std::shared_ptr<services::addons::testing::FakePackServer> server =
+        std::make_shared<services::addons::testing::FakePackServer>();
     std::shared_ptr<concurrent::ThreadPool> pool = std::make_shared<concurrent::ThreadPool>("packs", "orv-packs", 2);
-    std::shared_ptr<catalog::AddOnInstaller> installer;
+    std::shared_ptr<services::addons::AddOnInstaller> installer;
 };
 
 TEST_F(AddOnInstallFlowTest, APackIsDownloadedInstalledAndUninstalledWithItsNotices) {

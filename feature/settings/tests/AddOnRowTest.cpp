@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/addons/AddOnProblem.hpp"
-#include "core/designsystem/component/tests/ComponentHost.hpp"
+#include "design/component/tests/ComponentHost.hpp"
 #include "feature/settings/AddOnsDialog.hpp"
 #include "ui/foundation/StringResources.hpp"
 #include "ui/layout/RowColumn.hpp"
@@ -19,7 +19,7 @@ namespace {
 using core::addons::AddOnProblem;
 using core::addons::AddOnState;
 using core::addons::AddOnStatus;
-using core::designsystem::component::testing::ComponentHost;
+using design::component::testing::ComponentHost;
 using ui::semantics::hasContentDescription;
 using ui::semantics::hasText;
 using ui::semantics::TreeMode;

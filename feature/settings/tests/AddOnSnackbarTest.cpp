@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/designsystem/component/tests/ComponentHost.hpp"
+#include "design/component/tests/ComponentHost.hpp"
 #include "feature/settings/tests/SettingsFakes.hpp"
 #include "ui/runtime/MutableState.hpp"
 
@@ -14,7 +14,7 @@ namespace {
 
 using core::addons::AddOnProblem;
 using core::addons::AddOnResult;
-using core::designsystem::component::testing::ComponentHost;
+using design::component::testing::ComponentHost;
 using ui::semantics::hasText;
 using ui::semantics::TreeMode;
 

@@ -85,8 +85,9 @@ TEST(SettingsContractTest, TheDefaultsGiveTheInitialStateAndEveryArgumentLandsIn
     const std::vector<core::userdata::ImportedFile> files{{"a.nsf", 10}};
     const std::vector<core::addons::AddOnState> packs{{.id = "msx"}};
     const SettingsState state = toSettingsState(
-        stored, files, core::userdata::ImportOutcome{1, 2, 3}, true, packs, 7, orv::favorites::BackupWork::RESTORING,
-        orv::favorites::BackupOutcome(orv::favorites::backup_outcome::Saved{4}));
+        stored, files, core::userdata::ImportOutcome{1, 2, 3}, true, packs, 7,
+        orv::services::favoritesbackup::BackupWork::RESTORING,
+        orv::services::favoritesbackup::BackupOutcome(orv::services::favoritesbackup::backup_outcome::Saved{4}));
     EXPECT_EQ(state, (SettingsState{
                          .themeMode = core::preferences::ThemeMode::DARK,
                          .frame = core::preferences::FramePreference::OGRE_RED,
@@ -100,8 +101,8 @@ TEST(SettingsContractTest, TheDefaultsGiveTheInitialStateAndEveryArgumentLandsIn
                          .fetchPictures = false,
                          .addOns = packs,
                          .favoriteCount = 7,
-                         .backupWork = orv::favorites::BackupWork::RESTORING,
-                         .backupOutcome = orv::favorites::backup_outcome::Saved{4},
+                         .backupWork = orv::services::favoritesbackup::BackupWork::RESTORING,
+                         .backupOutcome = orv::services::favoritesbackup::backup_outcome::Saved{4},
                          .crashReporting = false,
                      }));
 }

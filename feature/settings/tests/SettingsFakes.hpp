@@ -8,8 +8,8 @@
 
 #include "core/addons/AddOnRepository.hpp"
 #include "core/userdata/ImportedMusicRepository.hpp"
-#include "favorites/FavoritesBackupRepository.hpp"
 #include "platform/concurrent/StateFlow.hpp"
+#include "services/favoritesbackup/FavoritesBackupRepository.hpp"
 
 namespace orv::feature::settings::testing {
 
@@ -67,15 +67,19 @@ class FakeAddOns final : public core::addons::AddOnRepository {
     std::vector<std::string> calls;
 };
 
-class FakeBackup final : public orv::favorites::FavoritesBackupRepository {
+class FakeBackup final : public orv::services::favoritesbackup::FavoritesBackupRepository {
   public:
     concurrent::Flow<std::int32_t> favoriteCount() override { return count_; }
-    concurrent::StateFlow<std::optional<orv::favorites::BackupOutcome>> lastOutcome() override { return outcome_; }
-    concurrent::StateFlow<std::optional<orv::favorites::BackupWork>> working() override { return working_; }
+    concurrent::StateFlow<std::optional<orv::services::favoritesbackup::BackupOutcome>> lastOutcome() override {
+        return outcome_;
+    }
+    concurrent::StateFlow<std::optional<orv::services::favoritesbackup::BackupWork>> working() override {
+        return working_;
+    }
 
     concurrent::MutableStateFlow<std::int32_t> count_{3};
-    concurrent::MutableStateFlow<std::optional<orv::favorites::BackupOutcome>> outcome_{};
-    concurrent::MutableStateFlow<std::optional<orv::favorites::BackupWork>> working_{};
+    concurrent::MutableStateFlow<std::optional<orv::services::favoritesbackup::BackupOutcome>> outcome_{};
+    concurrent::MutableStateFlow<std::optional<orv::services::favoritesbackup::BackupWork>> working_{};
 };
 
 }  // namespace orv::feature::settings::testing

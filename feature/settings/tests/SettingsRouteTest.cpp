@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/designsystem/component/tests/ComponentHost.hpp"
+#include "design/component/tests/ComponentHost.hpp"
 #include "feature/settings/SettingsScreen.hpp"
 #include "feature/settings/tests/SettingsFakes.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
@@ -14,12 +14,12 @@
 namespace orv::feature::settings {
 namespace {
 
-using core::designsystem::component::testing::ComponentHost;
+using design::component::testing::ComponentHost;
 
 struct SettingsRouteTest : ::testing::Test {
     SettingsRouteTest() {
         preferences = core::preferences::createPreferencesRepository((dir / "orveltide.preferences_pb").string());
-        current = std::make_unique<preferences::CurrentPreferences>(preferences);
+        current = std::make_unique<core::preferences::CurrentPreferences>(preferences);
         model = host.tester.viewModelStore().getOrCreate<SettingsViewModel>("", [&] {
             return std::make_shared<SettingsViewModel>(preferences, std::make_shared<testing::FakeImportedMusic>(),
                                                        addOns, std::make_shared<testing::FakeBackup>(), *current,
@@ -32,7 +32,7 @@ struct SettingsRouteTest : ::testing::Test {
     orv::testing::TempDir dir;
     ComponentHost host{{.width = 400, .height = 3000, .density = {1}}};
     std::shared_ptr<core::preferences::PreferencesRepository> preferences;
-    std::unique_ptr<preferences::CurrentPreferences> current;
+    std::unique_ptr<core::preferences::CurrentPreferences> current;
     std::shared_ptr<testing::FakeAddOns> addOns = std::make_shared<testing::FakeAddOns>();
     std::shared_ptr<SettingsViewModel> model;
 };

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/designsystem/component/tests/ComponentHost.hpp"
+#include "design/component/tests/ComponentHost.hpp"
 #include "feature/settings/LookChoices.hpp"
 #include "ui/layout/Box.hpp"
 #include "ui/layout/RowColumn.hpp"
@@ -15,14 +15,14 @@
 namespace orv::feature::settings {
 namespace {
 
-using core::designsystem::component::testing::ComponentHost;
 using core::localization::AppLanguage;
+using design::component::testing::ComponentHost;
 using ui::layout::Modifier;
 using ui::semantics::hasContentDescription;
 using ui::semantics::hasTestTag;
 using ui::semantics::hasText;
 using namespace ui::unit::literals;
-namespace outcome = orv::favorites::backup_outcome;
+namespace outcome = orv::services::favoritesbackup::backup_outcome;
 
 // Nodes whose test tag begins with `prefix`.
 ui::semantics::SemanticsMatcher tagged(std::string prefix) {
@@ -196,8 +196,9 @@ TEST_F(ScreenTest, TheImportLineSaysWhatTheLastImportDid) {
 }
 
 TEST_F(ScreenTest, TheBackupLineShowsTheJobOrTheOutcome) {
-    show(
-        {.favoriteCount = 3, .backupWork = orv::favorites::BackupWork::RESTORING, .backupOutcome = outcome::Saved{10}});
+    show({.favoriteCount = 3,
+          .backupWork = orv::services::favoritesbackup::BackupWork::RESTORING,
+          .backupOutcome = outcome::Saved{10}});
     EXPECT_TRUE(shown("Restoring favorites…"));
     EXPECT_FALSE(shown("Favorites backed up: 10"));
     EXPECT_TRUE(node("Back up").config.disabled);
@@ -225,7 +226,7 @@ TEST_F(ScreenTest, TheBackupLineShowsTheJobOrTheOutcome) {
         show({.favoriteCount = 1, .backupOutcome = outcome::Failed{problem}});
         EXPECT_TRUE(shown(text)) << text;
     }
-    show({.favoriteCount = 2, .backupWork = orv::favorites::BackupWork::SAVING});
+    show({.favoriteCount = 2, .backupWork = orv::services::favoritesbackup::BackupWork::SAVING});
     EXPECT_TRUE(shown("Backing up favorites…"));
     show({.favoriteCount = 2, .backupOutcome = outcome::Restored{2}});
     EXPECT_TRUE(shown("Favorites restored: 2"));

@@ -44,7 +44,7 @@ struct SettingsViewModelTest : ::testing::Test {
 
     SettingsViewModel& viewModel() {
         if (!model) {
-            current = std::make_unique<preferences::CurrentPreferences>(preferences);
+            current = std::make_unique<core::preferences::CurrentPreferences>(preferences);
             model = store.getOrCreate<SettingsViewModel>("", [&] {
                 return std::make_shared<SettingsViewModel>(preferences, imported, addOns, backup, *current,
                                                            concurrent::Dispatchers::io());
@@ -74,7 +74,7 @@ struct SettingsViewModelTest : ::testing::Test {
     std::shared_ptr<FakeImportedMusic> imported = std::make_shared<FakeImportedMusic>();
     std::shared_ptr<FakeAddOns> addOns = std::make_shared<FakeAddOns>();
     std::shared_ptr<FakeBackup> backup = std::make_shared<FakeBackup>();
-    std::unique_ptr<preferences::CurrentPreferences> current;
+    std::unique_ptr<core::preferences::CurrentPreferences> current;
     ui::lifecycle::ViewModelStore store{main};
     std::shared_ptr<SettingsViewModel> model;
 };
@@ -176,7 +176,7 @@ TEST_F(SettingsViewModelTest, AHeldRemovalLeavesTheMainThreadRunning) {
 
 TEST_F(SettingsViewModelTest, TheStateStartsFromTheCurrentPreferencesThenFollowsEverySource) {
     preferences->setThemeMode(core::preferences::ThemeMode::DARK);
-    current = std::make_unique<preferences::CurrentPreferences>(preferences);
+    current = std::make_unique<core::preferences::CurrentPreferences>(preferences);
     pumpUntil([&] { return current->preferences().value().has_value(); });
     model = store.getOrCreate<SettingsViewModel>("", [&] {
         return std::make_shared<SettingsViewModel>(preferences, imported, addOns, backup, *current,
@@ -192,19 +192,19 @@ TEST_F(SettingsViewModelTest, TheStateStartsFromTheCurrentPreferencesThenFollows
     pumpUntil([&] { return !seen.empty() && seen.back().favoriteCount == 3; });
     imported->files_.setValue({{"a.nsf", 5}});
     imported->outcome_.setValue(ImportOutcome{1, 0, 0});
-    backup->working_.setValue(orv::favorites::BackupWork::SAVING);
+    backup->working_.setValue(orv::services::favoritesbackup::BackupWork::SAVING);
     addOns->states_.setValue({AddOnState{.id = "msx", .status = core::addons::AddOnStatus::INSTALLED}});
     pumpUntil([&] { return seen.back().addOns.front().status == core::addons::AddOnStatus::INSTALLED; });
     const SettingsState last = seen.back();
     EXPECT_EQ(last.importedFiles, (std::vector<ImportedFile>{{"a.nsf", 5}}));
     EXPECT_EQ(last.importOutcome, (ImportOutcome{1, 0, 0}));
-    EXPECT_EQ(last.backupWork, orv::favorites::BackupWork::SAVING);
+    EXPECT_EQ(last.backupWork, orv::services::favoritesbackup::BackupWork::SAVING);
     EXPECT_EQ(last.themeMode, core::preferences::ThemeMode::DARK);
 }
 
 TEST_F(SettingsViewModelTest, WithoutReadPreferencesTheFirstStateHoldsTheDefaults) {
     // The current preferences have not been read when the model is made.
-    auto unread = std::make_unique<preferences::CurrentPreferences>(
+    auto unread = std::make_unique<core::preferences::CurrentPreferences>(
         preferences, std::make_shared<concurrent::MainDispatcher>(std::make_shared<concurrent::VirtualClock>()));
     auto made = store.getOrCreate<SettingsViewModel>("unread", [&] {
         return std::make_shared<SettingsViewModel>(preferences, imported, addOns, backup, *unread,

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/designsystem/component/tests/ComponentHost.hpp"
+#include "design/component/tests/ComponentHost.hpp"
 #include "feature/settings/AddOnRow.hpp"
 #include "feature/settings/tests/SettingsFakes.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
@@ -18,7 +18,7 @@
 namespace orv::feature::settings {
 namespace {
 
-using core::designsystem::component::testing::ComponentHost;
+using design::component::testing::ComponentHost;
 using ui::semantics::hasText;
 using ui::semantics::TreeMode;
 
@@ -141,7 +141,7 @@ struct WelcomeRouteTest : ::testing::Test {
 
 TEST_F(WelcomeRouteTest, TheAddButtonsCallTheChoosersAndFinishStoresTheWelcome) {
     auto preferences = core::preferences::createPreferencesRepository((dir / "orveltide.preferences_pb").string());
-    preferences::CurrentPreferences current(preferences);
+    core::preferences::CurrentPreferences current(preferences);
     auto addOns = std::make_shared<testing::FakeAddOns>();
     auto model = host.tester.viewModelStore().getOrCreate<SettingsViewModel>("", [&] {
         return std::make_shared<SettingsViewModel>(preferences, std::make_shared<testing::FakeImportedMusic>(), addOns,

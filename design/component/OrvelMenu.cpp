@@ -1,0 +1,92 @@
+#include "design/component/OrvelMenu.hpp"
+
+#include <cmath>
+
+#include "design/component/OrvelButton.hpp"
+#include "design/component/OrvelText.hpp"
+#include "design/component/OrvelWindow.hpp"
+#include "design/component/PixelIcon.hpp"
+#include "design/theme/OrveltideTheme.hpp"
+#include "ui/input/Clickable.hpp"
+#include "ui/layout/Box.hpp"
+#include "ui/layout/ComposeScene.hpp"
+#include "ui/overlay/Popup.hpp"
+#include "ui/runtime/Remember.hpp"
+#include "ui/runtime/SaveableStateRegistry.hpp"
+
+namespace orv::design::component {
+
+using ui::graphics::Color;
+using ui::layout::Alignment;
+using ui::layout::Modifier;
+using ui::unit::Dp;
+
+namespace {
+
+constexpr Dp ICON_SIZE{20.f};
+constexpr Dp WINDOW_PADDING{4.f};
+constexpr Dp ROW_PADDING{12.f};
+
+// One row of the open menu: at least MinTouchSize high, inverted while pressed (when it can be chosen).
+void MenuRow(const OrvelMenuItem& item, std::function<void()> onClick, const ui::runtime::Site& site) {
+    ui::runtime::group(site, [&] {
+        const theme::OrvelColors colors = theme::OrvelTheme::colors();
+        const auto& interactions = ui::runtime::remember([] { return ui::input::MutableInteractionSource(); });
+        const bool pressed = interactions.isPressed();
+        const Color content = !item.enabled ? colors.textDim : pressed ? colors.surface : colors.text;
+        Modifier row = Modifier()
+                           .fillMaxWidth()
+                           .sizeIn(Dp{NAN}, MinTouchSize, Dp{NAN}, Dp{NAN})
+                           .background(pressed ? colors.text : Color::TRANSPARENT)
+                           .then(ui::input::clickable(std::move(onClick), {.enabled = item.enabled,
+                                                                           .role = ui::layout::Role::BUTTON,
+                                                                           .interactionSource = interactions}))
+                           .padding(ROW_PADDING, Dp{0});
+        ui::layout::Box(row, {.contentAlignment = Alignment::CENTER_START}, [&] {
+            OrvelText(item.label, {},
+                      {.style = theme::OrvelTheme::typography().label, .color = content, .maxLines = 1});
+        });
+    });
+}
+
+}  // namespace
+
+void OrvelMenu(const std::string& contentDescription, const std::vector<OrvelMenuItem>& items, const Modifier& modifier,
+               bool initiallyOpen, Dp buttonSize, const ui::runtime::Site& site) {
+    ui::runtime::group(site, [&] {
+        ui::runtime::MutableState<bool> open =
+            ui::runtime::rememberSaveable([&] { return ui::runtime::MutableState<bool>(initiallyOpen); });
+        const int below = ui::layout::LocalDensity.current().roundToPx(MinTouchSize);
+        ui::layout::Box(modifier, {.contentAlignment = Alignment::TOP_START}, [&] {
+            OrvelIconButton(PixelIcons::More(), contentDescription, [open] { open.setValue(true); },
+                            Modifier().width(buttonSize), {.iconSize = ICON_SIZE});
+            if (!open.value())
+                return;
+            ui::overlay::Popup(
+                Alignment::TOP_END, {0, below}, [open] { open.setValue(false); }, {.focusable = true},
+                [&] {
+                    const Modifier window = Modifier()
+                                                .width(ui::layout::IntrinsicSize::MAX)
+                                                .sizeIn(MenuMinWidth, Dp{NAN}, Dp{NAN}, Dp{NAN})
+                                                .testTag("orvel-menu");
+                    const Dp p = WINDOW_PADDING;
+                    OrvelWindow(window, {.padding = ui::layout::PaddingValues{p, p, p, p}}, [&] {
+                        for (const OrvelMenuItem& item : items) {
+                            ui::runtime::key(&item - items.data(), [&] {
+                                MenuRow(
+                                    item,
+                                    [open, action = item.action] {
+                                        open.setValue(false);
+                                        if (action)
+                                            action();
+                                    },
+                                    ui::runtime::Site::current());
+                            });
+                        }
+                    });
+                });
+        });
+    });
+}
+
+}  // namespace orv::design::component

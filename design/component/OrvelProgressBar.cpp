@@ -1,0 +1,125 @@
+#include "design/component/OrvelProgressBar.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "design/component/OrvelButton.hpp"
+#include "design/theme/OrveltideTheme.hpp"
+#include "ui/foundation/Canvas.hpp"
+#include "ui/input/HorizontalDragDetector.hpp"
+#include "ui/input/PointerInput.hpp"
+#include "ui/input/TapGestureDetector.hpp"
+#include "ui/layout/Box.hpp"
+#include "ui/runtime/Remember.hpp"
+
+namespace orv::design::component {
+
+namespace {
+
+using theme::OrvelColors;
+using ui::layout::Modifier;
+using ui::layout::SemanticsConfiguration;
+using OnSeek = ui::runtime::MutableState<std::function<void(float)>>;
+
+Modifier progressRange(float value) {
+    return Modifier().semantics([value](SemanticsConfiguration& c) {
+        c.progressBarRangeInfo = ui::layout::ProgressBarRangeInfo{value, 0.f, 1.f, 0};
+    });
+}
+
+// A gauge canvas keyed by what it draws: the same fraction in the same colours damages nothing.
+void Gauge(const Modifier& modifier, const OrvelColors& colors, float fraction,
+           const ui::runtime::Site& site = ui::runtime::Site::current()) {
+    ui::foundation::Canvas(
+        modifier, ui::runtime::AnyKey::of(std::make_pair(colors, fraction)),
+        [colors, fraction](ui::layout::DrawScope& scope) { drawGauge(scope, colors, fraction); }, site);
+}
+
+// Where x lies across a touch area `width` pixels wide; an area without width picks the start.
+float fractionAt(float x, int width) {
+    return width > 0 ? clampProgress(x / static_cast<float>(width)) : 0.f;
+}
+
+ui::input::GestureBlock tapHandler(OnSeek onSeek) {
+    return [onSeek](ui::input::PointerInputScope scope) {
+        return ui::input::detectTapGestures(scope,
+                                            ui::input::TapCallbacks{.onTap = [onSeek, scope](ui::input::Offset p) {
+                                                onSeek.peek()(fractionAt(p.x, scope.size().width));
+                                            }});
+    };
+}
+
+// The fraction follows the pointer's place (not the distance moved) and is reported once, at the release.
+ui::input::GestureBlock dragHandler(OnSeek onSeek) {
+    return [onSeek](ui::input::PointerInputScope scope) {
+        auto fraction = std::make_shared<float>(0.f);
+        return ui::input::detectHorizontalDragGestures(
+            scope, ui::input::HorizontalDragCallbacks{
+                       .onDragStart = [fraction,
+                                       scope](ui::input::Offset p) { *fraction = fractionAt(p.x, scope.size().width); },
+                       .onHorizontalDrag =
+                           [fraction, scope](const ui::input::PointerInputChange& change, float) {
+                               *fraction = fractionAt(change.position.x, scope.size().width);
+                           },
+                       .onDragEnd = [fraction, onSeek] { onSeek.peek()(*fraction); },
+                       .onDragCancel = [] {}});
+    };
+}
+
+}  // namespace
+
+float clampProgress(float progress) {
+    if (std::isnan(progress))
+        return 0.f;
+    return std::clamp(progress, 0.f, 1.f);
+}
+
+void drawGauge(ui::layout::DrawScope& scope, const OrvelColors& colors, float fraction) {
+    const int w = scope.size().width;
+    const int h = scope.size().height;
+    const int line = std::max(1, scope.roundToPx(GaugeLine));
+    scope.drawRect(colors.border, {0, 0, w, line});
+    scope.drawRect(colors.border, {0, h - line, w, h});
+    scope.drawRect(colors.border, {0, 0, line, h});
+    scope.drawRect(colors.border, {w - line, 0, w, h});
+    const int fill = ui::unit::roundHalfUp(clampProgress(fraction) * static_cast<float>(w - 4 * line));
+    if (fill >= 1 && h > 4 * line)
+        scope.drawRect(colors.accent, {2 * line, 2 * line, 2 * line + fill, h - 2 * line});
+}
+
+void OrvelProgressBar(float progress, const Modifier& modifier, const ui::runtime::Site& site) {
+    ui::runtime::group(site, [&] {
+        const OrvelColors colors = theme::OrvelTheme::colors();
+        const float value = clampProgress(progress);
+        Gauge(modifier.fillMaxWidth().height(GaugeHeight).then(progressRange(value)), colors, value);
+    });
+}
+
+void OrvelSeekBar(float progress, std::function<void(float)> onSeek, const Modifier& modifier, bool enabled,
+                  const ui::runtime::Site& site) {
+    ui::runtime::group(site, [&] {
+        const OrvelColors colors = theme::OrvelTheme::colors();
+        const float value = clampProgress(progress);
+        // Handlers started earlier call the latest callback.
+        OnSeek latest = ui::runtime::rememberUpdatedState(std::move(onSeek));
+        Modifier area = modifier.fillMaxWidth().height(MinTouchSize).then(progressRange(value));
+        if (enabled) {
+            area = area.semantics([latest](SemanticsConfiguration& c) {
+                           c.setProgress = [latest](float requested) {
+                               if (std::isnan(requested))
+                                   return false;
+                               latest.peek()(clampProgress(requested));
+                               return true;
+                           };
+                       })
+                       .then(ui::input::pointerInput(std::string("seek-tap"), tapHandler(latest)))
+                       .then(ui::input::pointerInput(std::string("seek-drag"), dragHandler(latest)));
+        }
+        ui::layout::Box(area, {.contentAlignment = ui::layout::Alignment::CENTER},
+                        [&] { Gauge(Modifier().fillMaxWidth().height(GaugeHeight), colors, value); });
+    });
+}
+
+}  // namespace orv::design::component

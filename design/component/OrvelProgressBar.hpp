@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+
+#include "design/theme/OrvelColors.hpp"
+#include "ui/layout/DrawScope.hpp"
+#include "ui/layout/Modifier.hpp"
+#include "ui/runtime/Composer.hpp"
+#include "ui/unit/Units.hpp"
+
+namespace orv::design::component {
+
+// The drawn gauge's height, and its unit: the outline's thickness and the gap between outline and fill.
+inline constexpr ui::unit::Dp GaugeHeight{14.f};
+inline constexpr ui::unit::Dp GaugeLine{2.f};
+
+// A fraction as both bars show and report it: within 0..1, and 0 for a value that is not a number.
+float clampProgress(float progress);
+
+// The gauge over the whole scope: an outline in `border`, and inside it, one line's gap away, a bar in `accent`
+// grown from the left to `fraction` of the inner width (none when under a pixel or when there is no room).
+void drawGauge(ui::layout::DrawScope& scope, const theme::OrvelColors& colors, float fraction);
+
+// Shows `progress` as a gauge as wide as it may be. Composable.
+void OrvelProgressBar(float progress, const ui::layout::Modifier& modifier = {},
+                      const ui::runtime::Site& site = ui::runtime::Site::current());
+
+// The gauge in a touch-sized area that reports a picked fraction in 0..1 to `onSeek`: where a tap lands, or where
+// a horizontal drag is released (nothing while it moves, nothing when it is cancelled); assistive tools may set
+// a value too. The gauge shows `progress` only, so it moves when the caller passes the new position back.
+// `enabled` false takes all input away and still shows and reports `progress`. Composable.
+void OrvelSeekBar(float progress, std::function<void(float)> onSeek, const ui::layout::Modifier& modifier = {},
+                  bool enabled = true, const ui::runtime::Site& site = ui::runtime::Site::current());
+
+}  // namespace orv::design::component

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "design/component/OrvelArtwork.hpp"
+#include "design/component/OrvelButton.hpp"
+#include "design/component/OrvelProgressBar.hpp"
+#include "design/component/OrvelWindow.hpp"
+#include "design/component/PixelIcon.hpp"
+#include "design/component/tests/ComponentHost.hpp"
+#include "ui/layout/Box.hpp"
+#include "ui/layout/RowColumn.hpp"
+
+namespace orv::design::component {
+namespace {
+
+using testing::ComponentHost;
+using ui::graphics::Color;
+using ui::layout::Modifier;
+using ui::unit::Dp;
+using ui::unit::IntRect;
+
+// What a screen shows between two recompositions: the pieces drawn from plain values.
+struct Shown {
+    int report = 0;  // read only to compose again
+    Color tint = Color::RED;
+    float progress = 0.25f;
+    std::string emblem = "tidewake";
+    bool operator==(const Shown&) const = default;
+};
+
+void Pieces(const Shown& shown) {
+    ui::layout::Row(Modifier(), {}, [&] {
+        OrvelPanel(Modifier().size(Dp{40}, Dp{40}).testTag("panel"), std::nullopt, [] {});
+        OrvelIconButton(PixelIcons::Back(), "Back", [] {}, Modifier().testTag("button"), {.framed = true});
+        PixelIconImage(PixelIcons::Plus(), std::nullopt, {.modifier = Modifier().testTag("icon"), .tint = shown.tint});
+        OrvelArtwork(std::nullopt, Modifier().size(Dp{30}, Dp{30}).testTag("placeholder"));
+        OrvelArtwork("emblem:" + shown.emblem, Modifier().size(Dp{30}, Dp{30}).testTag("emblem"));
+        ui::layout::Box(Modifier().width(Dp{60}).testTag("bar"), [&] { OrvelProgressBar(shown.progress); });
+    });
+}
+
+// Panels, framed buttons, icons, a placeholder picture, an emblem and a gauge composed again from the same values paint
+// what they painted, so nothing is damaged; a changed value damages that piece alone. The picture drawn so equals one
+// drawn whole.
+TEST(RedrawTest, piecesComposedAgainFromTheSameValuesDamageNothing) {
+    struct Step {
+        const char* name;
+        Shown shown;
+        std::optional<std::string> damaged;  // the tag of the one piece drawn again
+    };
+    const std::vector<Step> steps = {
+        {"the same values", {.report = 1}, std::nullopt},
+        {"another tint", {.report = 2, .tint = Color::GREEN}, "icon"},
+        {"further along", {.report = 3, .tint = Color::GREEN, .progress = 0.75f}, "bar"},
+        {"another game's emblem",
+         {.report = 4, .tint = Color::GREEN, .progress = 0.75f, .emblem = "lantern"},
+         "emblem"},
+    };
+    ComponentHost host({.width = 320, .height = 60, .density = {1}});
+    ui::runtime::MutableState<Shown> shown(Shown{});
+    host.setContent([shown] { Pieces(shown.value()); });
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const uint64_t before = host.tester.recompositionCount();
+        shown.setValue(step.shown);
+        host.tester.waitForIdle();
+        EXPECT_GT(host.tester.recompositionCount(), before);
+        const IntRect damage = host.tester.scene().lastDamage();
+        if (!step.damaged) {
+            EXPECT_TRUE(damage.isEmpty());
+        } else {
+            const IntRect piece = host.tester.onNodeWithTag(*step.damaged).boundsInRoot;
+            EXPECT_FALSE(damage.isEmpty());
+            EXPECT_EQ(damage.intersect(piece), damage);
+        }
+        ComponentHost whole({.width = 320, .height = 60, .density = {1}});
+        whole.setContent([s = step.shown] { Pieces(s); });
+        const auto drawn = host.tester.captureToImage(), expected = whole.tester.captureToImage();
+        int wrong = 0;
+        for (int y = 0; y < 60; ++y) {
+            for (int x = 0; x < 320; ++x)
+                wrong += drawn.pixel(x, y) != expected.pixel(x, y);
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+}  // namespace
+}  // namespace orv::design::component

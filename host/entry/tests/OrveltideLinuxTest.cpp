@@ -1,0 +1,255 @@
+// The core entry object over a temporary home, the build's bundle, SDL's dummy audio and a session bus of the
+// test's own.
+#include "host/entry/OrveltideLinux.hpp"
+#include "host/entry/tests/TestCore.hpp"
+
+#include "linux/LinuxLanguage.hpp"
+#include "platform/errors/StateError.hpp"
+#include "shared/music/NsfMaker.hpp"
+#include "testing/TempDir.hpp"
+#include "ui/semantics/SemanticsNode.hpp"
+#include "ui/test/ComposeTester.hpp"
+
+#include <gtest/gtest.h>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace orv::host::entry {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::concurrent::MainDispatcher;
+
+class OrveltideLinuxTest : public ::testing::Test {
+  protected:
+    orv::testing::TempDir home;
+    std::shared_ptr<MainDispatcher> main = MainDispatcher::forTests();
+    std::unique_ptr<OrveltideLinux> core;
+    std::vector<PublishedQuickActions> published;
+    std::vector<bool> collected;
+    std::vector<std::string> recorded;
+
+    void SetUp() override {
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        LinuxLanguage::shared().apply(std::string("en"));
+        core = std::make_unique<OrveltideLinux>(testing::testCoreOptions(home.path(), main));
+    }
+    void TearDown() override {
+        core.reset();
+        main->runUntilIdle();
+    }
+
+    HostCallbacks callbacks() {
+        return {
+            .publishQuickActions = [this](const PublishedQuickActions& list) { published.push_back(list); },
+            .collectCrashReports = [this](bool enabled) { collected.push_back(enabled); },
+            .recordCrashReport = [this](const std::string& text) { recorded.push_back(text); },
+        };
+    }
+
+    template <typename F>
+    bool pumpUntil(F done) {
+        for (int i = 0; i < 1000 && !done(); ++i) {
+            main->runUntilIdle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
+    }
+};
+
+TEST_F(OrveltideLinuxTest, BeforeStartThereIsNoRootButTabsAreRequested) {
+    try {
+        core->rootContent();
+        FAIL() << "a root without a core";
+    } catch (const platform::errors::StateError& error) {
+        EXPECT_STREQ(error.what(), "OrveltideLinux.start comes first");
+    }
+    EXPECT_TRUE(core->quickAction("com.morvane.orveltide.tab.tracks"));
+    EXPECT_EQ(core->requestedTab().peek(), QuickAction::TRACKS);
+    EXPECT_TRUE(core->quickAction("com.morvane.orveltide.play")) << "known, though nothing plays yet";
+}
+
+TEST_F(OrveltideLinuxTest, StartReadsNothingOnTheMainThreadAndASecondStartIsInert) {
+    core->start(callbacks());
+    // The user's database is opened by its first query, on the IO pool, never by start.
+    EXPECT_FALSE(fs::exists(home / "app/user.db"));
+    int secondCalls = 0;
+    core->start({.publishQuickActions = [&](const PublishedQuickActions&) { ++secondCalls; },
+                 .collectCrashReports = [&](bool) { ++secondCalls; },
+                 .recordCrashReport = [&](const std::string&) { ++secondCalls; }});
+    ASSERT_TRUE(pumpUntil([&] { return !published.empty() && !collected.empty(); }));
+    main->runUntilIdle();
+    EXPECT_EQ(secondCalls, 0);
+    EXPECT_EQ(published.size(), 1u) << "one publisher";
+}
+
+TEST_F(OrveltideLinuxTest, ShortcutsArePublishedInOrderAndAgainInTheNewLanguage) {
+    core->start(callbacks());
+    ASSERT_TRUE(pumpUntil([&] { return published.size() == 1; }));
+    const PublishedQuickActions english = {
+        {"com.morvane.orveltide.play", "Play", "play.fill"},
+        {"com.morvane.orveltide.tab.consoles", "Consoles", "gamecontroller.fill"},
+        {"com.morvane.orveltide.tab.games", "Games", "square.grid.2x2.fill"},
+        {"com.morvane.orveltide.tab.tracks", "Tracks", "music.note"},
+    };
+    EXPECT_EQ(published[0], english);
+
+    LinuxLanguage::shared().apply(std::string("de"));
+    ASSERT_TRUE(pumpUntil([&] { return published.size() == 2; }));
+    std::vector<std::string> titles;
+    for (const auto& entry : published[1])
+        titles.push_back(entry[1]);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Abspielen", "Konsolen", "Spiele", "Titel"}));
+    LinuxLanguage::shared().apply(std::string("en"));
+}
+
+TEST_F(OrveltideLinuxTest, ConsentIsMirroredOncePerChange) {
+    core->start(callbacks());
+    ASSERT_TRUE(pumpUntil([&] { return !collected.empty(); }));
+    EXPECT_EQ(collected, std::vector<bool>{true}) << "the default consent, once the preferences are read";
+
+    auto preferences = core->services().preferencesRepository();
+    preferences->setCrashReporting(false);
+    ASSERT_TRUE(pumpUntil([&] { return collected.size() == 2; }));
+    preferences->setCrashReporting(false);
+    preferences->setWelcomeShown();
+    ASSERT_TRUE(pumpUntil([&] { return core->services().currentPreferences()->preferences().value()->welcomeShown; }));
+    main->runUntilIdle();
+    EXPECT_EQ(collected, (std::vector<bool>{true, false}));
+}
+
+TEST_F(OrveltideLinuxTest, QuickActionsAreMatchedExactly) {
+    core->start(callbacks());
+    auto controller = core->services().playbackController();
+    controller->setQueue({{.id = "asset:nsf/tidewake.nsf#0", .metadata = {.title = "Tidewake"}}}, 0, false);
+    main->runUntilIdle();
+    const struct {
+        const char* type;
+        bool known;
+        std::optional<QuickAction> tab;
+    } cases[] = {
+        {"com.morvane.orveltide.tab.consoles", true, QuickAction::CONSOLES},
+        {"com.morvane.orveltide.tab.games", true, QuickAction::GAMES},
+        {"com.morvane.orveltide.tab.tracks", true, QuickAction::TRACKS},
+        {"com.morvane.orveltide.play", true, std::nullopt},
+        {"com.morvane.orveltide.tab.Games", false, std::nullopt},
+        {"", false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        core->requestedTabHandled();
+        EXPECT_EQ(core->quickAction(c.type), c.known);
+        EXPECT_EQ(core->requestedTab().peek(), c.tab);
+    }
+    // Play asks the controller to play what it holds. The load it starts ends, well or not, before the test does, so
+    // nothing of it is left waiting on the main thread when the core goes (a load cut off there leaked its frame).
+    EXPECT_TRUE(controller->state().value().playWhenReady);
+    EXPECT_TRUE(
+        pumpUntil([&] { return controller->state().value().status != playback::api::PlaybackStatus::BUFFERING; }));
+}
+
+TEST_F(OrveltideLinuxTest, FoldReportsBecomeTheFoldState) {
+    core->setWindowFold(900, 0, 930, 1800, true, false);
+    EXPECT_EQ(core->windowFold().peek(), (WindowFoldReport{900, 0, 930, 1800, true, false}));
+    core->clearWindowFold();
+    EXPECT_EQ(core->windowFold().peek(), std::nullopt);
+}
+
+TEST_F(OrveltideLinuxTest, TheRootStaysBlankUntilThePreferencesAreRead) {
+    core->start(callbacks());
+    ui::test::ComposeTester tester;
+    tester.setContent(core->rootContent());
+    ASSERT_TRUE(pumpUntil([&] {
+        tester.waitForIdle();
+        return core->services().currentPreferences()->preferences().value().has_value();
+    }));
+    tester.waitForIdle();
+    EXPECT_EQ(LinuxLanguage::shared().language().value(), LinuxLanguage::shared().preferred())
+        << "no tag: the system's language";
+}
+
+TEST_F(OrveltideLinuxTest, TheRootShowsTheWelcomeOnceThenTheScreensThatExist) {
+    core->start(callbacks());
+    ui::test::ComposeTester tester({.width = 1280, .height = 800});
+    tester.setContent(core->rootContent());
+    auto shown = [&](const std::string& text) { return !tester.onAllNodes(ui::semantics::hasText(text)).empty(); };
+    auto settle = [&](auto done) {
+        return pumpUntil([&] {
+            tester.waitForIdle();
+            return done();
+        });
+    };
+    // A fresh home: the welcome, its packs from the container's add-on installer.
+    ASSERT_TRUE(settle([&] { return shown("Welcome to Orveltide"); }));
+    ASSERT_TRUE(settle([&] { return shown("Famicom / NES"); }));
+    EXPECT_EQ(tester.onAllNodes(ui::semantics::hasText("Download")).size(), 9u);
+    tester.performClick(tester.onNode(ui::semantics::hasText("Next")));
+    ASSERT_TRUE(settle([&] { return shown("Choose a look"); }));
+    tester.performClick(tester.onNode(ui::semantics::hasText("Finish")));
+    ASSERT_TRUE(settle([&] { return !shown("Choose a look") && !shown("Welcome to Orveltide"); }));
+    ASSERT_TRUE(settle([&] { return core->services().currentPreferences()->preferences().value()->welcomeShown; }));
+
+    // The home: the tabs of the screens, the games library first, each tab with its own content.
+    EXPECT_TRUE(shown("Favorites"));
+    EXPECT_TRUE(shown("Playlist"));
+    EXPECT_TRUE(settle([&] { return shown("Tidewake"); }));
+    tester.performClick(tester.onNode(ui::semantics::hasText("Favorites")));
+    EXPECT_TRUE(settle([&] { return shown("No favorites yet. Click a heart in the library to add one."); }));
+    tester.performClick(tester.onNode(ui::semantics::hasText("Playlist")));
+    EXPECT_TRUE(settle([&] { return shown("Play all"); }));
+
+    // The settings open over the home and back leaves them.
+    tester.performClick(tester.onNodeWithContentDescription("Settings"));
+    ASSERT_TRUE(settle([&] { return shown("Appearance"); }));
+    EXPECT_TRUE(tester.pressBack());
+    EXPECT_TRUE(settle([&] { return !shown("Appearance") && shown("Play all"); }));
+}
+
+// The core's own title for a track without one, in the language of the preferences: the now-playing description
+// follows a change of the stored language in the running root.
+TEST_F(OrveltideLinuxTest, AnUntitledTrackIsNamedByItsPositionInTheLanguageOfThePreferences) {
+    fs::create_directories(home / "app/imported-music");
+    const auto eight = orv::shared::music::makeNsf({.songCount = 8, .title = "Eight"});
+    std::ofstream(home / "app/imported-music/eight.nsf", std::ios::binary)
+        .write(reinterpret_cast<const char*>(eight.data()), static_cast<std::streamsize>(eight.size()));
+    core->start(callbacks());
+    core->services().preferencesRepository()->setLanguageTag(std::string("en"));
+    ui::test::ComposeTester tester;
+    tester.setContent(core->rootContent());
+
+    // The seventh song of the imported file, once the first refresh has put it in the catalog.
+    std::string seventh;
+    ASSERT_TRUE(pumpUntil([&] {
+        tester.waitForIdle();
+        try {
+            SQLite::Database catalog((home / "app/catalog.db").string(), SQLite::OPEN_READONLY);
+            SQLite::Statement query(catalog, "SELECT id FROM track WHERE position = 7 AND title IS NULL");
+            if (query.executeStep())
+                seventh = query.getColumn(0).getString();
+        } catch (const SQLite::Exception&) {
+        }
+        return !seventh.empty() && LinuxLanguage::shared().language().value() == "en";
+    }));
+
+    auto controller = core->services().playbackController();
+    const auto nowPlaying = [&] {
+        tester.waitForIdle();
+        const auto item = controller->state().value().currentItem();
+        return item ? item->metadata.title : std::string();
+    };
+    controller->setQueue({{.id = seventh, .metadata = {}}}, 0, false);
+    EXPECT_TRUE(pumpUntil([&] { return nowPlaying() == "Track 7"; })) << nowPlaying();
+
+    core->services().preferencesRepository()->setLanguageTag(std::string("de"));
+    EXPECT_TRUE(pumpUntil([&] { return nowPlaying() == "Titel 7"; })) << nowPlaying();
+    EXPECT_EQ(LinuxLanguage::shared().language().value(), "de");
+    LinuxLanguage::shared().apply(std::string("en"));
+}
+}  // namespace
+}  // namespace orv::host::entry

@@ -1,0 +1,64 @@
+// States: idle (running_ false) and running (one refresh seeding, later ones waiting on idle_). A refresh
+// enters running when it takes the turn and always leaves it again on its way out, whether the seeding ended,
+// failed or was cancelled; a refresh stopped while it waits never enters running.
+#include "services/library/CatalogRefresher.hpp"
+
+#include "platform/concurrent/CancelledError.hpp"
+
+#include <exception>
+#include <string>
+#include <utility>
+
+namespace orv::services::library {
+
+namespace {
+
+// Gives the turn back on every way out of a run.
+class Turn {
+  public:
+    Turn(std::mutex& mutex, std::condition_variable_any& idle, bool& running)
+        : mutex_(mutex), idle_(idle), running_(running) {}
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+    ~Turn() {
+        {
+            const std::lock_guard lock(mutex_);
+            running_ = false;
+        }
+        idle_.notify_one();
+    }
+
+  private:
+    std::mutex& mutex_;
+    std::condition_variable_any& idle_;
+    bool& running_;
+};
+
+}  // namespace
+
+CatalogRefresher::CatalogRefresher(std::shared_ptr<core::catalogdata::CatalogSeeder> seeder,
+                                   std::shared_ptr<core::catalog::CatalogLog> log)
+    : seeder_(std::move(seeder)), log_(std::move(log)) {}
+
+void CatalogRefresher::refresh(std::stop_token stop) {
+    {
+        std::unique_lock lock(mutex_);
+        if (!idle_.wait(lock, stop, [this] { return !running_; }))
+            throw platform::concurrent::CancelledError{};
+        running_ = true;
+    }
+    const Turn turn(mutex_, idle_, running_);
+    try {
+        const core::catalog::SeedResult result = seeder_->seedIfNeeded(stop);
+        if (result.seeded)
+            log_->info("Catalog seeded: " + std::to_string(result.gameCount) + " games, " +
+                       std::to_string(result.trackCount) + " tracks in " + std::to_string(result.elapsedMs) + " ms");
+        for (const auto& warning : result.warnings)
+            log_->warn("Catalog: " + warning);
+    } catch (const std::exception& error) {
+        // A cancellation is no std::exception and reaches the caller.
+        log_->error("Catalog seeding failed", error);
+    }
+}
+
+}  // namespace orv::services::library

@@ -1,0 +1,459 @@
+// One import reads every picked file whole (bounded by the limits in the header), decides by the leading bytes
+// what it is, and stores it unless the folder or the catalog already holds its bytes. GSF songs and libraries
+// wait until all candidates are read, since a song is stored only with the complete set of libraries it names;
+// they are grouped by where they were picked (one folder, or one folder of one archive), and each group shares
+// one name stem ("<stem>@<name>") and its stored libraries.
+#include "services/library/MusicImporter.hpp"
+
+#include <algorithm>
+#include <map>
+#include <span>
+#include <string_view>
+#include <utility>
+
+#include "core/archive/ZipArchive.hpp"
+#include "core/archive/ZipSource.hpp"
+#include "core/catalog/FilePlaylist.hpp"
+#include "core/model/SoundtrackFormat.hpp"
+#include "platform/concurrent/CancelledError.hpp"
+#include "platform/concurrent/FlowOperators.hpp"
+#include "platform/concurrent/MapOn.hpp"
+#include "platform/concurrent/ThreadPool.hpp"
+#include "platform/hash/Sha256.hpp"
+#include "platform/text/LowerCase.hpp"
+#include "platform/text/Utf8.hpp"
+#include "playback/api/SourceBundle.hpp"
+#include "services/library/ImportFormats.hpp"
+#include "services/library/LibrarySoundtrackStore.hpp"
+#include "services/library/MusicFileNames.hpp"
+#include "services/library/SongFiles.hpp"
+
+namespace orv::services::library {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using core::userdata::ImportOutcome;
+using platform::hash::Sha256;
+
+constexpr std::int32_t MAX_ARCHIVE_PLAYLIST_BYTES = 262144;
+
+std::string lower(std::string_view text) {
+    return platform::text::lowercase(text);
+}
+
+bool endsWithIgnoringCase(std::string_view text, std::string_view ending) {
+    return text.size() >= ending.size() && lower(text.substr(text.size() - ending.size())) == ending;
+}
+
+std::string afterLast(std::string_view text, char separator) {
+    const auto at = text.rfind(separator);
+    return std::string(at == std::string_view::npos ? text : text.substr(at + 1));
+}
+
+std::string beforeLast(std::string_view text, char separator) {
+    const auto at = text.rfind(separator);
+    return std::string(at == std::string_view::npos ? text : text.substr(0, at));
+}
+
+bool isGsfType(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= 16 && ImportFormats::startsWith(bytes, "PSF") && bytes[3] == 0x22;
+}
+
+bool isZip(std::span<const std::uint8_t> bytes) {
+    return ImportFormats::startsWith(bytes, std::string_view("PK\x03\x04", 4)) ||
+           ImportFormats::startsWith(bytes, std::string_view("PK\x05\x06", 4));
+}
+
+// The text up to and including the first "@" when that is not the first character; empty otherwise.
+std::string setPrefixOf(std::string_view name) {
+    const auto at = name.find('@');
+    return at == std::string_view::npos || at == 0 ? std::string() : std::string(name.substr(0, at + 1));
+}
+
+void raise(const platform::concurrent::MutableStateFlow<int>& counter, int by) {
+    counter.update([by](int value) { return value + by; });
+}
+
+}  // namespace
+
+// The working data of one import.
+class MusicImporter::Run {
+  public:
+    Run(MusicImporter& owner, std::stop_token stop) : owner_(owner), c_(owner.c_), stop_(std::move(stop)) {}
+
+    ImportOutcome run(const PickedFiles& picked) {
+        for (const auto& file : c_.musicFolder->list())
+            known_.insert(Sha256::hex(c_.musicFolder->read(file.name)));
+        reserved_ = c_.builtInNames();
+
+        std::vector<std::shared_ptr<IncomingFile>> candidates;
+        for (const auto& file : picked) {
+            if (endsWithIgnoringCase(file->name(), ".m3u")) {
+                if (auto text = ImportFormats::readPlaylist(*file))
+                    pickedPlaylists_.push_back(std::move(*text));
+            } else {
+                candidates.push_back(file);
+            }
+        }
+        for (std::size_t n = 0; n < candidates.size(); ++n) {
+            checkStop();
+            readCandidate(*candidates[n], n);
+        }
+        storeSongSets();
+        return ImportOutcome{added_, alreadyThere_, rejected_};
+    }
+
+    bool storedAny() const { return storedAny_; }
+
+  private:
+    struct GsfFile {
+        std::string group;
+        std::string name;
+        Bytes bytes;
+        std::string source;
+    };
+
+    void checkStop() const {
+        if (stop_.stop_requested())
+            throw platform::concurrent::CancelledError{};
+    }
+
+    void readCandidate(IncomingFile& file, std::size_t n) {
+        auto bytes = file.read(MAX_PICKED_BYTES);
+        if (!bytes) {
+            ++rejected_;
+            return;
+        }
+        if (isZip(*bytes)) {
+            readArchive(file, std::move(*bytes), n);
+            return;
+        }
+        const std::string name = file.name();
+        if (isGsfType(*bytes)) {
+            holdGsf(GsfFile{"files/" + file.place(), afterLast(name, '/'), std::move(*bytes), afterLast(name, '/')});
+            return;
+        }
+        take(afterLast(name, '/'), name, *bytes, pickedPlaylists_, *bytes);
+    }
+
+    void readArchive(IncomingFile& file, Bytes bytes, std::size_t n) {
+        const auto archive =
+            core::archive::ZipArchive::open(std::make_shared<core::archive::ByteArrayZipSource>(std::move(bytes)));
+        const std::vector<core::archive::ZipArchive::Entry> none;
+        const auto& entries = archive ? archive->entries() : none;
+        const std::string archiveName = afterLast(file.name(), '/');
+
+        std::vector<std::string> playlists = pickedPlaylists_;
+        for (const auto& entry : entries) {
+            const auto entryName = entry.name();
+            if (!entryName || !endsWithIgnoringCase(*entryName, ".m3u"))
+                continue;
+            if (auto text = archive->read(entry, MAX_ARCHIVE_PLAYLIST_BYTES))
+                playlists.push_back(platform::text::toValidUtf8(
+                    std::string_view(reinterpret_cast<const char*>(text->data()), text->size())));
+        }
+
+        int recognized = 0;
+        for (const auto& entry : entries) {
+            checkStop();
+            const auto entryName = entry.name();
+            const bool library = entryName && core::model::ofLibraryName(*entryName).has_value();
+            auto entryBytes =
+                archive->read(entry, static_cast<std::int32_t>(library ? MAX_PICKED_BYTES : MAX_MUSIC_BYTES));
+            if (!entryBytes || !ImportFormats::extensionOf(*entryBytes))
+                continue;
+            ++recognized;
+            if (isGsfType(*entryBytes)) {
+                std::string folder;
+                if (entry.path) {
+                    std::string path = *entry.path;
+                    std::replace(path.begin(), path.end(), '\\', '/');
+                    if (path.find('/') != std::string::npos)
+                        folder = beforeLast(path, '/');
+                }
+                holdGsf(GsfFile{"archive " + std::to_string(n) + "/" + folder,
+                                entryName.value_or("song " + std::to_string(recognized)), std::move(*entryBytes),
+                                archiveName});
+                continue;
+            }
+            take(entryName, entryName.value_or(beforeLast(archiveName, '.')), *entryBytes, playlists, *entryBytes);
+        }
+        if (recognized == 0)
+            ++rejected_;
+    }
+
+    // Every GSF-type file waits in memory for its set; past the import's budget a file is turned down.
+    void holdGsf(GsfFile file) {
+        if (gsfBytesHeld_ + file.bytes.size() > owner_.gsfBudgetBytes_) {
+            ++rejected_;
+            return;
+        }
+        gsfBytesHeld_ += file.bytes.size();
+        gsfFiles_.push_back(std::move(file));
+    }
+
+    bool isKnown(const std::string& hex) const { return known_.count(hex) > 0 || c_.containsFile(hex); }
+
+    void take(const std::optional<std::string>& key, const std::string& name, std::span<const std::uint8_t> bytes,
+              const std::vector<std::string>& playlists, std::span<const std::uint8_t> probe) {
+        const auto ext = ImportFormats::extensionOf(bytes);
+        if (bytes.size() > MAX_MUSIC_BYTES || !ext || !c_.inspector->inspect(probe)) {
+            ++rejected_;
+            return;
+        }
+        const std::string hex = Sha256::hex(bytes);
+        if (isKnown(hex)) {
+            ++alreadyThere_;
+            return;
+        }
+        const std::string stored = c_.musicFolder->add(name, *ext, bytes, reserved_);
+        storedAny_ = true;
+        if (key) {
+            std::string lines;
+            for (const auto& text : playlists) {
+                for (const auto& line : core::catalog::FilePlaylist::linesFor(text, *key))
+                    lines += line + "\n";
+            }
+            if (!lines.empty())
+                c_.musicFolder->putPlaylist(stored, lines);
+        }
+        known_.insert(hex);
+        ++added_;
+    }
+
+    using Available = std::map<std::string, const GsfFile*>;
+    using Libraries = std::vector<std::pair<std::string, Bytes>>;
+
+    // Libraries nest at most as deep as the library store and the player follow them.
+    static bool gather(std::span<const std::uint8_t> bytes, const Available& available, Libraries& into, int depth) {
+        for (const auto& library : SongFiles::librariesOf(bytes)) {
+            if (std::any_of(into.begin(), into.end(), [&](const auto& held) { return held.first == library; }))
+                continue;
+            const auto found = available.find(lower(library));
+            if (found == available.end())
+                return false;
+            if (depth >= LibrarySoundtrackStore::MAX_LIBRARY_DEPTH || found->second->bytes.size() > MAX_PICKED_BYTES ||
+                !MusicFileNames::isPlainName(library))
+                return false;
+            into.emplace_back(library, found->second->bytes);
+            if (!gather(found->second->bytes, available, into, depth + 1))
+                return false;
+        }
+        return true;
+    }
+
+    void storeSongSets() {
+        std::vector<std::string> order;
+        std::map<std::string, std::vector<const GsfFile*>> groups;
+        for (const auto& file : gsfFiles_) {
+            auto& members = groups[file.group];
+            if (members.empty())
+                order.push_back(file.group);
+            members.push_back(&file);
+        }
+        for (const auto& group : order)
+            storeSongSet(groups[group]);
+    }
+
+    void storeSongSet(const std::vector<const GsfFile*>& members) {
+        Available available;
+        std::set<std::string> referenced;
+        for (const auto* member : members) {
+            available[lower(member->name)] = member;
+            for (const auto& library : SongFiles::librariesOf(member->bytes))
+                referenced.insert(lower(library));
+        }
+        std::vector<const GsfFile*> songs;
+        for (const auto* member : members) {
+            if (!referenced.count(lower(member->name)))
+                songs.push_back(member);
+        }
+        std::stable_sort(songs.begin(), songs.end(), [](const auto* a, const auto* b) { return a->name < b->name; });
+
+        std::optional<std::string> stem;
+        std::optional<bool> probePlays;
+        std::set<std::string> writtenLibraries;
+        std::set<std::string> storedSongs;
+        for (const auto* song : songs) {
+            checkStop();
+            Libraries libraries;
+            if (song->bytes.size() > MAX_MUSIC_BYTES || !gather(song->bytes, available, libraries, 0)) {
+                ++rejected_;
+                continue;
+            }
+            if (libraries.empty()) {
+                if (core::model::ofLibraryName(song->name)) {
+                    ++rejected_;
+                } else {
+                    const auto bundle = playback::api::SourceBundle::complete(song->bytes, {});
+                    take(song->name, song->name, song->bytes, {}, bundle);
+                }
+                continue;
+            }
+            const std::string hex = Sha256::hex(song->bytes);
+            if (isKnown(hex)) {
+                ++alreadyThere_;
+                continue;
+            }
+            if (!probePlays) {
+                const auto bundle = playback::api::SourceBundle::complete(song->bytes, libraries);
+                probePlays = c_.inspector->inspect(bundle).has_value();
+            }
+            if (!*probePlays) {
+                ++rejected_;
+                continue;
+            }
+            if (!stem)
+                stem = stemFor(*song, libraries);
+            for (const auto& [library, bytes] : libraries) {
+                const auto storedName = SongFiles::libraryName(*stem + "@", library);
+                if (!storedName || !writtenLibraries.insert(*storedName).second)
+                    continue;
+                c_.musicFolder->put(*storedName, bytes);
+                storedAny_ = true;
+            }
+            const std::string ending =
+                "." + std::string(core::model::otherExtensions(core::model::SoundtrackFormat::GSF).front());
+            const std::string storedName =
+                MusicFileNames::unique(*stem + "@" + MusicFileNames::baseName(song->name), ending,
+                                       [&](const std::string& candidate) { return storedSongs.count(candidate) > 0; });
+            storedSongs.insert(storedName);
+            c_.musicFolder->put(storedName, song->bytes);
+            storedAny_ = true;
+            known_.insert(hex);
+            ++added_;
+        }
+    }
+
+    std::string stemFor(const GsfFile& song, const Libraries& libraries) {
+        const std::string origin = song.source == song.name ? libraries.front().first : song.source;
+        const std::string base = beforeLast(MusicFileNames::baseName(origin), '.');
+        std::set<std::string> taken;
+        for (const auto& file : c_.musicFolder->list())
+            taken.insert(setPrefixOf(file.name));
+        for (const auto& name : reserved_)
+            taken.insert(setPrefixOf(name));
+        if (!taken.count(base + "@"))
+            return base;
+        for (int number = 2;; ++number) {
+            std::string candidate = base + " (" + std::to_string(number) + ")";
+            if (!taken.count(candidate + "@"))
+                return candidate;
+        }
+    }
+
+    MusicImporter& owner_;
+    const Collaborators& c_;
+    std::stop_token stop_;
+    std::int32_t added_ = 0;
+    std::int32_t alreadyThere_ = 0;
+    std::int32_t rejected_ = 0;
+    std::set<std::string> known_;
+    std::set<std::string> reserved_;
+    std::vector<std::string> pickedPlaylists_;
+    std::vector<GsfFile> gsfFiles_;
+    std::uint64_t gsfBytesHeld_ = 0;
+    bool storedAny_ = false;
+};
+
+MusicImporter::MusicImporter(Collaborators collaborators, std::uint64_t gsfBudgetBytes,
+                             platform::concurrent::DispatcherPtr io)
+    : c_(std::move(collaborators)),
+      gsfBudgetBytes_(gsfBudgetBytes),
+      io_(io ? std::move(io) : platform::concurrent::Dispatchers::io()) {}
+
+ImportOutcome MusicImporter::import(const Pick& pick, std::stop_token stop) {
+    raise(runningImports_, 1);
+    struct Lower {
+        MusicImporter& self;
+        ~Lower() { raise(self.runningImports_, -1); }
+    } lowerWhenDone{*this};
+    const PickedFiles picked = pick(stop);
+    std::lock_guard lock(mutex_);
+    return importNow(picked, stop);
+}
+
+ImportOutcome MusicImporter::importNow(const PickedFiles& picked, std::stop_token stop) {
+    Run run(*this, stop);
+    ImportOutcome outcome;
+    try {
+        outcome = run.run(picked);
+    } catch (...) {
+        // Files stored before the failure stay: the list and the catalog must show them.
+        if (run.storedAny()) {
+            raise(folderVersion_, 1);
+            try {
+                c_.refreshCatalog(stop);
+            } catch (...) {
+                // The first failure is the one the caller hears of.
+            }
+        }
+        throw;
+    }
+    lastOutcome_.setValue(outcome);
+    if (outcome.added >= 1) {
+        raise(folderVersion_, 1);
+        c_.refreshCatalog(stop);
+    }
+    return outcome;
+}
+
+void MusicImporter::remove(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    std::optional<Bytes> bytes;
+    if (c_.musicFolder->has(name))
+        bytes = c_.musicFolder->read(name);
+    std::optional<std::string> queuePrefix;
+    if (bytes)
+        queuePrefix = Sha256::hex(*bytes).substr(0, 16) + ":";
+    if (!c_.musicFolder->remove(name))
+        return;
+    const std::string setPrefix = setPrefixOf(name);
+    if (!setPrefix.empty() && bytes) {
+        const auto left = c_.musicFolder->list();
+        const bool setLives =
+            std::any_of(left.begin(), left.end(), [&](const auto& file) { return file.name.rfind(setPrefix, 0) == 0; });
+        if (!setLives) {
+            std::vector<std::string> libraries;
+            collect(name, *bytes, libraries, 0);
+            for (const auto& library : libraries)
+                c_.musicFolder->remove(library);
+        }
+    }
+    raise(folderVersion_, 1);
+    if (queuePrefix)
+        c_.dropQueueOf(*queuePrefix);
+    c_.refreshCatalog({});
+}
+
+void MusicImporter::collect(const std::string& songName, const Bytes& bytes, std::vector<std::string>& into,
+                            int depth) {
+    for (const auto& library : SongFiles::librariesOf(bytes)) {
+        const auto stored = SongFiles::libraryName(songName, library);
+        if (!stored || depth >= LibrarySoundtrackStore::MAX_LIBRARY_DEPTH)
+            continue;
+        if (std::find(into.begin(), into.end(), *stored) != into.end())
+            continue;
+        into.push_back(*stored);
+        if (c_.musicFolder->has(*stored))
+            collect(songName, c_.musicFolder->read(*stored), into, depth + 1);
+    }
+}
+
+platform::concurrent::Flow<bool> MusicImporter::busy() {
+    return platform::concurrent::distinctUntilChanged(
+        platform::concurrent::map(runningImports_.asStateFlow(), [](int running) { return running >= 1; }));
+}
+
+platform::concurrent::Flow<std::vector<core::userdata::ImportedFile>> MusicImporter::files() {
+    return platform::concurrent::mapOn(
+        folderVersion_.asStateFlow(), io_, [folder = c_.musicFolder](int) { return folder->list(); },
+        "Listing the imported music");
+}
+
+platform::concurrent::Flow<std::optional<ImportOutcome>> MusicImporter::lastOutcome() {
+    return lastOutcome_.asStateFlow();
+}
+
+}  // namespace orv::services::library

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "core/catalog/SoundtrackFileProbe.hpp"
+#include "core/userdata/ImportedMusicRepository.hpp"
+#include "platform/concurrent/Dispatcher.hpp"
+#include "platform/concurrent/StateFlow.hpp"
+#include "services/library/IncomingFile.hpp"
+#include "services/library/MusicFolder.hpp"
+
+namespace orv::services::library {
+
+// Takes in the music the user picks (single files, the files of a folder, zip archives, m3u playlists): keeps
+// what plays and what the library does not hold yet, stores GSF songs with the libraries they need, counts what
+// happened and has the catalog refreshed. Also removes one imported file with the libraries only it used.
+// Thread affinity: any thread; import and remove block (call them on the IO pool) and take one lock together.
+class MusicImporter final : public core::userdata::ImportedMusicRepository {
+  public:
+    // Largest picked file or library read, and largest music file kept, in bytes.
+    static constexpr std::uint64_t MAX_PICKED_BYTES = 33554432;
+    static constexpr std::uint64_t MAX_MUSIC_BYTES = 8388608;
+    // What one import may hold of GSF songs and libraries while their sets are gathered.
+    static constexpr std::uint64_t DEFAULT_GSF_BUDGET_BYTES = std::uint64_t{1} << 30;
+
+    using PickedFiles = std::vector<std::shared_ptr<IncomingFile>>;
+    // Collects what was picked (walking a picked folder, say); called inside import, so it counts as busy.
+    using Pick = std::function<PickedFiles(std::stop_token)>;
+
+    struct Collaborators {
+        std::shared_ptr<MusicFolder> musicFolder;
+        // The names of the built-in music files, never taken by an import.
+        std::function<std::set<std::string>()> builtInNames;
+        // True when the catalog already holds a file of this lower-case SHA-256.
+        std::function<bool(const std::string&)> containsFile;
+        std::shared_ptr<core::catalog::SoundtrackFileInspector> inspector;
+        std::function<void(std::stop_token)> refreshCatalog;
+        // Empties the play queue when it holds an item whose id begins with the given text.
+        std::function<void(const std::string&)> dropQueueOf;
+    };
+
+    explicit MusicImporter(Collaborators collaborators, std::uint64_t gsfBudgetBytes = DEFAULT_GSF_BUDGET_BYTES,
+                           platform::concurrent::DispatcherPtr io = nullptr);
+
+    // Imports what `pick` gives. A failure of the folder, the catalog or `pick` reaches the caller; files stored
+    // before it stay, and the file list and the catalog are brought up to date with them first.
+    core::userdata::ImportOutcome import(const Pick& pick, std::stop_token stop = {});
+    void remove(const std::string& name) override;
+
+    platform::concurrent::Flow<bool> busy() override;
+    platform::concurrent::Flow<std::vector<core::userdata::ImportedFile>> files() override;
+    platform::concurrent::Flow<std::optional<core::userdata::ImportOutcome>> lastOutcome() override;
+
+  private:
+    class Run;
+
+    core::userdata::ImportOutcome importNow(const PickedFiles& picked, std::stop_token stop);
+    void collect(const std::string& songName, const std::vector<std::uint8_t>& bytes, std::vector<std::string>& into,
+                 int depth);
+
+    Collaborators c_;
+    std::uint64_t gsfBudgetBytes_;
+    platform::concurrent::DispatcherPtr io_;
+    platform::concurrent::MutableStateFlow<int> folderVersion_{0};
+    platform::concurrent::MutableStateFlow<std::optional<core::userdata::ImportOutcome>> lastOutcome_{std::nullopt};
+    platform::concurrent::MutableStateFlow<int> runningImports_{0};
+    std::mutex mutex_;  // one import or removal at a time
+};
+
+}  // namespace orv::services::library

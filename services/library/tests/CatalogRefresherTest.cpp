@@ -1,0 +1,131 @@
+#include "services/library/CatalogRefresher.hpp"
+
+#include "core/catalog/tests/FakeSoundtrackStore.hpp"
+#include "core/database/CatalogDatabase.hpp"
+#include "platform/concurrent/CancelledError.hpp"
+#include "services/library/tests/RecordingLog.hpp"
+#include "testing/TempDir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace orv::services::library {
+namespace {
+
+using core::catalog::InspectedSoundtrack;
+using core::catalog::testing::bytesOf;
+using core::catalog::testing::FakeInspector;
+using core::catalog::testing::FakeSoundtrackStore;
+using testing::RecordingLog;
+
+// Fails every contentVersion call while `failing` is set.
+class FailingStore final : public FakeSoundtrackStore {
+  public:
+    std::atomic<bool> failing{true};
+    std::string contentVersion() override {
+        if (failing)
+            throw std::runtime_error("The disk is gone");
+        return FakeSoundtrackStore::contentVersion();
+    }
+};
+
+class CatalogRefresherTest : public ::testing::Test {
+  protected:
+    orv::testing::TempDir dir;
+    std::shared_ptr<core::database::CatalogDatabase> database =
+        core::database::createCatalogDatabase(dir / "catalog.db");
+    std::shared_ptr<FailingStore> store = std::make_shared<FailingStore>();
+    std::shared_ptr<FakeInspector> inspector = std::make_shared<FakeInspector>();
+    std::shared_ptr<RecordingLog> log = std::make_shared<RecordingLog>();
+    CatalogRefresher refresher{std::make_shared<core::catalogdata::CatalogSeeder>(database, store, inspector), log};
+
+    CatalogRefresherTest() {
+        store->failing = false;
+        inspector->byContent["song"] = InspectedSoundtrack{"T", "A", std::nullopt, {{}, {}}};
+    }
+
+    // Drops the "<n> ms" figure, which depends on the machine.
+    static std::vector<std::string> withoutTimes(std::vector<std::string> lines) {
+        for (auto& line : lines) {
+            if (const auto in = line.rfind(" in "); line.starts_with("info: Catalog seeded") && in != std::string::npos)
+                line = line.substr(0, in) + " in <ms> ms";
+        }
+        return lines;
+    }
+};
+
+TEST_F(CatalogRefresherTest, LogsTheRebuildAndItsWarningsAndNothingWhenCurrent) {
+    store->put("a.nsf", bytesOf("song"));
+    store->put("bad.nsf", bytesOf("noise"));
+    refresher.refresh();
+    EXPECT_EQ(withoutTimes(log->lines()),
+              (std::vector<std::string>{"info: Catalog seeded: 1 games, 2 tracks in <ms> ms",
+                                        "warn: Catalog: bad.nsf is not a playable music file; skipped"}));
+    refresher.refresh();
+    EXPECT_EQ(log->lines().size(), 2u);
+}
+
+TEST_F(CatalogRefresherTest, EmptyCatalogIsLoggedWithZeroes) {
+    refresher.refresh();
+    EXPECT_EQ(withoutTimes(log->lines()),
+              (std::vector<std::string>{"info: Catalog seeded: 0 games, 0 tracks in <ms> ms"}));
+}
+
+TEST_F(CatalogRefresherTest, FailureIsLoggedOnceAndTheNextRefreshSeedsAgain) {
+    store->put("a.nsf", bytesOf("song"));
+    store->failing = true;
+    EXPECT_NO_THROW(refresher.refresh());
+    EXPECT_EQ(log->lines(), (std::vector<std::string>{"error: Catalog seeding failed: The disk is gone"}));
+    store->failing = false;
+    refresher.refresh();
+    ASSERT_EQ(log->lines().size(), 2u);
+    EXPECT_TRUE(log->lines()[1].starts_with("info: Catalog seeded: 1 games, 2 tracks in "));
+}
+
+TEST_F(CatalogRefresherTest, CancellationPassesOnAndFreesTheNextRun) {
+    store->put("a.nsf", bytesOf("song"));
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_THROW(refresher.refresh(stopped.get_token()), platform::concurrent::CancelledError);
+    EXPECT_TRUE(log->lines().empty());
+    refresher.refresh();
+    EXPECT_EQ(log->lines().size(), 1u);
+}
+
+TEST_F(CatalogRefresherTest, RunsOneAfterAnotherAndAWaiterCanBeCancelled) {
+    store->put("a.nsf", bytesOf("song"));
+    store->readDelay["a.nsf"] = std::chrono::milliseconds(200);
+    std::thread first([&] { refresher.refresh(); });
+    // Wait until the first run holds the turn (it is reading the slow file).
+    while (store->reads().empty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    std::stop_source stopWaiter;
+    std::atomic<bool> waiterCancelled{false};
+    std::thread waiter([&] {
+        try {
+            refresher.refresh(stopWaiter.get_token());
+        } catch (const platform::concurrent::CancelledError&) {
+            waiterCancelled = true;
+        }
+    });
+    std::thread second([&] { refresher.refresh(); });
+    stopWaiter.request_stop();
+    waiter.join();
+    first.join();
+    second.join();
+    // The waiter never ran; the second found the catalog current and wrote nothing after the first's line.
+    EXPECT_TRUE(waiterCancelled);
+    EXPECT_EQ(withoutTimes(log->lines()),
+              (std::vector<std::string>{"info: Catalog seeded: 1 games, 2 tracks in <ms> ms"}));
+    EXPECT_EQ(store->reads().at("a.nsf"), 1);
+}
+
+}  // namespace
+}  // namespace orv::services::library

@@ -1,0 +1,154 @@
+#include "services/playlistfiles/PlaylistFiles.hpp"
+
+#include <new>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/userdata/FavoritesBackupException.hpp"
+#include "core/userdata/PlaylistFile.hpp"
+#include "core/userdata/PlaylistFileException.hpp"
+#include "platform/concurrent/First.hpp"
+#include "platform/concurrent/ScopedState.hpp"
+#include "platform/concurrent/WithContext.hpp"
+#include "platform/text/LowerCase.hpp"
+
+namespace orv::services::playlistfiles {
+namespace {
+
+namespace concurrent = platform::concurrent;
+using concurrent::Task;
+using concurrent::withContext;
+using core::userdata::FavoritesBackupException;
+using core::userdata::PlaylistFile;
+using core::userdata::PlaylistFileException;
+using core::userdata::PlaylistNotice;
+using core::userdata::PlaylistOutcome;
+using core::userdata::PlaylistProblem;
+using core::userdata::PlaylistWork;
+namespace outcome = core::userdata::playlist_outcome;
+
+std::vector<std::uint8_t> bytesOf(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+}  // namespace
+
+PlaylistFiles::PlaylistFiles(std::shared_ptr<core::userdata::PlaylistRepository> playlist,
+                             std::shared_ptr<core::catalogdata::CatalogRepository> catalog,
+                             std::function<std::int64_t()> now, std::shared_ptr<core::catalog::CatalogLog> log,
+                             concurrent::DispatcherPtr io)
+    : playlist_(std::move(playlist)),
+      catalog_(std::move(catalog)),
+      now_(std::move(now)),
+      log_(std::move(log)),
+      io_(std::move(io)) {}
+
+void PlaylistFiles::acknowledge(std::int32_t number) {
+    notice_.update([number](const std::optional<PlaylistNotice>& current) {
+        return current && current->number == number ? std::nullopt : current;
+    });
+}
+
+Task<void> PlaylistFiles::exportTo(std::shared_ptr<core::userdata::BackupFile> file) {
+    co_await run(PlaylistWork::EXPORTING, exportJob(std::move(file)));
+}
+
+Task<void> PlaylistFiles::importFrom(std::shared_ptr<core::userdata::BackupFile> file) {
+    co_await run(PlaylistWork::IMPORTING, importJob(std::move(file)));
+}
+
+Task<std::optional<std::vector<std::uint8_t>>> PlaylistFiles::toShare() {
+    auto result = std::make_shared<std::optional<Bytes>>();
+    co_await run(PlaylistWork::SHARING, shareJob(result));
+    co_return std::move(*result);
+}
+
+Task<void> PlaylistFiles::run(PlaylistWork work, Task<Outcome> block) {
+    const concurrent::AsyncMutex::Guard turn = co_await mutex_.lock();
+    const concurrent::ScopedState<std::optional<PlaylistWork>> showing(working_, work, std::nullopt);
+    const std::string what = "Playlist " + platform::text::lowercase(nameOf(work)) + " failed";
+    try {
+        if (Outcome outcome = co_await std::move(block))
+            publish(std::move(*outcome));
+    } catch (const PlaylistFileException& e) {
+        log_->warn(what + " (" + std::string(nameOf(e.problem())) + "): " + e.what());
+        publish(outcome::Failed{e.problem()});
+    } catch (const FavoritesBackupException& e) {
+        log_->warn(what + " (" + std::string(nameOf(e.problem())) + "): " + e.what());
+        publish(outcome::Failed{toPlaylistProblem(e.problem())});
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        // A cancellation is no std::exception: it publishes nothing and reaches the caller.
+        log_->error(what, e);
+        publish(outcome::Failed{PlaylistProblem::OTHER});
+    }
+}
+
+void PlaylistFiles::publish(PlaylistOutcome outcome) {
+    notice_.setValue(PlaylistNotice{++noticeCount_, std::move(outcome)});
+}
+
+Task<std::pair<std::int32_t, std::string>> PlaylistFiles::text() {
+    const auto playlist = playlist_;
+    const std::vector<std::string> ids = co_await withContext(io_, [playlist] { return playlist->trackIds(); });
+    const std::vector<core::model::TrackListing> listings = co_await concurrent::first(catalog_->observeAllTracks());
+    std::unordered_map<std::string_view, const core::model::TrackListing*> byId;
+    for (const core::model::TrackListing& listing : listings)
+        byId.emplace(listing.track.id, &listing);
+    std::vector<PlaylistFile::Entry> entries;
+    entries.reserve(ids.size());
+    for (const std::string& id : ids) {
+        const auto known = byId.find(id);
+        if (known == byId.end()) {
+            entries.push_back({id, std::nullopt, std::nullopt, std::nullopt});
+        } else {
+            const core::model::Track& track = known->second->track;
+            entries.push_back({id, track.title, known->second->gameTitle, track.lengthMs});
+        }
+    }
+    co_return std::pair{static_cast<std::int32_t>(entries.size()), PlaylistFile::write(entries)};
+}
+
+Task<PlaylistFiles::Outcome> PlaylistFiles::exportJob(std::shared_ptr<core::userdata::BackupFile> file) {
+    auto [count, text] = co_await this->text();
+    const Bytes bytes = bytesOf(text);
+    co_await withContext(io_, [file, bytes](std::stop_token stop) { file->write(bytes, stop); });
+    co_return outcome::Exported{count};
+}
+
+Task<PlaylistFiles::Outcome> PlaylistFiles::shareJob(std::shared_ptr<std::optional<Bytes>> result) {
+    auto [count, text] = co_await this->text();
+    *result = bytesOf(text);
+    co_return std::nullopt;
+}
+
+Task<PlaylistFiles::Outcome> PlaylistFiles::importJob(std::shared_ptr<core::userdata::BackupFile> file) {
+    const auto playlist = playlist_;
+    const Bytes bytes =
+        co_await withContext(io_, [file](std::stop_token stop) { return file->read(PlaylistFile::MAX_BYTES, stop); });
+    const std::vector<std::string> ids = PlaylistFile::read(bytes);
+
+    co_await concurrent::first(catalog_->observeIsBuilding(), [](bool building) { return !building; });
+    std::unordered_set<std::string> known;
+    for (const core::model::TrackListing& listing : co_await concurrent::first(catalog_->observeAllTracks()))
+        known.insert(listing.track.id);
+    std::vector<std::string> kept;
+    for (const std::string& id : ids) {
+        if (known.contains(id))
+            kept.push_back(id);
+    }
+    if (kept.empty()) {
+        throw PlaylistFileException(PlaylistProblem::NOTHING_IN_LIBRARY,
+                                    "None of the file's " + std::to_string(ids.size()) + " tracks is in the library");
+    }
+    co_await withContext(io_, [playlist, kept] { playlist->replace(kept); });
+    if (kept.size() < ids.size()) {
+        log_->info("Playlist imported: " + std::to_string(kept.size()) + " of " + std::to_string(ids.size()) +
+                   "; the rest are not in the library");
+    }
+    co_return outcome::Imported{static_cast<std::int32_t>(kept.size()),
+                                static_cast<std::int32_t>(ids.size() - kept.size())};
+}
+
+}  // namespace orv::services::playlistfiles
