@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -103,6 +104,19 @@ class BandLimitedSynth {
 constexpr std::int32_t GAIN_UNITY = 4096;
 inline std::int32_t withGain(std::int32_t level, std::int32_t gain) {
     return static_cast<std::int32_t>((std::int64_t{level} * gain) >> 12);
+}
+
+// The gain (see withGain) that keeps a mix of chips inside 16 bits when their largest outputs, `peaks` synthesis
+// units each (every channel of a chip at full level), add up: GAIN_UNITY when they fit already, so that a machine
+// whose chips cannot reach full scale together sounds as it always did. Applied to every chip of a machine alike,
+// it keeps the chips' balance.
+constexpr std::int32_t headroomGain(std::initializer_list<std::int64_t> peaks) {
+    constexpr std::int64_t FULL = 32767;
+    std::int64_t sum = 0;
+    for (std::int64_t peak : peaks) {
+        sum += peak;
+    }
+    return sum <= FULL ? GAIN_UNITY : static_cast<std::int32_t>(GAIN_UNITY * FULL / sum);
 }
 
 // A chip on its own clock of `chipHz`: the chip's tick at or before machine clock `clock`, and the machine clock of

@@ -42,6 +42,8 @@ class Sn76489 {
     static constexpr int CLOCKS_PER_TICK = 16;
     // The output of one channel at no attenuation, in synthesis units.
     static constexpr std::int32_t FULL_SCALE = 9000;
+    // The largest output: the four channels at no attenuation.
+    static constexpr std::int64_t PEAK = 4 * std::int64_t{FULL_SCALE};
 
     // Silent (every channel attenuated fully), time at clock 0; the Sega noise taps.
     void reset();

@@ -46,6 +46,7 @@ struct Reference {
     std::vector<std::uint8_t> file;
     std::int32_t song;
     int seconds;
+    double db = 0.0;  // our level against the reference's
 };
 
 TEST(MsxMusicMachineTest, PlaysLikeTheReferenceEmulatorSecondBySecond) {
@@ -53,7 +54,9 @@ TEST(MsxMusicMachineTest, PlaysLikeTheReferenceEmulatorSecondBySecond) {
     const std::vector<Reference> cases{
         {"fixture PSG", makeKss({.frequencyHz = 440.0}), 0, 2},
         {"fixture KSSX PSG", makeKss({.frequencyHz = 1000.0, .header = KssHeader::KSSX, .songCount = 4}), 2, 2},
-        {"fixture flagged for MSX-MUSIC", makeKss({.frequencyHz = 660.0, .chips = KssChips::PSG_AND_MSX_MUSIC}), 0, 2},
+        // The reference has no FM chip, so no headroom for one: ours plays the PSG lower by the FM mix's headroom.
+        {"fixture flagged for MSX-MUSIC", makeKss({.frequencyHz = 660.0, .chips = KssChips::PSG_AND_MSX_MUSIC}), 0, 2,
+         20 * std::log10(headroomGain({Psg::PEAK, Scc::PEAK, Opll::PEAK}) / double{GAIN_UNITY})},
         {"PSG melody", kssFile(programs::melody(Voice::PSG, scale, 60)), 0, 4},
         {"SCC melody", kssFile(programs::melody(Voice::SCC, scale, 60)), 0, 4},
         {"SCC tone, low", kssFile(programs::melody(Voice::SCC, {110.0}, 60)), 0, 2},
@@ -80,7 +83,7 @@ TEST(MsxMusicMachineTest, PlaysLikeTheReferenceEmulatorSecondBySecond) {
             const auto mb = measurePcm(middle(b), 1, RATE);
             ASSERT_GT(mb.rms, 0.001);
             EXPECT_NEAR(ma.dominantHz, mb.dominantHz, mb.dominantHz * 0.005);
-            EXPECT_NEAR(20 * std::log10(ma.rms / mb.rms), 0.0, 1.5) << ma.rms << " vs " << mb.rms;
+            EXPECT_NEAR(20 * std::log10(ma.rms / mb.rms), c.db, 1.5) << ma.rms << " vs " << mb.rms;
         }
         EXPECT_FALSE(ours->stopped());
     }
@@ -105,7 +108,7 @@ TEST(MsxMusicMachineTest, TheFmMakersToneSoundsOnItsChipAtPitch) {
         const std::vector<std::int16_t> out = render(*machine, RATE);
         const auto measure = measurePcm(std::span(out).subspan(RATE / 10), 1, RATE);
         EXPECT_NEAR(measure.dominantHz, 587.33, 587.33 * 0.005);
-        EXPECT_GT(measure.rms, 0.05);
+        EXPECT_GT(measure.rms, 0.01);
     }
 }
 
@@ -120,7 +123,7 @@ TEST(MsxMusicMachineTest, AnMsxMusicFilePlaysItsFmMelodyAtPitch) {
         const std::vector<std::int16_t> second = render(*machine, RATE);
         const std::span<const std::int16_t> steady = std::span(second).subspan(RATE / 10, RATE * 8 / 10);
         EXPECT_NEAR(fmtesting::fundamentalHz(steady, RATE, hz), hz, hz * 0.005);
-        EXPECT_GT(fmtesting::rms(steady), 1000.0);
+        EXPECT_GT(fmtesting::rms(steady), 300.0);
     }
     // The same file with its MSX-MUSIC flag cleared has no FM chip: silence.
     std::vector<std::uint8_t> unflagged = file;
@@ -129,6 +132,31 @@ TEST(MsxMusicMachineTest, AnMsxMusicFilePlaysItsFmMelodyAtPitch) {
     plain->reset(0);
     EXPECT_LT(fmtesting::rms(render(*plain, RATE)), 1.0);
     EXPECT_LT(plain->stateSize(), machine->stateSize()) << "the FM chip's state is saved only when it is there";
+}
+
+// Every FM channel at full level with the PSG's three tones (and the SCC's five channels) on top stays inside 16
+// bits, and the chips keep their balance: the FM tone stands to the PSG tone as before the mix had headroom
+// (-5.26 dB: the maker's FM sine against its PSG square).
+TEST(MsxMusicMachineTest, EveryChannelAtFullLevelClipsNoFrameAndTheChipsKeepTheirBalance) {
+    for (const auto& [rhythm, scc] : {std::pair{false, false}, std::pair{true, false}, std::pair{true, true}}) {
+        SCOPED_TRACE(testing::Message() << "rhythm " << rhythm << ", SCC " << scc);
+        std::unique_ptr<MsxMusicMachine> machine = openOurs(kssFile(programs::everyChannelAtFullLevel(rhythm, scc)));
+        machine->reset(0);
+        const std::vector<std::int16_t> out = render(*machine, 2 * RATE);
+        const auto clipped =
+            std::count_if(out.begin(), out.end(), [](std::int16_t s) { return s == 32767 || s == -32768; });
+        EXPECT_EQ(clipped, 0);
+        EXPECT_GT(fmtesting::rms(out), 2000.0) << "the mix is still loud";
+    }
+    const auto levelDb = [](KssChips chips) {
+        std::unique_ptr<MsxMusicMachine> machine = openOurs(makeKss({.frequencyHz = 440.0, .chips = chips}));
+        machine->reset(0);
+        const std::vector<std::int16_t> out = render(*machine, RATE);
+        return 20 * std::log10(fmtesting::rms(std::span(out).subspan(RATE / 4)));
+    };
+    const double fm = levelDb(KssChips::MSX_MUSIC);
+    const double psg = levelDb(KssChips::PSG_AND_MSX_MUSIC);
+    EXPECT_NEAR(fm - psg, -5.26, 0.5);
 }
 
 // A KSSX file's volumes scale each chip by 2^(volume / 16): 16 steps are 6.02 dB. The level of a chip the
