@@ -19,8 +19,8 @@ struct SccState {
     std::uint8_t deformation = 0;  // the deformation (test) register
     std::array<std::uint8_t, 2> reserved{};
     std::array<std::int64_t, 5> nextStep{};  // clock of each channel's next wave step
-    std::int32_t output = 0;                 // the level last given to the synthesis
-    std::array<std::int32_t, 5> level{};     // each channel's current sample times its volume
+    std::int32_t output = 0;              // the level last given to the synthesis: each channel's scaled share summed
+    std::array<std::int32_t, 5> level{};  // each channel's current sample times its volume
     bool operator==(const SccState&) const = default;
 };
 static_assert(std::is_trivially_copyable_v<SccState>);
