@@ -118,7 +118,7 @@ void Sn76489::run(std::int64_t machineClock, BandLimitedSynth& synth) {
 }
 
 void Sn76489::emit(std::int64_t clock, BandLimitedSynth& synth) {
-    const std::int32_t level = mix();
+    const std::int32_t level = withGain(mix(), gain_);
     if (level != state_.level) {
         synth.addDelta(clock, level - state_.level);
         state_.level = level;

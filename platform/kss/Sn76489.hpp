@@ -56,6 +56,8 @@ class Sn76489 {
     void write(std::uint8_t value, std::int64_t clock, BandLimitedSynth& synth);
     void writeStereo(std::uint8_t value, std::int64_t clock, BandLimitedSynth& synth);
     void setMuted(bool muted, std::int64_t clock, BandLimitedSynth& synth);
+    // The chip's share of the mix (see withGain); a setting of the machine, not part of the state.
+    void setGain(std::int32_t gain) { gain_ = gain; }
 
     Sn76489State& state() { return state_; }
     const Sn76489State& state() const { return state_; }
@@ -68,6 +70,7 @@ class Sn76489 {
     void emit(std::int64_t clock, BandLimitedSynth& synth);
 
     Sn76489State state_{};
+    std::int32_t gain_ = GAIN_UNITY;
 };
 
 }  // namespace orv::platform::kss
