@@ -40,8 +40,11 @@ static_assert(std::is_trivially_copyable_v<Sn76489State>);
 class Sn76489 {
   public:
     static constexpr int CLOCKS_PER_TICK = 16;
-    // The output of one channel at no attenuation, in synthesis units.
-    static constexpr std::int32_t FULL_SCALE = 9000;
+    // The output of one channel at no attenuation, in synthesis units: game-music-emu's level.
+    static constexpr std::int32_t FULL_SCALE = 13400;
+    // The gain (see withGain) of a YM2413 mixed with it (the Master System's FM unit, a VGM file's): the
+    // Master System's balance of the two chips, FULL_SCALE / 9,000 of the YM2413's own level.
+    static constexpr std::int32_t YM2413_GAIN = GAIN_UNITY * FULL_SCALE / 9000;
     // The largest output: the four channels at no attenuation.
     static constexpr std::int64_t PEAK = 4 * std::int64_t{FULL_SCALE};
 

@@ -55,10 +55,13 @@ std::unique_ptr<KssMachine> VgmMachine::opener(std::span<const std::uint8_t> fil
 VgmMachine::VgmMachine(const VgmHeader& header, std::span<const std::uint8_t> file, std::int32_t sampleRate)
     : header_(header), fingerprint_(fingerprintOf(file)), file_(file.begin(), file.end()), synth_(sampleRate) {
     if (header.ym2413Clock != 0) {
-        const std::int32_t headroom = headroomGain(
-            {header.sn76489Clock != 0 ? Sn76489::PEAK : 0, Opll::PEAK, header.ay8910Clock != 0 ? Psg::PEAK : 0});
+        // Beside the SN76489 the YM2413 keeps the Master System's balance, beside the AY alone the MSX's.
+        const std::int32_t fm = header.sn76489Clock != 0 ? Sn76489::YM2413_GAIN : GAIN_UNITY;
+        const std::int32_t headroom =
+            headroomGain({header.sn76489Clock != 0 ? Sn76489::PEAK : 0, Opll::PEAK * fm / GAIN_UNITY,
+                          header.ay8910Clock != 0 ? Psg::PEAK : 0});
         psg_.setGain(headroom);
-        opll_.setGain(headroom);
+        opll_.setGain(withGain(fm, headroom));
         ay_.setGain(headroom);
     }
     ay_.setClock(header.ay8910Clock);

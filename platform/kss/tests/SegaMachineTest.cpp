@@ -1,3 +1,4 @@
+#include <gme/gme.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "platform/kss/VgmMachine.hpp"
 #include "platform/kss/tests/FmTesting.hpp"
 #include "platform/kss/tests/KssPrograms.hpp"
+#include "shared/music/PcmAnalysis.hpp"
 #include "shared/music/SgcMaker.hpp"
 #include "shared/music/VgmMaker.hpp"
 
@@ -278,6 +280,45 @@ TEST(VgmMachineTest, PlaysTheAy8910BesideTheYm2413AndRefusesAFileWritingToAChipI
     std::vector<std::uint8_t> clockOnly = shared::music::makeVgm({.fmChip = VgmFmChip::YM2151});
     std::string why;
     EXPECT_NE(VgmMachine::open(clockOnly, RATE, why), nullptr) << why;
+}
+
+// The same SN76489-only VGM on our player and on game-music-emu's: the same level, tone by tone and for the noise.
+TEST(VgmMachineTest, TheSn76489IsAsLoudAsGameMusicEmusWithinHalfADecibel) {
+    const auto gmeRender = [](const std::vector<std::uint8_t>& file) {
+        Music_Emu* emu = nullptr;
+        EXPECT_EQ(gme_open_data(file.data(), static_cast<long>(file.size()), &emu, RATE), nullptr);
+        std::vector<std::int16_t> stereo(2 * RATE);
+        if (emu != nullptr) {
+            gme_start_track(emu, 0);
+            gme_play(emu, static_cast<int>(stereo.size()), stereo.data());
+            gme_delete(emu);
+        }
+        return stereo;
+    };
+    for (const double hz : {220.0, 440.0, 1000.0}) {
+        SCOPED_TRACE(hz);
+        const std::vector<std::uint8_t> file = shared::music::makeVgm({.frequencyHz = hz, .seconds = 2});
+        const std::vector<std::int16_t> ours = firstSecondOfVgm(file);
+        ASSERT_EQ(ours.size(), std::size_t{RATE});
+        const std::vector<std::int16_t> theirs = gmeRender(file);
+        const double oursRms = shared::music::measurePcm(std::span(ours).subspan(RATE / 5), 1, RATE).rms;
+        const double theirRms = shared::music::measurePcm(std::span(theirs).subspan(2 * RATE / 5), 2, RATE).rms;
+        EXPECT_NEAR(20 * std::log10(oursRms / theirRms), 0.0, 0.5) << oursRms << " vs " << theirRms;
+    }
+}
+
+// With the YM2413 beside it the SN76489 keeps its balance with the FM tone (the makers' FM sine against their
+// SN76489 square, both at full level: BALANCE_DB), the mix's headroom applied to both alike.
+TEST(VgmMachineTest, TheYm2413AndTheSn76489KeepTheirBalance) {
+    constexpr double BALANCE_DB = 2.20;
+    const auto levelDb = [](bool fm) {
+        const std::vector<std::int16_t> out = firstSecondOfVgm(
+            shared::music::makeVgm({.frequencyHz = 440.0, .fmChip = shared::music::VgmFmChip::YM2413, .fmTone = fm}));
+        return out.empty() ? 0.0 : 20 * std::log10(rms(std::span(out).subspan(RATE / 5)));
+    };
+    const double fm = levelDb(true);
+    const double sn = levelDb(false);
+    EXPECT_NEAR(fm - sn, BALANCE_DB, 0.5);
 }
 
 TEST(VgmMachineTest, StopsAtTheEndOfAFileThatDoesNotLoop) {
