@@ -35,7 +35,12 @@ class BandLimitedSynth {
     // The chips' time line: the MSX clock. A constant, so that placing a delta divides by a constant.
     static constexpr std::int64_t CLOCK_HZ = 3579545;
 
-    explicit BandLimitedSynth(std::int32_t sampleRate);
+    // The high-pass of the MSX's sound: a time constant of 2^7 samples at the usual rates, a corner near 60 Hz
+    // (what game-music-emu gives the MSX), so that the steps of a driver's volume changes do not pulse below it.
+    static constexpr int MSX_BASS_HZ = 60;
+
+    // `bassHz` 0: a high-pass time constant near 20 ms (a corner near 8 Hz); else a corner near `bassHz`.
+    explicit BandLimitedSynth(std::int32_t sampleRate, int bassHz = 0);
 
     std::int32_t sampleRate() const { return rate_; }
     // The first clock tick of output sample `sample` (counted from the reset).

@@ -78,7 +78,7 @@ MsxMusicMachine::MsxMusicMachine(const KssHeader& header, std::span<const std::u
                                 .stackTop = STACK_TOP,
                                 .vsyncHz = header.vsyncHz,
                                 .interruptByte = MSX_INTERRUPT_BYTE},
-                    sampleRate),
+                    sampleRate, BandLimitedSynth::MSX_BASS_HZ),
       header_(header),
       fingerprint_(fingerprintOf(file)),
       mapper_(header, file),

@@ -77,6 +77,24 @@ inline std::vector<double> spectrum(std::span<const std::int16_t> samples, doubl
     return out;
 }
 
+// The energy (Goertzel, squared magnitude) of `samples` summed over whole hertz from `fromHz` to `toHz`
+// (exclusive): a band's level for comparing two renders of one length.
+inline double bandEnergy(std::span<const std::int16_t> samples, double rate, int fromHz, int toHz) {
+    double sum = 0;
+    for (int hz = fromHz; hz < toHz; ++hz) {
+        const double w = 2 * std::cos(2 * std::numbers::pi * hz / rate);
+        double s1 = 0;
+        double s2 = 0;
+        for (std::int16_t x : samples) {
+            const double s = x + w * s1 - s2;
+            s2 = s1;
+            s1 = s;
+        }
+        sum += s1 * s1 + s2 * s2 - w * s1 * s2;
+    }
+    return sum;
+}
+
 inline double distance(const std::vector<double>& a, const std::vector<double>& b) {
     double sum = 0;
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {

@@ -288,6 +288,46 @@ KssFileLayout everyChannelAtFullLevel(bool rhythm, bool scc) {
         .code = a.finish(), .initAddress = 0x4000, .playAddress = a.address("play"), .deviceFlags = 0x01};
 }
 
+KssFileLayout steppedVolume(Voice voice) {
+    Z80Asm a(0x4000);
+    const bool psg = voice == Voice::PSG;
+    if (psg) {
+        const std::uint16_t period = periodFor(Voice::PSG, 440.0);
+        a.psg(0, static_cast<std::uint8_t>(period));
+        a.psg(1, static_cast<std::uint8_t>(period >> 8));
+        a.psg(7, 0xBE);
+        a.psg(8, 15);
+    } else {
+        a.withAddress({0x21}, "wave");            // LD HL,wave
+        a.bytes({0x11, 0x00, 0x98});              // LD DE,9800h
+        a.bytes({0x01, 0x20, 0x00, 0xED, 0xB0});  // LD BC,32 / LDIR
+        const std::uint16_t sccPeriod = periodFor(Voice::SCC, 660.0);
+        a.store(0x9880, static_cast<std::uint8_t>(sccPeriod));
+        a.store(0x9881, static_cast<std::uint8_t>(sccPeriod >> 8));
+        a.store(0x988A, 15);
+        a.store(0x988F, 0x01);
+    }
+    a.bytes({0xAF, 0x32});  // XOR A / LD (COUNTER),A
+    a.word(COUNTER);
+    a.bytes({0xC9});
+    a.label("play");
+    // LD HL,COUNTER / LD A,(HL) / INC A / AND 0Fh / LD (HL),A / CPL / AND 0Fh: the volume 15 - count.
+    a.bytes({0x21});
+    a.word(COUNTER);
+    a.bytes({0x7E, 0x3C, 0xE6, 0x0F, 0x77, 0x2F, 0xE6, 0x0F});
+    if (psg) {
+        a.bytes({0x47, 0x3E, 8, 0xD3, 0xA0, 0x78, 0xD3, 0xA1});  // LD B,A / PSG register 8 = B
+    } else {
+        a.bytes({0x32, 0x8A, 0x98});  // LD (988Ah),A
+    }
+    a.bytes({0xC9});
+    a.label("wave");
+    for (int i = 0; i < 32; ++i) {
+        a.bytes({static_cast<std::uint8_t>(std::lround(100 * std::sin(2 * std::numbers::pi * i / 32)))});
+    }
+    return KssFileLayout{.code = a.finish(), .initAddress = 0x4000, .playAddress = a.address("play")};
+}
+
 KssFileLayout neverReturns() {
     // init: a tone, then JR $ forever.
     Z80Asm a(0x4000);

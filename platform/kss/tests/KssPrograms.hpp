@@ -87,6 +87,10 @@ KssFileLayout busyDriver();
 // its play returns at once. The file asks for MSX-MUSIC.
 KssFileLayout everyChannelAtFullLevel(bool rhythm, bool scc);
 
+// A driver that steps its volume as music drivers do: the PSG's tone A at 440 Hz or SCC channel 1 at 660 Hz (a
+// sine), each frame one volume step lower, from 15 down to 0 and up to 15 again every 16 frames.
+KssFileLayout steppedVolume(Voice voice);
+
 // Drivers that misbehave: an init that loops forever, one that halts with interrupts off.
 KssFileLayout neverReturns();
 KssFileLayout haltsWithInterruptsOff();

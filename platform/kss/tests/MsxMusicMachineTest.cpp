@@ -159,6 +159,35 @@ TEST(MsxMusicMachineTest, EveryChannelAtFullLevelClipsNoFrameAndTheChipsKeepThei
     EXPECT_NEAR(fm - psg, -5.26, 0.5);
 }
 
+// A driver that steps the volume every frame gives sub-bass steps; below 60 Hz their share of the sound matches the
+// reference's band by band (its high-pass has a corner near 60 Hz): the PSG's within 1 dB. The SCC's sine carries
+// some 30 dB less below 60 Hz, where ours still lies 3.5 to 7.5 dB over the reference's (with the old corner near
+// 8 Hz it lay 7 to 20 dB over, the PSG's 3 to 14 dB).
+TEST(MsxMusicMachineTest, TheLowEndOfSteppedVolumesMatchesTheReference) {
+    constexpr int SECONDS = 4;
+    for (const Voice voice : {Voice::PSG, Voice::SCC}) {
+        SCOPED_TRACE(static_cast<int>(voice));
+        const std::vector<std::uint8_t> file = kssFile(programs::steppedVolume(voice));
+        std::unique_ptr<MsxMusicMachine> ours = openOurs(file);
+        std::unique_ptr<KssMachine> reference = GmeKssMachine::open(file, RATE);
+        ASSERT_NE(reference, nullptr);
+        ours->reset(0);
+        reference->reset(0);
+        const std::vector<std::int16_t> a = render(*ours, SECONDS * RATE);
+        const std::vector<std::int16_t> b = render(*reference, SECONDS * RATE);
+        // Each band against the render's whole level, so that the chips' levels do not count.
+        const auto bandDb = [](const std::vector<std::int16_t>& pcm, int from, int to) {
+            const std::span<const std::int16_t> steady = std::span(pcm).subspan(RATE / 2);
+            const double level = fmtesting::rms(steady);
+            return 10 * std::log10(fmtesting::bandEnergy(steady, RATE, from, to) / (level * level));
+        };
+        for (const auto& [from, to] : {std::pair{2, 15}, std::pair{15, 30}, std::pair{30, 45}, std::pair{45, 60}}) {
+            SCOPED_TRACE(testing::Message() << from << "-" << to << " Hz");
+            EXPECT_NEAR(bandDb(a, from, to) - bandDb(b, from, to), 0.0, voice == Voice::PSG ? 1.0 : 8.0);
+        }
+    }
+}
+
 // A KSSX file's volumes scale each chip by 2^(volume / 16): 16 steps are 6.02 dB. The level of a chip the
 // music does not use changes nothing; a file without the extra header plays as made.
 TEST(MsxMusicMachineTest, KssxVolumesSetEachChipsLevelInTheMix) {
@@ -285,10 +314,11 @@ TEST(MsxMusicMachineTest, EachSongPlaysTheToneOfItsBankAndABankPastTheFileIsEmpt
             SCOPED_TRACE(song);
             machine->reset(song);
             render(*machine, RATE / 10);
-            const auto m = measurePcm(render(*machine, RATE / 2), 1, RATE);
-            // Song 16 selects bank 20 of a file with banks 4..19: the empty bank reads 0xFF, period 0x0FFF.
+            const std::vector<std::int16_t> out = render(*machine, RATE / 2);
+            // Song 16 selects bank 20 of a file with banks 4..19: the empty bank reads 0xFF, period 0x0FFF (27 Hz,
+            // under the high-pass's corner: its period, not its crossings, tells the pitch).
             const double hz = song < 16 ? programs::bankHz(song) : MsxMusicMachine::CPU_HZ / 2.0 / (16 * 4095);
-            EXPECT_NEAR(m.dominantHz, hz, hz * 0.005);
+            EXPECT_NEAR(fmtesting::fundamentalHz(out, RATE, hz), hz, hz * 0.005);
         }
     }
 }
