@@ -68,9 +68,13 @@ class Sn76489 {
   private:
     std::int64_t interval(std::size_t channel) const;
     void edge(std::size_t channel);
+    // Channel `channel`'s amplitude in the mix while it is high (its stereo sides and the mute counted).
+    std::int32_t share(std::size_t channel) const;
+    std::int32_t mix(const std::array<std::int32_t, 4>& shares) const;
     std::int32_t mix() const;
     void writeRegister(std::uint8_t value);
-    void emit(std::int64_t clock, BandLimitedSynth& synth);
+    // Gives the synthesis the change to `mixed` (the channels' sum before the gain) at `clock`.
+    void emit(std::int64_t clock, std::int32_t mixed, BandLimitedSynth& synth);
 
     Sn76489State state_{};
     std::int32_t gain_ = GAIN_UNITY;
