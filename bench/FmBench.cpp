@@ -1,6 +1,7 @@
 // The FM chips: 60 s of a song on all nine YM2413 channels through the band-limited synthesis (goal: at least 50
-// times real time on one core), and 60 s of a nine-channel YM2413 VGM file on our VGM player against
-// game-music-emu's rendering of an SN76489-only VGM file of the same length (the ratio, for the record).
+// times real time on one core), 60 s of a nine-channel YM2413 VGM file on our VGM player against
+// game-music-emu's rendering of an SN76489-only VGM file of the same length (goal: at least 200 times real time),
+// and that SN76489-only file on our VGM player against game-music-emu (goal: a ratio of at most 1).
 #include <benchmark/benchmark.h>
 #include <gme/gme.h>
 
@@ -82,9 +83,10 @@ std::vector<std::uint8_t> nineChannelVgm() {
     return music::makeVgm({.fmChip = music::VgmFmChip::YM2413}, stream);
 }
 
-void BM_Ym2413VgmAgainstGmeSn76489Vgm(benchmark::State& state) {
-    const std::vector<std::uint8_t> ours = nineChannelVgm();
-    const std::vector<std::uint8_t> theirs = music::makeVgm({.seconds = SECONDS});
+// 60 s of `ours` on our VGM player and of `theirs` on game-music-emu: our time over theirs (counter `ratioName`) and
+// our multiple of real time.
+void measureVgmAgainstGme(benchmark::State& state, const std::vector<std::uint8_t>& ours,
+                          const std::vector<std::uint8_t>& theirs, const char* ratioName) {
     std::vector<std::int16_t> mono(CHUNK);
     std::vector<std::int16_t> stereo(2 * CHUNK);
     double oursSeconds = 0;
@@ -110,9 +112,40 @@ void BM_Ym2413VgmAgainstGmeSn76489Vgm(benchmark::State& state) {
         state.ResumeTiming();
     }
     benchmark::DoNotOptimize(mono.data());
-    state.counters["ratio_to_gme_sn76489"] = oursSeconds / gmeSeconds;
+    state.counters[ratioName] = oursSeconds / gmeSeconds;
     state.counters["times_real_time"] = SECONDS * static_cast<double>(state.iterations()) / oursSeconds;
 }
+
+void BM_Ym2413VgmAgainstGmeSn76489Vgm(benchmark::State& state) {
+    measureVgmAgainstGme(state, nineChannelVgm(), music::makeVgm({.seconds = SECONDS}), "ratio_to_gme_sn76489");
+}
 BENCHMARK(BM_Ym2413VgmAgainstGmeSn76489Vgm)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The SN76489 path every SGC file takes, driven by a VGM file of three tones and noise changing 16 times a second.
+std::vector<std::uint8_t> busySn76489Vgm() {
+    music::VgmStream stream;
+    for (int n = 0; n < SECONDS * 16; ++n) {
+        for (std::uint8_t ch = 0; ch < 3; ++ch) {
+            const int period = 120 + (n * 37 + ch * 101) % 700;
+            stream.commands.insert(stream.commands.end(),
+                                   {0x50, static_cast<std::uint8_t>(0x80 | ch << 5 | (period & 15)), 0x50,
+                                    static_cast<std::uint8_t>(period >> 4), 0x50,
+                                    static_cast<std::uint8_t>(0x90 | ch << 5 | (n + ch) % 6)});
+        }
+        stream.commands.insert(stream.commands.end(),
+                               {0x50, static_cast<std::uint8_t>(0xE4 | n % 3), 0x50, static_cast<std::uint8_t>(0xF4)});
+        const auto wait = static_cast<std::uint16_t>(44100 / 16);
+        stream.commands.insert(stream.commands.end(),
+                               {0x61, static_cast<std::uint8_t>(wait), static_cast<std::uint8_t>(wait >> 8)});
+    }
+    stream.totalSamples = SECONDS * 44100;
+    return music::makeVgm({}, stream);
+}
+
+void BM_Sn76489VgmOursAgainstGme(benchmark::State& state) {
+    const std::vector<std::uint8_t> file = busySn76489Vgm();
+    measureVgmAgainstGme(state, file, file, "ratio_to_gme");
+}
+BENCHMARK(BM_Sn76489VgmOursAgainstGme)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

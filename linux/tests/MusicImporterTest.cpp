@@ -30,6 +30,7 @@
 #include "shared/music/GsfMaker.hpp"
 #include "shared/music/NsfMaker.hpp"
 #include "shared/music/SpcMaker.hpp"
+#include "shared/music/VgmMaker.hpp"
 #include "testing/TempDir.hpp"
 #include "testing/ZipFixture.hpp"
 
@@ -166,6 +167,17 @@ TEST_F(MusicImporterTest, KeepsWhatPlaysOnceAndCountsWhatTheLibraryHolds) {
               (ImportOutcome{1, 1, 3}));
     EXPECT_EQ(storedNames(), (std::vector<std::string>{"Alpha.nsf", "Gamma (2).nsf"}));
     EXPECT_EQ(listedFiles().size(), 2u);
+}
+
+// An arcade VGZ for the YM2151, which no player here has, would play as silence: its probe refuses it, so the
+// import counts it as not usable and keeps only what plays.
+TEST_F(MusicImporterTest, AVgzForAChipNoPlayerHasIsNotUsable) {
+    music::VgmStream stream;
+    stream.commands = {0x54, 0x08, 0x78, 0x61, 0x44, 0xAC};
+    stream.totalSamples = 44100;
+    const Bytes arcade = music::makeVgz({.fmChip = music::VgmFmChip::YM2151, .sn76489 = false}, stream);
+    EXPECT_EQ(importOf({picked("Arcade.vgz", arcade), picked("Alpha.nsf", NSF_A)}), (ImportOutcome{1, 0, 1}));
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Alpha.nsf"}));
 }
 
 TEST_F(MusicImporterTest, KeepsThePickedPlaylistsLinesWithTheFilesTheyName) {

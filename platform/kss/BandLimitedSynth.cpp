@@ -63,9 +63,20 @@ const Kernels& kernels() {
 
 }  // namespace
 
-BandLimitedSynth::BandLimitedSynth(std::int32_t sampleRate) : rate_(sampleRate), dcShift_(10), kernels_(&kernels()) {
-    // The high-pass keeps a time constant near 20 ms at every rate.
-    dcShift_ = std::clamp(static_cast<int>(std::lround(std::log2(sampleRate / 50.0))), MIN_DC_SHIFT, MAX_DC_SHIFT);
+BandLimitedSynth::BandLimitedSynth(std::int32_t sampleRate, int bassHz)
+    : rate_(sampleRate), dcShift_(10), kernels_(&kernels()) {
+    if (bassHz <= 0) {
+        // A time constant near 20 ms at every rate.
+        dcShift_ = std::clamp(static_cast<int>(std::lround(std::log2(sampleRate / 50.0))), MIN_DC_SHIFT, MAX_DC_SHIFT);
+        return;
+    }
+    // The time constant in samples is the power of two that game-music-emu takes for a bass corner: 2^13 over the
+    // highest power of two at or below bassHz * 2^16 / rate (2^7 for 60 Hz at 32 to 48 kHz).
+    int shift = 13;
+    for (std::int64_t f = (std::int64_t{bassHz} << 16) / sampleRate; (f >>= 1) != 0 && shift > 0;) {
+        --shift;
+    }
+    dcShift_ = std::clamp(shift, MIN_DC_SHIFT, MAX_DC_SHIFT);
 }
 
 std::int64_t BandLimitedSynth::clockOfSample(std::int64_t sample) const {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -34,7 +35,12 @@ class BandLimitedSynth {
     // The chips' time line: the MSX clock. A constant, so that placing a delta divides by a constant.
     static constexpr std::int64_t CLOCK_HZ = 3579545;
 
-    explicit BandLimitedSynth(std::int32_t sampleRate);
+    // The high-pass of the MSX's sound: a time constant of 2^7 samples at the usual rates, a corner near 60 Hz
+    // (what game-music-emu gives the MSX), so that the steps of a driver's volume changes do not pulse below it.
+    static constexpr int MSX_BASS_HZ = 60;
+
+    // `bassHz` 0: a high-pass time constant near 20 ms (a corner near 8 Hz); else a corner near `bassHz`.
+    explicit BandLimitedSynth(std::int32_t sampleRate, int bassHz = 0);
 
     std::int32_t sampleRate() const { return rate_; }
     // The first clock tick of output sample `sample` (counted from the reset).
@@ -103,6 +109,19 @@ class BandLimitedSynth {
 constexpr std::int32_t GAIN_UNITY = 4096;
 inline std::int32_t withGain(std::int32_t level, std::int32_t gain) {
     return static_cast<std::int32_t>((std::int64_t{level} * gain) >> 12);
+}
+
+// The gain (see withGain) that keeps a mix of chips inside 16 bits when their largest outputs, `peaks` synthesis
+// units each (every channel of a chip at full level), add up: GAIN_UNITY when they fit already, so that a machine
+// whose chips cannot reach full scale together sounds as it always did. Applied to every chip of a machine alike,
+// it keeps the chips' balance.
+constexpr std::int32_t headroomGain(std::initializer_list<std::int64_t> peaks) {
+    constexpr std::int64_t FULL = 32767;
+    std::int64_t sum = 0;
+    for (std::int64_t peak : peaks) {
+        sum += peak;
+    }
+    return sum <= FULL ? GAIN_UNITY : static_cast<std::int32_t>(GAIN_UNITY * FULL / sum);
 }
 
 // A chip on its own clock of `chipHz`: the chip's tick at or before machine clock `clock`, and the machine clock of

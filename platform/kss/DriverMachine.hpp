@@ -51,7 +51,8 @@ class DriverMachine : public KssMachine, protected Z80Bus {
     bool stopped() const override { return state_.stopped != 0; }
 
   protected:
-    DriverMachine(const DriverCalls& calls, std::int32_t sampleRate);
+    // `bassHz`: the synthesis's high-pass corner (see BandLimitedSynth).
+    DriverMachine(const DriverCalls& calls, std::int32_t sampleRate, int bassHz = 0);
 
     // Restarts the CPU, the synthesis and the loop on `song` and starts the init call (the chips and memory
     // are the caller's to reset first).

@@ -78,7 +78,7 @@ MsxMusicMachine::MsxMusicMachine(const KssHeader& header, std::span<const std::u
                                 .stackTop = STACK_TOP,
                                 .vsyncHz = header.vsyncHz,
                                 .interruptByte = MSX_INTERRUPT_BYTE},
-                    sampleRate),
+                    sampleRate, BandLimitedSynth::MSX_BASS_HZ),
       header_(header),
       fingerprint_(fingerprintOf(file)),
       mapper_(header, file),
@@ -86,11 +86,18 @@ MsxMusicMachine::MsxMusicMachine(const KssHeader& header, std::span<const std::u
       hasY8950_((header.deviceFlags & MSX_AUDIO_FLAG) != 0),
       y8950_(hasY8950_ ? std::make_unique<Y8950>() : nullptr) {
     cpu_.setReadPages(mapper_.readPages());
-    psg_.setGain(gainOf(header.volumes[KssHeader::PSG_VOLUME]));
-    scc_.setGain(gainOf(header.volumes[KssHeader::SCC_VOLUME]));
-    opll_.setGain(gainOf(header.volumes[KssHeader::MSX_MUSIC_VOLUME]));
+    // With an FM chip the channels at full level go far past 16 bits: every chip's share comes down alike. (The
+    // PSG and the SCC alone keep their levels: their music does not reach full scale together.)
+    const std::int32_t headroom =
+        hasOpll_ || hasY8950_
+            ? headroomGain({Psg::PEAK, Scc::PEAK, hasOpll_ ? Opll::PEAK : 0, hasY8950_ ? Y8950::PEAK : 0})
+            : GAIN_UNITY;
+    const auto share = [headroom](std::int8_t volume) { return withGain(gainOf(volume), headroom); };
+    psg_.setGain(share(header.volumes[KssHeader::PSG_VOLUME]));
+    scc_.setGain(share(header.volumes[KssHeader::SCC_VOLUME]));
+    opll_.setGain(share(header.volumes[KssHeader::MSX_MUSIC_VOLUME]));
     if (y8950_) {
-        y8950_->setGain(gainOf(header.volumes[KssHeader::MSX_AUDIO_VOLUME]));
+        y8950_->setGain(share(header.volumes[KssHeader::MSX_AUDIO_VOLUME]));
     }
 }
 

@@ -53,6 +53,17 @@ int Psg::envelopePeriod() const {
     return std::max(1, state_.registers[11] | state_.registers[12] << 8);
 }
 
+void Psg::setClock(std::uint32_t hz) {
+    if (hz < 500000 || hz > 4000000) {
+        return;
+    }
+    // Within a hertz or two of the MSX's (VGM files write 1,789,772): the machine's own clock, exactly.
+    const std::uint32_t doubled = 2 * hz;
+    tickHz_ = doubled + 2 >= BandLimitedSynth::CLOCK_HZ && doubled <= BandLimitedSynth::CLOCK_HZ + 2
+                  ? static_cast<std::uint32_t>(BandLimitedSynth::CLOCK_HZ)
+                  : doubled;
+}
+
 void Psg::reset() {
     state_ = PsgState{};
 }
@@ -192,7 +203,9 @@ std::int32_t Psg::mix(const Heard& h) const {
 // noiseHalf set. A heard generator's next event is kept as the ticks left until it: for a tone
 // period - counter (at least 1: a period lowered under the counter restarts it at the next tick), for the noise
 // and the envelope 2 * (period - counter) - noiseHalf. At the end the counters are worked back from them.
-void Psg::run(std::int64_t clock, BandLimitedSynth& synth) {
+void Psg::run(std::int64_t machineClock, BandLimitedSynth& synth) {
+    // Time runs in the chip's own ticks (the machine's clock when the chip is the MSX's).
+    const std::int64_t clock = toChipClock(machineClock, tickHz_);
     if (state_.nextTick >= clock) {
         return;
     }
@@ -241,7 +254,8 @@ void Psg::run(std::int64_t clock, BandLimitedSynth& synth) {
         }
         const std::int32_t level = withGain(mix(h), gain_);
         if (level != state_.output) {
-            synth.addDelta(state_.nextTick + (done - 1) * CLOCKS_PER_TICK, level - state_.output);
+            synth.addDelta(toMachineClock(state_.nextTick + (done - 1) * CLOCKS_PER_TICK, tickHz_),
+                           level - state_.output);
             state_.output = level;
         }
     }

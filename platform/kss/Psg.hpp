@@ -23,7 +23,7 @@ struct PsgState {
     std::uint8_t envelopeHolding = 0;  // 1 once a shape that holds has ended
     std::uint8_t envelopeLevel = 0;    // 0..15
     std::int32_t output = 0;           // the level last given to the synthesis
-    std::int64_t nextTick = 0;         // clock of the next tone tick
+    std::int64_t nextTick = 0;         // clock of the next tone tick, on the chip's clock (see setClock)
     bool operator==(const PsgState&) const = default;
 };
 static_assert(std::is_trivially_copyable_v<PsgState>);
@@ -39,6 +39,8 @@ class Psg {
 
     // The output of one channel at full amplitude, in synthesis units.
     static constexpr std::int32_t FULL_SCALE = 21250;
+    // The largest output: the three channels at full amplitude.
+    static constexpr std::int64_t PEAK = 3 * std::int64_t{FULL_SCALE};
 
     // The amplitude of volume step 0..15 (0 is silence, every step up about 3 dB louder, 15 is FULL_SCALE).
     static std::int32_t amplitude(int volume);
@@ -54,6 +56,9 @@ class Psg {
 
     // The PSG's share of the mix (see withGain); a setting of the machine, not part of the state.
     void setGain(std::int32_t gain) { gain_ = gain; }
+    // Another clock than the MSX's half of 3,579,545 Hz (a VGM header's), 0.5 to 4 MHz; others are ignored. A
+    // setting of the machine, not part of the state.
+    void setClock(std::uint32_t hz);
 
     PsgState& state() { return state_; }
     const PsgState& state() const { return state_; }
@@ -72,6 +77,7 @@ class Psg {
 
     PsgState state_{};
     std::int32_t gain_ = GAIN_UNITY;
+    std::uint32_t tickHz_ = BandLimitedSynth::CLOCK_HZ;  // tone ticks per second times CLOCKS_PER_TICK
 };
 
 }  // namespace orv::platform::kss

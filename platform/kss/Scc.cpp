@@ -34,11 +34,10 @@ std::int32_t Scc::scaled(std::int32_t sum) const {
 }
 
 void Scc::emit(std::int64_t clock, BandLimitedSynth& synth) {
-    std::int32_t sum = 0;
+    std::int32_t output = 0;
     for (std::int32_t level : state_.level) {
-        sum += level;
+        output += scaled(level);
     }
-    const std::int32_t output = scaled(sum);
     if (output != state_.output) {
         synth.addDelta(clock, output - state_.output);
         state_.output = output;
@@ -76,23 +75,20 @@ void Scc::run(std::int64_t clock, BandLimitedSynth& synth) {
         } else {
             const std::array<std::int8_t, 32>& wave = state_.waves[ch];
             const std::int32_t volume = state_.volume[ch];
-            const std::int32_t others = [this, ch] {
-                std::int32_t sum = 0;
-                for (std::size_t other = 0; other < 5; ++other) {
-                    sum += other == ch ? 0 : state_.level[other];
-                }
-                return sum;
-            }();
+            // Each channel's share is scaled on its own, so that the sum of the deltas does not depend on the
+            // order the channels run in, nor on where the render calls split the stream.
             std::int32_t level = state_.level[ch];
+            std::int32_t share = scaled(level);
             std::int32_t output = state_.output;
             for (; next < clock; next += period + 1) {
                 position = static_cast<std::uint8_t>((position + 1) & 31);
                 const std::int32_t now = wave[position] * volume;
                 if (now != level) {
                     level = now;
-                    const std::int32_t total = scaled(others + level);
-                    synth.addDelta(next, total - output);
-                    output = total;
+                    const std::int32_t nowShare = scaled(level);
+                    synth.addDelta(next, nowShare - share);
+                    output += nowShare - share;
+                    share = nowShare;
                 }
             }
             state_.level[ch] = level;

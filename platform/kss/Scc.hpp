@@ -19,8 +19,8 @@ struct SccState {
     std::uint8_t deformation = 0;  // the deformation (test) register
     std::array<std::uint8_t, 2> reserved{};
     std::array<std::int64_t, 5> nextStep{};  // clock of each channel's next wave step
-    std::int32_t output = 0;                 // the level last given to the synthesis
-    std::array<std::int32_t, 5> level{};     // each channel's current sample times its volume
+    std::int32_t output = 0;              // the level last given to the synthesis: each channel's scaled share summed
+    std::array<std::int32_t, 5> level{};  // each channel's current sample times its volume
     bool operator==(const SccState&) const = default;
 };
 static_assert(std::is_trivially_copyable_v<SccState>);
@@ -39,6 +39,8 @@ class Scc {
   public:
     // Synthesis units per 16 of (sample * volume): a full-volume full-scale wave about as loud as the PSG.
     static constexpr std::int32_t SCALE_SIXTEENTHS = 45;
+    // The largest output: five channels at volume 15 on the wave's extreme sample (-128).
+    static constexpr std::int64_t PEAK = 5 * 128 * 15 * SCALE_SIXTEENTHS / 16;
 
     void reset();
     void run(std::int64_t clock, BandLimitedSynth& synth);

@@ -125,10 +125,19 @@ SegaMusicMachine::SegaMusicMachine(const SgcHeader& header, std::span<const std:
     banks_ = std::max<std::size_t>(1, rom_.size() / BANK);
 }
 
+void SegaMusicMachine::setMix() {
+    const bool fmOn = memory_.fmControl != 0xFF && (memory_.fmControl & 1) != 0;
+    const std::int32_t headroom =
+        fmOn ? headroomGain({Sn76489::PEAK, Opll::PEAK * Sn76489::YM2413_GAIN / GAIN_UNITY}) : GAIN_UNITY;
+    psg_.setGain(headroom);
+    opll_.setGain(withGain(Sn76489::YM2413_GAIN, headroom));
+}
+
 void SegaMusicMachine::reset(std::int32_t song) {
     psg_.reset();
     opll_.reset();
     memory_ = SegaMemoryState{};
+    setMix();
     memory_.mapper = header_.mapper;
     ram_.fill(0);
     cartridgeRam_.fill(0);
@@ -219,6 +228,7 @@ void SegaMusicMachine::out(std::uint16_t port, std::uint8_t value) {
         psg_.run(now, synth_);
         opll_.run(now, synth_);
         memory_.fmControl = value;
+        setMix();
         opll_.state().muted = (value & 1) == 0 ? 1 : 0;
         psg_.setMuted((value & 3) == 1, now, synth_);
     }
@@ -256,6 +266,7 @@ void SegaMusicMachine::loadState(std::span<const std::uint8_t> source) {
     takeRecord(source, StateLayout::PSG, psg_.state());
     takeRecord(source, StateLayout::FM, opll_.state());
     takeRecord(source, StateLayout::MEMORY, memory_);
+    setMix();
     takeRecord(source, StateLayout::RAM, ram_);
     takeRecord(source, StateLayout::CARTRIDGE_RAM, cartridgeRam_);
 }

@@ -63,20 +63,25 @@ void Sn76489::edge(std::size_t channel) {
     state_.output[3] = state_.noise & 1;
 }
 
-std::int32_t Sn76489::mix() const {
+std::int32_t Sn76489::share(std::size_t channel) const {
     if (state_.muted != 0) {
         return 0;
     }
+    const int sides = ((state_.stereo >> (channel + 4)) & 1) + ((state_.stereo >> channel) & 1);
+    return amplitudes()[state_.attenuation[channel]] * sides / 2;
+}
+
+std::int32_t Sn76489::mix(const std::array<std::int32_t, 4>& shares) const {
     std::int32_t sum = 0;
     for (std::size_t ch = 0; ch < 4; ++ch) {
         const bool high = ch < 3 && state_.tone[ch] == 0 ? true : state_.output[ch] != 0;
-        if (!high) {
-            continue;
-        }
-        const int sides = ((state_.stereo >> (ch + 4)) & 1) + ((state_.stereo >> ch) & 1);
-        sum += amplitudes()[state_.attenuation[ch]] * sides / 2;
+        sum += high ? shares[ch] : 0;
     }
     return sum;
+}
+
+std::int32_t Sn76489::mix() const {
+    return mix({share(0), share(1), share(2), share(3)});
 }
 
 void Sn76489::setClock(std::uint32_t hz) {
@@ -87,15 +92,22 @@ void Sn76489::setClock(std::uint32_t hz) {
 
 void Sn76489::run(std::int64_t machineClock, BandLimitedSynth& synth) {
     const std::int64_t clock = toChipClock(machineClock, state_.clockHz);
+    // The registers stay as they are during a run: the counters' intervals and the channels' shares of the mix
+    // are worked out once. A counter that does not count only keeps up with the time.
+    std::array<std::int64_t, 4> steps{};
+    std::array<std::int32_t, 4> shares{};
+    for (std::size_t ch = 0; ch < 4; ++ch) {
+        steps[ch] = interval(ch);
+        shares[ch] = share(ch);
+        if (steps[ch] == 0) {
+            state_.nextEdge[ch] = std::max(state_.nextEdge[ch], clock);
+        }
+    }
     for (;;) {
         std::size_t next = 4;
         std::int64_t when = std::numeric_limits<std::int64_t>::max();
         for (std::size_t ch = 0; ch < 4; ++ch) {
-            if (interval(ch) == 0) {
-                state_.nextEdge[ch] = std::max(state_.nextEdge[ch], clock);
-                continue;
-            }
-            if (state_.nextEdge[ch] < when) {
+            if (steps[ch] != 0 && state_.nextEdge[ch] < when) {
                 when = state_.nextEdge[ch];
                 next = ch;
             }
@@ -103,7 +115,7 @@ void Sn76489::run(std::int64_t machineClock, BandLimitedSynth& synth) {
         if (next == 4 || when >= clock) {
             return;
         }
-        const std::int64_t step = interval(next);
+        const std::int64_t step = steps[next];
         if (state_.attenuation[next] == 15 && next < 3) {
             // A silent channel only counts: jump over its edges at once, keeping the flip-flop's phase.
             const std::int64_t edges = (clock - when + step - 1) / step;
@@ -113,12 +125,12 @@ void Sn76489::run(std::int64_t machineClock, BandLimitedSynth& synth) {
         }
         edge(next);
         state_.nextEdge[next] = when + step;
-        emit(toMachineClock(when, state_.clockHz), synth);
+        emit(toMachineClock(when, state_.clockHz), mix(shares), synth);
     }
 }
 
-void Sn76489::emit(std::int64_t clock, BandLimitedSynth& synth) {
-    const std::int32_t level = mix();
+void Sn76489::emit(std::int64_t clock, std::int32_t mixed, BandLimitedSynth& synth) {
+    const std::int32_t level = withGain(mixed, gain_);
     if (level != state_.level) {
         synth.addDelta(clock, level - state_.level);
         state_.level = level;
@@ -127,17 +139,17 @@ void Sn76489::emit(std::int64_t clock, BandLimitedSynth& synth) {
 
 void Sn76489::setMuted(bool muted, std::int64_t clock, BandLimitedSynth& synth) {
     state_.muted = muted ? 1 : 0;
-    emit(clock, synth);
+    emit(clock, mix(), synth);
 }
 
 void Sn76489::writeStereo(std::uint8_t value, std::int64_t clock, BandLimitedSynth& synth) {
     state_.stereo = value;
-    emit(clock, synth);
+    emit(clock, mix(), synth);
 }
 
 void Sn76489::write(std::uint8_t value, std::int64_t clock, BandLimitedSynth& synth) {
     writeRegister(value);
-    emit(clock, synth);
+    emit(clock, mix(), synth);
 }
 
 void Sn76489::writeRegister(std::uint8_t value) {

@@ -40,8 +40,13 @@ static_assert(std::is_trivially_copyable_v<Sn76489State>);
 class Sn76489 {
   public:
     static constexpr int CLOCKS_PER_TICK = 16;
-    // The output of one channel at no attenuation, in synthesis units.
-    static constexpr std::int32_t FULL_SCALE = 9000;
+    // The output of one channel at no attenuation, in synthesis units: game-music-emu's level.
+    static constexpr std::int32_t FULL_SCALE = 13400;
+    // The gain (see withGain) of a YM2413 mixed with it (the Master System's FM unit, a VGM file's): the
+    // Master System's balance of the two chips, FULL_SCALE / 9,000 of the YM2413's own level.
+    static constexpr std::int32_t YM2413_GAIN = GAIN_UNITY * FULL_SCALE / 9000;
+    // The largest output: the four channels at no attenuation.
+    static constexpr std::int64_t PEAK = 4 * std::int64_t{FULL_SCALE};
 
     // Silent (every channel attenuated fully), time at clock 0; the Sega noise taps.
     void reset();
@@ -54,6 +59,8 @@ class Sn76489 {
     void write(std::uint8_t value, std::int64_t clock, BandLimitedSynth& synth);
     void writeStereo(std::uint8_t value, std::int64_t clock, BandLimitedSynth& synth);
     void setMuted(bool muted, std::int64_t clock, BandLimitedSynth& synth);
+    // The chip's share of the mix (see withGain); a setting of the machine, not part of the state.
+    void setGain(std::int32_t gain) { gain_ = gain; }
 
     Sn76489State& state() { return state_; }
     const Sn76489State& state() const { return state_; }
@@ -61,11 +68,16 @@ class Sn76489 {
   private:
     std::int64_t interval(std::size_t channel) const;
     void edge(std::size_t channel);
+    // Channel `channel`'s amplitude in the mix while it is high (its stereo sides and the mute counted).
+    std::int32_t share(std::size_t channel) const;
+    std::int32_t mix(const std::array<std::int32_t, 4>& shares) const;
     std::int32_t mix() const;
     void writeRegister(std::uint8_t value);
-    void emit(std::int64_t clock, BandLimitedSynth& synth);
+    // Gives the synthesis the change to `mixed` (the channels' sum before the gain) at `clock`.
+    void emit(std::int64_t clock, std::int32_t mixed, BandLimitedSynth& synth);
 
     Sn76489State state_{};
+    std::int32_t gain_ = GAIN_UNITY;
 };
 
 }  // namespace orv::platform::kss

@@ -6,6 +6,8 @@
 // 32-bit size, the data), 68h 11, 70h-8Fh none, 90h-93h 4, 94h 1, 95h 4, A0h-BFh 2, C0h-DFh 3, E0h-FFh 4.
 #include "platform/kss/VgmFile.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/bytes/LittleEndian.hpp"
@@ -18,6 +20,78 @@ using platform::bytes::le16;
 using platform::bytes::le32;
 
 constexpr std::size_t OLD_DATA_OFFSET = 0x40;
+constexpr std::size_t AY8910_CLOCK = 0x74;
+
+// The chip a command writes to (see VGM's command table), or none for waits, the end, data blocks and streams.
+// Commands A1h-AFh are the second chips of 51h-5Fh; 30h-3Fh the second SN76489.
+std::optional<std::string_view> chipOf(std::uint8_t command, std::uint8_t firstOperand) {
+    static constexpr std::array<std::string_view, 15> YAMAHA{
+        VgmHeader::YM2413, VgmHeader::YM2612, VgmHeader::YM2612, "the YM2151", "the YM2203",
+        "the YM2608",      "the YM2608",      "the YM2610",      "the YM2610", "the YM3812",
+        "the YM3526",      "the Y8950",       "the YMZ280B",     "the YMF262", "the YMF262"};
+    static constexpr std::array<std::string_view, 15> SECOND_YAMAHA{
+        "a second YM2413", "a second YM2612", "a second YM2612",  "a second YM2151", "a second YM2203",
+        "a second YM2608", "a second YM2608", "a second YM2610",  "a second YM2610", "a second YM3812",
+        "a second YM3526", "a second Y8950",  "a second YMZ280B", "a second YMF262", "a second YMF262"};
+    static constexpr std::array<std::string_view, 16> B_CHIPS{"the RF5C68",
+                                                              "the RF5C164",
+                                                              "the 32X PWM",
+                                                              "the Game Boy's sound",
+                                                              "the NES APU",
+                                                              "the MultiPCM",
+                                                              "the uPD7759",
+                                                              "the OKIM6258",
+                                                              "the OKIM6295",
+                                                              "the HuC6280",
+                                                              "the K053260",
+                                                              "the POKEY",
+                                                              "the WonderSwan's sound",
+                                                              "the SAA1099",
+                                                              "the ES5506",
+                                                              "the GA20"};
+    if (command == 0x4F || command == 0x50) {
+        return VgmHeader::SN76489;
+    }
+    if (command >= 0x30 && command <= 0x3F) {
+        return "a second SN76489";
+    }
+    if (command >= 0x51 && command <= 0x5F) {
+        return YAMAHA[command - 0x51];
+    }
+    if (command >= 0x80 && command <= 0x8F) {
+        return VgmHeader::YM2612;  // its DAC, then a wait
+    }
+    if (command == 0xA0) {
+        return (firstOperand & 0x80) != 0 ? "a second AY-3-8910" : VgmHeader::AY8910;
+    }
+    if (command >= 0xA1 && command <= 0xAF) {
+        return SECOND_YAMAHA[command - 0xA1];
+    }
+    if (command >= 0xB0 && command <= 0xBF) {
+        return B_CHIPS[command - 0xB0];
+    }
+    static constexpr std::array<std::string_view, 9> C_CHIPS{"the Sega PCM",           "the RF5C68", "the RF5C164",
+                                                             "the MultiPCM",           "the QSound", "the SCSP",
+                                                             "the WonderSwan's sound", "the VSU",    "the X1-010"};
+    static constexpr std::array<std::string_view, 7> D_CHIPS{"the YMF278B", "the YMF271", "the SCC",   "the K054539",
+                                                             "the C140",    "the ES5503", "the ES5506"};
+    if (command >= 0xC0 && command < 0xC0 + C_CHIPS.size()) {
+        return C_CHIPS[command - 0xC0];
+    }
+    if (command >= 0xD0 && command < 0xD0 + D_CHIPS.size()) {
+        return D_CHIPS[command - 0xD0];
+    }
+    if (command == 0xE0) {
+        return VgmHeader::YM2612;  // its PCM data's position
+    }
+    if (command == 0xE1) {
+        return "the C352";
+    }
+    if (command >= 0xC0) {
+        return "an unknown one";
+    }
+    return std::nullopt;
+}
 
 // UTF-16LE text up to its NUL from `at`, as UTF-8; `at` moves past the NUL. False when the NUL is missing.
 bool readText(std::span<const std::uint8_t> b, std::size_t& at, std::size_t end, std::string& out) {
@@ -88,6 +162,21 @@ bool isYm2413Vgm(std::span<const std::uint8_t> file) {
     return file.size() >= 0x14 && std::memcmp(file.data(), "Vgm ", 4) == 0 && le32(file, 0x10) != 0;
 }
 
+bool isOurVgm(std::span<const std::uint8_t> file) {
+    return isYm2413Vgm(file) || (file.size() >= AY8910_CLOCK + 4 && std::memcmp(file.data(), "Vgm ", 4) == 0 &&
+                                 le32(file, 0x08) >= 0x151 && (le32(file, AY8910_CLOCK) & 0x3FFFFFFF) != 0);
+}
+
+std::optional<std::string> VgmHeader::missingChip(std::initializer_list<std::string_view> have) const {
+    for (std::string_view chip : writtenChips) {
+        if (std::find(have.begin(), have.end(), chip) == have.end()) {
+            return "The VGM file needs a sound chip this player does not have: " +
+                   std::string(chip).substr(chip.starts_with("the ") ? 4 : 0);
+        }
+    }
+    return std::nullopt;
+}
+
 std::size_t VgmHeader::commandSize(std::span<const std::uint8_t> file, std::size_t at) {
     const std::uint8_t c = file[at];
     if (c == 0x67) {
@@ -129,6 +218,9 @@ std::optional<VgmHeader> VgmHeader::read(std::span<const std::uint8_t> file, std
     h.version = le32(file, 0x08);
     h.sn76489Clock = le32(file, 0x0C) & 0x3FFFFFFF;
     h.ym2413Clock = le32(file, 0x10) & 0x3FFFFFFF;
+    if (h.version >= 0x151 && file.size() >= AY8910_CLOCK + 4) {
+        h.ay8910Clock = le32(file, AY8910_CLOCK) & 0x3FFFFFFF;
+    }
     h.totalSamples = le32(file, 0x18);
     h.loopSamples = le32(file, 0x20);
     if (h.version >= 0x110) {
@@ -169,6 +261,10 @@ std::optional<VgmHeader> VgmHeader::read(std::span<const std::uint8_t> file, std
         if (size > file.size() - at) {
             why = "The VGM file's commands are cut short";
             return std::nullopt;
+        }
+        const std::optional<std::string_view> chip = chipOf(file[at], size > 1 ? file[at + 1] : 0);
+        if (chip && std::find(h.writtenChips.begin(), h.writtenChips.end(), *chip) == h.writtenChips.end()) {
+            h.writtenChips.push_back(*chip);
         }
         at += size;
     }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace orv::platform::kss {
 
@@ -25,6 +28,7 @@ struct VgmHeader {
     std::uint32_t version = 0;
     std::uint32_t sn76489Clock = 0;
     std::uint32_t ym2413Clock = 0;
+    std::uint32_t ay8910Clock = 0;  // from version 1.51
     std::uint32_t totalSamples = 0;
     std::uint32_t loopSamples = 0;
     std::size_t dataOffset = 0;
@@ -33,6 +37,18 @@ struct VgmHeader {
     std::uint16_t noiseFeedback = 0x0009;
     std::uint8_t noiseWidth = 16;
     std::optional<Gd3Tag> tag;
+    // The chips the commands write to, each once in the order met, named for a sentence ("the YM2151", "a second
+    // SN76489"); the SN76489's, the YM2413's and the AY-3-8910's as SN76489, YM2413 and AY8910.
+    std::vector<std::string_view> writtenChips;
+
+    static constexpr std::string_view SN76489 = "the SN76489";
+    static constexpr std::string_view YM2413 = "the YM2413";
+    static constexpr std::string_view AY8910 = "the AY-3-8910";
+    static constexpr std::string_view YM2612 = "the YM2612";
+
+    // The sentence refusing the file when its commands write to a chip not in `have`, naming the first such chip;
+    // none when every chip written is there. A chip with a clock and no writes is silent and needs nothing.
+    std::optional<std::string> missingChip(std::initializer_list<std::string_view> have) const;
 
     // The header of `file`, or the sentence saying why it cannot play: not a VGM file, a data or loop offset
     // past the end of the file, a command cut short or unknown, a data block past the end.
@@ -43,5 +59,7 @@ struct VgmHeader {
 
 // Whether `file` begins with "Vgm " and its header gives the YM2413 a clock.
 bool isYm2413Vgm(std::span<const std::uint8_t> file);
+// Whether `file` begins with "Vgm " and its header gives the YM2413 or the AY-3-8910 a clock: our player's files.
+bool isOurVgm(std::span<const std::uint8_t> file);
 
 }  // namespace orv::platform::kss

@@ -19,7 +19,8 @@ struct StateLayout {
     static constexpr std::size_t PLAYER = SYNTH + sizeof(SynthState);
     static constexpr std::size_t PSG = PLAYER + sizeof(VgmPlayState);
     static constexpr std::size_t FM = PSG + sizeof(Sn76489State);
-    static constexpr std::size_t END = FM + sizeof(OpllState);
+    static constexpr std::size_t AY = FM + sizeof(OpllState);
+    static constexpr std::size_t END = AY + sizeof(PsgState);
 };
 
 }  // namespace
@@ -34,8 +35,13 @@ std::unique_ptr<VgmMachine> VgmMachine::open(std::span<const std::uint8_t> file,
     if (!header) {
         return nullptr;
     }
-    if (header->sn76489Clock == 0 && header->ym2413Clock == 0) {
-        why = "The VGM file uses neither the SN76489 nor the YM2413";
+    if (header->sn76489Clock == 0 && header->ym2413Clock == 0 && header->ay8910Clock == 0) {
+        why = "The VGM file uses none of the SN76489, the YM2413 and the AY-3-8910";
+        return nullptr;
+    }
+    if (std::optional<std::string> missing =
+            header->missingChip({VgmHeader::SN76489, VgmHeader::YM2413, VgmHeader::AY8910})) {
+        why = *missing;
         return nullptr;
     }
     return std::make_unique<VgmMachine>(*header, file, sampleRate);
@@ -47,7 +53,19 @@ std::unique_ptr<KssMachine> VgmMachine::opener(std::span<const std::uint8_t> fil
 }
 
 VgmMachine::VgmMachine(const VgmHeader& header, std::span<const std::uint8_t> file, std::int32_t sampleRate)
-    : header_(header), fingerprint_(fingerprintOf(file)), file_(file.begin(), file.end()), synth_(sampleRate) {}
+    : header_(header), fingerprint_(fingerprintOf(file)), file_(file.begin(), file.end()), synth_(sampleRate) {
+    if (header.ym2413Clock != 0) {
+        // Beside the SN76489 the YM2413 keeps the Master System's balance, beside the AY alone the MSX's.
+        const std::int32_t fm = header.sn76489Clock != 0 ? Sn76489::YM2413_GAIN : GAIN_UNITY;
+        const std::int32_t headroom =
+            headroomGain({header.sn76489Clock != 0 ? Sn76489::PEAK : 0, Opll::PEAK * fm / GAIN_UNITY,
+                          header.ay8910Clock != 0 ? Psg::PEAK : 0});
+        psg_.setGain(headroom);
+        opll_.setGain(withGain(fm, headroom));
+        ay_.setGain(headroom);
+    }
+    ay_.setClock(header.ay8910Clock);
+}
 
 void VgmMachine::reset(std::int32_t) {
     synth_.state() = SynthState{};
@@ -56,6 +74,7 @@ void VgmMachine::reset(std::int32_t) {
     psg_.setClock(header_.sn76489Clock);
     opll_.reset();
     opll_.setClock(header_.ym2413Clock);
+    ay_.reset();
     state_ = VgmPlayState{};
     state_.position = header_.dataOffset;
     state_.started = 1;
@@ -102,6 +121,11 @@ void VgmMachine::play(std::int64_t clock) {
                 opll_.run(now, synth_);
                 opll_.write(file_[at + 1], file_[at + 2]);
                 break;
+            case 0xA0:
+                ay_.run(now, synth_);
+                ay_.selectRegister(file_[at + 1]);
+                ay_.writeData(file_[at + 2], now, synth_);
+                break;
             case 0x61:
                 state_.sample += le16(file_, at + 1);
                 break;
@@ -135,6 +159,9 @@ void VgmMachine::calculate(std::span<std::int16_t> mono) {
     if (header_.ym2413Clock != 0) {
         opll_.run(end, synth_);
     }
+    if (header_.ay8910Clock != 0) {
+        ay_.run(end, synth_);
+    }
     synth_.finish(mono);
 }
 
@@ -154,6 +181,7 @@ void VgmMachine::saveState(std::span<std::uint8_t> destination) {
     putRecord(destination, StateLayout::PLAYER, state_);
     putRecord(destination, StateLayout::PSG, psg_.state());
     putRecord(destination, StateLayout::FM, opll_.state());
+    putRecord(destination, StateLayout::AY, ay_.state());
 }
 
 void VgmMachine::loadState(std::span<const std::uint8_t> source) {
@@ -164,6 +192,7 @@ void VgmMachine::loadState(std::span<const std::uint8_t> source) {
     takeRecord(source, StateLayout::PLAYER, state_);
     takeRecord(source, StateLayout::PSG, psg_.state());
     takeRecord(source, StateLayout::FM, opll_.state());
+    takeRecord(source, StateLayout::AY, ay_.state());
     // A position from a block of this file always lies on a command; keep it inside the data all the same.
     state_.position = std::clamp<std::uint64_t>(state_.position, header_.dataOffset, header_.dataEnd);
 }

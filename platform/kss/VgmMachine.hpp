@@ -10,6 +10,7 @@
 #include "platform/kss/BandLimitedSynth.hpp"
 #include "platform/kss/KssMachine.hpp"
 #include "platform/kss/Opll.hpp"
+#include "platform/kss/Psg.hpp"
 #include "platform/kss/Sn76489.hpp"
 #include "platform/kss/VgmFile.hpp"
 
@@ -28,11 +29,13 @@ struct VgmPlayState {
 };
 static_assert(std::is_trivially_copyable_v<VgmPlayState>);
 
-// A small player of VGM files for the SN76489 and the YM2413 (the Master System's and the MSX's chips), behind the
-// same seam as the KSS machines: it carries out the file's writes to those two chips at the times its waits
-// give, and skips every other chip's commands. At the end mark it goes on from the loop offset, or stops when
-// the file does not loop (or when a loop passes without waiting). Each chip runs at the clock the header gives it
-// (1 to 8 MHz; else 3,579,545 Hz). A VGM file has one song: reset() of any number starts it.
+// A small player of VGM files for the SN76489, the YM2413 and the AY-3-8910 (the Master System's and the MSX's
+// chips), behind the same seam as the KSS machines: it carries out the file's writes to those chips at the times
+// its waits give. A file that writes to any other chip is refused (its part would be missing). At the end mark it
+// goes on from the loop offset, or stops when the file does not loop (or when a loop passes without waiting). Each
+// chip runs at the clock the header gives it (else the MSX's). With the YM2413 every chip's share of the mix
+// comes down alike, so that all channels at full level stay inside 16 bits. A VGM file has one song: reset() of any
+// number starts it.
 // Thread affinity: one thread at a time; takes no lock.
 class VgmMachine final : public KssMachine {
   public:
@@ -40,7 +43,7 @@ class VgmMachine final : public KssMachine {
     static constexpr std::int32_t HIGHEST_SAMPLE_RATE = 768000;
 
     // A machine on a copy of an uncompressed VGM file, or null with the reason in `why` (see VgmHeader::read;
-    // also a file that uses neither chip).
+    // also a file that uses none of the three chips, or that writes to another).
     static std::unique_ptr<VgmMachine> open(std::span<const std::uint8_t> file, std::int32_t sampleRate,
                                             std::string& why);
     static std::unique_ptr<KssMachine> opener(std::span<const std::uint8_t> file, std::int32_t sampleRate);
@@ -50,7 +53,7 @@ class VgmMachine final : public KssMachine {
     void reset(std::int32_t song) override;
     void calculate(std::span<std::int16_t> mono) override;
     bool stopped() const override { return state_.stopped != 0; }
-    // A fixed header, the synthesis, the player, the SN76489 and the YM2413.
+    // A fixed header, the synthesis, the player, the SN76489, the YM2413 and the AY-3-8910.
     std::int32_t stateSize() const override;
     void saveState(std::span<std::uint8_t> destination) override;
     void loadState(std::span<const std::uint8_t> source) override;
@@ -68,6 +71,7 @@ class VgmMachine final : public KssMachine {
     BandLimitedSynth synth_;
     Sn76489 psg_;
     Opll opll_;
+    Psg ay_;
     VgmPlayState state_{};
 };
 

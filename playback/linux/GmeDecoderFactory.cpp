@@ -6,10 +6,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/kss/VgmFile.hpp"
 #include "platform/text/Utf8.hpp"
 #include "playback/api/AudioDecodeException.hpp"
 #include "playback/linux/GmeDecoder.hpp"
 #include "playback/linux/HeaderText.hpp"
+#include "playback/linux/SgcVgmDecoderFactory.hpp"
 
 namespace orv::playback::linux {
 
@@ -20,11 +22,29 @@ struct EmuDeleter {
 };
 using EmuHandle = std::unique_ptr<Music_Emu, EmuDeleter>;
 
+// Refuses a VGM or VGZ file that writes to a chip game-music-emu does not emulate (it would play that part as
+// silence, or the whole file when it is the only chip), naming the chip. Other files, and VGM files our reader
+// does not take, are left to game-music-emu.
+void checkVgmChips(std::span<const std::uint8_t> bytes) {
+    using platform::kss::VgmHeader;
+    std::optional<std::vector<std::uint8_t>> inflated = gunzip(bytes, SgcVgmDecoderFactory::LARGEST_VGM);
+    const std::span<const std::uint8_t> vgm = inflated ? std::span<const std::uint8_t>(*inflated) : bytes;
+    std::string why;
+    const std::optional<VgmHeader> header = VgmHeader::read(vgm, why);
+    if (!header) {
+        return;
+    }
+    if (std::optional<std::string> missing = header->missingChip({VgmHeader::SN76489, VgmHeader::YM2612})) {
+        throw api::AudioDecodeException(*missing);
+    }
+}
+
 // libgme on the bytes in place; the bytes must outlive the handle.
 EmuHandle openEmu(std::span<const std::uint8_t> bytes, std::int32_t sampleRate) {
     if (bytes.size() < GmeDecoderFactory::SMALLEST_FILE) {
         throw api::AudioDecodeException("File is too small to be a music file");
     }
+    checkVgmChips(bytes);
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<long>::max())) {
         throw api::AudioDecodeException("Game Music Emu could not open the file");
     }

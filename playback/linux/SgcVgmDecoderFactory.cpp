@@ -133,6 +133,10 @@ Opened read(std::span<const std::uint8_t> bytes) {
     if (!header) {
         throw api::AudioDecodeException(why);
     }
+    if (std::optional<std::string> missing =
+            header->missingChip({VgmHeader::SN76489, VgmHeader::YM2413, VgmHeader::AY8910})) {
+        throw api::AudioDecodeException(*missing);
+    }
     return Opened{std::move(*vgm), vgmTracks(*header), VgmMachine::opener, "The VGM file could not be read"};
 }
 
@@ -178,9 +182,9 @@ bool SgcVgmDecoderFactory::handles(std::span<const std::uint8_t> bytes) const {
     }
     if (isGzip(bytes)) {
         const std::optional<std::vector<std::uint8_t>> vgm = gunzip(bytes, LARGEST_VGM);
-        return vgm && platform::kss::isYm2413Vgm(*vgm);
+        return vgm && platform::kss::isOurVgm(*vgm);
     }
-    return platform::kss::isYm2413Vgm(bytes);
+    return platform::kss::isOurVgm(bytes);
 }
 
 std::unique_ptr<api::AudioDecoder> SgcVgmDecoderFactory::open(std::span<const std::uint8_t> bytes,

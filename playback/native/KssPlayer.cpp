@@ -182,6 +182,12 @@ void kss_seek(KssPlayer* player, std::int64_t ms, const KssSeekStop& stop) {
     }
     player->end.restart();
     while (player->position < target) {
+        if (player->machine->stopped()) {
+            // The song is over before the target: the position goes there and nothing more sounds.
+            player->position = target;
+            player->end.end();
+            return;
+        }
         if (stop && stop()) {
             return;
         }
@@ -189,6 +195,9 @@ void kss_seek(KssPlayer* player, std::int64_t ms, const KssSeekStop& stop) {
         const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(target - player->position, KSS_CHUNK_FRAMES));
         player->machine->calculate(std::span(player->buffer).first(static_cast<std::size_t>(n)));
         player->position += n;
+    }
+    if (player->machine->stopped()) {
+        player->end.end();
     }
 }
 

@@ -16,7 +16,10 @@ namespace {
 constexpr uint32_t VGM_SAMPLE_RATE = 44100;
 constexpr uint32_t YM2612_CLOCK_HZ = 7670453;
 constexpr uint32_t YM2413_CLOCK_HZ = 3579545;
+constexpr uint32_t YM2151_CLOCK_HZ = 3579545;
+constexpr uint32_t AY8910_CLOCK_HZ = 1789772;
 constexpr std::size_t HEADER_SIZE = 0x40;
+constexpr std::size_t LONG_HEADER_SIZE = 0x80;
 
 // GD3 texts are UTF-16LE, NUL-terminated; the test texts are ASCII, so each byte becomes one unit.
 void gd3Text(detail::ByteWriter& out, std::string_view text) {
@@ -78,17 +81,20 @@ std::vector<uint8_t> makeVgm(const VgmOptions& o, const VgmStream& stream) {
         throw std::invalid_argument("VGM versions run from 0x100 to 0x171");
     if (stream.loopOffset && *stream.loopOffset >= stream.commands.size())
         throw std::invalid_argument("The VGM loop starts past the sound data");
+    if (o.ay8910 && o.version < 0x151)
+        throw std::invalid_argument("The AY-3-8910's clock needs VGM 1.51");
+    const std::size_t headerSize = o.ay8910 ? LONG_HEADER_SIZE : HEADER_SIZE;
 
     detail::ByteWriter out;
     out.tag("Vgm ");
     out.le32(0);  // 0x04: end-of-file offset, patched below
     out.le32(o.version);
-    out.le32(static_cast<uint32_t>(detail::SN76489_NTSC_CLOCK_HZ));  // 0x0C
-    out.le32(o.fmChip == VgmFmChip::YM2413 ? YM2413_CLOCK_HZ : 0);   // 0x10
-    out.le32(0);                                                     // 0x14: GD3 offset, patched
-    out.le32(stream.totalSamples);                                   // 0x18
+    out.le32(o.sn76489 ? static_cast<uint32_t>(detail::SN76489_NTSC_CLOCK_HZ) : 0);  // 0x0C
+    out.le32(o.fmChip == VgmFmChip::YM2413 ? YM2413_CLOCK_HZ : 0);                   // 0x10
+    out.le32(0);                                                                     // 0x14: GD3 offset, patched
+    out.le32(stream.totalSamples);                                                   // 0x18
     // 0x1C: loop offset relative to 0x1C (0: no loop), and the loop's samples.
-    out.le32(stream.loopOffset ? static_cast<uint32_t>(HEADER_SIZE + *stream.loopOffset - 0x1C) : 0);
+    out.le32(stream.loopOffset ? static_cast<uint32_t>(headerSize + *stream.loopOffset - 0x1C) : 0);
     out.le32(stream.loopOffset ? stream.loopSamples : 0);  // 0x20
     out.le32(o.version >= 0x101 ? 60 : 0);                 // 0x24: rate of the recording (NTSC), from 1.01 on
     if (o.version >= 0x110) {
@@ -96,12 +102,16 @@ std::vector<uint8_t> makeVgm(const VgmOptions& o, const VgmStream& stream) {
         out.u8(16);        // 0x2A: SN76489 shift register width
         out.u8(0);
         out.le32(o.fmChip == VgmFmChip::YM2612 ? YM2612_CLOCK_HZ : 0);  // 0x2C
-        out.le32(0);                                                    // 0x30: YM2151 clock
+        out.le32(o.fmChip == VgmFmChip::YM2151 ? YM2151_CLOCK_HZ : 0);  // 0x30
     }
     out.padTo(0x34);
     // 0x34: data offset relative to 0x34; versions before 1.50 start the data at 0x40 by definition.
-    out.le32(o.version >= 0x150 ? static_cast<uint32_t>(HEADER_SIZE - 0x34) : 0);
-    out.padTo(HEADER_SIZE);
+    out.le32(o.version >= 0x150 ? static_cast<uint32_t>(headerSize - 0x34) : 0);
+    if (o.ay8910) {
+        out.padTo(0x74);
+        out.le32(AY8910_CLOCK_HZ);  // 0x74 (the AY type at 0x78 stays 0: the AY-3-8910 itself)
+    }
+    out.padTo(headerSize);
 
     out.append(stream.commands);
     out.u8(0x66);  // end of sound data
@@ -115,6 +125,10 @@ std::vector<uint8_t> makeVgm(const VgmOptions& o, const VgmStream& stream) {
 
 std::vector<uint8_t> makeVgz(const VgmOptions& options) {
     return detail::gzipCompress(makeVgm(options));
+}
+
+std::vector<uint8_t> makeVgz(const VgmOptions& options, const VgmStream& stream) {
+    return detail::gzipCompress(makeVgm(options, stream));
 }
 
 }  // namespace orv::shared::music

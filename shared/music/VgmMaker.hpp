@@ -10,7 +10,7 @@ namespace orv::shared::music {
 
 // Which FM chip's clock the header announces besides the SN76489. The tone comes from the SN76489 unless
 // `fmTone` asks for the YM2413's.
-enum class VgmFmChip { NONE, YM2612, YM2413 };
+enum class VgmFmChip { NONE, YM2612, YM2413, YM2151 };
 
 struct VgmOptions {
     double frequencyHz = 440.0;  // SN76489 tone channel 0, 112 Hz .. 111 kHz
@@ -19,6 +19,10 @@ struct VgmOptions {
     // With fmChip YM2413: the tone is the YM2413's pure sine (20 Hz .. 6 kHz) and the SN76489 stays silent.
     bool fmTone = false;
     uint32_t version = 0x150;  // binary-coded decimal, 0x100..0x171; below 0x110 the YM2612 field is absent
+    bool sn76489 = true;       // the header gives the SN76489 its clock
+    // The header gives the AY-3-8910 the MSX's clock (1,789,772 Hz; needs version 0x151 or later, the header
+    // then 0x80 bytes long).
+    bool ay8910 = false;
     // GD3 tag texts (English fields; the Japanese ones stay empty).
     std::string title = "Test tone";
     std::string game = "Orveltide test music";
@@ -45,7 +49,8 @@ struct VgmStream {
 // `options` (its frequency and seconds are not used).
 std::vector<uint8_t> makeVgm(const VgmOptions& options, const VgmStream& stream);
 
-// The same file compressed as a gzip member (a "vgz" file).
+// The same files compressed as a gzip member (a "vgz" file).
 std::vector<uint8_t> makeVgz(const VgmOptions& options);
+std::vector<uint8_t> makeVgz(const VgmOptions& options, const VgmStream& stream);
 
 }  // namespace orv::shared::music

@@ -52,6 +52,19 @@ inline double fundamentalHz(std::span<const std::int16_t> samples, double rate, 
     return periods * rate / (low + static_cast<double>(best) + shift);
 }
 
+// The squared magnitude of `samples` at `hz` (Goertzel).
+inline double goertzelPower(std::span<const std::int16_t> samples, double rate, double hz) {
+    const double w = 2 * std::cos(2 * std::numbers::pi * hz / rate);
+    double s1 = 0;
+    double s2 = 0;
+    for (std::int16_t x : samples) {
+        const double s = x + w * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    return s1 * s1 + s2 * s2 - w * s1 * s2;
+}
+
 // The energy at each of `bands` log-spaced frequencies from 60 Hz to 12 kHz (Goertzel), scaled to sum to 1: a
 // coarse spectrum for telling sounds apart.
 inline std::vector<double> spectrum(std::span<const std::int16_t> samples, double rate, int bands = 32) {
@@ -59,15 +72,7 @@ inline std::vector<double> spectrum(std::span<const std::int16_t> samples, doubl
     double total = 0;
     for (int b = 0; b < bands; ++b) {
         const double hz = 60.0 * std::pow(200.0, b / static_cast<double>(bands - 1));
-        const double w = 2 * std::cos(2 * std::numbers::pi * hz / rate);
-        double s1 = 0;
-        double s2 = 0;
-        for (std::int16_t x : samples) {
-            const double s = x + w * s1 - s2;
-            s2 = s1;
-            s1 = s;
-        }
-        const double power = s1 * s1 + s2 * s2 - w * s1 * s2;
+        const double power = goertzelPower(samples, rate, hz);
         out[static_cast<std::size_t>(b)] = power;
         total += power;
     }
@@ -75,6 +80,16 @@ inline std::vector<double> spectrum(std::span<const std::int16_t> samples, doubl
         v = total > 0 ? v / total : 0;
     }
     return out;
+}
+
+// The energy (Goertzel, squared magnitude) of `samples` summed over whole hertz from `fromHz` to `toHz`
+// (exclusive): a band's level for comparing two renders of one length.
+inline double bandEnergy(std::span<const std::int16_t> samples, double rate, int fromHz, int toHz) {
+    double sum = 0;
+    for (int hz = fromHz; hz < toHz; ++hz) {
+        sum += goertzelPower(samples, rate, hz);
+    }
+    return sum;
 }
 
 inline double distance(const std::vector<double>& a, const std::vector<double>& b) {

@@ -238,6 +238,96 @@ KssFileLayout bankTones(bool eightKiBBanks, std::uint8_t firstBank) {
                          .banks = banks};
 }
 
+KssFileLayout everyChannelAtFullLevel(bool rhythm, bool scc) {
+    Z80Asm a(0x4000);
+    const auto fm = [&a](std::uint8_t reg, std::uint8_t value) {
+        a.out(0x7C, reg);
+        a.out(0x7D, value);
+    };
+    // The user instrument: both operators multiplier 1 and sustained, the modulator at total level 63 (silent),
+    // attack 15, no decay, sustain level 0.
+    const std::array<std::uint8_t, 8> instrument{0x21, 0x21, 0x3F, 0x00, 0xF0, 0xF0, 0x00, 0x00};
+    for (std::size_t reg = 0; reg < instrument.size(); ++reg) {
+        fm(static_cast<std::uint8_t>(reg), instrument[reg]);
+    }
+    const std::uint16_t fnumber = periodFor(Voice::MSX_MUSIC, 220.0);
+    const int melodic = rhythm ? 6 : 9;
+    for (int ch = 0; ch < 9; ++ch) {
+        const auto c = static_cast<std::uint8_t>(ch);
+        fm(static_cast<std::uint8_t>(0x30 + c), 0x00);  // the user instrument, volume 0 (the loudest)
+        fm(static_cast<std::uint8_t>(0x10 + c), static_cast<std::uint8_t>(fnumber));
+        fm(static_cast<std::uint8_t>(0x20 + c),
+           ch < melodic ? static_cast<std::uint8_t>(fnumber >> 8) : static_cast<std::uint8_t>((fnumber >> 8) & 0x0F));
+    }
+    if (rhythm) {
+        fm(0x0E, 0x3F);  // rhythm mode, the five rhythm sounds keyed
+    }
+    const std::uint16_t period = periodFor(Voice::PSG, 220.0);
+    for (std::uint8_t ch = 0; ch < 3; ++ch) {
+        a.psg(static_cast<std::uint8_t>(2 * ch), static_cast<std::uint8_t>(period));
+        a.psg(static_cast<std::uint8_t>(2 * ch + 1), static_cast<std::uint8_t>(period >> 8));
+        a.psg(static_cast<std::uint8_t>(8 + ch), 15);
+    }
+    a.psg(7, 0xB8);  // three tones, no noise
+    if (scc) {
+        const std::uint16_t sccPeriod = periodFor(Voice::SCC, 220.0);
+        for (std::uint16_t i = 0; i < 128; ++i) {
+            a.store(static_cast<std::uint16_t>(0x9800 + i), i % 32 < 16 ? 0x80 : 0x7F);
+        }
+        for (std::uint16_t ch = 0; ch < 5; ++ch) {
+            a.store(static_cast<std::uint16_t>(0x9880 + 2 * ch), static_cast<std::uint8_t>(sccPeriod));
+            a.store(static_cast<std::uint16_t>(0x9881 + 2 * ch), static_cast<std::uint8_t>(sccPeriod >> 8));
+            a.store(static_cast<std::uint16_t>(0x988A + ch), 15);
+        }
+        a.store(0x988F, 0x1F);
+    }
+    a.bytes({0xC9});
+    a.label("play");
+    a.bytes({0xC9});
+    return KssFileLayout{
+        .code = a.finish(), .initAddress = 0x4000, .playAddress = a.address("play"), .deviceFlags = 0x01};
+}
+
+KssFileLayout steppedVolume(Voice voice) {
+    Z80Asm a(0x4000);
+    const bool psg = voice == Voice::PSG;
+    if (psg) {
+        const std::uint16_t period = periodFor(Voice::PSG, 440.0);
+        a.psg(0, static_cast<std::uint8_t>(period));
+        a.psg(1, static_cast<std::uint8_t>(period >> 8));
+        a.psg(7, 0xBE);
+        a.psg(8, 15);
+    } else {
+        a.withAddress({0x21}, "wave");            // LD HL,wave
+        a.bytes({0x11, 0x00, 0x98});              // LD DE,9800h
+        a.bytes({0x01, 0x20, 0x00, 0xED, 0xB0});  // LD BC,32 / LDIR
+        const std::uint16_t sccPeriod = periodFor(Voice::SCC, 660.0);
+        a.store(0x9880, static_cast<std::uint8_t>(sccPeriod));
+        a.store(0x9881, static_cast<std::uint8_t>(sccPeriod >> 8));
+        a.store(0x988A, 15);
+        a.store(0x988F, 0x01);
+    }
+    a.bytes({0xAF, 0x32});  // XOR A / LD (COUNTER),A
+    a.word(COUNTER);
+    a.bytes({0xC9});
+    a.label("play");
+    // LD HL,COUNTER / LD A,(HL) / INC A / AND 0Fh / LD (HL),A / CPL / AND 0Fh: the volume 15 - count.
+    a.bytes({0x21});
+    a.word(COUNTER);
+    a.bytes({0x7E, 0x3C, 0xE6, 0x0F, 0x77, 0x2F, 0xE6, 0x0F});
+    if (psg) {
+        a.bytes({0x47, 0x3E, 8, 0xD3, 0xA0, 0x78, 0xD3, 0xA1});  // LD B,A / PSG register 8 = B
+    } else {
+        a.bytes({0x32, 0x8A, 0x98});  // LD (988Ah),A
+    }
+    a.bytes({0xC9});
+    a.label("wave");
+    for (int i = 0; i < 32; ++i) {
+        a.bytes({static_cast<std::uint8_t>(std::lround(100 * std::sin(2 * std::numbers::pi * i / 32)))});
+    }
+    return KssFileLayout{.code = a.finish(), .initAddress = 0x4000, .playAddress = a.address("play")};
+}
+
 KssFileLayout neverReturns() {
     // init: a tone, then JR $ forever.
     Z80Asm a(0x4000);

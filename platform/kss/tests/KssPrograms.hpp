@@ -81,6 +81,16 @@ double bankHz(int bank);
 // the SCC's periods and a volume; the PSG sounds three tones, noise on A and the envelope on C (at 384).
 KssFileLayout busyDriver();
 
+// A driver whose init sounds every channel of the FM chip at full level (the user instrument as a pure sine with
+// the modulator off; in rhythm mode six melody channels and the five rhythm sounds), the PSG's three tones at
+// volume 15 and, with `scc`, the SCC's five channels at volume 15 on a full-scale square wave, all on one pitch;
+// its play returns at once. The file asks for MSX-MUSIC.
+KssFileLayout everyChannelAtFullLevel(bool rhythm, bool scc);
+
+// A driver that steps its volume as music drivers do: the PSG's tone A at 440 Hz or SCC channel 1 at 660 Hz (a
+// sine), each frame one volume step lower, from 15 down to 0 and up to 15 again every 16 frames.
+KssFileLayout steppedVolume(Voice voice);
+
 // Drivers that misbehave: an init that loops forever, one that halts with interrupts off.
 KssFileLayout neverReturns();
 KssFileLayout haltsWithInterruptsOff();

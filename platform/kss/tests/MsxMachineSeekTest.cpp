@@ -7,8 +7,12 @@
 #include <vector>
 
 #include "platform/kss/MsxMusicMachine.hpp"
+#include "platform/kss/SegaMusicMachine.hpp"
+#include "platform/kss/VgmMachine.hpp"
 #include "platform/kss/tests/KssPrograms.hpp"
 #include "playback/native/KssPlayer.hpp"
+#include "shared/music/SgcMaker.hpp"
+#include "shared/music/VgmMaker.hpp"
 
 namespace orv::platform::kss {
 namespace {
@@ -76,6 +80,52 @@ TEST(MsxMachineSeekTest, ASeekStartsFromTheNearestSnapshotAndGoesOnAsAStraightRu
             EXPECT_TRUE(std::equal(after.begin(), after.end(), from)) << "the 5 s after the seek differ";
         }
         player.reset();
+    }
+}
+
+// Where the render calls split the stream changes nothing: each machine, rendered in blocks of 333, 1,000, 1,024
+// and 2,048 samples, gives the same samples as in blocks of 960, so that a seek (which replays in blocks of its own)
+// equals a straight run.
+TEST(MsxMachineSeekTest, EveryMachineGivesTheSameSamplesWhateverTheBlockSize) {
+    const std::vector<double> notes{300, 350, 400, 450, 500, 550, 600};
+    struct Case {
+        const char* name;
+        KssMachineOpener opener;
+        std::vector<std::uint8_t> file;
+    };
+    const std::vector<Case> cases{
+        {"PSG", MsxMusicMachine::opener, programs::kssFile(programs::melody(programs::Voice::PSG, notes, 7))},
+        {"SCC", MsxMusicMachine::opener, programs::kssFile(programs::melody(programs::Voice::SCC, notes, 7))},
+        {"PSG and SCC, busy", MsxMusicMachine::opener, programs::kssFile(programs::busyDriver())},
+        {"FM", MsxMusicMachine::opener, programs::kssFile(programs::melody(programs::Voice::MSX_MUSIC, notes, 7))},
+        {"SN76489", SegaMusicMachine::opener, shared::music::makeSgc({.frequencyHz = 523.25})},
+        {"SN76489 VGM", VgmMachine::opener, shared::music::makeVgm({.frequencyHz = 660.0, .seconds = 3})},
+    };
+    constexpr std::size_t LENGTH = 3 * RATE;
+    const auto renderIn = [](KssMachine& machine, std::size_t block) {
+        machine.reset(0);
+        std::vector<std::int16_t> out(LENGTH);
+        for (std::size_t done = 0; done < LENGTH; done += block) {
+            machine.calculate(std::span(out).subspan(done, std::min(block, LENGTH - done)));
+        }
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<KssMachine> machine = c.opener(c.file, RATE);
+        ASSERT_NE(machine, nullptr);
+        const std::vector<std::int16_t> reference = renderIn(*machine, CHUNK);
+        for (std::size_t block : {333, 1000, 1024, 2048}) {
+            SCOPED_TRACE(block);
+            const std::vector<std::int16_t> out = renderIn(*machine, block);
+            std::size_t differing = 0;
+            int largest = 0;
+            for (std::size_t i = 0; i < LENGTH; ++i) {
+                differing += out[i] != reference[i] ? 1 : 0;
+                largest = std::max(largest, std::abs(out[i] - reference[i]));
+            }
+            EXPECT_EQ(differing, 0U) << "largest difference " << largest << " of " << LENGTH;
+        }
     }
 }
 

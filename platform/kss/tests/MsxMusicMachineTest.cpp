@@ -46,6 +46,7 @@ struct Reference {
     std::vector<std::uint8_t> file;
     std::int32_t song;
     int seconds;
+    double db = 0.0;  // our level against the reference's
 };
 
 TEST(MsxMusicMachineTest, PlaysLikeTheReferenceEmulatorSecondBySecond) {
@@ -53,7 +54,9 @@ TEST(MsxMusicMachineTest, PlaysLikeTheReferenceEmulatorSecondBySecond) {
     const std::vector<Reference> cases{
         {"fixture PSG", makeKss({.frequencyHz = 440.0}), 0, 2},
         {"fixture KSSX PSG", makeKss({.frequencyHz = 1000.0, .header = KssHeader::KSSX, .songCount = 4}), 2, 2},
-        {"fixture flagged for MSX-MUSIC", makeKss({.frequencyHz = 660.0, .chips = KssChips::PSG_AND_MSX_MUSIC}), 0, 2},
+        // The reference has no FM chip, so no headroom for one: ours plays the PSG lower by the FM mix's headroom.
+        {"fixture flagged for MSX-MUSIC", makeKss({.frequencyHz = 660.0, .chips = KssChips::PSG_AND_MSX_MUSIC}), 0, 2,
+         20 * std::log10(headroomGain({Psg::PEAK, Scc::PEAK, Opll::PEAK}) / double{GAIN_UNITY})},
         {"PSG melody", kssFile(programs::melody(Voice::PSG, scale, 60)), 0, 4},
         {"SCC melody", kssFile(programs::melody(Voice::SCC, scale, 60)), 0, 4},
         {"SCC tone, low", kssFile(programs::melody(Voice::SCC, {110.0}, 60)), 0, 2},
@@ -80,7 +83,7 @@ TEST(MsxMusicMachineTest, PlaysLikeTheReferenceEmulatorSecondBySecond) {
             const auto mb = measurePcm(middle(b), 1, RATE);
             ASSERT_GT(mb.rms, 0.001);
             EXPECT_NEAR(ma.dominantHz, mb.dominantHz, mb.dominantHz * 0.005);
-            EXPECT_NEAR(20 * std::log10(ma.rms / mb.rms), 0.0, 1.5) << ma.rms << " vs " << mb.rms;
+            EXPECT_NEAR(20 * std::log10(ma.rms / mb.rms), c.db, 1.5) << ma.rms << " vs " << mb.rms;
         }
         EXPECT_FALSE(ours->stopped());
     }
@@ -105,7 +108,7 @@ TEST(MsxMusicMachineTest, TheFmMakersToneSoundsOnItsChipAtPitch) {
         const std::vector<std::int16_t> out = render(*machine, RATE);
         const auto measure = measurePcm(std::span(out).subspan(RATE / 10), 1, RATE);
         EXPECT_NEAR(measure.dominantHz, 587.33, 587.33 * 0.005);
-        EXPECT_GT(measure.rms, 0.05);
+        EXPECT_GT(measure.rms, 0.01);
     }
 }
 
@@ -120,7 +123,7 @@ TEST(MsxMusicMachineTest, AnMsxMusicFilePlaysItsFmMelodyAtPitch) {
         const std::vector<std::int16_t> second = render(*machine, RATE);
         const std::span<const std::int16_t> steady = std::span(second).subspan(RATE / 10, RATE * 8 / 10);
         EXPECT_NEAR(fmtesting::fundamentalHz(steady, RATE, hz), hz, hz * 0.005);
-        EXPECT_GT(fmtesting::rms(steady), 1000.0);
+        EXPECT_GT(fmtesting::rms(steady), 300.0);
     }
     // The same file with its MSX-MUSIC flag cleared has no FM chip: silence.
     std::vector<std::uint8_t> unflagged = file;
@@ -129,6 +132,60 @@ TEST(MsxMusicMachineTest, AnMsxMusicFilePlaysItsFmMelodyAtPitch) {
     plain->reset(0);
     EXPECT_LT(fmtesting::rms(render(*plain, RATE)), 1.0);
     EXPECT_LT(plain->stateSize(), machine->stateSize()) << "the FM chip's state is saved only when it is there";
+}
+
+// Every FM channel at full level with the PSG's three tones (and the SCC's five channels) on top stays inside 16
+// bits, and the chips keep their balance: the FM tone stands to the PSG tone as before the mix had headroom
+// (-5.26 dB: the maker's FM sine against its PSG square).
+TEST(MsxMusicMachineTest, EveryChannelAtFullLevelClipsNoFrameAndTheChipsKeepTheirBalance) {
+    for (const auto& [rhythm, scc] : {std::pair{false, false}, std::pair{true, false}, std::pair{true, true}}) {
+        SCOPED_TRACE(testing::Message() << "rhythm " << rhythm << ", SCC " << scc);
+        std::unique_ptr<MsxMusicMachine> machine = openOurs(kssFile(programs::everyChannelAtFullLevel(rhythm, scc)));
+        machine->reset(0);
+        const std::vector<std::int16_t> out = render(*machine, 2 * RATE);
+        const auto clipped =
+            std::count_if(out.begin(), out.end(), [](std::int16_t s) { return s == 32767 || s == -32768; });
+        EXPECT_EQ(clipped, 0);
+        EXPECT_GT(fmtesting::rms(out), 2000.0) << "the mix is still loud";
+    }
+    const auto levelDb = [](KssChips chips) {
+        std::unique_ptr<MsxMusicMachine> machine = openOurs(makeKss({.frequencyHz = 440.0, .chips = chips}));
+        machine->reset(0);
+        const std::vector<std::int16_t> out = render(*machine, RATE);
+        return 20 * std::log10(fmtesting::rms(std::span(out).subspan(RATE / 4)));
+    };
+    const double fm = levelDb(KssChips::MSX_MUSIC);
+    const double psg = levelDb(KssChips::PSG_AND_MSX_MUSIC);
+    EXPECT_NEAR(fm - psg, -5.26, 0.5);
+}
+
+// A driver that steps the volume every frame gives sub-bass steps; below 60 Hz their share of the sound matches the
+// reference's band by band (its high-pass has a corner near 60 Hz): the PSG's within 1 dB. The SCC's sine carries
+// some 30 dB less below 60 Hz, where ours still lies 3.5 to 7.5 dB over the reference's (with the old corner near
+// 8 Hz it lay 7 to 20 dB over, the PSG's 3 to 14 dB).
+TEST(MsxMusicMachineTest, TheLowEndOfSteppedVolumesMatchesTheReference) {
+    constexpr int SECONDS = 4;
+    for (const Voice voice : {Voice::PSG, Voice::SCC}) {
+        SCOPED_TRACE(static_cast<int>(voice));
+        const std::vector<std::uint8_t> file = kssFile(programs::steppedVolume(voice));
+        std::unique_ptr<MsxMusicMachine> ours = openOurs(file);
+        std::unique_ptr<KssMachine> reference = GmeKssMachine::open(file, RATE);
+        ASSERT_NE(reference, nullptr);
+        ours->reset(0);
+        reference->reset(0);
+        const std::vector<std::int16_t> a = render(*ours, SECONDS * RATE);
+        const std::vector<std::int16_t> b = render(*reference, SECONDS * RATE);
+        // Each band against the render's whole level, so that the chips' levels do not count.
+        const auto bandDb = [](const std::vector<std::int16_t>& pcm, int from, int to) {
+            const std::span<const std::int16_t> steady = std::span(pcm).subspan(RATE / 2);
+            const double level = fmtesting::rms(steady);
+            return 10 * std::log10(fmtesting::bandEnergy(steady, RATE, from, to) / (level * level));
+        };
+        for (const auto& [from, to] : {std::pair{2, 15}, std::pair{15, 30}, std::pair{30, 45}, std::pair{45, 60}}) {
+            SCOPED_TRACE(testing::Message() << from << "-" << to << " Hz");
+            EXPECT_NEAR(bandDb(a, from, to) - bandDb(b, from, to), 0.0, voice == Voice::PSG ? 1.0 : 8.0);
+        }
+    }
 }
 
 // A KSSX file's volumes scale each chip by 2^(volume / 16): 16 steps are 6.02 dB. The level of a chip the
@@ -257,10 +314,11 @@ TEST(MsxMusicMachineTest, EachSongPlaysTheToneOfItsBankAndABankPastTheFileIsEmpt
             SCOPED_TRACE(song);
             machine->reset(song);
             render(*machine, RATE / 10);
-            const auto m = measurePcm(render(*machine, RATE / 2), 1, RATE);
-            // Song 16 selects bank 20 of a file with banks 4..19: the empty bank reads 0xFF, period 0x0FFF.
+            const std::vector<std::int16_t> out = render(*machine, RATE / 2);
+            // Song 16 selects bank 20 of a file with banks 4..19: the empty bank reads 0xFF, period 0x0FFF (27 Hz,
+            // under the high-pass's corner: its period, not its crossings, tells the pitch).
             const double hz = song < 16 ? programs::bankHz(song) : MsxMusicMachine::CPU_HZ / 2.0 / (16 * 4095);
-            EXPECT_NEAR(m.dominantHz, hz, hz * 0.005);
+            EXPECT_NEAR(fmtesting::fundamentalHz(out, RATE, hz), hz, hz * 0.005);
         }
     }
 }

@@ -1,3 +1,4 @@
+#include <gme/gme.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "platform/kss/VgmMachine.hpp"
 #include "platform/kss/tests/FmTesting.hpp"
 #include "platform/kss/tests/KssPrograms.hpp"
+#include "shared/music/PcmAnalysis.hpp"
 #include "shared/music/SgcMaker.hpp"
 #include "shared/music/VgmMaker.hpp"
 
@@ -97,6 +99,20 @@ TEST(Sn76489Test, NoiseIsWhiteOrPeriodicAndTheGameGearStereoByteHalvesAOneSidedC
 
 // An SGC file with three 16 KiB banks after the first; bank k holds a PSG period in its first two bytes. Song n
 // maps bank n + 1 into $8000 through $FFFF and plays the period it finds there.
+// The first second of the VGM file on our player (empty when it cannot open it).
+std::vector<std::int16_t> firstSecondOfVgm(const std::vector<std::uint8_t>& file) {
+    std::string why;
+    std::unique_ptr<VgmMachine> machine = VgmMachine::open(file, RATE, why);
+    EXPECT_NE(machine, nullptr) << why;
+    if (machine == nullptr) {
+        return {};
+    }
+    machine->reset(0);
+    std::vector<std::int16_t> out(RATE);
+    machine->calculate(out);
+    return out;
+}
+
 std::vector<std::uint8_t> bankedSgc(bool fmOnly) {
     std::vector<std::uint8_t> file = shared::music::makeSgc({.songCount = 3});
     file.resize(0xA0);
@@ -198,17 +214,111 @@ TEST(VgmMachineTest, EachChipRunsAtTheClockTheHeaderGivesIt) {
                 file[at + i] = static_cast<std::uint8_t>(PAL >> (8 * i));
             }
         }
-        std::string why;
-        std::unique_ptr<VgmMachine> machine = VgmMachine::open(file, RATE, why);
-        ASSERT_NE(machine, nullptr) << why;
-        machine->reset(0);
-        std::vector<std::int16_t> out(RATE);
-        machine->calculate(out);
+        const std::vector<std::int16_t> out = firstSecondOfVgm(file);
+        ASSERT_EQ(out.size(), std::size_t{RATE});
         // The maker's tone for 440 Hz on an NTSC clock: SN76489 period 254, or YM2413 block 4 and number 290.
         const double ntsc = fm ? 290.0 * 16 * (CLOCK / 72) / (1 << 19) : CLOCK / (32.0 * 254);
         const double hz = ntsc * PAL / CLOCK;
         EXPECT_NEAR(fundamentalHz(std::span(out).subspan(RATE / 5), RATE, hz), hz, hz * 0.002);
     }
+}
+
+// An MSX FM rip: the YM2413 and the AY-3-8910 both play, the AY at the clock its header gives (the MSX's, or
+// another); a file that writes to a chip we do not have is refused, naming it, and one that only gives such a chip
+// a clock plays.
+TEST(VgmMachineTest, PlaysTheAy8910BesideTheYm2413AndRefusesAFileWritingToAChipItLacks) {
+    using shared::music::VgmFmChip;
+    using shared::music::VgmStream;
+    // AY tone A at `period` on full volume, the YM2413's channel 0 on the organ at about 220 Hz, `seconds` long.
+    const auto rip = [](std::uint16_t period, bool fm, std::vector<std::uint8_t> extra = {}) {
+        VgmStream stream;
+        for (const auto& [reg, value] :
+             std::vector<std::pair<std::uint8_t, std::uint8_t>>{{0, static_cast<std::uint8_t>(period)},
+                                                                {1, static_cast<std::uint8_t>(period >> 8)},
+                                                                {7, 0xBE},
+                                                                {8, 15}}) {
+            stream.commands.insert(stream.commands.end(), {0xA0, reg, value});
+        }
+        if (fm) {
+            stream.commands.insert(stream.commands.end(), {0x51, 0x30, 0x80, 0x51, 0x10, 0x20, 0x51, 0x20, 0x17});
+        }
+        stream.commands.insert(stream.commands.end(), extra.begin(), extra.end());
+        stream.commands.insert(stream.commands.end(), {0x61, 0x44, 0xAC, 0x61, 0x44, 0xAC});  // 2 s
+        stream.totalSamples = 2 * 44100;
+        return shared::music::makeVgm({.fmChip = VgmFmChip::YM2413, .version = 0x151, .sn76489 = false, .ay8910 = true},
+                                      stream);
+    };
+    for (const std::uint32_t ayClock : {1789772U, 2000000U}) {
+        SCOPED_TRACE(ayClock);
+        std::vector<std::uint8_t> file = rip(112, true);
+        for (std::size_t i = 0; i < 4; ++i) {
+            file[0x74 + i] = static_cast<std::uint8_t>(ayClock >> (8 * i));
+        }
+        const std::vector<std::int16_t> out = firstSecondOfVgm(file);
+        ASSERT_EQ(out.size(), std::size_t{RATE});
+        const double ayHz = ayClock / (16.0 * 112);
+        EXPECT_NEAR(fundamentalHz(std::span(out).subspan(RATE / 5), RATE, ayHz), ayHz, ayHz * 0.002);
+        EXPECT_GT(rms(out), 500.0);
+    }
+    struct Refused {
+        const char* name;
+        std::vector<std::uint8_t> extra;
+        const char* chip;
+    };
+    const std::vector<Refused> refused{
+        {"YM2612 writes", {0x52, 0x28, 0xF0}, "YM2612"},
+        {"YM2151 writes", {0x54, 0x08, 0x78}, "YM2151"},
+        {"a second AY", {0xA0, 0x88, 0x0F}, "a second AY-3-8910"},
+        {"the SCC", {0xD2, 0x00, 0x00, 0x10}, "SCC"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.name);
+        std::string why;
+        EXPECT_EQ(VgmMachine::open(rip(112, false, r.extra), RATE, why), nullptr);
+        EXPECT_EQ(why, std::string("The VGM file needs a sound chip this player does not have: ") + r.chip);
+    }
+    std::vector<std::uint8_t> clockOnly = shared::music::makeVgm({.fmChip = VgmFmChip::YM2151});
+    std::string why;
+    EXPECT_NE(VgmMachine::open(clockOnly, RATE, why), nullptr) << why;
+}
+
+// The same SN76489-only VGM on our player and on game-music-emu's: the same level, tone by tone and for the noise.
+TEST(VgmMachineTest, TheSn76489IsAsLoudAsGameMusicEmusWithinHalfADecibel) {
+    const auto gmeRender = [](const std::vector<std::uint8_t>& file) {
+        Music_Emu* emu = nullptr;
+        EXPECT_EQ(gme_open_data(file.data(), static_cast<long>(file.size()), &emu, RATE), nullptr);
+        std::vector<std::int16_t> stereo(2 * RATE);
+        if (emu != nullptr) {
+            gme_start_track(emu, 0);
+            gme_play(emu, static_cast<int>(stereo.size()), stereo.data());
+            gme_delete(emu);
+        }
+        return stereo;
+    };
+    for (const double hz : {220.0, 440.0, 1000.0}) {
+        SCOPED_TRACE(hz);
+        const std::vector<std::uint8_t> file = shared::music::makeVgm({.frequencyHz = hz, .seconds = 2});
+        const std::vector<std::int16_t> ours = firstSecondOfVgm(file);
+        ASSERT_EQ(ours.size(), std::size_t{RATE});
+        const std::vector<std::int16_t> theirs = gmeRender(file);
+        const double oursRms = shared::music::measurePcm(std::span(ours).subspan(RATE / 5), 1, RATE).rms;
+        const double theirRms = shared::music::measurePcm(std::span(theirs).subspan(2 * RATE / 5), 2, RATE).rms;
+        EXPECT_NEAR(20 * std::log10(oursRms / theirRms), 0.0, 0.5) << oursRms << " vs " << theirRms;
+    }
+}
+
+// With the YM2413 beside it the SN76489 keeps its balance with the FM tone (the makers' FM sine against their
+// SN76489 square, both at full level: BALANCE_DB), the mix's headroom applied to both alike.
+TEST(VgmMachineTest, TheYm2413AndTheSn76489KeepTheirBalance) {
+    constexpr double BALANCE_DB = 2.20;
+    const auto levelDb = [](bool fm) {
+        const std::vector<std::int16_t> out = firstSecondOfVgm(
+            shared::music::makeVgm({.frequencyHz = 440.0, .fmChip = shared::music::VgmFmChip::YM2413, .fmTone = fm}));
+        return out.empty() ? 0.0 : 20 * std::log10(rms(std::span(out).subspan(RATE / 5)));
+    };
+    const double fm = levelDb(true);
+    const double sn = levelDb(false);
+    EXPECT_NEAR(fm - sn, BALANCE_DB, 0.5);
 }
 
 TEST(VgmMachineTest, StopsAtTheEndOfAFileThatDoesNotLoop) {

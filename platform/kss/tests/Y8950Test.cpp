@@ -154,7 +154,7 @@ TEST(Y8950Test, ASampleTheDriverWroteToRamPlaysAtTheDeltaNRate) {
     const double expected = CHIP_RATE * 0x8000 / 65536.0 / PERIOD;
     const std::span<const std::int16_t> steady = std::span(out).subspan(RATE / 5);
     EXPECT_NEAR(fundamentalHz(steady, RATE, expected), expected, expected * 0.005);
-    EXPECT_GT(rms(steady), 1000.0);
+    EXPECT_GT(rms(steady), 200.0);
 
     // A state saved while the sample plays carries the RAM: after loading it the machine plays on the same.
     std::vector<std::uint8_t> state(static_cast<std::size_t>(machine->stateSize()));

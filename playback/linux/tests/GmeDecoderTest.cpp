@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "playback/api/AudioDecodeException.hpp"
+#include "playback/linux/DecoderChain.hpp"
 #include "playback/linux/GmeDecoderFactory.hpp"
 #include "shared/music/NsfMaker.hpp"
 #include "shared/music/PcmAnalysis.hpp"
@@ -78,6 +79,30 @@ TEST(GmeDecoderFactoryTest, RefusesWhatItCannotPlayWithAClearError) {
         }
         EXPECT_THROW(factory.open(c.bytes, RATE), AudioDecodeException) << c.name;
     }
+}
+
+// An arcade VGZ for the YM2151 (which neither player has) would play to its end as silence: it is refused at the
+// probe, naming the chip. A header that only gives such a chip a clock, and the YM2612 game-music-emu has, play.
+TEST(GmeDecoderFactoryTest, RefusesAVgmWritingToAChipItDoesNotHaveNamingIt) {
+    GmeDecoderFactory factory;
+    const auto song = [](std::vector<std::uint8_t> writes) {
+        music::VgmStream stream;
+        stream.commands = std::move(writes);
+        stream.commands.insert(stream.commands.end(), {0x61, 0x44, 0xAC});
+        stream.totalSamples = 44100;
+        return stream;
+    };
+    const std::vector<std::uint8_t> arcade = music::makeVgz({.fmChip = music::VgmFmChip::YM2151, .sn76489 = false},
+                                                            song({0x54, 0x08, 0x78, 0x54, 0x20, 0xC7}));
+    const std::string sentence = "The VGM file needs a sound chip this player does not have: YM2151";
+    EXPECT_EQ(failureOf([&] { factory.probe(arcade); }), sentence);
+    EXPECT_EQ(failureOf([&] { factory.open(arcade, RATE); }), sentence);
+    EXPECT_EQ(failureOf([&] { makeDecoderChain()->probe(arcade); }), sentence);
+
+    EXPECT_EQ(factory.probe(music::makeVgz({.fmChip = music::VgmFmChip::YM2151})).tracks.size(), 1u);
+    EXPECT_EQ(
+        factory.probe(music::makeVgm({.fmChip = music::VgmFmChip::YM2612}, song({0x52, 0x28, 0xF0}))).tracks.size(),
+        1u);
 }
 
 TEST(GmeDecoderTest, SeeksAreClampedToTheLargestMillisecond) {

@@ -55,7 +55,7 @@ TEST(SgcVgmDecoderTest, EveryFmMakersFilePlaysThroughTheDecoderChainAtItsPitch) 
         const std::vector<std::int16_t> out = renderMs(*decoder, 1000);
         const music::PcmMeasure measure = music::measurePcm(std::span(out).subspan(out.size() / 5), 2, RATE);
         EXPECT_NEAR(measure.dominantHz, file.hz, file.hz * 0.005);
-        EXPECT_GT(measure.rms, 0.05);
+        EXPECT_GT(measure.rms, 0.01);  // an FM mix has headroom for all its channels
     }
 }
 
@@ -137,7 +137,7 @@ TEST(SgcVgmDecoderTest, ALoopingVgmGivesIntroAndLoopAndPlaysOnPastItsEnd) {
     renderMs(*decoder, 5000);
     EXPECT_FALSE(decoder->trackEnded());
     const std::vector<std::int16_t> late = renderMs(*decoder, 400);
-    EXPECT_GT(music::measurePcm(late, 2, RATE).rms, 0.05);
+    EXPECT_GT(music::measurePcm(late, 2, RATE).rms, 0.01);
 }
 
 TEST(SgcVgmDecoderTest, BadFilesAreRefusedWithTheReason) {

@@ -241,6 +241,26 @@ TEST(KssPlayerTest, TheMachineStoppingEndsTheTrackAfterItsChunkAndAStartClearsIt
     EXPECT_EQ(f.render(1)[0], ramp(0));
 }
 
+// A seek that reaches the song's stop (inside its last chunk or before it) ends the track at once: no tail of the
+// song plays after it; a seek back before the stop plays again.
+TEST(KssPlayerTest, ASeekPastWhereTheMachineStoppedPlaysNothing) {
+    for (const std::int64_t seekMs : {2000, 1600, 5000}) {
+        SCOPED_TRACE(seekMs);
+        Fixture f(1000);
+        ASSERT_EQ(kss_start(f.player.get(), 0), 1);
+        f.machine->stopAt = 1500;
+        kss_seek(f.player.get(), seekMs);
+        EXPECT_EQ(kss_ended(f.player.get()), 1);
+        EXPECT_EQ(kss_position_ms(f.player.get()), seekMs);
+        const std::vector<std::int16_t> out = f.render(100);
+        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](std::int16_t s) { return s == 0; }));
+        f.machine->stopAt = -1;
+        kss_seek(f.player.get(), 300);
+        EXPECT_EQ(kss_ended(f.player.get()), 0);
+        EXPECT_EQ(f.render(1)[0], ramp(300));
+    }
+}
+
 TEST(KssPlayerTest, SeekingWithoutStatesEmulatesForwardOrRestartsTheSong) {
     Fixture f(1000);
     ASSERT_EQ(kss_start(f.player.get(), 4), 1);
