@@ -60,9 +60,10 @@ std::vector<std::string> helperEnvironment() {
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
         std::string value = std::getenv(name) != nullptr ? std::getenv(name) : "";
         // The address-space limit cannot hold under AddressSanitizer, so the sanitizer's own limit on resident
-        // memory stands in for it.
+        // memory stands in for it. The helper's system-call filter forbids running the symbolizer, so reports
+        // give modules and offsets.
         if (UNDER_ADDRESS_SANITIZER && std::strcmp(name, "ASAN_OPTIONS") == 0) {
-            value += value.empty() ? "hard_rss_limit_mb=1024" : ":hard_rss_limit_mb=1024";
+            value += value.empty() ? "hard_rss_limit_mb=1024:symbolize=0" : ":hard_rss_limit_mb=1024:symbolize=0";
         }
         if (!value.empty()) {
             environment.push_back(std::string(name) + "=" + value);
@@ -119,7 +120,12 @@ HelperProcess::HelperProcess(const std::filesystem::path& program, std::function
         throw cannotStart(path + ": " + std::strerror(error));
     }
     socket_ = ends[0];
-    ::fcntl(socket_, F_SETFL, ::fcntl(socket_, F_GETFL) | O_NONBLOCK);
+    const int flags = ::fcntl(socket_, F_GETFL);
+    if (flags < 0 || ::fcntl(socket_, F_SETFL, flags | O_NONBLOCK) != 0) {
+        const int error = errno;
+        killAndReap();
+        throw cannotStart(std::strerror(error));
+    }
     const Wait starting{STARTUP};
     auto deadline = Clock::now() + STARTUP;
     bool noticed = false;
