@@ -74,7 +74,7 @@ std::vector<std::string> helperEnvironment() {
 
 }  // namespace
 
-HelperProcess::HelperProcess(const std::filesystem::path& program, std::function<bool()> newerCommandWaiting)
+HelperProcess::HelperProcess(const std::filesystem::path& program, std::function<bool()> newerCommandWaiting, Role role)
     : newerCommandWaiting_(std::move(newerCommandWaiting)) {
     const auto cannotStart = [](const std::string& reason) {
         return api::AudioDecodeException("The player for this file could not be started (" + reason + ")");
@@ -104,7 +104,12 @@ HelperProcess::HelperProcess(const std::filesystem::path& program, std::function
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     const std::string path = program.string();
-    std::vector<char*> argv{const_cast<char*>(path.c_str()), nullptr};
+    std::string probes = PROBES_ARGUMENT;
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    if (role == Role::PROBES) {
+        argv.push_back(probes.data());
+    }
+    argv.push_back(nullptr);
     std::vector<std::string> environment = helperEnvironment();
     std::vector<char*> envp;
     for (std::string& entry : environment) {

@@ -1,8 +1,8 @@
 // orveltide-decoder: the program's decoders in a process of their own. Its standard input and output are the
-// socket to the program; it takes no arguments and reads no file.
+// socket to the program; it takes no argument but "--probes" (a probe helper) and reads no file.
 #include "playback/isolated/helper/HelperMain.hpp"
 #include "playback/linux/DecoderChain.hpp"
 
-int main() {
-    orv::playback::isolated::runHelper(orv::playback::linux::makeDecoderChain);
+int main(int argc, char** argv) {
+    orv::playback::isolated::runHelper(argc, argv, orv::playback::linux::makeDecoderChain);
 }

@@ -184,8 +184,8 @@ class FaultyDecoderFactory final : public api::AudioDecoderFactory {
 
 }  // namespace
 
-int main() {
-    isolated::runHelper([](std::function<bool()> seekStop) {
+int main(int argc, char** argv) {
+    isolated::runHelper(argc, argv, [](std::function<bool()> seekStop) {
         ringStart = findRing();  // mapped by now, and /proc still readable
         return std::make_shared<api::DecoderFactories>(std::vector<std::shared_ptr<api::AudioDecoderFactory>>{
             std::make_shared<FaultyDecoderFactory>(), linux::makeDecoderChain(std::move(seekStop))});
