@@ -47,6 +47,14 @@ if(NOT MGBA_SONAME)
 endif()
 # --- end of music emulation ---
 
+# --- The decoder helper's system-call filter: libseccomp (Orv::seccomp) ---
+if(NOT TARGET Orv::seccomp)
+  pkg_check_modules(SECCOMP REQUIRED IMPORTED_TARGET libseccomp)
+  add_library(Orv::seccomp INTERFACE IMPORTED)
+  target_link_libraries(Orv::seccomp INTERFACE PkgConfig::SECCOMP)
+endif()
+# --- end of the system-call filter ---
+
 # --- Databases: SQLite through SQLiteCpp (target SQLiteCpp) ---
 find_package(SQLiteCpp REQUIRED)
 # --- end of databases ---

@@ -234,6 +234,13 @@ std::shared_ptr<linux::LinuxArtwork> LinuxModule::artwork() {
     return artwork_.get([this] { return std::make_shared<linux::LinuxArtwork>(addOnStorage(), fetchedPictures()); });
 }
 
+std::shared_ptr<linux::EmblemPictures> LinuxModule::emblemPictures() {
+    return emblemPictures_.get([this] {
+        return std::make_shared<linux::EmblemPictures>(
+            files_, [folders = folders_] { return folders->cacheFolder(linux::AppFolders::EMBLEM_PICTURES); });
+    });
+}
+
 std::shared_ptr<core::userdata::UserData> LinuxModule::userData() {
     return userData_.get([this] {
         return core::userdata::createUserData({

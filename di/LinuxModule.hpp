@@ -19,6 +19,7 @@
 #include "design/component/OrvelArtwork.hpp"
 #include "di/Single.hpp"
 #include "linux/AppFolders.hpp"
+#include "linux/EmblemPictures.hpp"
 #include "linux/Environment.hpp"
 #include "linux/LinuxAddOnStorage.hpp"
 #include "linux/LinuxArtwork.hpp"
@@ -121,6 +122,8 @@ class LinuxModule {
     // Title pictures for imported games; its collector starts on the app scope when it is built.
     std::shared_ptr<services::pictures::PictureFetcher> pictureFetcher();
     std::shared_ptr<linux::LinuxArtwork> artwork();
+    // The emblems as pictures for the desktop's media controls, in the cache's "emblems".
+    std::shared_ptr<linux::EmblemPictures> emblemPictures();
     // user.db, never marked: the user's own data goes into backups.
     std::shared_ptr<core::userdata::UserData> userData();
     std::shared_ptr<core::userdata::UserDataStatus> userDataStatus();
@@ -186,6 +189,7 @@ class LinuxModule {
     Single<services::library::MusicImporter> musicImporter_;
     Single<services::pictures::PictureFetcher> pictureFetcher_;
     Single<linux::LinuxArtwork> artwork_;
+    Single<linux::EmblemPictures> emblemPictures_;
     Single<core::userdata::UserData> userData_;
     Single<services::favoritesbackup::FavoritesBackup> favoritesBackup_;
     Single<services::playlistfiles::PlaylistFiles> playlistFiles_;

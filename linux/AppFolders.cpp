@@ -41,25 +41,47 @@ std::filesystem::path AppFolders::findRoot() const {
     throw platform::errors::StateError("No Application Support folder");
 }
 
+std::filesystem::path AppFolders::findCache() const {
+    if (auto home = environment_("ORVELTIDE_HOME"); isAbsolute(home))
+        return childOf(*home, CACHE);
+    if (auto cache = environment_("XDG_CACHE_HOME"); isAbsolute(cache))
+        return childOf(*cache, "orveltide");
+    if (auto home = environment_("HOME"); isAbsolute(home))
+        return childOf(*home, ".cache/orveltide");
+    throw platform::errors::StateError("No cache folder");
+}
+
+void AppFolders::makePrivateFolder(const std::filesystem::path& folder) const {
+    if (!fileSystem_->metadata(folder)) {
+        if (folder.has_parent_path())
+            fileSystem_->createDirectories(folder.parent_path());
+        // The folder alone is made here rather than through the file system layer: it must be private (0700)
+        // from the first moment, which createDirectories does not offer.
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+            throw files::IoError::fromErrno("Could not create", folder, errno);
+    }
+    const auto made = fileSystem_->metadata(folder);
+    if (!made || !made->isDirectory)
+        throw files::IoError("Not a folder: " + folder.string());
+}
+
 std::filesystem::path AppFolders::root() {
     std::lock_guard lock(mutex_);
     if (root_)
         return *root_;
     std::filesystem::path root = findRoot();
-    const auto existing = fileSystem_->metadata(root);
-    if (!existing) {
-        if (root.has_parent_path())
-            fileSystem_->createDirectories(root.parent_path());
-        // The root alone is made here rather than through the file system layer: it must be private (0700)
-        // from the first moment, which createDirectories does not offer.
-        if (::mkdir(root.c_str(), 0700) != 0 && errno != EEXIST)
-            throw files::IoError::fromErrno("Could not create", root, errno);
-    }
-    const auto made = fileSystem_->metadata(root);
-    if (!made || !made->isDirectory)
-        throw files::IoError("Not a folder: " + root.string());
+    makePrivateFolder(root);
     root_ = root;
     return root;
+}
+
+std::filesystem::path AppFolders::cacheFolder(std::string_view name) {
+    const std::filesystem::path cache = findCache();
+    makePrivateFolder(cache);
+    excludeFromBackup(cache);
+    std::filesystem::path path = childOf(cache, name);
+    fileSystem_->createDirectories(path);
+    return path;
 }
 
 std::filesystem::path AppFolders::folder(std::string_view name) {

@@ -32,6 +32,10 @@ class AppFolders {
     static constexpr std::string_view PLAYBACK_QUEUE = "playback-queue.txt";
     // The playlist shared through the file manager.
     static constexpr std::string_view SHARED = "shared";
+    // The cache's folder under $ORVELTIDE_HOME.
+    static constexpr std::string_view CACHE = "cache";
+    // Under the cache: the emblems drawn as pictures for the desktop.
+    static constexpr std::string_view EMBLEM_PICTURES = "emblems";
 
     explicit AppFolders(std::shared_ptr<platform::files::FileSystem> fileSystem,
                         EnvironmentLookup environment = systemEnvironment());
@@ -45,6 +49,13 @@ class AppFolders {
     // excluded from the backup. Throws what root() throws, and IoError when the folder cannot be made.
     std::filesystem::path folder(std::string_view name);
 
+    // The cache folder with `name` appended, created with its missing parents: what the app can make again. The
+    // cache is $ORVELTIDE_HOME/cache when ORVELTIDE_HOME is an absolute path, else $XDG_CACHE_HOME/orveltide when
+    // XDG_CACHE_HOME is absolute, else $HOME/.cache/orveltide; made with mode 0700 and excluded from the backup.
+    // Throws StateError "No cache folder" when the environment names no absolute folder, and IoError when it
+    // cannot be made.
+    std::filesystem::path cacheFolder(std::string_view name);
+
     // Marks a file or folder as one that backup tools skip (the freedesktop attribute
     // user.xdg.robots.backup = "false"). Every failure is ignored: a missing path, a file system without
     // extended attributes.
@@ -55,6 +66,9 @@ class AppFolders {
 
   private:
     std::filesystem::path findRoot() const;
+    std::filesystem::path findCache() const;
+    // Makes `folder` (mode 0700) and its missing parents unless it exists; throws IoError when it is no folder.
+    void makePrivateFolder(const std::filesystem::path& folder) const;
 
     std::shared_ptr<platform::files::FileSystem> fileSystem_;
     EnvironmentLookup environment_;

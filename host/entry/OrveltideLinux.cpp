@@ -5,6 +5,7 @@
 
 #include "app/frame/OrveltideApp.hpp"
 #include "app/resources/Res.hpp"
+#include "design/component/OrvelArtwork.hpp"
 #include "core/preferences/UserPreferences.hpp"
 #include "di/CrashReports.hpp"
 #include "linux/ApplyLinuxLanguage.hpp"
@@ -13,6 +14,7 @@
 #include "platform/concurrent/WithContext.hpp"
 #include "platform/errors/StateError.hpp"
 #include "platform/files/PosixFileSystem.hpp"
+#include "platform/portal/FileAddress.hpp"
 #include "playback/player/PlaybackHooks.hpp"
 #include "ui/foundation/StringResources.hpp"
 #include "ui/layout/Box.hpp"
@@ -234,10 +236,19 @@ void OrveltideLinux::styleWindows(bool dark) {
         styler_(dark);
 }
 
-concurrent::Task<std::optional<std::vector<std::uint8_t>>> OrveltideLinux::nowPlaying(std::string address) {
+concurrent::Task<std::optional<playback::mpris::NowPlayingPicture>> OrveltideLinux::nowPlaying(std::string address) {
     auto artwork = services().artwork();
-    co_return co_await concurrent::withContext(concurrent::Dispatchers::io(),
-                                               [artwork, address] { return artwork->load(address); });
+    auto emblems = services().emblemPictures();
+    co_return co_await concurrent::withContext(
+        concurrent::Dispatchers::io(),
+        [artwork, emblems, address]() -> std::optional<playback::mpris::NowPlayingPicture> {
+            if (const auto seed = design::component::emblemSeedOf(address))
+                return playback::mpris::PictureFile{platform::portal::fileAddressOf(emblems->fileFor(*seed))};
+            auto bytes = artwork->load(address);
+            if (!bytes)
+                return std::nullopt;
+            return std::move(*bytes);
+        });
 }
 
 }  // namespace orv::host::entry

@@ -102,8 +102,8 @@ class OrveltideLinux {
     // The X11 id of the window, which the file choosers sit on; none on Wayland.
     void setX11Window(std::function<std::optional<std::uint64_t>()> x11Window) { x11Window_ = std::move(x11Window); }
 
-    // The encoded picture for the media controls, or none.
-    platform::concurrent::Task<std::optional<std::vector<std::uint8_t>>> nowPlaying(std::string address);
+    // The picture for the media controls, or none: an emblem's cached file, else the artwork's encoded bytes.
+    platform::concurrent::Task<std::optional<playback::mpris::NowPlayingPicture>> nowPlaying(std::string address);
 
     // After start.
     di::LinuxModule& services() const;

@@ -232,13 +232,18 @@ std::vector<std::string> linesOf(const std::filesystem::path& path) {
     return lines;
 }
 
-// The Debian package of every library in the program's NEEDED list (readelf -d, dpkg -S), by library; the C and C++
-// runtimes of the system aside.
+// The Debian package of every library in the NEEDED lists of the program and its decoder helper (readelf -d,
+// dpkg -S), by library; the C and C++ runtimes of the system aside.
 std::map<std::string, std::string> packagesOfTheLinkedLibraries(const orv::testing::TempDir& scratch) {
     const auto dynamic = scratch / "dynamic.txt";
-    EXPECT_EQ(orv::testing::runProgram({"readelf", "-d", ORV_PROGRAM}, dynamic), 0);
+    std::vector<std::string> lines;
+    for (const char* program : {ORV_PROGRAM, ORV_DECODER_HELPER}) {
+        EXPECT_EQ(orv::testing::runProgram({"readelf", "-d", program}, dynamic), 0);
+        const std::vector<std::string> more = linesOf(dynamic);
+        lines.insert(lines.end(), more.begin(), more.end());
+    }
     std::map<std::string, std::string> packages;
-    for (const std::string& line : linesOf(dynamic)) {
+    for (const std::string& line : lines) {
         const auto open = line.find("Shared library: [");
         if (line.find("(NEEDED)") == std::string::npos || open == std::string::npos)
             continue;
@@ -269,6 +274,7 @@ const std::map<std::string, std::string> CREDIT_OF_PACKAGE = {
     {"libicu72", "ICU"},           {"libpng16-16", "libpng"},    {"libjpeg62-turbo", "libjpeg-turbo"},
     {"libwebp7", "libwebp"},       {"libcurl4", "libcurl"},      {"libsdbus-c++1", "sdbus-c++"},
     {"libsystemd0", "libsystemd"}, {"libexpat1", "Expat"},       {"libx11-6", "libX11"},
+    {"libseccomp2", "libseccomp"},
 };
 
 TEST_F(WindowTest, TheCreditsShowTheVersionAndTheLicencesCreditEveryLibraryTheProgramLinks) {

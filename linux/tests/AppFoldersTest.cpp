@@ -78,6 +78,37 @@ TEST_F(AppFoldersTest, RootRules) {
     }
 }
 
+TEST_F(AppFoldersTest, CacheRulesAndThePrivateCacheFolder) {
+    struct Case {
+        std::map<std::string, std::string> variables;
+        std::string cacheUnderTemp;  // empty: no cache folder
+    };
+    const std::string t = temp.path().string();
+    const std::vector<Case> cases = {
+        {{{"ORVELTIDE_HOME", t + "/own"}, {"XDG_CACHE_HOME", t + "/xdg"}, {"HOME", t + "/home"}}, "own/cache"},
+        {{{"ORVELTIDE_HOME", "relative"}, {"XDG_CACHE_HOME", t + "/xdg"}}, "xdg/orveltide"},
+        {{{"XDG_CACHE_HOME", "relative/xdg"}, {"HOME", t + "/home"}}, "home/.cache/orveltide"},
+        {{{"XDG_CACHE_HOME", ""}, {"HOME", t + "/home"}, {"XDG_DATA_HOME", t + "/data"}}, "home/.cache/orveltide"},
+        {{{"HOME", "relative"}, {"XDG_DATA_HOME", t + "/data"}}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cacheUnderTemp);
+        environment.variables = c.variables;
+        AppFolders folders = make();
+        if (c.cacheUnderTemp.empty()) {
+            EXPECT_THROW(folders.cacheFolder("emblems"), platform::errors::StateError);
+            continue;
+        }
+        EXPECT_EQ(folders.cacheFolder("emblems"), temp / c.cacheUnderTemp / "emblems");
+        EXPECT_TRUE(fs::is_directory(temp / c.cacheUnderTemp / "emblems"));
+        struct stat info {};
+        ASSERT_EQ(::stat((temp / c.cacheUnderTemp).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        // Asked again, it is there.
+        EXPECT_EQ(folders.cacheFolder("emblems"), temp / c.cacheUnderTemp / "emblems");
+    }
+}
+
 TEST_F(AppFoldersTest, NoFolderFailsAndTheNextCallTriesAgain) {
     environment.variables = {{"HOME", "relative"}};
     AppFolders folders = make();

@@ -22,7 +22,10 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/bytes/LittleEndian.hpp"
@@ -396,9 +399,10 @@ bool send(int socket, Writer& out) {
 
 }  // namespace
 
-int serveDecoders(int socket, ChunkRing& ring, api::AudioDecoderFactory& factory,
-                  api::AudioDecoderFactory* twinFactory) {
+int serveDecoders(int socket, ChunkRing& ring, api::AudioDecoderFactory& factory, api::AudioDecoderFactory* twinFactory,
+                  const BeforeFirstRequest& beforeFirstRequest) {
     Service service(ring, factory, twinFactory);
+    bool first = true;
     if (!writeFully(socket, reply(Reply::READY).frame())) {
         return 0;
     }
@@ -449,6 +453,12 @@ int serveDecoders(int socket, ChunkRing& ring, api::AudioDecoderFactory& factory
             return 0;
         }
         const auto kind = static_cast<Request>(announced.kind);
+        if (std::exchange(first, false)) {
+            // A file opened at once is the payload after the sample rate.
+            beforeFirstRequest(kind == Request::OPEN && payload.size() >= 4
+                                   ? std::optional(std::span<const std::uint8_t>(payload).subspan(4))
+                                   : std::nullopt);
+        }
         if (kind == Request::CANCEL) {
             service.cancelled();
             continue;
@@ -487,15 +497,27 @@ std::unique_ptr<ChunkRing> adoptChunkRing() {
 }
 
 void confineHelper(int socket) {
-    ::close_range(STDERR_FILENO + 1, ~0u, 0);
+    const auto refuse = [](const char* what) {
+        throw std::system_error(errno, std::generic_category(),
+                                std::string("The decoder could not be confined (") + what + ")");
+    };
+    if (::close_range(STDERR_FILENO + 1, ~0u, 0) != 0) {
+        refuse("closing descriptors");
+    }
     const rlimit noCore{0, 0};
-    ::setrlimit(RLIMIT_CORE, &noCore);
+    if (::setrlimit(RLIMIT_CORE, &noCore) != 0) {
+        refuse("core files");
+    }
     if (!UNDER_ADDRESS_SANITIZER) {
         constexpr rlim_t ADDRESS_SPACE_BYTES = rlim_t{1} << 30;
         const rlimit space{ADDRESS_SPACE_BYTES, ADDRESS_SPACE_BYTES};
-        ::setrlimit(RLIMIT_AS, &space);
+        if (::setrlimit(RLIMIT_AS, &space) != 0) {
+            refuse("address space");
+        }
     }
-    ::signal(SIGPIPE, SIG_IGN);
+    if (::signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
+        refuse("SIGPIPE");
+    }
     std::thread([socket] {
         // Reports the program's end of the socket closing (POLLHUP comes unasked); requests stay for the loop.
         pollfd entry{socket, POLLRDHUP, 0};

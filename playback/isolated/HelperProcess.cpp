@@ -60,9 +60,10 @@ std::vector<std::string> helperEnvironment() {
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
         std::string value = std::getenv(name) != nullptr ? std::getenv(name) : "";
         // The address-space limit cannot hold under AddressSanitizer, so the sanitizer's own limit on resident
-        // memory stands in for it.
+        // memory stands in for it. The helper's system-call filter forbids running the symbolizer, so reports
+        // give modules and offsets.
         if (UNDER_ADDRESS_SANITIZER && std::strcmp(name, "ASAN_OPTIONS") == 0) {
-            value += value.empty() ? "hard_rss_limit_mb=1024" : ":hard_rss_limit_mb=1024";
+            value += value.empty() ? "hard_rss_limit_mb=1024:symbolize=0" : ":hard_rss_limit_mb=1024:symbolize=0";
         }
         if (!value.empty()) {
             environment.push_back(std::string(name) + "=" + value);
@@ -73,7 +74,7 @@ std::vector<std::string> helperEnvironment() {
 
 }  // namespace
 
-HelperProcess::HelperProcess(const std::filesystem::path& program, std::function<bool()> newerCommandWaiting)
+HelperProcess::HelperProcess(const std::filesystem::path& program, std::function<bool()> newerCommandWaiting, Role role)
     : newerCommandWaiting_(std::move(newerCommandWaiting)) {
     const auto cannotStart = [](const std::string& reason) {
         return api::AudioDecodeException("The player for this file could not be started (" + reason + ")");
@@ -103,7 +104,12 @@ HelperProcess::HelperProcess(const std::filesystem::path& program, std::function
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     const std::string path = program.string();
-    std::vector<char*> argv{const_cast<char*>(path.c_str()), nullptr};
+    std::string probes = PROBES_ARGUMENT;
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    if (role == Role::PROBES) {
+        argv.push_back(probes.data());
+    }
+    argv.push_back(nullptr);
     std::vector<std::string> environment = helperEnvironment();
     std::vector<char*> envp;
     for (std::string& entry : environment) {
@@ -119,7 +125,12 @@ HelperProcess::HelperProcess(const std::filesystem::path& program, std::function
         throw cannotStart(path + ": " + std::strerror(error));
     }
     socket_ = ends[0];
-    ::fcntl(socket_, F_SETFL, ::fcntl(socket_, F_GETFL) | O_NONBLOCK);
+    const int flags = ::fcntl(socket_, F_GETFL);
+    if (flags < 0 || ::fcntl(socket_, F_SETFL, flags | O_NONBLOCK) != 0) {
+        const int error = errno;
+        killAndReap();
+        throw cannotStart(std::strerror(error));
+    }
     const Wait starting{STARTUP};
     auto deadline = Clock::now() + STARTUP;
     bool noticed = false;

@@ -50,11 +50,17 @@ class HelperProcess {
     // How long a starting helper has to say it is ready (its start counts against no request's bound).
     static constexpr std::chrono::milliseconds STARTUP{15000};
 
-    // Starts `program` with no arguments, a minimal environment and no descriptor of ours but the socket, and
-    // waits for it to say it is ready. `newerCommandWaiting` (may be empty) is asked while a reply is awaited.
-    // Throws AudioDecodeException "The player for this file could not be started (<reason>)", or our sentence
-    // when it fails while starting.
-    HelperProcess(const std::filesystem::path& program, std::function<bool()> newerCommandWaiting = {});
+    // What a helper is started for: playing one file, or probing file after file (given the argument PROBES_ARGUMENT,
+    // it readies every decoder before it says it is ready).
+    enum class Role { PLAYS, PROBES };
+    static constexpr const char* PROBES_ARGUMENT = "--probes";
+
+    // Starts `program` (with PROBES_ARGUMENT for a probe helper, else no argument), a minimal environment and no
+    // descriptor of ours but the socket, and waits for it to say it is ready. `newerCommandWaiting` (may be empty)
+    // is asked while a reply is awaited. Throws AudioDecodeException "The player for this file could not be started
+    // (<reason>)", or our sentence when it fails while starting.
+    HelperProcess(const std::filesystem::path& program, std::function<bool()> newerCommandWaiting = {},
+                  Role role = Role::PLAYS);
     // Closes the socket, kills the helper and reaps it.
     ~HelperProcess();
     HelperProcess(const HelperProcess&) = delete;

@@ -58,7 +58,7 @@ std::unique_ptr<HelperProcess> IsolatedDecoderFactory::takeProbeHelper() {
             return helper;
         }
     }
-    return std::make_unique<HelperProcess>(helper_);
+    return std::make_unique<HelperProcess>(helper_, std::function<bool()>{}, HelperProcess::Role::PROBES);
 }
 
 void IsolatedDecoderFactory::giveBack(std::unique_ptr<HelperProcess> helper) {

@@ -170,7 +170,7 @@ void NowPlayingBridge::show(const api::PlayerState& state) {
         pictureJob_.reset();
         pictureFor_ = metadata.artworkUri;
         artUrl_.reset();
-        if (metadata.artworkUri && artworkFiles_)
+        if (metadata.artworkUri)
             pictureJob_ = scope_.launch(
                 loadPicture(weak_from_this(), pictureLoader_, *metadata.artworkUri, artworkFiles_, options_.io));
     }
@@ -181,20 +181,27 @@ concurrent::Task<void> NowPlayingBridge::loadPicture(std::weak_ptr<NowPlayingBri
                                                      std::optional<ArtworkFiles> files, concurrent::DispatcherPtr io) {
     // A loader that fails or gives nothing leaves the entry without a picture, unlogged; so does a picture file
     // that cannot be written.
-    std::optional<std::vector<std::uint8_t>> bytes;
+    std::optional<NowPlayingPicture> picture;
     try {
-        bytes = co_await pictureLoader(address);
+        picture = co_await pictureLoader(address);
     } catch (const std::exception&) {
         co_return;
     }
-    if (!bytes || bytes->empty() || !files)
+    if (!picture)
         co_return;
     std::string artUrl;
-    try {
-        artUrl = co_await concurrent::withContext(
-            io, [files = *files, address, picture = std::move(*bytes)] { return files.write(address, picture); });
-    } catch (const std::exception&) {
-        co_return;
+    if (const auto* file = std::get_if<PictureFile>(&*picture)) {
+        artUrl = file->address;
+    } else {
+        auto& bytes = std::get<std::vector<std::uint8_t>>(*picture);
+        if (bytes.empty() || !files)
+            co_return;
+        try {
+            artUrl = co_await concurrent::withContext(
+                io, [files = *files, address, bytes = std::move(bytes)] { return files.write(address, bytes); });
+        } catch (const std::exception&) {
+            co_return;
+        }
     }
     if (auto self = bridge.lock())
         self->pictureLoaded(address, std::move(artUrl));

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "platform/concurrent/Job.hpp"
@@ -20,14 +21,24 @@
 
 namespace orv::playback::mpris {
 
-// The encoded picture for an artwork address, or none.
-using PictureLoader =
-    std::function<platform::concurrent::Task<std::optional<std::vector<std::uint8_t>>>(std::string address)>;
+// A picture file already in place that stays there (the emblems' cache): its file:// address goes to the desktop
+// as it is.
+struct PictureFile {
+    std::string address;
+    bool operator==(const PictureFile&) const = default;
+};
+
+// The picture of an artwork address: its encoded bytes, which the bridge writes to the runtime folder, or a file.
+using NowPlayingPicture = std::variant<std::vector<std::uint8_t>, PictureFile>;
+
+// The picture for an artwork address, or none.
+using PictureLoader = std::function<platform::concurrent::Task<std::optional<NowPlayingPicture>>(std::string address)>;
 
 struct NowPlayingBridgeOptions {
     // Told once when the desktop's media controls cannot be offered.
     std::function<void(std::string_view message)> log = {};
-    // Holds the picture files; none: $XDG_RUNTIME_DIR, and without that no pictures.
+    // Holds the picture files written from bytes; none: $XDG_RUNTIME_DIR, and without that only pictures that are
+    // files already.
     std::optional<std::filesystem::path> runtimeFolder = {};
     // Where picture files are written; none: Dispatchers::io().
     platform::concurrent::DispatcherPtr io = {};

@@ -52,6 +52,7 @@ TEST(CreditsBundleTest, EveryIncludedNoticeIsThereAndNamesItsHolder) {
         {{"sdbus-c++", "libsystemd"}, "KISTLER INSTRUMENTE AG"},
         {{"Expat"}, "Expat maintainers"},
         {{"libX11"}, "The Open Group"},
+        {{"libseccomp"}, "Paul Moore"},
         {{"GNU Unifont"}, "Roman Czyborra"},
     };
     ASSERT_EQ(notices.texts.size(), holders.size());

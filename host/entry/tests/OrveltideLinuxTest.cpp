@@ -3,17 +3,25 @@
 #include "host/entry/OrveltideLinux.hpp"
 #include "host/entry/tests/TestCore.hpp"
 
+#include "design/component/Emblem.hpp"
 #include "linux/LinuxLanguage.hpp"
 #include "platform/errors/StateError.hpp"
+#include "platform/portal/FileAddress.hpp"
+#include "playback/mpris/MprisService.hpp"
 #include "shared/music/NsfMaker.hpp"
 #include "testing/TempDir.hpp"
+#include "ui/graphics/Canvas.hpp"
+#include "ui/image/ImageDecoder.hpp"
+#include "ui/layout/DrawScope.hpp"
 #include "ui/semantics/SemanticsNode.hpp"
 #include "ui/test/ComposeTester.hpp"
 
 #include <gtest/gtest.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sdbus-c++/sdbus-c++.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -251,5 +259,59 @@ TEST_F(OrveltideLinuxTest, AnUntitledTrackIsNamedByItsPositionInTheLanguageOfThe
     EXPECT_EQ(LinuxLanguage::shared().language().value(), "de");
     LinuxLanguage::shared().apply(std::string("en"));
 }
+// A built-in tune's game has no picture of its own: the desktop's media controls show its emblem, a 480 x 480 PNG
+// in the app's cache.
+TEST_F(OrveltideLinuxTest, TheMediaControlsShowTheEmblemOfAGameWithoutAPicture) {
+    core->start(callbacks());
+    std::string trackId;
+    std::string gameId;
+    ASSERT_TRUE(pumpUntil([&] {
+        try {
+            SQLite::Database catalog((home / "app/catalog.db").string(), SQLite::OPEN_READONLY);
+            SQLite::Statement query(catalog,
+                                    "SELECT track.id, game.id FROM track JOIN game ON game.id = track.gameId "
+                                    "WHERE game.artwork IS NULL ORDER BY track.id LIMIT 1");
+            if (query.executeStep()) {
+                trackId = query.getColumn(0).getString();
+                gameId = query.getColumn(1).getString();
+            }
+        } catch (const SQLite::Exception&) {
+        }
+        return !trackId.empty();
+    }));
+
+    core->services().playbackController()->setQueue({{.id = trackId, .metadata = {}}}, 0, false);
+    auto desktop = sdbus::createProxy(sdbus::createSessionBusConnection(), playback::mpris::MprisService::BUS_NAME,
+                                      playback::mpris::MprisService::OBJECT_PATH);
+    std::string artUrl;
+    ASSERT_TRUE(pumpUntil([&] {
+        main->runUntilIdle();
+        try {
+            const auto metadata = desktop->getProperty("Metadata")
+                                      .onInterface(playback::mpris::MprisService::PLAYER_INTERFACE)
+                                      .get<std::map<std::string, sdbus::Variant>>();
+            const auto art = metadata.find("mpris:artUrl");
+            if (art != metadata.end())
+                artUrl = art->second.get<std::string>();
+        } catch (const sdbus::Error&) {
+            // not on the bus yet
+        }
+        return !artUrl.empty();
+    }));
+
+    const fs::path file = platform::portal::pathOfFileAddress(artUrl).value_or("");
+    EXPECT_EQ(file.parent_path(), home / "app/cache/emblems") << artUrl;
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<std::uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto shown = ui::image::tryDecodeImage(png);
+    ASSERT_TRUE(shown) << artUrl;
+    ui::graphics::Canvas drawn(480, 480);
+    ui::layout::DrawScope scope(drawn, {480, 480}, {});
+    design::component::drawEmblem(scope, design::component::Emblem::of(gameId));
+    EXPECT_EQ(shown->width, 480);
+    EXPECT_EQ(shown->height, 480);
+    EXPECT_TRUE(std::ranges::equal(shown->pixels, drawn.image().rgba())) << "the emblem of " << gameId;
+}
+
 }  // namespace
 }  // namespace orv::host::entry

@@ -1,17 +1,8 @@
 // orveltide-decoder: the program's decoders in a process of their own. Its standard input and output are the
-// socket to the program; it takes no arguments and reads no file.
-#include <unistd.h>
-
-#include "playback/isolated/DecoderService.hpp"
+// socket to the program; it takes no argument but "--probes" (a probe helper) and reads no file.
+#include "playback/isolated/helper/HelperMain.hpp"
 #include "playback/linux/DecoderChain.hpp"
 
-int main() {
-    using namespace orv::playback;
-    const auto ring = isolated::adoptChunkRing();
-    if (ring == nullptr) {
-        return 3;
-    }
-    isolated::confineHelper(STDIN_FILENO);
-    const auto chain = linux::makeDecoderChain(isolated::requestWaiting(STDIN_FILENO));
-    return isolated::serveDecoders(STDIN_FILENO, *ring, *chain, chain.get());
+int main(int argc, char** argv) {
+    orv::playback::isolated::runHelper(argc, argv, orv::playback::linux::makeDecoderChain);
 }

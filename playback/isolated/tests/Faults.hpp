@@ -13,13 +13,14 @@ inline constexpr std::string_view FAULT_MAGIC = "ORVFAULT";
 // LATER_RENDER fails the tenth render, by when chunks are rendered ahead.
 enum class Step : std::uint8_t { PROBE = 'p', OPEN = 'o', START = 's', RENDER = 'r', SEEK = 'k', LATER_RENDER = 'R' };
 enum class Fault : std::uint8_t {
-    ABORT = 'a',     // abort()
-    SEGFAULT = 'v',  // a write through a null pointer
-    LOOP = 'l',      // spins for ever
-    MEMORY = 'm',    // allocates without bound
-    GARBAGE = 'g',   // writes a frame header announcing 4 GiB to the socket
-    SHORT = 'w',     // writes a well-framed reply whose payload does not read as its kind
-    EXIT = 'x',      // exits with status 3
+    ABORT = 'a',      // abort()
+    SEGFAULT = 'v',   // a write through a null pointer
+    LOOP = 'l',       // spins for ever
+    MEMORY = 'm',     // allocates without bound
+    GARBAGE = 'g',    // writes a frame header announcing 4 GiB to the socket
+    SHORT = 'w',      // writes a well-framed reply whose payload does not read as its kind
+    EXIT = 'x',       // exits with status 3
+    READ_FILE = 'p',  // opens /etc/passwd (the system-call filter kills it), exits with status 5 if it lives on
     // Scribbles over the shared ring of chunks rendered ahead, wakes the program and spins for ever:
     RING_COUNTERS = 'c',  // the written counter beyond what the ring holds
     RING_LENGTH = 'f',    // a frame announcing more bytes than were published

@@ -1,5 +1,6 @@
 // The decoder helper of the tests: the program's chain behind a decoder that fails on command, at the step and in
 // the way its file names (tests/Faults.hpp). A file without the fault signature goes to the real chain.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,7 +14,7 @@
 #include "playback/api/AudioDecoder.hpp"
 #include "playback/api/DecoderFactories.hpp"
 #include "playback/isolated/ChunkRing.hpp"
-#include "playback/isolated/DecoderService.hpp"
+#include "playback/isolated/helper/HelperMain.hpp"
 #include "playback/isolated/tests/Faults.hpp"
 #include "playback/linux/DecoderChain.hpp"
 
@@ -25,16 +26,22 @@ using isolated::testing::Step;
 
 volatile int* volatile nowhere = nullptr;
 
-// The shared ring's counters and bytes as ChunkRing lays them out: written at 0, read at 64, bytes from 4096.
-[[noreturn]] void scribbleOverRing(Fault fault) {
+// Where the shared ring is mapped, looked up before the system-call filter forbids reading /proc.
+std::uintptr_t ringStart = 0;
+
+std::uintptr_t findRing() {
     std::ifstream maps("/proc/self/maps");
-    std::uintptr_t start = 0;
     for (std::string line; std::getline(maps, line);) {
         if (line.find("memfd:orveltide-chunks") != std::string::npos) {
-            start = std::stoull(line.substr(0, line.find('-')), nullptr, 16);
-            break;
+            return std::stoull(line.substr(0, line.find('-')), nullptr, 16);
         }
     }
+    return 0;
+}
+
+// The shared ring's counters and bytes as ChunkRing lays them out: written at 0, read at 64, bytes from 4096.
+[[noreturn]] void scribbleOverRing(Fault fault) {
+    const std::uintptr_t start = ringStart;
     if (start == 0) {
         std::_Exit(4);
     }
@@ -92,6 +99,11 @@ void failNow(Fault fault) {
         }
         case Fault::EXIT:
             std::_Exit(3);
+        case Fault::READ_FILE: {
+            const int file = ::open("/etc/passwd", O_RDONLY);
+            (void)file;
+            std::_Exit(5);
+        }
         case Fault::RING_COUNTERS:
         case Fault::RING_LENGTH:
         case Fault::RING_TORN:
@@ -172,13 +184,10 @@ class FaultyDecoderFactory final : public api::AudioDecoderFactory {
 
 }  // namespace
 
-int main() {
-    const auto ring = isolated::adoptChunkRing();
-    if (ring == nullptr) {
-        return 3;
-    }
-    isolated::confineHelper(STDIN_FILENO);
-    api::DecoderFactories chain(
-        {std::make_shared<FaultyDecoderFactory>(), linux::makeDecoderChain(isolated::requestWaiting(STDIN_FILENO))});
-    return isolated::serveDecoders(STDIN_FILENO, *ring, chain, &chain);
+int main(int argc, char** argv) {
+    isolated::runHelper(argc, argv, [](std::function<bool()> seekStop) {
+        ringStart = findRing();  // mapped by now, and /proc still readable
+        return std::make_shared<api::DecoderFactories>(std::vector<std::shared_ptr<api::AudioDecoderFactory>>{
+            std::make_shared<FaultyDecoderFactory>(), linux::makeDecoderChain(std::move(seekStop))});
+    });
 }

@@ -75,6 +75,17 @@ bool processEnded(pid_t pid) {
     return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
 }
 
+// The number of system-call filters the kernel holds on process `pid` ("Seccomp_filters" of its status).
+int systemCallFiltersOf(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("Seccomp_filters:")) {
+            return std::stoi(line.substr(16));
+        }
+    }
+    return -1;
+}
+
 TEST(IsolatedDecoderTest, EveryKindOfFileSoundsAsInThisProcessThroughSeeksAndFades) {
     const std::vector<std::pair<const char*, Bytes>> files = {
         {"NSF", music::makeNsf({.frequencyHz = 440.0, .songCount = 2})},
@@ -120,6 +131,8 @@ TEST(IsolatedDecoderTest, EveryKindOfFileSoundsAsInThisProcessThroughSeeksAndFad
         EXPECT_EQ(there->render(big, static_cast<std::int32_t>(big.size())),
                   here->render(bigHere, static_cast<std::int32_t>(bigHere.size())));
         EXPECT_EQ(big, bigHere);
+        // All of it went through the helper's system-call filter.
+        EXPECT_EQ(systemCallFiltersOf(dynamic_cast<IsolatedDecoder&>(*there).helperPid()), 1);
     }
 }
 
@@ -160,6 +173,8 @@ TEST_P(EveryWayAHelperFails, FailsTheCallWithOurSentenceAndTheNextFilePlays) {
         {Fault::SHORT, "a malformed reply"},
         {Fault::EXIT, "exit status 3"},
         {Fault::MEMORY, ""},
+        // The system-call filter kills a helper that opens a file.
+        {Fault::READ_FILE, "signal SIGSYS"},
     };
     IsolatedDecoderFactory factory(FAULTY_HELPER, {}, QUICK);
     for (const Way& way : ways) {

@@ -180,15 +180,17 @@ class Desktop {
     Heard heard_;
 };
 
-using PictureBytes = std::optional<std::vector<std::uint8_t>>;
+using PictureBytes = std::optional<NowPlayingPicture>;
 
-// A picture address starting with "slow:" takes a second to load.
+// A picture address starting with "slow:" takes a second to load; a picture "file://..." is a file in place.
 concurrent::Task<PictureBytes> pictureFrom(std::map<std::string, std::string> pictures, std::string address) {
     if (address.starts_with("slow:"))
         co_await concurrent::delay(1'000);
     const auto found = pictures.find(address);
     if (found == pictures.end())
         throw std::runtime_error("No such picture");
+    if (found->second.starts_with("file://"))
+        co_return PictureFile{found->second};
     co_return std::vector<std::uint8_t>(found->second.begin(), found->second.end());
 }
 
@@ -445,6 +447,16 @@ TEST_F(NowPlayingBridgeTest, artworkIsAPrivateFileInTheRuntimeFolder) {
         pump();
         EXPECT_EQ(desktop->read<Metadata>("Metadata").count("mpris:artUrl"), 0u) << step;
     }
+}
+
+TEST_F(NowPlayingBridgeTest, aPictureThatIsAFileAlreadyIsHandedOnAsItIsAndNothingIsWritten) {
+    pictures["emblem:harbor"] = "file:///home/user/.cache/orveltide/emblems/harbor.png";
+    playQueue({track("t1", "Opening", "emblem:harbor")});
+
+    const auto metadata = desktop->read<Metadata>("Metadata");
+    ASSERT_EQ(metadata.count("mpris:artUrl"), 1u);
+    EXPECT_EQ(metadata.at("mpris:artUrl").get<std::string>(), "file:///home/user/.cache/orveltide/emblems/harbor.png");
+    EXPECT_FALSE(std::filesystem::exists(ArtworkFiles(runtime.path()).folder()));
 }
 
 TEST_F(NowPlayingBridgeTest, aLoadStillRunningForThePreviousItemIsDropped) {

@@ -1,0 +1,57 @@
+#include "playback/isolated/helper/HelperMain.hpp"
+
+#include <unistd.h>
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "playback/isolated/DecoderService.hpp"
+#include "playback/isolated/HelperProcess.hpp"
+#include "playback/isolated/helper/SystemCallFilter.hpp"
+#include "playback/linux/GsfDecoderFactory.hpp"
+#include "playback/native/MgbaLibrary.hpp"
+
+namespace orv::playback::isolated {
+
+namespace {
+
+// libmgba and its two hundred libraries are loaded by opening files, which the filter forbids, so a helper that may
+// play a GSF loads it first. A probe helper (it serves files of every kind) does so while it starts, which no
+// request's bound counts; a helper that plays one file does so at its first request when that file is a GSF, and
+// any other spares itself the load (tens of milliseconds at every track's start).
+void loadMgba() {
+    (void)native::loadMgba();  // a library that does not load is told by the GSF player when it opens a song
+}
+
+}  // namespace
+
+void runHelper(
+    int argc, char** argv,
+    const std::function<std::shared_ptr<api::AudioDecoderFactory>(std::function<bool()> seekStop)>& makeDecoders) {
+    const bool probes = argc == 2 && std::string_view(argv[1]) == HelperProcess::PROBES_ARGUMENT;
+    const auto ring = adoptChunkRing();
+    if (ring == nullptr) {
+        ::_exit(3);
+    }
+    try {
+        confineHelper(STDIN_FILENO);
+        const std::shared_ptr<api::AudioDecoderFactory> decoders = makeDecoders(requestWaiting(STDIN_FILENO));
+        if (probes) {
+            loadMgba();
+        }
+        ::_exit(serveDecoders(STDIN_FILENO, *ring, *decoders, decoders.get(),
+                              [probes](std::optional<std::span<const std::uint8_t>> openedFile) {
+                                  if (!probes && (!openedFile || linux::GsfDecoderFactory().handles(*openedFile))) {
+                                      loadMgba();
+                                  }
+                                  filterSystemCalls();
+                              }));
+    } catch (const std::exception& failure) {
+        const std::string line = std::string(failure.what()) + "\n";
+        (void)::write(STDERR_FILENO, line.data(), line.size());
+        ::_exit(4);
+    }
+}
+
+}  // namespace orv::playback::isolated
