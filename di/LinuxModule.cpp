@@ -446,6 +446,7 @@ std::shared_ptr<linux::LinuxFiles> LinuxModule::files() {
             .backup = favoritesBackup(),
             .playlists = playlistFiles(),
             .sharedFolder = [folders = folders_] { return folders->root() / linux::AppFolders::SHARED; },
+            .noMusicChooser = [importer = musicImporter()] { importer->noFileChooser(); },
         });
     });
 }

@@ -141,10 +141,12 @@ std::shared_ptr<feature::apps::AppsViewModel> ScreensModule::appsViewModel() {
 app::frame::FrameScreens ScreensModule::frameScreens() {
     using namespace navigation;
     FrameScreens screens;
+    // A build that offers no packs has no consoles to add: the tab shows no add button.
     screens.consoles = [this](const ConsolesTab& tab) {
+        const bool offered = services_.addOnRepository()->offered();
         feature::library::ConsolesRoute(
             ui::lifecycle::viewModel<feature::library::ConsolesViewModel>([this] { return consolesViewModel(); }),
-            tab.onOpenConsole, tab.modifier, tab.onAddConsoles);
+            tab.onOpenConsole, tab.modifier, offered ? tab.onAddConsoles : std::function<void()>{});
     };
     screens.games = [this](const GamesTab& tab) {
         feature::library::LibraryRoute(ui::lifecycle::viewModel<feature::library::LibraryViewModel>(

@@ -58,6 +58,12 @@ portal::OpenRequest LinuxFiles::openRequest(const ui::resources::TextResource& t
     return {c_.text(title), multiple, directory, parentWindow()};
 }
 
+void LinuxFiles::noMusicChooser() const {
+    c_.log->warn(portal::FirstAvailableChooser::NO_CHOOSER);
+    if (c_.noMusicChooser)
+        c_.noMusicChooser();
+}
+
 platform::concurrent::JobPtr LinuxFiles::pickMusicFiles() {
     return choose(
         openRequest(Res::string::picker_music_files(), true, false),
@@ -67,7 +73,7 @@ platform::concurrent::JobPtr LinuxFiles::pickMusicFiles() {
                 picked.push_back(std::make_shared<PickedFile>(std::move(path), "", c_.files));
             c_.importMusic([&picked](std::stop_token) { return picked; }, stop);
         },
-        [this](std::stop_token) { c_.log->warn(portal::FirstAvailableChooser::NO_CHOOSER); });
+        [this](std::stop_token) { noMusicChooser(); });
 }
 
 platform::concurrent::JobPtr LinuxFiles::pickMusicFolder() {
@@ -79,7 +85,7 @@ platform::concurrent::JobPtr LinuxFiles::pickMusicFolder() {
                 [this, &folder](std::stop_token walkStop) { return walkMusicFolder(c_.files, folder, walkStop); },
                 stop);
         },
-        [this](std::stop_token) { c_.log->warn(portal::FirstAvailableChooser::NO_CHOOSER); });
+        [this](std::stop_token) { noMusicChooser(); });
 }
 
 platform::concurrent::JobPtr LinuxFiles::pickOne(const ui::resources::TextResource& title, OnePick onPicked) {

@@ -31,7 +31,8 @@ namespace orv::linux {
 // file manager; and the light or dark style of the app's window. The
 // operations run on the main thread and return at once; each starts one blocking job on the IO pool in the app
 // scope, which waits for the chooser under the job's stop token and then does the work. One chooser at a time: a
-// request while one is open is ignored. Without any chooser the music pickers log "No file chooser on this desktop".
+// request while one is open is ignored. Without any chooser the music pickers log "No file chooser on this desktop"
+// and tell the screens through `noMusicChooser`.
 // Thread affinity: the main thread.
 class LinuxFiles {
   public:
@@ -59,6 +60,9 @@ class LinuxFiles {
         // Shows a file in the desktop's file manager (platform/portal's showInFileManager by default); false
         // when nothing could, and the path is then logged for the user to find.
         std::function<bool(const std::filesystem::path&, const std::string& parentWindow)> showFile{};
+        // Tells the screens that adding music found no file chooser (the importer's noFileChooser); none: only
+        // the warning is logged.
+        std::function<void()> noMusicChooser{};
     };
 
     // The file a shared playlist is written to, in `sharedFolder`.
@@ -102,6 +106,8 @@ class LinuxFiles {
     platform::portal::OpenRequest openRequest(const ui::resources::TextResource& title, bool multiple,
                                               bool directory) const;
     std::string parentWindow() const;
+    // Without a chooser for music: the warning, and the screens are told.
+    void noMusicChooser() const;
     // The file a backup or an export saves, offering `name` under the chooser title `title`.
     std::shared_ptr<core::userdata::BackupFile> fileToSave(const ui::resources::TextResource& title,
                                                            std::string name) const;

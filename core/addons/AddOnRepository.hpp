@@ -27,6 +27,9 @@ class AddOnRepository {
     virtual void lookUpSizes() = 0;
     // Starts removing a pack that is INSTALLED; does nothing otherwise.
     virtual void uninstall(const std::string& id) = 0;
+    // False when this build names no add-on index: no pack can ever be downloaded, so the screens offer none.
+    // Fixed for the object's life.
+    virtual bool offered() const = 0;
 };
 
 }  // namespace orv::core::addons

@@ -26,6 +26,9 @@ class MorvaneAppsRepository {
     virtual std::optional<std::vector<std::uint8_t>> icon(const std::string& url, std::stop_token stop) = 0;
     // Asks the server for the list, every time.
     virtual AppsLoad load(std::stop_token stop) = 0;
+    // False when this build names no server for the list: no load can ever succeed, so the screens offer none.
+    // Fixed for the object's life.
+    virtual bool offered() const = 0;
 };
 
 }  // namespace orv::core::apps

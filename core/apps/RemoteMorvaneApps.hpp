@@ -29,6 +29,8 @@ class RemoteMorvaneApps final : public MorvaneAppsRepository {
     AppList cached() const override { return cached_.load(); }
     std::optional<std::vector<std::uint8_t>> icon(const std::string& url, std::stop_token stop) override;
     AppsLoad load(std::stop_token stop) override;
+    // True with a non-empty address.
+    bool offered() const override { return !address_.empty(); }
 
   private:
     std::shared_ptr<platform::http::HttpClient> client_;

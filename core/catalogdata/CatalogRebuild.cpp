@@ -67,6 +67,15 @@ std::string withoutExtension(const std::string& fileName) {
     return dot == std::string::npos ? fileName : fileName.substr(0, dot);
 }
 
+// The game a file's tags name: none for a blank tag and for "Unknown" in any case, which rippers write when they do
+// not know the game; such files are games of their own, named after the file, rather than one game "Unknown".
+std::optional<std::string> gameNameOf(const std::optional<std::string>& tag) {
+    std::optional<std::string> name = named(tag);
+    if (name && platform::text::lowercase(*name) == "unknown")
+        return std::nullopt;
+    return name;
+}
+
 struct UsableSource {
     const catalog::ManifestSource* source;
     const AvailableFile* file;
@@ -262,7 +271,7 @@ class Rebuilder {
             if (owners_.count(file->sha256))
                 continue;
             const model::SoundtrackFormat format = formatOf(file->fileName);
-            const auto title = named(file->inspected.title);
+            const auto title = gameNameOf(file->inspected.title);
             if (model::songsPerFile(format) == model::SongsPerFile::ONE && title) {
                 std::string folded = catalog::SearchText::fold(*title);
                 std::string key = std::string(model::nameOf(format)) + ":" + folded;
@@ -278,7 +287,7 @@ class Rebuilder {
         for (Group& group : groups) {
             const std::string key = std::string(model::nameOf(group.format)) + ":" + group.folded;
             const std::string id = "local-" + platform::hash::Sha256::hex(key).substr(0, 16);
-            const std::string title = named(group.files.front().inspected.title).value_or(group.folded);
+            const std::string title = gameNameOf(group.files.front().inspected.title).value_or(group.folded);
             std::stable_sort(group.files.begin(), group.files.end(),
                              [](const AvailableFile& a, const AvailableFile& b) {
                                  return platform::text::compareUtf16(a.fileName, b.fileName) < 0;

@@ -11,11 +11,13 @@
 
 namespace orv::core::userdata {
 
-// How one import went: files newly stored, files the library held already, files that could not be used.
+// How one import went: files newly stored, files the library held already, files that could not be used; or that
+// nothing could be picked, since this desktop has no file chooser (all counts 0).
 struct ImportOutcome {
     std::int32_t added = 0;
     std::int32_t alreadyThere = 0;
     std::int32_t rejected = 0;
+    bool noFileChooser = false;
     bool operator==(const ImportOutcome&) const = default;
 };
 
@@ -23,7 +25,8 @@ inline std::ostream& operator<<(std::ostream& out, const ImportOutcome& o) {
     core::model::RecordText(out, "ImportOutcome")
         .field("added", o.added)
         .field("alreadyThere", o.alreadyThere)
-        .field("rejected", o.rejected);
+        .field("rejected", o.rejected)
+        .field("noFileChooser", o.noFileChooser);
     return out;
 }
 

@@ -9,7 +9,7 @@ namespace orv::feature::apps {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> STATUS_NAMES{"LOADING", "READY", "FAILED"};
+constexpr std::array<std::string_view, 4> STATUS_NAMES{"LOADING", "READY", "FAILED", "NOT_OFFERED"};
 constexpr std::array<std::string_view, 4> ACTION_NAMES{"OPEN", "GET", "UPDATE", "VIEW"};
 
 template <typename T>

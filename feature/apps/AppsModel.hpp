@@ -11,7 +11,8 @@
 
 namespace orv::feature::apps {
 
-enum class AppsStatus { LOADING, READY, FAILED };
+// NOT_OFFERED: this build names no server for the list, so it is never loaded.
+enum class AppsStatus { LOADING, READY, FAILED, NOT_OFFERED };
 
 // A row's one button.
 enum class AppAction {

@@ -53,6 +53,8 @@ void Content(const AppsState& state, const IntentHandler& onIntent, const AppIco
                                    : Res::string::apps_error_connection()));
         ui::layout::Spacer(Modifier().height(8_dp));
         component::OrvelButton(stringResource(Res::string::action_retry()), onRetry);
+    } else if (state.status == AppsStatus::NOT_OFFERED) {
+        Message(stringResource(Res::string::apps_not_offered()));
     } else if (state.rows.empty()) {
         Message(stringResource(Res::string::apps_empty()));
     } else {

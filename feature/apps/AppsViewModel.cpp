@@ -10,7 +10,10 @@ namespace concurrent = platform::concurrent;
 
 namespace {
 
-AppsState initialState(const apps::AppList& cached, apps::AppActions& actions) {
+AppsState initialState(const apps::MorvaneAppsRepository& repository, apps::AppActions& actions) {
+    if (!repository.offered())
+        return {.status = AppsStatus::NOT_OFFERED};
+    const apps::AppList cached = repository.cached();
     if (!cached)
         return {.status = AppsStatus::LOADING};
     return {.status = AppsStatus::READY, .rows = rowsOf(*cached, actions)};
@@ -34,8 +37,9 @@ AppsViewModel::AppsViewModel(std::shared_ptr<apps::MorvaneAppsRepository> reposi
       actions_(std::move(actions)),
       pause_(std::move(pause)),
       io_(std::move(io)),
-      state_(initialState(repository_->cached(), *actions_)) {
-    load();
+      state_(initialState(*repository_, *actions_)) {
+    if (state_.value().status != AppsStatus::NOT_OFFERED)
+        load();
 }
 
 void AppsViewModel::load() {
@@ -67,7 +71,7 @@ void AppsViewModel::load() {
 void AppsViewModel::onIntent(const AppsIntent& intent) {
     std::visit(platform::lang::Overloaded{
                    [&](const intent::Retry&) {
-                       if (loadJob_ && loadJob_->isActive())
+                       if ((loadJob_ && loadJob_->isActive()) || state_.value().status == AppsStatus::NOT_OFFERED)
                            return;
                        state_.update([](AppsState state) {
                            state.status = AppsStatus::LOADING;

@@ -19,7 +19,8 @@ namespace orv::feature::apps {
 
 // The apps screen's state: the maker's apps list as rows, the confirmation of a download and the notices; it opens
 // apps and links through the platform and pauses playback when another app starts. Built with the list the
-// repository kept (READY at once) or without one (LOADING), and loads the list at once either way.
+// repository kept (READY at once) or without one (LOADING), and loads the list at once either way; where the build
+// names no server for the list (the repository is not offered) it is NOT_OFFERED and never loads.
 // Thread affinity: the main thread; `state` from any thread.
 class AppsViewModel final : public ui::lifecycle::ViewModel {
   public:

@@ -43,8 +43,8 @@ void AddOnsDialog(const SettingsState& state, const IntentSink& onIntent, std::f
         {.title = stringResource(strings::addons_title())},
         [&] {
             Scrolling(snackbar, [&] {
-                Hint(stringResource(strings::addons_hint()));
-                for (const core::addons::AddOnState& pack : state.addOns) {
+                Hint(stringResource(state.addOnsOffered ? strings::addons_hint() : strings::addons_not_offered()));
+                for (const core::addons::AddOnState& pack : listedAddOns(state)) {
                     ui::runtime::key(pack.id, [&] {
                         ui::layout::Spacer(Modifier().height(8_dp));
                         AddOnRow(

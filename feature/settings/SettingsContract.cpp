@@ -42,11 +42,23 @@ std::ostream& operator<<(std::ostream& out, const SettingsState& s) {
         .field("importing", s.importing)
         .field("fetchPictures", s.fetchPictures)
         .field("addOns", s.addOns)
+        .field("addOnsOffered", s.addOnsOffered)
         .field("favoriteCount", s.favoriteCount)
         .field("backupWork", s.backupWork)
         .field("backupOutcome", s.backupOutcome)
         .field("crashReporting", s.crashReporting);
     return out;
+}
+
+std::vector<core::addons::AddOnState> listedAddOns(const SettingsState& state) {
+    if (state.addOnsOffered)
+        return state.addOns;
+    std::vector<core::addons::AddOnState> listed;
+    for (const core::addons::AddOnState& pack : state.addOns) {
+        if (pack.status != core::addons::AddOnStatus::NOT_INSTALLED)
+            listed.push_back(pack);
+    }
+    return listed;
 }
 
 std::ostream& operator<<(std::ostream& out, const SettingsIntent& intent) {

@@ -33,6 +33,8 @@ struct SettingsState {
     bool fetchPictures = true;
     // One per known pack, in the repository's order.
     std::vector<core::addons::AddOnState> addOns;
+    // False in a build that names no add-on index: no pack is offered for download.
+    bool addOnsOffered = true;
     // Favourite games plus favourite tracks.
     std::int32_t favoriteCount = 0;
     std::optional<orv::services::favoritesbackup::BackupWork> backupWork;
@@ -131,6 +133,10 @@ std::ostream& operator<<(std::ostream& out, const SettingsIntent& intent);
 enum class SettingsEffect { NavigateBack, PickMusicFiles, PickMusicFolder, BackUpFavorites, RestoreFavorites };
 
 std::ostream& operator<<(std::ostream& out, SettingsEffect effect);
+
+// The packs the screens list: every pack where packs are offered; else only the packs that are not NOT_INSTALLED
+// (an installed pack can still be removed), since none can be downloaded. Pure.
+std::vector<core::addons::AddOnState> listedAddOns(const SettingsState& state);
 
 // The state for these preferences and the status of imports, add-on packs and the favourites backup. The stored
 // language tag is read as AppLanguage reads any tag; one the app has no language for gives none. Pure; any thread.

@@ -153,8 +153,8 @@ void FilesWindow(const SettingsState& state, const IntentSink& onIntent) {
 
 void AddOnsWindow(const SettingsState& state, const IntentSink& onIntent) {
     Section(strings::addons_title(), [&] {
-        Hint(stringResource(strings::addons_hint()));
-        for (const core::addons::AddOnState& pack : state.addOns) {
+        Hint(stringResource(state.addOnsOffered ? strings::addons_hint() : strings::addons_not_offered()));
+        for (const core::addons::AddOnState& pack : listedAddOns(state)) {
             ui::runtime::key(pack.id, [&] {
                 Gap(BLOCK_SPACING);
                 AddOnRow(
@@ -255,7 +255,7 @@ void FilesSection(const SharedState& s, const IntentSink& onIntent) {
                      ui::runtime::Keys(s->importedFiles, s->importOutcome, s->importing, s->fetchPictures));
 }
 void AddOnsSection(const SharedState& s, const IntentSink& onIntent) {
-    SkippableSection(AddOnsWindow, s, onIntent, ui::runtime::Keys(s->addOns));
+    SkippableSection(AddOnsWindow, s, onIntent, ui::runtime::Keys(s->addOns, s->addOnsOffered));
 }
 void FavoritesBackupSection(const SharedState& s, const IntentSink& onIntent) {
     SkippableSection(FavoritesBackupWindow, s, onIntent,
@@ -285,6 +285,8 @@ std::optional<std::string> importStatus(const SettingsState& state) {
     if (!state.importOutcome)
         return std::nullopt;
     const core::userdata::ImportOutcome& outcome = *state.importOutcome;
+    if (outcome.noFileChooser)
+        return stringResource(strings::import_no_file_chooser());
     if (outcome == core::userdata::ImportOutcome{})
         return stringResource(strings::import_nothing());
     std::string line;

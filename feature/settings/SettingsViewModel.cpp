@@ -77,7 +77,9 @@ SettingsViewModel::SettingsViewModel(std::shared_ptr<PreferencesRepository> pref
       io_(std::move(io)),
       initial_(toSettingsState(current.preferences().value().value_or(UserPreferences{}), {}, std::nullopt, false,
                                addOns_->states().value(), 0, std::nullopt, std::nullopt)) {
-    addOns_->lookUpSizes();
+    initial_.addOnsOffered = addOns_->offered();
+    if (initial_.addOnsOffered)
+        addOns_->lookUpSizes();
 }
 
 const concurrent::StateFlow<SettingsState>& SettingsViewModel::state() {
@@ -96,14 +98,18 @@ const concurrent::StateFlow<SettingsState>& SettingsViewModel::state() {
                const std::optional<orv::services::favoritesbackup::BackupOutcome>& outcome) {
                 return Backup{count, working, outcome};
             });
-        const concurrent::Flow<SettingsState> combined = concurrent::combine(
-            preferences_->preferences(), imported,
-            concurrent::Flow<std::vector<core::addons::AddOnState>>(addOns_->states()), backup,
-            [](const UserPreferences& stored, const Imported& imports,
-               const std::vector<core::addons::AddOnState>& packs, const Backup& favorites) {
-                return toSettingsState(stored, imports.files, imports.lastOutcome, imports.busy, packs,
-                                       favorites.favoriteCount, favorites.working, favorites.lastOutcome);
-            });
+        const concurrent::Flow<SettingsState> combined =
+            concurrent::combine(preferences_->preferences(), imported,
+                                concurrent::Flow<std::vector<core::addons::AddOnState>>(addOns_->states()), backup,
+                                [offered = initial_.addOnsOffered](
+                                    const UserPreferences& stored, const Imported& imports,
+                                    const std::vector<core::addons::AddOnState>& packs, const Backup& favorites) {
+                                    SettingsState state = toSettingsState(stored, imports.files, imports.lastOutcome,
+                                                                          imports.busy, packs, favorites.favoriteCount,
+                                                                          favorites.working, favorites.lastOutcome);
+                                    state.addOnsOffered = offered;
+                                    return state;
+                                });
         state_.emplace(concurrent::stateIn(combined, viewModelScope(),
                                            concurrent::SharingStarted::WhileSubscribed(5000), initial_));
     }

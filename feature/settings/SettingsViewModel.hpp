@@ -22,8 +22,9 @@ namespace orv::feature::settings {
 // preference write, a removal, an add-on operation or a one-shot effect. Thread affinity: the main thread.
 class SettingsViewModel : public ui::lifecycle::ViewModel {
   public:
-    // Reads `current` once for the first state and asks `addOns` for the pack sizes. `io` runs the blocking
-    // repository calls (the setters wait until the file is stored; a removal waits for a running import).
+    // Reads `current` once for the first state and, where packs are offered, asks `addOns` for their sizes. `io`
+    // runs the blocking repository calls (the setters wait until the file is stored; a removal waits for a running
+    // import).
     SettingsViewModel(std::shared_ptr<core::preferences::PreferencesRepository> preferences,
                       std::shared_ptr<core::userdata::ImportedMusicRepository> importedMusic,
                       std::shared_ptr<core::addons::AddOnRepository> addOns,

@@ -30,7 +30,25 @@ void Gap(ui::unit::Dp height, const ui::runtime::Site& site = ui::runtime::Site:
     Spacer(Modifier().height(height), site);
 }
 
+void OwnFiles(const SettingsState& state, const IntentSink& onIntent) {
+    SectionLabel(stringResource(strings::files_title()));
+    Gap(8_dp);
+    AddMusic(state, onIntent);
+}
+
+// Where packs are offered: the packs, then one's own files. Where not: one's own files first, then the notice
+// that this build offers no packs, without any pack.
 void MusicStep(const SettingsState& state, const IntentSink& onIntent) {
+    if (!state.addOnsOffered) {
+        component::OrvelText(stringResource(strings::welcome_intro_own_files()));
+        Gap(12_dp);
+        OwnFiles(state, onIntent);
+        Gap(16_dp);
+        SectionLabel(stringResource(strings::addons_title()));
+        Gap(4_dp);
+        Hint(stringResource(strings::addons_not_offered()));
+        return;
+    }
     component::OrvelText(stringResource(strings::welcome_intro()));
     Gap(12_dp);
     SectionLabel(stringResource(strings::addons_title()));
@@ -41,9 +59,7 @@ void MusicStep(const SettingsState& state, const IntentSink& onIntent) {
         });
     }
     Gap(16_dp);
-    SectionLabel(stringResource(strings::files_title()));
-    Gap(8_dp);
-    AddMusic(state, onIntent);
+    OwnFiles(state, onIntent);
 }
 
 // A heading, its hint and the choices under it.

@@ -2,7 +2,8 @@
 // as the close button does: `orveltide_screenshot <png> [width height]`.
 // ORV_SHOT_WELCOME_SHOWN=1 stores that the welcome was shown first (the home as a returning user sees it);
 // ORV_SHOT_STEPS lists what to do before the shot, ';' apart: "click:X,Y" (window points), "key:escape",
-// "wait:MS". Each step and the shot come once nothing was drawn for ORV_SHOT_SETTLE_MS (600 by default).
+// "wheel:X,Y,NOTCHES" (negative scrolls down), "wait:MS". Each step and the shot come once nothing was drawn for
+// ORV_SHOT_SETTLE_MS (600 by default).
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -35,6 +36,11 @@ void runStep(const std::string& step, std::uint32_t windowId) {
         int x = 0, y = 0;
         std::sscanf(step.c_str() + 6, "%d,%d", &x, &y);
         orv::host::testing::click(windowId, x, y);
+    } else if (step.rfind("wheel:", 0) == 0) {
+        int x = 0, y = 0;
+        float notches = 0;
+        std::sscanf(step.c_str() + 6, "%d,%d,%f", &x, &y, &notches);
+        orv::host::testing::wheel(windowId, x, y, notches);
     } else if (step == "key:escape") {
         orv::host::testing::pressEscape(windowId);
     } else if (step.rfind("wait:", 0) == 0) {

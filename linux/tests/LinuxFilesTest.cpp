@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -65,17 +66,24 @@ class LinuxFilesTest : public ::testing::Test {
   protected:
     LinuxFiles filesWith(std::shared_ptr<platform::portal::FileChooser> chooser, std::string language = "en") {
         environment = ui::resources::environmentForTag(language);
-        return LinuxFiles(
-            {[this](const services::library::MusicImporter::Pick& pick, std::stop_token stop) {
-                 const auto picked = pick(stop);
-                 const std::lock_guard lock(mutex);
-                 for (const auto& file : picked)
-                     imported.emplace_back(file->name(), file->place());
-                 ++imports;
-             },
-             std::move(chooser), posix, scope, io, log,
-             [this](const ui::resources::TextResource& text) { return lookup.stringOf(text, environment); },
-             [] { return std::optional<std::uint64_t>(0x3a00007); }, [this](bool dark) { styled.push_back(dark); }});
+        LinuxFiles::Collaborators collaborators{
+            [this](const services::library::MusicImporter::Pick& pick, std::stop_token stop) {
+                const auto picked = pick(stop);
+                const std::lock_guard lock(mutex);
+                for (const auto& file : picked)
+                    imported.emplace_back(file->name(), file->place());
+                ++imports;
+            },
+            std::move(chooser),
+            posix,
+            scope,
+            io,
+            log,
+            [this](const ui::resources::TextResource& text) { return lookup.stringOf(text, environment); },
+            [] { return std::optional<std::uint64_t>(0x3a00007); },
+            [this](bool dark) { styled.push_back(dark); }};
+        collaborators.noMusicChooser = [this] { ++noMusicChoosers; };
+        return LinuxFiles(std::move(collaborators));
     }
 
     static void finish(const concurrent::JobPtr& job) {
@@ -93,6 +101,7 @@ class LinuxFilesTest : public ::testing::Test {
     std::mutex mutex;  // guards imported and imports
     Found imported;
     int imports = 0;
+    std::atomic<int> noMusicChoosers = 0;
     std::vector<bool> styled;
 };
 
@@ -187,13 +196,15 @@ TEST_F(LinuxFilesTest, anOldPortalHandsTheFolderToZenityWhosePathsAreImported) {
     EXPECT_EQ(refreshes, 1);
 }
 
-TEST_F(LinuxFilesTest, withoutAnyChooserTheMusicPickersWarnOnceEachAndPickOneIsTold) {
+TEST_F(LinuxFilesTest, withoutAnyChooserTheMusicPickersWarnAndTellTheScreensOnceEachAndPickOneIsTold) {
     FakeDialogPrograms none({});
     auto files = filesWith(platform::portal::desktopFileChooser());
     finish(files.pickMusicFiles());
     EXPECT_EQ(log->warnings(), (std::vector<std::string>{"No file chooser on this desktop"}));
+    EXPECT_EQ(noMusicChoosers, 1);
     finish(files.pickMusicFolder());
     EXPECT_EQ(log->warnings().size(), 2u);
+    EXPECT_EQ(noMusicChoosers, 2);
     EXPECT_EQ(imports, 0);
 
     std::vector<std::optional<fs::path>> told;
@@ -201,6 +212,7 @@ TEST_F(LinuxFilesTest, withoutAnyChooserTheMusicPickersWarnOnceEachAndPickOneIsT
                          [&told](std::optional<fs::path> path, std::stop_token) { told.push_back(path); }));
     EXPECT_EQ(told, (std::vector<std::optional<fs::path>>{std::nullopt}));
     EXPECT_EQ(log->warnings().size(), 2u);
+    EXPECT_EQ(noMusicChoosers, 2);
 }
 
 TEST_F(LinuxFilesTest, pickOneHandsOnTheFirstFileAndNothingOnCancel) {

@@ -90,6 +90,10 @@ void AddOnInstaller::install(const std::string& id) {
         given_.appScope->launch(installJob(id));
 }
 
+bool AddOnInstaller::offered() const {
+    return !isBlank(given_.indexUrl);
+}
+
 void AddOnInstaller::uninstall(const std::string& id) {
     if (start(id, AddOnStatus::INSTALLED, AddOnStatus::UNINSTALLING))
         given_.appScope->launch(uninstallJob(id));

@@ -33,7 +33,7 @@ class AddOnInstaller final : public core::addons::AddOnRepository {
     struct Given {
         std::shared_ptr<library::AddOnStorage> storage;
         std::shared_ptr<const core::addons::AddOnDownloader> downloader;
-        // The add-on index's address; blank: no sizes are looked up (installs fail finding the pack).
+        // The add-on index's address; blank: not offered, no sizes are looked up (installs fail finding the pack).
         std::string indexUrl;
         // Brings the catalog in step with the installed packs (CatalogRefresher::refresh). Blocking.
         std::function<void(std::stop_token)> refreshCatalog;
@@ -62,6 +62,8 @@ class AddOnInstaller final : public core::addons::AddOnRepository {
     void install(const std::string& id) override;
     void lookUpSizes() override;
     void uninstall(const std::string& id) override;
+    // True with a non-blank index address.
+    bool offered() const override;
 
   private:
     platform::concurrent::Task<void> loadJob();

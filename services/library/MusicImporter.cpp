@@ -452,6 +452,10 @@ platform::concurrent::Flow<std::vector<core::userdata::ImportedFile>> MusicImpor
         "Listing the imported music");
 }
 
+void MusicImporter::noFileChooser() {
+    lastOutcome_.setValue(ImportOutcome{.noFileChooser = true});
+}
+
 platform::concurrent::Flow<std::optional<ImportOutcome>> MusicImporter::lastOutcome() {
     return lastOutcome_.asStateFlow();
 }

@@ -53,6 +53,8 @@ class MusicImporter final : public core::userdata::ImportedMusicRepository {
     // Imports what `pick` gives. A failure of the folder, the catalog or `pick` reaches the caller; files stored
     // before it stay, and the file list and the catalog are brought up to date with them first.
     core::userdata::ImportOutcome import(const Pick& pick, std::stop_token stop = {});
+    // Publishes, as the last outcome, that adding music found no file chooser on this desktop. Any thread.
+    void noFileChooser();
     void remove(const std::string& name) override;
 
     platform::concurrent::Flow<bool> busy() override;

@@ -89,6 +89,21 @@ TEST(CatalogRebuildTest, singleSongFilesWithOneFoldedTitleFormOneGame) {
     EXPECT_EQ(names, (std::vector<std::string>{"a.spc", "b.spc", "c.spc"}));
 }
 
+TEST(CatalogRebuildTest, singleSongFilesWithoutARealGameNameAreGamesOfTheirOwn) {
+    FakeSoundtrackStore store;
+    const auto built = CatalogRebuild::build(
+        store,
+        {scanned("a.vgm", 'a', 1, "Unknown"), scanned("b.vgm", 'b', 1, " unknown "), scanned("c.vgz", 'c', 1, ""),
+         scanned("d.vgm", 'd', 1, "UNKNOWN"), scanned("e.vgm", 'e', 1, "Real Game"),
+         scanned("f.vgm", 'f', 1, "Real Game"), scanned("g.vgm", '9', 1, "Unknown Soldier")},
+        {});
+    std::vector<std::string> titles;
+    for (const auto& game : built.contents.games)
+        titles.push_back(game.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"a", "b", "c", "d", "Real Game", "Unknown Soldier"}));
+    EXPECT_EQ(built.contents.games[0].id, "local-aaaaaaaaaaaaaaaa");
+}
+
 TEST(CatalogRebuildTest, listedGamesMatchBySha256AndCheckTheirConsole) {
     FakeSoundtrackStore store;
     store.manifests = {manifest(

@@ -26,7 +26,7 @@ TEST(TextForms, RecordsAreWrittenAsTheLogsShowThem) {
         {textOf(PlaylistEntry{7, "t"}), "PlaylistEntry(entryId=7, trackId=t)"},
         {textOf(PlaylistChange{playlist_change::Added{0}}), "Added(count=0)"},
         {textOf(PlaylistChange{playlist_change::Removed{3}}), "Removed(count=3)"},
-        {textOf(ImportOutcome{1, 2, 3}), "ImportOutcome(added=1, alreadyThere=2, rejected=3)"},
+        {textOf(ImportOutcome{1, 2, 3}), "ImportOutcome(added=1, alreadyThere=2, rejected=3, noFileChooser=false)"},
         {textOf(ImportedFile{"a.nsf", 1024}), "ImportedFile(name=a.nsf, sizeBytes=1024)"},
         {toString(UserDataState{user_data_state::Opening{}}), "Opening"},
         {toString(UserDataState{user_data_state::Open{}}), "Open"},

@@ -61,6 +61,10 @@ class FakeAppsRepository final : public core::apps::MorvaneAppsRepository {
         return result;
     }
 
+    bool offered() const override { return offered_; }
+
+    // Before the first reader: a build that names no server for the list.
+    void setOffered(bool offered) { offered_ = offered; }
     void setCached(std::vector<core::apps::MorvaneApp> apps) {
         std::lock_guard lock(mutex_);
         cached_ = std::make_shared<const std::vector<core::apps::MorvaneApp>>(std::move(apps));
@@ -106,6 +110,7 @@ class FakeAppsRepository final : public core::apps::MorvaneAppsRepository {
     }
 
   private:
+    bool offered_ = true;
     mutable std::mutex mutex_;
     std::condition_variable_any changed_;
     core::apps::AppList cached_;

@@ -108,6 +108,19 @@ TEST_F(AppsViewModelTest, WithoutAKeptListItLoadsAndRetriesOnlyWhenNoLoadRuns) {
         (AppsState{.status = AppsStatus::FAILED, .rows = rowsFor({listedApp("a")}), .problem = AppsProblem::SERVER}));
 }
 
+TEST_F(AppsViewModelTest, ABuildWithoutAServerForTheListNeverLoadsItAndOffersNoRetry) {
+    repository->setOffered(false);
+    repository->setCached({listedApp("a")});
+    const auto viewModel = model();
+    EXPECT_EQ(viewModel->state().value(), AppsState{.status = AppsStatus::NOT_OFFERED});
+    viewModel->onIntent(intent::Retry{});
+    viewModel->onIntent(intent::Resumed{});
+    main->runUntilIdle();
+    EXPECT_EQ(io->posted(), 0);
+    EXPECT_EQ(repository->loads(), 0);
+    EXPECT_EQ(viewModel->state().value(), AppsState{.status = AppsStatus::NOT_OFFERED});
+}
+
 TEST_F(AppsViewModelTest, ActionsOpenAppsAndLinksOrConfirmDownloads) {
     actions->downloads = true;
     actions->installed = {"other"};

@@ -100,7 +100,7 @@ TEST(CreditsBundleTest, EveryNoticeCarriesTheCopyrightLinesOfTheFilesItComesFrom
     }
 }
 
-TEST(CreditsBundleTest, TheTableHas53KeysOf14AreTranslatedIntoEveryLanguage) {
+TEST(CreditsBundleTest, TheTableHas53KeysOf17AreTranslatedIntoEveryLanguage) {
     const auto keysOf = [](const std::string& folder) {
         const std::string table = textOf(PACKAGE / folder / "strings.table");
         std::vector<std::string> keys;
@@ -114,10 +114,23 @@ TEST(CreditsBundleTest, TheTableHas53KeysOf14AreTranslatedIntoEveryLanguage) {
         return keys;
     };
     EXPECT_EQ(keysOf("values").size(), 53u);
-    const std::vector<std::string> translated{
-        "action_back",      "action_license",   "action_ok",          "credits_developer",      "credits_legal_text",
-        "credits_legal",    "credits_licenses", "credits_no_browser", "credits_open_developer", "credits_resources",
-        "credits_software", "credits_title",    "credits_version",    "licenses_loading"};
+    const std::vector<std::string> translated{"action_back",
+                                              "action_license",
+                                              "action_ok",
+                                              "credits_developer",
+                                              "credits_legal_text",
+                                              "credits_legal",
+                                              "credits_licenses",
+                                              "credits_no_browser",
+                                              "credits_open_developer",
+                                              "credits_resources",
+                                              "credits_software",
+                                              "credits_title",
+                                              "credits_version",
+                                              "licenses_loading",
+                                              "licenses_play_services_apache",
+                                              "licenses_play_services_hint",
+                                              "licenses_play_services"};
     for (const char* folder : {"values-de", "values-es", "values-fr", "values-ja", "values-ko", "values-pt",
                                "values-zh-rCN", "values-zh-rTW"})
         EXPECT_EQ(keysOf(folder), translated) << folder;

@@ -206,8 +206,13 @@ TEST(CreditsScreenTest, InGermanTheScreensTextsAreGermanAndEveryNoticeEnglish) {
     EXPECT_TRUE(screen.inOrder({"Mitwirkende", "Entwickler", "Datenquellen", "Lizenzen", "Rechtliches", "Version"}));
     EXPECT_TRUE(screen.shows("Lizenzen anzeigen"));
     EXPECT_TRUE(screen.shows("IGDB"));
-    screen.showLicenses(loaded());
+    screen.showLicenses(loaded({{"OpenSSL"}, {{{"SDL2"}, "Copyright SDL"}}}));
     EXPECT_TRUE(screen.shows("Software und Schriften"));
+    // The window of the system's libraries is the app's own text; the notices in it stay as Debian wrote them.
+    EXPECT_TRUE(
+        screen.inOrder({"Bibliotheken dieses Systems", "Unter der Apache License 2.0 (vollständiger Text unten)",
+                        "OpenSSL", "SDL2", "Copyright SDL"}));
+    EXPECT_FALSE(screen.shows("Libraries of this system"));
     for (const char* name : NOTICE_NAMES)
         EXPECT_TRUE(screen.shows(name)) << name;
     EXPECT_TRUE(

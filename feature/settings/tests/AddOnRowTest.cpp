@@ -205,6 +205,28 @@ TEST_F(RowTest, TheUninstallQuestionAsksBeforeAnythingIsRemoved) {
     EXPECT_FALSE(has("Uninstall MSX? Its games and tracks leave your library."));
 }
 
+TEST_F(RowTest, WhereNoPacksAreOfferedTheDialogSaysSoAndListsOnlyInstalledPacks) {
+    const SettingsState state{.addOns = {{.id = "msx"},
+                                         {.id = "game-gear", .status = AddOnStatus::INSTALLED},
+                                         {.id = "famicom-nes", .problem = core::addons::AddOnProblem::UNAVAILABLE}},
+                              .addOnsOffered = false};
+    std::vector<SettingsIntent> sent;
+    host.setContent([&] {
+        AddOnsDialog(
+            state, [&](const SettingsIntent& i) { sent.push_back(i); }, [] {});
+    });
+    EXPECT_TRUE(has("Add-on packs are not offered by this build."));
+    EXPECT_FALSE(
+        has("Download the music of a console as an add-on pack. Each pack adds its games and tracks to your "
+            "library."));
+    EXPECT_FALSE(has("Download"));
+    EXPECT_FALSE(has("MSX"));
+    EXPECT_FALSE(has("Famicom / NES"));
+    EXPECT_TRUE(has("Game Gear"));
+    host.tester.performClick(host.tester.onNode(hasText("Uninstall")));
+    EXPECT_TRUE(has("Uninstall Game Gear? Its games and tracks leave your library."));
+}
+
 TEST_F(RowTest, TheDialogListsThePacksUnderItsHintAndClosesOnlyThroughItsCaller) {
     std::vector<SettingsIntent> sent;
     int dismissed = 0;

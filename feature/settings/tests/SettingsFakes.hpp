@@ -61,10 +61,12 @@ class FakeAddOns final : public core::addons::AddOnRepository {
     void install(const std::string& id) override { calls.push_back("install " + id); }
     void lookUpSizes() override { calls.push_back("lookUpSizes"); }
     void uninstall(const std::string& id) override { calls.push_back("uninstall " + id); }
+    bool offered() const override { return offered_; }
 
     concurrent::MutableStateFlow<std::vector<core::addons::AddOnResult>> results_{};
     concurrent::MutableStateFlow<std::vector<AddOnState>> states_{{AddOnState{.id = "msx"}}};
     std::vector<std::string> calls;
+    bool offered_ = true;
 };
 
 class FakeBackup final : public orv::services::favoritesbackup::FavoritesBackupRepository {

@@ -185,6 +185,9 @@ TEST_F(ScreenTest, TheImportLineSaysWhatTheLastImportDid) {
         {{.importOutcome = core::userdata::ImportOutcome{0, 0, 0}}, "No music files were found."},
         {{.importOutcome = core::userdata::ImportOutcome{2, 0, 1}}, "Added: 2 \u00B7 Not usable: 1"},
         {{.importOutcome = core::userdata::ImportOutcome{0, 5, 0}}, "Already in the library: 5"},
+        {{.importOutcome = core::userdata::ImportOutcome{.noFileChooser = true}},
+         "No file chooser is available on this desktop. To add music, install xdg-desktop-portal-gtk, zenity or "
+         "kdialog."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -233,6 +236,20 @@ TEST_F(ScreenTest, TheBackupLineShowsTheJobOrTheOutcome) {
     click("Back up");
     click("Restore");
     EXPECT_EQ(sent, (std::vector<SettingsIntent>{intent::BackUpFavorites{}, intent::RestoreFavorites{}}));
+}
+
+TEST_F(ScreenTest, ThePacksSectionOffersDownloadsOnlyWherePacksAreOffered) {
+    const std::vector<core::addons::AddOnState> packs{
+        {.id = "msx"}, {.id = "game-gear", .status = core::addons::AddOnStatus::INSTALLED}};
+    for (const bool offered : {true, false}) {
+        SCOPED_TRACE(offered);
+        show({.addOns = packs, .addOnsOffered = offered});
+        EXPECT_EQ(shown("Add-on packs are not offered by this build."), !offered);
+        EXPECT_EQ(shown("Download"), offered);
+        EXPECT_EQ(shown("MSX"), offered);
+        EXPECT_TRUE(shown("Game Gear"));
+        EXPECT_TRUE(shown("Uninstall"));
+    }
 }
 
 TEST_F(ScreenTest, OneOfEachOptionPairIsSelected) {

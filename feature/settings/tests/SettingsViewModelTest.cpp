@@ -161,6 +161,14 @@ TEST_F(SettingsViewModelTest, AddOnCallsHappenAtOnceAndTheSizesAreLookedUpOnce) 
     EXPECT_EQ(addOns->calls, (std::vector<std::string>{"lookUpSizes", "install msx", "uninstall game-boy"}));
 }
 
+TEST_F(SettingsViewModelTest, WhereNoPacksAreOfferedTheStateSaysSoAndNoSizesAreLookedUp) {
+    addOns->offered_ = false;
+    EXPECT_FALSE(viewModel().state().value().addOnsOffered);
+    main->runUntilIdle();
+    EXPECT_FALSE(model->state().value().addOnsOffered);
+    EXPECT_TRUE(addOns->calls.empty());
+}
+
 TEST_F(SettingsViewModelTest, AHeldRemovalLeavesTheMainThreadRunning) {
     viewModel().onIntent(intent::RemoveMusicFile{"one.nsf"});
     main->runUntilIdle();

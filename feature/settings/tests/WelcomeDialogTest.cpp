@@ -61,6 +61,25 @@ struct WelcomeDialogTest : ::testing::Test {
         .addOns = {{.id = "famicom-nes"}, {.id = "msx", .status = core::addons::AddOnStatus::INSTALLED}}};
 };
 
+TEST_F(WelcomeDialogTest, WhereNoPacksAreOfferedItLeadsWithOnesOwnFilesAndOffersNoDownload) {
+    state.addOnsOffered = false;
+    show([this] { WelcomeDialog(state, [this](const SettingsIntent& i) { sent.push_back(i); }); });
+    EXPECT_TRUE(
+        has("Orveltide plays the music of classic game consoles. First, get some music: add your own music "
+            "files or a whole music folder."));
+    EXPECT_FALSE(
+        has("Orveltide plays the music of classic game consoles. First, get some music: download an add-on "
+            "pack or add your own files."));
+    EXPECT_TRUE(has("Add-on packs are not offered by this build."));
+    EXPECT_FALSE(has("Download"));
+    EXPECT_FALSE(has("Famicom / NES"));
+    EXPECT_FALSE(has("MSX"));
+    EXPECT_LT(host.boundsOfText("Music files").top, host.boundsOfText("Add-on packs").top);
+    click("Add files");
+    click("Add folder");
+    EXPECT_EQ(sent, (std::vector<SettingsIntent>{intent::AddMusicFiles{}, intent::AddMusicFolder{}}));
+}
+
 TEST_F(WelcomeDialogTest, OnlyFinishEndsItAndTheStepSurvivesARecreation) {
     show([this] { WelcomeDialog(state, [this](const SettingsIntent& i) { sent.push_back(i); }); });
     EXPECT_TRUE(has(MUSIC_TITLE));

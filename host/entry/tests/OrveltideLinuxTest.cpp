@@ -4,6 +4,7 @@
 #include "host/entry/tests/TestCore.hpp"
 
 #include "design/component/Emblem.hpp"
+#include "core/addons/AddOnIndexAddress.hpp"
 #include "linux/LinuxLanguage.hpp"
 #include "platform/errors/StateError.hpp"
 #include "platform/portal/FileAddress.hpp"
@@ -193,10 +194,17 @@ TEST_F(OrveltideLinuxTest, TheRootShowsTheWelcomeOnceThenTheScreensThatExist) {
             return done();
         });
     };
-    // A fresh home: the welcome, its packs from the container's add-on installer.
+    // A fresh home: the welcome, its packs from the container's add-on installer; a build that names no maker
+    // host offers none and leads with one's own files.
     ASSERT_TRUE(settle([&] { return shown("Welcome to Orveltide"); }));
-    ASSERT_TRUE(settle([&] { return shown("Famicom / NES"); }));
-    EXPECT_EQ(tester.onAllNodes(ui::semantics::hasText("Download")).size(), 9u);
+    if (orv::core::addons::addOnIndexAddress().empty()) {
+        EXPECT_TRUE(shown("Add-on packs are not offered by this build."));
+        EXPECT_FALSE(shown("Famicom / NES"));
+        EXPECT_TRUE(tester.onAllNodes(ui::semantics::hasText("Download")).empty());
+    } else {
+        ASSERT_TRUE(settle([&] { return shown("Famicom / NES"); }));
+        EXPECT_EQ(tester.onAllNodes(ui::semantics::hasText("Download")).size(), 9u);
+    }
     tester.performClick(tester.onNode(ui::semantics::hasText("Next")));
     ASSERT_TRUE(settle([&] { return shown("Choose a look"); }));
     tester.performClick(tester.onNode(ui::semantics::hasText("Finish")));
