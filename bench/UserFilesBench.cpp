@@ -11,18 +11,18 @@
 #include "core/catalogdata/tests/FakeCatalogRepository.hpp"
 #include "core/database/UserDatabase.hpp"
 #include "core/userdata/FavoritesBackupFile.hpp"
-#include "core/userdata/PlaylistFile.hpp"
 #include "core/userdata/RoomPlaylistRepository.hpp"
+#include "core/userdata/TrackLinkM3u.hpp"
 #include "favorites/tests/MemoryBackupFile.hpp"
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "platform/concurrent/Scope.hpp"
-#include "playlist/PlaylistFiles.hpp"
+#include "playlist/PlaylistFileJobs.hpp"
 #include "testing/TempDir.hpp"
 
 namespace {
 
 using orv::core::userdata::FavoritesBackupFile;
-using orv::core::userdata::PlaylistFile;
+using orv::core::userdata::TrackLinkM3u;
 
 // About 60,000 favorites with titles, just under the 8 MiB a backup may have.
 const std::vector<std::uint8_t>& fullBackup() {
@@ -80,7 +80,7 @@ void BM_PlaylistParse100k(benchmark::State& state) {
     const std::string text = playlistText(100'000);
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     for (auto _ : state)
-        benchmark::DoNotOptimize(PlaylistFile::read(bytes));
+        benchmark::DoNotOptimize(TrackLinkM3u::read(bytes));
 }
 BENCHMARK(BM_PlaylistParse100k)->Unit(benchmark::kMillisecond);
 
@@ -99,7 +99,7 @@ void BM_PlaylistImport100k(benchmark::State& state) {
     catalog->tracks.setValue(listings);
     const auto main = concurrent::MainDispatcher::forTests();
     concurrent::Scope scope("the bench scope", main);
-    orv::playlist::PlaylistFiles files(
+    orv::playlist::PlaylistFileJobs files(
         playlist, catalog, [] { return std::int64_t{0}; }, std::make_shared<orv::catalog::testing::RecordingLog>(),
         main);
     const auto file = std::make_shared<orv::favorites::testing::MemoryBackupFile>(playlistText(100'000));

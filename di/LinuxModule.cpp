@@ -283,10 +283,10 @@ std::shared_ptr<core::userdata::PlaylistRepository> LinuxModule::playlistReposit
     return userData()->playlist();
 }
 
-std::shared_ptr<playlist::PlaylistFiles> LinuxModule::playlistFiles() {
+std::shared_ptr<playlist::PlaylistFileJobs> LinuxModule::playlistFiles() {
     return playlistFiles_.get([this] {
-        return std::make_shared<playlist::PlaylistFiles>(playlistRepository(), catalogRepository(), linux::nowMs,
-                                                         options_.log, Dispatchers::io());
+        return std::make_shared<playlist::PlaylistFileJobs>(playlistRepository(), catalogRepository(), linux::nowMs,
+                                                            options_.log, Dispatchers::io());
     });
 }
 

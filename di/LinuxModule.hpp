@@ -42,7 +42,7 @@
 #include "playback/api/TimingPolicy.hpp"
 #include "playback/linux/DecoderPump.hpp"
 #include "playback/linux/LinuxAudioEngine.hpp"
-#include "playlist/PlaylistFiles.hpp"
+#include "playlist/PlaylistFileJobs.hpp"
 #include "preferences/CurrentPreferences.hpp"
 
 namespace orv::di {
@@ -129,7 +129,7 @@ class LinuxModule {
     std::shared_ptr<favorites::FavoritesBackupRepository> favoritesBackupRepository();
     std::shared_ptr<core::userdata::PlayHistoryRepository> playHistoryRepository();
     std::shared_ptr<core::userdata::PlaylistRepository> playlistRepository();
-    std::shared_ptr<playlist::PlaylistFiles> playlistFiles();
+    std::shared_ptr<playlist::PlaylistFileJobs> playlistFiles();
     std::shared_ptr<playlist::PlaylistTransfer> playlistTransfer();
     std::shared_ptr<playback::api::PlaybackItemResolver> playbackItemResolver();
     std::shared_ptr<playback::api::PlaybackModeStore> playbackModeStore();
@@ -188,7 +188,7 @@ class LinuxModule {
     Single<linux::LinuxArtwork> artwork_;
     Single<core::userdata::UserData> userData_;
     Single<favorites::FavoritesBackup> favoritesBackup_;
-    Single<playlist::PlaylistFiles> playlistFiles_;
+    Single<playlist::PlaylistFileJobs> playlistFiles_;
     Single<playback::api::PlaybackItemResolver> playbackItemResolver_;
     Single<playback::api::PlaybackModeStore> playbackModeStore_;
     Single<playback::linux::LinuxAudioEngine> audioEngine_;

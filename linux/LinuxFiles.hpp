@@ -20,7 +20,7 @@
 #include "platform/concurrent/Task.hpp"
 #include "platform/files/FileSystem.hpp"
 #include "platform/portal/FileChooser.hpp"
-#include "playlist/PlaylistFiles.hpp"
+#include "playlist/PlaylistFileJobs.hpp"
 #include "ui/resources/LocalizedResource.hpp"
 
 namespace orv::linux {
@@ -52,7 +52,7 @@ class LinuxFiles {
         // The services whose jobs the five file operations start; an operation whose service is missing does
         // nothing.
         std::shared_ptr<favorites::FavoritesBackup> backup{};
-        std::shared_ptr<playlist::PlaylistFiles> playlists{};
+        std::shared_ptr<playlist::PlaylistFileJobs> playlists{};
         // Where a shared playlist is written (asked in the job; it may fail): a folder of the app's own, never the
         // shared temporary folder.
         std::function<std::filesystem::path()> sharedFolder{};

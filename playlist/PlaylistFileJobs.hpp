@@ -26,11 +26,11 @@ namespace orv::playlist {
 // as it was: it is replaced, in one step, only at the end. A cancellation (a dismissed save dialog, a stopped
 // job) publishes nothing. The jobs are coroutines for the app scope; repository, catalog and file calls run on
 // `io`. Thread affinity: any thread.
-class PlaylistFiles final : public PlaylistTransfer {
+class PlaylistFileJobs final : public PlaylistTransfer {
   public:
-    PlaylistFiles(std::shared_ptr<core::userdata::PlaylistRepository> playlist,
-                  std::shared_ptr<core::catalogdata::CatalogRepository> catalog, std::function<std::int64_t()> now,
-                  std::shared_ptr<catalog::CatalogLog> log, platform::concurrent::DispatcherPtr io);
+    PlaylistFileJobs(std::shared_ptr<core::userdata::PlaylistRepository> playlist,
+                     std::shared_ptr<core::catalogdata::CatalogRepository> catalog, std::function<std::int64_t()> now,
+                     std::shared_ptr<catalog::CatalogLog> log, platform::concurrent::DispatcherPtr io);
 
     platform::concurrent::StateFlow<std::optional<core::userdata::PlaylistNotice>> notice() override { return notice_; }
     platform::concurrent::StateFlow<std::optional<core::userdata::PlaylistWork>> working() override { return working_; }

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <exception>
 
-#include "core/catalog/FilePlaylist.hpp"
+#include "core/catalog/MusicFileSongLines.hpp"
 #include "core/catalog/Sha256.hpp"
 #include "core/catalog/SoundtrackHeaders.hpp"
 #include "platform/bytes/LittleEndian.hpp"
@@ -165,7 +165,7 @@ ScannedFile MusicFileScan::scan(SoundtrackFileStore& store, SoundtrackFileInspec
         result.inspectFailure = error.what();
     }
 
-    std::vector<PlaylistSong> listed = FilePlaylist::parse(result.playlistText);
+    std::vector<PlaylistSong> listed = MusicFileSongLines::parse(result.playlistText);
     if (!listed.empty()) {
         result.songs = std::move(listed);
     } else if (auto song = headerSong(bytes)) {

@@ -123,7 +123,7 @@ class FileTransfersTest : public ::testing::Test {
         std::make_shared<core::userdata::UnsavedPlaylistRepository>();
     std::shared_ptr<favorites::FavoritesBackup> backup = std::make_shared<favorites::FavoritesBackup>(
         favorites, catalog, [] { return MARCH_FIFTH; }, log, io);
-    std::shared_ptr<playlist::PlaylistFiles> playlists = std::make_shared<playlist::PlaylistFiles>(
+    std::shared_ptr<playlist::PlaylistFileJobs> playlists = std::make_shared<playlist::PlaylistFileJobs>(
         playlist, catalog, [] { return MARCH_FIFTH - 1; }, log, io);
 };
 
@@ -242,7 +242,7 @@ TEST_F(FileTransfersTest, aSharedPlaylistLiesInThePrivateFolderAndIsShownInTheFi
 
 TEST_F(FileTransfersTest, aShareWhoseTextCannotBeBuiltWritesNoFileAndShowsNothing) {
     FakeFileManager manager;
-    playlists = std::make_shared<playlist::PlaylistFiles>(
+    playlists = std::make_shared<playlist::PlaylistFileJobs>(
         std::make_shared<UnreadablePlaylist>(), catalog, [] { return MARCH_FIFTH; }, log, io);
     auto files = withPortal();
     finish(files.sharePlaylist());
