@@ -10,19 +10,18 @@
 #include "core/catalogdata/tests/FakeCatalogRepository.hpp"
 #include "core/database/UserDatabase.hpp"
 #include "core/userdata/FavoritesBackupFile.hpp"
-#include "core/userdata/PlaylistFile.hpp"
 #include "core/userdata/RoomPlaylistRepository.hpp"
+#include "core/userdata/TrackLinkM3u.hpp"
+#include "services/favoritesbackup/tests/MemoryBackupFile.hpp"
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "platform/concurrent/Scope.hpp"
-#include "services/favoritesbackup/tests/MemoryBackupFile.hpp"
-#include "services/library/tests/RecordingLog.hpp"
-#include "services/playlistfiles/PlaylistFiles.hpp"
+#include "services/playlistfiles/PlaylistFileJobs.hpp"
 #include "testing/TempDir.hpp"
 
 namespace {
 
 using orv::core::userdata::FavoritesBackupFile;
-using orv::core::userdata::PlaylistFile;
+using orv::core::userdata::TrackLinkM3u;
 
 // About 60,000 favorites with titles, just under the 8 MiB a backup may have.
 const std::vector<std::uint8_t>& fullBackup() {
@@ -80,7 +79,7 @@ void BM_PlaylistParse100k(benchmark::State& state) {
     const std::string text = playlistText(100'000);
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     for (auto _ : state)
-        benchmark::DoNotOptimize(PlaylistFile::read(bytes));
+        benchmark::DoNotOptimize(TrackLinkM3u::read(bytes));
 }
 BENCHMARK(BM_PlaylistParse100k)->Unit(benchmark::kMillisecond);
 
@@ -99,11 +98,10 @@ void BM_PlaylistImport100k(benchmark::State& state) {
     catalog->tracks.setValue(listings);
     const auto main = concurrent::MainDispatcher::forTests();
     concurrent::Scope scope("the bench scope", main);
-    orv::services::playlistfiles::PlaylistFiles files(
-        playlist, catalog, [] { return std::int64_t{0}; },
-        std::make_shared<orv::services::library::testing::RecordingLog>(), main);
-    const auto file =
-        std::make_shared<orv::services::favoritesbackup::testing::MemoryBackupFile>(playlistText(100'000));
+    orv::services::playlistfiles::PlaylistFileJobs files(
+        playlist, catalog, [] { return std::int64_t{0}; }, std::make_shared<orv::services::library::testing::RecordingLog>(),
+        main);
+    const auto file = std::make_shared<orv::services::favoritesbackup::testing::MemoryBackupFile>(playlistText(100'000));
     for (auto _ : state) {
         scope.launch(files.importFrom(file));
         main->runUntilIdle();

@@ -290,9 +290,9 @@ std::shared_ptr<core::userdata::PlaylistRepository> LinuxModule::playlistReposit
     return userData()->playlist();
 }
 
-std::shared_ptr<services::playlistfiles::PlaylistFiles> LinuxModule::playlistFiles() {
+std::shared_ptr<services::playlistfiles::PlaylistFileJobs> LinuxModule::playlistFiles() {
     return playlistFiles_.get([this] {
-        return std::make_shared<services::playlistfiles::PlaylistFiles>(playlistRepository(), catalogRepository(),
+        return std::make_shared<services::playlistfiles::PlaylistFileJobs>(playlistRepository(), catalogRepository(),
                                                                         linux::nowMs, options_.log, Dispatchers::io());
     });
 }

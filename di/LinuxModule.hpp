@@ -44,7 +44,7 @@
 #include "services/library/LibrarySoundtrackStore.hpp"
 #include "services/library/MusicImporter.hpp"
 #include "services/pictures/PictureFetcher.hpp"
-#include "services/playlistfiles/PlaylistFiles.hpp"
+#include "services/playlistfiles/PlaylistFileJobs.hpp"
 
 namespace orv::di {
 
@@ -132,7 +132,7 @@ class LinuxModule {
     std::shared_ptr<services::favoritesbackup::FavoritesBackupRepository> favoritesBackupRepository();
     std::shared_ptr<core::userdata::PlayHistoryRepository> playHistoryRepository();
     std::shared_ptr<core::userdata::PlaylistRepository> playlistRepository();
-    std::shared_ptr<services::playlistfiles::PlaylistFiles> playlistFiles();
+    std::shared_ptr<services::playlistfiles::PlaylistFileJobs> playlistFiles();
     std::shared_ptr<services::playlistfiles::PlaylistTransfer> playlistTransfer();
     std::shared_ptr<playback::api::PlaybackItemResolver> playbackItemResolver();
     std::shared_ptr<playback::api::PlaybackModeStore> playbackModeStore();
@@ -192,7 +192,7 @@ class LinuxModule {
     Single<linux::EmblemPictures> emblemPictures_;
     Single<core::userdata::UserData> userData_;
     Single<services::favoritesbackup::FavoritesBackup> favoritesBackup_;
-    Single<services::playlistfiles::PlaylistFiles> playlistFiles_;
+    Single<services::playlistfiles::PlaylistFileJobs> playlistFiles_;
     Single<playback::api::PlaybackItemResolver> playbackItemResolver_;
     Single<playback::api::PlaybackModeStore> playbackModeStore_;
     Single<playback::linux::LinuxAudioEngine> audioEngine_;

@@ -20,7 +20,7 @@
 #include "platform/portal/FileChooser.hpp"
 #include "services/favoritesbackup/FavoritesBackup.hpp"
 #include "services/library/MusicImporter.hpp"
-#include "services/playlistfiles/PlaylistFiles.hpp"
+#include "services/playlistfiles/PlaylistFileJobs.hpp"
 #include "ui/resources/LocalizedResource.hpp"
 
 namespace orv::linux {
@@ -53,7 +53,7 @@ class LinuxFiles {
         // The services whose jobs the five file operations start; an operation whose service is missing does
         // nothing.
         std::shared_ptr<services::favoritesbackup::FavoritesBackup> backup{};
-        std::shared_ptr<services::playlistfiles::PlaylistFiles> playlists{};
+        std::shared_ptr<services::playlistfiles::PlaylistFileJobs> playlists{};
         // Where a shared playlist is written (asked in the job; it may fail): a folder of the app's own, never the
         // shared temporary folder.
         std::function<std::filesystem::path()> sharedFolder{};

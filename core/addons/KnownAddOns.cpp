@@ -1,48 +1,51 @@
 #include "core/addons/KnownAddOns.hpp"
 
+#include "core/model/Console.hpp"
+
 namespace orv::core::addons::KnownAddOns {
 
+using model::Console;
+
 const std::vector<KnownAddOn>& all() {
-    static const std::vector<KnownAddOn> packs{
-        {"famicom-nes", "NES"},
-        {"msx", "MSX"},
-        {"master-system", "MASTER_SYSTEM"},
-        {"pc-engine", "PC_ENGINE"},
-        {"mega-drive", "MEGA_DRIVE"},
-        {"game-boy", "GAME_BOY"},
-        {"game-gear", "GAME_GEAR"},
-        {"super-nes", "SNES"},
-        {"game-boy-advance", "GAME_BOY_ADVANCE"},
-    };
+    static const std::vector<KnownAddOn> packs = [] {
+        std::vector<KnownAddOn> built;
+        for (const model::ConsoleDescriptor& row : model::CONSOLE_DESCRIPTORS)
+            built.push_back({std::string(row.addOnPack), std::string(row.name)});
+        return built;
+    }();
     return packs;
 }
 
+const KnownAddOn& of(Console console) {
+    return all()[static_cast<std::size_t>(model::ordinal(console))];
+}
+
 const KnownAddOn& famicomNes() {
-    return all()[0];
+    return of(Console::NES);
 }
 const KnownAddOn& msx() {
-    return all()[1];
+    return of(Console::MSX);
 }
 const KnownAddOn& masterSystem() {
-    return all()[2];
+    return of(Console::MASTER_SYSTEM);
 }
 const KnownAddOn& pcEngine() {
-    return all()[3];
+    return of(Console::PC_ENGINE);
 }
 const KnownAddOn& megaDrive() {
-    return all()[4];
+    return of(Console::MEGA_DRIVE);
 }
 const KnownAddOn& gameBoy() {
-    return all()[5];
+    return of(Console::GAME_BOY);
 }
 const KnownAddOn& gameGear() {
-    return all()[6];
+    return of(Console::GAME_GEAR);
 }
 const KnownAddOn& superNes() {
-    return all()[7];
+    return of(Console::SNES);
 }
 const KnownAddOn& gameBoyAdvance() {
-    return all()[8];
+    return of(Console::GAME_BOY_ADVANCE);
 }
 
 }  // namespace orv::core::addons::KnownAddOns

@@ -1,14 +1,18 @@
 #pragma once
 
 #include "core/addons/KnownAddOn.hpp"
+#include "core/model/Console.hpp"
 
 #include <vector>
 
 namespace orv::core::addons {
 
-// The nine packs of the app. `all()` lists them in the order of Console's entries, which is the order of the
-// installer's states. Immutable; any thread.
+// The packs of the app, one per console, built from the console descriptors. `all()` lists them in the order of
+// Console's entries, which is the order of the installer's states. Immutable; any thread.
 namespace KnownAddOns {
+
+// The pack that carries that console's music.
+const KnownAddOn& of(model::Console console);
 
 const KnownAddOn& famicomNes();
 const KnownAddOn& msx();

@@ -9,7 +9,8 @@
 #include <atomic>
 #include <exception>
 
-#include "core/catalog/FilePlaylist.hpp"
+#include "core/catalog/MusicFileSongLines.hpp"
+#include "platform/hash/Sha256.hpp"
 #include "core/catalog/SoundtrackHeaders.hpp"
 #include "platform/bytes/LittleEndian.hpp"
 #include "platform/concurrent/CancelledError.hpp"
@@ -165,7 +166,7 @@ ScannedFile MusicFileScan::scan(SoundtrackFileStore& store, SoundtrackFileInspec
         result.inspectFailure = error.what();
     }
 
-    std::vector<PlaylistSong> listed = FilePlaylist::parse(result.playlistText);
+    std::vector<PlaylistSong> listed = MusicFileSongLines::parse(result.playlistText);
     if (!listed.empty()) {
         result.songs = std::move(listed);
     } else if (auto song = headerSong(bytes)) {

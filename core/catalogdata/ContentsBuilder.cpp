@@ -21,30 +21,6 @@ using model::GameSystem;
 
 namespace {
 
-GameSystem defaultSystemOf(Console console) {
-    switch (console) {
-        case Console::NES:
-            return GameSystem::NES;
-        case Console::MSX:
-            return GameSystem::MSX;
-        case Console::MASTER_SYSTEM:
-            return GameSystem::SMS;
-        case Console::PC_ENGINE:
-            return GameSystem::PCE;
-        case Console::MEGA_DRIVE:
-            return GameSystem::MD;
-        case Console::GAME_BOY:
-            return GameSystem::GB;
-        case Console::GAME_GEAR:
-            return GameSystem::GG;
-        case Console::SNES:
-            return GameSystem::SNES;
-        case Console::GAME_BOY_ADVANCE:
-            return GameSystem::GBA;
-    }
-    return GameSystem::NES;
-}
-
 std::string sourceIdOf(const std::string& sha256) {
     return sha256.substr(0, 16);
 }

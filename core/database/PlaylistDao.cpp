@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "core/database/UserDaos.hpp"
+#include "core/database/PlaylistDao.hpp"
 
 namespace orv::core::database {
 

@@ -12,21 +12,68 @@ namespace orv::core::model {
 // all consoles go in this order.
 enum class Console { NES, MSX, MASTER_SYSTEM, PC_ENGINE, MEGA_DRIVE, GAME_BOY, GAME_GEAR, SNES, GAME_BOY_ADVANCE };
 
-// Every console in declaration order; a console's ordinal is its index here.
-inline constexpr std::array<Console, 9> CONSOLES{
-    Console::NES,      Console::MSX,       Console::MASTER_SYSTEM, Console::PC_ENGINE,        Console::MEGA_DRIVE,
-    Console::GAME_BOY, Console::GAME_GEAR, Console::SNES,          Console::GAME_BOY_ADVANCE,
+// One console's row of every per-console table: the tables of other modules are built from these rows (or sized
+// by them and checked against them), so a console added here stops the build until each table has it.
+struct ConsoleDescriptor {
+    Console console;
+    std::string_view name;       // the stored name: catalog.db, manifests, the packs' index
+    std::string_view addOnPack;  // the id of the add-on pack that carries its music
+    std::string_view textKey;    // the stem of its texts' keys, as in "filter_console_<stem>"
+    // The name of the system its games are catalogued under unless a game says otherwise, whose name the console
+    // is shown by (a GameSystem's name; GameSystem.hpp checks it).
+    std::string_view defaultSystem;
 };
 
-inline constexpr std::array<std::string_view, 9> CONSOLE_NAMES{
-    "NES", "MSX", "MASTER_SYSTEM", "PC_ENGINE", "MEGA_DRIVE", "GAME_BOY", "GAME_GEAR", "SNES", "GAME_BOY_ADVANCE",
-};
+// Every console in declaration order; a console's ordinal is its index here.
+inline constexpr std::array<ConsoleDescriptor, 9> CONSOLE_DESCRIPTORS{{
+    {Console::NES, "NES", "famicom-nes", "nes", "NES"},
+    {Console::MSX, "MSX", "msx", "msx", "MSX"},
+    {Console::MASTER_SYSTEM, "MASTER_SYSTEM", "master-system", "master_system", "SMS"},
+    {Console::PC_ENGINE, "PC_ENGINE", "pc-engine", "pc_engine", "PCE"},
+    {Console::MEGA_DRIVE, "MEGA_DRIVE", "mega-drive", "mega_drive", "MD"},
+    {Console::GAME_BOY, "GAME_BOY", "game-boy", "game_boy", "GB"},
+    {Console::GAME_GEAR, "GAME_GEAR", "game-gear", "game_gear", "GG"},
+    {Console::SNES, "SNES", "super-nes", "snes", "SNES"},
+    {Console::GAME_BOY_ADVANCE, "GAME_BOY_ADVANCE", "game-boy-advance", "game_boy_advance", "GBA"},
+}};
+inline constexpr std::size_t CONSOLE_COUNT = CONSOLE_DESCRIPTORS.size();
+
+namespace detail {
+constexpr bool descriptorsInDeclarationOrder() {
+    for (std::size_t i = 0; i < CONSOLE_COUNT; ++i) {
+        if (static_cast<std::size_t>(CONSOLE_DESCRIPTORS[i].console) != i)
+            return false;
+    }
+    return true;
+}
+}  // namespace detail
+static_assert(detail::descriptorsInDeclarationOrder(), "CONSOLE_DESCRIPTORS lists the consoles in declaration order");
+static_assert(static_cast<std::size_t>(Console::GAME_BOY_ADVANCE) + 1 == CONSOLE_COUNT,
+              "every console has a row in CONSOLE_DESCRIPTORS");
+
+inline constexpr std::array<Console, CONSOLE_COUNT> CONSOLES = [] {
+    std::array<Console, CONSOLE_COUNT> consoles{};
+    for (std::size_t i = 0; i < CONSOLE_COUNT; ++i)
+        consoles[i] = CONSOLE_DESCRIPTORS[i].console;
+    return consoles;
+}();
+
+inline constexpr std::array<std::string_view, CONSOLE_COUNT> CONSOLE_NAMES = [] {
+    std::array<std::string_view, CONSOLE_COUNT> names{};
+    for (std::size_t i = 0; i < CONSOLE_COUNT; ++i)
+        names[i] = CONSOLE_DESCRIPTORS[i].name;
+    return names;
+}();
+
+constexpr const ConsoleDescriptor& descriptorOf(Console console) {
+    return CONSOLE_DESCRIPTORS[static_cast<std::size_t>(console)];
+}
 
 constexpr int ordinal(Console console) {
     return static_cast<int>(console);
 }
 constexpr std::string_view nameOf(Console console) {
-    return CONSOLE_NAMES[static_cast<std::size_t>(console)];
+    return descriptorOf(console).name;
 }
 
 // The entry whose name is exactly `name` (case matters); nothing for any other text.

@@ -49,6 +49,23 @@ constexpr std::optional<GameSystem> gameSystemNamed(std::string_view name) {
     return std::nullopt;
 }
 
+// The system a console's games are catalogued under unless a game says otherwise (its descriptor's defaultSystem).
+constexpr GameSystem defaultSystemOf(Console console) {
+    return *gameSystemNamed(descriptorOf(console).defaultSystem);
+}
+
+namespace detail {
+constexpr bool defaultSystemsPlayOnTheirConsole() {
+    for (const ConsoleDescriptor& row : CONSOLE_DESCRIPTORS) {
+        const std::optional<GameSystem> system = gameSystemNamed(row.defaultSystem);
+        if (!system || console(*system) != row.console)
+            return false;
+    }
+    return true;
+}
+}  // namespace detail
+static_assert(detail::defaultSystemsPlayOnTheirConsole(), "a console's default system is one of its own");
+
 inline std::ostream& operator<<(std::ostream& out, GameSystem system) {
     return out << nameOf(system);
 }

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/database/UserDaos.hpp"
+#include "core/database/PlaylistDao.hpp"
 #include "core/userdata/PlaylistRepository.hpp"
 #include "platform/concurrent/SharedFlow.hpp"
 

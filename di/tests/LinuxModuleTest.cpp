@@ -143,7 +143,7 @@ TEST_F(LinuxModuleTest, EachServiceIsOneObjectUnderAllItsTypes) {
          static_cast<core::userdata::UserDataStatus*>(m.userData().get())},
         {"FavoritesBackupRepository / FavoritesBackup", m.favoritesBackupRepository().get(),
          static_cast<services::favoritesbackup::FavoritesBackupRepository*>(m.favoritesBackup().get())},
-        {"PlaylistTransfer / PlaylistFiles", m.playlistTransfer().get(),
+        {"PlaylistTransfer / PlaylistFileJobs", m.playlistTransfer().get(),
          static_cast<services::playlistfiles::PlaylistTransfer*>(m.playlistFiles().get())},
         {"FavoritesRepository / the user data's", m.favoritesRepository().get(), m.userData()->favorites().get()},
         {"PlayHistoryRepository / the user data's", m.playHistoryRepository().get(), m.userData()->playHistory().get()},

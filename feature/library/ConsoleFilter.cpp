@@ -15,8 +15,8 @@ using core::model::Console;
 
 const ui::resources::TextResource& consoleFilterResource(Console console) {
     using Key = const ui::resources::TextResource& (*)();
-    // In Console's declaration order.
-    static constexpr std::array<Key, 9> keys{
+    // In Console's declaration order, one per console descriptor (its textKey).
+    static constexpr std::array<Key, core::model::CONSOLE_COUNT> keys{
         &Res::string::filter_console_nes,
         &Res::string::filter_console_msx,
         &Res::string::filter_console_master_system,
@@ -27,6 +27,8 @@ const ui::resources::TextResource& consoleFilterResource(Console console) {
         &Res::string::filter_console_snes,
         &Res::string::filter_console_game_boy_advance,
     };
+    static_assert(std::none_of(keys.begin(), keys.end(), [](Key key) { return key == nullptr; }),
+                  "every console has its filter text");
     return keys[static_cast<std::size_t>(core::model::ordinal(console))]();
 }
 

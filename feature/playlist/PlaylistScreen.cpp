@@ -228,22 +228,22 @@ std::optional<playlist_intent::Move> moveIn(const EntryIds& order, std::int64_t 
     return std::nullopt;
 }
 
-void Header(const PlaylistState& state, bool hasRows, bool idle, bool canShare, const PlaylistIntents& onIntent,
-            std::function<void()> onClear, std::function<void()> onArrange, bool canArrange,
-            const ui::runtime::Site& site) {
+void Header(const PlaylistState& state, const HeaderCommands& commands, const PlaylistIntents& onIntent,
+            std::function<void()> onClear, std::function<void()> onArrange, const ui::runtime::Site& site) {
     ui::runtime::detail::GroupScope group(site);
     auto send = [&onIntent](PlaylistIntent intent) { return [onIntent, intent] { onIntent(intent); }; };
     const Modifier iconSize = Modifier().width(component::RowActionWidth).height(component::MinTouchSize);
     ui::layout::Row(Modifier().fillMaxWidth(), {.verticalAlignment = ui::layout::VerticalAlignment::TOP}, [&] {
-        ui::layout::FlowRow(
-            Modifier().weight(1.f),
-            {.horizontalArrangement = ui::layout::Arrangement::spacedBy(8_dp),
-             .verticalArrangement = ui::layout::Arrangement::spacedBy(8_dp)},
-            [&] {
-                component::OrvelButton(stringResource(strings::playlist_play_all()), send(playlist_intent::PlayAll{}),
-                                       {}, {.enabled = hasRows, .icon = &component::PixelIcons::Play()});
-                component::OrvelButton(stringResource(strings::playlist_clear()), onClear, {}, {.enabled = hasRows});
-            });
+        ui::layout::FlowRow(Modifier().weight(1.f),
+                            {.horizontalArrangement = ui::layout::Arrangement::spacedBy(8_dp),
+                             .verticalArrangement = ui::layout::Arrangement::spacedBy(8_dp)},
+                            [&] {
+                                component::OrvelButton(
+                                    stringResource(strings::playlist_play_all()), send(playlist_intent::PlayAll{}), {},
+                                    {.enabled = commands.hasRows, .icon = &component::PixelIcons::Play()});
+                                component::OrvelButton(stringResource(strings::playlist_clear()), onClear, {},
+                                                       {.enabled = commands.hasRows});
+                            });
         component::OrvelIconButton(
             component::PixelIcons::Shuffle(), stringResource(strings::action_shuffle()),
             send(playlist_intent::ToggleShuffle{}), iconSize,
@@ -261,13 +261,14 @@ void Header(const PlaylistState& state, bool hasRows, bool idle, bool canShare, 
              .stateDescription = stringResource(repeatState),
              .iconSize = HeaderIconSize});
         std::vector<component::OrvelMenuItem> entries{
-            {stringResource(strings::playlist_arrange()), onArrange, canArrange},
-            {stringResource(strings::playlist_export()), send(playlist_intent::Export{}), hasRows && idle},
-            {stringResource(strings::playlist_import()), send(playlist_intent::Import{}), idle},
+            {stringResource(strings::playlist_arrange()), onArrange, commands.canArrange},
+            {stringResource(strings::playlist_export()), send(playlist_intent::Export{}),
+             commands.hasRows && commands.idle},
+            {stringResource(strings::playlist_import()), send(playlist_intent::Import{}), commands.idle},
         };
-        if (canShare)
-            entries.push_back(
-                {stringResource(strings::playlist_share()), send(playlist_intent::Share{}), hasRows && idle});
+        if (commands.canShare)
+            entries.push_back({stringResource(strings::playlist_share()), send(playlist_intent::Share{}),
+                               commands.hasRows && commands.idle});
         component::OrvelMenu(stringResource(strings::playlist_more()), entries, {}, false, component::RowActionWidth);
     });
 }
@@ -331,24 +332,46 @@ void ArrangedRow(const PlaylistTrackItem& item, bool isDragged, std::function<vo
         face);
 }
 
-void PlaylistScreen(const PlaylistState& state, PlaylistIntents onIntent, const Modifier& modifier, bool canShare,
-                    bool arrangeAtStart, const ui::runtime::Site& site) {
-    ui::runtime::detail::GroupScope group(site);
-    MutableState<bool> asking = ui::runtime::rememberSaveable([] { return MutableState<bool>(false); });
-    MutableState<bool> arranging =
-        ui::runtime::rememberSaveable([arrangeAtStart] { return MutableState<bool>(arrangeAtStart); });
-    LocalOrder localOrder = ui::runtime::remember([] { return LocalOrder(std::nullopt); });
+namespace {
 
-    const std::vector<PlaylistTrackItem> rows = shownRowsOf(state.tracks, localOrder.value());
-    // Items are composed while the list lays out, after this function returned: they share the rows.
-    auto shared = std::make_shared<const std::vector<PlaylistTrackItem>>(rows);
-    auto ids = std::make_shared<const EntryIds>(entryIdsOf(rows));
-    auto sendMove = [onIntent](const EntryIds& order, std::int64_t entryId) {
+// The screen's own state (see the design note).
+struct ScreenState {
+    MutableState<bool> asking;
+    MutableState<bool> arranging;
+    LocalOrder localOrder;
+};
+
+ScreenState rememberScreenState(bool arrangeAtStart) {
+    return {ui::runtime::rememberSaveable([] { return MutableState<bool>(false); }),
+            ui::runtime::rememberSaveable([arrangeAtStart] { return MutableState<bool>(arrangeAtStart); }),
+            ui::runtime::remember([] { return LocalOrder(std::nullopt); })};
+}
+
+// The rows as shown and their entry ids. Items are composed while the list lays out, after the screen returned:
+// they share these.
+struct ShownRows {
+    std::shared_ptr<const std::vector<PlaylistTrackItem>> rows;
+    std::shared_ptr<const EntryIds> ids;
+};
+
+ShownRows shownRows(const std::vector<PlaylistTrackItem>& rows) {
+    return {std::make_shared<const std::vector<PlaylistTrackItem>>(rows),
+            std::make_shared<const EntryIds>(entryIdsOf(rows))};
+}
+
+// Sends the Move that puts the entry where `order` has it.
+using MoveSender = std::function<void(const EntryIds& order, std::int64_t entryId)>;
+
+MoveSender moveSender(const PlaylistIntents& onIntent) {
+    return [onIntent](const EntryIds& order, std::int64_t entryId) {
         if (std::optional<playlist_intent::Move> move = moveIn(order, entryId))
             onIntent(*move);
     };
+}
 
-    const ui::lazy::LazyListState listState = ui::lazy::rememberLazyListState();
+// The drag of arrange mode: each row passed moves the dragged one in the local order, the drop sends one Move.
+component::OrvelReorderState rememberRowDrag(const ui::lazy::LazyListState& listState, LocalOrder localOrder,
+                                             std::shared_ptr<const EntryIds> ids, MoveSender sendMove) {
     auto onMove = [ids, localOrder, listState](int from, int to) {
         if (std::optional<EntryIds> order = draggedOrder(*ids, *listState.layoutInfo(), from, to))
             localOrder.setValue(std::move(*order));
@@ -364,24 +387,113 @@ void PlaylistScreen(const PlaylistState& state, PlaylistIntents onIntent, const 
         if (entryId && std::find(ids->begin(), ids->end(), *entryId) != ids->end())
             sendMove(*ids, *entryId);
     };
-    const component::OrvelReorderState reorder = component::rememberOrvelReorderState(listState, onMove, onDrop);
-    const bool dragging = reorder.draggingKey().has_value();
+    return component::rememberOrvelReorderState(listState, onMove, onDrop);
+}
 
-    const bool loading = state.isLoading;
-    const std::size_t rowCount = rows.size();
+// Arrange mode turns itself off once fewer than two rows are shown, never while loading.
+void leaveArrangingUnderTwoRows(bool loading, MutableState<bool> arranging, std::size_t rowCount) {
     ui::runtime::DisposableEffect(std::tuple(loading, arranging.value(), rowCount),
                                   [=](ui::runtime::DisposableEffectScope& scope) mutable {
                                       if (!loading && arranging.value() && rowCount < 2)
                                           arranging.setValue(false);
                                       return scope.onDispose({});
                                   });
-    // Released after any composition in which the view model shows the arranged order and no drag runs (cheap
-    // unless one stands).
+}
+
+// Released after any composition in which the view model shows the arranged order and no drag runs (cheap unless
+// one stands).
+void releaseLocalOrderOnceReported(const PlaylistState& state, LocalOrder localOrder, bool dragging) {
     const EntryIds stateOrder = localOrder.value() ? entryIdsOf(state.tracks) : EntryIds{};
     ui::runtime::SideEffect([localOrder, stateOrder, dragging]() mutable {
         if (!dragging && localOrder.value() && *localOrder.value() == stateOrder)
             localOrder.setValue(std::nullopt);
     });
+}
+
+// The row at `i` in arrange mode: its moves up and down, its slide when rows moved around it, and its place while
+// dragged. Composable (within an item of the list).
+void ArrangedItem(const ShownRows& shown, int i, const MoveSender& sendMove, LocalOrder localOrder,
+                  const component::OrvelReorderState& reorder) {
+    const PlaylistTrackItem& row = (*shown.rows)[static_cast<std::size_t>(i)];
+    auto moveBy = [ids = shown.ids, i, sendMove, localOrder, entryId = row.entryId](int step) {
+        return [ids, i, step, sendMove, localOrder, entryId]() mutable {
+            EntryIds order = moved(*ids, i, i + step);
+            localOrder.setValue(order);
+            sendMove(order, entryId);
+        };
+    };
+    const bool dragged = reorder.draggingKey() == ui::runtime::AnyKey::of(row.entryId);
+    const auto& slide = ui::runtime::remember([] {
+        return std::make_shared<Slide>(
+            Slide{ui::animation::Animatable<float>(0.f, ui::runtime::currentComposer().frameClock())});
+    });
+    slideOnMove(slide, i, dragged);
+    ArrangedRow(row, dragged, i >= 1 ? moveBy(-1) : std::function<void()>{},
+                i + 1 < static_cast<int>(shown.ids->size()) ? moveBy(1) : std::function<void()>{},
+                arrangedPlace(reorder, row.entryId, dragged, slide));
+}
+
+// The rows under the fast scroller, as normal rows or (when `arrange`) as arranged ones with the drag handles.
+// Composable.
+void Rows(const ShownRows& shown, bool arrange, const ui::lazy::LazyListState& listState,
+          const component::OrvelReorderState& reorder, const PlaylistIntents& onIntent, const MoveSender& sendMove,
+          LocalOrder localOrder, ui::unit::Dp gutter, const ui::runtime::Site& site = ui::runtime::Site::current()) {
+    ui::runtime::detail::GroupScope group(site);
+    const Modifier list = Modifier().fillMaxSize();
+    component::OrvelFastScroller(
+        listState, Modifier().weight(1.f).fillMaxWidth(),
+        {.gutterWidth = gutter,
+         .label = [](int index) { return std::optional(rowLabel(index)); },
+         .expandedTouch = !arrange},
+        [&] {
+            ui::lazy::LazyColumn(
+                arrange ? component::orvelReorderHandles(list, reorder, HandleWidth) : list, {.state = listState},
+                [&](ui::lazy::LazyListScope& items) {
+                    items.items(
+                        static_cast<int>(shown.rows->size()),
+                        [rows = shown.rows](int i) {
+                            return ui::runtime::AnyKey::of((*rows)[static_cast<std::size_t>(i)].entryId);
+                        },
+                        [](int) { return ui::runtime::AnyKey::of("track"); },
+                        [shown, arrange, onIntent, sendMove, localOrder, reorder](const ui::lazy::LazyItemScope&,
+                                                                                  int i) {
+                            if (arrange)
+                                ArrangedItem(shown, i, sendMove, localOrder, reorder);
+                            else
+                                PlaylistRow((*shown.rows)[static_cast<std::size_t>(i)], onIntent);
+                        });
+                });
+        });
+}
+
+// The question before clearing the playlist. Composable.
+void ClearQuestion(MutableState<bool> asking, const PlaylistIntents& onIntent,
+                   const ui::runtime::Site& site = ui::runtime::Site::current()) {
+    ui::runtime::detail::GroupScope group(site);
+    component::OrvelDialog([asking]() mutable { asking.setValue(false); }, stringResource(strings::playlist_clear()),
+                           [asking, onIntent]() mutable {
+                               asking.setValue(false);
+                               onIntent(playlist_intent::Clear{});
+                           },
+                           {}, {.dismissText = stringResource(strings::action_cancel())},
+                           [] { component::OrvelText(stringResource(strings::playlist_clear_question())); });
+}
+
+}  // namespace
+
+void PlaylistScreen(const PlaylistState& state, PlaylistIntents onIntent, const Modifier& modifier, bool canShare,
+                    bool arrangeAtStart, const ui::runtime::Site& site) {
+    ui::runtime::detail::GroupScope group(site);
+    const ScreenState screen = rememberScreenState(arrangeAtStart);
+    const std::vector<PlaylistTrackItem> rows = shownRowsOf(state.tracks, screen.localOrder.value());
+    const ShownRows shown = shownRows(rows);
+    const MoveSender sendMove = moveSender(onIntent);
+    const ui::lazy::LazyListState listState = ui::lazy::rememberLazyListState();
+    const component::OrvelReorderState reorder = rememberRowDrag(listState, screen.localOrder, shown.ids, sendMove);
+    const bool dragging = reorder.draggingKey().has_value();
+    const bool loading = state.isLoading;
+    leaveArrangingUnderTwoRows(loading, screen.arranging, rows.size());
+    releaseLocalOrderOnceReported(state, screen.localOrder, dragging);
 
     const ui::unit::Dp p = OrvelTheme::frameStyle().contentPadding;
     component::OrvelWindow(
@@ -392,13 +504,17 @@ void PlaylistScreen(const PlaylistState& state, PlaylistIntents onIntent, const 
                                         Modifier().padding(0_dp, 0_dp, p, 0_dp));
                 return;
             }
-            if (arranging.value()) {
-                ArrangeHeader([arranging]() mutable { arranging.setValue(false); }, p);
+            if (screen.arranging.value()) {
+                ArrangeHeader([arranging = screen.arranging]() mutable { arranging.setValue(false); }, p);
             } else {
                 Header(
-                    state, !rows.empty(), !state.working, canShare, onIntent,
-                    [asking]() mutable { asking.setValue(true); }, [arranging]() mutable { arranging.setValue(true); },
-                    rows.size() > 1);
+                    state,
+                    {.hasRows = !rows.empty(),
+                     .idle = !state.working,
+                     .canShare = canShare,
+                     .canArrange = rows.size() > 1},
+                    onIntent, [asking = screen.asking]() mutable { asking.setValue(true); },
+                    [arranging = screen.arranging]() mutable { arranging.setValue(true); });
             }
             ui::layout::Spacer(Modifier().height(HeaderGap));
             if (rows.empty()) {
@@ -406,62 +522,11 @@ void PlaylistScreen(const PlaylistState& state, PlaylistIntents onIntent, const 
                                      {.color = OrvelTheme::colors().textDim});
                 return;
             }
-            const bool arrange = arranging.value();
-            const Modifier list = Modifier().fillMaxSize();
-            component::OrvelFastScroller(
-                listState, Modifier().weight(1.f).fillMaxWidth(),
-                {.gutterWidth = p,
-                 .label = [](int index) { return std::optional(rowLabel(index)); },
-                 .expandedTouch = !arrange},
-                [&] {
-                    ui::lazy::LazyColumn(
-                        arrange ? component::orvelReorderHandles(list, reorder, HandleWidth) : list,
-                        {.state = listState}, [&](ui::lazy::LazyListScope& items) {
-                            items.items(
-                                static_cast<int>(shared->size()),
-                                [shared](int i) {
-                                    return ui::runtime::AnyKey::of((*shared)[static_cast<std::size_t>(i)].entryId);
-                                },
-                                [](int) { return ui::runtime::AnyKey::of("track"); },
-                                [shared, arrange, ids, onIntent, sendMove, localOrder, reorder](
-                                    const ui::lazy::LazyItemScope&, int i) {
-                                    const PlaylistTrackItem& row = (*shared)[static_cast<std::size_t>(i)];
-                                    if (!arrange) {
-                                        PlaylistRow(row, onIntent);
-                                        return;
-                                    }
-                                    auto moveBy = [ids, i, sendMove, localOrder, entryId = row.entryId](int step) {
-                                        return [ids, i, step, sendMove, localOrder, entryId]() mutable {
-                                            EntryIds order = moved(*ids, i, i + step);
-                                            localOrder.setValue(order);
-                                            sendMove(order, entryId);
-                                        };
-                                    };
-                                    const bool dragged = reorder.draggingKey() == ui::runtime::AnyKey::of(row.entryId);
-                                    const auto& slide = ui::runtime::remember([] {
-                                        return std::make_shared<Slide>(Slide{ui::animation::Animatable<float>(
-                                            0.f, ui::runtime::currentComposer().frameClock())});
-                                    });
-                                    slideOnMove(slide, i, dragged);
-                                    ArrangedRow(
-                                        row, dragged, i >= 1 ? moveBy(-1) : std::function<void()>{},
-                                        i + 1 < static_cast<int>(ids->size()) ? moveBy(1) : std::function<void()>{},
-                                        arrangedPlace(reorder, row.entryId, dragged, slide));
-                                });
-                        });
-                });
+            Rows(shown, screen.arranging.value(), listState, reorder, onIntent, sendMove, screen.localOrder, p);
         });
 
-    if (asking.value()) {
-        component::OrvelDialog([asking]() mutable { asking.setValue(false); },
-                               stringResource(strings::playlist_clear()),
-                               [asking, onIntent]() mutable {
-                                   asking.setValue(false);
-                                   onIntent(playlist_intent::Clear{});
-                               },
-                               {}, {.dismissText = stringResource(strings::action_cancel())},
-                               [] { component::OrvelText(stringResource(strings::playlist_clear_question())); });
-    }
+    if (screen.asking.value())
+        ClearQuestion(screen.asking, onIntent);
 }
 
 void PlaylistRoute(std::shared_ptr<PlaylistViewModel> viewModel, std::function<void()> onExport,

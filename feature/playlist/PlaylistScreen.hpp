@@ -41,10 +41,20 @@ void PlaylistScreen(const PlaylistState& state, PlaylistIntents onIntent, const 
                     bool canShare = true, bool arrangeAtStart = false,
                     const ui::runtime::Site& site = ui::runtime::Site::current());
 
+// Which of the header's commands are offered and which may run now.
+struct HeaderCommands {
+    bool hasRows = false;     // Play all, Clear, Export and Share need rows
+    bool idle = false;        // no export or import runs: Export, Import and Share
+    bool canShare = false;    // the host offers sharing: the menu lists Share
+    bool canArrange = false;  // two rows or more: Arrange
+
+    bool operator==(const HeaderCommands&) const = default;
+};
+
 // The playlist-wide commands of normal mode: Play all and Clear (wrapping under each other when narrow), shuffle,
-// repeat and the menu of arrange, export, import and share (share only when `canShare`). Composable.
-void Header(const PlaylistState& state, bool hasRows, bool idle, bool canShare, const PlaylistIntents& onIntent,
-            std::function<void()> onClear, std::function<void()> onArrange, bool canArrange,
+// repeat and the menu of arrange, export, import and share. Composable.
+void Header(const PlaylistState& state, const HeaderCommands& commands, const PlaylistIntents& onIntent,
+            std::function<void()> onClear, std::function<void()> onArrange,
             const ui::runtime::Site& site = ui::runtime::Site::current());
 
 // Arrange mode's header: the done button and the hint, `padding` kept free at its end. Composable.

@@ -11,6 +11,12 @@ namespace orv::playback::api {
 // One open music file rendering interleaved 16-bit stereo for one track at a time.
 // The public calls are the same for every decoder: they check the arguments and the closed state with the
 // sentences below and then call the decoder's own hooks, which see only open decoders and checked arguments.
+// Deterministic: two decoders opened from the same bytes at the same rate and given the same calls in the same
+// order give the same samples, positions, end flags, track information and failures, whatever the process, thread
+// or time. Nothing may depend on a clock, a random source, memory addresses or what another decoder did. The
+// helper process relies on it: it renders ahead, and when chunks rendered ahead are dropped it goes on with a twin
+// replayed through the same calls (playback/isolated/DecoderTwin.hpp); ReadAheadTest checks it for every decoder of
+// the chain.
 // Thread affinity: not safe for concurrent use; one decoder is driven by one thread.
 class AudioDecoder {
   public:

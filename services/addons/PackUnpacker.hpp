@@ -73,6 +73,8 @@ class PackUnpacker {
     static std::size_t repackUnits(std::int64_t programBytes);
 
   private:
+    class TarXzRun;
+
     library::AddOnStorage& storage_;
     core::archive::GzipFunction gzip_;
     platform::concurrent::DispatcherPtr background_;

@@ -105,163 +105,240 @@ std::size_t PackUnpacker::repackUnits(std::int64_t programBytes) {
     return static_cast<std::size_t>(std::clamp<std::int64_t>(units, 1, static_cast<std::int64_t>(repackPermits)));
 }
 
-Bytes PackUnpacker::unpackTarXz(const AddOnIndexEntry& entry, InstallProgress& progress, std::stop_token stop) {
-    const std::string id = entry.id;
-    std::int64_t offset = 0;
-    auto source = [&]() -> Bytes {
-        progress.show(0.15 + 0.85 * (static_cast<double>(offset) / static_cast<double>(entry.bytes)));
-        concurrent::throwIfStopped(stop);
-        Bytes part = guard(AddOnProblem::INTERRUPTED, [&] { return storage_.readDownload(id, offset, readPartBytes); });
-        offset += static_cast<std::int64_t>(part.size());
-        return part;
-    };
-    try {
-        core::archive::XzReader xz(source, dictionaryLimit);
-        core::archive::TarReader tar([&xz] { return xz.next(); });
+// One unpack of a tar.xz pack: the readers over the download, what checksums.json lists, and the VGM files whose
+// gzipped copies were written (their lines of checksums.json are written at the end). Not movable: the readers'
+// sources point into it.
+class PackUnpacker::TarXzRun {
+  public:
+    TarXzRun(PackUnpacker& unpacker, const AddOnIndexEntry& entry, InstallProgress& progress, std::stop_token stop)
+        : unpacker_(unpacker),
+          entry_(entry),
+          progress_(progress),
+          stop_(std::move(stop)),
+          xz_([this] { return readNextPart(); }, dictionaryLimit),
+          tar_([this] { return xz_.next(); }) {}
+    TarXzRun(const TarXzRun&) = delete;
+    TarXzRun& operator=(const TarXzRun&) = delete;
 
-        const auto first = tar.next();
-        if (!first || first->path != library::AddOnFiles::descriptorFile)
-            damaged(id + " does not begin with addon.json");
-        if (first->size > maxDescriptorBytes)
-            damaged(id + "'s addon.json cannot be read");
-        Bytes descriptor = tar.read();
-        checkDescriptor(id, descriptor);
-
-        std::map<std::string, std::string> checksums;
-        std::set<std::string> converted;
-        {
-            concurrent::CancellableSemaphore gzipSlots(gzipPermits);
-            concurrent::CancellableSemaphore repackSlots(repackPermits);
-            concurrent::TaskGroup jobs(background_, stop);
-            const std::stop_token jobsStop = jobs.stopToken();
-
-            auto loop = [&] {
-                while (!jobsStop.stop_requested()) {
-                    const auto file = tar.next();
-                    if (!file)
-                        break;
-                    const std::string& path = file->path;
-                    const std::string where = path + " in " + id;
-                    const std::optional<std::string_view> name = nsfName(path);
-                    const bool safe = library::AddOnFiles::isSafePath(path);
-                    const bool library = name && core::model::ofLibraryName(path) && safe;
-                    std::optional<std::string> conversion;
-                    if (name && safe &&
-                        platform::text::lowercase(
-                            name->substr(name->size() - std::min<std::size_t>(4, name->size()))) ==
-                            library::AddOnChecksums::vgmSuffix) {
-                        std::string candidate = std::string(name->substr(0, name->size() - 4)) + ".vgz";
-                        if (checksums.contains(candidate))
-                            conversion = std::move(candidate);
-                    }
-
-                    if (path == library::AddOnFiles::descriptorFile) {
-                        continue;
-                    } else if (path == library::AddOnFiles::checksumsFile) {
-                        if (file->size > maxChecksumsBytes)
-                            damaged(id + "'s checksums.json cannot be read");
-                        const Bytes text = tar.read();
-                        auto parsed = library::AddOnChecksums::parse(platform::text::toValidUtf8(textOf(text)));
-                        if (!parsed)
-                            damaged(id + "'s checksums.json is not one");
-                        checksums = std::move(*parsed);
-                    } else if (conversion) {
-                        if (file->size > maxConvertedBytes)
-                            damaged(where + " cannot be read");
-                        auto vgm = std::make_shared<Bytes>(tar.read());
-                        if (!isMusicAsNamed(path, *vgm))
-                            damaged(where + " is not the music its name says");
-                        converted.insert(*conversion);
-                        auto held = std::make_shared<concurrent::CancellableSemaphore::Held>(gzipSlots);
-                        held->take(jobsStop);
-                        jobs.spawn([this, id, target = std::string(nsfPrefix) + *conversion, vgm = std::move(vgm),
-                                    held = std::move(held)](std::stop_token jobStop) mutable {
-                            const auto permit = std::move(held);
-                            const auto bytes = std::move(vgm);
-                            concurrent::throwIfStopped(jobStop);
-                            const Bytes gzipped = gzip_(*bytes);
-                            concurrent::throwIfStopped(jobStop);
-                            write(id, target, gzipped);
-                        });
-                    } else if (library) {
-                        if (file->size > maxLibraryBytes)
-                            damaged(where + " cannot be read");
-                        Bytes bytes = tar.read();
-                        if (!isMusicAsNamed(path, bytes))
-                            damaged(where + " is not the music its name says");
-                        if (StoredPsf::isStored(bytes)) {
-                            auto parts = splitStoredPsf(bytes);
-                            if (!parts)
-                                damaged(where + " is not whole");
-                            bytes = {};
-                            auto held = std::make_shared<concurrent::CancellableSemaphore::Held>(repackSlots);
-                            const std::size_t units = repackUnits(static_cast<std::int64_t>(parts->program.size()));
-                            while (held->count() < units)
-                                held->take(jobsStop);
-                            jobs.spawn([this, id, path, pieces = std::make_shared<StoredPsf::Parts>(std::move(*parts)),
-                                        held = std::move(held)](std::stop_token jobStop) mutable {
-                                const auto permits = std::move(held);
-                                const auto mine = std::move(pieces);
-                                concurrent::throwIfStopped(jobStop);
-                                const Bytes packed = StoredPsf::packed(*mine, gzip_);
-                                concurrent::throwIfStopped(jobStop);
-                                write(id, path, packed);
-                            });
-                        } else {
-                            if (static_cast<std::int64_t>(bytes.size()) > maxCompressedLibraryBytes)
-                                damaged(where + " cannot be read");
-                            write(id, path, bytes);
-                        }
-                    } else {
-                        place(id, path, [&](std::int32_t limit) -> std::optional<Bytes> {
-                            if (file->size > limit)
-                                return std::nullopt;
-                            return tar.read();
-                        });
-                    }
-                }
-                if (jobsStop.stop_requested())
-                    return;
-                while (xz.next()) {
-                }
-            };
-
-            try {
-                loop();
-            } catch (...) {
-                const std::exception_ptr failure = std::current_exception();
-                jobs.cancel();
-                std::exception_ptr jobFailure;
-                try {
-                    jobs.join();
-                } catch (...) {
-                    jobFailure = std::current_exception();
-                }
-                // A loop stopped by a failing job reports that job's failure.
-                try {
-                    std::rethrow_exception(failure);
-                } catch (const concurrent::CancelledError&) {
-                    if (jobFailure)
-                        std::rethrow_exception(jobFailure);
-                    throw;
-                }
-            }
-            jobs.join();
-        }
-
-        if (!converted.empty()) {
-            std::map<std::string, std::string> listed;
-            for (const auto& [name, digest] : checksums) {
-                if (converted.contains(name))
-                    listed.emplace(name, digest);
-            }
-            const std::string text = library::AddOnChecksums::write(listed);
-            write(id, library::AddOnFiles::checksumsFile,
-                  std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-        }
+    // Places every file but addon.json and returns that, already checked.
+    Bytes run() {
+        Bytes descriptor = readDescriptor();
+        placeFilesBesideJobs();
+        writeConvertedChecksums();
         return descriptor;
+    }
+
+  private:
+    // The conversions and re-packs running beside the reading loop, and the permits that bound them.
+    struct Jobs {
+        Jobs(const concurrent::DispatcherPtr& background, std::stop_token parent)
+            : group(background, std::move(parent)), stop(group.stopToken()) {}
+        concurrent::CancellableSemaphore gzipSlots{gzipPermits};
+        concurrent::CancellableSemaphore repackSlots{repackPermits};
+        concurrent::TaskGroup group;
+        const std::stop_token stop;
+    };
+
+    // The next part of the download, after showing how far the reading is.
+    Bytes readNextPart() {
+        progress_.show(0.15 + 0.85 * (static_cast<double>(offset_) / static_cast<double>(entry_.bytes)));
+        concurrent::throwIfStopped(stop_);
+        Bytes part = guard(AddOnProblem::INTERRUPTED,
+                           [&] { return unpacker_.storage_.readDownload(entry_.id, offset_, readPartBytes); });
+        offset_ += static_cast<std::int64_t>(part.size());
+        return part;
+    }
+
+    Bytes readDescriptor() {
+        const auto first = tar_.next();
+        if (!first || first->path != library::AddOnFiles::descriptorFile)
+            damaged(entry_.id + " does not begin with addon.json");
+        if (first->size > maxDescriptorBytes)
+            damaged(entry_.id + "'s addon.json cannot be read");
+        Bytes descriptor = tar_.read();
+        checkDescriptor(entry_.id, descriptor);
+        return descriptor;
+    }
+
+    // Runs the reading loop with its jobs and waits for them. When the loop fails, the jobs are cancelled and
+    // joined; a loop stopped by a failing job reports that job's failure.
+    void placeFilesBesideJobs() {
+        Jobs jobs(unpacker_.background_, stop_);
+        try {
+            placeFiles(jobs);
+        } catch (...) {
+            const std::exception_ptr failure = std::current_exception();
+            jobs.group.cancel();
+            std::exception_ptr jobFailure;
+            try {
+                jobs.group.join();
+            } catch (...) {
+                jobFailure = std::current_exception();
+            }
+            try {
+                std::rethrow_exception(failure);
+            } catch (const concurrent::CancelledError&) {
+                if (jobFailure)
+                    std::rethrow_exception(jobFailure);
+                throw;
+            }
+        }
+        jobs.group.join();
+    }
+
+    // Takes the files one by one until the archive ends or a job fails, then reads the xz stream to its end so
+    // that its checks run.
+    void placeFiles(Jobs& jobs) {
+        while (!jobs.stop.stop_requested()) {
+            const auto file = tar_.next();
+            if (!file)
+                break;
+            placeFile(*file, jobs);
+        }
+        if (jobs.stop.stop_requested())
+            return;
+        while (xz_.next()) {
+        }
+    }
+
+    void placeFile(const core::archive::TarReader::Entry& file, Jobs& jobs) {
+        const std::string& path = file.path;
+        if (path == library::AddOnFiles::descriptorFile)
+            return;
+        if (path == library::AddOnFiles::checksumsFile)
+            readChecksums(file);
+        else if (std::optional<std::string> convertedName = convertedNameOf(path))
+            convertVgm(file, std::move(*convertedName), jobs);
+        else if (isLibrary(path))
+            placeLibrary(file, jobs);
+        else
+            unpacker_.place(entry_.id, path, [&](std::int32_t limit) -> std::optional<Bytes> {
+                if (file.size > limit)
+                    return std::nullopt;
+                return tar_.read();
+            });
+    }
+
+    void readChecksums(const core::archive::TarReader::Entry& file) {
+        if (file.size > maxChecksumsBytes)
+            damaged(entry_.id + "'s checksums.json cannot be read");
+        const Bytes text = tar_.read();
+        auto parsed = library::AddOnChecksums::parse(platform::text::toValidUtf8(textOf(text)));
+        if (!parsed)
+            damaged(entry_.id + "'s checksums.json is not one");
+        checksums_ = std::move(*parsed);
+    }
+
+    // For a VGM file directly in nsf/ whose gzipped name ("x.vgm" -> "x.vgz") checksums.json lists: that name.
+    std::optional<std::string> convertedNameOf(std::string_view path) const {
+        const std::optional<std::string_view> name = nsfName(path);
+        if (!name || !library::AddOnFiles::isSafePath(path))
+            return std::nullopt;
+        if (platform::text::lowercase(name->substr(name->size() - std::min<std::size_t>(4, name->size()))) !=
+            library::AddOnChecksums::vgmSuffix)
+            return std::nullopt;
+        std::string candidate = std::string(name->substr(0, name->size() - 4)) + ".vgz";
+        if (!checksums_.contains(candidate))
+            return std::nullopt;
+        return candidate;
+    }
+
+    // A GSF library directly in nsf/.
+    static bool isLibrary(std::string_view path) {
+        return nsfName(path) && core::model::ofLibraryName(path) && library::AddOnFiles::isSafePath(path);
+    }
+
+    // Checks the VGM file and hands it to a gzip job that writes it under its converted name.
+    void convertVgm(const core::archive::TarReader::Entry& file, std::string convertedName, Jobs& jobs) {
+        const std::string where = file.path + " in " + entry_.id;
+        if (file.size > maxConvertedBytes)
+            damaged(where + " cannot be read");
+        auto vgm = std::make_shared<Bytes>(tar_.read());
+        if (!isMusicAsNamed(file.path, *vgm))
+            damaged(where + " is not the music its name says");
+        converted_.insert(convertedName);
+        auto held = std::make_shared<concurrent::CancellableSemaphore::Held>(jobs.gzipSlots);
+        held->take(jobs.stop);
+        jobs.group.spawn([&unpacker = unpacker_, id = entry_.id, target = std::string(nsfPrefix) + convertedName,
+                          vgm = std::move(vgm), held = std::move(held)](std::stop_token jobStop) mutable {
+            const auto permit = std::move(held);
+            const auto bytes = std::move(vgm);
+            concurrent::throwIfStopped(jobStop);
+            const Bytes gzipped = unpacker.gzip_(*bytes);
+            concurrent::throwIfStopped(jobStop);
+            unpacker.write(id, target, gzipped);
+        });
+    }
+
+    // Checks the library; a stored one goes to a re-pack job, a compressed one is written as it is.
+    void placeLibrary(const core::archive::TarReader::Entry& file, Jobs& jobs) {
+        const std::string where = file.path + " in " + entry_.id;
+        if (file.size > maxLibraryBytes)
+            damaged(where + " cannot be read");
+        Bytes bytes = tar_.read();
+        if (!isMusicAsNamed(file.path, bytes))
+            damaged(where + " is not the music its name says");
+        if (!StoredPsf::isStored(bytes)) {
+            if (static_cast<std::int64_t>(bytes.size()) > maxCompressedLibraryBytes)
+                damaged(where + " cannot be read");
+            unpacker_.write(entry_.id, file.path, bytes);
+            return;
+        }
+        auto parts = splitStoredPsf(bytes);
+        if (!parts)
+            damaged(where + " is not whole");
+        bytes = {};
+        repackLibrary(file.path, std::move(*parts), jobs);
+    }
+
+    // Takes the re-pack budget the program needs, then hands the pieces to a job that packs and writes them.
+    void repackLibrary(const std::string& path, StoredPsf::Parts parts, Jobs& jobs) {
+        auto held = std::make_shared<concurrent::CancellableSemaphore::Held>(jobs.repackSlots);
+        const std::size_t units = repackUnits(static_cast<std::int64_t>(parts.program.size()));
+        while (held->count() < units)
+            held->take(jobs.stop);
+        jobs.group.spawn([&unpacker = unpacker_, id = entry_.id, path,
+                          pieces = std::make_shared<StoredPsf::Parts>(std::move(parts)),
+                          held = std::move(held)](std::stop_token jobStop) mutable {
+            const auto permits = std::move(held);
+            const auto mine = std::move(pieces);
+            concurrent::throwIfStopped(jobStop);
+            const Bytes packed = StoredPsf::packed(*mine, unpacker.gzip_);
+            concurrent::throwIfStopped(jobStop);
+            unpacker.write(id, path, packed);
+        });
+    }
+
+    // The converted files' lines of checksums.json, which replace the pack's own.
+    void writeConvertedChecksums() {
+        if (converted_.empty())
+            return;
+        std::map<std::string, std::string> listed;
+        for (const auto& [name, digest] : checksums_) {
+            if (converted_.contains(name))
+                listed.emplace(name, digest);
+        }
+        const std::string text = library::AddOnChecksums::write(listed);
+        unpacker_.write(entry_.id, library::AddOnFiles::checksumsFile,
+                        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    }
+
+    PackUnpacker& unpacker_;
+    const AddOnIndexEntry& entry_;
+    InstallProgress& progress_;
+    const std::stop_token stop_;
+    std::int64_t offset_ = 0;  // bytes of the download read so far
+    core::archive::XzReader xz_;
+    core::archive::TarReader tar_;
+    std::map<std::string, std::string> checksums_;  // what checksums.json lists, name to digest
+    std::set<std::string> converted_;               // names of the VGM files written gzipped
+};
+
+Bytes PackUnpacker::unpackTarXz(const AddOnIndexEntry& entry, InstallProgress& progress, std::stop_token stop) {
+    try {
+        return TarXzRun(*this, entry, progress, std::move(stop)).run();
     } catch (const core::archive::PackFormatException& failure) {
-        damaged(id + " cannot be unpacked: " + failure.what());
+        damaged(entry.id + " cannot be unpacked: " + failure.what());
     }
 }
 

@@ -13,7 +13,7 @@
 
 #include "core/archive/ZipArchive.hpp"
 #include "core/archive/ZipSource.hpp"
-#include "core/catalog/FilePlaylist.hpp"
+#include "core/catalog/MusicFileSongLines.hpp"
 #include "core/model/SoundtrackFormat.hpp"
 #include "platform/concurrent/CancelledError.hpp"
 #include "platform/concurrent/FlowOperators.hpp"
@@ -212,7 +212,7 @@ class MusicImporter::Run {
         if (key) {
             std::string lines;
             for (const auto& text : playlists) {
-                for (const auto& line : core::catalog::FilePlaylist::linesFor(text, *key))
+                for (const auto& line : core::catalog::MusicFileSongLines::linesFor(text, *key))
                     lines += line + "\n";
             }
             if (!lines.empty())

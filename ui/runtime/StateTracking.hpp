@@ -23,6 +23,14 @@ void recordRead(const void* state);
 // Tells every listener on this thread that `state` changed.
 void notifyWrite(const void* state);
 
+// In a debug build: fails an assertion when a state is written on a thread without a write listener while another
+// thread has one (a write off the composing thread, which no composition would ever see). Does nothing with NDEBUG.
+#ifdef NDEBUG
+inline void assertWriteOnCompositionThread() {}
+#else
+void assertWriteOnCompositionThread();
+#endif
+
 void addWriteListener(StateWriteListener* listener);
 void removeWriteListener(StateWriteListener* listener);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -345,6 +346,67 @@ TEST_F(ScreenTest, ChoicesMarkTheCurrentEntryAndSendTheTappedOne) {
     EXPECT_EQ(sent, (std::vector<SettingsIntent>{intent::SelectTheme{core::preferences::ThemeMode::DARK},
                                                  intent::SelectFrame{core::preferences::FramePreference::ORNATE},
                                                  intent::SelectFont{core::preferences::FontPreference::MANA}}));
+}
+
+// Sections are skipped while the fields they are keyed on stay: a field a section shows but is not keyed on would
+// leave it drawn stale. Each field changed alone (and back) must give the screen a fresh composition of that state
+// draws, pixel for pixel.
+TEST_F(ScreenTest, EverySectionRedrawsWhenAFieldItShowsChanges) {
+    using namespace core::preferences;
+    const SettingsState base{
+        .importedFiles = {{"first.nsf", 1000}}, .addOns = {{.id = "msx", .bytes = 2'000'000}}, .favoriteCount = 2};
+    // One name per field: a field added to the state stops this compiling until it has a row below.
+    [[maybe_unused]] const auto& [themeMode, frame, font, language, trackLengthMs, fadeMs, importedFiles, importOutcome,
+                                  importing, fetchPictures, addOns, favoriteCount, backupWork, backupOutcome,
+                                  crashReporting] = base;
+    struct Change {
+        const char* field;
+        std::function<void(SettingsState&)> apply;
+    };
+    const std::vector<Change> changes{
+        {"themeMode", [](SettingsState& s) { s.themeMode = ThemeMode::DARK; }},
+        {"frame", [](SettingsState& s) { s.frame = FramePreference::ORNATE; }},
+        {"font", [](SettingsState& s) { s.font = FontPreference::MANA; }},
+        {"language", [](SettingsState& s) { s.language = AppLanguage::GERMAN; }},
+        {"trackLengthMs", [](SettingsState& s) { s.trackLengthMs += 30'000; }},
+        {"fadeMs", [](SettingsState& s) { s.fadeMs += 1000; }},
+        {"importedFiles",
+         [](SettingsState& s) {
+             s.importedFiles.push_back({"second.spc", 2000});
+         }},
+        {"importOutcome",
+         [](SettingsState& s) {
+             s.importOutcome = core::userdata::ImportOutcome{2, 0, 1};
+         }},
+        {"importing", [](SettingsState& s) { s.importing = true; }},
+        {"fetchPictures", [](SettingsState& s) { s.fetchPictures = false; }},
+        {"addOns", [](SettingsState& s) { s.addOns[0].status = core::addons::AddOnStatus::INSTALLED; }},
+        {"favoriteCount", [](SettingsState& s) { s.favoriteCount = 0; }},
+        {"backupWork", [](SettingsState& s) { s.backupWork = orv::services::favoritesbackup::BackupWork::SAVING; }},
+        {"backupOutcome", [](SettingsState& s) { s.backupOutcome = outcome::Saved{2}; }},
+        {"crashReporting", [](SettingsState& s) { s.crashReporting = false; }},
+    };
+    const auto drawnFresh = [](const SettingsState& shown) {
+        ComponentHost fresh({.width = 600, .height = 3200, .density = {1}});
+        fresh.setContent([&] { SettingsScreen(shown, [](const SettingsIntent&) {}); });
+        fresh.tester.waitForIdle();
+        return fresh.tester.captureToImage();
+    };
+    const ui::graphics::ImageBitmap drawnBase = drawnFresh(base);
+    show(base);
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.field);
+        SettingsState changed = base;
+        change.apply(changed);
+        const ui::graphics::ImageBitmap drawnChanged = drawnFresh(changed);
+        ASSERT_FALSE(drawnChanged == drawnBase) << "the change shows nothing";
+        state.setValue(changed);
+        host.tester.waitForIdle();
+        EXPECT_TRUE(host.tester.captureToImage() == drawnChanged);
+        state.setValue(base);
+        host.tester.waitForIdle();
+        EXPECT_TRUE(host.tester.captureToImage() == drawnBase);
+    }
 }
 
 }  // namespace

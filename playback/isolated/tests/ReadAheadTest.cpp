@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <random>
@@ -15,10 +16,16 @@
 #include "playback/isolated/IsolatedDecoderFactory.hpp"
 #include "playback/isolated/tests/Faults.hpp"
 #include "playback/linux/DecoderChain.hpp"
+#include "playback/linux/GsfDecoderFactory.hpp"
+#include "playback/linux/KssDecoderFactory.hpp"
+#include "playback/linux/SgcVgmDecoderFactory.hpp"
 #include "playback/linux/tests/DecoderTesting.hpp"
+#include "shared/music/GbsMaker.hpp"
 #include "shared/music/GsfMaker.hpp"
+#include "shared/music/HesMaker.hpp"
 #include "shared/music/KssMaker.hpp"
 #include "shared/music/NsfMaker.hpp"
+#include "shared/music/SgcMaker.hpp"
 #include "shared/music/SpcMaker.hpp"
 #include "shared/music/VgmMaker.hpp"
 
@@ -68,18 +75,44 @@ class SameCalls {
 };
 
 TEST(ReadAheadTest, EveryCallGivesWhatItGivesInThisProcessWhateverCameBetween) {
-    const std::vector<std::pair<const char*, Bytes>> files = {
-        {"NSF", music::makeNsf({.frequencyHz = 440.0, .songCount = 3})},
-        {"VGM", music::makeVgm({})},
-        {"SPC", music::makeSpc({})},
-        {"GSF", music::makeGsf({.frequencyHz = 660.0})},
-        {"KSS", music::makeKss({.frequencyHz = 550.0})},
+    // The chain's decoders, asked in its order: a row reaches the first factory that handles its file.
+    linux::GsfDecoderFactory gsf;
+    linux::KssDecoderFactory kss;
+    linux::SgcVgmDecoderFactory sgcVgm;
+    const std::vector<const api::AudioDecoderFactory*> ours = {&gsf, &kss, &sgcVgm};
+    struct Music {
+        const char* name;
+        Bytes file;
+        const api::AudioDecoderFactory* reaches;  // none: game-music-emu
     };
+    const std::vector<Music> files = {
+        {"NSF", music::makeNsf({.frequencyHz = 440.0, .songCount = 3}), nullptr},
+        {"VGM", music::makeVgm({}), nullptr},
+        {"SPC", music::makeSpc({}), nullptr},
+        {"GBS", music::makeGbs({.frequencyHz = 523.25, .songCount = 2}), nullptr},
+        {"HES", music::makeHes({.frequencyHz = 392.0}), nullptr},
+        {"GSF", music::makeGsf({.frequencyHz = 660.0}), &gsf},
+        {"KSS", music::makeKss({.frequencyHz = 550.0}), &kss},
+        {"SGC", music::makeSgc({.frequencyHz = 440.0, .songCount = 2, .fm = true}), &sgcVgm},
+        {"YM2413 VGM", music::makeVgm({.frequencyHz = 587.33, .fmChip = music::VgmFmChip::YM2413, .fmTone = true}),
+         &sgcVgm},
+    };
+    for (const Music& row : files) {
+        const auto first = std::find_if(ours.begin(), ours.end(), [&](const api::AudioDecoderFactory* factory) {
+            return factory->handles(row.file);
+        });
+        ASSERT_EQ(first == ours.end() ? nullptr : *first, row.reaches) << row.name;
+    }
+    for (const api::AudioDecoderFactory* factory : ours) {
+        EXPECT_TRUE(std::any_of(files.begin(), files.end(), [&](const Music& row) { return row.reaches == factory; }))
+            << "a decoder of the chain has no row";
+    }
+
     const auto inProcess = linux::makeDecoderChain();
     IsolatedDecoderFactory isolated(ORV_DECODER_HELPER);
     std::mt19937 random(22);
     const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-    for (const auto& [name, file] : files) {
+    for (const auto& [name, file, reaches] : files) {
         SCOPED_TRACE(name);
         auto here = inProcess->open(file, RATE);
         auto there = isolated.open(file, RATE);

@@ -556,6 +556,40 @@ TEST_F(RuntimeTest, aComposerUsedOffItsThreadFailsInDebugBuilds) {
     EXPECT_DEATH(std::thread([&] { composition->recomposeIfNeeded(); }).join(), "isCurrent");
 }
 
+TEST_F(RuntimeTest, aStateWrittenOffTheComposingThreadFailsInDebugBuilds) {
+    MutableState<int> count(0);
+    composition->setContent([&] { count.value(); });
+    settle();
+    EXPECT_DEBUG_DEATH(std::thread([&] { count.setValue(1); }).join(), "main thread only");
+    // On the composing thread the same write is seen.
+    const uint64_t before = composition->recompositionCount();
+    count.setValue(2);
+    settle();
+    EXPECT_EQ(composition->recompositionCount(), before + 1);
+}
+
+template <typename S>
+concept Writable = requires(const S& state) {
+    state.setValue(1);
+};
+static_assert(Writable<MutableState<int>>);
+static_assert(!Writable<State<int>>, "the read-only view has no setValue");
+
+TEST_F(RuntimeTest, aReadOnlyViewReadsItsStateAndSubscribesLikeIt) {
+    MutableState<int> count(1);
+    const State<int> view = count;
+    const State<int> fixed(7);
+    std::vector<int> seen;
+    composition->setContent([&] { seen.push_back(view.value() + fixed.value()); });
+    settle();
+    count.setValue(2);
+    settle();
+    EXPECT_EQ(seen, (std::vector<int>{8, 9}));
+    EXPECT_EQ(view.peek(), 2);
+    EXPECT_TRUE(view == State<int>(count));
+    EXPECT_FALSE(view == fixed);
+}
+
 TEST_F(RuntimeTest, aDuplicateKeyInOneListIsRejectedInDebugBuilds) {
     composition->setContent([&] {
         for (int id : {1, 2, 1})

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "core/userdata/PlaylistFile.hpp"
 #include "core/userdata/PlaylistFileException.hpp"
+#include "core/userdata/TrackLinkM3u.hpp"
 
 namespace orv::core::userdata {
 namespace {
 
-using Entry = PlaylistFile::Entry;
+using Entry = TrackLinkM3u::Entry;
 using Ids = std::vector<std::string>;
 
 std::span<const std::uint8_t> bytesOf(std::string_view text) {
@@ -22,7 +22,7 @@ std::span<const std::uint8_t> bytesOf(std::string_view text) {
 // The ids read, or the refusal's message.
 std::variant<Ids, std::string> readText(std::string_view text) {
     try {
-        return PlaylistFile::read(bytesOf(text));
+        return TrackLinkM3u::read(bytesOf(text));
     } catch (const PlaylistFileException& e) {
         EXPECT_EQ(e.problem(), PlaylistProblem::NOT_A_PLAYLIST);
         return std::string(e.what());
@@ -30,7 +30,7 @@ std::variant<Ids, std::string> readText(std::string_view text) {
 }
 
 TEST(PlaylistFileWrite, WritesTheHeaderAndTwoLinesPerEntry) {
-    EXPECT_EQ(PlaylistFile::write({}), "#EXTM3U\n#PLAYLIST:Orveltide\n");
+    EXPECT_EQ(TrackLinkM3u::write({}), "#EXTM3U\n#PLAYLIST:Orveltide\n");
 
     struct Case {
         Entry entry;
@@ -49,7 +49,7 @@ TEST(PlaylistFileWrite, WritesTheHeaderAndTwoLinesPerEntry) {
         {{"t", "", "", 1000}, "#EXTINF:1, - "},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(PlaylistFile::write({c.entry}),
+        EXPECT_EQ(TrackLinkM3u::write({c.entry}),
                   "#EXTM3U\n#PLAYLIST:Orveltide\n" + c.extinf + "\norveltide:track:" + c.entry.trackId + "\n");
     }
 }
@@ -92,12 +92,12 @@ TEST(PlaylistFileRead, BoundsLinksAndSize) {
               (std::variant<Ids, std::string>("Not a Orveltide playlist: more than 100000 entries")));
 
     const std::string head = "orveltide:track:a\n";
-    const std::string largest = head + std::string(PlaylistFile::MAX_BYTES - head.size(), '#');
+    const std::string largest = head + std::string(TrackLinkM3u::MAX_BYTES - head.size(), '#');
     EXPECT_EQ(readText(largest), (std::variant<Ids, std::string>(Ids{"a"})));
     EXPECT_EQ(readText(largest + "#"), (std::variant<Ids, std::string>("Not a Orveltide playlist: 8388609 bytes")));
 }
 
-TEST(PlaylistFile, MapsTheFileSidesProblems) {
+TEST(TrackLinkM3u, MapsTheFileSidesProblems) {
     const std::vector<std::pair<BackupProblem, PlaylistProblem>> table = {
         {BackupProblem::NOT_A_BACKUP, PlaylistProblem::NOT_A_PLAYLIST},
         {BackupProblem::NEWER_VERSION, PlaylistProblem::NOT_A_PLAYLIST},

@@ -1,4 +1,4 @@
-#include "core/catalog/FilePlaylist.hpp"
+#include "core/catalog/MusicFileSongLines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ struct LineCase {
     std::optional<PlaylistSong> song;
 };
 
-TEST(FilePlaylistTest, ReadsOneSongFromEachEntryLine) {
+TEST(MusicFileSongLinesTest, ReadsOneSongFromEachEntryLine) {
     const std::vector<LineCase> cases{
         {"game.nsf::NSF,1,Intro,1:30,,5", PlaylistSong{0, "Intro", 90000, 5000}},
         {"game.nsf::NSF,$01,Intro", PlaylistSong{1, "Intro", NONE, NONE}},
@@ -61,7 +61,7 @@ TEST(FilePlaylistTest, ReadsOneSongFromEachEntryLine) {
     };
     for (const LineCase& c : cases) {
         const Songs expected = c.song ? Songs{*c.song} : Songs{};
-        EXPECT_EQ(FilePlaylist::parse(c.line), expected) << c.line;
+        EXPECT_EQ(MusicFileSongLines::parse(c.line), expected) << c.line;
     }
 }
 
@@ -70,7 +70,7 @@ struct TimeCase {
     std::optional<std::int64_t> ms;
 };
 
-TEST(FilePlaylistTest, ReadsTimesAsHoursMinutesAndFractionalSeconds) {
+TEST(MusicFileSongLinesTest, ReadsTimesAsHoursMinutesAndFractionalSeconds) {
     const std::vector<TimeCase> cases{
         {"2:30", 150000},
         {"90", 90000},
@@ -105,13 +105,13 @@ TEST(FilePlaylistTest, ReadsTimesAsHoursMinutesAndFractionalSeconds) {
         {"1:1e400", NONE},                  // held at the limit, then the minutes overflow the sum
     };
     for (const TimeCase& c : cases) {
-        const Songs songs = FilePlaylist::parse("x.gbs::GBS,0,T," + c.time);
+        const Songs songs = MusicFileSongLines::parse("x.gbs::GBS,0,T," + c.time);
         ASSERT_EQ(songs.size(), 1u) << c.time;
         EXPECT_EQ(songs[0].lengthMs, c.ms) << "[" << c.time << "]";
     }
 }
 
-TEST(FilePlaylistTest, ParseSkipsCommentsAndBlankLinesAndKeepsTheFirstLineOfASong) {
+TEST(MusicFileSongLinesTest, ParseSkipsCommentsAndBlankLinesAndKeepsTheFirstLineOfASong) {
     const std::string text =
         "#EXTM3U\r\n"
         "#EXTINF:90,game.nsf::NSF,9,Commented\r\n"
@@ -121,14 +121,14 @@ TEST(FilePlaylistTest, ParseSkipsCommentsAndBlankLinesAndKeepsTheFirstLineOfASon
         "other.nsf::NSF,2,Again,0:20\n"
         "not an entry\n"
         "game.nsf::NSF,3,Third\n";
-    EXPECT_EQ(FilePlaylist::parse(text),
+    EXPECT_EQ(MusicFileSongLines::parse(text),
               (Songs{PlaylistSong{1, "Second", 10000, 0}, PlaylistSong{0, "First", NONE, NONE},
                      PlaylistSong{2, "Third", NONE, NONE}}));
-    EXPECT_TRUE(FilePlaylist::parse("").empty());
-    EXPECT_TRUE(FilePlaylist::parse("\n\r\n#EXTM3U\n").empty());
+    EXPECT_TRUE(MusicFileSongLines::parse("").empty());
+    EXPECT_TRUE(MusicFileSongLines::parse("\n\r\n#EXTM3U\n").empty());
 }
 
-TEST(FilePlaylistTest, LinesForKeepsTheTrimmedLinesOfOneFile) {
+TEST(MusicFileSongLinesTest, LinesForKeepsTheTrimmedLinesOfOneFile) {
     const std::string text =
         "#EXTM3U\n"
         "  game.nsf::NSF,1,X  \n"
@@ -137,34 +137,34 @@ TEST(FilePlaylistTest, LinesForKeepsTheTrimmedLinesOfOneFile) {
         "other.nsf::NSF,4,W\r\n"
         "GAME.NSF::GBS,bad song,\r"
         "game.nsf::NSF\n";
-    EXPECT_EQ(FilePlaylist::linesFor(text, "GAME.NSF"),
+    EXPECT_EQ(MusicFileSongLines::linesFor(text, "GAME.NSF"),
               (std::vector<std::string>{"game.nsf::NSF,1,X", "game.nsf ::NSF,3,Z", "GAME.NSF::GBS,bad song,"}));
-    EXPECT_EQ(FilePlaylist::linesFor("\u00c9t\u00e9.nsf::NSF,1,X", "\u00e9T\u00c9.NSF"),
+    EXPECT_EQ(MusicFileSongLines::linesFor("\u00c9t\u00e9.nsf::NSF,1,X", "\u00e9T\u00c9.NSF"),
               (std::vector<std::string>{"\u00c9t\u00e9.nsf::NSF,1,X"}));
-    EXPECT_TRUE(FilePlaylist::linesFor("game.nsf::NSF,1,X", "game.nsfe").empty());
-    EXPECT_TRUE(FilePlaylist::linesFor("", "game.nsf").empty());
+    EXPECT_TRUE(MusicFileSongLines::linesFor("game.nsf::NSF,1,X", "game.nsfe").empty());
+    EXPECT_TRUE(MusicFileSongLines::linesFor("", "game.nsf").empty());
 }
 
 // Outside input: a pathological line must cost linear time and no deep recursion.
-TEST(FilePlaylistTest, VeryLongLinesParseWithoutTrouble) {
+TEST(MusicFileSongLinesTest, VeryLongLinesParseWithoutTrouble) {
     std::string colons(200000, ':');
-    EXPECT_TRUE(FilePlaylist::parse(colons).empty());
+    EXPECT_TRUE(MusicFileSongLines::parse(colons).empty());
 
     std::string almost;
     for (int i = 0; i < 50000; ++i)
         almost += "::A";
-    EXPECT_TRUE(FilePlaylist::parse(almost).empty());
+    EXPECT_TRUE(MusicFileSongLines::parse(almost).empty());
 
     std::string longTitle = "game.nsf::NSF,1," + std::string(200000, 'x');
-    const Songs songs = FilePlaylist::parse(longTitle);
+    const Songs songs = MusicFileSongLines::parse(longTitle);
     ASSERT_EQ(songs.size(), 1u);
     EXPECT_EQ(songs[0].title->size(), 200000u);
 
     std::string escapes = "game.nsf::NSF,1,";
     for (int i = 0; i < 100000; ++i)
         escapes += "\\,";
-    ASSERT_EQ(FilePlaylist::parse(escapes).size(), 1u);
-    EXPECT_EQ(FilePlaylist::parse(escapes)[0].title, std::string(100000, ','));
+    ASSERT_EQ(MusicFileSongLines::parse(escapes).size(), 1u);
+    EXPECT_EQ(MusicFileSongLines::parse(escapes)[0].title, std::string(100000, ','));
 }
 
 }  // namespace

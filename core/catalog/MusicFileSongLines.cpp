@@ -1,4 +1,4 @@
-#include "core/catalog/FilePlaylist.hpp"
+#include "core/catalog/MusicFileSongLines.hpp"
 
 #include <unicode/uchar.h>
 
@@ -82,7 +82,7 @@ std::optional<std::int32_t> songIndex(std::string_view field, bool nsfEntry) {
     } else if (std::optional<std::int32_t> decimal = text::toIntOrNull(number)) {
         index = nsfEntry ? static_cast<std::int64_t>(*decimal) - 1 : *decimal;
     }
-    if (!index || *index < 0 || *index > FilePlaylist::MAX_SONG)
+    if (!index || *index < 0 || *index > MusicFileSongLines::MAX_SONG)
         return std::nullopt;
     return static_cast<std::int32_t>(*index);
 }
@@ -244,7 +244,7 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::vector<PlaylistSong> FilePlaylist::parse(std::string_view text) {
+std::vector<PlaylistSong> MusicFileSongLines::parse(std::string_view text) {
     std::vector<PlaylistSong> songs;
     std::array<bool, MAX_SONG + 1> seen{};
     text::forEachTrimmedLine(text, [&](std::string_view line) {
@@ -259,7 +259,7 @@ std::vector<PlaylistSong> FilePlaylist::parse(std::string_view text) {
     return songs;
 }
 
-std::vector<std::string> FilePlaylist::linesFor(std::string_view text, std::string_view fileName) {
+std::vector<std::string> MusicFileSongLines::linesFor(std::string_view text, std::string_view fileName) {
     std::vector<std::string> lines;
     text::forEachTrimmedLine(text, [&](std::string_view line) {
         const std::optional<Entry> entry = matchEntry(line);

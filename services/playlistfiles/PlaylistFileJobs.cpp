@@ -1,12 +1,12 @@
-#include "services/playlistfiles/PlaylistFiles.hpp"
+#include "services/playlistfiles/PlaylistFileJobs.hpp"
 
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "core/userdata/FavoritesBackupException.hpp"
-#include "core/userdata/PlaylistFile.hpp"
 #include "core/userdata/PlaylistFileException.hpp"
+#include "core/userdata/TrackLinkM3u.hpp"
 #include "platform/concurrent/First.hpp"
 #include "platform/concurrent/ScopedState.hpp"
 #include "platform/concurrent/WithContext.hpp"
@@ -19,12 +19,12 @@ namespace concurrent = platform::concurrent;
 using concurrent::Task;
 using concurrent::withContext;
 using core::userdata::FavoritesBackupException;
-using core::userdata::PlaylistFile;
 using core::userdata::PlaylistFileException;
 using core::userdata::PlaylistNotice;
 using core::userdata::PlaylistOutcome;
 using core::userdata::PlaylistProblem;
 using core::userdata::PlaylistWork;
+using core::userdata::TrackLinkM3u;
 namespace outcome = core::userdata::playlist_outcome;
 
 std::vector<std::uint8_t> bytesOf(const std::string& text) {
@@ -33,37 +33,37 @@ std::vector<std::uint8_t> bytesOf(const std::string& text) {
 
 }  // namespace
 
-PlaylistFiles::PlaylistFiles(std::shared_ptr<core::userdata::PlaylistRepository> playlist,
-                             std::shared_ptr<core::catalogdata::CatalogRepository> catalog,
-                             std::function<std::int64_t()> now, std::shared_ptr<core::catalog::CatalogLog> log,
-                             concurrent::DispatcherPtr io)
+PlaylistFileJobs::PlaylistFileJobs(std::shared_ptr<core::userdata::PlaylistRepository> playlist,
+                                   std::shared_ptr<core::catalogdata::CatalogRepository> catalog,
+                                   std::function<std::int64_t()> now, std::shared_ptr<core::catalog::CatalogLog> log,
+                                   concurrent::DispatcherPtr io)
     : playlist_(std::move(playlist)),
       catalog_(std::move(catalog)),
       now_(std::move(now)),
       log_(std::move(log)),
       io_(std::move(io)) {}
 
-void PlaylistFiles::acknowledge(std::int32_t number) {
+void PlaylistFileJobs::acknowledge(std::int32_t number) {
     notice_.update([number](const std::optional<PlaylistNotice>& current) {
         return current && current->number == number ? std::nullopt : current;
     });
 }
 
-Task<void> PlaylistFiles::exportTo(std::shared_ptr<core::userdata::BackupFile> file) {
+Task<void> PlaylistFileJobs::exportTo(std::shared_ptr<core::userdata::BackupFile> file) {
     co_await run(PlaylistWork::EXPORTING, exportJob(std::move(file)));
 }
 
-Task<void> PlaylistFiles::importFrom(std::shared_ptr<core::userdata::BackupFile> file) {
+Task<void> PlaylistFileJobs::importFrom(std::shared_ptr<core::userdata::BackupFile> file) {
     co_await run(PlaylistWork::IMPORTING, importJob(std::move(file)));
 }
 
-Task<std::optional<std::vector<std::uint8_t>>> PlaylistFiles::toShare() {
+Task<std::optional<std::vector<std::uint8_t>>> PlaylistFileJobs::toShare() {
     auto result = std::make_shared<std::optional<Bytes>>();
     co_await run(PlaylistWork::SHARING, shareJob(result));
     co_return std::move(*result);
 }
 
-Task<void> PlaylistFiles::run(PlaylistWork work, Task<Outcome> block) {
+Task<void> PlaylistFileJobs::run(PlaylistWork work, Task<Outcome> block) {
     const concurrent::AsyncMutex::Guard turn = co_await mutex_.lock();
     const concurrent::ScopedState<std::optional<PlaylistWork>> showing(working_, work, std::nullopt);
     const std::string what = "Playlist " + platform::text::lowercase(nameOf(work)) + " failed";
@@ -85,18 +85,18 @@ Task<void> PlaylistFiles::run(PlaylistWork work, Task<Outcome> block) {
     }
 }
 
-void PlaylistFiles::publish(PlaylistOutcome outcome) {
+void PlaylistFileJobs::publish(PlaylistOutcome outcome) {
     notice_.setValue(PlaylistNotice{++noticeCount_, std::move(outcome)});
 }
 
-Task<std::pair<std::int32_t, std::string>> PlaylistFiles::text() {
+Task<std::pair<std::int32_t, std::string>> PlaylistFileJobs::text() {
     const auto playlist = playlist_;
     const std::vector<std::string> ids = co_await withContext(io_, [playlist] { return playlist->trackIds(); });
     const std::vector<core::model::TrackListing> listings = co_await concurrent::first(catalog_->observeAllTracks());
     std::unordered_map<std::string_view, const core::model::TrackListing*> byId;
     for (const core::model::TrackListing& listing : listings)
         byId.emplace(listing.track.id, &listing);
-    std::vector<PlaylistFile::Entry> entries;
+    std::vector<TrackLinkM3u::Entry> entries;
     entries.reserve(ids.size());
     for (const std::string& id : ids) {
         const auto known = byId.find(id);
@@ -107,27 +107,27 @@ Task<std::pair<std::int32_t, std::string>> PlaylistFiles::text() {
             entries.push_back({id, track.title, known->second->gameTitle, track.lengthMs});
         }
     }
-    co_return std::pair{static_cast<std::int32_t>(entries.size()), PlaylistFile::write(entries)};
+    co_return std::pair{static_cast<std::int32_t>(entries.size()), TrackLinkM3u::write(entries)};
 }
 
-Task<PlaylistFiles::Outcome> PlaylistFiles::exportJob(std::shared_ptr<core::userdata::BackupFile> file) {
+Task<PlaylistFileJobs::Outcome> PlaylistFileJobs::exportJob(std::shared_ptr<core::userdata::BackupFile> file) {
     auto [count, text] = co_await this->text();
     const Bytes bytes = bytesOf(text);
     co_await withContext(io_, [file, bytes](std::stop_token stop) { file->write(bytes, stop); });
     co_return outcome::Exported{count};
 }
 
-Task<PlaylistFiles::Outcome> PlaylistFiles::shareJob(std::shared_ptr<std::optional<Bytes>> result) {
+Task<PlaylistFileJobs::Outcome> PlaylistFileJobs::shareJob(std::shared_ptr<std::optional<Bytes>> result) {
     auto [count, text] = co_await this->text();
     *result = bytesOf(text);
     co_return std::nullopt;
 }
 
-Task<PlaylistFiles::Outcome> PlaylistFiles::importJob(std::shared_ptr<core::userdata::BackupFile> file) {
+Task<PlaylistFileJobs::Outcome> PlaylistFileJobs::importJob(std::shared_ptr<core::userdata::BackupFile> file) {
     const auto playlist = playlist_;
     const Bytes bytes =
-        co_await withContext(io_, [file](std::stop_token stop) { return file->read(PlaylistFile::MAX_BYTES, stop); });
-    const std::vector<std::string> ids = PlaylistFile::read(bytes);
+        co_await withContext(io_, [file](std::stop_token stop) { return file->read(TrackLinkM3u::MAX_BYTES, stop); });
+    const std::vector<std::string> ids = TrackLinkM3u::read(bytes);
 
     co_await concurrent::first(catalog_->observeIsBuilding(), [](bool building) { return !building; });
     std::unordered_set<std::string> known;

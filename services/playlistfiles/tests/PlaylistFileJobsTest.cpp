@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "services/library/tests/RecordingLog.hpp"
 #include "core/catalogdata/tests/FakeCatalogRepository.hpp"
 #include "core/database/UserDatabase.hpp"
 #include "core/userdata/FavoritesBackupException.hpp"
 #include "core/userdata/RoomPlaylistRepository.hpp"
+#include "services/favoritesbackup/tests/MemoryBackupFile.hpp"
 #include "platform/concurrent/CancelledError.hpp"
 #include "platform/concurrent/tests/ConcurrentTesting.hpp"
 #include "platform/files/IoError.hpp"
-#include "services/favoritesbackup/tests/MemoryBackupFile.hpp"
-#include "services/library/tests/RecordingLog.hpp"
-#include "services/playlistfiles/PlaylistFiles.hpp"
+#include "services/playlistfiles/PlaylistFileJobs.hpp"
 #include "testing/TempDir.hpp"
 
 namespace orv::services::playlistfiles {
@@ -38,7 +38,7 @@ using Ids = std::vector<std::string>;
 
 const std::string HEADER = "#EXTM3U\n#PLAYLIST:Orveltide\n";
 
-class PlaylistFilesTest : public concurrent::testing::MainThreadTest {
+class PlaylistFileJobsTest : public concurrent::testing::MainThreadTest {
   protected:
     orv::testing::TempDir folder{"orveltide-playlist"};
     std::shared_ptr<core::database::UserDatabase> database = core::database::createUserDatabase(folder / "user.db");
@@ -47,9 +47,8 @@ class PlaylistFilesTest : public concurrent::testing::MainThreadTest {
             std::shared_ptr<core::database::PlaylistDao>(database, &database->playlistDao()));
     std::shared_ptr<core::catalogdata::testing::FakeCatalogRepository> catalog =
         std::make_shared<core::catalogdata::testing::FakeCatalogRepository>();
-    std::shared_ptr<services::library::testing::RecordingLog> log =
-        std::make_shared<services::library::testing::RecordingLog>();
-    PlaylistFiles files{playlist, catalog, [] { return std::int64_t{1'700'000'000'000}; }, log, main};
+    std::shared_ptr<services::library::testing::RecordingLog> log = std::make_shared<services::library::testing::RecordingLog>();
+    PlaylistFileJobs files{playlist, catalog, [] { return std::int64_t{1'700'000'000'000}; }, log, main};
 
     void run(concurrent::Task<void> job) {
         scope->launch(std::move(job));
@@ -69,7 +68,7 @@ class PlaylistFilesTest : public concurrent::testing::MainThreadTest {
     }
 };
 
-TEST_F(PlaylistFilesTest, ExportingAnEmptyPlaylistWritesTheHeaderOnly) {
+TEST_F(PlaylistFileJobsTest, ExportingAnEmptyPlaylistWritesTheHeaderOnly) {
     auto file = std::make_shared<MemoryFile>();
     run(files.exportTo(file));
     EXPECT_EQ(file->text(), HEADER);
@@ -77,7 +76,7 @@ TEST_F(PlaylistFilesTest, ExportingAnEmptyPlaylistWritesTheHeaderOnly) {
     EXPECT_EQ(files.working().value(), std::nullopt);
 }
 
-TEST_F(PlaylistFilesTest, ExportsEveryEntryAndSharesTheSameTextWithoutANotice) {
+TEST_F(PlaylistFileJobsTest, ExportsEveryEntryAndSharesTheSameTextWithoutANotice) {
     catalog->addGame("g", "G");
     catalog->addTrack("t", "g", "T", 95'500);
     playlist->add({"t", "unknown"});
@@ -90,7 +89,7 @@ TEST_F(PlaylistFilesTest, ExportsEveryEntryAndSharesTheSameTextWithoutANotice) {
     EXPECT_EQ(lastOutcome(), PlaylistOutcome(Exported{2}));
 
     std::optional<std::vector<std::uint8_t>> shared;
-    scope->launch([](PlaylistFiles* files, std::optional<std::vector<std::uint8_t>>* out) -> concurrent::Task<void> {
+    scope->launch([](PlaylistFileJobs* files, std::optional<std::vector<std::uint8_t>>* out) -> concurrent::Task<void> {
         *out = co_await files->toShare();
     }(&files, &shared));
     main->runUntilIdle();
@@ -100,7 +99,7 @@ TEST_F(PlaylistFilesTest, ExportsEveryEntryAndSharesTheSameTextWithoutANotice) {
     EXPECT_TRUE(log->lines().empty());
 }
 
-TEST_F(PlaylistFilesTest, ImportKeepsTheKnownTracksInFileOrderAfterTheRebuild) {
+TEST_F(PlaylistFileJobsTest, ImportKeepsTheKnownTracksInFileOrderAfterTheRebuild) {
     knownCatalog();
     playlist->add({"old"});
     catalog->building.setValue(true);
@@ -117,7 +116,7 @@ TEST_F(PlaylistFilesTest, ImportKeepsTheKnownTracksInFileOrderAfterTheRebuild) {
     EXPECT_EQ(files.working().value(), std::nullopt);
 }
 
-TEST_F(PlaylistFilesTest, RefusedImportsLeaveThePlaylistAsItWas) {
+TEST_F(PlaylistFileJobsTest, RefusedImportsLeaveThePlaylistAsItWas) {
     knownCatalog();
     playlist->add({"b", "old"});
     struct Case {
@@ -157,7 +156,7 @@ TEST_F(PlaylistFilesTest, RefusedImportsLeaveThePlaylistAsItWas) {
     EXPECT_TRUE(errors.messages().empty());
 }
 
-TEST_F(PlaylistFilesTest, EveryOutcomeIsANewNoticeUntilItIsAcknowledged) {
+TEST_F(PlaylistFileJobsTest, EveryOutcomeIsANewNoticeUntilItIsAcknowledged) {
     std::vector<std::string> seen;
     const concurrent::Subscription notices = files.notice().collect(main, [&](const auto& notice) {
         seen.push_back(notice ? "notice " + std::to_string(notice->number) : "no notice");
@@ -176,7 +175,7 @@ TEST_F(PlaylistFilesTest, EveryOutcomeIsANewNoticeUntilItIsAcknowledged) {
     EXPECT_EQ(files.notice().value(), std::nullopt);
 }
 
-TEST_F(PlaylistFilesTest, ACancelledSavePublishesNothing) {
+TEST_F(PlaylistFileJobsTest, ACancelledSavePublishesNothing) {
     auto dismissed = std::make_shared<MemoryFile>();
     dismissed->failure = std::make_exception_ptr(concurrent::CancelledError{});
     run(files.exportTo(dismissed));

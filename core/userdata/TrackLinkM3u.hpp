@@ -22,7 +22,7 @@ namespace orv::core::userdata {
 //   orveltide:track:<id>
 //
 // Only the links are read back; other players' playlists of file paths are refused. Stateless; any thread.
-struct PlaylistFile {
+struct TrackLinkM3u {
     static constexpr std::string_view LINK_PREFIX = "orveltide:track:";
     // The largest file read; a file of exactly this size is read.
     static constexpr std::size_t MAX_BYTES = 8'388'608;
@@ -56,7 +56,7 @@ struct PlaylistFile {
     [[noreturn]] static void notAPlaylist(const std::string& reason, std::exception_ptr cause = nullptr);
 };
 
-inline std::ostream& operator<<(std::ostream& out, const PlaylistFile::Entry& e) {
+inline std::ostream& operator<<(std::ostream& out, const TrackLinkM3u::Entry& e) {
     core::model::RecordText(out, "Entry")
         .field("trackId", e.trackId)
         .field("title", e.title)

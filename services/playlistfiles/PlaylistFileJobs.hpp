@@ -10,8 +10,8 @@
 
 #include "core/catalog/CatalogLog.hpp"
 #include "core/catalogdata/CatalogRepository.hpp"
-#include "core/userdata/BackupFile.hpp"
 #include "core/userdata/PlaylistRepository.hpp"
+#include "core/userdata/BackupFile.hpp"
 #include "platform/concurrent/AsyncMutex.hpp"
 #include "platform/concurrent/Dispatcher.hpp"
 #include "platform/concurrent/StateFlow.hpp"
@@ -26,11 +26,11 @@ namespace orv::services::playlistfiles {
 // as it was: it is replaced, in one step, only at the end. A cancellation (a dismissed save dialog, a stopped
 // job) publishes nothing. The jobs are coroutines for the app scope; repository, catalog and file calls run on
 // `io`. Thread affinity: any thread.
-class PlaylistFiles final : public PlaylistTransfer {
+class PlaylistFileJobs final : public PlaylistTransfer {
   public:
-    PlaylistFiles(std::shared_ptr<core::userdata::PlaylistRepository> playlist,
-                  std::shared_ptr<core::catalogdata::CatalogRepository> catalog, std::function<std::int64_t()> now,
-                  std::shared_ptr<core::catalog::CatalogLog> log, platform::concurrent::DispatcherPtr io);
+    PlaylistFileJobs(std::shared_ptr<core::userdata::PlaylistRepository> playlist,
+                     std::shared_ptr<core::catalogdata::CatalogRepository> catalog, std::function<std::int64_t()> now,
+                     std::shared_ptr<core::catalog::CatalogLog> log, platform::concurrent::DispatcherPtr io);
 
     platform::concurrent::StateFlow<std::optional<core::userdata::PlaylistNotice>> notice() override { return notice_; }
     platform::concurrent::StateFlow<std::optional<core::userdata::PlaylistWork>> working() override { return working_; }

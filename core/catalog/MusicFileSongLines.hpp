@@ -14,7 +14,7 @@ namespace orv::core::catalog {
 // The file part is the shortest prefix followed by "::", one or more ASCII letters or digits, and a comma.
 // Lines end at LF, CR or CR LF and are trimmed. Playlists come from outside: every line is read in linear time
 // and nothing here fails. Stateless; any thread.
-struct FilePlaylist {
+struct MusicFileSongLines {
     static constexpr std::int32_t MAX_SONG = 255;
 
     // The songs the entry lines describe (whatever file they name), in line order, the first line for a song

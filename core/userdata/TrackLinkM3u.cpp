@@ -1,4 +1,4 @@
-#include "core/userdata/PlaylistFile.hpp"
+#include "core/userdata/TrackLinkM3u.hpp"
 
 #include <stdexcept>
 #include <unordered_set>
@@ -29,7 +29,7 @@ std::string oneLine(std::string title) {
 }
 
 bool isUsableId(std::string_view id) {
-    if (id.empty() || text::utf16Length(id) > PlaylistFile::MAX_ID_UNITS)
+    if (id.empty() || text::utf16Length(id) > TrackLinkM3u::MAX_ID_UNITS)
         return false;
     bool usable = true;
     text::forEachCodePoint(id, [&](char32_t c) {
@@ -41,7 +41,7 @@ bool isUsableId(std::string_view id) {
 
 }  // namespace
 
-std::string PlaylistFile::write(const std::vector<Entry>& entries) {
+std::string TrackLinkM3u::write(const std::vector<Entry>& entries) {
     std::string out = "#EXTM3U\n#PLAYLIST:Orveltide\n";
     for (const Entry& entry : entries) {
         const std::int64_t seconds = entry.lengthMs && *entry.lengthMs >= 1 ? roundedSeconds(*entry.lengthMs) : -1;
@@ -60,7 +60,7 @@ std::string PlaylistFile::write(const std::vector<Entry>& entries) {
     return out;
 }
 
-std::vector<std::string> PlaylistFile::read(std::span<const std::uint8_t> bytes) {
+std::vector<std::string> TrackLinkM3u::read(std::span<const std::uint8_t> bytes) {
     if (bytes.size() > MAX_BYTES)
         notAPlaylist(std::to_string(bytes.size()) + " bytes");
     std::string_view document(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -92,7 +92,7 @@ std::vector<std::string> PlaylistFile::read(std::span<const std::uint8_t> bytes)
     return ids;
 }
 
-void PlaylistFile::notAPlaylist(const std::string& reason, std::exception_ptr cause) {
+void TrackLinkM3u::notAPlaylist(const std::string& reason, std::exception_ptr cause) {
     throw PlaylistFileException(PlaylistProblem::NOT_A_PLAYLIST, "Not a Orveltide playlist: " + reason,
                                 std::move(cause));
 }
