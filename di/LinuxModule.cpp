@@ -17,6 +17,7 @@
 #include "linux/LinuxLog.hpp"
 #include "linux/LinuxQueueStore.hpp"
 #include "linux/NowMs.hpp"
+#include "platform/concurrent/CancelledJobs.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
 #include "platform/files/PosixFileSystem.hpp"
 #include "platform/http/CurlHttpClient.hpp"
@@ -63,8 +64,9 @@ LinuxModule::~LinuxModule() {
     // Background jobs may still use the services: they stop at their next check of the cancellation.
     while (appScope().activeJobCount() > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Jobs on the main thread (ours, the screens') cancelled in a step on a pool end once they are back on it.
     if (options_.main->isCurrent())
-        options_.main->runPending();
+        concurrent::finishCancelledJobs(*options_.main);
 }
 
 std::filesystem::path LinuxModule::childOfRoot(std::string_view name) {

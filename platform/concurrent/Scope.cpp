@@ -4,12 +4,55 @@
 // a RootCoroutine frame that skips the task when the job was cancelled before it started.
 #include "platform/concurrent/Scope.hpp"
 
+#include <chrono>
+#include <condition_variable>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/concurrent/CancelledJobs.hpp"
 #include "platform/concurrent/UncaughtErrors.hpp"
 
 namespace orv::platform::concurrent {
 namespace {
+
+// The coroutine jobs not finished yet, with the dispatcher each runs on (for finishCancelledJobs). A job is alive
+// while it is listed: it leaves the list as it completes.
+struct Unfinished {
+    std::mutex mutex;  // guards jobs
+    std::condition_variable ended;
+    std::unordered_map<const Job*, const Dispatcher*> jobs;
+};
+
+Unfinished& unfinished() {
+    static Unfinished* const all = new Unfinished();  // never destroyed: jobs may end during static destruction
+    return *all;
+}
+
+void listUnfinished(const JobPtr& job, const Dispatcher& dispatcher) {
+    Unfinished& all = unfinished();
+    {
+        std::lock_guard lock(all.mutex);
+        all.jobs.emplace(job.get(), &dispatcher);
+    }
+    job->invokeOnCompletion([raw = job.get()] {
+        Unfinished& all = unfinished();
+        {
+            std::lock_guard lock(all.mutex);
+            all.jobs.erase(raw);
+        }
+        all.ended.notify_all();
+    });
+}
+
+bool cancelledJobsOn(const Dispatcher& dispatcher) {
+    Unfinished& all = unfinished();
+    std::lock_guard lock(all.mutex);
+    for (const auto& [job, on] : all.jobs) {
+        if (on == &dispatcher && job->isCancelled())
+            return true;
+    }
+    return false;
+}
 
 detail::RootCoroutine runJob(Task<void> task, JobPtr job, DispatcherPtr, std::string scopeName) {
     std::exception_ptr failure;
@@ -59,6 +102,7 @@ JobPtr Scope::launch(Task<void> task) {
 
 JobPtr Scope::launch(DispatcherPtr dispatcher, Task<void> task) {
     JobPtr job = registerJob();
+    listUnfinished(job, *dispatcher);
     auto root = runJob(std::move(task), job, dispatcher, name_);
     dispatcher->post([handle = root.handle] { handle.resume(); });
     return job;
@@ -93,6 +137,19 @@ void Scope::cancel() {
         // handler, which needs this mutex.
         for (Job* job : toCancel)
             job->cancel();
+    }
+}
+
+void finishCancelledJobs(MainDispatcher& main) {
+    Unfinished& all = unfinished();
+    for (;;) {
+        main.runPending();
+        if (!cancelledJobsOn(main))
+            return;
+        // A job's step on another pool posts the job back when it returns: look again once a job ends, and every
+        // millisecond for what was posted meanwhile.
+        std::unique_lock lock(all.mutex);
+        all.ended.wait_for(lock, std::chrono::milliseconds(1));
     }
 }
 

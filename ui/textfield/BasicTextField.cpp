@@ -465,11 +465,9 @@ void BasicTextField(const TextFieldState& state, const layout::Modifier& modifie
                 innerTextField();
             }
         });
-#ifndef NDEBUG
         if (composed != 1)
             throw platform::errors::StateError(
                 "The text field's decorator must compose the inner text field exactly once");
-#endif
     });
 }
 

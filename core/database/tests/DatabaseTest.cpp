@@ -9,6 +9,7 @@
 #include "core/database/ObservedQuery.hpp"
 #include "core/database/detail/Statements.hpp"
 #include "core/database/tests/DatabaseTesting.hpp"
+#include "platform/concurrent/MainDispatcher.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
 #include "testing/TempDir.hpp"
 
@@ -152,14 +153,41 @@ TEST_F(DatabaseTest, readsOutsideTheTransactionSeeOnlyCommittedRows) {
     EXPECT_EQ(database->read([](Connection& c) { return countOf(c, "other"); }), 1);
 }
 
+// The queries run and the collectors are called only when the test pumps their dispatchers, so that "nothing
+// more" is a fact once both queues are empty, not a wait: a result already waiting for a collector when it
+// unsubscribes is dropped, and later commits run no query for it.
 TEST_F(DatabaseTest, unsubscribedCollectorsHearNothingMore) {
-    auto counts = std::make_unique<Collected<int64_t>>(childCount());
-    ASSERT_EQ(counts->waitFor(1).size(), 1u);
-    counts.reset();
-    database->write([](Connection& c) {
+    const auto io = platform::concurrent::MainDispatcher::forTests();
+    const auto collector = platform::concurrent::MainDispatcher::forTests();
+    const auto pumped =
+        std::make_shared<Database>(DatabaseOptions{.path = dir / "pumped.db", .open = openParentChild, .io = io});
+    const auto children = observedQuery<int64_t>(pumped, {"child"}, [](Connection& c) { return countOf(c, "child"); });
+    std::vector<int64_t> leaving;
+    std::vector<int64_t> staying;
+    auto leaves = children.collect(collector, [&](const int64_t& count) { leaving.push_back(count); });
+    auto stays = children.collect(collector, [&](const int64_t& count) { staying.push_back(count); });
+    const auto pump = [&] {
+        io->runUntilIdle();
+        collector->runUntilIdle();
+    };
+    pump();
+    ASSERT_EQ(leaving, (std::vector<int64_t>{0}));
+    ASSERT_EQ(staying, (std::vector<int64_t>{0}));
+
+    pumped->write([](Connection& c) {
         c.exec("INSERT INTO parent VALUES ('p')");
-        c.exec("INSERT INTO child VALUES ('c', 'p')");
+        c.exec("INSERT INTO child VALUES ('c1', 'p')");
     });
+    io->runUntilIdle();  // both results wait for their collectors now
+    leaves.unsubscribe();
+    collector->runUntilIdle();
+    EXPECT_EQ(staying, (std::vector<int64_t>{0, 1}));
+    EXPECT_EQ(leaving, (std::vector<int64_t>{0}));
+
+    pumped->write([](Connection& c) { c.exec("INSERT INTO child VALUES ('c2', 'p')"); });
+    pump();
+    EXPECT_EQ(staying, (std::vector<int64_t>{0, 1, 2}));
+    EXPECT_EQ(leaving, (std::vector<int64_t>{0}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/concurrent/AsyncMutex.hpp"
+#include "platform/concurrent/CancelledJobs.hpp"
 #include "platform/concurrent/Delay.hpp"
 #include "platform/concurrent/Join.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
@@ -145,6 +146,22 @@ TEST_F(CoroutineTest, cancellingDuringWithContextStopsTheBlockingCallThroughItsT
     job->cancel();
     pumpUntil(*main, [&] { return job->isCompleted(); });
     EXPECT_TRUE(sawStop->load());
+}
+
+// Shutting down: a job cancelled while its step runs on the IO pool has ended when finishCancelledJobs returns,
+// however late the step returns; a job that was not cancelled is not waited for.
+TEST_F(CoroutineTest, finishingCancelledJobsRunsMainUntilAJobCancelledInAStepOnAPoolHasEnded) {
+    auto sawStop = std::make_shared<std::atomic<bool>>(false);
+    auto log = std::make_shared<std::vector<std::string>>();
+    auto cancelled = scope->launch(waitForStop(sawStop));
+    auto waiting = scope->launch(delayAndRecord(log, 1000, "waiting"));
+    main->runUntilIdle();
+    cancelled->cancel();
+    finishCancelledJobs(*main);
+    EXPECT_TRUE(cancelled->isCompleted());
+    EXPECT_TRUE(sawStop->load());
+    EXPECT_FALSE(waiting->isCompleted());
+    EXPECT_TRUE(log->empty());
 }
 
 Task<void> lockInTurn(AsyncMutex& mutex, Log log, std::string name, int64_t holdMs) {

@@ -17,10 +17,13 @@ enum class Fault : std::uint8_t {
     SEGFAULT = 'v',   // a write through a null pointer
     LOOP = 'l',       // spins for ever
     MEMORY = 'm',     // allocates without bound
-    GARBAGE = 'g',    // writes a frame header announcing 4 GiB to the socket
-    SHORT = 'w',      // writes a well-framed reply whose payload does not read as its kind
     EXIT = 'x',       // exits with status 3
     READ_FILE = 'p',  // opens /etc/passwd (the system-call filter kills it), exits with status 5 if it lives on
+    // The two below then spin for ever, as a helper whose output broke sends nothing good after it: a helper
+    // that went on rendering ahead would hand the program every chunk it asks for through the ring, and the
+    // frame would wait unread in the socket until the program next has to read it.
+    GARBAGE = 'g',  // writes a frame header announcing 4 GiB to the socket
+    SHORT = 'w',    // writes a well-framed reply whose payload does not read as its kind
     // Scribbles over the shared ring of chunks rendered ahead, wakes the program and spins for ever:
     RING_COUNTERS = 'c',  // the written counter beyond what the ring holds
     RING_LENGTH = 'f',    // a frame announcing more bytes than were published

@@ -26,6 +26,11 @@ using isolated::testing::Step;
 
 volatile int* volatile nowhere = nullptr;
 
+[[noreturn]] void spinForEver() {
+    for (volatile unsigned spin = 0;; spin = spin + 1) {
+    }
+}
+
 // Where the shared ring is mapped, looked up before the system-call filter forbids reading /proc.
 std::uintptr_t ringStart = 0;
 
@@ -67,8 +72,7 @@ std::uintptr_t findRing() {
     }
     const unsigned char wake[] = {1, 0, 0, 0, 74};
     (void)::write(STDOUT_FILENO, wake, sizeof wake);
-    for (volatile unsigned spin = 0;; spin = spin + 1) {
-    }
+    spinForEver();
 }
 
 void failNow(Fault fault) {
@@ -79,8 +83,7 @@ void failNow(Fault fault) {
             *nowhere = 1;
             break;
         case Fault::LOOP:
-            for (volatile unsigned spin = 0;; spin = spin + 1) {
-            }
+            spinForEver();
         case Fault::MEMORY: {
             static std::list<std::vector<char>> kept;
             for (;;) {
@@ -90,12 +93,12 @@ void failNow(Fault fault) {
         case Fault::GARBAGE: {
             const unsigned char header[] = {0xFF, 0xFF, 0xFF, 0xFF, 68};
             (void)::write(STDOUT_FILENO, header, sizeof header);
-            break;
+            spinForEver();
         }
         case Fault::SHORT: {
             const unsigned char frame[] = {4, 0, 0, 0, 68, 1, 2, 3};  // SAMPLES with 3 bytes of payload
             (void)::write(STDOUT_FILENO, frame, sizeof frame);
-            break;
+            spinForEver();
         }
         case Fault::EXIT:
             std::_Exit(3);
