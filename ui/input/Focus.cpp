@@ -102,6 +102,19 @@ bool FocusRequester::freeFocus() const {
 // learns where it was laid out.
 void FocusTargetElement::attach(std::shared_ptr<layout::ElementState>&, const layout::AttachContext& context) const {
     target->bounds_ = context.boundsInRoot;
+    target->containers_.clear();
+    for (const auto& ancestor : context.ancestors) {
+        if (auto container = std::dynamic_pointer_cast<layout::ScrollingContainerState>(ancestor))
+            target->containers_.push_back(container);
+    }
+}
+
+void FocusTarget::bringIntoView() const {
+    unit::IntRect rect = bounds_;
+    for (auto it = containers_.rbegin(); it != containers_.rend(); ++it) {
+        if (auto container = it->lock())
+            rect = container->scrollToShow(rect);
+    }
 }
 
 namespace {

@@ -23,6 +23,7 @@
 #include "platform/concurrent/Scope.hpp"
 #include "platform/errors/StateError.hpp"
 #include "ui/runtime/Composer.hpp"
+#include "ui/scroll/BringIntoView.hpp"
 #include "ui/scroll/Scrollable.hpp"
 
 namespace orv::ui::lazy {
@@ -371,6 +372,7 @@ void lazyList(Orientation orientation, const layout::Modifier& modifier, const L
                                                           {.enabled = options.userScrollEnabled,
                                                            .interactionSource = core->interactions,
                                                            .fling = options.fling}))
+                                 .then(scroll::scrollContainer(core, orientation))
                                  .clip();
     layout::Layout(chain, policy, [&] {
         int last = std::min(window.second, items->count() - 1);
