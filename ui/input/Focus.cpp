@@ -109,8 +109,17 @@ void FocusTargetElement::attach(std::shared_ptr<layout::ElementState>&, const la
     }
 }
 
-void FocusTarget::bringIntoView() const {
+void FocusTarget::bringIntoView(bool forward) const {
     unit::IntRect rect = bounds_;
+    const int across = (rect.right - rect.left) / 2;
+    const int down = (rect.bottom - rect.top) / 2;
+    if (forward) {
+        rect.right += across;
+        rect.bottom += down;
+    } else {
+        rect.left -= across;
+        rect.top -= down;
+    }
     for (auto it = containers_.rbegin(); it != containers_.rend(); ++it) {
         if (auto container = it->lock())
             rect = container->scrollToShow(rect);
@@ -173,7 +182,8 @@ std::shared_ptr<FocusTarget> rememberFocusTarget(const runtime::Site& site) {
     auto* slot = dynamic_cast<FocusTargetSlot*>(group.slot.get());
     if (!slot)
         throw platform::errors::StateError("A remembered slot changed its type at one call site");
-    slot->target->manager_ = LocalFocusManager.current();
+    // A scene without a focus manager (a benchmark's) has no keyboard: its targets never take the focus.
+    slot->target->manager_ = detail::providedValue(LocalFocusManager).value_or(nullptr);
     return slot->target;
 }
 

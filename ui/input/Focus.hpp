@@ -32,8 +32,10 @@ class FocusTarget : public std::enable_shared_from_this<FocusTarget> {
     const unit::IntRect& boundsInRoot() const { return bounds_; }
     FocusManager* manager() const { return manager_; }
     // Scrolls the scrolling containers around the element (as of its last layout), innermost first, by the least
-    // that shows it; the next layout applies it. For the keyboard's moves, which may reach a half-shown element.
-    void bringIntoView() const;
+    // that shows it and half its size past it on the side it was reached from (`forward`: below and right of it),
+    // so the next element that way shows too (a lazy list composes it); the next layout applies it. For the
+    // keyboard's moves, which may reach a half-shown element.
+    void bringIntoView(bool forward) const;
 
     // Set by the element that owns the target: a text field takes the platform's text input while focused and
     // receives it here.
@@ -90,6 +92,18 @@ class FocusManager {
 
 inline const runtime::CompositionLocal<FocusManager*> LocalFocusManager =
     runtime::compositionLocalWithError<FocusManager*>("No focus manager is provided to this composition");
+
+namespace detail {
+// The value provided for `local` around the current composition, none when nothing is (no default, no error):
+// for elements that also work in a scene without a keyboard (a benchmark's).
+template <typename T>
+std::optional<T> providedValue(const runtime::CompositionLocal<T>& local) {
+    const auto* value = runtime::currentComposer().findLocal(&local);
+    if (!value)
+        return std::nullopt;
+    return *static_cast<const T*>(value->get());
+}
+}  // namespace detail
 
 // What marks the focused clickable: drawn over its content, at its size. The design system provides its own; the
 // default outlines the element one pixel wide.

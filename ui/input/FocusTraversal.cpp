@@ -87,7 +87,7 @@ const layout::LayoutNode* findTrap(const layout::LayoutNode& node) {
     return nullptr;
 }
 
-bool focusAlong(const std::vector<std::shared_ptr<FocusTarget>>& order, FocusManager& focus, bool forward, bool wrap) {
+bool focusAlong(const std::vector<std::shared_ptr<FocusTarget>>& order, FocusManager& focus, bool forward) {
     if (order.empty())
         return false;
     auto at = std::find(order.begin(), order.end(), focus.focused());
@@ -97,17 +97,50 @@ bool focusAlong(const std::vector<std::shared_ptr<FocusTarget>>& order, FocusMan
         next = forward ? 0 : count - 1;
     } else {
         next = (at - order.begin()) + (forward ? 1 : -1);
-        if (next < 0 || next >= count) {
-            if (!wrap)
-                return false;
-            next = (next + count) % count;
-        }
+        next = (next + count) % count;
     }
     const auto& target = order[static_cast<size_t>(next)];
     if (!focus.requestFocus(target))
         return false;
-    target->bringIntoView();
+    target->bringIntoView(forward);
     return true;
+}
+
+// How far `r` lies past `from` along the axis in the direction, or none when it does not lie wholly past it.
+std::optional<int> distancePast(const unit::IntRect& r, const unit::IntRect& from, FocusGroupAxis axis, bool forward) {
+    int gap = 0;
+    if (axis == FocusGroupAxis::VERTICAL)
+        gap = forward ? r.top - from.bottom : from.top - r.bottom;
+    else
+        gap = forward ? r.left - from.right : from.left - r.right;
+    return gap >= 0 ? std::optional<int>(gap) : std::nullopt;
+}
+
+bool overlapsAcross(const unit::IntRect& r, const unit::IntRect& from, FocusGroupAxis axis) {
+    if (axis == FocusGroupAxis::VERTICAL)
+        return r.left < from.right && from.left < r.right;
+    return r.top < from.bottom && from.top < r.bottom;
+}
+
+// The nearest target lying past `from` in the direction, those in line with it (a list's next row, not the heart
+// beside it) first, the earlier in layout order on a tie; none when nothing lies past it.
+std::shared_ptr<FocusTarget> nearestAlong(const std::vector<std::shared_ptr<FocusTarget>>& order,
+                                          const FocusTarget& from, FocusGroupAxis axis, bool forward) {
+    std::shared_ptr<FocusTarget> best;
+    std::pair<bool, int> bestRank{};
+    for (const auto& target : order) {
+        if (target.get() == &from)
+            continue;
+        auto gap = distancePast(target->boundsInRoot(), from.boundsInRoot(), axis, forward);
+        if (!gap)
+            continue;
+        std::pair<bool, int> rank{!overlapsAcross(target->boundsInRoot(), from.boundsInRoot(), axis), *gap};
+        if (!best || rank < bestRank) {
+            best = target;
+            bestRank = rank;
+        }
+    }
+    return best;
 }
 
 }  // namespace
@@ -156,7 +189,7 @@ std::vector<std::shared_ptr<FocusTarget>> focusOrder(const layout::ComposeScene&
 }
 
 bool moveFocus(const layout::ComposeScene& scene, FocusManager& focus, bool forward) {
-    return focusAlong(focusOrder(scene), focus, forward, true);
+    return focusAlong(focusOrder(scene), focus, forward);
 }
 
 bool moveFocusInGroup(const layout::ComposeScene& scene, FocusManager& focus, FocusGroupAxis axis, bool forward) {
@@ -165,8 +198,13 @@ bool moveFocusInGroup(const layout::ComposeScene& scene, FocusManager& focus, Fo
     auto path = pathToTarget(scene, *focus.focused());
     for (auto it = path.rbegin(); it != path.rend(); ++it) {
         const FocusGroupElement* group = elementOf<FocusGroupElement>(**it);
-        if (group && group->axis == axis)
-            return focusAlong(focusOrder(**it, scene.windowSize()), focus, forward, false);
+        if (group && group->axis == axis) {
+            auto next = nearestAlong(focusOrder(**it, scene.windowSize()), *focus.focused(), axis, forward);
+            if (!next || !focus.requestFocus(next))
+                return false;
+            next->bringIntoView(forward);
+            return true;
+        }
     }
     return false;
 }

@@ -15,8 +15,9 @@ namespace orv::ui::input {
 enum class FocusGroupAxis { HORIZONTAL, VERTICAL };
 
 // Makes the node's focusable descendants one group for the arrow keys: Left and Right (HORIZONTAL) or Up and Down
-// (VERTICAL) move the focus to the one before or after the focused one, stopping at the ends. Tab still passes
-// through each of them.
+// (VERTICAL) move the focus to the nearest one lying wholly past the focused one that way (in line with it
+// first: a list's next row rather than the button beside it), stopping at the ends, and bring it into view. Tab
+// still passes through each of them.
 layout::Modifier focusGroup(FocusGroupAxis axis);
 // Keeps Tab inside the node while it is in the scene (a dialog's or a focusable popup's content): the topmost layer
 // holding one is all Tab goes through.
@@ -37,8 +38,8 @@ std::vector<std::shared_ptr<FocusTarget>> focusOrder(const layout::ComposeScene&
 // Moves the focus to the target after (or before) the focused one in focusOrder(scene), round from the last to the
 // first; with none focused, to the first (or last), and brings it into view. False when there is no target.
 bool moveFocus(const layout::ComposeScene& scene, FocusManager& focus, bool forward);
-// Moves the focus along the innermost group of `axis` around the focused target; false when there is none or the
-// focused target is the group's first (backward) or last (forward).
+// Moves the focus along the innermost group of `axis` around the focused target; false when there is none or
+// nothing lies past the focused target that way.
 bool moveFocusInGroup(const layout::ComposeScene& scene, FocusManager& focus, FocusGroupAxis axis, bool forward);
 
 }  // namespace orv::ui::input

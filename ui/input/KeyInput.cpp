@@ -81,8 +81,10 @@ bool WindowKeyHandlers::dispatch(const KeyEvent& event) {
 }
 
 void WindowKeyHandler(WindowKeyHandlers::OnKey onKey, const runtime::Site& site) {
-    WindowKeyHandlers* handlers = LocalWindowKeyHandlers.current();
-    auto& handler = runtime::remember([&] { return handlers->registerHandler(); }, site);
+    // A scene without a keyboard (a benchmark's) has no window keys.
+    WindowKeyHandlers* handlers = detail::providedValue(LocalWindowKeyHandlers).value_or(nullptr);
+    auto& handler = runtime::remember(
+        [&] { return handlers ? handlers->registerHandler() : std::make_shared<WindowKeyHandlers::OnKey>(); }, site);
     *handler = std::move(onKey);
 }
 

@@ -16,8 +16,10 @@ namespace {
 
 // The layer's focus: taken from below and given to the layer's first element on entering, given back on leaving.
 void takeFocusFromBelow(const std::shared_ptr<layout::LayoutNode>& root) {
-    input::FocusManager* focus = input::LocalFocusManager.current();
+    input::FocusManager* focus = input::detail::providedValue(input::LocalFocusManager).value_or(nullptr);
     runtime::DisposableEffect(root.get(), [focus, root](runtime::DisposableEffectScope& scope) {
+        if (!focus)
+            return scope.onDispose([] {});
         std::weak_ptr<input::FocusTarget> below = focus->focused();
         focus->clearFocus();
         // Laid out only after this, so the order is the tree's, sizes aside.

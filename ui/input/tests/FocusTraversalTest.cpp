@@ -23,8 +23,8 @@ using layout::Row;
 using test::ComposeTester;
 using namespace unit::literals;
 
-// A column of a header button, a row of three tabs (the middle one disabled when asked), a row composed after a
-// box placed off the window, and a footer button; every click is written down by name.
+// A column of a header button, three tabs in a row (a column for a vertical group; the middle one disabled when
+// asked), a button placed off the window and a footer button; every click is written down by name.
 struct Screen {
     std::vector<std::string> clicks;
     bool middleEnabled = true;
@@ -37,11 +37,16 @@ struct Screen {
     void compose() {
         Column(Modifier().fillMaxSize(), [&] {
             button("header");
-            Row(rowAxis ? focusGroup(*rowAxis) : Modifier(), [&] {
+            auto tabs = [&] {
                 button("tab1");
                 button("tab2", middleEnabled);
                 button("tab3");
-            });
+            };
+            // The group lies along its axis.
+            if (rowAxis == FocusGroupAxis::VERTICAL)
+                Column(focusGroup(*rowAxis), tabs);
+            else
+                Row(rowAxis ? focusGroup(*rowAxis) : Modifier(), tabs);
             Box(Modifier().offset(0_dp, 500_dp), [&] { button("off window"); });
             button("footer");
         });
