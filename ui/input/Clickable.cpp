@@ -72,6 +72,31 @@ Task<void> noGesture(PointerInputScope) {
     co_return;
 }
 
+// Draws the mark over the content while the target has the focus (a state read while drawing, so a focus change
+// redraws it alone). Made again by every composition: one for the same target acts alike, so composing a
+// clickable again from the same values damages nothing. The mark itself is left out of that: it is the theme's,
+// and a theme that changes it changes the colours around it too.
+class FocusMarkElement final : public layout::DrawModifierElement {
+  public:
+    FocusMarkElement(std::shared_ptr<FocusTarget> target, FocusMark mark)
+        : target_(std::move(target)), mark_(std::move(mark)) {}
+    void draw(layout::ContentDrawScope& scope) const override {
+        scope.drawContent();
+        if (target_->isFocused() && mark_)
+            mark_(scope);
+    }
+
+  protected:
+    bool actsLike(const ModifierElement& other) const override {
+        auto* mark = dynamic_cast<const FocusMarkElement*>(&other);
+        return mark && mark->target_ == target_;
+    }
+
+  private:
+    std::shared_ptr<FocusTarget> target_;
+    FocusMark mark_;
+};
+
 bool activates(const KeyEvent& event) {
     const KeyboardModifiers& m = event.modifiers;
     return (event.key == Key::ENTER || event.key == Key::NUMPAD_ENTER || event.key == Key::SPACE) && !m.ctrl &&
@@ -108,16 +133,11 @@ layout::Modifier clickableWith(std::optional<bool> selected, std::function<void(
             data->onClick();
         return true;
     };
-    auto mark = [target, draw = LocalFocusMark.current()](layout::ContentDrawScope& scope) {
-        scope.drawContent();
-        if (target->isFocused() && draw)
-            draw(scope);
-    };
     return layout::Modifier()
         .semantics(std::move(semantics))
         .then(focusable(target, enabled, options.interactionSource))
         .then(onKeyEvent(std::move(onKey)))
-        .drawWithContent(std::move(mark))
+        .then(std::make_shared<const FocusMarkElement>(target, LocalFocusMark.current()))
         .then(pointerInput(keys, std::move(block), std::move(data)));
 }
 
