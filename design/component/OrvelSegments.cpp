@@ -4,6 +4,7 @@
 #include "design/component/OrvelText.hpp"
 #include "design/theme/OrveltideTheme.hpp"
 #include "ui/input/Clickable.hpp"
+#include "ui/input/FocusTraversal.hpp"
 #include "ui/layout/Box.hpp"
 #include "ui/layout/RowColumn.hpp"
 #include "ui/runtime/Remember.hpp"
@@ -24,7 +25,10 @@ void OrvelSegments(const std::vector<std::string>& options, int selectedIndex, s
     const ui::foundation::TextStyle label = theme::OrvelTheme::typography().label;
     const ui::scroll::ScrollState& scroll = ui::scroll::rememberScrollState();
     ui::layout::Row(
-        modifier.fillMaxWidth().then(ui::scroll::horizontalScroll(scroll)).then(ui::semantics::selectableGroup()),
+        modifier.fillMaxWidth()
+            .then(ui::scroll::horizontalScroll(scroll))
+            .then(ui::semantics::selectableGroup())
+            .then(ui::input::focusGroup(ui::input::FocusGroupAxis::HORIZONTAL)),
         {.horizontalArrangement = ui::layout::Arrangement::spacedBy(4_dp),
          .verticalAlignment = ui::layout::VerticalAlignment::CENTER_VERTICALLY},
         [&] {

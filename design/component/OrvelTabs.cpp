@@ -10,6 +10,7 @@
 #include "design/theme/OrveltideTheme.hpp"
 #include "platform/concurrent/Task.hpp"
 #include "ui/input/Clickable.hpp"
+#include "ui/input/FocusTraversal.hpp"
 #include "ui/layout/BoxWithConstraints.hpp"
 #include "ui/runtime/Effects.hpp"
 #include "ui/runtime/FrameClock.hpp"
@@ -125,16 +126,19 @@ void OrvelTabs(const std::vector<std::string>& titles, int selectedIndex, std::f
                 constraints.constraints.hasBoundedWidth() ? constraints.constraints.maxWidth : INT_MAX;
             const std::shared_ptr<ui::layout::MeasurePolicy>& policy =
                 ui::runtime::remember(ui::runtime::Keys(available), [&] { return tabsPolicy(available); });
-            ui::layout::Layout(
-                Modifier().then(ui::scroll::horizontalScroll(scroll)).then(ui::semantics::selectableGroup()), policy,
-                [&] {
-                    for (std::size_t i = 0; i < titles.size(); ++i) {
-                        ui::runtime::key(i, [&] {
-                            const int index = static_cast<int>(i);
-                            OrvelTab(titles[i], index == selectedIndex, [onSelect, index] { onSelect(index); });
-                        });
-                    }
-                });
+            ui::layout::Layout(Modifier()
+                                   .then(ui::scroll::horizontalScroll(scroll))
+                                   .then(ui::semantics::selectableGroup())
+                                   .then(ui::input::focusGroup(ui::input::FocusGroupAxis::HORIZONTAL)),
+                               policy, [&] {
+                                   for (std::size_t i = 0; i < titles.size(); ++i) {
+                                       ui::runtime::key(i, [&] {
+                                           const int index = static_cast<int>(i);
+                                           OrvelTab(titles[i], index == selectedIndex,
+                                                    [onSelect, index] { onSelect(index); });
+                                       });
+                                   }
+                               });
         });
 }
 

@@ -1,5 +1,6 @@
 #include "design/theme/OrveltideTheme.hpp"
 
+#include "design/theme/OrvelFocusMark.hpp"
 #include "ui/foundation/SystemTheme.hpp"
 
 namespace orv::design::theme {
@@ -13,7 +14,8 @@ void OrveltideTheme(std::optional<bool> dark, const OrvelFrameStyle& frameStyle,
     ui::runtime::CompositionLocalProvider(
         {LocalOrvelColors.provides(scheme), LocalOrvelScheme.provides(scheme),
          LocalOrvelTypography.provides(std::move(typography)), LocalOrvelFrameStyle.provides(frameStyle),
-         LocalOrvelTextFace.provides(std::move(face))},
+         LocalOrvelTextFace.provides(std::move(face)),
+         ui::input::LocalFocusMark.provides(orvelFocusMark(scheme.accent))},
         content);
 }
 

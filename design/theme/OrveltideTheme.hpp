@@ -12,7 +12,8 @@
 namespace orv::design::theme {
 
 // Sets up the pixel-art look for `content`: the scheme (dark, or the desktop's appearance when `dark` is none, so
-// a change of it recomposes), the typography on the base font, the frame style and the font style's text face.
+// a change of it recomposes), the typography on the base font, the frame style, the font style's text face and the
+// mark of the element the keyboard has reached (orvelFocusMark in the accent).
 // Composable.
 void OrveltideTheme(std::optional<bool> dark, const OrvelFrameStyle& frameStyle, const OrvelFontStyle& fontStyle,
                     const std::function<void()>& content);

@@ -4,6 +4,7 @@
 
 #include "feature/player/MiniPlayer.hpp"
 #include "feature/player/NowPlayingScreen.hpp"
+#include "ui/input/KeyInput.hpp"
 #include "ui/lifecycle/CollectAsState.hpp"
 #include "ui/runtime/Effects.hpp"
 #include "ui/runtime/Remember.hpp"
@@ -16,7 +17,7 @@ using Screen = void (*)(const PlayerUiState&, const PlayerIntentSink&, const ui:
                         const ui::runtime::Site&);
 
 // The pattern both routes share: the state collected while the lifecycle is started, the latest callback for
-// the route's own effect (the other one is taken and dropped), and one intent sink per view model.
+// the route's own effect (the other one is taken and dropped), one intent sink per view model and the Space key.
 void playerRoute(const std::shared_ptr<PlayerViewModel>& viewModel, PlayerEffect handled,
                  std::function<void()> callback, const ui::layout::Modifier& modifier, Screen screen,
                  const ui::runtime::Site& site) {
@@ -38,6 +39,15 @@ void playerRoute(const std::shared_ptr<PlayerViewModel>& viewModel, PlayerEffect
                 if (auto model = weak.lock())
                     model->onIntent(intent);
             });
+        });
+        // Space plays and pauses wherever the player shows, unless a focused element or a text field takes it.
+        ui::input::WindowKeyHandler([sink, hasTrack = state.hasTrack](const ui::input::KeyEvent& event) {
+            const auto& m = event.modifiers;
+            if (event.key != ui::input::Key::SPACE || !hasTrack || m.ctrl || m.alt || m.meta || m.shift)
+                return false;
+            if (event.isDown() && !event.repeat)
+                (*sink)(intent::PlayPause{});
+            return true;
         });
         screen(state, sink, modifier, ui::runtime::Site::current());
     });

@@ -82,6 +82,18 @@ void type(const std::string& text) {
 void escape() {
     testing::pressEscape(testing::windowIdOf(*runningWindow));
 }
+void press(SDL_Scancode scancode, SDL_Keycode key) {
+    testing::pressKey(testing::windowIdOf(*runningWindow), scancode, key);
+}
+
+// The node the keyboard's focus is on.
+std::optional<SemanticsNode> focused(const Tree& tree) {
+    for (const SemanticsNode& node : tree) {
+        if (node.config.focused == true)
+            return node;
+    }
+    return std::nullopt;
+}
 
 // The rows' titles in screen order among `titles`.
 std::vector<std::string> inOrder(const Tree& tree, const std::vector<std::string>& titles) {
@@ -327,6 +339,40 @@ TEST_F(LibraryWindowTest, AGamesPagePlaysAllWithItsFirstTrackMarkedAndEscapeClos
     ASSERT_TRUE(played);
     EXPECT_EQ(played->queue.at(0).metadata.album, "Tidewake");
     EXPECT_TRUE(accent);
+}
+
+TEST_F(LibraryWindowTest, TabReachesTheTracksTabEnterOpensItAndSpacePausesAndPlaysWhatAClickStarted) {
+    int tabs = 0;
+    auto playing = [this](bool playWhenReady) {
+        const auto now = core_->services().playbackController()->state().value();
+        return now.status == playback::api::PlaybackStatus::READY && now.playWhenReady == playWhenReady;
+    };
+    const std::string stoppedAt = run({
+        {"the home", [](const Tree& tree) { return shows(tree, "Tracks") && !focused(tree); }},
+        {"the Tracks tab focused by Tab, in at most 40 presses",
+         [&](const Tree& tree) {
+             const auto now = focused(tree);
+             if (now && reads(*now, "Tracks"))
+                 return true;
+             if (++tabs <= 40)
+                 press(SDL_SCANCODE_TAB, SDLK_TAB);
+             return false;
+         },
+         [](const Tree&) { press(SDL_SCANCODE_RETURN, SDLK_RETURN); }},
+        {"the Tracks tab open",
+         [](const Tree& tree) {
+             const auto tab = nodeReading(tree, "Tracks");
+             return tab && tab->config.selected == true && shows(tree, "Lantern Steps");
+         },
+         [](const Tree& tree) { click(*nodeReading(tree, "Lantern Steps")); }},
+        {"playing, the mark gone with the click", [&](const Tree& tree) { return playing(true) && !focused(tree); },
+         [](const Tree&) { press(SDL_SCANCODE_SPACE, SDLK_SPACE); }},
+        {"paused by Space", [&](const Tree&) { return playing(false); },
+         [](const Tree&) { press(SDL_SCANCODE_SPACE, SDLK_SPACE); }},
+        {"playing again by Space", [&](const Tree&) { return playing(true); }},
+    });
+    EXPECT_EQ(stoppedAt, "");
+    EXPECT_GE(tabs, 1);
 }
 
 }  // namespace

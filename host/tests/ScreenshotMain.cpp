@@ -2,8 +2,8 @@
 // as the close button does: `orveltide_screenshot <png> [width height]`.
 // ORV_SHOT_WELCOME_SHOWN=1 stores that the welcome was shown first (the home as a returning user sees it);
 // ORV_SHOT_STEPS lists what to do before the shot, ';' apart: "click:X,Y" (window points), "key:escape",
-// "wheel:X,Y,NOTCHES" (negative scrolls down), "wait:MS". Each step and the shot come once nothing was drawn for
-// ORV_SHOT_SETTLE_MS (600 by default).
+// "wheel:X,Y,NOTCHES" (negative scrolls down), "key:tab", "key:shift-tab", "key:enter", "key:space", "key:down",
+// "key:right", "wait:MS". Each step and the shot come once nothing was drawn for ORV_SHOT_SETTLE_MS (600 by default).
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -43,6 +43,16 @@ void runStep(const std::string& step, std::uint32_t windowId) {
         orv::host::testing::wheel(windowId, x, y, notches);
     } else if (step == "key:escape") {
         orv::host::testing::pressEscape(windowId);
+    } else if (step == "key:tab" || step == "key:shift-tab") {
+        orv::host::testing::pressKey(windowId, SDL_SCANCODE_TAB, SDLK_TAB, step == "key:tab" ? KMOD_NONE : KMOD_SHIFT);
+    } else if (step == "key:enter") {
+        orv::host::testing::pressKey(windowId, SDL_SCANCODE_RETURN, SDLK_RETURN);
+    } else if (step == "key:space") {
+        orv::host::testing::pressKey(windowId, SDL_SCANCODE_SPACE, SDLK_SPACE);
+    } else if (step == "key:down" || step == "key:right") {
+        const bool down = step == "key:down";
+        orv::host::testing::pressKey(windowId, down ? SDL_SCANCODE_DOWN : SDL_SCANCODE_RIGHT,
+                                     down ? SDLK_DOWN : SDLK_RIGHT);
     } else if (step.rfind("wait:", 0) == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(step.c_str() + 5)));
     }

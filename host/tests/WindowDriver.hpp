@@ -154,8 +154,8 @@ inline void wheel(std::uint32_t windowId, int x, int y, float notches) {
     SDL_PushEvent(&turn);
 }
 
-// A key pressed and released.
-inline void pressKey(std::uint32_t windowId, SDL_Scancode scancode, SDL_Keycode key) {
+// A key pressed and released, with the modifiers `mod` held (KMOD_SHIFT...).
+inline void pressKey(std::uint32_t windowId, SDL_Scancode scancode, SDL_Keycode key, Uint16 mod = KMOD_NONE) {
     for (auto type : {SDL_KEYDOWN, SDL_KEYUP}) {
         SDL_Event event{};
         event.type = type;
@@ -163,6 +163,7 @@ inline void pressKey(std::uint32_t windowId, SDL_Scancode scancode, SDL_Keycode 
         event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
         event.key.keysym.scancode = scancode;
         event.key.keysym.sym = key;
+        event.key.keysym.mod = mod;
         SDL_PushEvent(&event);
     }
 }

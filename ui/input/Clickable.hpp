@@ -6,6 +6,7 @@
 
 #include "ui/input/Interaction.hpp"
 #include "ui/layout/Modifier.hpp"
+#include "ui/runtime/Remember.hpp"
 
 namespace orv::ui::input {
 
@@ -18,11 +19,16 @@ struct ClickableOptions {
 };
 
 // A tap (press and release inside) calls `onClick`; a release outside, a consumed gesture or disabling during
-// the press cancels it. The element merges its descendants' semantics and offers the click action. Nothing is
-// drawn: the look of a press comes from the interaction source. Chain it: modifier.then(clickable(...)).
-layout::Modifier clickable(std::function<void()> onClick, ClickableOptions options = {});
+// the press cancels it. The element merges its descendants' semantics and offers the click action. It is
+// focusable while enabled (the keyboard reaches it; a press does not focus it, but takes the focus from another
+// clickable, not from a text field), Enter and Space click it while it has the focus, and then LocalFocusMark is drawn
+// over it. Nothing else is drawn: the look of a press comes from the interaction source. Call it while composing (it
+// remembers its focus target at the call site) and chain it: modifier.then(clickable(...)).
+layout::Modifier clickable(std::function<void()> onClick, ClickableOptions options = {},
+                           const runtime::Site& site = runtime::Site::current());
 
 // As clickable, for one of a set of options: the semantics say whether it is the selected one.
-layout::Modifier selectable(bool selected, std::function<void()> onClick, ClickableOptions options = {});
+layout::Modifier selectable(bool selected, std::function<void()> onClick, ClickableOptions options = {},
+                            const runtime::Site& site = runtime::Site::current());
 
 }  // namespace orv::ui::input

@@ -102,6 +102,28 @@ bool FocusRequester::freeFocus() const {
 // learns where it was laid out.
 void FocusTargetElement::attach(std::shared_ptr<layout::ElementState>&, const layout::AttachContext& context) const {
     target->bounds_ = context.boundsInRoot;
+    target->containers_.clear();
+    for (const auto& ancestor : context.ancestors) {
+        if (auto container = std::dynamic_pointer_cast<layout::ScrollingContainerState>(ancestor))
+            target->containers_.push_back(container);
+    }
+}
+
+void FocusTarget::bringIntoView(bool forward) const {
+    unit::IntRect rect = bounds_;
+    const int across = (rect.right - rect.left) / 2;
+    const int down = (rect.bottom - rect.top) / 2;
+    if (forward) {
+        rect.right += across;
+        rect.bottom += down;
+    } else {
+        rect.left -= across;
+        rect.top -= down;
+    }
+    for (auto it = containers_.rbegin(); it != containers_.rend(); ++it) {
+        if (auto container = it->lock())
+            rect = container->scrollToShow(rect);
+    }
 }
 
 namespace {
@@ -160,7 +182,8 @@ std::shared_ptr<FocusTarget> rememberFocusTarget(const runtime::Site& site) {
     auto* slot = dynamic_cast<FocusTargetSlot*>(group.slot.get());
     if (!slot)
         throw platform::errors::StateError("A remembered slot changed its type at one call site");
-    slot->target->manager_ = LocalFocusManager.current();
+    // A scene without a focus manager (a benchmark's) has no keyboard: its targets never take the focus.
+    slot->target->manager_ = detail::providedValue(LocalFocusManager).value_or(nullptr);
     return slot->target;
 }
 

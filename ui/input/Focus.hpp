@@ -9,6 +9,7 @@
 #include "ui/input/Interaction.hpp"
 #include "ui/input/KeyEvent.hpp"
 #include "ui/input/TextInputService.hpp"
+#include "ui/layout/DrawScope.hpp"
 #include "ui/layout/Modifier.hpp"
 #include "ui/runtime/CompositionLocal.hpp"
 #include "ui/runtime/Remember.hpp"
@@ -30,6 +31,11 @@ class FocusTarget : public std::enable_shared_from_this<FocusTarget> {
     // Where the element was last laid out (scene pixels).
     const unit::IntRect& boundsInRoot() const { return bounds_; }
     FocusManager* manager() const { return manager_; }
+    // Scrolls the scrolling containers around the element (as of its last layout), innermost first, by the least
+    // that shows it and half its size past it on the side it was reached from (`forward`: below and right of it),
+    // so the next element that way shows too (a lazy list composes it); the next layout applies it. For the
+    // keyboard's moves, which may reach a half-shown element.
+    void bringIntoView(bool forward) const;
 
     // Set by the element that owns the target: a text field takes the platform's text input while focused and
     // receives it here.
@@ -52,6 +58,8 @@ class FocusTarget : public std::enable_shared_from_this<FocusTarget> {
     std::vector<std::function<void(bool)>> observers_;
     FocusManager* manager_ = nullptr;
     unit::IntRect bounds_{};
+    // Outermost first.
+    std::vector<std::weak_ptr<layout::ScrollingContainerState>> containers_;
 };
 
 // The one focused element of a window. Focus moves on requests; the focused element leaving the composition, a
@@ -84,6 +92,32 @@ class FocusManager {
 
 inline const runtime::CompositionLocal<FocusManager*> LocalFocusManager =
     runtime::compositionLocalWithError<FocusManager*>("No focus manager is provided to this composition");
+
+namespace detail {
+// The value provided for `local` around the current composition, none when nothing is (no default, no error):
+// for elements that also work in a scene without a keyboard (a benchmark's).
+template <typename T>
+std::optional<T> providedValue(const runtime::CompositionLocal<T>& local) {
+    const auto* value = runtime::currentComposer().findLocal(&local);
+    if (!value)
+        return std::nullopt;
+    return *static_cast<const T*>(value->get());
+}
+}  // namespace detail
+
+// What marks the focused clickable: drawn over its content, at its size. The design system provides its own; the
+// default outlines the element one pixel wide.
+using FocusMark = std::function<void(layout::DrawScope&)>;
+inline const runtime::CompositionLocal<FocusMark> LocalFocusMark = runtime::staticCompositionLocalOf<FocusMark>([] {
+    return FocusMark([](layout::DrawScope& scope) {
+        const auto size = scope.size();
+        const auto color = graphics::Color::rgba(0, 0, 0, 255);
+        scope.drawRect(color, {0, 0, size.width, 1});
+        scope.drawRect(color, {0, size.height - 1, size.width, size.height});
+        scope.drawRect(color, {0, 0, 1, size.height});
+        scope.drawRect(color, {size.width - 1, 0, size.width, size.height});
+    });
+});
 
 // Where problems of focus requests are written (an unbound requester); the default writes to stderr.
 void setFocusLog(std::function<void(std::string_view)> log);

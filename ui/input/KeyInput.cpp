@@ -1,8 +1,12 @@
-// Key dispatch: the path from the root to the node carrying the focused target (found by walking the tree), the key
-// elements of its nodes in chain order, previews forwards and handlers backwards.
+// Key dispatch: the path from a root (a layer's or the main content's) to the node carrying the focused target
+// (found by walking the tree), the key elements of its nodes in chain order, previews forwards and handlers
+// backwards; then the keys that move the focus.
 #include "ui/input/KeyInput.hpp"
 
+#include <algorithm>
 #include <vector>
+
+#include "ui/input/FocusTraversal.hpp"
 
 namespace orv::ui::input {
 
@@ -16,30 +20,6 @@ class KeyInputElement final : public layout::AttachedElement {
     bool preview;
     std::function<bool(const KeyEvent&)> onEvent;
 };
-
-bool holdsTarget(const layout::LayoutNode& node, const FocusTarget& target) {
-    for (const auto& element : node.modifier().elements()) {
-        if (element->kind() != layout::ModifierElement::Kind::POINTER_INPUT)
-            continue;
-        auto* focusTarget = dynamic_cast<const FocusTargetElement*>(element.get());
-        if (focusTarget && focusTarget->target.get() == &target)
-            return true;
-    }
-    return false;
-}
-
-// Appends the nodes from `node` down to the one holding `target`; false (nothing kept) when it is not below.
-bool pathTo(const layout::LayoutNode& node, const FocusTarget& target, std::vector<const layout::LayoutNode*>& path) {
-    path.push_back(&node);
-    if (holdsTarget(node, target))
-        return true;
-    for (const auto& child : node.children()) {
-        if (pathTo(*child, target, path))
-            return true;
-    }
-    path.pop_back();
-    return false;
-}
 
 }  // namespace
 
@@ -55,12 +35,12 @@ bool KeyInputDispatcher::sendKey(const KeyEvent& event) {
     std::vector<std::shared_ptr<const layout::ModifierElement>> handlers;
     auto target = focus_.focused();
     std::vector<const layout::LayoutNode*> path;
-    if (target && scene_.root() && pathTo(*scene_.root(), *target, path)) {
-        for (const layout::LayoutNode* node : path) {
-            for (const auto& element : node->modifier().elements()) {
-                if (dynamic_cast<const KeyInputElement*>(element.get()))
-                    handlers.push_back(element);
-            }
+    if (target)
+        path = pathToTarget(scene_, *target);
+    for (const layout::LayoutNode* node : path) {
+        for (const auto& element : node->modifier().elements()) {
+            if (dynamic_cast<const KeyInputElement*>(element.get()))
+                handlers.push_back(element);
         }
     }
     for (const auto& element : handlers) {
@@ -73,9 +53,58 @@ bool KeyInputDispatcher::sendKey(const KeyEvent& event) {
         if (!key.preview && key.onEvent(event))
             return true;
     }
+    if (event.isDown() && moveFocusByKey(event))
+        return true;
+    if (!(target && target->onTextInput) && windowKeys_.dispatch(event))
+        return true;
     if (event.isDown() && !event.repeat && (event.key == Key::ESCAPE || event.key == Key::BACK))
         return back_.onBackPressed();
     return false;
+}
+
+std::shared_ptr<WindowKeyHandlers::OnKey> WindowKeyHandlers::registerHandler() {
+    std::erase_if(handlers_, [](const auto& h) { return h.expired(); });
+    auto handler = std::make_shared<OnKey>();
+    handlers_.push_back(handler);
+    return handler;
+}
+
+bool WindowKeyHandlers::dispatch(const KeyEvent& event) {
+    std::erase_if(handlers_, [](const auto& h) { return h.expired(); });
+    auto handlers = handlers_;
+    for (auto it = handlers.rbegin(); it != handlers.rend(); ++it) {
+        auto handler = it->lock();
+        if (handler && *handler && (*handler)(event))
+            return true;
+    }
+    return false;
+}
+
+void WindowKeyHandler(WindowKeyHandlers::OnKey onKey, const runtime::Site& site) {
+    // A scene without a keyboard (a benchmark's) has no window keys.
+    WindowKeyHandlers* handlers = detail::providedValue(LocalWindowKeyHandlers).value_or(nullptr);
+    auto& handler = runtime::remember(
+        [&] { return handlers ? handlers->registerHandler() : std::make_shared<WindowKeyHandlers::OnKey>(); }, site);
+    *handler = std::move(onKey);
+}
+
+bool KeyInputDispatcher::moveFocusByKey(const KeyEvent& event) {
+    const KeyboardModifiers& m = event.modifiers;
+    if (m.ctrl || m.alt || m.meta)
+        return false;
+    switch (event.key) {
+        case Key::TAB:
+            moveFocus(scene_, focus_, !m.shift);
+            return true;
+        case Key::LEFT:
+        case Key::RIGHT:
+            return !m.shift && moveFocusInGroup(scene_, focus_, FocusGroupAxis::HORIZONTAL, event.key == Key::RIGHT);
+        case Key::UP:
+        case Key::DOWN:
+            return !m.shift && moveFocusInGroup(scene_, focus_, FocusGroupAxis::VERTICAL, event.key == Key::DOWN);
+        default:
+            return false;
+    }
 }
 
 bool KeyInputDispatcher::sendText(const TextInputEvent& event) {

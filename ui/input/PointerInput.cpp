@@ -32,6 +32,7 @@ void PointerInputElement::attach(std::shared_ptr<layout::ElementState>& state,
     current->scopeData->boundsInRoot = context.boundsInRoot;
     current->scopeData->density = context.density;
     current->scopeData->data = data_;
+    current->scopeData->seeThrough = seeThrough_;
 }
 
 }  // namespace orv::ui::input

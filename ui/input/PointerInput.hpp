@@ -12,14 +12,16 @@ namespace orv::ui::input {
 // changed, cancelling the old one) and passes on its bounds and data.
 class PointerInputElement final : public layout::AttachedElement {
   public:
-    PointerInputElement(runtime::AnyKey keys, GestureBlock block, std::shared_ptr<const void> data)
-        : keys_(std::move(keys)), block_(std::move(block)), data_(std::move(data)) {}
+    PointerInputElement(runtime::AnyKey keys, GestureBlock block, std::shared_ptr<const void> data,
+                        bool seeThrough = false)
+        : keys_(std::move(keys)), block_(std::move(block)), data_(std::move(data)), seeThrough_(seeThrough) {}
     void attach(std::shared_ptr<layout::ElementState>& state, const layout::AttachContext& context) const override;
 
   private:
     runtime::AnyKey keys_;
     GestureBlock block_;
     std::shared_ptr<const void> data_;
+    bool seeThrough_;
 };
 
 // The running gesture of one pointerInput element; destroying it cancels the gesture.
@@ -41,6 +43,14 @@ template <typename K>
 layout::Modifier pointerInput(const K& keys, GestureBlock block, std::shared_ptr<const void> data = {}) {
     return layout::Modifier().then(
         std::make_shared<const PointerInputElement>(runtime::AnyKey::of(keys), std::move(block), std::move(data)));
+}
+
+// As pointerInput, for an element of a layer that watches events without covering what lies below it (presses
+// outside a popup): when such elements are all a layer's hit, the hit test goes on below, and both get the events.
+template <typename K>
+layout::Modifier seeThroughPointerInput(const K& keys, GestureBlock block, std::shared_ptr<const void> data = {}) {
+    return layout::Modifier().then(std::make_shared<const PointerInputElement>(
+        runtime::AnyKey::of(keys), std::move(block), std::move(data), true));
 }
 
 }  // namespace orv::ui::input

@@ -77,11 +77,12 @@ PointerEvent localized(const PointerInputEvent& input, const PointerInputChange&
 
 std::vector<std::shared_ptr<detail::PointerInputScopeData>> PointerInputDispatcher::hitTest(Offset position) const {
     std::vector<std::shared_ptr<detail::PointerInputScopeData>> out;
-    // The topmost layer with a hit takes the press (a modal one covers the window); else the main content.
+    // The topmost layer with a hit takes the press (a modal one covers the window); else the main content. Hits
+    // of watchers that see through (around a popup) take it along and let it go on below.
     const auto& layers = scene_.layers();
     for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
         hitNode(**layer, {}, NO_CLIP, position, out);
-        if (!out.empty())
+        if (std::any_of(out.begin(), out.end(), [](const auto& hit) { return !hit->seeThrough; }))
             return out;
     }
     if (scene_.root())

@@ -35,6 +35,8 @@ struct PointerInputScopeData {
     unit::Density density;
     ViewConfiguration viewConfiguration;
     std::shared_ptr<const void> data;
+    // A watcher of a layer that leaves the events to what lies below it too (seeThroughPointerInput).
+    bool seeThrough = false;
     std::optional<PointerWaiter> waiter;
     PointerEvent currentEvent;
 

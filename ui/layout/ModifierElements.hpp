@@ -159,6 +159,14 @@ class ElementState {
     virtual ~ElementState() = default;
 };
 
+// The element state of a scrolling container: scrolls by the least distance that shows `rect` (scene pixels) in
+// its viewport, at once (the next layout places the content), and returns where `rect` is after that scroll.
+// Elements inside find it among their ancestors (a focused element brought into view).
+class ScrollingContainerState : public ElementState {
+  public:
+    virtual unit::IntRect scrollToShow(const unit::IntRect& rect) = 0;
+};
+
 // Where an attached element sits after a layout pass, and the scope its work runs in.
 struct AttachContext {
     unit::IntRect boundsInRoot;

@@ -22,7 +22,9 @@
 
 #include "platform/concurrent/Scope.hpp"
 #include "platform/errors/StateError.hpp"
+#include "ui/input/FocusTraversal.hpp"
 #include "ui/runtime/Composer.hpp"
+#include "ui/scroll/BringIntoView.hpp"
 #include "ui/scroll/Scrollable.hpp"
 
 namespace orv::ui::lazy {
@@ -366,12 +368,16 @@ void lazyList(Orientation orientation, const layout::Modifier& modifier, const L
             return -1;
         };
     };
-    layout::Modifier chain = modifier.semantics(std::move(semantics))
-                                 .then(scroll::scrollable(core, orientation,
-                                                          {.enabled = options.userScrollEnabled,
-                                                           .interactionSource = core->interactions,
-                                                           .fling = options.fling}))
-                                 .clip();
+    layout::Modifier chain =
+        modifier.semantics(std::move(semantics))
+            .then(scroll::scrollable(core, orientation,
+                                     {.enabled = options.userScrollEnabled,
+                                      .interactionSource = core->interactions,
+                                      .fling = options.fling}))
+            .then(scroll::scrollContainer(core, orientation))
+            .then(input::focusGroup(orientation == Orientation::VERTICAL ? input::FocusGroupAxis::VERTICAL
+                                                                         : input::FocusGroupAxis::HORIZONTAL))
+            .clip();
     layout::Layout(chain, policy, [&] {
         int last = std::min(window.second, items->count() - 1);
         std::unordered_set<AnyKey, detail::AnyKeyHash> keys;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "ui/input/BackHandler.hpp"
+#include "ui/input/FocusTraversal.hpp"
 #include "ui/input/PointerInput.hpp"
 #include "ui/input/TapGestureDetector.hpp"
 #include "ui/layout/Box.hpp"
@@ -37,8 +38,6 @@ void Dialog(std::function<void()> onDismissRequest, const DialogProperties& prop
         },
         input::BackLayer::DIALOG);
 
-    takeFocusFromBelow();
-
     bool bounded = properties.usePlatformDefaultWidth;
     auto policy = layout::measurePolicyOf([bounded](layout::MeasureScope& scope,
                                                     std::span<layout::Measurable* const> children,
@@ -52,17 +51,20 @@ void Dialog(std::function<void()> onDismissRequest, const DialogProperties& prop
             at.place(body, (c.maxWidth - body.width()) / 2, (c.maxHeight - body.height()) / 2);
         });
     });
-    OverlayLayer(std::move(policy), [&] {
-        auto outside = input::pointerInput(0, [latest](input::PointerInputScope scope) {
-            return input::detectTapGestures(
-                scope, input::TapCallbacks{.onPress = [latest](input::Offset) {
-                    if (latest->properties.dismissOnClickOutside && latest->onDismissRequest)
-                        latest->onDismissRequest();
-                }});
-        });
-        layout::Box(layout::Modifier().background(properties.scrimColor).then(outside));
-        layout::Box(pointerSink(), content);
-    });
+    OverlayLayer(
+        std::move(policy),
+        [&] {
+            auto outside = input::pointerInput(0, [latest](input::PointerInputScope scope) {
+                return input::detectTapGestures(
+                    scope, input::TapCallbacks{.onPress = [latest](input::Offset) {
+                        if (latest->properties.dismissOnClickOutside && latest->onDismissRequest)
+                            latest->onDismissRequest();
+                    }});
+            });
+            layout::Box(layout::Modifier().background(properties.scrimColor).then(outside));
+            layout::Box(pointerSink().then(input::focusTrap()), content);
+        },
+        true);
 }
 
 }  // namespace orv::ui::overlay

@@ -5,13 +5,40 @@
 
 #include "platform/errors/StateError.hpp"
 #include "ui/input/Focus.hpp"
+#include "ui/input/FocusTraversal.hpp"
 #include "ui/input/PointerInput.hpp"
 #include "ui/layout/LayerHost.hpp"
 #include "ui/runtime/Effects.hpp"
 
 namespace orv::ui::overlay {
 
-void OverlayLayer(std::shared_ptr<layout::MeasurePolicy> policy, const layout::Content& content,
+namespace {
+
+// The layer's focus: taken from below and given to the layer's first element on entering, given back on leaving.
+void takeFocusFromBelow(const std::shared_ptr<layout::LayoutNode>& root) {
+    input::FocusManager* focus = input::detail::providedValue(input::LocalFocusManager).value_or(nullptr);
+    runtime::DisposableEffect(root.get(), [focus, root](runtime::DisposableEffectScope& scope) {
+        if (!focus)
+            return scope.onDispose([] {});
+        std::weak_ptr<input::FocusTarget> below = focus->focused();
+        focus->clearFocus();
+        // Laid out only after this, so the order is the tree's, sizes aside.
+        for (const auto& target : input::focusOrder(*root, std::nullopt)) {
+            if (focus->requestFocus(target))
+                break;
+        }
+        return scope.onDispose([focus, root, below] {
+            auto previous = below.lock();
+            const auto& now = focus->focused();
+            if (previous && (!now || !input::pathToTarget(*root, *now).empty()))
+                focus->requestFocus(previous);
+        });
+    });
+}
+
+}  // namespace
+
+void OverlayLayer(std::shared_ptr<layout::MeasurePolicy> policy, const layout::Content& content, bool takesFocus,
                   const runtime::Site& site) {
     runtime::detail::GroupScope group(site);
     layout::LayerHost* host = layout::LocalLayerHost.current();
@@ -33,6 +60,8 @@ void OverlayLayer(std::shared_ptr<layout::MeasurePolicy> policy, const layout::C
                                           host->removeLayer(*kept);
                                   });
                               });
+    if (takesFocus)
+        takeFocusFromBelow(slot.root);
     auto& root = *slot.root;
     root.reuse(layout::Modifier(), std::move(policy));
     {
@@ -40,17 +69,6 @@ void OverlayLayer(std::shared_ptr<layout::MeasurePolicy> policy, const layout::C
         content();
     }
     root.finishComposition();
-}
-
-void takeFocusFromBelow(const runtime::Site& site) {
-    input::FocusManager* focus = input::LocalFocusManager.current();
-    runtime::DisposableEffect(
-        0,
-        [focus](runtime::DisposableEffectScope& scope) {
-            focus->clearFocus();
-            return scope.onDispose([] {});
-        },
-        site);
 }
 
 layout::Modifier pointerSink() {

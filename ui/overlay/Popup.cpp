@@ -1,11 +1,13 @@
 // Popup: the anchor is the node being composed at the call site; the layer's policy finds its window bounds on
 // every layout pass (the layer is measured after the main content is placed), so the popup follows it. A focusable
-// popup's layer has a transparent catcher over the whole window below its content.
+// popup's layer has a transparent catcher over the whole window below its content; another popup's has a watcher
+// there that sees presses without taking them.
 #include "ui/overlay/Popup.hpp"
 
 #include <algorithm>
 
 #include "ui/input/BackHandler.hpp"
+#include "ui/input/FocusTraversal.hpp"
 #include "ui/input/PointerInput.hpp"
 #include "ui/input/TapGestureDetector.hpp"
 #include "ui/layout/Box.hpp"
@@ -23,6 +25,17 @@ struct Latest {
 int clampInto(int at, int size, int space) {
     return std::max(0, std::min(at, space - size));
 }
+
+// Sees every press outside the content first (the press goes on to what lies below) and asks for dismissal.
+platform::concurrent::Task<void> watchPressesOutside(input::PointerInputScope scope, std::shared_ptr<Latest> latest) {
+    for (;;) {
+        input::PointerEvent event = co_await scope.awaitPointerEvent(input::PointerEventPass::INITIAL);
+        bool pressed = std::any_of(event.changes.begin(), event.changes.end(),
+                                   [](const input::PointerInputChange& c) { return c.changedToDownIgnoreConsumed(); });
+        if (pressed && latest->properties.dismissOnClickOutside && latest->onDismissRequest)
+            latest->onDismissRequest();
+    }
+}
 }  // namespace
 
 void Popup(layout::Alignment alignment, unit::IntOffset offset, std::function<void()> onDismissRequest,
@@ -39,12 +52,10 @@ void Popup(layout::Alignment alignment, unit::IntOffset offset, std::function<vo
         },
         input::BackLayer::POPUP);
 
-    if (properties.focusable)
-        takeFocusFromBelow();
-
     const layout::LayoutNode* anchor = layout::detail::currentParentNode();
     layout::LayerHost* host = layout::LocalLayerHost.current();
-    bool catcher = properties.focusable;
+    // Outside a focusable popup a catcher takes presses; outside another one it only watches for them.
+    bool catcher = properties.focusable || properties.dismissOnClickOutside;
     auto policy = layout::measurePolicyOf(
         [=](layout::MeasureScope& scope, std::span<layout::Measurable* const> children, const unit::Constraints& c) {
             unit::IntRect bounds{};
@@ -62,19 +73,25 @@ void Popup(layout::Alignment alignment, unit::IntOffset offset, std::function<vo
                 at.place(body, clampInto(x, body.width(), c.maxWidth), clampInto(y, body.height(), c.maxHeight));
             });
         });
-    OverlayLayer(std::move(policy), [&] {
-        if (catcher) {
-            auto outside = input::pointerInput(0, [latest](input::PointerInputScope scope) {
-                return input::detectTapGestures(
-                    scope, input::TapCallbacks{.onPress = [latest](input::Offset) {
-                        if (latest->properties.dismissOnClickOutside && latest->onDismissRequest)
-                            latest->onDismissRequest();
-                    }});
-            });
-            layout::Box(outside);
-        }
-        layout::Box(pointerSink(), content);
-    });
+    OverlayLayer(
+        std::move(policy),
+        [&] {
+            if (properties.focusable) {
+                auto outside = input::pointerInput(0, [latest](input::PointerInputScope scope) {
+                    return input::detectTapGestures(
+                        scope, input::TapCallbacks{.onPress = [latest](input::Offset) {
+                            if (latest->properties.dismissOnClickOutside && latest->onDismissRequest)
+                                latest->onDismissRequest();
+                        }});
+                });
+                layout::Box(outside);
+            } else if (catcher) {
+                layout::Box(input::seeThroughPointerInput(
+                    0, [latest](input::PointerInputScope scope) { return watchPressesOutside(scope, latest); }));
+            }
+            layout::Box(properties.focusable ? pointerSink().then(input::focusTrap()) : pointerSink(), content);
+        },
+        properties.focusable);
 }
 
 }  // namespace orv::ui::overlay

@@ -64,27 +64,32 @@ Task<void> bring(std::shared_ptr<detail::RequesterCore> core) {
     bool moved = false;
     for (auto it = core->containers.rbegin(); it != core->containers.rend(); ++it) {
         auto container = it->lock();
-        auto state = container ? container->state.lock() : nullptr;
-        if (!state)
+        if (!container)
             continue;
-        bool vertical = container->orientation == Orientation::VERTICAL;
-        const auto& viewport = container->viewportInRoot;
-        int delta = vertical ? leastScrollToShow(rect.top, rect.bottom, viewport.top, viewport.bottom)
-                             : leastScrollToShow(rect.left, rect.right, viewport.left, viewport.right);
-        if (delta == 0)
-            continue;
-        state->stopScroll();
-        int taken = unit::roundHalfUp(state->dispatchRawDelta(static_cast<float>(delta)));
-        if (taken == 0)
-            continue;
-        moved = true;
-        rect = vertical ? rect.translate(0, -taken) : rect.translate(-taken, 0);
+        unit::IntRect now = container->scrollToShow(rect);
+        moved = moved || !(now == rect);
+        rect = now;
     }
     if (moved)
         co_await detail::NextLayoutAwaiter(core);
 }
 
 }  // namespace
+
+unit::IntRect ScrollContainerState::scrollToShow(const unit::IntRect& rect) {
+    auto scrolled = state.lock();
+    if (!scrolled)
+        return rect;
+    bool vertical = orientation == Orientation::VERTICAL;
+    const auto& viewport = viewportInRoot;
+    int delta = vertical ? leastScrollToShow(rect.top, rect.bottom, viewport.top, viewport.bottom)
+                         : leastScrollToShow(rect.left, rect.right, viewport.left, viewport.right);
+    if (delta == 0)
+        return rect;
+    scrolled->stopScroll();
+    int taken = unit::roundHalfUp(scrolled->dispatchRawDelta(static_cast<float>(delta)));
+    return vertical ? rect.translate(0, -taken) : rect.translate(-taken, 0);
+}
 
 void detail::RequesterCore::laidOut(const layout::AttachContext& context) {
     boundsInRoot = context.boundsInRoot;

@@ -17,11 +17,14 @@ namespace orv::ui::scroll {
 int leastScrollToShow(int start, int end, int viewportStart, int viewportEnd);
 
 // What a scrolling container leaves for the nodes inside it: its state, axis and viewport after the last layout.
-class ScrollContainerState final : public layout::ElementState {
+class ScrollContainerState final : public layout::ScrollingContainerState {
   public:
     std::weak_ptr<ScrollableState> state;
     Orientation orientation = Orientation::VERTICAL;
     unit::IntRect viewportInRoot;
+
+    // Stops a running scroll first; returns `rect` unmoved when nothing had to move (or the state is gone).
+    unit::IntRect scrollToShow(const unit::IntRect& rect) override;
 };
 
 // Marks a node as a scrolling container of `state` whose viewport is the node's size at this point of the chain,

@@ -30,7 +30,9 @@ void ComposeTester::setContent(std::function<void()> content) {
     scene_->setContent([this, content = std::move(content)] {
         environment_.provideLocals([this, &content] {
             runtime::CompositionLocalProvider(
-                {input::LocalFocusManager.provides(&focus_), input::LocalClipboard.provides(&clipboard_)}, content);
+                {input::LocalFocusManager.provides(&focus_), input::LocalClipboard.provides(&clipboard_),
+                 input::LocalWindowKeyHandlers.provides(&keys_.windowKeys())},
+                content);
         });
     });
     waitForIdle();

@@ -122,7 +122,8 @@ void Window::setContent(std::function<void()> content) {
     scene_->setContent([this, content = std::move(content)] {
         environment_.provideLocals([this, &content] {
             runtime::CompositionLocalProvider(
-                {input::LocalFocusManager.provides(focus_.get()), input::LocalClipboard.provides(&clipboard_)},
+                {input::LocalFocusManager.provides(focus_.get()), input::LocalClipboard.provides(&clipboard_),
+                 input::LocalWindowKeyHandlers.provides(&keys_->windowKeys())},
                 content);
         });
     });

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/errors/StateError.hpp"
+#include "ui/input/Clickable.hpp"
 #include "ui/layout/Box.hpp"
 #include "ui/layout/RowColumn.hpp"
 #include "ui/lazy/LazyList.hpp"
@@ -484,6 +485,46 @@ TEST(LazyListTest, theHarnessScrollsAListToAnIndexOrAKeyThroughItsSemantics) {
     EXPECT_THROW(tester.performScrollToIndex(tester.onNode(semantics::hasTestTag(tagOf(80))), 3), std::runtime_error)
         << "a row is no list";
     EXPECT_EQ(state.firstVisibleItemIndex(), 77) << "a refused scroll moves nothing";
+}
+
+// Rows of 30 px with a heart at their right in a 100 px list: Down goes from row to row (and heart to heart),
+// scrolling the rows it reaches into view, past the ones composed at first; Up comes back.
+TEST(LazyListTest, theArrowsMoveTheFocusFromRowToRowAndScrollEachIntoView) {
+    ComposeTester tester{{.width = 200, .height = 100}};
+    LazyListState state;
+    tester.setContent([&] {
+        LazyColumn(Modifier().fillMaxSize(), {.state = state}, [](LazyListScope& list) {
+            list.items(20, [](const LazyItemScope&, int i) {
+                layout::Row(Modifier().fillMaxWidth().height(30_dp), [&] {
+                    Box(Modifier().weight(1.f).fillMaxHeight().testTag(tagOf(i)).then(input::clickable([] {})));
+                    Box(Modifier().size(30_dp).testTag("heart" + std::to_string(i)).then(input::clickable([] {})));
+                });
+            });
+        });
+    });
+    auto focusedTag = [&] {
+        auto nodes = tester.onAllNodes(semantics::isFocused());
+        return nodes.empty() ? std::string("none") : nodes.front().config.testTag.value_or("?");
+    };
+    tester.pressKey(input::Key::TAB);
+    ASSERT_EQ(focusedTag(), tagOf(0));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(tester.pressKey(input::Key::DOWN));
+    EXPECT_EQ(focusedTag(), tagOf(6));
+    const auto row = tester.onNodeWithTag(tagOf(6)).boundsInRoot;
+    EXPECT_EQ(row.bottom, 85) << "scrolled by the least that shows it and half of it past it";
+    EXPECT_EQ(tester.onNodeWithTag(tagOf(7)).boundsInRoot.top, 85) << "the next row shows in part";
+    EXPECT_GT(state.firstVisibleItemIndex(), 0);
+
+    tester.pressKey(input::Key::TAB);
+    EXPECT_EQ(focusedTag(), "heart6");
+    EXPECT_TRUE(tester.pressKey(input::Key::DOWN));
+    EXPECT_EQ(focusedTag(), "heart7");
+    for (int i = 0; i < 7; ++i)
+        EXPECT_TRUE(tester.pressKey(input::Key::UP));
+    EXPECT_EQ(focusedTag(), "heart0");
+    EXPECT_EQ(state.firstVisibleItemIndex(), 0);
+    EXPECT_FALSE(tester.pressKey(input::Key::UP)) << "nothing above the first row";
 }
 
 TEST(LazyListTest, anUnboundedHeightFailsRatherThanComposeEveryRow) {

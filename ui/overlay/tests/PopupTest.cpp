@@ -69,7 +69,8 @@ struct PopupScreen {
     }
 };
 
-TEST(PopupTest, aFocusablePopupTakesOutsidePressesAndBackAndOneThatIsNotLetsThemThrough) {
+// An outside press dismisses either popup; only one that is not focusable lets the press through to the button.
+TEST(PopupTest, aFocusablePopupTakesOutsidePressesAndBackAndOneThatIsNotLetsThemThroughAndCloses) {
     struct Case {
         const char* name;
         PopupProperties properties;
@@ -84,7 +85,8 @@ TEST(PopupTest, aFocusablePopupTakesOutsidePressesAndBackAndOneThatIsNotLetsThem
                   0,
                   0,
                   0},
-             Case{"not focusable", {.focusable = false}, 0, 1, 1},
+             Case{"not focusable", {.focusable = false}, 1, 1, 1},
+             Case{"not focusable, kept open", {.focusable = false, .dismissOnClickOutside = false}, 0, 1, 1},
          }) {
         SCOPED_TRACE(c.name);
         ComposeTester tester({.width = 320, .height = 240});

@@ -1,0 +1,212 @@
+// Focus traversal: walks the layout tree for the nodes carrying focus targets. Groups and traps are plain marker
+// elements on a node; nothing is registered, so the order is always the tree's of the last composition.
+#include "ui/input/FocusTraversal.hpp"
+
+#include <algorithm>
+
+namespace orv::ui::input {
+
+namespace {
+
+class FocusGroupElement final : public layout::AttachedElement {
+  public:
+    explicit FocusGroupElement(FocusGroupAxis axis) : axis(axis) {}
+    void attach(std::shared_ptr<layout::ElementState>&, const layout::AttachContext&) const override {}
+    FocusGroupAxis axis;
+};
+
+class FocusTrapElement final : public layout::AttachedElement {
+  public:
+    void attach(std::shared_ptr<layout::ElementState>&, const layout::AttachContext&) const override {}
+};
+
+template <typename Element>
+const Element* elementOf(const layout::LayoutNode& node) {
+    for (const auto& element : node.modifier().elements()) {
+        if (element->kind() != layout::ModifierElement::Kind::POINTER_INPUT)
+            continue;
+        if (auto* found = dynamic_cast<const Element*>(element.get()))
+            return found;
+    }
+    return nullptr;
+}
+
+bool holdsTarget(const layout::LayoutNode& node, const FocusTarget& target) {
+    for (const auto& element : node.modifier().elements()) {
+        if (element->kind() != layout::ModifierElement::Kind::POINTER_INPUT)
+            continue;
+        auto* focusTarget = dynamic_cast<const FocusTargetElement*>(element.get());
+        if (focusTarget && focusTarget->target.get() == &target)
+            return true;
+    }
+    return false;
+}
+
+bool appendPath(const layout::LayoutNode& node, const FocusTarget& target,
+                std::vector<const layout::LayoutNode*>& path) {
+    path.push_back(&node);
+    if (holdsTarget(node, target))
+        return true;
+    for (const auto& child : node.children()) {
+        if (appendPath(*child, target, path))
+            return true;
+    }
+    path.pop_back();
+    return false;
+}
+
+bool reachable(const FocusTarget& target, std::optional<unit::IntSize> window) {
+    const unit::IntRect& r = target.boundsInRoot();
+    if (!window)
+        return target.enabled();
+    return target.enabled() && r.right > r.left && r.bottom > r.top && r.right > 0 && r.bottom > 0 &&
+           r.left < window->width && r.top < window->height;
+}
+
+void appendTargets(const layout::LayoutNode& node, std::optional<unit::IntSize> window,
+                   std::vector<std::shared_ptr<FocusTarget>>& order) {
+    for (const auto& element : node.modifier().elements()) {
+        if (element->kind() != layout::ModifierElement::Kind::POINTER_INPUT)
+            continue;
+        auto* focusTarget = dynamic_cast<const FocusTargetElement*>(element.get());
+        if (focusTarget && reachable(*focusTarget->target, window) &&
+            std::find(order.begin(), order.end(), focusTarget->target) == order.end())
+            order.push_back(focusTarget->target);
+    }
+    for (const auto& child : node.children())
+        appendTargets(*child, window, order);
+}
+
+const layout::LayoutNode* findTrap(const layout::LayoutNode& node) {
+    if (elementOf<FocusTrapElement>(node))
+        return &node;
+    for (const auto& child : node.children()) {
+        if (auto* trap = findTrap(*child))
+            return trap;
+    }
+    return nullptr;
+}
+
+bool focusAlong(const std::vector<std::shared_ptr<FocusTarget>>& order, FocusManager& focus, bool forward) {
+    if (order.empty())
+        return false;
+    auto at = std::find(order.begin(), order.end(), focus.focused());
+    std::ptrdiff_t count = static_cast<std::ptrdiff_t>(order.size());
+    std::ptrdiff_t next = 0;
+    if (at == order.end()) {
+        next = forward ? 0 : count - 1;
+    } else {
+        next = (at - order.begin()) + (forward ? 1 : -1);
+        next = (next + count) % count;
+    }
+    const auto& target = order[static_cast<size_t>(next)];
+    if (!focus.requestFocus(target))
+        return false;
+    target->bringIntoView(forward);
+    return true;
+}
+
+// How far `r` lies past `from` along the axis in the direction, or none when it does not lie wholly past it.
+std::optional<int> distancePast(const unit::IntRect& r, const unit::IntRect& from, FocusGroupAxis axis, bool forward) {
+    int gap = 0;
+    if (axis == FocusGroupAxis::VERTICAL)
+        gap = forward ? r.top - from.bottom : from.top - r.bottom;
+    else
+        gap = forward ? r.left - from.right : from.left - r.right;
+    return gap >= 0 ? std::optional<int>(gap) : std::nullopt;
+}
+
+bool overlapsAcross(const unit::IntRect& r, const unit::IntRect& from, FocusGroupAxis axis) {
+    if (axis == FocusGroupAxis::VERTICAL)
+        return r.left < from.right && from.left < r.right;
+    return r.top < from.bottom && from.top < r.bottom;
+}
+
+// The nearest target lying past `from` in the direction, those in line with it (a list's next row, not the heart
+// beside it) first, the earlier in layout order on a tie; none when nothing lies past it.
+std::shared_ptr<FocusTarget> nearestAlong(const std::vector<std::shared_ptr<FocusTarget>>& order,
+                                          const FocusTarget& from, FocusGroupAxis axis, bool forward) {
+    std::shared_ptr<FocusTarget> best;
+    std::pair<bool, int> bestRank{};
+    for (const auto& target : order) {
+        if (target.get() == &from)
+            continue;
+        auto gap = distancePast(target->boundsInRoot(), from.boundsInRoot(), axis, forward);
+        if (!gap)
+            continue;
+        std::pair<bool, int> rank{!overlapsAcross(target->boundsInRoot(), from.boundsInRoot(), axis), *gap};
+        if (!best || rank < bestRank) {
+            best = target;
+            bestRank = rank;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+layout::Modifier focusGroup(FocusGroupAxis axis) {
+    return layout::Modifier().then(std::make_shared<const FocusGroupElement>(axis));
+}
+
+layout::Modifier focusTrap() {
+    return layout::Modifier().then(std::make_shared<const FocusTrapElement>());
+}
+
+std::vector<const layout::LayoutNode*> pathToTarget(const layout::LayoutNode& node, const FocusTarget& target) {
+    std::vector<const layout::LayoutNode*> path;
+    appendPath(node, target, path);
+    return path;
+}
+
+std::vector<const layout::LayoutNode*> pathToTarget(const layout::ComposeScene& scene, const FocusTarget& target) {
+    const auto& layers = scene.layers();
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+        if (auto path = pathToTarget(**it, target); !path.empty())
+            return path;
+    }
+    if (scene.root())
+        return pathToTarget(*scene.root(), target);
+    return {};
+}
+
+std::vector<std::shared_ptr<FocusTarget>> focusOrder(const layout::LayoutNode& node,
+                                                     std::optional<unit::IntSize> window) {
+    std::vector<std::shared_ptr<FocusTarget>> order;
+    appendTargets(node, window, order);
+    return order;
+}
+
+std::vector<std::shared_ptr<FocusTarget>> focusOrder(const layout::ComposeScene& scene) {
+    const auto& layers = scene.layers();
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+        if (const layout::LayoutNode* trap = findTrap(**it))
+            return focusOrder(*trap, scene.windowSize());
+    }
+    if (!scene.root())
+        return {};
+    return focusOrder(*scene.root(), scene.windowSize());
+}
+
+bool moveFocus(const layout::ComposeScene& scene, FocusManager& focus, bool forward) {
+    return focusAlong(focusOrder(scene), focus, forward);
+}
+
+bool moveFocusInGroup(const layout::ComposeScene& scene, FocusManager& focus, FocusGroupAxis axis, bool forward) {
+    if (!focus.focused())
+        return false;
+    auto path = pathToTarget(scene, *focus.focused());
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        const FocusGroupElement* group = elementOf<FocusGroupElement>(**it);
+        if (group && group->axis == axis) {
+            auto next = nearestAlong(focusOrder(**it, scene.windowSize()), *focus.focused(), axis, forward);
+            if (!next || !focus.requestFocus(next))
+                return false;
+            next->bringIntoView(forward);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace orv::ui::input

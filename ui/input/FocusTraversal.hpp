@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "ui/input/Focus.hpp"
+#include "ui/layout/ComposeScene.hpp"
+
+namespace orv::ui::input {
+
+// The order the keyboard moves the focus in: the focusable elements in layout order (a parent's children in the
+// order they were composed, depth first), enabled, laid out with a size and at least partly inside the window.
+
+enum class FocusGroupAxis { HORIZONTAL, VERTICAL };
+
+// Makes the node's focusable descendants one group for the arrow keys: Left and Right (HORIZONTAL) or Up and Down
+// (VERTICAL) move the focus to the nearest one lying wholly past the focused one that way (in line with it
+// first: a list's next row rather than the button beside it), stopping at the ends, and bring it into view. Tab
+// still passes through each of them.
+layout::Modifier focusGroup(FocusGroupAxis axis);
+// Keeps Tab inside the node while it is in the scene (a dialog's or a focusable popup's content): the topmost layer
+// holding one is all Tab goes through.
+layout::Modifier focusTrap();
+
+// The nodes from `node` down to the one holding `target`; empty when it is not below `node`.
+std::vector<const layout::LayoutNode*> pathToTarget(const layout::LayoutNode& node, const FocusTarget& target);
+// The path to `target` through the scene's layers (topmost first) and the main content.
+std::vector<const layout::LayoutNode*> pathToTarget(const layout::ComposeScene& scene, const FocusTarget& target);
+
+// The focusable targets under `node`, in order; `window` is the window's size (targets outside it are left out).
+// Without a window, where the targets were laid out does not count (a layer not laid out yet).
+std::vector<std::shared_ptr<FocusTarget>> focusOrder(const layout::LayoutNode& node,
+                                                     std::optional<unit::IntSize> window);
+// What Tab goes through: the targets under the topmost layer's focus trap, else those of the main content.
+std::vector<std::shared_ptr<FocusTarget>> focusOrder(const layout::ComposeScene& scene);
+
+// Moves the focus to the target after (or before) the focused one in focusOrder(scene), round from the last to the
+// first; with none focused, to the first (or last), and brings it into view. False when there is no target.
+bool moveFocus(const layout::ComposeScene& scene, FocusManager& focus, bool forward);
+// Moves the focus along the innermost group of `axis` around the focused target; false when there is none or
+// nothing lies past the focused target that way.
+bool moveFocusInGroup(const layout::ComposeScene& scene, FocusManager& focus, FocusGroupAxis axis, bool forward);
+
+}  // namespace orv::ui::input

@@ -1,0 +1,221 @@
+// Moving the focus with the keyboard: Tab through the scene, the arrows inside a group, Enter and Space clicking the
+// focused element and the mark drawn over it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ui/input/Clickable.hpp"
+#include "ui/input/Focus.hpp"
+#include "ui/input/FocusTraversal.hpp"
+#include "ui/input/KeyInput.hpp"
+#include "ui/layout/Box.hpp"
+#include "ui/layout/RowColumn.hpp"
+#include "ui/test/ComposeTester.hpp"
+
+namespace orv::ui::input {
+namespace {
+
+using layout::Box;
+using layout::Column;
+using layout::Modifier;
+using layout::Row;
+using test::ComposeTester;
+using namespace unit::literals;
+
+// A column of a header button, three tabs in a row (a column for a vertical group; the middle one disabled when
+// asked), a button placed off the window and a footer button; every click is written down by name.
+struct Screen {
+    std::vector<std::string> clicks;
+    bool middleEnabled = true;
+    std::optional<FocusGroupAxis> rowAxis = FocusGroupAxis::HORIZONTAL;
+
+    void button(const std::string& name, bool enabled = true) {
+        Box(Modifier().size(20_dp).testTag(name).then(
+            clickable([this, name] { clicks.push_back(name); }, {.enabled = enabled})));
+    }
+    void compose() {
+        Column(Modifier().fillMaxSize(), [&] {
+            button("header");
+            auto tabs = [&] {
+                button("tab1");
+                button("tab2", middleEnabled);
+                button("tab3");
+            };
+            // The group lies along its axis.
+            if (rowAxis == FocusGroupAxis::VERTICAL)
+                Column(focusGroup(*rowAxis), tabs);
+            else
+                Row(rowAxis ? focusGroup(*rowAxis) : Modifier(), tabs);
+            Box(Modifier().offset(0_dp, 500_dp), [&] { button("off window"); });
+            button("footer");
+        });
+    }
+};
+
+std::string focusedTag(ComposeTester& tester) {
+    auto nodes = tester.onAllNodes(semantics::isFocused());
+    if (nodes.empty())
+        return "none";
+    return nodes.front().config.testTag.value_or("?");
+}
+
+TEST(FocusTraversalTest, tabAndShiftTabGoThroughTheEnabledElementsInLayoutOrderAndRoundTheEnds) {
+    for (bool middleEnabled : {true, false}) {
+        SCOPED_TRACE(middleEnabled ? "all enabled" : "middle disabled");
+        ComposeTester tester({.width = 200, .height = 200});
+        Screen screen;
+        screen.middleEnabled = middleEnabled;
+        tester.setContent([&] { screen.compose(); });
+        EXPECT_EQ(focusedTag(tester), "none");
+
+        std::vector<std::string> forward;
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_TRUE(tester.pressKey(Key::TAB));
+            forward.push_back(focusedTag(tester));
+        }
+        std::vector<std::string> expected =
+            middleEnabled ? std::vector<std::string>{"header", "tab1", "tab2", "tab3", "footer", "header"}
+                          : std::vector<std::string>{"header", "tab1", "tab3", "footer", "header", "tab1"};
+        EXPECT_EQ(forward, expected);
+
+        tester.focusManager().clearFocus();
+        std::vector<std::string> backward;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(tester.pressKey(Key::TAB, {.shift = true}));
+            backward.push_back(focusedTag(tester));
+        }
+        EXPECT_EQ(backward, (std::vector<std::string>{"footer", "tab3", middleEnabled ? "tab2" : "tab1"}));
+        // Ctrl+Tab is the screen's to take, not the traversal's.
+        EXPECT_FALSE(tester.pressKey(Key::TAB, {.ctrl = true}));
+        EXPECT_TRUE(screen.clicks.empty());
+    }
+}
+
+TEST(FocusTraversalTest, enterAndSpaceClickTheFocusedElementOnceAPressAndNothingWhenNoneIsFocused) {
+    ComposeTester tester({.width = 200, .height = 200});
+    Screen screen;
+    tester.setContent([&] { screen.compose(); });
+    EXPECT_FALSE(tester.pressKey(Key::ENTER));
+    EXPECT_FALSE(tester.pressKey(Key::SPACE));
+    tester.pressKey(Key::TAB);
+    tester.pressKey(Key::TAB);
+    EXPECT_TRUE(tester.pressKey(Key::ENTER));
+    EXPECT_TRUE(tester.pressKey(Key::NUMPAD_ENTER));
+    EXPECT_TRUE(tester.pressKey(Key::SPACE));
+    // A held key repeats its press: still one click.
+    EXPECT_TRUE(tester.sendKey({.key = Key::SPACE, .type = KeyEventType::DOWN}));
+    EXPECT_TRUE(tester.sendKey({.key = Key::SPACE, .type = KeyEventType::DOWN, .repeat = true}));
+    EXPECT_TRUE(tester.sendKey({.key = Key::SPACE, .type = KeyEventType::UP}));
+    EXPECT_FALSE(tester.pressKey(Key::ENTER, {.ctrl = true}));
+    EXPECT_EQ(screen.clicks, (std::vector<std::string>{"tab1", "tab1", "tab1", "tab1"}));
+    // A press of the pointer on another clickable clicks it and ends the keyboard's stay, focusing nothing.
+    const auto footer = tester.onNodeWithTag("footer").boundsInRoot;
+    tester.press({static_cast<float>(footer.left + 2), static_cast<float>(footer.top + 2)});
+    tester.release({static_cast<float>(footer.left + 2), static_cast<float>(footer.top + 2)});
+    EXPECT_EQ(screen.clicks.back(), "footer");
+    EXPECT_EQ(focusedTag(tester), "none");
+}
+
+TEST(FocusTraversalTest, arrowsMoveInsideTheGroupAlongItsAxisAndStopAtItsEnds) {
+    struct Case {
+        const char* name;
+        std::optional<FocusGroupAxis> axis;
+        Key next;
+        Key previous;
+        Key across;
+    };
+    for (const Case& c : {Case{"row", FocusGroupAxis::HORIZONTAL, Key::RIGHT, Key::LEFT, Key::DOWN},
+                          Case{"column", FocusGroupAxis::VERTICAL, Key::DOWN, Key::UP, Key::RIGHT}}) {
+        SCOPED_TRACE(c.name);
+        ComposeTester tester({.width = 200, .height = 200});
+        Screen screen;
+        screen.rowAxis = c.axis;
+        tester.setContent([&] { screen.compose(); });
+        tester.pressKey(Key::TAB);
+        tester.pressKey(Key::TAB);
+        ASSERT_EQ(focusedTag(tester), "tab1");
+        EXPECT_FALSE(tester.pressKey(c.across));
+        EXPECT_FALSE(tester.pressKey(c.previous));
+        std::vector<std::string> seen;
+        for (int i = 0; i < 3; ++i) {
+            tester.pressKey(c.next);
+            seen.push_back(focusedTag(tester));
+        }
+        EXPECT_EQ(seen, (std::vector<std::string>{"tab2", "tab3", "tab3"}));
+        EXPECT_TRUE(tester.pressKey(c.previous));
+        EXPECT_EQ(focusedTag(tester), "tab2");
+    }
+    // Outside any group the arrows move nothing.
+    ComposeTester tester({.width = 200, .height = 200});
+    Screen screen;
+    screen.rowAxis.reset();
+    tester.setContent([&] { screen.compose(); });
+    tester.pressKey(Key::TAB);
+    for (Key key : {Key::LEFT, Key::RIGHT, Key::UP, Key::DOWN})
+        EXPECT_FALSE(tester.pressKey(key));
+    EXPECT_EQ(focusedTag(tester), "header");
+}
+
+TEST(FocusTraversalTest, theProvidedMarkIsDrawnOverTheFocusedElementOnlyWhileItHasTheFocus) {
+    const graphics::Color white = graphics::Color::rgba(255, 255, 255);
+    const graphics::Color mark = graphics::Color::rgba(255, 0, 0);
+    ComposeTester tester({.width = 8, .height = 4});
+    tester.setContent([&] {
+        runtime::CompositionLocalProvider({LocalFocusMark.provides([mark](layout::DrawScope& scope) {
+                                              scope.drawRect(mark, {1, 1, 3, 3});
+                                          })},
+                                          [&] {
+                                              Row(Modifier().background(white), [&] {
+                                                  Box(Modifier().size(4_dp).testTag("a").then(clickable([] {})));
+                                                  Box(Modifier().size(4_dp).testTag("b").then(clickable([] {})));
+                                              });
+                                          });
+    });
+    std::vector<std::pair<graphics::Color, char>> legend{{white, 'w'}, {mark, 'M'}};
+    EXPECT_EQ(test::asciiPicture(tester.captureToImage(), legend), "wwwwwwww\nwwwwwwww\nwwwwwwww\nwwwwwwww\n");
+    tester.pressKey(Key::TAB);
+    tester.pressKey(Key::TAB);
+    EXPECT_EQ(test::asciiPicture(tester.captureToImage(), legend), "wwwwwwww\nwwwwwMMw\nwwwwwMMw\nwwwwwwww\n");
+    tester.focusManager().clearFocus();
+    tester.waitForIdle();
+    EXPECT_EQ(test::asciiPicture(tester.captureToImage(), legend), "wwwwwwww\nwwwwwwww\nwwwwwwww\nwwwwwwww\n");
+}
+
+// The window's keys: what the focused element and the focus moves leave, never while a text field has the focus.
+TEST(FocusTraversalTest, theWindowsKeyHandlersGetTheKeysLeftOverUnlessATextFieldHasTheFocus) {
+    ComposeTester tester({.width = 200, .height = 200});
+    std::vector<std::string> clicks;
+    std::vector<std::string> windowKeys;
+    std::shared_ptr<FocusTarget> field;
+    tester.setContent([&] {
+        WindowKeyHandler([&](const KeyEvent& e) {
+            if (e.key != Key::SPACE && e.key != Key::P)
+                return false;
+            if (e.isDown())
+                windowKeys.push_back(e.key == Key::SPACE ? "space" : "p");
+            return true;
+        });
+        Column([&] {
+            Box(Modifier().size(20_dp).testTag("button").then(clickable([&] { clicks.push_back("button"); })));
+            // A field in all but drawing: its target takes text.
+            field = rememberFocusTarget();
+            field->onTextInput = [](const TextInputEvent&) {};
+            Box(Modifier().size(20_dp).testTag("field").then(focusable(field, true, std::nullopt)));
+        });
+    });
+    EXPECT_TRUE(tester.pressKey(Key::SPACE));
+    EXPECT_FALSE(tester.pressKey(Key::ENTER));
+    tester.pressKey(Key::TAB);
+    EXPECT_TRUE(tester.pressKey(Key::SPACE));
+    EXPECT_TRUE(tester.pressKey(Key::P));
+    tester.pressKey(Key::TAB);
+    ASSERT_EQ(focusedTag(tester), "field");
+    EXPECT_FALSE(tester.pressKey(Key::SPACE));
+    EXPECT_FALSE(tester.pressKey(Key::P));
+    EXPECT_EQ(clicks, (std::vector<std::string>{"button"}));
+    EXPECT_EQ(windowKeys, (std::vector<std::string>{"space", "p"}));
+}
+
+}  // namespace
+}  // namespace orv::ui::input
