@@ -15,6 +15,8 @@ namespace orv::playback::linux {
 namespace {
 
 constexpr int DEVICE_FRAMES = 1024;  // frames per callback, about 21 ms at 48,000 Hz
+// The name SDL lists for the one device of a driver that only has a default: the system default again.
+constexpr std::string_view SDL_DEFAULT_OUTPUT = "System audio output device";
 
 }  // namespace
 
@@ -110,7 +112,8 @@ std::vector<std::string> AudioOutput::outputs() {
     }
     const int count = SDL_GetNumAudioDevices(0);
     for (int i = 0; i < count; ++i) {
-        if (const char* name = SDL_GetAudioDeviceName(i, 0)) {
+        const char* name = SDL_GetAudioDeviceName(i, 0);
+        if (name != nullptr && name != SDL_DEFAULT_OUTPUT) {
             names.emplace_back(name);
         }
     }

@@ -47,7 +47,8 @@ class AudioOutput final : public api::AudioOutputChoice {
     // Runs `call`; on failure logs "<what>: <error>" after every earlier failure of this output and returns false.
     bool attempt(std::string_view what, const PlatformCall& call);
 
-    // SDL's output devices (sets the audio subsystem up when needed; none while it cannot be).
+    // SDL's output devices (sets the audio subsystem up when needed; none while it cannot be), without the stand-in
+    // name of a driver that has only a default device.
     std::vector<std::string> outputs() override;
     std::optional<std::string> chosen() const override { return chosen_; }
     // The new device is opened paused, then the old one is closed (which waits for its callback), then the new one

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <numeric>
 #include <fstream>
 #include <iterator>
+#include <numeric>
 
 #include "testing/TempDir.hpp"
 
@@ -141,8 +141,9 @@ TEST_F(AudioOutputTest, AnAudioSystemThatCannotStartIsLoggedAndTriedAgain) {
 }
 
 TEST_F(AudioOutputTest, OutputsAreSdlsDevicesAndAChoiceThatCannotOpenKeepsTheOneThatPlays) {
-    const std::vector<std::string> outputs = output->outputs();
-    ASSERT_EQ(outputs, std::vector<std::string>{"System audio output device"});  // the dummy driver's one device
+    // The dummy driver has only a default device: its stand-in name is not listed, but it opens by that name.
+    EXPECT_EQ(output->outputs(), std::vector<std::string>{});
+    const std::vector<std::string> outputs{"System audio output device"};
     EXPECT_EQ(output->chosen(), std::nullopt);
     output->start();
     ASSERT_NE(output->device(), 0u);
