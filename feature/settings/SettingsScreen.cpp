@@ -1,5 +1,7 @@
 #include "feature/settings/SettingsScreen.hpp"
 
+#include <memory>
+
 #include "core/designsystem/component/OrvelButton.hpp"
 #include "core/designsystem/component/OrvelListItem.hpp"
 #include "core/designsystem/component/OrvelStepper.hpp"
@@ -20,6 +22,7 @@
 #include "ui/layout/Box.hpp"
 #include "ui/layout/BoxWithConstraints.hpp"
 #include "ui/layout/FlowRow.hpp"
+#include "ui/layout/GloballyPositioned.hpp"
 #include "ui/layout/RowColumn.hpp"
 #include "ui/lifecycle/CollectAsState.hpp"
 #include "ui/runtime/Effects.hpp"
@@ -67,10 +70,6 @@ void AppearanceWindow(const SettingsState& state, const IntentSink& onIntent) {
 
 void TextStyleWindow(const SettingsState& state, const IntentSink& onIntent) {
     Section(strings::text_style_title(), [&] { FontChoices(state, onIntent); });
-}
-
-void FrameWindow(const SettingsState& state, const IntentSink& onIntent) {
-    Section(strings::frame_title(), [&] { FrameChoices(state, onIntent); });
 }
 
 void PlaybackWindow(const SettingsState& state, const IntentSink& onIntent) {
@@ -165,6 +164,12 @@ void AddOnsWindow(const SettingsState& state, const IntentSink& onIntent) {
     });
 }
 
+// The backup status the section showed last, and whether it changed since the section was first composed.
+struct StatusSeen {
+    std::optional<std::string> last;
+    bool news = false;
+};
+
 platform::concurrent::Task<void> revealStatus(std::shared_ptr<ui::runtime::FrameClock> clock,
                                               ui::scroll::BringIntoViewRequester requester, bool shown) {
     if (!shown)
@@ -188,8 +193,17 @@ void FavoritesBackupWindow(const SettingsState& state, const IntentSink& onInten
         });
         const std::optional<std::string> status = backupStatus(state);
         const auto& requester = ui::runtime::remember([] { return ui::scroll::BringIntoViewRequester(); });
-        ui::runtime::LaunchedEffect(
-            status, revealStatus(ui::runtime::currentComposer().frameClock(), requester, status.has_value()));
+        // A status the screen found when it opened is old news: only one that appears or changes while the
+        // screen shows is brought into view.
+        const auto& seen = ui::runtime::remember([&] {
+            return std::make_shared<StatusSeen>(StatusSeen{status, false});
+        });
+        if (status != seen->last) {
+            seen->last = status;
+            seen->news = true;
+        }
+        ui::runtime::LaunchedEffect(status, revealStatus(ui::runtime::currentComposer().frameClock(), requester,
+                                                         status.has_value() && seen->news));
         if (status) {
             Gap(BLOCK_SPACING);
             StatusLine(*status, ui::scroll::bringIntoViewRequester(requester));
@@ -241,8 +255,12 @@ void AppearanceSection(const SharedState& s, const IntentSink& onIntent) {
 void TextStyleSection(const SharedState& s, const IntentSink& onIntent) {
     SkippableSection(TextStyleWindow, s, onIntent, ui::runtime::Keys(s->font));
 }
-void FrameSection(const SharedState& s, const IntentSink& onIntent) {
-    SkippableSection(FrameWindow, s, onIntent, ui::runtime::Keys(s->frame));
+// The frame window, its choices inside `anchored`.
+void FrameSection(const SharedState& s, const IntentSink& onIntent, const Modifier& anchored,
+                  const ui::runtime::Site& site = ui::runtime::Site::current()) {
+    ui::runtime::skippableGroup(site, ui::runtime::Keys(s->frame), [s, onIntent, anchored] {
+        Section(strings::frame_title(), [&] { ui::layout::Box(anchored, [&] { FrameChoices(*s, onIntent); }); });
+    });
 }
 void PlaybackSection(const SharedState& s, const IntentSink& onIntent) {
     SkippableSection(PlaybackWindow, s, onIntent, ui::runtime::Keys(s->trackLengthMs, s->fadeMs));
@@ -366,10 +384,44 @@ void AddMusic(const SettingsState& state, const IntentSink& onIntent, const ui::
     });
 }
 
+namespace {
+
+// Where the frame choices stood in the window, and under which frame style. A new style changes the depth of the
+// bands of every window above them, so the page scrolls by what they moved: the tile just clicked stays under the
+// pointer.
+struct FrameAnchor {
+    std::string style;
+    std::optional<int> top;
+    bool restyled = false;
+};
+
+Modifier anchoredFrameChoices(const std::shared_ptr<FrameAnchor>& anchor, const ui::scroll::ScrollState& scroll) {
+    return Modifier().fillMaxWidth().then(
+        ui::layout::onGloballyPositioned([anchor, scroll](const ui::layout::LayoutCoordinates& at) {
+            const int top = at.boundsInWindow.top;
+            const bool follow = anchor->restyled && anchor->top;
+            const int shift = follow ? top - *anchor->top : 0;
+            anchor->restyled = false;
+            anchor->top = top;
+            if (shift != 0)
+                scroll.scrollBy(static_cast<float>(shift));
+        }));
+}
+
+}  // namespace
+
 void SettingsScreen(const SettingsState& state, const IntentSink& onIntent, const Modifier& modifier,
                     const ui::runtime::Site& site) {
     ui::runtime::group(site, [&] {
         const ui::scroll::ScrollState scroll = ui::scroll::rememberScrollState();
+        const std::string frameStyle = OrvelTheme::frameStyle().name;
+        const auto& anchor = ui::runtime::remember([&] {
+            return std::make_shared<FrameAnchor>(FrameAnchor{frameStyle, std::nullopt, false});
+        });
+        if (anchor->style != frameStyle) {
+            anchor->style = frameStyle;
+            anchor->restyled = true;
+        }
         const IntentSink& sink = rememberLatestSink(onIntent);
         const SharedState shared = std::make_shared<const SettingsState>(state);
         ui::layout::BoxWithConstraints(
@@ -387,7 +439,7 @@ void SettingsScreen(const SettingsState& state, const IntentSink& onIntent, cons
                                                    ui::layout::Column(Modifier().fillMaxWidth(), sectionColumn(), [&] {
                                                        AppearanceSection(shared, sink);
                                                        TextStyleSection(shared, sink);
-                                                       FrameSection(shared, sink);
+                                                       FrameSection(shared, sink, anchoredFrameChoices(anchor, scroll));
                                                        PlaybackSection(shared, sink);
                                                    });
                                                },
@@ -404,7 +456,7 @@ void SettingsScreen(const SettingsState& state, const IntentSink& onIntent, cons
                                        } else {
                                            AppearanceSection(shared, sink);
                                            TextStyleSection(shared, sink);
-                                           FrameSection(shared, sink);
+                                           FrameSection(shared, sink, anchoredFrameChoices(anchor, scroll));
                                            LanguageSection(shared, sink);
                                            PlaybackSection(shared, sink);
                                            FilesSection(shared, sink);

@@ -36,19 +36,19 @@ void MenuRow(const OrvelMenuItem& item, std::function<void()> onClick, const ui:
         const auto& interactions = ui::runtime::remember([] { return ui::input::MutableInteractionSource(); });
         const bool pressed = interactions.isPressed();
         const Color content = !item.enabled ? colors.textDim : pressed ? colors.surface : colors.text;
-        Modifier row = Modifier()
-                           .fillMaxWidth()
-                           .sizeIn(Dp{NAN}, MinTouchSize, Dp{NAN}, Dp{NAN})
-                           .background(pressed ? colors.text : Color::TRANSPARENT)
-                           .then(item.selected
-                                     ? ui::input::selectable(*item.selected, std::move(onClick),
-                                                             {.enabled = item.enabled,
-                                                              .role = ui::layout::Role::RADIO_BUTTON,
-                                                              .interactionSource = interactions})
-                                     : ui::input::clickable(std::move(onClick), {.enabled = item.enabled,
-                                                                                 .role = ui::layout::Role::BUTTON,
-                                                                                 .interactionSource = interactions}))
-                           .padding(ROW_PADDING, Dp{0});
+        Modifier row =
+            Modifier()
+                .fillMaxWidth()
+                .sizeIn(Dp{NAN}, MinTouchSize, Dp{NAN}, Dp{NAN})
+                .background(pressed ? colors.text : Color::TRANSPARENT)
+                .then(item.selected ? ui::input::selectable(*item.selected, std::move(onClick),
+                                                            {.enabled = item.enabled,
+                                                             .role = ui::layout::Role::RADIO_BUTTON,
+                                                             .interactionSource = interactions})
+                                    : ui::input::clickable(std::move(onClick), {.enabled = item.enabled,
+                                                                                .role = ui::layout::Role::BUTTON,
+                                                                                .interactionSource = interactions}))
+                .padding(ROW_PADDING, Dp{0});
         ui::layout::Row(row, {.verticalAlignment = ui::layout::VerticalAlignment::CENTER_VERTICALLY}, [&] {
             OrvelText(item.label, Modifier().weight(1.f),
                       {.style = theme::OrvelTheme::typography().label, .color = content, .maxLines = 1});
@@ -73,8 +73,8 @@ void OrvelMenu(const std::string& contentDescription, const std::vector<OrvelMen
             ui::runtime::rememberSaveable([&] { return ui::runtime::MutableState<bool>(initiallyOpen); });
         const int below = ui::layout::LocalDensity.current().roundToPx(MinTouchSize);
         ui::layout::Box(modifier, {.contentAlignment = Alignment::TOP_START}, [&] {
-            OrvelIconButton(icon, contentDescription, [open] { open.setValue(true); },
-                            Modifier().width(buttonSize), {.iconSize = ICON_SIZE});
+            OrvelIconButton(icon, contentDescription, [open] { open.setValue(true); }, Modifier().width(buttonSize),
+                            {.iconSize = ICON_SIZE});
             if (!open.value())
                 return;
             ui::overlay::Popup(

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,14 @@ TEST_F(ScreenTest, OneOfEachOptionPairIsSelected) {
 
 struct ShortScreenTest : ScreenTest {
     ShortScreenTest() : ScreenTest(599, 500) {}
+
+    // Whether the line showing `text` lies wholly in the 500 px window after the next frame.
+    bool inViewAfterAFrame(const std::string& text) {
+        host.tester.advanceFrame();
+        host.tester.waitForIdle();
+        const auto line = host.boundsOfText(text);
+        return line.top >= 0 && line.bottom <= 500;
+    }
 };
 
 TEST_F(ShortScreenTest, ANewBackupLineIsScrolledIntoViewOneFrameLater) {
@@ -256,11 +265,47 @@ TEST_F(ShortScreenTest, ANewBackupLineIsScrolledIntoViewOneFrameLater) {
     host.tester.waitForIdle();
     // Laid out below the window until the frame after the change.
     EXPECT_GT(top("Favorites backed up: 2"), 500);
-    host.tester.advanceFrame();
+    EXPECT_TRUE(inViewAfterAFrame("Favorites backed up: 2"));
+}
+
+TEST_F(ShortScreenTest, AStatusThatWasThereWhenTheScreenOpenedLeavesItAtTheTop) {
+    // Settings opened again after a backup earlier in the run: the old line is not news.
+    show({.favoriteCount = 2, .backupOutcome = outcome::Saved{2}});
+    EXPECT_FALSE(inViewAfterAFrame("Favorites backed up: 2"));
+    EXPECT_GE(top("Settings"), 0);
+    // A new outcome while it shows is.
+    state.setValue({.favoriteCount = 2, .backupOutcome = outcome::Restored{2}});
     host.tester.waitForIdle();
-    const auto line = host.boundsOfText("Favorites backed up: 2");
-    EXPECT_GE(line.top, 0);
-    EXPECT_LE(line.bottom, 500);
+    EXPECT_TRUE(inViewAfterAFrame("Favorites restored: 2"));
+}
+
+TEST_F(ShortScreenTest, ANewFrameStyleLeavesTheFrameChoicesUnderThePointer) {
+    namespace theme = core::designsystem::theme;
+    // The built-in style whose band differs most from Classic's: every window above the choices changes depth.
+    const theme::OrvelFrameStyle* other = &theme::OrvelFrameStyle::Classic();
+    for (const theme::OrvelFrameStyle& style : theme::OrvelFrameStyle::builtIn()) {
+        const float classic = theme::OrvelFrameStyle::Classic().thickness().value;
+        if (std::abs(style.thickness().value - classic) > std::abs(other->thickness().value - classic))
+            other = &style;
+    }
+    ASSERT_NE(other->thickness().value, theme::OrvelFrameStyle::Classic().thickness().value);
+    ui::runtime::MutableState<const theme::OrvelFrameStyle*> frame{&theme::OrvelFrameStyle::Classic()};
+    host.setContent([&] {
+        theme::OrveltideTheme(true, *frame.value(), theme::OrvelFontStyle::Classic(), [&] {
+            SettingsScreen(state.value(), [this](const SettingsIntent& intent) { sent.push_back(intent); });
+        });
+    });
+    host.tester.scrollWheel({300.f, 200.f}, 2.f);
+    host.tester.waitForIdle();
+    const auto tile = [&] { return host.tester.onNodeWithTag("frame-sample-ROUNDED").boundsInRoot.top; };
+    const int before = tile();
+    ASSERT_LT(top("Settings"), 0) << "scrolled";
+    for (const theme::OrvelFrameStyle* style : {other, &theme::OrvelFrameStyle::Classic()}) {
+        SCOPED_TRACE(style->name);
+        frame.setValue(style);
+        host.tester.waitForIdle();
+        EXPECT_EQ(tile(), before);
+    }
 }
 
 struct GermanScreenTest : ScreenTest {
