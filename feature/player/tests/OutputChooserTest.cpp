@@ -111,8 +111,8 @@ TEST(OutputChooserTest, TheTextsAreTheUsersLanguage) {
         const char* button;
         const char* systemDefault;
     };
-    for (const Case& c : {Case{"de", "Tonausgabe wählen", "Systemstandard"},
-                          Case{"ja", "音声出力を選択", "システムの既定"}}) {
+    for (const Case& c :
+         {Case{"de", "Tonausgabe wählen", "Systemstandard"}, Case{"ja", "音声出力を選択", "システムの既定"}}) {
         SCOPED_TRACE(c.language);
         ChooserScreen screen(c.language);
         screen.open(c.button);

@@ -19,13 +19,26 @@ namespace strings = Res::string;
 
 const std::vector<const res::TextResource*>& everyText() {
     static const std::vector<const res::TextResource*> all{
-        &strings::action_back(),   &strings::action_next(),     &strings::action_open_now_playing(),
-        &strings::action_pause(),  &strings::action_play(),     &strings::action_previous(),
-        &strings::action_repeat(), &strings::action_shuffle(),  &strings::action_stop(),
-        &strings::loading_track(), &strings::nothing_playing(), &strings::now_playing_title(),
-        &strings::repeat_all(),    &strings::repeat_off(),      &strings::repeat_one(),
-        &strings::shuffle_off(),   &strings::shuffle_on(),      &strings::position_of_duration(),
-        &strings::output_choose(), &strings::output_system_default(),
+        &strings::action_back(),
+        &strings::action_next(),
+        &strings::action_open_now_playing(),
+        &strings::action_pause(),
+        &strings::action_play(),
+        &strings::action_previous(),
+        &strings::action_repeat(),
+        &strings::action_shuffle(),
+        &strings::action_stop(),
+        &strings::loading_track(),
+        &strings::nothing_playing(),
+        &strings::now_playing_title(),
+        &strings::repeat_all(),
+        &strings::repeat_off(),
+        &strings::repeat_one(),
+        &strings::shuffle_off(),
+        &strings::shuffle_on(),
+        &strings::position_of_duration(),
+        &strings::output_choose(),
+        &strings::output_system_default(),
     };
     return all;
 }
