@@ -22,7 +22,6 @@
 #include "ui/layout/Box.hpp"
 #include "ui/layout/BoxWithConstraints.hpp"
 #include "ui/layout/FlowRow.hpp"
-#include "ui/layout/GloballyPositioned.hpp"
 #include "ui/layout/RowColumn.hpp"
 #include "ui/lifecycle/CollectAsState.hpp"
 #include "ui/runtime/Effects.hpp"
@@ -70,6 +69,10 @@ void AppearanceWindow(const SettingsState& state, const IntentSink& onIntent) {
 
 void TextStyleWindow(const SettingsState& state, const IntentSink& onIntent) {
     Section(strings::text_style_title(), [&] { FontChoices(state, onIntent); });
+}
+
+void FrameWindow(const SettingsState& state, const IntentSink& onIntent) {
+    Section(strings::frame_title(), [&] { FrameChoices(state, onIntent); });
 }
 
 void PlaybackWindow(const SettingsState& state, const IntentSink& onIntent) {
@@ -255,12 +258,8 @@ void AppearanceSection(const SharedState& s, const IntentSink& onIntent) {
 void TextStyleSection(const SharedState& s, const IntentSink& onIntent) {
     SkippableSection(TextStyleWindow, s, onIntent, ui::runtime::Keys(s->font));
 }
-// The frame window, its choices inside `anchored`.
-void FrameSection(const SharedState& s, const IntentSink& onIntent, const Modifier& anchored,
-                  const ui::runtime::Site& site = ui::runtime::Site::current()) {
-    ui::runtime::skippableGroup(site, ui::runtime::Keys(s->frame), [s, onIntent, anchored] {
-        Section(strings::frame_title(), [&] { ui::layout::Box(anchored, [&] { FrameChoices(*s, onIntent); }); });
-    });
+void FrameSection(const SharedState& s, const IntentSink& onIntent) {
+    SkippableSection(FrameWindow, s, onIntent, ui::runtime::Keys(s->frame));
 }
 void PlaybackSection(const SharedState& s, const IntentSink& onIntent) {
     SkippableSection(PlaybackWindow, s, onIntent, ui::runtime::Keys(s->trackLengthMs, s->fadeMs));
@@ -384,44 +383,10 @@ void AddMusic(const SettingsState& state, const IntentSink& onIntent, const ui::
     });
 }
 
-namespace {
-
-// Where the frame choices stood in the window, and under which frame style. A new style changes the depth of the
-// bands of every window above them, so the page scrolls by what they moved: the tile just clicked stays under the
-// pointer.
-struct FrameAnchor {
-    std::string style;
-    std::optional<int> top;
-    bool restyled = false;
-};
-
-Modifier anchoredFrameChoices(const std::shared_ptr<FrameAnchor>& anchor, const ui::scroll::ScrollState& scroll) {
-    return Modifier().fillMaxWidth().then(
-        ui::layout::onGloballyPositioned([anchor, scroll](const ui::layout::LayoutCoordinates& at) {
-            const int top = at.boundsInWindow.top;
-            const bool follow = anchor->restyled && anchor->top;
-            const int shift = follow ? top - *anchor->top : 0;
-            anchor->restyled = false;
-            anchor->top = top;
-            if (shift != 0)
-                scroll.scrollBy(static_cast<float>(shift));
-        }));
-}
-
-}  // namespace
-
 void SettingsScreen(const SettingsState& state, const IntentSink& onIntent, const Modifier& modifier,
                     const ui::runtime::Site& site) {
     ui::runtime::group(site, [&] {
         const ui::scroll::ScrollState scroll = ui::scroll::rememberScrollState();
-        const std::string frameStyle = OrvelTheme::frameStyle().name;
-        const auto& anchor = ui::runtime::remember([&] {
-            return std::make_shared<FrameAnchor>(FrameAnchor{frameStyle, std::nullopt, false});
-        });
-        if (anchor->style != frameStyle) {
-            anchor->style = frameStyle;
-            anchor->restyled = true;
-        }
         const IntentSink& sink = rememberLatestSink(onIntent);
         const SharedState shared = std::make_shared<const SettingsState>(state);
         ui::layout::BoxWithConstraints(
@@ -439,7 +404,7 @@ void SettingsScreen(const SettingsState& state, const IntentSink& onIntent, cons
                                                    ui::layout::Column(Modifier().fillMaxWidth(), sectionColumn(), [&] {
                                                        AppearanceSection(shared, sink);
                                                        TextStyleSection(shared, sink);
-                                                       FrameSection(shared, sink, anchoredFrameChoices(anchor, scroll));
+                                                       FrameSection(shared, sink);
                                                        PlaybackSection(shared, sink);
                                                    });
                                                },
@@ -456,7 +421,7 @@ void SettingsScreen(const SettingsState& state, const IntentSink& onIntent, cons
                                        } else {
                                            AppearanceSection(shared, sink);
                                            TextStyleSection(shared, sink);
-                                           FrameSection(shared, sink, anchoredFrameChoices(anchor, scroll));
+                                           FrameSection(shared, sink);
                                            LanguageSection(shared, sink);
                                            PlaybackSection(shared, sink);
                                            FilesSection(shared, sink);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -277,35 +276,6 @@ TEST_F(ShortScreenTest, AStatusThatWasThereWhenTheScreenOpenedLeavesItAtTheTop) 
     state.setValue({.favoriteCount = 2, .backupOutcome = outcome::Restored{2}});
     host.tester.waitForIdle();
     EXPECT_TRUE(inViewAfterAFrame("Favorites restored: 2"));
-}
-
-TEST_F(ShortScreenTest, ANewFrameStyleLeavesTheFrameChoicesUnderThePointer) {
-    namespace theme = core::designsystem::theme;
-    // The built-in style whose band differs most from Classic's: every window above the choices changes depth.
-    const theme::OrvelFrameStyle* other = &theme::OrvelFrameStyle::Classic();
-    for (const theme::OrvelFrameStyle& style : theme::OrvelFrameStyle::builtIn()) {
-        const float classic = theme::OrvelFrameStyle::Classic().thickness().value;
-        if (std::abs(style.thickness().value - classic) > std::abs(other->thickness().value - classic))
-            other = &style;
-    }
-    ASSERT_NE(other->thickness().value, theme::OrvelFrameStyle::Classic().thickness().value);
-    ui::runtime::MutableState<const theme::OrvelFrameStyle*> frame{&theme::OrvelFrameStyle::Classic()};
-    host.setContent([&] {
-        theme::OrveltideTheme(true, *frame.value(), theme::OrvelFontStyle::Classic(), [&] {
-            SettingsScreen(state.value(), [this](const SettingsIntent& intent) { sent.push_back(intent); });
-        });
-    });
-    host.tester.scrollWheel({300.f, 200.f}, 2.f);
-    host.tester.waitForIdle();
-    const auto tile = [&] { return host.tester.onNodeWithTag("frame-sample-ROUNDED").boundsInRoot.top; };
-    const int before = tile();
-    ASSERT_LT(top("Settings"), 0) << "scrolled";
-    for (const theme::OrvelFrameStyle* style : {other, &theme::OrvelFrameStyle::Classic()}) {
-        SCOPED_TRACE(style->name);
-        frame.setValue(style);
-        host.tester.waitForIdle();
-        EXPECT_EQ(tile(), before);
-    }
 }
 
 struct GermanScreenTest : ScreenTest {
