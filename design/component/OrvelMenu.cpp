@@ -10,6 +10,7 @@
 #include "ui/input/Clickable.hpp"
 #include "ui/layout/Box.hpp"
 #include "ui/layout/ComposeScene.hpp"
+#include "ui/layout/RowColumn.hpp"
 #include "ui/overlay/Popup.hpp"
 #include "ui/runtime/Remember.hpp"
 #include "ui/runtime/SaveableStateRegistry.hpp"
@@ -26,6 +27,7 @@ namespace {
 constexpr Dp ICON_SIZE{20.f};
 constexpr Dp WINDOW_PADDING{4.f};
 constexpr Dp ROW_PADDING{12.f};
+constexpr Dp CHECK_GAP{8.f};
 
 // One row of the open menu: at least MinTouchSize high, inverted while pressed (when it can be chosen).
 void MenuRow(const OrvelMenuItem& item, std::function<void()> onClick, const ui::runtime::Site& site) {
@@ -34,17 +36,30 @@ void MenuRow(const OrvelMenuItem& item, std::function<void()> onClick, const ui:
         const auto& interactions = ui::runtime::remember([] { return ui::input::MutableInteractionSource(); });
         const bool pressed = interactions.isPressed();
         const Color content = !item.enabled ? colors.textDim : pressed ? colors.surface : colors.text;
-        Modifier row = Modifier()
-                           .fillMaxWidth()
-                           .sizeIn(Dp{NAN}, MinTouchSize, Dp{NAN}, Dp{NAN})
-                           .background(pressed ? colors.text : Color::TRANSPARENT)
-                           .then(ui::input::clickable(std::move(onClick), {.enabled = item.enabled,
-                                                                           .role = ui::layout::Role::BUTTON,
-                                                                           .interactionSource = interactions}))
-                           .padding(ROW_PADDING, Dp{0});
-        ui::layout::Box(row, {.contentAlignment = Alignment::CENTER_START}, [&] {
-            OrvelText(item.label, {},
+        Modifier row =
+            Modifier()
+                .fillMaxWidth()
+                .sizeIn(Dp{NAN}, MinTouchSize, Dp{NAN}, Dp{NAN})
+                .background(pressed ? colors.text : Color::TRANSPARENT)
+                .then(item.selected ? ui::input::selectable(*item.selected, std::move(onClick),
+                                                            {.enabled = item.enabled,
+                                                             .role = ui::layout::Role::RADIO_BUTTON,
+                                                             .interactionSource = interactions})
+                                    : ui::input::clickable(std::move(onClick), {.enabled = item.enabled,
+                                                                                .role = ui::layout::Role::BUTTON,
+                                                                                .interactionSource = interactions}))
+                .padding(ROW_PADDING, Dp{0});
+        ui::layout::Row(row, {.verticalAlignment = ui::layout::VerticalAlignment::CENTER_VERTICALLY}, [&] {
+            OrvelText(item.label, Modifier().weight(1.f),
                       {.style = theme::OrvelTheme::typography().label, .color = content, .maxLines = 1});
+            if (item.selected) {
+                // The mark's place is kept on every choice, so that the rows' texts line up.
+                ui::layout::Spacer(Modifier().width(CHECK_GAP));
+                if (*item.selected)
+                    PixelIconImage(PixelIcons::Check(), std::nullopt, {.tint = content, .size = ICON_SIZE});
+                else
+                    ui::layout::Spacer(Modifier().size(ICON_SIZE));
+            }
         });
     });
 }
@@ -52,14 +67,14 @@ void MenuRow(const OrvelMenuItem& item, std::function<void()> onClick, const ui:
 }  // namespace
 
 void OrvelMenu(const std::string& contentDescription, const std::vector<OrvelMenuItem>& items, const Modifier& modifier,
-               bool initiallyOpen, Dp buttonSize, const ui::runtime::Site& site) {
+               bool initiallyOpen, Dp buttonSize, const PixelIcon& icon, const ui::runtime::Site& site) {
     ui::runtime::group(site, [&] {
         ui::runtime::MutableState<bool> open =
             ui::runtime::rememberSaveable([&] { return ui::runtime::MutableState<bool>(initiallyOpen); });
         const int below = ui::layout::LocalDensity.current().roundToPx(MinTouchSize);
         ui::layout::Box(modifier, {.contentAlignment = Alignment::TOP_START}, [&] {
-            OrvelIconButton(PixelIcons::More(), contentDescription, [open] { open.setValue(true); },
-                            Modifier().width(buttonSize), {.iconSize = ICON_SIZE});
+            OrvelIconButton(icon, contentDescription, [open] { open.setValue(true); }, Modifier().width(buttonSize),
+                            {.iconSize = ICON_SIZE});
             if (!open.value())
                 return;
             ui::overlay::Popup(

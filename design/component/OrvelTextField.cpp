@@ -26,6 +26,8 @@ namespace {
 constexpr Dp START_PADDING{10.f};
 constexpr Dp ICON_SIZE{16.f};
 constexpr Dp ICON_GAP{8.f};
+// The placeholder starts past the caret (2 dp at the text's start) and a 2 dp gap, so the caret never covers it.
+constexpr Dp PLACEHOLDER_INSET{4.f};
 }  // namespace
 
 const theme::OrvelFrameStyle& FieldFrameStyle() {
@@ -82,14 +84,18 @@ void OrvelTextField(const ui::textfield::TextFieldState& state, const std::strin
                         }
                         Box(Modifier().weight(1.f), {.contentAlignment = Alignment::CENTER_START}, [&] {
                             if (empty) {
-                                OrvelText(placeholder, {}, {.style = body, .color = colors.textDim, .maxLines = 1});
+                                OrvelText(placeholder, Modifier().padding(PLACEHOLDER_INSET, 0_dp, 0_dp, 0_dp),
+                                          {.style = body, .color = colors.textDim, .maxLines = 1});
                             }
                             innerTextField();
                         });
                         if (empty) {
                             ui::layout::Spacer(Modifier().width(START_PADDING));
                         } else {
-                            OrvelIconButton(PixelIcons::Close(), clearLabel, clear, {}, {.iconSize = ICON_SIZE});
+                            // As tall as the frame's inside, so that the first letter typed does not grow the field.
+                            const Dp inside{MinTouchSize.value - 2 * FieldFrameStyle().borderWidth.value};
+                            OrvelIconButton(PixelIcons::Close(), clearLabel, clear, Modifier().height(inside),
+                                            {.iconSize = ICON_SIZE});
                         }
                     });
             });

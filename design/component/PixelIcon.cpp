@@ -124,6 +124,9 @@ struct BuiltIn {
     ORV_ICON(list,
              "............/.##.#######./.##.#######./............/............/.##.#######./"
              ".##.#######./............/............/.##.#######./.##.#######./............")
+    ORV_ICON(speaker,
+             "............/.....#....../....##....#./...###.#...#/######..#..#/######..#..#/"
+             "######..#..#/######..#..#/...###.#...#/....##....#./.....#....../............")
     ORV_ICON(cursor, "#......./###...../#####.../#######./#######./#####.../###...../#.......")
 #undef ORV_ICON
 };
@@ -212,6 +215,9 @@ const PixelIcon& PixelIcons::Reorder() {
 }
 const PixelIcon& PixelIcons::List() {
     return builtIn().list;
+}
+const PixelIcon& PixelIcons::Speaker() {
+    return builtIn().speaker;
 }
 const PixelIcon& PixelIcons::Cursor() {
     return builtIn().cursor;

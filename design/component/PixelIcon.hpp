@@ -34,7 +34,7 @@ class PixelIcon {
     int width_ = 0;
 };
 
-// The 27 built-in icons, made once on first use. All are 12 x 12 but Cursor (8 x 8); Previous is Next mirrored.
+// The 28 built-in icons, made once on first use. All are 12 x 12 but Cursor (8 x 8); Previous is Next mirrored.
 struct PixelIcons {
     static const PixelIcon& Play();
     static const PixelIcon& Pause();
@@ -62,6 +62,7 @@ struct PixelIcons {
     static const PixelIcon& More();
     static const PixelIcon& Reorder();
     static const PixelIcon& List();
+    static const PixelIcon& Speaker();
     static const PixelIcon& Cursor();
 };
 

@@ -17,7 +17,7 @@ namespace orv::feature::player {
 // Draws the audio-output picker in the bounds its modifier gives.
 using OutputPicker = std::shared_ptr<const std::function<void(const ui::layout::Modifier&)>>;
 
-// The picker the now-playing title bar ends with; none by default, and a Linux desktop provides none.
+// The picker the now-playing title bar ends with; none by default (the desktop provides OutputChooser).
 inline const ui::runtime::CompositionLocal<OutputPicker> LocalOutputPicker =
     ui::runtime::staticCompositionLocalOf<OutputPicker>([] { return OutputPicker{}; });
 

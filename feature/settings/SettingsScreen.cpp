@@ -1,5 +1,7 @@
 #include "feature/settings/SettingsScreen.hpp"
 
+#include <memory>
+
 #include "design/component/OrvelButton.hpp"
 #include "design/component/OrvelListItem.hpp"
 #include "design/component/OrvelStepper.hpp"
@@ -165,6 +167,12 @@ void AddOnsWindow(const SettingsState& state, const IntentSink& onIntent) {
     });
 }
 
+// The backup status the section showed last, and whether it changed since the section was first composed.
+struct StatusSeen {
+    std::optional<std::string> last;
+    bool news = false;
+};
+
 platform::concurrent::Task<void> revealStatus(std::shared_ptr<ui::runtime::FrameClock> clock,
                                               ui::scroll::BringIntoViewRequester requester, bool shown) {
     if (!shown)
@@ -188,8 +196,17 @@ void FavoritesBackupWindow(const SettingsState& state, const IntentSink& onInten
         });
         const std::optional<std::string> status = backupStatus(state);
         const auto& requester = ui::runtime::remember([] { return ui::scroll::BringIntoViewRequester(); });
-        ui::runtime::LaunchedEffect(
-            status, revealStatus(ui::runtime::currentComposer().frameClock(), requester, status.has_value()));
+        // A status the screen found when it opened is old news: only one that appears or changes while the
+        // screen shows is brought into view.
+        const auto& seen = ui::runtime::remember([&] {
+            return std::make_shared<StatusSeen>(StatusSeen{status, false});
+        });
+        if (status != seen->last) {
+            seen->last = status;
+            seen->news = true;
+        }
+        ui::runtime::LaunchedEffect(status, revealStatus(ui::runtime::currentComposer().frameClock(), requester,
+                                                         status.has_value() && seen->news));
         if (status) {
             Gap(BLOCK_SPACING);
             StatusLine(*status, ui::scroll::bringIntoViewRequester(requester));

@@ -8,6 +8,7 @@
 #include "design/component/OrvelArtwork.hpp"
 #include "core/preferences/UserPreferences.hpp"
 #include "di/CrashReports.hpp"
+#include "feature/player/OutputChooser.hpp"
 #include "linux/ApplyLinuxLanguage.hpp"
 #include "linux/LinuxLanguage.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
@@ -166,7 +167,10 @@ std::function<void()> OrveltideLinux::rootContent() {
         .warn = [log = services_->log()](const std::string& why) { log->warn(why); },
     };
     auto frameScreens = screens_->frameScreens();
-    return [this, files, frameServices, frameScreens] {
+    auto engine = services_->audioEngine();
+    auto outputPicker =
+        feature::player::outputPickerOf(std::shared_ptr<playback::api::AudioOutputChoice>(engine, &engine->output()));
+    return [this, files, frameServices, frameScreens, outputPicker] {
         const auto tab = requestedTab_.value();
         const auto fold = windowFold_.value();
         std::optional<design::layout::WindowFold> windowFold;
@@ -174,7 +178,8 @@ std::function<void()> OrveltideLinux::rootContent() {
             windowFold = {{fold->left, fold->top, fold->right, fold->bottom}, fold->isVertical, fold->isSeparating};
         ui::runtime::CompositionLocalProvider(
             {ui::foundation::LocalTextServices.provides(textServices_),
-             ui::foundation::LocalResourceLookup.provides(lookup_)},
+             ui::foundation::LocalResourceLookup.provides(lookup_),
+             feature::player::LocalOutputPicker.provides(outputPicker)},
             [&] {
                 app::frame::OrveltideApp(
                     {.onPickMusicFiles = [files] { files->pickMusicFiles(); },

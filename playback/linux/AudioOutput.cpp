@@ -1,7 +1,9 @@
 // Design note. Session: not ready -> ready after the first successful init of SDL's audio subsystem -> not ready
 // again only after a media-services reset (a failed init is tried again at every start). Device: none -> opened
 // and unpaused by the first start -> paused by pause, closed by stop, by the loss of the device or by a
-// media-services reset -> opened again by the next start. wantRunning is true from start until pause or stop.
+// media-services reset -> opened again by the next start; a choice of output replaces an open device by one on
+// the chosen output (opened while the old one still plays where the driver allows two, else after it closed).
+// wantRunning is true from start until pause or stop.
 #include "playback/linux/AudioOutput.hpp"
 
 #include <SDL2/SDL.h>
@@ -13,6 +15,8 @@ namespace orv::playback::linux {
 namespace {
 
 constexpr int DEVICE_FRAMES = 1024;  // frames per callback, about 21 ms at 48,000 Hz
+// The name SDL lists for the one device of a driver that only has a default: the system default again.
+constexpr std::string_view SDL_DEFAULT_OUTPUT = "System audio output device";
 
 }  // namespace
 
@@ -40,8 +44,7 @@ bool AudioOutput::attempt(std::string_view what, const PlatformCall& call) {
     return false;
 }
 
-void AudioOutput::start() {
-    wantRunning_ = true;
+bool AudioOutput::sessionUp() {
     if (!sessionReady_) {
         sessionReady_ = attempt("The audio session could not be set up", [](std::string& error) {
             if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
@@ -50,12 +53,22 @@ void AudioOutput::start() {
             error = SDL_GetError();
             return false;
         });
-        if (!sessionReady_) {
-            return;
-        }
+    }
+    return sessionReady_;
+}
+
+void AudioOutput::start() {
+    wantRunning_ = true;
+    if (!sessionUp()) {
+        return;
     }
     if (device_ == 0) {
-        openDevice();
+        device_ = openPaused(chosen_);
+        if (device_ == 0 && chosen_) {
+            // The chosen output went away while nothing played: back to the default.
+            chosen_.reset();
+            device_ = openPaused(chosen_);
+        }
         if (device_ == 0) {
             return;
         }
@@ -65,7 +78,7 @@ void AudioOutput::start() {
     }
 }
 
-void AudioOutput::openDevice() {
+SDL_AudioDeviceID AudioOutput::openQuietly(const std::optional<std::string>& output, std::string& error) {
     SDL_AudioSpec wanted{};
     wanted.freq = static_cast<int>(sampleRate_);
     wanted.format = AUDIO_F32SYS;
@@ -74,15 +87,66 @@ void AudioOutput::openDevice() {
     wanted.callback = &DeviceFeed::callback;
     wanted.userdata = feed_.get();
     SDL_AudioSpec obtained{};
-    attempt("The audio engine could not start", [&](std::string& error) {
-        // No format changes allowed: SDL converts to whatever the hardware takes.
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-        if (device_ != 0) {
-            return true;
-        }
+    // No format changes allowed: SDL converts to whatever the hardware takes.
+    const SDL_AudioDeviceID opened = SDL_OpenAudioDevice(output ? output->c_str() : nullptr, 0, &wanted, &obtained, 0);
+    if (opened == 0) {
         error = SDL_GetError();
-        return false;
-    });
+    }
+    return opened;
+}
+
+SDL_AudioDeviceID AudioOutput::openPaused(const std::optional<std::string>& output) {
+    SDL_AudioDeviceID opened = 0;
+    attempt(output ? "The sound output \"" + *output + "\" could not be opened" : "The audio engine could not start",
+            [&](std::string& error) {
+                opened = openQuietly(output, error);
+                return opened != 0;
+            });
+    return opened;
+}
+
+std::vector<std::string> AudioOutput::outputs() {
+    std::vector<std::string> names;
+    if (!sessionUp()) {
+        return names;
+    }
+    const int count = SDL_GetNumAudioDevices(0);
+    for (int i = 0; i < count; ++i) {
+        const char* name = SDL_GetAudioDeviceName(i, 0);
+        if (name != nullptr && name != SDL_DEFAULT_OUTPUT) {
+            names.emplace_back(name);
+        }
+    }
+    return names;
+}
+
+bool AudioOutput::choose(const std::optional<std::string>& output) {
+    if (output == chosen_) {
+        return true;
+    }
+    if (device_ == 0) {
+        chosen_ = output;
+        return true;
+    }
+    const bool wasRunning = isRunning();
+    std::string ignored;
+    SDL_AudioDeviceID next = openQuietly(output, ignored);
+    closeDevice();
+    if (next == 0) {
+        // Some drivers open one device at a time (and some hardware one stream at a time): try again alone.
+        next = openPaused(output);
+    }
+    const bool switched = next != 0;
+    if (switched) {
+        chosen_ = output;
+    } else {
+        next = openPaused(chosen_);
+    }
+    device_ = next;
+    if (wasRunning && device_ != 0) {
+        SDL_PauseAudioDevice(device_, 0);
+    }
+    return switched;
 }
 
 void AudioOutput::closeDevice() {
@@ -114,6 +178,7 @@ void AudioOutput::handleEvent(const SDL_Event& event) {
         return;
     }
     closeDevice();
+    chosen_.reset();
     report_(player::reports::OutputLost{});
 }
 

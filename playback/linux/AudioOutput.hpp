@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "playback/api/AudioOutputChoice.hpp"
 #include "playback/linux/DeviceFeed.hpp"
 #include "playback/native/AudioRing.hpp"
 #include "playback/player/EngineReport.hpp"
@@ -20,9 +22,10 @@ namespace orv::playback::linux {
 // Connects the audio ring to the desktop's sound output: an SDL audio device (stereo 32-bit float at the given
 // rate) whose callback drains the ring. It also turns the audio session's events into the reports Interrupted,
 // Resumed and OutputLost. SDL has no source for interruptions or media-services resets; their entry points stay
-// so that a platform source (or a test) can drive them.
+// so that a platform source (or a test) can drive them. The output device is SDL's default unless one of SDL's
+// named devices was chosen; a switch hands the ring to the new device with nothing of it lost.
 // Thread affinity: main thread; the device callback runs on SDL's audio thread and touches only the ring.
-class AudioOutput {
+class AudioOutput final : public api::AudioOutputChoice {
   public:
     using Report = std::function<void(const player::EngineReport&)>;
     // One platform call that reports failure: returns true on success, else fills `error` (may stay empty).
@@ -30,7 +33,7 @@ class AudioOutput {
 
     // `ring` must outlive the output.
     AudioOutput(native::AudioRing* ring, double sampleRate, Report report);
-    ~AudioOutput();
+    ~AudioOutput() override;
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 
@@ -44,7 +47,18 @@ class AudioOutput {
     // Runs `call`; on failure logs "<what>: <error>" after every earlier failure of this output and returns false.
     bool attempt(std::string_view what, const PlatformCall& call);
 
-    // Session events, main thread. A removed output device of this output reports OutputLost and is closed.
+    // SDL's output devices (sets the audio subsystem up when needed; none while it cannot be), without the stand-in
+    // name of a driver that has only a default device.
+    std::vector<std::string> outputs() override;
+    std::optional<std::string> chosen() const override { return chosen_; }
+    // The new device is opened paused, then the old one is closed (which waits for its callback), then the new one
+    // runs if the old one did: the ring is never drained by both, and what the old one took from it it played.
+    // Where the new one cannot open beside the old, it is opened after the old closed; when it cannot open at all,
+    // the old output is opened again.
+    bool choose(const std::optional<std::string>& output) override;
+
+    // Session events, main thread. A removed output device of this output reports OutputLost and is closed, and
+    // the choice goes back to the system default.
     void handleEvent(const SDL_Event& event);
     void interruptionBegan();
     void interruptionEnded(bool shouldResume);
@@ -58,7 +72,12 @@ class AudioOutput {
     SDL_AudioDeviceID device() const { return device_; }
 
   private:
-    void openDevice();
+    // Sets the audio subsystem up unless it is; false (logged) when it cannot be.
+    bool sessionUp();
+    // Opens `output` (none: the default) paused: its id, or 0 when it could not be opened (logged).
+    SDL_AudioDeviceID openPaused(const std::optional<std::string>& output);
+    // The same without logging: fills `error` when it fails.
+    SDL_AudioDeviceID openQuietly(const std::optional<std::string>& output, std::string& error);
     void closeDevice();
 
     double sampleRate_;
@@ -66,6 +85,7 @@ class AudioOutput {
     std::unique_ptr<DeviceFeed> feed_;  // fixed address: SDL holds it while the device is open
     SDL_AudioDeviceID device_ = 0;
     std::optional<std::string> problem_;
+    std::optional<std::string> chosen_;
     bool sessionReady_ = false;
     bool wantRunning_ = false;
 };

@@ -135,6 +135,35 @@ TEST(OrvelMenuTest, aRowClosesTheMenuBeforeItsActionRunsAndADisabledRowDoesNothi
     }
 }
 
+TEST(OrvelMenuTest, choicesAreRadioButtonsAndOnlyTheSelectedOneShowsTheMark) {
+    MenuApp app;
+    int chosen = -1;
+    app.show([&] {
+        std::vector<OrvelMenuItem> rows;
+        for (int i = 0; i < 3; ++i)
+            rows.push_back({std::string("Output ") + char('A' + i), [&chosen, i] { chosen = i; }, true, i == 1});
+        return rows;
+    });
+    app.open();
+    const auto radios = app.host.tester.onAllNodes(ui::semantics::hasRole(ui::layout::Role::RADIO_BUTTON));
+    ASSERT_EQ(radios.size(), 3u);
+    EXPECT_EQ(app.host.tester.onNode(ui::semantics::isSelected()).boundsInRoot, app.row("Output B"));
+    for (const char* label : {"Output A", "Output B", "Output C"}) {
+        const auto row = app.row(label);
+        const auto text = app.host.boundsOfText(label);
+        EXPECT_EQ(text.left, row.left + 12 * 2) << label;
+        // The mark sits in the row's end, right of the text.
+        const ui::unit::IntRect end{text.right, row.top, row.right, row.bottom};
+        const bool marked = app.host.inkBox(end, dark.text) != ui::unit::IntRect{};
+        EXPECT_EQ(marked, std::string(label) == "Output B") << label;
+    }
+    const auto c = app.row("Output C");
+    app.host.tester.press({float(c.left + 40), float(c.top + c.height() / 2)});
+    app.host.tester.release({float(c.left + 40), float(c.top + c.height() / 2)});
+    EXPECT_EQ(chosen, 2);
+    EXPECT_FALSE(app.isOpen());
+}
+
 TEST(OrvelMenuTest, backAndAClickOutsideCloseItWithoutRunningAnything) {
     MenuApp app;
     int runs = 0;

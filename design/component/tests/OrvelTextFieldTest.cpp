@@ -48,26 +48,29 @@ struct Field {
     int searches = 0;
 };
 
-TEST(OrvelTextFieldTest, thePlaceholderShowsWhileEmptyAndTheClearButtonWhileNotWhichGrowsTheField) {
+TEST(OrvelTextFieldTest, thePlaceholderShowsWhileEmptyAndTheClearButtonWhileNotAndTheFieldKeepsItsHeight) {
     Field f;
     const IntRect empty = f.field();
     EXPECT_EQ(empty.height(), 48 * 2);
     const IntRect placeholder = f.host.boundsOfText("Search games");
-    EXPECT_EQ(placeholder.left, empty.left + (2 + 10) * 2);
     EXPECT_EQ(f.host.inkOf(placeholder, dark.surface), dark.textDim);
+    // The placeholder's ink starts past the caret's place (2 dp at the text's start) and a gap.
+    const IntRect ink = f.host.inkBox(empty, dark.textDim);
+    EXPECT_GE(ink.left, empty.left + (2 + 10 + 4) * 2) << "the caret stays clear of the first letter";
+    EXPECT_LE(ink.left, empty.left + (2 + 10 + 4 + 2) * 2);
     EXPECT_FALSE(f.hasClearButton());
-
     f.focus();
     EXPECT_TRUE(f.host.tester.typeText("M"));
     EXPECT_TRUE(f.host.tester.onAllNodesWithText("Search games").empty());
     EXPECT_TRUE(f.hasClearButton());
-    EXPECT_EQ(f.field().height(), (48 + 2 * 2) * 2);
+    EXPECT_EQ(f.field(), empty) << "the first letter moves nothing";
     const IntRect clear = f.host.tester.onNodeWithContentDescription("Clear text").boundsInRoot;
     EXPECT_EQ(clear.right, f.field().right - 2 * 2);
     EXPECT_EQ(clear.width(), 48 * 2);
+    EXPECT_EQ(clear.height(), 44 * 2);
 
     f.host.tester.pressKey(ui::input::Key::BACKSPACE);
-    EXPECT_EQ(f.field().height(), 48 * 2);
+    EXPECT_EQ(f.field(), empty);
     EXPECT_FALSE(f.hasClearButton());
     EXPECT_EQ(f.host.tester.onAllNodesWithText("Search games").size(), 1u);
 }
@@ -75,8 +78,6 @@ TEST(OrvelTextFieldTest, thePlaceholderShowsWhileEmptyAndTheClearButtonWhileNotW
 TEST(OrvelTextFieldTest, aLeadingIconComesFirstWithAnEightDpGap) {
     Field f(OrvelFontStyle::Classic(), &PixelIcons::Search());
     const IntRect field = f.field();
-    const IntRect placeholder = f.host.boundsOfText("Search games");
-    EXPECT_EQ(placeholder.left, field.left + (2 + 10 + 16 + 8) * 2);
     const IntRect icon{field.left + (2 + 10) * 2, field.top, field.left + (2 + 10 + 16) * 2, field.bottom};
     const IntRect ink = f.host.inkBox(icon, dark.textDim);
     EXPECT_FALSE(ink.isEmpty());
@@ -204,7 +205,7 @@ TEST(OrvelTextFieldTest, aLongTextStaysOnOneLineAndScrollsWithTheCursor) {
     f.focus();
     const std::string longText = "Super Mario Bros. 3 and every other game of the year on one line";
     f.host.tester.typeText(longText);
-    EXPECT_EQ(f.field().height(), (48 + 2 * 2) * 2);
+    EXPECT_EQ(f.field().height(), 48 * 2);
     const IntRect clear = f.host.tester.onNodeWithContentDescription("Clear text").boundsInRoot;
     const IntRect text =
         f.host.tester.onNode(ui::semantics::hasText(longText), ui::semantics::TreeMode::UNMERGED).boundsInRoot;

@@ -51,8 +51,9 @@ TEST(PixelIconTest, TheBuiltInIconsHaveTheirSizesPixelsAndRuns) {
         {PixelIcons::Info(), 49, 29},      {PixelIcons::Gamepad(), 49, 10},      {PixelIcons::Folder(), 62, 14},
         {PixelIcons::Check(), 28, 10},     {PixelIcons::Warning(), 48, 14},      {PixelIcons::More(), 12, 6},
         {PixelIcons::Reorder(), 44, 8},    {PixelIcons::List(), 54, 12},         {PixelIcons::Cursor(), 32, 8},
+        {PixelIcons::Speaker(), 50, 24},
     };
-    ASSERT_EQ(cases.size(), 27u);
+    ASSERT_EQ(cases.size(), 28u);
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const PixelIcon& icon = cases[i].icon;
         const int side = &icon == &PixelIcons::Cursor() ? 8 : 12;

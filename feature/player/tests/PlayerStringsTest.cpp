@@ -19,12 +19,26 @@ namespace strings = Res::string;
 
 const std::vector<const res::TextResource*>& everyText() {
     static const std::vector<const res::TextResource*> all{
-        &strings::action_back(),   &strings::action_next(),     &strings::action_open_now_playing(),
-        &strings::action_pause(),  &strings::action_play(),     &strings::action_previous(),
-        &strings::action_repeat(), &strings::action_shuffle(),  &strings::action_stop(),
-        &strings::loading_track(), &strings::nothing_playing(), &strings::now_playing_title(),
-        &strings::repeat_all(),    &strings::repeat_off(),      &strings::repeat_one(),
-        &strings::shuffle_off(),   &strings::shuffle_on(),      &strings::position_of_duration(),
+        &strings::action_back(),
+        &strings::action_next(),
+        &strings::action_open_now_playing(),
+        &strings::action_pause(),
+        &strings::action_play(),
+        &strings::action_previous(),
+        &strings::action_repeat(),
+        &strings::action_shuffle(),
+        &strings::action_stop(),
+        &strings::loading_track(),
+        &strings::nothing_playing(),
+        &strings::now_playing_title(),
+        &strings::repeat_all(),
+        &strings::repeat_off(),
+        &strings::repeat_one(),
+        &strings::shuffle_off(),
+        &strings::shuffle_on(),
+        &strings::position_of_duration(),
+        &strings::output_choose(),
+        &strings::output_system_default(),
     };
     return all;
 }
@@ -43,8 +57,8 @@ class PlayerStringsTest : public ::testing::Test {
     }
 };
 
-TEST_F(PlayerStringsTest, EighteenKeysSeventeenInNineLanguagesAndTheTimeInTheDefaultOnly) {
-    ASSERT_EQ(everyText().size(), 18u);
+TEST_F(PlayerStringsTest, TwentyKeysNineteenInNineLanguagesAndTheTimeInTheDefaultOnly) {
+    ASSERT_EQ(everyText().size(), 20u);
     std::size_t entries = 0;
     for (const res::TextResource* resource : everyText()) {
         SCOPED_TRACE(resource->key);
@@ -52,7 +66,7 @@ TEST_F(PlayerStringsTest, EighteenKeysSeventeenInNineLanguagesAndTheTimeInTheDef
         EXPECT_EQ(resource->items.size(), resource == &strings::position_of_duration() ? 1u : 9u);
         entries += resource->items.size();
     }
-    EXPECT_EQ(entries, 154u);
+    EXPECT_EQ(entries, 172u);
     EXPECT_EQ(&strings::repeat_all(), &strings::repeat_all()) << "built once and shared";
 
     // Several threads reaching an unread key at once get the one resource.

@@ -266,6 +266,14 @@ TEST_F(ScreenTest, OneOfEachOptionPairIsSelected) {
 
 struct ShortScreenTest : ScreenTest {
     ShortScreenTest() : ScreenTest(599, 500) {}
+
+    // Whether the line showing `text` lies wholly in the 500 px window after the next frame.
+    bool inViewAfterAFrame(const std::string& text) {
+        host.tester.advanceFrame();
+        host.tester.waitForIdle();
+        const auto line = host.boundsOfText(text);
+        return line.top >= 0 && line.bottom <= 500;
+    }
 };
 
 TEST_F(ShortScreenTest, ANewBackupLineIsScrolledIntoViewOneFrameLater) {
@@ -275,11 +283,18 @@ TEST_F(ShortScreenTest, ANewBackupLineIsScrolledIntoViewOneFrameLater) {
     host.tester.waitForIdle();
     // Laid out below the window until the frame after the change.
     EXPECT_GT(top("Favorites backed up: 2"), 500);
-    host.tester.advanceFrame();
+    EXPECT_TRUE(inViewAfterAFrame("Favorites backed up: 2"));
+}
+
+TEST_F(ShortScreenTest, AStatusThatWasThereWhenTheScreenOpenedLeavesItAtTheTop) {
+    // Settings opened again after a backup earlier in the run: the old line is not news.
+    show({.favoriteCount = 2, .backupOutcome = outcome::Saved{2}});
+    EXPECT_FALSE(inViewAfterAFrame("Favorites backed up: 2"));
+    EXPECT_GE(top("Settings"), 0);
+    // A new outcome while it shows is.
+    state.setValue({.favoriteCount = 2, .backupOutcome = outcome::Restored{2}});
     host.tester.waitForIdle();
-    const auto line = host.boundsOfText("Favorites backed up: 2");
-    EXPECT_GE(line.top, 0);
-    EXPECT_LE(line.bottom, 500);
+    EXPECT_TRUE(inViewAfterAFrame("Favorites restored: 2"));
 }
 
 struct GermanScreenTest : ScreenTest {

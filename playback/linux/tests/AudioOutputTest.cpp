@@ -3,7 +3,14 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <numeric>
+
+#include "testing/TempDir.hpp"
 
 namespace orv::playback::linux {
 namespace {
@@ -131,6 +138,115 @@ TEST_F(AudioOutputTest, AnAudioSystemThatCannotStartIsLoggedAndTriedAgain) {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     output->start();
     EXPECT_TRUE(output->isRunning());
+}
+
+TEST_F(AudioOutputTest, OutputsAreSdlsDevicesAndAChoiceThatCannotOpenKeepsTheOneThatPlays) {
+    // The dummy driver has only a default device: its stand-in name is not listed, but it opens by that name.
+    EXPECT_EQ(output->outputs(), std::vector<std::string>{});
+    const std::vector<std::string> outputs{"System audio output device"};
+    EXPECT_EQ(output->chosen(), std::nullopt);
+    output->start();
+    ASSERT_NE(output->device(), 0u);
+
+    EXPECT_TRUE(output->choose(outputs[0]));
+    EXPECT_EQ(output->chosen(), outputs[0]);
+    // (The dummy driver opens one device at a time: the new one was opened after the old one closed.)
+    EXPECT_TRUE(output->isRunning());
+    const SDL_AudioDeviceID named = output->device();
+    EXPECT_TRUE(output->choose(outputs[0]));  // the same again: nothing happens
+    EXPECT_EQ(output->device(), named);
+
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(output->choose("No such output"));
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("The sound output \"No such output\" could not be opened"), std::string::npos) << printed;
+    EXPECT_EQ(output->chosen(), outputs[0]);
+    EXPECT_NE(output->device(), 0u);  // the old one, opened again
+    EXPECT_TRUE(output->isRunning());
+
+    output->pause();
+    EXPECT_TRUE(output->choose(std::nullopt));  // a paused device is switched and stays paused
+    EXPECT_FALSE(output->isRunning());
+    EXPECT_EQ(output->chosen(), std::nullopt);
+    output->start();
+    EXPECT_TRUE(output->isRunning());
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(AudioOutputTest, AChoiceWhileClosedCountsFromTheNextStartAndALostOutputFallsBackToTheDefault) {
+    EXPECT_TRUE(output->choose("No such output"));  // nothing open: only remembered
+    EXPECT_EQ(output->chosen(), "No such output");
+    EXPECT_EQ(output->device(), 0u);
+    ::testing::internal::CaptureStdout();
+    output->start();  // cannot open it: plays through the default instead
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(output->isRunning());
+    EXPECT_EQ(output->chosen(), std::nullopt);
+
+    ASSERT_TRUE(output->choose("System audio output device"));
+    SDL_Event removed{};
+    removed.type = SDL_AUDIODEVICEREMOVED;
+    removed.adevice.which = output->device();
+    output->handleEvent(removed);
+    EXPECT_EQ(reports, std::vector<EngineReport>{OutputLost{}});
+    EXPECT_EQ(output->chosen(), std::nullopt);
+}
+
+// The disk driver writes what a device plays to the file named as the device. A ring of numbered frames played
+// through one file and switched to another mid-way must come out whole, in order, across the two files. (This
+// driver opens the new device beside the old one.)
+TEST_F(AudioOutputTest, ASwitchWhilePlayingLosesNoFrameOfTheRing) {
+    output.reset();
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    const testing::TempDir folder("orveltide-output");
+    const std::string first = (folder / "first.raw").string();
+    const std::string second = (folder / "second.raw").string();
+    constexpr int FRAMES = 12000;
+    std::vector<std::int16_t> numbered;
+    for (int i = 1; i <= FRAMES; ++i) {
+        numbered.push_back(static_cast<std::int16_t>(i));
+        numbered.push_back(static_cast<std::int16_t>(-i));
+    }
+    ASSERT_EQ(native::zv_ring_write(ring.get(), numbered.data(), FRAMES), FRAMES);
+    output = std::make_unique<AudioOutput>(ring.get(), 48000.0, [](const EngineReport&) {});
+    ASSERT_TRUE(output->choose(first));
+    native::zv_ring_set_playing(ring.get(), 1);
+    output->start();
+    ASSERT_TRUE(output->isRunning()) << (output->problem() ? *output->problem() : "");
+    // Switch once the first device has played part of the ring. The driver paces itself as a real device (a
+    // 1024-frame buffer every 21 ms), so the rest normally still waits in the ring; what is checked holds either way.
+    while (native::zv_ring_read_position(ring.get()) < FRAMES / 4) {
+        SDL_Delay(1);
+    }
+    ASSERT_TRUE(output->choose(second));
+    EXPECT_TRUE(output->isRunning());
+    while (native::zv_ring_read_position(ring.get()) < FRAMES) {
+        SDL_Delay(1);
+    }
+    output.reset();
+
+    // The frames that are not silence, from both files in turn, as the numbers written.
+    std::vector<int> heard;
+    int firstCount = 0;
+    for (const std::string& file : {first, second}) {
+        std::ifstream in(file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<float> samples(bytes.size() / sizeof(float));
+        std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+        for (std::size_t i = 0; i + 1 < samples.size(); i += 2) {
+            if (samples[i] != 0.0f) {
+                heard.push_back(static_cast<int>(std::lround(samples[i] * 32768.0f)));
+                EXPECT_EQ(samples[i + 1], -samples[i]);
+            }
+        }
+        if (file == first) {
+            firstCount = static_cast<int>(heard.size());
+        }
+    }
+    EXPECT_GE(firstCount, FRAMES / 4);
+    std::vector<int> expected(FRAMES);
+    std::iota(expected.begin(), expected.end(), 1);
+    EXPECT_EQ(heard, expected);
 }
 
 }  // namespace

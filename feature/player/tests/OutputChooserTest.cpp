@@ -1,0 +1,124 @@
+#include "feature/player/OutputChooser.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "design/component/tests/ComponentHost.hpp"
+
+namespace orv::feature::player {
+namespace {
+
+using design::component::testing::ComponentHost;
+
+// The system's outputs as a test sets them; a choice of an output in `broken` fails and changes nothing.
+class FakeOutputChoice final : public playback::api::AudioOutputChoice {
+  public:
+    std::vector<std::string> outputs() override {
+        ++listings;
+        return available;
+    }
+    std::optional<std::string> chosen() const override { return current; }
+    bool choose(const std::optional<std::string>& output) override {
+        asked.push_back(output);
+        if (output && *output == broken)
+            return false;
+        current = output;
+        return true;
+    }
+
+    std::vector<std::string> available{"USB headset", "HDMI / DisplayPort 1"};
+    std::string broken = "HDMI / DisplayPort 1";
+    std::optional<std::string> current;
+    std::vector<std::optional<std::string>> asked;
+    int listings = 0;
+};
+
+struct ChooserScreen {
+    explicit ChooserScreen(std::string language = {}) {
+        host.setLanguage(std::move(language));
+        host.setContent([this] {
+            ui::runtime::CompositionLocalProvider({LocalOutputPicker.provides(outputPickerOf(fake))},
+                                                  [&] { TitleBar([] {}); });
+        });
+    }
+    void open(const std::string& description = "Choose sound output") {
+        host.tester.performClick(host.tester.onNodeWithContentDescription(description));
+    }
+    void pick(const std::string& label) { host.tester.performClick(host.tester.onNode(ui::semantics::hasText(label))); }
+    // The label of the row marked selected, none when the menu is closed or marks nothing.
+    std::optional<std::string> marked() const {
+        const auto rows = host.tester.onAllNodes(ui::semantics::isSelected());
+        if (rows.empty())
+            return std::nullopt;
+        for (const char* label : {"System default", "USB headset", "HDMI / DisplayPort 1"}) {
+            if (host.tester.onNode(ui::semantics::hasText(label)).boundsInRoot == rows.front().boundsInRoot)
+                return label;
+        }
+        return "?";
+    }
+    bool isOpen() const { return !host.tester.onAllNodesWithTag("orvel-menu").empty(); }
+
+    std::shared_ptr<FakeOutputChoice> fake = std::make_shared<FakeOutputChoice>();
+    ComponentHost host{{.width = 420, .height = 400, .density = {1}}};
+};
+
+TEST(OutputChooserTest, TheListStartsWithTheSystemDefaultAndMarksTheOutputInUse) {
+    ChooserScreen screen;
+    const auto button = screen.host.tester.onNodeWithContentDescription("Choose sound output").boundsInRoot;
+    EXPECT_EQ(button.width(), 44);
+    EXPECT_EQ(button.right, 420);
+    EXPECT_FALSE(screen.isOpen());
+    screen.open();
+    ASSERT_TRUE(screen.isOpen());
+    const auto rows = screen.host.tester.onAllNodes(ui::semantics::hasRole(ui::layout::Role::RADIO_BUTTON));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(screen.host.tester.onNode(ui::semantics::hasText("System default")).boundsInRoot, rows[0].boundsInRoot);
+    EXPECT_EQ(screen.host.tester.onNode(ui::semantics::hasText("USB headset")).boundsInRoot, rows[1].boundsInRoot);
+    EXPECT_EQ(screen.marked(), "System default");
+
+    screen.pick("USB headset");
+    EXPECT_FALSE(screen.isOpen());
+    EXPECT_EQ(screen.fake->asked, (std::vector<std::optional<std::string>>{"USB headset"}));
+    screen.open();
+    EXPECT_EQ(screen.marked(), "USB headset");
+
+    // An output that cannot be opened leaves the mark where playback still goes.
+    screen.pick("HDMI / DisplayPort 1");
+    screen.open();
+    EXPECT_EQ(screen.marked(), "USB headset");
+    screen.pick("System default");
+    EXPECT_EQ(screen.fake->asked.back(), std::nullopt);
+    screen.open();
+    EXPECT_EQ(screen.marked(), "System default");
+}
+
+TEST(OutputChooserTest, AnOutputThatAppearedIsListedAfterTheNextChoice) {
+    ChooserScreen screen;
+    screen.fake->available.push_back("Bluetooth speaker");
+    screen.open();
+    screen.pick("USB headset");
+    screen.open();
+    EXPECT_FALSE(screen.host.tester.onAllNodes(ui::semantics::hasText("Bluetooth speaker")).empty());
+}
+
+TEST(OutputChooserTest, TheTextsAreTheUsersLanguage) {
+    struct Case {
+        const char* language;
+        const char* button;
+        const char* systemDefault;
+    };
+    for (const Case& c :
+         {Case{"de", "Tonausgabe wählen", "Systemstandard"}, Case{"ja", "音声出力を選択", "システムの既定"}}) {
+        SCOPED_TRACE(c.language);
+        ChooserScreen screen(c.language);
+        screen.open(c.button);
+        EXPECT_FALSE(screen.host.tester.onAllNodes(ui::semantics::hasText(c.systemDefault)).empty());
+    }
+}
+
+}  // namespace
+}  // namespace orv::feature::player
