@@ -10,8 +10,9 @@
 namespace orv::linux {
 
 // A file the user saves (a favorites backup, the exported playlist): write asks the desktop's save dialog for the
-// place, offering `request.currentName`, then writes the bytes beside the chosen path as "<name>.part" and renames
-// that over it, so a failed save never damages the file it would replace. A dismissed dialog is CancelledError;
+// place, offering `request.currentName`, then writes the bytes beside the chosen path as a new
+// "<name>.<random>.part" (never following or opening what someone left there) and renames that over it, so a
+// failed save never damages the file it would replace. A dismissed dialog is CancelledError;
 // no chooser is FavoritesBackupException(NO_FILE_MANAGER, "No file chooser on this desktop"); a failed write
 // "<file name> could not be written": a FavoritesBackupException NO_SPACE for a full disk or quota, NO_PERMISSION
 // for a place the user may not write (or a read-only one), else an IoError.

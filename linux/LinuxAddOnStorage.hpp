@@ -13,7 +13,8 @@ namespace orv::linux {
 
 // Add-on packs on disk: one folder per pack id in the packs folder ("add-ons"), counted as installed once it
 // holds a valid "addon.json" that names the folder; the growing download of a pack as "<id>.part" in the
-// downloads folder ("add-on-downloads"). Pack files are replaced through a ".part" file and a rename.
+// downloads folder ("add-on-downloads"). Pack files are replaced through a new
+// "<name>.<random>.part" file and a rename.
 // Ids failing AddOnFiles::isId give std::invalid_argument "Not an add-on id: <id>"; paths failing
 // AddOnFiles::isSafePath give IoError (not found) "Not a path inside an add-on: <path>" (the path is checked
 // first); nothing is touched then. Recursive deletes never follow symbolic links.

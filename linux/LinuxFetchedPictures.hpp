@@ -16,8 +16,8 @@ namespace orv::linux {
 
 // The fetched title pictures: one PNG file per picture in the "fetched-artwork" folder, under names of the
 // form [A-Za-z0-9][A-Za-z0-9_-]{0,99}\.png. Every other entry of the folder (".part" files included) is
-// ignored. A picture is replaced through "<name>.part" and a rename, so readers see the old or the new one.
-// No state, no lock; blocking file work for the IO pool.
+// ignored. A picture is replaced through a new "<name>.<random>.part" and a rename, so readers see the old or the new
+// one. No state, no lock; blocking file work for the IO pool.
 class LinuxFetchedPictures final : public services::library::FetchedPictures {
   public:
     // Largest picture read back, in bytes.

@@ -93,10 +93,12 @@ std::filesystem::path LinuxMusicFolder::existing(std::string_view name) {
 
 void LinuxMusicFolder::writeReplacing(std::string_view name, std::span<const std::uint8_t> bytes) {
     try {
-        // writeAtomically removes its ".part" file on failure and leaves the target as it was.
+        // writeAtomically removes its temporary file on failure and leaves the target as it was.
         fileSystem_->writeAtomically(childOf(folder_, name), bytes, ".part");
-    } catch (const files::IoError&) {
-        throw files::IoError("Could not store " + std::string(name));
+    } catch (const files::IoError& error) {
+        // The kind goes on, so that the screen can tell a full disk.
+        const bool full = error.kind() == files::IoErrorKind::NO_SPACE;
+        throw files::IoError("Could not store " + std::string(name) + (full ? ": the disk is full" : ""), error.kind());
     }
 }
 
@@ -145,6 +147,19 @@ std::vector<ImportedFile> LinuxMusicFolder::filesOf(const std::vector<Entry>& en
     }
     sortByName(result);
     return result;
+}
+
+std::vector<std::string> LinuxMusicFolder::unplainNames() {
+    return unplainNamesOf(entries());
+}
+
+std::vector<std::string> LinuxMusicFolder::unplainNamesOf(const std::vector<Entry>& entries) {
+    std::vector<std::string> names;
+    for (const auto& entry : entries) {
+        if (isMusicName(entry.name) && !isPlainName(entry.name))
+            names.push_back(services::library::MusicFileNames::shown(entry.name));
+    }
+    return names;
 }
 
 std::vector<std::uint8_t> LinuxMusicFolder::read(std::string_view name) {
@@ -217,7 +232,10 @@ std::string LinuxMusicFolder::versionOf(const std::vector<Entry>& entries) {
 class LinuxMusicFolder::Listed final : public services::library::MusicFolder {
   public:
     Listed(std::vector<Entry> entries, std::shared_ptr<files::FileSystem> fileSystem)
-        : fileSystem_(std::move(fileSystem)), files_(filesOf(entries)), version_(versionOf(entries)) {
+        : fileSystem_(std::move(fileSystem)),
+          files_(filesOf(entries)),
+          version_(versionOf(entries)),
+          unplain_(unplainNamesOf(entries)) {
         std::erase_if(entries, [](const Entry& entry) { return !isPlainName(entry.name); });
         const auto byName = [](const Entry& a, const Entry& b) { return a.name < b.name; };
         if (!std::is_sorted(entries.begin(), entries.end(), byName))
@@ -239,6 +257,7 @@ class LinuxMusicFolder::Listed final : public services::library::MusicFolder {
     }
     bool has(std::string_view name) override { return find(name) != nullptr; }
     std::vector<ImportedFile> list() override { return files_; }
+    std::vector<std::string> unplainNames() override { return unplain_; }
     void put(std::string_view, std::span<const std::uint8_t>) override { throw readOnly(); }
     void putPlaylist(std::string_view, std::string_view) override { throw readOnly(); }
     std::vector<std::uint8_t> read(std::string_view name) override {
@@ -286,6 +305,7 @@ class LinuxMusicFolder::Listed final : public services::library::MusicFolder {
     std::shared_ptr<files::FileSystem> fileSystem_;
     std::vector<ImportedFile> files_;
     std::string version_;
+    std::vector<std::string> unplain_;
     std::vector<Entry> plain_;
 };
 

@@ -18,8 +18,8 @@ namespace orv::linux {
 using core::userdata::ImportedFile;
 
 // The imported-music folder: the user's imported music files under plain names, and beside a file N the
-// playlist text that came with it, as N + ".m3u". Every file is replaced whole through N + ".part" and a
-// rename. The folder is made by the first add() or put().
+// playlist text that came with it, as N + ".m3u". Every file is replaced whole through a new N + ".<random>.part"
+// and a rename. The folder is made by the first add() or put().
 // All operations are blocking file work for the IO pool; the adapter holds no state and no lock (the music
 // importer serializes its own jobs). A view from listedOnce holds one look at the folder and nothing else.
 class LinuxMusicFolder final : public services::library::MusicFolder {
@@ -33,8 +33,8 @@ class LinuxMusicFolder final : public services::library::MusicFolder {
 
     // Stores the bytes under a new name made from `name` (MusicFileNames.baseName), `ending` and a counter
     // where the name is in `taken` or in the folder, and returns that name. IoError "Could not store <name>"
-    // when writing fails (an earlier file stays as it was); std::invalid_argument "Not a plain file name: "
-    // when the ending makes the name unusable.
+    // (": the disk is full" added, and of that kind, when it is) when writing fails (an earlier file stays as it was);
+    // std::invalid_argument "Not a plain file name: " when the ending makes the name unusable.
     std::string add(std::string_view name, std::string_view ending, std::span<const std::uint8_t> bytes,
                     const std::set<std::string>& taken) override;
     // Stores the bytes under exactly `name`, replacing a file of that name. std::invalid_argument
@@ -52,6 +52,8 @@ class LinuxMusicFolder final : public services::library::MusicFolder {
     std::optional<std::string> readPlaylist(std::string_view name) override;
     // True when the file was there and is gone, with its playlist.
     bool remove(std::string_view name) override;
+    // Music files under names that are not plain, shown (MusicFileNames::shown), in byte order.
+    std::vector<std::string> unplainNames() override;
     // "<name>:<size>:<modified ms>" per music file and kept playlist, joined by ";"; changes with any of them.
     std::string version() override;
     // Lists the folder now, once, for the view (see MusicFolder::listedOnce).
@@ -70,6 +72,7 @@ class LinuxMusicFolder final : public services::library::MusicFolder {
     // What list() and version() give for one look at the folder.
     static std::vector<ImportedFile> filesOf(const std::vector<Entry>& entries);
     static std::string versionOf(const std::vector<Entry>& entries);
+    static std::vector<std::string> unplainNamesOf(const std::vector<Entry>& entries);
     bool isFile(const std::filesystem::path& path);
     std::filesystem::path existing(std::string_view name);
     void writeReplacing(std::string_view name, std::span<const std::uint8_t> bytes);

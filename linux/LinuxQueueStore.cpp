@@ -40,6 +40,8 @@ void LinuxQueueStore::saveIndex(std::int32_t index) {
 void LinuxQueueStore::readOnce() {
     if (loaded_)
         return;
+    // A temporary left by a process killed mid-save holds nothing the file lacks.
+    files_->removeLeftoversOf(file_, ".new");
     saved_ = readFile();
     loaded_ = true;
 }

@@ -14,8 +14,8 @@ namespace orv::linux {
 
 // The play queue kept between launches in "playback-queue.txt": "Orveltide queue 1", the current index, then one
 // item id a line, every line ended by "\n". The file is read at most once per process; from then on the kept
-// queue lives in memory and each change is written whole through "<file>.new" and a rename, then marked as one
-// that backups skip. Write failures are swallowed (the old file stays); a queue whose ids hold a line break is
+// queue lives in memory and each change is written whole through a new "<file>.<random>.new" and a rename, then marked
+// as one that backups skip. Write failures are swallowed (the old file stays); a queue whose ids hold a line break is
 // kept in memory but not written. Thread affinity: any thread; the calls block (the IO pool) and take one lock.
 class LinuxQueueStore final : public playback::api::PlaybackQueueStore {
   public:

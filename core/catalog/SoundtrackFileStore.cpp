@@ -15,6 +15,10 @@ std::map<std::string, std::string> SoundtrackFileStore::listArtwork() {
     return {};
 }
 
+std::vector<std::string> SoundtrackFileStore::skippedFiles() {
+    return {};
+}
+
 std::optional<std::string> SoundtrackFileStore::readPlaylist(const std::string&) {
     return std::nullopt;
 }

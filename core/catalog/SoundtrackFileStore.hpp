@@ -32,6 +32,9 @@ class SoundtrackFileStore {
     virtual std::map<std::string, std::string> listArtwork();
     // Every music file to catalogue; unique names in any order.
     virtual std::vector<std::string> listFiles() = 0;
+    // English sentences about music files the store holds but leaves out of listFiles() (a name it cannot read
+    // back, say), for the run's warnings. None by default.
+    virtual std::vector<std::string> skippedFiles();
     // The location stored with a source; does not block.
     virtual std::string locationOf(const std::string& fileName) = 0;
     // The whole file; a failure is thrown and fails the seeding.

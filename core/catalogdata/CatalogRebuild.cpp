@@ -99,6 +99,8 @@ class Rebuilder {
         MergedManifest merged = merge(std::move(manifests), warnings_);
 
         keepReadableFiles(files);
+        for (std::string& skipped : store_.skippedFiles())
+            warnings_.push_back(std::move(skipped));
         ContentsBuilder builder(store_, std::move(merged.composerNames),
                                 std::unordered_map<std::string, std::string>(artwork_));
         for (const ManifestGame& game : merged.games)

@@ -11,12 +11,30 @@
 
 namespace orv::core::userdata {
 
-// How one import went: files newly stored, files the library held already, files that could not be used; or that
-// nothing could be picked, since this desktop has no file chooser (all counts 0).
+// Why an import stopped before it was through: nothing stopped it, the disk (or the quota) was full, or a file
+// could not be stored or read for another reason.
+enum class ImportFailure { NONE, NO_SPACE, NOT_STORED };
+
+inline std::ostream& operator<<(std::ostream& out, ImportFailure failure) {
+    switch (failure) {
+        case ImportFailure::NONE:
+            return out << "NONE";
+        case ImportFailure::NO_SPACE:
+            return out << "NO_SPACE";
+        case ImportFailure::NOT_STORED:
+            return out << "NOT_STORED";
+    }
+    return out;
+}
+
+// How one import went: files newly stored, files the library held already, files that could not be used; for
+// an import that failed, what it did until then and why it stopped; or that nothing could be picked, since this
+// desktop has no file chooser (all counts 0).
 struct ImportOutcome {
     std::int32_t added = 0;
     std::int32_t alreadyThere = 0;
     std::int32_t rejected = 0;
+    ImportFailure failure = ImportFailure::NONE;
     bool noFileChooser = false;
     bool operator==(const ImportOutcome&) const = default;
 };
@@ -26,6 +44,7 @@ inline std::ostream& operator<<(std::ostream& out, const ImportOutcome& o) {
         .field("added", o.added)
         .field("alreadyThere", o.alreadyThere)
         .field("rejected", o.rejected)
+        .field("failure", o.failure)
         .field("noFileChooser", o.noFileChooser);
     return out;
 }
@@ -54,7 +73,7 @@ class ImportedMusicRepository {
     // The files of the imported-music folder whose names have a known soundtrack format, sorted by name in
     // character-code order; the current list when collected, a new one after every import or removal.
     virtual platform::concurrent::Flow<std::vector<ImportedFile>> files() = 0;
-    // The outcome of the last import finished in this run; none before.
+    // The outcome of the last import finished or failed in this run; none before.
     virtual platform::concurrent::Flow<std::optional<ImportOutcome>> lastOutcome() = 0;
     // Removes the imported file of that name, one job at a time with the imports (waits for a running import).
     // Blocking: call it on the IO pool.

@@ -27,7 +27,7 @@ struct SettingsState {
     std::int64_t trackLengthMs = 150000;
     std::int64_t fadeMs = 8000;
     std::vector<core::userdata::ImportedFile> importedFiles;
-    // The counts of the last finished import; none when there was none.
+    // The counts of the last finished or failed import, with why it failed; none when there was none.
     std::optional<core::userdata::ImportOutcome> importOutcome;
     bool importing = false;
     bool fetchPictures = true;

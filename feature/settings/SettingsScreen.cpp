@@ -307,6 +307,17 @@ std::optional<std::string> importStatus(const SettingsState& state) {
     if (outcome == core::userdata::ImportOutcome{})
         return stringResource(strings::import_nothing());
     std::string line;
+    switch (outcome.failure) {
+        case core::userdata::ImportFailure::NONE:
+            break;
+        case core::userdata::ImportFailure::NO_SPACE:
+            line = stringResource(strings::import_failed_no_space());
+            break;
+        case core::userdata::ImportFailure::NOT_STORED:
+            line = stringResource(strings::import_failed());
+            break;
+    }
+    // A failed import tells what it did before it stopped, after why it stopped.
     const auto add = [&](std::int32_t count, const ui::resources::TextResource& text) {
         if (count < 1)
             return;

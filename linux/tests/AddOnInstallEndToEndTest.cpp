@@ -76,6 +76,12 @@ class FillingFileSystem final : public files::FileSystem {
             throw files::IoError("No space left on device");
         inner.write(file, bytes, sync);
     }
+    void writeNew(const fs::path& file, std::span<const std::uint8_t> bytes, files::WriteSync sync) override {
+        seen();
+        if (full)
+            throw files::IoError("No space left on device");
+        inner.writeNew(file, bytes, sync);
+    }
     // A full disk takes the first half of the bytes, then fails.
     void append(const fs::path& file, std::span<const std::uint8_t> bytes) override {
         seen();

@@ -303,8 +303,10 @@ TEST_F(LibraryRefreshTest, AwkwardFilesAreSkippedOneByOneAndTheRestIsCatalogued)
     // Over the read cap, taking no room on the disk.
     std::ofstream(imported / "huge.nsf").close();
     fs::resize_file(imported / "huge.nsf", 2ull << 30);
-    // A name that is no UTF-8, and one of 255 bytes, too long to take the playlist's ending.
+    // A name that is no UTF-8, one holding a control character, and one of 255 bytes, too long to take the
+    // playlist's ending.
     std::ofstream(imported / "caf\xE9.nsf", std::ios::binary) << "NESM";
+    std::ofstream(imported / "bell\a.nsf", std::ios::binary) << "NESM";
     const std::string longest = std::string(255 - 4, 'n') + ".nsf";
     {
         // Written here: the folder's own writes go through "<name>.part", which such a name cannot take.
@@ -337,7 +339,8 @@ TEST_F(LibraryRefreshTest, AwkwardFilesAreSkippedOneByOneAndTheRestIsCatalogued)
             warned.push_back(line.substr(prefix.size(), line.find(' ', prefix.size()) - prefix.size()));
     }
     std::sort(warned.begin(), warned.end());
-    EXPECT_EQ(warned, (std::vector<std::string>{"abort.nsf", "garbage.nsf", "huge.nsf", "locked.nsf", "spin.nsf"}))
+    EXPECT_EQ(warned, (std::vector<std::string>{"abort.nsf", "bell\\x07.nsf", "caf\xEF\xBF\xBD.nsf", "garbage.nsf",
+                                                "huge.nsf", "locked.nsf", "spin.nsf"}))
         << logText.str();
 }
 

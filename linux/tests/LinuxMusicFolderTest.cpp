@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <cerrno>
 #include <stdexcept>
 
 namespace orv::linux {
@@ -99,12 +100,39 @@ TEST_F(LinuxMusicFolderTest, FailedStoreLeavesNoTemporaryAndTheOldFile) {
     }
 }
 
+TEST_F(LinuxMusicFolderTest, AFullDiskIsToldAsSuch) {
+    struct Case {
+        int errorNumber;
+        std::string message;
+        files::IoErrorKind kind;
+    };
+    const std::vector<Case> cases = {
+        {ENOSPC, "Could not store x.nsf: the disk is full", files::IoErrorKind::NO_SPACE},
+        {EDQUOT, "Could not store x.nsf: the disk is full", files::IoErrorKind::NO_SPACE},
+        {EACCES, "Could not store x.nsf", files::IoErrorKind::NO_PERMISSION},
+    };
+    auto faulty = std::make_shared<files::FaultyFileSystem>(posix);
+    LinuxMusicFolder failing(folder(), faulty);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.errorNumber);
+        faulty->failNth(files::FileOperation::WRITE, 1, c.errorNumber);
+        try {
+            failing.put("x.nsf", bytesOf("bytes"));
+            FAIL();
+        } catch (const files::IoError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+            EXPECT_EQ(e.kind(), c.kind);
+        }
+    }
+}
+
 TEST_F(LinuxMusicFolderTest, TemporaryFilesLeftByAKillAreRemovedWhenTheFolderIsOpened) {
     music.put("a.nsf", bytesOf("kept"));
-    writeFile(folder() / "b.nsf.part", "half");
-    writeFile(folder() / "a.m3u.part", "half");
+    writeFile(folder() / "b.nsf.0123456789abcdef.part", "half");
+    writeFile(folder() / "a.m3u.0123456789abcdef.part", "half");
+    writeFile(folder() / "c.nsf.part", "not one of ours");
     LinuxMusicFolder reopened{folder(), posix};
-    EXPECT_EQ(namesIn(folder()), (std::vector<std::string>{"a.nsf"}));
+    EXPECT_EQ(namesIn(folder()), (std::vector<std::string>{"a.nsf", "c.nsf.part"}));
     EXPECT_EQ(reopened.read("a.nsf"), bytesOf("kept"));
 }
 

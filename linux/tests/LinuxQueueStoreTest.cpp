@@ -26,6 +26,11 @@ class CountingFileSystem final : public platform::files::testing::ForwardingFile
         ++writes;
         inner().write(file, bytes, sync);
     }
+    void writeNew(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
+                  platform::files::WriteSync sync) override {
+        ++writes;
+        inner().writeNew(file, bytes, sync);
+    }
     std::atomic<int> writes = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <future>
 #include <map>
@@ -244,6 +245,32 @@ TEST_F(MusicImporterTest, StoresGsfSongsWithTheirLibrariesUnderOneStem) {
               (ImportOutcome{0, 0, 2}));
 }
 
+// Seven picked: one song with its library is added; a song naming itself as its library, two songs naming each
+// other, a lone library and a song whose library is missing are turned down, each counted once.
+TEST_F(MusicImporterTest, EveryPickedGsfFileIsCountedWhateverItsLibrariesName) {
+    const Bytes library = music::makeGsfLib({.frequencyHz = 220.0});
+    const Bytes good = music::makeMiniGsf({.frequencyHz = 330.0, .library = "Sound Lib.gsflib"});
+    const Bytes itself = music::makeMiniGsf({.frequencyHz = 440.0, .library = "Itself.minigsf"});
+    const Bytes pingToPong = music::makeMiniGsf({.frequencyHz = 550.0, .library = "Pong.minigsf"});
+    const Bytes pongToPing = music::makeMiniGsf({.frequencyHz = 660.0, .library = "ping.MINIGSF"});
+    const Bytes orphan = music::makeMiniGsf({.frequencyHz = 770.0, .library = "Missing.gsflib"});
+    const ImportOutcome outcome =
+        importOf({picked("Good.minigsf", good, "/set"), picked("Sound Lib.gsflib", library, "/set"),
+                  picked("Itself.minigsf", itself, "/set"), picked("Ping.minigsf", pingToPong, "/set"),
+                  picked("Pong.minigsf", pongToPing, "/set"), picked("Lone.gsflib", library, "/other"),
+                  picked("Orphan.minigsf", orphan, "/set")});
+    EXPECT_EQ(outcome, (ImportOutcome{1, 0, 5}));
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Sound Lib@Good.minigsf", "Sound Lib@Sound Lib.gsflib"}));
+
+    // A library one song uses and one that only a song-less cycle uses: the cycle's two are turned down.
+    const Bytes cycleA = music::makeGsfLib({.frequencyHz = 230.0, .library = "Cycle B.gsflib"});
+    const Bytes cycleB = music::makeGsfLib({.frequencyHz = 240.0, .library = "Cycle A.gsflib"});
+    const Bytes song = music::makeMiniGsf({.frequencyHz = 350.0, .library = "Sound Lib.gsflib"});
+    EXPECT_EQ(importOf({picked("Song.minigsf", song, "/c"), picked("Sound Lib.gsflib", library, "/c"),
+                        picked("Cycle A.gsflib", cycleA, "/c"), picked("Cycle B.gsflib", cycleB, "/c")}),
+              (ImportOutcome{1, 0, 2}));
+}
+
 TEST_F(MusicImporterTest, RemovingTheLastSongOfASetTakesItsLibraryAndEmptiesAQueueThatHoldsIt) {
     const Bytes library = music::makeGsfLib({.frequencyHz = 220.0});
     const Bytes songA = music::makeMiniGsf({.frequencyHz = 330.0, .library = "Sound Lib.gsflib"});
@@ -310,7 +337,18 @@ TEST_F(MusicImporterTest, AFailingWriteReachesTheCallerAndLeavesTheStoredFilesLi
                  platform::files::IoError);
     EXPECT_EQ(listedFiles().size(), 2u);
     EXPECT_EQ(refreshes, 1);
-    EXPECT_EQ(lastOutcome(), std::nullopt);
+    EXPECT_EQ(lastOutcome(), (ImportOutcome{2, 0, 0, core::userdata::ImportFailure::NOT_STORED}));
+}
+
+// The failed import's outcome replaces the earlier one, and a full disk is told as such.
+TEST_F(MusicImporterTest, AFullDiskEndsTheImportWithAnOutcomeThatSaysSo) {
+    EXPECT_EQ(importOf({picked("Alpha.nsf", NSF_A)}), (ImportOutcome{1, 0, 0}));
+    for (const int errorNumber : {ENOSPC, EDQUOT}) {
+        files->failNth(platform::files::FileOperation::WRITE, 1, errorNumber);
+        EXPECT_THROW(importOf({picked("Alpha again.nsf", NSF_A), picked("Beta.nsf", NSF_B)}), platform::files::IoError);
+        EXPECT_EQ(lastOutcome(), (ImportOutcome{0, 1, 0, core::userdata::ImportFailure::NO_SPACE})) << errorNumber;
+    }
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Alpha.nsf"}));
 }
 
 TEST_F(MusicImporterTest, IsBusyFromBeforeThePickThroughTheRefreshButNotForARemoval) {

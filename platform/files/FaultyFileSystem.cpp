@@ -84,6 +84,16 @@ void FaultyFileSystem::write(const std::filesystem::path& file, std::span<const 
     inner_->write(file, bytes, sync);
 }
 
+void FaultyFileSystem::writeNew(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
+                                WriteSync sync) {
+    if (auto failure = countAndCheck(FileOperation::WRITE, "Injected write failure: " + file.string())) {
+        inner_->writeNew(file, bytes.first(bytes.size() / 2), sync);
+        inner_->remove(file);
+        throw *failure;
+    }
+    inner_->writeNew(file, bytes, sync);
+}
+
 void FaultyFileSystem::append(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
     if (auto failure = countAndCheck(FileOperation::WRITE, "Injected write failure: " + file.string())) {
         inner_->append(file, bytes.first(bytes.size() / 2));

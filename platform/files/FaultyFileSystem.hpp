@@ -11,14 +11,15 @@
 
 namespace orv::platform::files {
 
-// Kinds of operation a FaultyFileSystem can fail. WRITE counts write() and append(), RENAME atomicMove(),
+// Kinds of operation a FaultyFileSystem can fail. WRITE counts write(), writeNew() and append(), RENAME atomicMove(),
 // READ read() and readAt().
 enum class FileOperation { WRITE, RENAME, READ };
 
 // A test fake over another FileSystem (usually a PosixFileSystem on a temporary folder) that fails chosen
 // calls with an IoError, to show what a store leaves behind when the disk fails it. A failing write or
 // append first passes on the first half of its bytes, as a full disk would; a failing rename or read
-// changes nothing. Everything else is passed on unchanged.
+// changes nothing; a failing writeNew then removes its file, as
+// writeNew does. Everything else is passed on unchanged.
 // Thread affinity: any thread; the counters are guarded by mutex_.
 class FaultyFileSystem final : public FileSystem {
   public:
@@ -39,6 +40,8 @@ class FaultyFileSystem final : public FileSystem {
                                      std::size_t count) override;
     void write(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
                WriteSync sync = WriteSync::NONE) override;
+    void writeNew(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
+                  WriteSync sync = WriteSync::NONE) override;
     void append(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) override;
     void atomicMove(const std::filesystem::path& source, const std::filesystem::path& target) override;
     bool remove(const std::filesystem::path& path) override;

@@ -2,21 +2,85 @@
 
 #include "platform/files/IoError.hpp"
 
+#include <array>
+#include <cstdio>
 #include <exception>
+#include <random>
 #include <stdexcept>
 #include <string>
 
 namespace orv::platform::files {
 
+namespace {
+
+// The longest file name most Linux file systems take, in bytes.
+constexpr std::size_t NAME_LIMIT = 255;
+constexpr std::size_t TOKEN_DIGITS = 16;
+constexpr std::size_t MAX_SUFFIX_BYTES = 32;
+
+// 64 bits from the system's random source, as 16 lowercase hexadecimal digits: no one else can guess the
+// temporary's name ahead, and two writers of the same target never meet.
+std::string randomToken() {
+    std::random_device device;
+    const std::uint64_t value = (std::uint64_t{device()} << 32) | std::uint64_t{device()};
+    std::array<char, TOKEN_DIGITS + 1> digits{};
+    std::snprintf(digits.data(), digits.size(), "%016llx", static_cast<unsigned long long>(value));
+    return std::string(digits.data(), TOKEN_DIGITS);
+}
+
+// The target's name as its temporaries begin with it: cut, at the start of a UTF-8 character, so that
+// "." + token + suffix still fit the name limit.
+std::string stemOf(const std::string& targetName, std::string_view tempSuffix) {
+    const std::size_t room = NAME_LIMIT - 1 - TOKEN_DIGITS - tempSuffix.size();
+    if (targetName.size() <= room) {
+        return targetName;
+    }
+    std::size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(targetName[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    return targetName.substr(0, cut);
+}
+
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
+// The stem of a temporary file's name as writeAtomically makes it with `tempSuffix`; none for other names.
+std::optional<std::string_view> temporaryStem(std::string_view name, std::string_view tempSuffix) {
+    const std::size_t tail = 1 + TOKEN_DIGITS + tempSuffix.size();
+    if (name.size() <= tail || !name.ends_with(tempSuffix)) {
+        return std::nullopt;
+    }
+    const std::string_view token = name.substr(name.size() - tempSuffix.size() - TOKEN_DIGITS, TOKEN_DIGITS);
+    if (name[name.size() - tail] != '.') {
+        return std::nullopt;
+    }
+    for (const char c : token) {
+        if (!isHexDigit(c)) {
+            return std::nullopt;
+        }
+    }
+    return name.substr(0, name.size() - tail);
+}
+
+void checkSuffix(std::string_view tempSuffix) {
+    if (tempSuffix.empty() || tempSuffix.size() > MAX_SUFFIX_BYTES || tempSuffix.find('/') != std::string_view::npos) {
+        throw std::invalid_argument("A temporary suffix must be a short non-empty name part: " +
+                                    std::string(tempSuffix));
+    }
+}
+
+}  // namespace
+
 void FileSystem::writeAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
                                  std::string_view tempSuffix) {
-    if (tempSuffix.empty() || tempSuffix.find('/') != std::string_view::npos) {
-        throw std::invalid_argument("A temporary suffix must be a non-empty name part: " + std::string(tempSuffix));
-    }
-    std::filesystem::path temporary = target;
-    temporary += std::string(tempSuffix);
+    checkSuffix(tempSuffix);
+    const std::filesystem::path temporary = target.parent_path() / (stemOf(target.filename().string(), tempSuffix) +
+                                                                    "." + randomToken() + std::string(tempSuffix));
+    // writeNew removes what it made when it fails, and never touches what was there before.
+    writeNew(temporary, bytes, WriteSync::FSYNC);
     try {
-        write(temporary, bytes, WriteSync::FSYNC);
         atomicMove(temporary, target);
     } catch (const std::exception&) {
         try {
@@ -29,13 +93,23 @@ void FileSystem::writeAtomically(const std::filesystem::path& target, std::span<
 }
 
 void FileSystem::removeLeftovers(const std::filesystem::path& folder, std::string_view tempSuffix) {
+    removeTemporaries(folder, tempSuffix, std::nullopt);
+}
+
+void FileSystem::removeLeftoversOf(const std::filesystem::path& target, std::string_view tempSuffix) {
+    removeTemporaries(target.parent_path(), tempSuffix, stemOf(target.filename().string(), tempSuffix));
+}
+
+void FileSystem::removeTemporaries(const std::filesystem::path& folder, std::string_view tempSuffix,
+                                   const std::optional<std::string>& stem) {
     if (tempSuffix.empty()) {
         return;
     }
     try {
         for (const std::filesystem::path& entry : list(folder).value_or(std::vector<std::filesystem::path>{})) {
             const std::string name = entry.filename().string();
-            if (name.size() <= tempSuffix.size() || !name.ends_with(tempSuffix)) {
+            const std::optional<std::string_view> itsStem = temporaryStem(name, tempSuffix);
+            if (!itsStem || (stem && *itsStem != *stem)) {
                 continue;
             }
             try {

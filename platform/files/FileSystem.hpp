@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -53,7 +54,14 @@ class FileSystem {
     virtual void write(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
                        WriteSync sync = WriteSync::NONE) = 0;
 
-    // Adds the bytes at the end of the file, creating it when it is missing.
+    // Creates the file, which must not exist yet, and writes the bytes. Anything already at the path (a file,
+    // a symbolic link, a FIFO) fails it as it is: nothing there is followed, opened or changed. A failure
+    // after the file was made removes it again.
+    virtual void writeNew(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
+                          WriteSync sync = WriteSync::NONE) = 0;
+
+    // Adds the bytes at the end of the file, creating it when it is missing. A symbolic link, a FIFO or
+    // anything else that is not a regular file at the path fails it untouched.
     virtual void append(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) = 0;
 
     // Renames `source` over `target` in one atomic step (an existing target file is replaced), then makes
@@ -74,17 +82,28 @@ class FileSystem {
     // Bytes an unprivileged writer may still use on the volume holding `path`; none when it cannot tell.
     virtual std::optional<std::uint64_t> freeBytes(const std::filesystem::path& path) = 0;
 
-    // Replaces `target` as a whole: writes the bytes to `target` + `tempSuffix` in the same folder, syncs
-    // them, and renames that over the target. Readers see the old or the new file, never a mix. On any
-    // failure the temporary file is removed and the target is as it was. `tempSuffix` is e.g. ".part" or
-    // ".new" and must be non-empty and hold no "/".
+    // Replaces `target` as a whole: writes the bytes to a new file of its own in the same folder (made by
+    // writeNew, so whatever else is in the folder is never followed or written to), syncs them, and renames
+    // that over the target. The temporary file is named `<target's name>.<16 random hexadecimal
+    // digits><tempSuffix>`, the target's name cut to keep it within 255 bytes. Readers see the old or the new
+    // file, never a mix. On any failure the temporary file is removed and the target is as it was.
+    // `tempSuffix` is e.g. ".part" or ".new" and must be non-empty, hold no "/" and be at most 32 bytes.
     void writeAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
                          std::string_view tempSuffix = ".part");
 
     // Removes the temporary files of writeAtomically that a killed process left in `folder`: its regular files
-    // whose names end in `tempSuffix`. Call it when the folder is opened, before anything writes there. A
-    // folder that does not exist, or a file that cannot be removed, is left as it is.
+    // named as writeAtomically names them with `tempSuffix`. Other files, those merely ending in `tempSuffix`
+    // included, stay. Call it when the folder is opened, before anything writes there. A folder that does not
+    // exist, or a file that cannot be removed, is left as it is.
     void removeLeftovers(const std::filesystem::path& folder, std::string_view tempSuffix);
+
+    // As removeLeftovers, for the temporary files of the one target only (for a folder that other writers
+    // share).
+    void removeLeftoversOf(const std::filesystem::path& target, std::string_view tempSuffix);
+
+  private:
+    void removeTemporaries(const std::filesystem::path& folder, std::string_view tempSuffix,
+                           const std::optional<std::string>& stem);
 };
 
 // The bytes of a text, for write(), append() and writeAtomically().

@@ -316,9 +316,33 @@ void PosixFileSystem::write(const fs::path& file, std::span<const std::uint8_t> 
     closeOrThrow(descriptor, file);
 }
 
+void PosixFileSystem::writeNew(const fs::path& file, std::span<const std::uint8_t> bytes, WriteSync sync) {
+    refuseNul(file);
+    // O_EXCL fails on anything at the path, a dangling link included; O_NOFOLLOW says the same for links.
+    Descriptor descriptor = openOrThrow(file, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, "Could not create", 0666);
+    try {
+        writeAll(descriptor, bytes, file);
+        if (sync == WriteSync::FSYNC && ::fsync(descriptor.get()) != 0) {
+            throw IoError::fromErrno("Could not write", file, errno);
+        }
+        closeOrThrow(descriptor, file);
+    } catch (const IoError&) {
+        // The file is ours: this call made it.
+        ::unlink(file.c_str());
+        throw;
+    }
+}
+
 void PosixFileSystem::append(const fs::path& file, std::span<const std::uint8_t> bytes) {
     refuseNul(file);
-    Descriptor descriptor = openOrThrow(file, O_WRONLY | O_CREAT | O_APPEND, "Could not write", 0666);
+    // A resumed download appends to a fixed name: a link there is not followed, and O_NONBLOCK makes a FIFO
+    // fail the open instead of waiting for a reader.
+    Descriptor descriptor =
+        openOrThrow(file, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK, "Could not write", 0666);
+    struct stat status {};
+    if (::fstat(descriptor.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        throw IoError("Could not write " + file.string() + ": not a regular file");
+    }
     writeAll(descriptor, bytes, file);
     closeOrThrow(descriptor, file);
 }

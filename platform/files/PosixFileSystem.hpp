@@ -14,6 +14,8 @@ class PosixFileSystem final : public FileSystem {
                                      std::size_t count) override;
     void write(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
                WriteSync sync = WriteSync::NONE) override;
+    void writeNew(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
+                  WriteSync sync = WriteSync::NONE) override;
     void append(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) override;
     void atomicMove(const std::filesystem::path& source, const std::filesystem::path& target) override;
     bool remove(const std::filesystem::path& path) override;

@@ -212,6 +212,12 @@ void CurlHttpClient::stream(const HttpRequest& request, const OnHead& onHead, co
                             std::stop_token stop) {
     if (stop.stop_requested())
         throw concurrent::CancelledError{};
+    // libcurl takes the address as a C string: a NUL would cut it and another address would be fetched. No
+    // control character belongs in an address at all.
+    if (std::any_of(request.url.begin(), request.url.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; })) {
+        throw HttpError(HttpErrorKind::REFUSED_ADDRESS, "Refused an address holding a control character");
+    }
 
     Transfer transfer;
     transfer.request = &request;
@@ -338,6 +344,14 @@ void CurlHttpClient::stream(const HttpRequest& request, const OnHead& onHead, co
     if (*result == CURLE_TOO_MANY_REDIRECTS) {
         throw HttpError(HttpErrorKind::REFUSED_ADDRESS,
                         "More than " + std::to_string(MAX_REDIRECTS) + " redirects from " + request.url);
+    }
+    if (*result == CURLE_UNSUPPORTED_PROTOCOL && transfer.requestSent) {
+        // Also libcurl's answer to bytes without a status line (it refuses to take them as HTTP/0.9); a refused
+        // redirect has the status of the redirect.
+        long status = 0;
+        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        if (status == 0)
+            throw HttpError(HttpErrorKind::BROKEN_OFF, "The answer of " + request.url + " is no HTTP answer");
     }
     if (*result != CURLE_OK) {
         const std::string detail = errorText[0] != '\0' ? errorText : curl_easy_strerror(*result);

@@ -57,16 +57,8 @@ PreferenceMap PreferenceStore::current() {
 void PreferenceStore::loadLocked() {
     if (loaded_)
         return;
-    // A "<file>.new" left by a process killed while replacing the file holds nothing the file lacks.
-    std::filesystem::path leftover = file_;
-    leftover += ".new";
-    try {
-        if (const auto about = fileSystem_->metadata(leftover); about && about->isRegularFile) {
-            fileSystem_->remove(leftover);
-        }
-    } catch (const files::IoError&) {
-        // Left for the next launch; writeAtomically replaces it anyway.
-    }
+    // A temporary left by a process killed while replacing the file holds nothing the file lacks.
+    fileSystem_->removeLeftoversOf(file_, ".new");
     std::vector<uint8_t> bytes;
     try {
         bytes = fileSystem_->read(file_, MAX_FILE_BYTES);

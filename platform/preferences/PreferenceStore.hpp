@@ -32,8 +32,8 @@ class PreferenceStore : public std::enable_shared_from_this<PreferenceStore> {
     // The latest map, reading the file first if nobody has.
     PreferenceMap current();
 
-    // Applies `change` to the latest map and replaces the file ("<file>.new", synced, renamed) before it returns
-    // the new map. A map left equal by the change writes nothing. Throws files::IoError when the file cannot be
+    // Applies `change` to the latest map and replaces the file (a new "<file>.<random>.new", synced, renamed) before it
+    // returns the new map. A map left equal by the change writes nothing. Throws files::IoError when the file cannot be
     // read or written; the file and the snapshot are then as they were.
     PreferenceMap edit(const std::function<void(PreferenceMap&)>& change);
 

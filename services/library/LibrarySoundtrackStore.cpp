@@ -167,6 +167,15 @@ std::vector<std::string> LibrarySoundtrackStore::listFiles() {
     return names;
 }
 
+std::vector<std::string> LibrarySoundtrackStore::skippedFiles() {
+    std::vector<std::string> sentences;
+    for (const auto& name : musicFolder_->unplainNames())
+        sentences.push_back(name +
+                            " is an imported file under a name that is not plain (not UTF-8, or a control "
+                            "character); skipped");
+    return sentences;
+}
+
 std::string LibrarySoundtrackStore::locationOf(const std::string& fileName) {
     if (const auto pack = addOnFile(fileName))
         return AddOnFiles::location(pack->first, nsfPath(pack->second));

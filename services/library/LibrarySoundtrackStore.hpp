@@ -48,6 +48,8 @@ class LibrarySoundtrackStore final : public core::catalog::SoundtrackFileStore,
     std::map<std::string, std::string> listArtwork() override;
     // The built-in names that no imported file hides, the imported names, the pack names; no library files.
     std::vector<std::string> listFiles() override;
+    // One sentence per imported music file whose name is not plain.
+    std::vector<std::string> skippedFiles() override;
     std::string locationOf(const std::string& fileName) override;
     std::vector<std::uint8_t> read(const std::string& fileName) override;
     std::vector<std::string> readManifests() override;

@@ -45,6 +45,22 @@ std::string_view limited(std::string_view text) {
 
 }  // namespace
 
+std::string shown(std::string_view name) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string escaped;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            escaped += "\\x";
+            escaped += HEX[byte >> 4];
+            escaped += HEX[byte & 0xF];
+        } else {
+            escaped += c;
+        }
+    }
+    return platform::text::toValidUtf8(escaped);
+}
+
 bool isPlainName(std::string_view name) {
     return platform::files::isPlainFileName(name) && name.find('\\') == std::string_view::npos && name.front() != '.';
 }

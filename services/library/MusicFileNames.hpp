@@ -14,6 +14,10 @@ namespace MusicFileNames {
 // NUL included, well-formed UTF-8) that holds no "\\" and does not begin with ".".
 bool isPlainName(std::string_view name);
 
+// A name as it can be told in a message: every control character as "\xNN" and every byte that is not
+// well-formed UTF-8 as U+FFFD.
+std::string shown(std::string_view name);
+
 // Longest base name in bytes, so that " (<counter>)", the ending and ".part" or ".m3u" still fit the file
 // name limit of 255 bytes.
 inline constexpr std::size_t MAX_BASE_NAME_BYTES = 200;

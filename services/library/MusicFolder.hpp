@@ -28,6 +28,9 @@ class MusicFolder {
     virtual bool has(std::string_view name) = 0;
     // The music files (names with a music extension), sorted by name; libraries and playlists left out.
     virtual std::vector<core::userdata::ImportedFile> list() = 0;
+    // The names of music files the folder holds but leaves out of list() since they are not plain (not UTF-8, a
+    // control character), each as printable text (see MusicFileNames::shown). None by default.
+    virtual std::vector<std::string> unplainNames() { return {}; }
     // Writes the bytes under exactly `name`, replacing what was there; fails for a name that is not plain.
     virtual void put(std::string_view name, std::span<const std::uint8_t> bytes) = 0;
     // Keeps the m3u text with the imported file `name`.

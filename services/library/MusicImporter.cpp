@@ -19,6 +19,7 @@
 #include "platform/concurrent/FlowOperators.hpp"
 #include "platform/concurrent/MapOn.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
+#include "platform/files/IoError.hpp"
 #include "platform/hash/Sha256.hpp"
 #include "platform/text/LowerCase.hpp"
 #include "platform/text/Utf8.hpp"
@@ -101,8 +102,11 @@ class MusicImporter::Run {
             readCandidate(*candidates[n], n);
         }
         storeSongSets();
-        return ImportOutcome{added_, alreadyThere_, rejected_};
+        return counts();
     }
+
+    // What the run did so far.
+    ImportOutcome counts() const { return ImportOutcome{added_, alreadyThere_, rejected_}; }
 
     bool storedAny() const { return storedAny_; }
 
@@ -243,6 +247,24 @@ class MusicImporter::Run {
         return true;
     }
 
+    // How many of `available` are libraries, at any depth, of one of `songs`.
+    static std::size_t reachableLibraries(const std::vector<const GsfFile*>& songs, const Available& available) {
+        std::set<std::string> reached;
+        std::vector<const GsfFile*> pending(songs.begin(), songs.end());
+        while (!pending.empty()) {
+            const GsfFile* file = pending.back();
+            pending.pop_back();
+            for (const auto& library : SongFiles::librariesOf(file->bytes)) {
+                const auto found = available.find(lower(library));
+                if (found != available.end() && reached.insert(found->first).second)
+                    pending.push_back(found->second);
+            }
+        }
+        for (const auto* song : songs)
+            reached.erase(lower(song->name));
+        return reached.size();
+    }
+
     void storeSongSets() {
         std::vector<std::string> order;
         std::map<std::string, std::vector<const GsfFile*>> groups;
@@ -270,6 +292,9 @@ class MusicImporter::Run {
                 songs.push_back(member);
         }
         std::stable_sort(songs.begin(), songs.end(), [](const auto* a, const auto* b) { return a->name < b->name; });
+        // A file that is some file's library but hangs under no song (it names itself, or two name each other)
+        // is neither a song nor any song's library: turned down, so that every picked file is counted.
+        rejected_ += static_cast<std::int32_t>(members.size() - songs.size() - reachableLibraries(songs, available));
 
         std::optional<std::string> stem;
         std::optional<bool> probePlays;
@@ -379,16 +404,18 @@ ImportOutcome MusicImporter::importNow(const PickedFiles& picked, std::stop_toke
     ImportOutcome outcome;
     try {
         outcome = run.run(picked);
+    } catch (const std::exception& error) {
+        // The screen tells the failure in place of the outcome of an earlier import.
+        ImportOutcome failed = run.counts();
+        const auto* io = dynamic_cast<const platform::files::IoError*>(&error);
+        failed.failure = io && io->kind() == platform::files::IoErrorKind::NO_SPACE
+                             ? core::userdata::ImportFailure::NO_SPACE
+                             : core::userdata::ImportFailure::NOT_STORED;
+        lastOutcome_.setValue(failed);
+        refreshAfterFailure(run, stop);
+        throw;
     } catch (...) {
-        // Files stored before the failure stay: the list and the catalog must show them.
-        if (run.storedAny()) {
-            raise(folderVersion_, 1);
-            try {
-                c_.refreshCatalog(stop);
-            } catch (...) {
-                // The first failure is the one the caller hears of.
-            }
-        }
+        refreshAfterFailure(run, stop);
         throw;
     }
     lastOutcome_.setValue(outcome);
@@ -397,6 +424,18 @@ ImportOutcome MusicImporter::importNow(const PickedFiles& picked, std::stop_toke
         c_.refreshCatalog(stop);
     }
     return outcome;
+}
+
+void MusicImporter::refreshAfterFailure(const Run& run, std::stop_token stop) {
+    // Files stored before the failure stay: the list and the catalog must show them.
+    if (!run.storedAny())
+        return;
+    raise(folderVersion_, 1);
+    try {
+        c_.refreshCatalog(stop);
+    } catch (...) {
+        // The first failure is the one the caller hears of.
+    }
 }
 
 void MusicImporter::remove(const std::string& name) {

@@ -51,7 +51,8 @@ class MusicImporter final : public core::userdata::ImportedMusicRepository {
                            platform::concurrent::DispatcherPtr io = nullptr);
 
     // Imports what `pick` gives. A failure of the folder, the catalog or `pick` reaches the caller; files stored
-    // before it stay, and the file list and the catalog are brought up to date with them first.
+    // before it stay, and the file list and the catalog are brought up to date with them first. A failure while
+    // files are stored is also the last outcome (ImportFailure::NO_SPACE for an IoError of that kind).
     core::userdata::ImportOutcome import(const Pick& pick, std::stop_token stop = {});
     // Publishes, as the last outcome, that adding music found no file chooser on this desktop. Any thread.
     void noFileChooser();
@@ -65,6 +66,7 @@ class MusicImporter final : public core::userdata::ImportedMusicRepository {
     class Run;
 
     core::userdata::ImportOutcome importNow(const PickedFiles& picked, std::stop_token stop);
+    void refreshAfterFailure(const Run& run, std::stop_token stop);
     void collect(const std::string& songName, const std::vector<std::uint8_t>& bytes, std::vector<std::string>& into,
                  int depth);
 

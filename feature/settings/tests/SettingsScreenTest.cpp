@@ -189,6 +189,10 @@ TEST_F(ScreenTest, TheImportLineSaysWhatTheLastImportDid) {
         {{.importOutcome = core::userdata::ImportOutcome{.noFileChooser = true}},
          "No file chooser is available on this desktop. To add music, install xdg-desktop-portal-gtk, zenity or "
          "kdialog."},
+        {{.importOutcome = core::userdata::ImportOutcome{0, 0, 0, core::userdata::ImportFailure::NO_SPACE}},
+         "The import stopped: not enough free space."},
+        {{.importOutcome = core::userdata::ImportOutcome{2, 0, 1, core::userdata::ImportFailure::NOT_STORED}},
+         "The import stopped: a file could not be stored. \u00B7 Added: 2 \u00B7 Not usable: 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

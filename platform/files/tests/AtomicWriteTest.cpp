@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -35,26 +38,114 @@ TEST_F(AtomicWriteTest, CreatesOrReplacesTheTargetAndLeavesNoTemporary) {
     EXPECT_EQ(*fileSystem_.list(dir_.path()), std::vector<std::filesystem::path>{target});
 }
 
-TEST_F(AtomicWriteTest, OverwritesAStaleTemporaryFromAnEarlierCrash) {
-    const auto target = dir_ / "cover.png";
-    fileSystem_.write(dir_ / "cover.png.part", asBytes("half-written leftover that is longer"));
-    fileSystem_.writeAtomically(target, asBytes("new"));
-    EXPECT_EQ(readText(fileSystem_, target), "new");
-    EXPECT_FALSE(fileSystem_.metadata(dir_ / "cover.png.part").has_value());
+// Whatever someone left at the names a save could use, the save writes a file of its own and nothing else:
+// what a link points to stays as it was, a FIFO does not hold the save, and the entry itself is left.
+TEST_F(AtomicWriteTest, WhatLiesAtTheTemporaryNamesIsNeverFollowedOrOpened) {
+    struct Case {
+        std::string name;
+        std::function<void(const std::filesystem::path& at)> plant;
+    };
+    const auto victim = dir_ / "victim.txt";
+    const std::vector<Case> cases = {
+        {"a symbolic link to another file",
+         [&](const std::filesystem::path& at) { std::filesystem::create_symlink(victim, at); }},
+        {"a dangling symbolic link",
+         [&](const std::filesystem::path& at) { std::filesystem::create_symlink(dir_ / "nowhere", at); }},
+        {"a FIFO no one reads", [](const std::filesystem::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+        {"a stale regular file", [&](const std::filesystem::path& at) { fileSystem_.write(at, asBytes("stale")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        orv::testing::TempDir folder;
+        fileSystem_.write(victim, asBytes("precious"));
+        const auto target = folder / "orveltide-favorites-2026-12-16.xml";
+        for (const std::string suffix : {".part", ".new"}) {
+            c.plant(folder / (target.filename().string() + suffix));
+        }
+        fileSystem_.writeAtomically(target, asBytes("<favorites/>"));
+        fileSystem_.writeAtomically(target, asBytes("<favorites>2</favorites>"), ".new");
+        EXPECT_EQ(readText(fileSystem_, victim), "precious");
+        EXPECT_FALSE(fileSystem_.metadata(dir_ / "nowhere").has_value());
+        EXPECT_TRUE(fileSystem_.metadata(target)->isRegularFile);
+        EXPECT_EQ(readText(fileSystem_, target), "<favorites>2</favorites>");
+        for (const std::string suffix : {".part", ".new"}) {
+            const auto planted = fileSystem_.metadata(folder / (target.filename().string() + suffix));
+            ASSERT_TRUE(planted.has_value()) << "what was there stays";
+            if (planted->isRegularFile) {
+                EXPECT_EQ(readText(fileSystem_, folder / (target.filename().string() + suffix)), "stale");
+            }
+        }
+        EXPECT_EQ(fileSystem_.list(folder.path())->size(), 3u) << "no temporary of ours is left";
+    }
+}
+
+TEST_F(AtomicWriteTest, ALinkAtTheTargetIsReplacedNotFollowed) {
+    const auto victim = dir_ / "victim.txt";
+    fileSystem_.write(victim, asBytes("precious"));
+    const auto target = dir_ / "export.m3u";
+    std::filesystem::create_symlink(victim, target);
+    fileSystem_.writeAtomically(target, asBytes("#EXTM3U\n"));
+    EXPECT_EQ(readText(fileSystem_, victim), "precious");
+    EXPECT_FALSE(fileSystem_.metadata(target)->isSymlink);
+    EXPECT_EQ(readText(fileSystem_, target), "#EXTM3U\n");
+}
+
+TEST_F(AtomicWriteTest, TheTemporaryOfTheLongestNameStillFits) {
+    // 85 three-byte characters: 255 bytes, the longest name; the temporary's cut must not split one.
+    std::string name;
+    for (int i = 0; i < 85; ++i) {
+        name += "\xE3\x81\x82";
+    }
+    const auto target = dir_ / name;
+    fileSystem_.writeAtomically(target, asBytes("long"));
+    EXPECT_EQ(readText(fileSystem_, target), "long");
+    EXPECT_EQ(*fileSystem_.list(dir_.path()), std::vector<std::filesystem::path>{target});
 }
 
 TEST_F(AtomicWriteTest, LeftoversOfAKilledWriteGoAtTheNextOpenAndNothingElse) {
+    const std::string token = ".0123456789abcdef";
     fileSystem_.write(dir_ / "song.nsf", asBytes("kept"));
-    fileSystem_.write(dir_ / "song.nsf.part", asBytes("half"));
-    fileSystem_.write(dir_ / "b.m3u.part", asBytes("half"));
-    fileSystem_.write(dir_ / ".part", asBytes("a name that is only the suffix"));
-    fileSystem_.write(dir_ / "song.nsf.new", asBytes("another suffix"));
-    fileSystem_.createDirectories(dir_ / "folder.part");
+    // Temporaries of ours, as a write killed before its rename leaves them.
+    fileSystem_.writeNew(dir_ / ("song.nsf" + token + ".part"), asBytes("half"));
+    fileSystem_.writeNew(dir_ / ("b.m3u" + token + ".part"), asBytes("half"));
+    // Not ours: other programs' partial files, other suffixes, names that only look alike, a folder.
+    const std::vector<std::string> foreign = {"song.nsf.part",
+                                              "b.m3u.part",
+                                              ".part",
+                                              token + ".part",
+                                              "song.nsf" + token + ".new",
+                                              "song.nsf.0123456789ABCDEF.part",
+                                              "song.nsf.0123456789abcde.part",
+                                              "song.nsf_0123456789abcdef.part"};
+    for (const std::string& name : foreign) {
+        fileSystem_.write(dir_ / name, asBytes("foreign"));
+    }
+    fileSystem_.createDirectories(dir_ / ("folder" + token + ".part"));
     fileSystem_.removeLeftovers(dir_.path(), ".part");
-    EXPECT_EQ(*fileSystem_.list(dir_.path()),
-              (std::vector<std::filesystem::path>{dir_ / ".part", dir_ / "folder.part", dir_ / "song.nsf",
-                                                  dir_ / "song.nsf.new"}));
+    std::vector<std::filesystem::path> expected = {dir_ / ("folder" + token + ".part"), dir_ / "song.nsf"};
+    for (const std::string& name : foreign) {
+        expected.push_back(dir_ / name);
+        EXPECT_EQ(readText(fileSystem_, dir_ / name), "foreign") << name;
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(*fileSystem_.list(dir_.path()), expected);
     fileSystem_.removeLeftovers(dir_ / "missing", ".part");  // no folder: nothing to do
+}
+
+TEST_F(AtomicWriteTest, LeftoversOfOneTargetGoAndThoseOfItsNeighboursStay) {
+    const std::string token = ".fedcba9876543210";
+    fileSystem_.writeNew(dir_ / ("settings" + token + ".new"), asBytes("half"));
+    fileSystem_.writeNew(dir_ / ("queue" + token + ".new"), asBytes("being written by another store"));
+    fileSystem_.removeLeftoversOf(dir_ / "settings", ".new");
+    EXPECT_EQ(*fileSystem_.list(dir_.path()), std::vector<std::filesystem::path>{dir_ / ("queue" + token + ".new")});
+}
+
+TEST_F(AtomicWriteTest, WriteNewMakesOnlyNewFiles) {
+    const auto file = dir_ / "fresh";
+    fileSystem_.writeNew(file, asBytes("one"), WriteSync::FSYNC);
+    EXPECT_EQ(readText(fileSystem_, file), "one");
+    EXPECT_THROW(fileSystem_.writeNew(file, asBytes("two")), IoError);
+    EXPECT_EQ(readText(fileSystem_, file), "one");
 }
 
 TEST_F(AtomicWriteTest, FailureWhereTheTemporaryCannotBeMadeLeavesNothing) {
@@ -72,7 +163,7 @@ TEST_F(AtomicWriteTest, RenameOntoAFolderFailsAndRemovesTheTemporary) {
     const auto target = dir_ / "busy";
     fileSystem_.createDirectories(target / "inside");
     EXPECT_THROW(fileSystem_.writeAtomically(target, asBytes("x")), IoError);
-    EXPECT_FALSE(fileSystem_.metadata(dir_ / "busy.part").has_value());
+    EXPECT_EQ(*fileSystem_.list(dir_.path()), std::vector<std::filesystem::path>{target});
     EXPECT_TRUE(fileSystem_.metadata(target / "inside")->isDirectory);
 }
 

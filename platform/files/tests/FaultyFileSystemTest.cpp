@@ -44,13 +44,12 @@ TEST_F(FaultyFileSystemTest, FailedAtomicWriteLeavesTargetUnchangedAndNoTemporar
         faulty_.failNth(c.failing, 1);
         EXPECT_THROW(faulty_.writeAtomically(target, asBytes("new content, not to be seen"), c.suffix), IoError);
         EXPECT_EQ(readText(target), "old content");
-        fs::path temporary = target;
-        temporary += c.suffix;
-        EXPECT_FALSE(real_->metadata(temporary).has_value());
+        EXPECT_EQ(*real_->list(dir_.path()), std::vector<fs::path>{target}) << "no temporary is left";
         // The fault was used up: the same write now goes through.
         faulty_.writeAtomically(target, asBytes("new"), c.suffix);
         EXPECT_EQ(readText(target), "new");
-        EXPECT_FALSE(real_->metadata(temporary).has_value());
+        EXPECT_EQ(*real_->list(dir_.path()), std::vector<fs::path>{target});
+        real_->remove(target);
     }
 }
 

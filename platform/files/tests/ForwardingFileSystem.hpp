@@ -30,6 +30,10 @@ class ForwardingFileSystem : public FileSystem {
                WriteSync sync = WriteSync::NONE) override {
         inner_->write(file, bytes, sync);
     }
+    void writeNew(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
+                  WriteSync sync = WriteSync::NONE) override {
+        inner_->writeNew(file, bytes, sync);
+    }
     void append(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) override {
         inner_->append(file, bytes);
     }

@@ -159,6 +159,18 @@ TEST_F(PosixFileSystemTest, WritesInPlaceAndAppends) {
     EXPECT_THROW(fileSystem_.append(dir_ / "none" / "f", asBytes("x")), IoError);
 }
 
+// A download resumes by appending to a name known ahead: what someone left there fails the append, untouched.
+TEST_F(PosixFileSystemTest, AppendNeitherFollowsALinkNorWaitsOnAFifo) {
+    put(dir_ / "victim", "precious");
+    fs::create_symlink(dir_ / "victim", dir_ / "link.part");
+    ASSERT_EQ(::mkfifo((dir_ / "fifo.part").c_str(), 0600), 0);
+    for (const char* name : {"link.part", "fifo.part"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(fileSystem_.append(dir_ / name, asBytes("pack bytes")), IoError);
+    }
+    EXPECT_EQ(readText(dir_ / "victim"), "precious");
+}
+
 TEST_F(PosixFileSystemTest, MovesAtomicallyOverAnExistingFile) {
     put(dir_ / "new", "new");
     put(dir_ / "target", "old");
@@ -270,6 +282,7 @@ TEST_F(PosixFileSystemTest, RefusesPathsHoldingNulBeforeTouchingAnything) {
         {"read", [&] { fileSystem_.read(nul, 100); }},
         {"readAt", [&] { fileSystem_.readAt(nul, 0, 1); }},
         {"write", [&] { fileSystem_.write(nul, asBytes("x")); }},
+        {"writeNew", [&] { fileSystem_.writeNew(nul, asBytes("x")); }},
         {"append", [&] { fileSystem_.append(nul, asBytes("x")); }},
         {"writeAtomically", [&] { fileSystem_.writeAtomically(nul, asBytes("x")); }},
         {"atomicMove from", [&] { fileSystem_.atomicMove(nul, dir_ / "b"); }},

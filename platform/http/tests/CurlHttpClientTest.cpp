@@ -153,6 +153,36 @@ TEST(CurlHttpClientTest, AddressesThatAreNotHttpsAreRefusedWithoutAConnection) {
     EXPECT_EQ(server.plainConnections(), 0);
 }
 
+// libcurl reads the address up to its first NUL: the address asked for must be the one fetched, or none.
+TEST(CurlHttpClientTest, AddressesHoldingControlCharactersAreRefusedWhole) {
+    LoopbackHttpsServer server;
+    server.reply("/file", {.body = "the shorter address"});
+    CurlHttpClient client(trustingOptions());
+
+    for (const std::string& tail : {std::string("\0/../secret", 11), std::string("\r\nX-Injected: 1"),
+                                    std::string("\t"), std::string("\x1B"), std::string("\x7F")}) {
+        SCOPED_TRACE(::testing::PrintToString(tail));
+        const Streamed streamed = streamFrom(client, {.url = server.url("/file") + tail});
+        EXPECT_EQ(streamed.error, HttpErrorKind::REFUSED_ADDRESS);
+        EXPECT_FALSE(streamed.head.has_value());
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
+// Bytes with no status line are a broken answer from a server reached, not a refused address.
+TEST(CurlHttpClientTest, AnAnswerThatIsNoHttpIsBrokenOff) {
+    for (const std::string& garbage : {std::string("SSH-2.0-OpenSSH_9.2\r\n"),
+                                       std::string("\x00\x01\x02\xFF garbage\n\n", 14), std::string("hello")}) {
+        SCOPED_TRACE(::testing::PrintToString(garbage));
+        RawHttpsResponder server([&](const LoggedRequest&) { return RawReply{.bytes = garbage}; });
+        CurlHttpClient client(trustingOptions());
+        const Streamed streamed = streamFrom(client, {.url = server.url("/index.json")});
+        EXPECT_EQ(streamed.error, HttpErrorKind::BROKEN_OFF);
+        EXPECT_FALSE(streamed.head.has_value());
+        EXPECT_EQ(server.requests().size(), 1u);
+    }
+}
+
 TEST(CurlHttpClientTest, FiveRedirectsAreFollowedAndASixthIsRefused) {
     LoopbackHttpsServer server;
     server.reply("/end", {.headers = {{"X-Last", "end"}}, .body = "arrived"});

@@ -43,9 +43,9 @@ TEST_F(PreferenceStoreTest, aMissingFileIsEmptyAndTheFirstEditCreatesIt) {
 
 TEST_F(PreferenceStoreTest, aTemporaryFileLeftByAKillIsRemovedAtTheFirstRead) {
     fileSystem->write(file, PreferenceCodec::encode({{"frame", std::string("ORNATE")}}));
-    fileSystem->write(folder / "orveltide.preferences_pb.new", files::asBytes("half of a newer file"));
+    fileSystem->write(folder / "orveltide.preferences_pb.0123456789abcdef.new", files::asBytes("half of a newer file"));
     EXPECT_EQ(store->current(), (PreferenceMap{{"frame", std::string("ORNATE")}}));
-    EXPECT_FALSE(fileSystem->metadata(folder / "orveltide.preferences_pb.new"));
+    EXPECT_FALSE(fileSystem->metadata(folder / "orveltide.preferences_pb.0123456789abcdef.new"));
     EXPECT_TRUE(warnings.empty());
 }
 
