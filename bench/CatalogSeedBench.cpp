@@ -75,7 +75,7 @@ void BM_Sha256Of10kFiles(benchmark::State& state) {
     auto store = syntheticStore();
     for (auto _ : state) {
         for (const auto& [name, bytes] : store->files)
-            benchmark::DoNotOptimize(cat::Sha256::hex(bytes));
+            benchmark::DoNotOptimize(orv::platform::hash::Sha256::hex(bytes));
     }
 }
 BENCHMARK(BM_Sha256Of10kFiles)->Unit(benchmark::kMillisecond)->Iterations(5);

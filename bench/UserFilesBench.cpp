@@ -12,9 +12,10 @@
 #include "core/userdata/FavoritesBackupFile.hpp"
 #include "core/userdata/RoomPlaylistRepository.hpp"
 #include "core/userdata/TrackLinkM3u.hpp"
-#include "services/favoritesbackup/tests/MemoryBackupFile.hpp"
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "platform/concurrent/Scope.hpp"
+#include "services/favoritesbackup/tests/MemoryBackupFile.hpp"
+#include "services/library/tests/RecordingLog.hpp"
 #include "services/playlistfiles/PlaylistFileJobs.hpp"
 #include "testing/TempDir.hpp"
 
@@ -99,9 +100,10 @@ void BM_PlaylistImport100k(benchmark::State& state) {
     const auto main = concurrent::MainDispatcher::forTests();
     concurrent::Scope scope("the bench scope", main);
     orv::services::playlistfiles::PlaylistFileJobs files(
-        playlist, catalog, [] { return std::int64_t{0}; }, std::make_shared<orv::services::library::testing::RecordingLog>(),
-        main);
-    const auto file = std::make_shared<orv::services::favoritesbackup::testing::MemoryBackupFile>(playlistText(100'000));
+        playlist, catalog, [] { return std::int64_t{0}; },
+        std::make_shared<orv::services::library::testing::RecordingLog>(), main);
+    const auto file =
+        std::make_shared<orv::services::favoritesbackup::testing::MemoryBackupFile>(playlistText(100'000));
     for (auto _ : state) {
         scope.launch(files.importFrom(file));
         main->runUntilIdle();

@@ -294,8 +294,8 @@ std::shared_ptr<core::userdata::PlaylistRepository> LinuxModule::playlistReposit
 
 std::shared_ptr<services::playlistfiles::PlaylistFileJobs> LinuxModule::playlistFiles() {
     return playlistFiles_.get([this] {
-        return std::make_shared<services::playlistfiles::PlaylistFileJobs>(playlistRepository(), catalogRepository(),
-                                                                        linux::nowMs, options_.log, Dispatchers::io());
+        return std::make_shared<services::playlistfiles::PlaylistFileJobs>(
+            playlistRepository(), catalogRepository(), linux::nowMs, options_.log, Dispatchers::io());
     });
 }
 

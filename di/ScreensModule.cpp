@@ -139,7 +139,7 @@ std::shared_ptr<feature::apps::AppsViewModel> ScreensModule::appsViewModel() {
 }
 
 app::frame::FrameScreens ScreensModule::frameScreens() {
-    using namespace navigation;
+    using namespace app::frame;
     FrameScreens screens;
     // A build that offers no packs has no consoles to add: the tab shows no add button.
     screens.consoles = [this](const ConsolesTab& tab) {

@@ -1,7 +1,7 @@
 #include "linux/EmblemPictures.hpp"
 
-#include "platform/hash/Sha256.hpp"
 #include "design/component/Emblem.hpp"
+#include "platform/hash/Sha256.hpp"
 #include "ui/graphics/Canvas.hpp"
 #include "ui/image/PngEncoder.hpp"
 #include "ui/layout/DrawScope.hpp"

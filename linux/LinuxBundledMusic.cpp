@@ -29,7 +29,7 @@ std::string folderFingerprint(files::FileSystem& fileSystem, const std::filesyst
         listing += metadata && metadata->lastModifiedMs ? std::to_string(*metadata->lastModifiedMs) : "null";
         listing += ';';
     }
-    return toBase16(textHash(listing));
+    return platform::hash::toBase16(platform::hash::textHash(listing));
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ std::string LinuxFetchedPictures::version() {
         text += ':';
         text += metadata && metadata->size ? std::to_string(*metadata->size) : "null";
     }
-    return toBase16(textHash(text));
+    return platform::hash::toBase16(platform::hash::textHash(text));
 }
 
 void LinuxFetchedPictures::write(std::string_view name, std::span<const std::uint8_t> bytes) {

@@ -10,7 +10,6 @@
 #include <exception>
 
 #include "core/catalog/MusicFileSongLines.hpp"
-#include "platform/hash/Sha256.hpp"
 #include "core/catalog/SoundtrackHeaders.hpp"
 #include "platform/bytes/LittleEndian.hpp"
 #include "platform/concurrent/CancelledError.hpp"

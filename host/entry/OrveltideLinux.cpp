@@ -5,8 +5,8 @@
 
 #include "app/frame/OrveltideApp.hpp"
 #include "app/resources/Res.hpp"
-#include "design/component/OrvelArtwork.hpp"
 #include "core/preferences/UserPreferences.hpp"
+#include "design/component/OrvelArtwork.hpp"
 #include "di/CrashReports.hpp"
 #include "feature/player/OutputChooser.hpp"
 #include "linux/ApplyLinuxLanguage.hpp"
@@ -81,14 +81,15 @@ void OrveltideLinux::start(HostCallbacks callbacks) {
         .log = options_.log,
         .untitledTrackTitle =
             [lookup = lookup_](std::int32_t position) {
-                return lookup->stringOf(app::resources::Res::string::track_placeholder(),
-                                        ui::resources::environmentForTag(LinuxLanguage::shared().language().value()),
-                                        std::vector<ui::resources::FormatArgument>{position});
+                return lookup->stringOf(
+                    app::resources::Res::string::track_placeholder(),
+                    ui::resources::environmentForTag(linux::LinuxLanguage::shared().language().value()),
+                    std::vector<ui::resources::FormatArgument>{position});
             },
         .text =
             [lookup = lookup_](const ui::resources::TextResource& text) {
-                return lookup->stringOf(text,
-                                        ui::resources::environmentForTag(LinuxLanguage::shared().language().value()));
+                return lookup->stringOf(
+                    text, ui::resources::environmentForTag(linux::LinuxLanguage::shared().language().value()));
             },
         .addOnIndexUrl = options_.addOnIndexUrl,
         .addOnAuthorityPem = options_.addOnAuthorityPem,
@@ -138,7 +139,7 @@ void OrveltideLinux::launchConsentMirror(std::function<void(bool)> collect) {
 void OrveltideLinux::launchShortcutPublisher(PublishQuickActions publish) {
     if (!publish)
         return;
-    subscriptions_.push_back(LinuxLanguage::shared().language().collect(
+    subscriptions_.push_back(linux::LinuxLanguage::shared().language().collect(
         options_.main, [publish = std::move(publish), lookup = lookup_](const std::string& language) {
             publishQuickActions(publish, *lookup, ui::resources::environmentForTag(language));
         }));
@@ -184,8 +185,10 @@ std::function<void()> OrveltideLinux::rootContent() {
                 app::frame::OrveltideApp(
                     {.onPickMusicFiles = [files] { files->pickMusicFiles(); },
                      .onPickMusicFolder = [files] { files->pickMusicFolder(); },
-                     .applyLanguage = [](const std::optional<std::string>& code,
-                                         const std::function<void()>& content) { ApplyLinuxLanguage(code, content); },
+                     .applyLanguage =
+                         [](const std::optional<std::string>& code, const std::function<void()>& content) {
+                             linux::ApplyLinuxLanguage(code, content);
+                         },
                      .windowFold = windowFold,
                      .onDarkThemeChanged = [files](bool dark) { files->styleWindows(dark); },
                      .onBackUpFavorites = [files] { files->backUpFavorites(); },

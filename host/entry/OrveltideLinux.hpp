@@ -39,7 +39,7 @@ struct OrveltideLinuxOptions {
     std::filesystem::path decoderHelper{};
     std::string buildVersion{};
     // Where the app's folder is found; the process's environment by default.
-    EnvironmentLookup environment = systemEnvironment();
+    linux::EnvironmentLookup environment = linux::systemEnvironment();
     std::shared_ptr<platform::concurrent::MainDispatcher> main{};
     // The catalog log; LinuxLog on standard output when none.
     std::shared_ptr<core::catalog::CatalogLog> log{};

@@ -122,10 +122,12 @@ class FileTransfersTest : public ::testing::Test {
         std::make_shared<core::userdata::UnsavedFavoritesRepository>([] { return std::int64_t{5}; });
     std::shared_ptr<core::userdata::UnsavedPlaylistRepository> playlist =
         std::make_shared<core::userdata::UnsavedPlaylistRepository>();
-    std::shared_ptr<services::favoritesbackup::FavoritesBackup> backup = std::make_shared<services::favoritesbackup::FavoritesBackup>(
-        favorites, catalog, [] { return MARCH_FIFTH; }, log, io);
-    std::shared_ptr<services::playlistfiles::PlaylistFileJobs> playlists = std::make_shared<services::playlistfiles::PlaylistFileJobs>(
-        playlist, catalog, [] { return MARCH_FIFTH - 1; }, log, io);
+    std::shared_ptr<services::favoritesbackup::FavoritesBackup> backup =
+        std::make_shared<services::favoritesbackup::FavoritesBackup>(
+            favorites, catalog, [] { return MARCH_FIFTH; }, log, io);
+    std::shared_ptr<services::playlistfiles::PlaylistFileJobs> playlists =
+        std::make_shared<services::playlistfiles::PlaylistFileJobs>(
+            playlist, catalog, [] { return MARCH_FIFTH - 1; }, log, io);
 };
 
 TEST_F(FileTransfersTest, theBackupAndTheExportAreSavedWhereTheUserChoosesUnderTheirDatedNames) {

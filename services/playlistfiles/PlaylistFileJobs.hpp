@@ -10,8 +10,8 @@
 
 #include "core/catalog/CatalogLog.hpp"
 #include "core/catalogdata/CatalogRepository.hpp"
-#include "core/userdata/PlaylistRepository.hpp"
 #include "core/userdata/BackupFile.hpp"
+#include "core/userdata/PlaylistRepository.hpp"
 #include "platform/concurrent/AsyncMutex.hpp"
 #include "platform/concurrent/Dispatcher.hpp"
 #include "platform/concurrent/StateFlow.hpp"

@@ -41,6 +41,7 @@ struct FakeAddOns final : core::addons::AddOnRepository {
     void install(const std::string&) override {}
     void lookUpSizes() override {}
     void uninstall(const std::string&) override {}
+    bool offered() const override { return true; }
 };
 
 // The frame over test screens: each slot is a column tagged with the screen's name and holding one button per

@@ -376,8 +376,8 @@ TEST_F(ScreenTest, EverySectionRedrawsWhenAFieldItShowsChanges) {
         .importedFiles = {{"first.nsf", 1000}}, .addOns = {{.id = "msx", .bytes = 2'000'000}}, .favoriteCount = 2};
     // One name per field: a field added to the state stops this compiling until it has a row below.
     [[maybe_unused]] const auto& [themeMode, frame, font, language, trackLengthMs, fadeMs, importedFiles, importOutcome,
-                                  importing, fetchPictures, addOns, favoriteCount, backupWork, backupOutcome,
-                                  crashReporting] = base;
+                                  importing, fetchPictures, addOns, addOnsOffered, favoriteCount, backupWork,
+                                  backupOutcome, crashReporting] = base;
     struct Change {
         const char* field;
         std::function<void(SettingsState&)> apply;
@@ -400,6 +400,7 @@ TEST_F(ScreenTest, EverySectionRedrawsWhenAFieldItShowsChanges) {
         {"importing", [](SettingsState& s) { s.importing = true; }},
         {"fetchPictures", [](SettingsState& s) { s.fetchPictures = false; }},
         {"addOns", [](SettingsState& s) { s.addOns[0].status = core::addons::AddOnStatus::INSTALLED; }},
+        {"addOnsOffered", [](SettingsState& s) { s.addOnsOffered = false; }},
         {"favoriteCount", [](SettingsState& s) { s.favoriteCount = 0; }},
         {"backupWork", [](SettingsState& s) { s.backupWork = orv::services::favoritesbackup::BackupWork::SAVING; }},
         {"backupOutcome", [](SettingsState& s) { s.backupOutcome = outcome::Saved{2}; }},

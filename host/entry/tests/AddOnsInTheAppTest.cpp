@@ -61,7 +61,7 @@ class AddOnsInTheAppTest : public ::testing::Test {
 
     void SetUp() override {
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        LinuxLanguage::shared().apply(std::string("en"));
+        linux::LinuxLanguage::shared().apply(std::string("en"));
         // The NES pack is served, held halfway until the test releases it; the MSX pack's file answers 404.
         server.reply("/addons.json", {.body = R"({"format":1,"addons":[)" + entry("famicom-nes", pack) + "," +
                                               entry("msx", makePack("msx")) + "]}"});

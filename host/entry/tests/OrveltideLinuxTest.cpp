@@ -3,8 +3,8 @@
 #include "host/entry/OrveltideLinux.hpp"
 #include "host/entry/tests/TestCore.hpp"
 
-#include "design/component/Emblem.hpp"
 #include "core/addons/AddOnIndexAddress.hpp"
+#include "design/component/Emblem.hpp"
 #include "linux/LinuxLanguage.hpp"
 #include "platform/errors/StateError.hpp"
 #include "platform/portal/FileAddress.hpp"
@@ -46,7 +46,7 @@ class OrveltideLinuxTest : public ::testing::Test {
 
     void SetUp() override {
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        LinuxLanguage::shared().apply(std::string("en"));
+        linux::LinuxLanguage::shared().apply(std::string("en"));
         core = std::make_unique<OrveltideLinux>(testing::testCoreOptions(home.path(), main));
     }
     void TearDown() override {
@@ -109,13 +109,13 @@ TEST_F(OrveltideLinuxTest, ShortcutsArePublishedInOrderAndAgainInTheNewLanguage)
     };
     EXPECT_EQ(published[0], english);
 
-    LinuxLanguage::shared().apply(std::string("de"));
+    linux::LinuxLanguage::shared().apply(std::string("de"));
     ASSERT_TRUE(pumpUntil([&] { return published.size() == 2; }));
     std::vector<std::string> titles;
     for (const auto& entry : published[1])
         titles.push_back(entry[1]);
     EXPECT_EQ(titles, (std::vector<std::string>{"Abspielen", "Konsolen", "Spiele", "Titel"}));
-    LinuxLanguage::shared().apply(std::string("en"));
+    linux::LinuxLanguage::shared().apply(std::string("en"));
 }
 
 TEST_F(OrveltideLinuxTest, ConsentIsMirroredOncePerChange) {
@@ -179,7 +179,7 @@ TEST_F(OrveltideLinuxTest, TheRootStaysBlankUntilThePreferencesAreRead) {
         return core->services().currentPreferences()->preferences().value().has_value();
     }));
     tester.waitForIdle();
-    EXPECT_EQ(LinuxLanguage::shared().language().value(), LinuxLanguage::shared().preferred())
+    EXPECT_EQ(linux::LinuxLanguage::shared().language().value(), linux::LinuxLanguage::shared().preferred())
         << "no tag: the system's language";
 }
 
@@ -250,7 +250,7 @@ TEST_F(OrveltideLinuxTest, AnUntitledTrackIsNamedByItsPositionInTheLanguageOfThe
                 seventh = query.getColumn(0).getString();
         } catch (const SQLite::Exception&) {
         }
-        return !seventh.empty() && LinuxLanguage::shared().language().value() == "en";
+        return !seventh.empty() && linux::LinuxLanguage::shared().language().value() == "en";
     }));
 
     auto controller = core->services().playbackController();
@@ -264,8 +264,8 @@ TEST_F(OrveltideLinuxTest, AnUntitledTrackIsNamedByItsPositionInTheLanguageOfThe
 
     core->services().preferencesRepository()->setLanguageTag(std::string("de"));
     EXPECT_TRUE(pumpUntil([&] { return nowPlaying() == "Titel 7"; })) << nowPlaying();
-    EXPECT_EQ(LinuxLanguage::shared().language().value(), "de");
-    LinuxLanguage::shared().apply(std::string("en"));
+    EXPECT_EQ(linux::LinuxLanguage::shared().language().value(), "de");
+    linux::LinuxLanguage::shared().apply(std::string("en"));
 }
 // A built-in tune's game has no picture of its own: the desktop's media controls show its emblem, a 480 x 480 PNG
 // in the app's cache.

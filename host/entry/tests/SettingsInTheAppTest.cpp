@@ -43,7 +43,7 @@ class SettingsInTheAppTest : public ::testing::Test {
 
     void SetUp() override {
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        LinuxLanguage::shared().apply(std::string("en"));
+        linux::LinuxLanguage::shared().apply(std::string("en"));
         portal = std::make_unique<FakePortal>();
         core = std::make_unique<OrveltideLinux>(testing::testCoreOptions(home.path(), main));
         core->start({});

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "services/library/tests/RecordingLog.hpp"
 #include "core/catalogdata/tests/FakeCatalogRepository.hpp"
 #include "core/database/UserDatabase.hpp"
 #include "core/userdata/FavoritesBackupException.hpp"
 #include "core/userdata/RoomPlaylistRepository.hpp"
-#include "services/favoritesbackup/tests/MemoryBackupFile.hpp"
 #include "platform/concurrent/CancelledError.hpp"
 #include "platform/concurrent/tests/ConcurrentTesting.hpp"
 #include "platform/files/IoError.hpp"
+#include "services/favoritesbackup/tests/MemoryBackupFile.hpp"
+#include "services/library/tests/RecordingLog.hpp"
 #include "services/playlistfiles/PlaylistFileJobs.hpp"
 #include "testing/TempDir.hpp"
 
@@ -47,7 +47,8 @@ class PlaylistFileJobsTest : public concurrent::testing::MainThreadTest {
             std::shared_ptr<core::database::PlaylistDao>(database, &database->playlistDao()));
     std::shared_ptr<core::catalogdata::testing::FakeCatalogRepository> catalog =
         std::make_shared<core::catalogdata::testing::FakeCatalogRepository>();
-    std::shared_ptr<services::library::testing::RecordingLog> log = std::make_shared<services::library::testing::RecordingLog>();
+    std::shared_ptr<services::library::testing::RecordingLog> log =
+        std::make_shared<services::library::testing::RecordingLog>();
     PlaylistFileJobs files{playlist, catalog, [] { return std::int64_t{1'700'000'000'000}; }, log, main};
 
     void run(concurrent::Task<void> job) {
