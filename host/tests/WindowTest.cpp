@@ -1,5 +1,6 @@
 // The program in process in a real window on an Xvfb of the test's own, with a temporary home, the test's session
 // bus and SDL's dummy audio; clicks and keys come as SDL events.
+#include "core/addons/AddOnIndexAddress.hpp"
 #include "host/DesktopHost.hpp"
 #include "host/entry/OrveltideLinux.hpp"
 #include "host/tests/WindowDriver.hpp"
@@ -126,6 +127,9 @@ class WindowTest : public ::testing::Test {
 };
 
 TEST_F(WindowTest, TheWelcomeComesOnceThenTheHomeAndItsScreensOpenAndClose) {
+    // A build that names no maker host offers no apps list and no way to try it again.
+    const std::string appsShown =
+        core::addons::makerHost().empty() ? "The apps list is not offered by this build." : "Try again";
     std::vector<Step> first = throughTheWelcome();
     first.insert(first.end(), {
                                   [](ui::window::Window&, host::entry::OrveltideLinux& core) {
@@ -141,9 +145,9 @@ TEST_F(WindowTest, TheWelcomeComesOnceThenTheHomeAndItsScreensOpenAndClose) {
                                   },
                                   gone("Appearance"),
                                   clickOn("More apps"),
-                                  showing("Try again"),
+                                  showing(appsShown),
                                   clickOn("Back"),
-                                  gone("Try again"),
+                                  gone(appsShown),
                               });
     EXPECT_EQ(run(first), first.size());
 
