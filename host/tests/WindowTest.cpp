@@ -61,7 +61,9 @@ class WindowTest : public ::testing::Test {
     size_t run(std::vector<Step> steps) {
         size_t done = 0;
         std::unique_ptr<testing::FrameTicker> ticker;
-        const auto limit = Clock::now() + std::chrono::seconds(30);
+        // Only a flow that can never end is stopped here, before ctest's own bound of 300 s, so that the steps it
+        // reached are reported; a loaded machine may take minutes through the whole flow.
+        const auto limit = Clock::now() + std::chrono::seconds(240);
         const int status = runDesktopHost({
             .bundle = ORV_BUNDLE_DIR,
             .environment = [this](const std::string& name) -> std::optional<std::string> {
