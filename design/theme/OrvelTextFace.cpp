@@ -40,9 +40,17 @@ ui::text::AnnotatedString OrvelTextFace::styled(std::string_view text,
         return result;
     const std::u16string units = platform::text::toUtf16(text);
     const size_t n = units.size();
-    std::vector<bool> flags(n, false);
+    // What draws each unit: the base font as the text style sets it, the pixel font, or the base font at the pixel
+    // font's size (a bracket or sign the pixel font lacks, among its letters, keeps their size).
+    enum Part : unsigned char { BASE, PIXEL, BASE_AT_PIXEL_SIZE };
+    std::vector<Part> parts(n, BASE);
 
     // Words: eligible unless a letter or digit of theirs is not drawn; then each unit takes its own `draws`.
+    struct Word {
+        size_t start, end;
+        bool eligible, anyDrawn;
+    };
+    std::vector<Word> words;
     for (size_t i = 0; i < n;) {
         if (isFontWhiteSpace(units[i])) {
             ++i;
@@ -52,6 +60,7 @@ ui::text::AnnotatedString OrvelTextFace::styled(std::string_view text,
         while (end < n && !isFontWhiteSpace(units[end]))
             ++end;
         bool eligible = true;
+        bool anyDrawn = false;
         for (size_t k = i; k < end && eligible;) {
             char32_t codePoint;
             size_t next = k;
@@ -61,12 +70,21 @@ ui::text::AnnotatedString OrvelTextFace::styled(std::string_view text,
                 drawn = drawn && style->draws(units[u]);
             if (isLetterOrDigit(codePoint) && !drawn)
                 eligible = false;
+            anyDrawn = anyDrawn || drawn;
             k = next;
         }
-        if (eligible)
-            for (size_t k = i; k < end; ++k)
-                flags[k] = style->draws(units[k]);
+        words.push_back({i, end, eligible, anyDrawn});
         i = end;
+    }
+    for (size_t w = 0; w < words.size(); ++w) {
+        const Word& word = words[w];
+        if (!word.eligible)
+            continue;
+        // A word of signs alone ("&", "-") takes the pixel size between two pixel-font words.
+        const bool pixelSized = word.anyDrawn || (w > 0 && w + 1 < words.size() && words[w - 1].eligible &&
+                                                  words[w - 1].anyDrawn && words[w + 1].eligible && words[w + 1].anyDrawn);
+        for (size_t k = word.start; k < word.end; ++k)
+            parts[k] = style->draws(units[k]) ? PIXEL : pixelSized ? BASE_AT_PIXEL_SIZE : BASE;
     }
 
     // White space joins the pixel-font parts around it; leading and trailing runs join their one neighbour.
@@ -78,25 +96,26 @@ ui::text::AnnotatedString OrvelTextFace::styled(std::string_view text,
         size_t e = w;
         while (e < n && isFontWhiteSpace(units[e]))
             ++e;
-        const bool before = w > 0 && flags[w - 1];
-        const bool joins = e < n ? flags[e] && (before || w == 0) : before;
+        const bool before = w > 0 && parts[w - 1] != BASE;
+        const bool after = e < n && parts[e] != BASE;
+        const bool joins = e < n ? after && (before || w == 0) : before;
         for (size_t k = w; k < e; ++k)
-            flags[k] = joins;
+            parts[k] = joins ? PIXEL : BASE;
         w = e;
     }
 
-    ui::text::SpanStyle span;
-    span.fontFamily = *family;
-    span.fontSize = textStyle.fontSize.value * style->sizeScale();
+    ui::text::SpanStyle pixel;
+    pixel.fontFamily = *family;
+    pixel.fontSize = textStyle.fontSize.value * style->sizeScale();
+    ui::text::SpanStyle sized;
+    sized.fontSize = pixel.fontSize;
     for (size_t i = 0; i < n;) {
-        if (!flags[i]) {
-            ++i;
-            continue;
-        }
+        const Part part = parts[i];
         size_t end = i;
-        while (end < n && flags[end])
+        while (end < n && parts[end] == part)
             ++end;
-        result.spans.push_back({span, i, end});
+        if (part != BASE)
+            result.spans.push_back({part == PIXEL ? pixel : sized, i, end});
         i = end;
     }
     return result;

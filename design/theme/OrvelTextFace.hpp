@@ -22,7 +22,8 @@ struct OrvelTextFace {
 
     bool operator==(const OrvelTextFace&) const = default;
 
-    // The text with a span (the family at the style's size times the scale, in sp) over each pixel-font part.
+    // The text with a span (the family at the style's size times the scale, in sp) over each pixel-font part, and a
+    // size-only span over the signs of its words that the pixel font lacks (they keep the base font).
     ui::text::AnnotatedString styled(std::string_view text, const ui::foundation::TextStyle& textStyle) const;
 };
 

@@ -3,10 +3,13 @@
 // here on the main thread; the consent mirror and the shortcut publisher first run when the main thread is free.
 #include "host/entry/OrveltideLinux.hpp"
 
+#include "design/theme/FallbackFonts.hpp"
+
 #include "app/frame/OrveltideApp.hpp"
 #include "app/resources/Res.hpp"
 #include "core/preferences/UserPreferences.hpp"
 #include "design/component/OrvelArtwork.hpp"
+#include "design/theme/FallbackFonts.hpp"
 #include "di/CrashReports.hpp"
 #include "feature/player/OutputChooser.hpp"
 #include "linux/ApplyLinuxLanguage.hpp"
@@ -28,22 +31,18 @@ namespace concurrent = platform::concurrent;
 
 namespace {
 
-constexpr const char* UNIFONT_KEY = "font:unifont";
-
-// The fonts every text falls back on for a character its own fonts lack: the base design font (loaded with the
-// first text set in it; it covers kana and the common kanji), then Unifont from the bundle, which has a glyph for
-// every character the string tables use (Hangul and simplified Chinese among them).
+// The fonts every text falls back on (design/theme/FallbackFonts.hpp), with Unifont from the bundle.
 std::shared_ptr<ui::text::FontCollection> fallbackFonts(const std::filesystem::path& bundle,
                                                         const std::shared_ptr<core::catalog::CatalogLog>& log) {
     auto fonts = std::make_shared<ui::text::FontCollection>();
     const auto unifont = bundle / "fonts" / "unifont.otf";
     try {
-        fonts->add(UNIFONT_KEY, platform::files::PosixFileSystem().read(unifont.string(), 64u << 20));
+        design::theme::setFallbackFonts(*fonts, platform::files::PosixFileSystem().read(unifont.string(), 64u << 20));
     } catch (const std::exception& error) {
+        design::theme::setFallbackFonts(*fonts, {});
         if (log)
             log->warn("The fallback font " + unifont.string() + " could not be loaded: " + error.what());
     }
-    fonts->setFallbacks({"font:dotgothic16_regular", UNIFONT_KEY});
     return fonts;
 }
 

@@ -6,7 +6,9 @@
 namespace orv::ui::text {
 
 const FontFace& FontCollection::add(std::string key, std::vector<std::uint8_t> bytes) {
-    auto face = std::make_unique<FontFace>(key, std::move(bytes));
+    const auto options = options_.find(key);
+    auto face = std::make_unique<FontFace>(key, std::move(bytes),
+                                           options == options_.end() ? FontFaceOptions{} : options->second);
     ++generation_;
     auto& slot = fonts_[std::move(key)];
     slot = std::move(face);
@@ -28,6 +30,10 @@ bool FontCollection::load(const resources::FontResource& resource, const resourc
     } catch (const FontLoadError&) {
         return false;
     }
+}
+
+void FontCollection::setOptions(std::string key, FontFaceOptions options) {
+    options_[std::move(key)] = std::move(options);
 }
 
 const FontFace* FontCollection::find(std::string_view key) const {

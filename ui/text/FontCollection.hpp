@@ -31,6 +31,9 @@ class FontCollection {
     bool load(const resources::FontResource& resource, const resources::ResourceLookup& lookup,
               const resources::ResourceEnvironment& environment, std::uint64_t maxBytes = 64u << 20);
 
+    // Options for the font under `key`, taken by it when it is added or loaded (now or later).
+    void setOptions(std::string key, FontFaceOptions options);
+
     // Nullptr when no font has that key.
     const FontFace* find(std::string_view key) const;
 
@@ -48,6 +51,7 @@ class FontCollection {
   private:
     std::map<std::string, std::unique_ptr<FontFace>, std::less<>> fonts_;
     std::vector<std::string> fallbacks_;
+    std::map<std::string, FontFaceOptions, std::less<>> options_;
     std::uint64_t generation_ = 0;
 };
 

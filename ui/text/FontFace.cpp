@@ -5,6 +5,7 @@
 #include <hb-ot.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orv::ui::text {
@@ -35,7 +36,9 @@ int wholePixelSize(float pixels) {
     return std::min(roundHalfUp(pixels), 4096);
 }
 
-FontFace::FontFace(std::string key, std::vector<std::uint8_t> bytes) : key_(std::move(key)), bytes_(std::move(bytes)) {
+FontFace::FontFace(std::string key, std::vector<std::uint8_t> bytes, FontFaceOptions options)
+    : key_(std::move(key)), options_(std::move(options)), bytes_(std::move(bytes)) {
+    options_.widenPixels = std::clamp(options_.widenPixels, 0, 8);  // FreeType widens monochrome bitmaps by <= 8
     if (FT_New_Memory_Face(freetype(), bytes_.data(), static_cast<FT_Long>(bytes_.size()), 0, &face_) != 0) {
         throw FontLoadError("Not a font: " + key_);
     }
@@ -58,7 +61,8 @@ FontFace::~FontFace() {
 }
 
 bool FontFace::hasGlyph(char32_t codePoint) const {
-    return FT_Get_Char_Index(face_, codePoint) != 0;
+    return FT_Get_Char_Index(face_, codePoint) != 0 &&
+           std::find(options_.misdrawn.begin(), options_.misdrawn.end(), codePoint) == options_.misdrawn.end();
 }
 
 hb_font_t* FontFace::shapingFont(int pixelSize) const {
@@ -82,6 +86,36 @@ FontMetrics FontFace::metrics(int pixelSize) const {
     hb_font_extents_t extents{};
     hb_font_get_h_extents(shapingFont(pixelSize), &extents);
     return {roundHalfUp(extents.ascender / 64.0), roundHalfUp(-extents.descender / 64.0)};
+}
+
+FontMetrics FontFace::glyphInk(unsigned glyphId, int pixelSize) const {
+    hb_glyph_extents_t extents{};
+    if (!hb_font_get_glyph_extents(shapingFont(pixelSize), glyphId, &extents) || extents.height == 0) {
+        return {};
+    }
+    // 26.6 units, y up: the top at y_bearing, the bottom `height` (negative) below it.
+    const auto top = static_cast<int>(std::ceil(extents.y_bearing / 64.0));
+    const auto bottom = static_cast<int>(std::ceil(-(extents.y_bearing + extents.height) / 64.0));
+    return {top, bottom};
+}
+
+FontMetrics FontFace::inkBounds(int pixelSize) const {
+    if (auto found = inkBounds_.find(pixelSize); found != inkBounds_.end()) {
+        return found->second;
+    }
+    // The letters that reach furthest above and below in the Latin-script languages we show, and brackets.
+    static constexpr char32_t TALL_AND_DEEP[] = {U'\u00C1', U'\u00C5', U'\u00C9', U'\u00D1', U'\u00D6', U'\u00C7',
+                                                 U'\u00E7', U'A',       U'T',       U'0',       U'g',       U'j',
+                                                 U'p',       U'q',       U'y',       U'(',       U')',       U'|'};
+    FontMetrics bounds;
+    for (const char32_t codePoint : TALL_AND_DEEP) {
+        if (const FT_UInt glyph = FT_Get_Char_Index(face_, codePoint); glyph != 0) {
+            const FontMetrics ink = glyphInk(glyph, pixelSize);
+            bounds.ascent = std::max(bounds.ascent, ink.ascent);
+            bounds.descent = std::max(bounds.descent, ink.descent);
+        }
+    }
+    return inkBounds_.emplace(pixelSize, bounds).first->second;
 }
 
 }  // namespace orv::ui::text

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -28,23 +29,42 @@ struct FontMetrics {
     bool operator==(const FontMetrics&) const = default;
 };
 
+// How the app draws with one font beyond what its file says: code points whose glyph the font draws wrong (the
+// fallback chain's next font draws them instead), and a synthetic weight that widens every glyph's vertical strokes
+// by whole pixels (so a one-pixel fallback font matches a base font drawn with two-pixel stems).
+struct FontFaceOptions {
+    std::vector<char32_t> misdrawn{};
+    int widenPixels = 0;
+
+    bool operator==(const FontFaceOptions&) const = default;
+};
+
 // One font file held in memory: FreeType reads it (validation, rasterizing) and HarfBuzz shapes with it.
 // Sizes are pixels per em, rounded to whole pixels so that pixel fonts stay crisp.
 // Thread affinity: one thread at a time (FreeType faces are not thread-safe).
 class FontFace {
   public:
     // Takes the file's bytes; throws FontLoadError when FreeType cannot read them.
-    FontFace(std::string key, std::vector<std::uint8_t> bytes);
+    FontFace(std::string key, std::vector<std::uint8_t> bytes, FontFaceOptions options = {});
     ~FontFace();
     FontFace(const FontFace&) = delete;
     FontFace& operator=(const FontFace&) = delete;
 
     const std::string& key() const { return key_; }
 
-    // True when the font maps the code point to a glyph other than .notdef.
+    // True when the font maps the code point to a glyph other than .notdef and does not draw it wrong.
     bool hasGlyph(char32_t codePoint) const;
 
+    // Pixels by which the rasterizer widens this font's glyphs (0: drawn as the file has them).
+    int widenPixels() const { return options_.widenPixels; }
+
     FontMetrics metrics(int pixelSize) const;
+
+    // How far ink reaches above and below the baseline at `pixelSize`, in whole pixels (rounded outwards): of one
+    // glyph, and of the face's tallest and deepest letters (accented capitals, descenders, brackets), so that
+    // lines in one face keep one baseline whatever letters they hold. Cached per size.
+    FontMetrics glyphInk(unsigned glyphId, int pixelSize) const;
+    FontMetrics inkBounds(int pixelSize) const;
 
     // The HarfBuzz font scaled to `pixelSize` (26.6 units: 64 per pixel).
     hb_font_t* shapingFont(int pixelSize) const;
@@ -54,12 +74,14 @@ class FontFace {
 
   private:
     std::string key_;
+    FontFaceOptions options_;
     std::vector<std::uint8_t> bytes_;  // FreeType and HarfBuzz read from it; it outlives both
     FT_FaceRec_* face_ = nullptr;
     hb_face_t* hbFace_ = nullptr;
     hb_font_t* hbFont_ = nullptr;
     mutable int hbPixelSize_ = -1;
     mutable int ftPixelSize_ = -1;
+    mutable std::map<int, FontMetrics> inkBounds_;
 };
 
 // Rounds a pixel size to the whole pixels fonts are drawn at (halves up, at least 1).

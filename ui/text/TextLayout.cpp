@@ -111,6 +111,7 @@ class Paragraphs {
     std::int64_t ellipsisWidth(const ResolvedStyle& style) const;
     ResolvedStyle styleBefore(std::size_t start, std::size_t end) const;
     void place(const Line& line, LineInfo& info, TextLayoutResult& result);
+    void fitInk(const Line& line, std::size_t firstGlyph, LineInfo& info, TextLayoutResult& result) const;
     const FontFace* styleFont() const;
 
     const FontCollection& fonts_;
@@ -435,7 +436,7 @@ void Paragraphs::place(const Line& line, LineInfo& info, TextLayoutResult& resul
     info.start = line.start;
     info.end = line.end;
     info.ellipsized = line.ellipsized;
-    result.height = info.bottom;
+    const std::size_t firstGlyph = result.glyphs.size();
 
     // Glyphs in visual order.
     std::int64_t pen = 0;
@@ -490,6 +491,49 @@ void Paragraphs::place(const Line& line, LineInfo& info, TextLayoutResult& resul
         ink = pen;
     }
     info.width = ceilPixels(ink);
+    if (input_.style.lineHeight) {
+        fitInk(line, firstGlyph, info, result);
+    }
+    result.height = info.bottom;
+}
+
+// A fixed line height shorter than the fonts' own one shares the difference out above and below, which can cut
+// the tops of capitals or the tails of descenders off. The baseline moves within the box until the ink of the
+// line's fonts (their tallest and deepest letters) and of its glyphs fits; when it cannot, the box grows to the ink.
+void Paragraphs::fitInk(const Line& line, std::size_t firstGlyph, LineInfo& info, TextLayoutResult& result) const {
+    int above = 0;
+    int below = 0;
+    auto include = [&](const FontMetrics& ink) {
+        above = std::max(above, ink.ascent);
+        below = std::max(below, ink.descent);
+    };
+    for (std::size_t i = line.start; i < line.end; ++i) {
+        if (const FontFace* face = fontAt(i); face != nullptr && (i == line.start || fontAt(i - 1) != face ||
+                                                                  styles_[i - 1].pixelSize != styles_[i].pixelSize)) {
+            include(face->inkBounds(styles_[i].pixelSize));
+        }
+    }
+    for (std::size_t g = firstGlyph; g < result.glyphs.size(); ++g) {
+        const PositionedGlyph& glyph = result.glyphs[g];
+        const FontMetrics ink = glyph.font->glyphInk(glyph.glyphId, glyph.pixelSize);
+        const int raised = info.baseline - glyph.y;
+        include({ink.ascent + raised, ink.descent - raised});
+    }
+    const int height = info.bottom - info.top;
+    int baselineOffset = info.baseline - info.top;
+    int grown = height;
+    if (above + below > height) {
+        grown = above + below;
+        baselineOffset = above;
+    } else {
+        baselineOffset = std::clamp(baselineOffset, above, height - below);
+    }
+    const int shift = info.top + baselineOffset - info.baseline;
+    for (std::size_t g = firstGlyph; g < result.glyphs.size(); ++g) {
+        result.glyphs[g].y += shift;
+    }
+    info.baseline += shift;
+    info.bottom = info.top + grown;
 }
 
 TextLayoutResult Paragraphs::run() {

@@ -10,6 +10,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_BITMAP_H
 
 namespace orv::ui::text {
 
@@ -28,6 +29,10 @@ const TextRasterizer::Bitmap& TextRasterizer::bitmapOf(const PositionedGlyph& gl
     FT_Face face = glyph.font->rasterFace(glyph.pixelSize);
     if (FT_Load_Glyph(face, glyph.glyphId, FT_LOAD_TARGET_MONO) == 0 &&
         FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) == 0) {
+        if (glyph.font->widenPixels() > 0) {
+            // Widens the stems to the right, keeping the glyph's left edge and rows.
+            FT_Bitmap_Embolden(face->glyph->library, &face->glyph->bitmap, glyph.font->widenPixels() * 64, 0);
+        }
         const FT_Bitmap& source = face->glyph->bitmap;
         bitmap.left = face->glyph->bitmap_left;
         bitmap.top = face->glyph->bitmap_top;

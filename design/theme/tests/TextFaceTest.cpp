@@ -31,8 +31,14 @@ TEST(TextFaceTest, pixelFontPartsKeepWordsWholeAndWhiteSpaceJoinsItsNeighbours) 
     } cases[] = {
         {OrvelFontStyle::Chrono(), "Game Over", {{0, 9}}},
         {OrvelFontStyle::Chrono(), "Caf\xC3\xA9 Bar", {{5, 8}}},
-        {OrvelFontStyle::RobotMaster(), "\"Hi\"", {{1, 3}}},
-        {OrvelFontStyle::Chrono(), "Go\xE2\x98\x85Go", {{0, 2}, {3, 5}}},      // the star stays in the base font
+        // Signs the pixel font lacks, among its letters, are base-font spans at the pixel font's size.
+        {OrvelFontStyle::RobotMaster(), "\"Hi\"", {{0, 1}, {1, 3}, {3, 4}}},
+        {OrvelFontStyle::Chrono(), "Go\xE2\x98\x85Go", {{0, 2}, {2, 3}, {3, 5}}},
+        {OrvelFontStyle::RobotMaster(), "English (UK)", {{0, 8}, {8, 9}, {9, 11}, {11, 12}}},
+        {OrvelFontStyle::RobotMaster(), "Tom & Jerry", {{0, 4}, {4, 5}, {5, 11}}},
+        // A sign alone beside words in the base font keeps the base size.
+        {OrvelFontStyle::Chrono(), "\xE3\x81\x8B \xE2\x98\x85 \xE3\x81\x8B", {}},
+        {OrvelFontStyle::Chrono(), "\xE2\x98\x85 Hi", {{2, 4}}},
         {OrvelFontStyle::Mana(), "\xE3\x81\x8B\xE3\x81\xAA\xE6\xBC\xA2", {}},  // kana and kanji
         {OrvelFontStyle::Chrono(), "  Hi", {{0, 4}}},
         {OrvelFontStyle::Chrono(), "Hi  ", {{0, 4}}},
@@ -68,6 +74,13 @@ TEST(TextFaceTest, spansSetTheFamilyAndTheScaledSizeOnlyAndClassicOrNoFamilyLeav
 
     const OrvelTextFace robot{&OrvelFontStyle::RobotMaster(), "font:megaman_2"};
     EXPECT_FLOAT_EQ(*robot.styled("Hi", bodyOf(16)).spans.at(0).style.fontSize, 10.4f);
+
+    // A bracket the font lacks keeps the base font (no family) at the scaled size.
+    const auto bracketed = robot.styled("(Hi)", bodyOf(16));
+    ASSERT_EQ(bracketed.spans.size(), 3u);
+    EXPECT_FALSE(bracketed.spans[0].style.fontFamily);
+    EXPECT_FLOAT_EQ(*bracketed.spans[0].style.fontSize, 10.4f);
+    EXPECT_EQ(bracketed.spans[1].style.fontFamily, "font:megaman_2");
 
     EXPECT_TRUE(OrvelTextFace{}.styled("Hi", bodyOf(16)).spans.empty());
     EXPECT_TRUE((OrvelTextFace{&OrvelFontStyle::Chrono(), std::nullopt}.styled("Hi", bodyOf(16)).spans.empty()));

@@ -391,6 +391,98 @@ TEST_F(TextLayoutTest, RasterizingGivesCrispCoverageAndBlendsOntoRgba) {
     raster.draw(result, offset, -3, -5, {0, 0, 0, 255});  // mostly outside: clipped, no fault
 }
 
+// Whether every inked pixel of the layout, drawn with room around it, lies inside the layout's box.
+bool inkStaysInTheBox(const TextLayoutResult& result) {
+    constexpr int PAD = 24;
+    RgbaBuffer buffer(result.width + 2 * PAD, result.height + 2 * PAD);
+    TextRasterizer().draw(result, buffer, PAD, PAD, {0, 0, 0, 255});
+    for (int y = 0; y < buffer.height; ++y) {
+        for (int x = 0; x < buffer.width; ++x) {
+            const bool inside = y >= PAD && y < PAD + result.height;
+            if (!inside && buffer.rgba[static_cast<std::size_t>((y * buffer.width + x) * 4 + 3)] != 0) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+TEST_F(TextLayoutTest, AFixedLineHeightTooShortForTheInkMovesTheBaselineOrGrowsTheLine) {
+    // The base font's ascent and descent are taller than its letters, and a short fixed line shares the difference
+    // out by them, which cuts the letters. Lines in one font keep one height and baseline whatever letters they hold.
+    const struct {
+        float size;
+        float lineHeight;
+        bool grows;
+    } cases[] = {
+        {32.0f, 26.0f, true},   // the letters are taller than the line: it grows to them
+        {16.0f, 22.0f, false},  // a line tall enough is as before
+        {14.0f, 18.0f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        int lineBox = -1;
+        int baseline = -1;
+        for (const char* text : {"H", "Hg", "x\nH\ng"}) {
+            const TextLayoutResult result = layout(text, {"font:base", c.size, c.lineHeight});
+            EXPECT_TRUE(inkStaysInTheBox(result)) << text;
+            for (const LineInfo& line : result.lines) {
+                lineBox = lineBox < 0 ? line.bottom - line.top : lineBox;
+                baseline = baseline < 0 ? line.baseline - line.top : baseline;
+                EXPECT_EQ(line.bottom - line.top, lineBox) << text;
+                EXPECT_EQ(line.baseline - line.top, baseline) << text;
+            }
+            for (const PositionedGlyph& glyph : result.glyphs) {
+                EXPECT_TRUE(std::any_of(result.lines.begin(), result.lines.end(),
+                                        [&](const LineInfo& line) { return line.baseline == glyph.y; }));
+            }
+        }
+        EXPECT_EQ(lineBox > static_cast<int>(c.lineHeight), c.grows);
+        if (!c.grows) {
+            const FontMetrics metrics = fonts_.find("font:base")->metrics(wholePixelSize(c.size));
+            EXPECT_EQ(baseline, metrics.ascent + static_cast<int>(std::floor(
+                                                     (c.lineHeight - metrics.ascent - metrics.descent) *
+                                                         metrics.ascent / (metrics.ascent + metrics.descent) +
+                                                     0.5)));
+        }
+    }
+}
+
+TEST_F(TextLayoutTest, AFontsOptionsSkipItsMisdrawnCharactersAndWidenItsStems) {
+    FontCollection fonts;
+    fonts.setOptions("font:base", {{U'c'}, 0});
+    fonts.setOptions("font:unifont", {{}, 1});
+    fonts.add("font:base", readFile(ORV_TEST_FONT_BASE));
+    fonts.add("font:unifont", readFile(ORV_TEST_FONT_LAST));
+    fonts.setFallbacks({"font:base", "font:unifont"});
+    const TextLayoutResult result = layoutText(fonts, {.text = AnnotatedString{"acl"}, .style = {"font:base", 16.0f, {}}});
+    ASSERT_EQ(result.glyphs.size(), 3u);
+    EXPECT_EQ(result.glyphs[0].font->key(), "font:base");
+    EXPECT_EQ(result.glyphs[1].font->key(), "font:unifont");  // the next font of the chain draws it
+
+    // Unifont draws "l" with a one-pixel stem; widened, no row has a run of one pixel.
+    const TextLayoutResult plain = layout("l", {"font:unifont", 16.0f, {}});
+    const TextLayoutResult widened = layoutText(fonts, {.text = AnnotatedString{"l"}, .style = {"font:unifont", 16.0f, {}}});
+    auto shortestRun = [](const TextLayoutResult& layout) {
+        const CoverageMask mask = TextRasterizer().mask(layout);
+        int shortest = INT_MAX;
+        for (int y = 0; y < mask.height; ++y) {
+            for (int x = 0, run = 0; x <= mask.width; ++x) {
+                if (x < mask.width && mask.coverage[static_cast<std::size_t>(y * mask.width + x)] != 0) {
+                    ++run;
+                } else if (run > 0) {
+                    shortest = std::min(shortest, run);
+                    run = 0;
+                }
+            }
+        }
+        return shortest;
+    };
+    EXPECT_EQ(shortestRun(plain), 1);
+    EXPECT_EQ(shortestRun(widened), 2);
+    EXPECT_EQ(widened.width, plain.width);  // advances are the font's own
+}
+
 TEST_F(TextLayoutTest, FontsThatAreNotFontsAreRefused) {
     EXPECT_THROW(fonts_.add("font:bad", {1, 2, 3, 4}), FontLoadError);
     EXPECT_THROW(fonts_.add("font:empty", {}), FontLoadError);
