@@ -1,7 +1,7 @@
 // navigation, di: the real app frame at 1920x1080 on a warm home (the welcome shown, the catalog built), composed
 // from the core's root content with the screens that exist. A home frame: a switch between the favourites and the
 // playlist tab and its frame. A push and pop: the settings opened from the home bar and left by back, each with its
-// frames. Idle: 100 frames of a settled home, which must draw nothing.
+// frames; the first open of a run, cold. Idle: 100 frames of a settled home, which must draw nothing.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -90,6 +90,24 @@ void BM_AppFramePushAndPopSettings(benchmark::State& state) {
                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_AppFramePushAndPopSettings)->Unit(benchmark::kMillisecond);
+
+// The first opening of the settings in a run: a new core and window each time (its fonts, texts and screens not
+// loaded yet), timed from the press to the settled settings screen.
+void BM_AppFrameFirstSettingsOpen(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto frame = std::make_unique<WarmFrame>();
+        const auto settings = frame->centreOf(ui::semantics::hasContentDescription("Settings"));
+        state.ResumeTiming();
+        frame->click(settings);
+        frame->main->runUntilIdle();
+        frame->tester->waitForIdle();
+        state.PauseTiming();
+        frame.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AppFrameFirstSettingsOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_AppFrameIdleHome(benchmark::State& state) {
     WarmFrame frame;
