@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SIZES_H
 #include <hb-ot.h>
 #include <hb.h>
 
@@ -76,7 +77,17 @@ hb_font_t* FontFace::shapingFont(int pixelSize) const {
 
 FT_FaceRec_* FontFace::rasterFace(int pixelSize) const {
     if (ftPixelSize_ != pixelSize) {
-        FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(pixelSize));
+        if (auto found = ftSizes_.find(pixelSize); found != ftSizes_.end()) {
+            FT_Activate_Size(found->second);
+        } else {
+            // The face's sizes go with it (FT_Done_Face).
+            FT_Size size = nullptr;
+            if (FT_New_Size(face_, &size) == 0) {
+                FT_Activate_Size(size);
+                ftSizes_.emplace(pixelSize, size);
+            }
+            FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(pixelSize));
+        }
         ftPixelSize_ = pixelSize;
     }
     return face_;

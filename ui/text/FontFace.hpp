@@ -9,6 +9,7 @@
 #include <vector>
 
 struct FT_FaceRec_;
+struct FT_SizeRec_;
 struct hb_face_t;
 struct hb_font_t;
 
@@ -81,6 +82,8 @@ class FontFace {
     hb_font_t* hbFont_ = nullptr;
     mutable int hbPixelSize_ = -1;
     mutable int ftPixelSize_ = -1;
+    // FreeType sizes by pixel size: a size runs the font's own set-up program once, not at every switch.
+    mutable std::map<int, FT_SizeRec_*> ftSizes_;
     mutable std::map<int, FontMetrics> inkBounds_;
 };
 
