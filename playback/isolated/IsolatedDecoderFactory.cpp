@@ -26,6 +26,8 @@ std::unique_ptr<api::AudioDecoder> IsolatedDecoderFactory::open(std::span<const 
 }
 
 api::SourceInfo IsolatedDecoderFactory::probe(std::span<const std::uint8_t> bytes) {
+    // Sorted by the check the GSF player's factory answers with: a GSF reaching another probe helper would end it
+    // (its filter forbids opening the library's files).
     std::unique_ptr<HelperProcess> helper = takeProbeHelper(
         api::SourceBundle::holdsGsf(bytes) ? HelperProcess::Role::GSF_PROBES : HelperProcess::Role::PROBES);
     // Given back on every way out but the helper's failure: a decoder's own refusal leaves it usable.
