@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -39,11 +40,16 @@ using orv::testing::http::LoopbackHttpsServer;
 const std::string NES = "Nintendo_-_Nintendo_Entertainment_System";
 const std::string REVISION = "89abcdef0123456789abcdef0123456789abcdef";
 
-// No picture but the library's own.
-bool eventually(const std::function<bool()>& done) {
-    for (int i = 0; i < 4000 && !done(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return done();
+// How long a wait for the catalog's next list may take before the test reports it as hung: far beyond what a
+// loaded machine needs, only so that a list that never comes fails with the log instead of hanging.
+constexpr std::chrono::minutes HANG_GUARD{5};
+
+std::optional<Game> questIn(const std::vector<Game>& games) {
+    for (const auto& game : games) {
+        if (game.title == "Alpha Quest")
+            return game;
+    }
+    return std::nullopt;
 }
 
 TEST(PicturesEndToEndTest, AnImportedGameGetsItsTitlePictureAndLosesItWhenSwitchedOff) {
@@ -85,21 +91,27 @@ TEST(PicturesEndToEndTest, AnImportedGameGetsItsTitlePictureAndLosesItWhenSwitch
     const std::string served = std::string("\x89PNG\r\n\x1A\n", 8) + "the title screen";
     server.reply(finder->addressOf(NES, REVISION, "Alpha Quest (USA)").substr(server.url("").size()), {.body = served});
 
+    // The catalog's newest list of games, as its flow hands it over; each list wakes the waits below.
     std::mutex mutex;
+    std::condition_variable listed;
     std::vector<Game> games;
     const auto watch = repository->observeGames().collect(concurrent::Dispatchers::io(), [&](const auto& latest) {
-        const std::lock_guard lock(mutex);
-        games = latest;
+        {
+            const std::lock_guard lock(mutex);
+            games = latest;
+        }
+        listed.notify_all();
     });
     auto quest = [&]() -> std::optional<Game> {
         const std::lock_guard lock(mutex);
-        for (const auto& game : games) {
-            if (game.title == "Alpha Quest")
-                return game;
-        }
-        return std::nullopt;
+        return questIn(games);
     };
-    ASSERT_TRUE(eventually([&] { return quest().has_value(); }));
+    // Waits for a list in which the imported game is as `wanted` says.
+    auto listedWith = [&](const std::function<bool(const std::optional<Game>&)>& wanted) {
+        std::unique_lock lock(mutex);
+        return listed.wait_for(lock, HANG_GUARD, [&] { return wanted(questIn(games)); });
+    };
+    ASSERT_TRUE(listedWith([](const auto& game) { return game.has_value(); }));
     const std::string id = quest()->id;
     ASSERT_TRUE(id.starts_with("local-")) << id;
     EXPECT_EQ(quest()->artwork, std::nullopt);
@@ -120,7 +132,8 @@ TEST(PicturesEndToEndTest, AnImportedGameGetsItsTitlePictureAndLosesItWhenSwitch
     }};
 
     const std::string location = "fetched:" + id + ".png";
-    ASSERT_TRUE(eventually([&] { return quest()->artwork == location; })) << ::testing::PrintToString(log->lines());
+    ASSERT_TRUE(listedWith([&](const auto& game) { return game && game->artwork == location; }))
+        << ::testing::PrintToString(log->lines());
     EXPECT_EQ(server.requests().size(), 1u);
     services::library::LibraryArtwork artwork{
         [](const std::string&) { return std::optional<std::vector<std::uint8_t>>(); }, addOns, pictures};
@@ -130,7 +143,7 @@ TEST(PicturesEndToEndTest, AnImportedGameGetsItsTitlePictureAndLosesItWhenSwitch
 
     // Switched off: the file goes, and the refresh takes the artwork away.
     preferences->setFetchPictures(false);
-    ASSERT_TRUE(eventually([&] { return !quest()->artwork; }));
+    ASSERT_TRUE(listedWith([](const auto& game) { return game && !game->artwork; }));
     EXPECT_TRUE(pictures->list().empty());
     EXPECT_EQ(artwork.load(location), std::nullopt);
     EXPECT_EQ(server.requests().size(), 1u);

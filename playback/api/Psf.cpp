@@ -77,6 +77,11 @@ std::vector<std::string> PsfFile::libraries() const {
     return names;
 }
 
+bool Psf::isGsf(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= HEADER_SIZE && bytes[0] == 'P' && bytes[1] == 'S' && bytes[2] == 'F' &&
+           bytes[3] == GSF_VERSION;
+}
+
 std::optional<PsfFile> Psf::read(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < HEADER_SIZE || bytes[0] != 'P' || bytes[1] != 'S' || bytes[2] != 'F')
         return std::nullopt;

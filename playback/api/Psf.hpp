@@ -37,6 +37,9 @@ struct Psf {
     // None for a file shorter than the header, without the "PSF" signature, or whose reserved or program size
     // has bit 31 set or reaches past the end. A missing or malformed tag block gives a file without tags.
     static std::optional<PsfFile> read(std::span<const std::uint8_t> bytes);
+    // At least a header's bytes, beginning with "PSF" and the version GSF_VERSION (a GSF or miniGSF song or
+    // library): the signature alone, nothing after the header is looked at.
+    static bool isGsf(std::span<const std::uint8_t> bytes);
 
     // Milliseconds of a PSF time: [[hours:]minutes:]seconds[.fraction], "," allowed for the point, each part
     // any size; truncated toward zero and saturated. None for anything else.

@@ -6,6 +6,7 @@
 
 #include "platform/bytes/LittleEndian.hpp"
 #include "playback/api/AudioDecodeException.hpp"
+#include "playback/api/Psf.hpp"
 
 namespace orv::playback::api {
 namespace {
@@ -62,6 +63,16 @@ std::vector<std::uint8_t> SourceBundle::complete(std::span<const std::uint8_t> s
 bool SourceBundle::isBundle(std::span<const std::uint8_t> bytes) {
     return bytes.size() > MAGIC.size() && std::equal(MAGIC.begin(), MAGIC.end(), bytes.begin()) &&
            bytes[MAGIC.size()] == VERSION;
+}
+
+bool SourceBundle::holdsGsf(std::span<const std::uint8_t> bytes) {
+    if (!isBundle(bytes))
+        return Psf::isGsf(bytes);
+    try {
+        return Psf::isGsf(songOf(bytes));
+    } catch (const AudioDecodeException&) {
+        return false;  // a bundle too short for its song holds nothing
+    }
 }
 
 std::span<const std::uint8_t> SourceBundle::songOf(std::span<const std::uint8_t> bytes) {

@@ -30,6 +30,9 @@ struct SourceBundle {
 
     // More than 4 bytes, beginning with "FTSB", byte 4 the version 1.
     static bool isBundle(std::span<const std::uint8_t> bytes);
+    // Whether `bytes` are a GSF song (Psf::isGsf) on their own or as a bundle's song: what the GSF player takes.
+    // A signature check, cheap enough for every file; never throws.
+    static bool holdsGsf(std::span<const std::uint8_t> bytes);
 
     // The song of a block (a view into `bytes`, valid as long as they are), or `bytes` themselves when they are
     // no block. Reads entry 0 only. Throws AudioDecodeException "A bundle of files holds no song" for a block

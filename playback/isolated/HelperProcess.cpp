@@ -75,7 +75,7 @@ std::vector<std::string> helperEnvironment() {
 }  // namespace
 
 HelperProcess::HelperProcess(const std::filesystem::path& program, std::function<bool()> newerCommandWaiting, Role role)
-    : newerCommandWaiting_(std::move(newerCommandWaiting)) {
+    : role_(role), newerCommandWaiting_(std::move(newerCommandWaiting)) {
     const auto cannotStart = [](const std::string& reason) {
         return api::AudioDecodeException("The player for this file could not be started (" + reason + ")");
     };
@@ -104,10 +104,10 @@ HelperProcess::HelperProcess(const std::filesystem::path& program, std::function
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     const std::string path = program.string();
-    std::string probes = PROBES_ARGUMENT;
+    std::string argument = role == Role::GSF_PROBES ? GSF_PROBES_ARGUMENT : PROBES_ARGUMENT;
     std::vector<char*> argv{const_cast<char*>(path.c_str())};
-    if (role == Role::PROBES) {
-        argv.push_back(probes.data());
+    if (role != Role::PLAYS) {
+        argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
     std::vector<std::string> environment = helperEnvironment();

@@ -50,15 +50,17 @@ class HelperProcess {
     // How long a starting helper has to say it is ready (its start counts against no request's bound).
     static constexpr std::chrono::milliseconds STARTUP{15000};
 
-    // What a helper is started for: playing one file, or probing file after file (given the argument PROBES_ARGUMENT,
-    // it readies every decoder before it says it is ready).
-    enum class Role { PLAYS, PROBES };
+    // What a helper is started for: playing one file (no argument), probing file after file of every kind but GSF
+    // (PROBES_ARGUMENT), or probing GSF songs (GSF_PROBES_ARGUMENT: it loads the GSF player's library before it
+    // says it is ready, which takes a few hundred milliseconds that the other probe helpers are spared).
+    enum class Role { PLAYS, PROBES, GSF_PROBES };
     static constexpr const char* PROBES_ARGUMENT = "--probes";
+    static constexpr const char* GSF_PROBES_ARGUMENT = "--probes-gsf";
 
-    // Starts `program` (with PROBES_ARGUMENT for a probe helper, else no argument), a minimal environment and no
-    // descriptor of ours but the socket, and waits for it to say it is ready. `newerCommandWaiting` (may be empty)
-    // is asked while a reply is awaited. Throws AudioDecodeException "The player for this file could not be started
-    // (<reason>)", or our sentence when it fails while starting.
+    // Starts `program` with the argument of `role`, a minimal environment and no descriptor of ours but the socket,
+    // and waits for it to say it is ready. `newerCommandWaiting` (may be empty) is asked while a reply is awaited.
+    // Throws AudioDecodeException "The player for this file could not be started (<reason>)", or our sentence when
+    // it fails while starting.
     HelperProcess(const std::filesystem::path& program, std::function<bool()> newerCommandWaiting = {},
                   Role role = Role::PLAYS);
     // Closes the socket, kills the helper and reaps it.
@@ -102,6 +104,8 @@ class HelperProcess {
     bool alive() const { return !failure_.has_value(); }
     // The helper's process id (for diagnostics and tests).
     pid_t pid() const { return pid_; }
+    // What it was started for.
+    Role role() const { return role_; }
     // The ring the helper writes its chunks rendered ahead to (still readable after the helper failed: what it
     // published before counts).
     ChunkRing& ring() { return *ring_; }
@@ -126,6 +130,7 @@ class HelperProcess {
     std::unique_ptr<ChunkRing> ring_;
     int socket_ = -1;
     pid_t pid_ = -1;
+    Role role_;
     bool reaped_ = false;
     std::function<bool()> newerCommandWaiting_;
     std::optional<std::string> failure_;

@@ -1,5 +1,6 @@
 #include "playback/isolated/IsolatedDecoderFactory.hpp"
 
+#include "playback/api/SourceBundle.hpp"
 #include "playback/isolated/IsolatedDecoder.hpp"
 
 namespace orv::playback::isolated {
@@ -25,7 +26,10 @@ std::unique_ptr<api::AudioDecoder> IsolatedDecoderFactory::open(std::span<const 
 }
 
 api::SourceInfo IsolatedDecoderFactory::probe(std::span<const std::uint8_t> bytes) {
-    std::unique_ptr<HelperProcess> helper = takeProbeHelper();
+    // Sorted by the check the GSF player's factory answers with: a GSF reaching another probe helper would end it
+    // (its filter forbids opening the library's files).
+    std::unique_ptr<HelperProcess> helper = takeProbeHelper(
+        api::SourceBundle::holdsGsf(bytes) ? HelperProcess::Role::GSF_PROBES : HelperProcess::Role::PROBES);
     // Given back on every way out but the helper's failure: a decoder's own refusal leaves it usable.
     struct GiveBack {
         IsolatedDecoderFactory& factory;
@@ -49,16 +53,21 @@ api::SourceInfo IsolatedDecoderFactory::probe(std::span<const std::uint8_t> byte
     });
 }
 
-std::unique_ptr<HelperProcess> IsolatedDecoderFactory::takeProbeHelper() {
+IsolatedDecoderFactory::Helpers& IsolatedDecoderFactory::idleOf(HelperProcess::Role role) {
+    return role == HelperProcess::Role::GSF_PROBES ? idleGsfProbes_ : idleProbes_;
+}
+
+std::unique_ptr<HelperProcess> IsolatedDecoderFactory::takeProbeHelper(HelperProcess::Role role) {
     {
         std::lock_guard lock(mutex_);
-        if (!idle_.empty()) {
-            std::unique_ptr<HelperProcess> helper = std::move(idle_.back());
-            idle_.pop_back();
+        Helpers& idle = idleOf(role);
+        if (!idle.empty()) {
+            std::unique_ptr<HelperProcess> helper = std::move(idle.back());
+            idle.pop_back();
             return helper;
         }
     }
-    return std::make_unique<HelperProcess>(helper_, std::function<bool()>{}, HelperProcess::Role::PROBES);
+    return std::make_unique<HelperProcess>(helper_, std::function<bool()>{}, role);
 }
 
 void IsolatedDecoderFactory::giveBack(std::unique_ptr<HelperProcess> helper) {
@@ -66,15 +75,23 @@ void IsolatedDecoderFactory::giveBack(std::unique_ptr<HelperProcess> helper) {
         return;
     }
     std::lock_guard lock(mutex_);
-    if (idle_.size() < MAX_IDLE_HELPERS) {
-        idle_.push_back(std::move(helper));
+    Helpers& idle = idleOf(helper->role());
+    if (idle.size() < MAX_IDLE_HELPERS) {
+        idle.push_back(std::move(helper));
     }
 }
 
 std::vector<pid_t> IsolatedDecoderFactory::idleHelpers() {
+    std::vector<pid_t> pids = idleHelpers(HelperProcess::Role::PROBES);
+    const std::vector<pid_t> gsf = idleHelpers(HelperProcess::Role::GSF_PROBES);
+    pids.insert(pids.end(), gsf.begin(), gsf.end());
+    return pids;
+}
+
+std::vector<pid_t> IsolatedDecoderFactory::idleHelpers(HelperProcess::Role role) {
     std::lock_guard lock(mutex_);
     std::vector<pid_t> pids;
-    for (const auto& helper : idle_) {
+    for (const auto& helper : idleOf(role)) {
         pids.push_back(helper->pid());
     }
     return pids;

@@ -27,12 +27,13 @@ struct HelperBounds {
 // The decoders of the factory chain, each run in a helper process of its own (`helper`, usually
 // helperBesideProgram()), so that a decoder that crashes, hangs or runs wild fails its track with
 // "The player for this file stopped working (<reason>)" instead of taking the program down. open() starts one
-// helper per decoder, which ends with the decoder; probes share a pool of helpers, one per concurrent probe at
-// most, reused from file to file and replaced when one fails.
+// helper per decoder, which ends with the decoder; probes share pools of helpers, one per concurrent probe at
+// most, reused from file to file and replaced when one fails. GSF songs are probed by helpers of their own, the only
+// ones that load the GSF player's library (HelperProcess::Role).
 // Thread affinity: any thread; probes may run concurrently, each decoder is driven by one thread.
 class IsolatedDecoderFactory final : public api::AudioDecoderFactory {
   public:
-    // The most idle probe helpers kept.
+    // The most idle probe helpers kept of each role.
     static constexpr std::size_t MAX_IDLE_HELPERS = 8;
 
     // `newerCommandWaiting` (may be empty) is the decoder thread's rule for long calls: once it answers true a
@@ -45,18 +46,25 @@ class IsolatedDecoderFactory final : public api::AudioDecoderFactory {
     std::unique_ptr<api::AudioDecoder> open(std::span<const std::uint8_t> bytes, std::int32_t sampleRate) override;
     api::SourceInfo probe(std::span<const std::uint8_t> bytes) override;
 
-    // The idle probe helpers' process ids (tests).
+    // The idle probe helpers' process ids, of every role or of `role` (tests).
     std::vector<pid_t> idleHelpers();
+    std::vector<pid_t> idleHelpers(HelperProcess::Role role);
 
   private:
-    std::unique_ptr<HelperProcess> takeProbeHelper();
+    using Helpers = std::vector<std::unique_ptr<HelperProcess>>;
+
+    // An idle helper of `role`, else a new one.
+    std::unique_ptr<HelperProcess> takeProbeHelper(HelperProcess::Role role);
     void giveBack(std::unique_ptr<HelperProcess> helper);
+    // The idle helpers of `role` (a probe role); the caller holds mutex_.
+    Helpers& idleOf(HelperProcess::Role role);
 
     std::filesystem::path helper_;
     std::function<bool()> newerCommandWaiting_;
     HelperBounds bounds_;
     std::mutex mutex_;
-    std::vector<std::unique_ptr<HelperProcess>> idle_;  // guarded by mutex_
+    Helpers idleProbes_;     // guarded by mutex_
+    Helpers idleGsfProbes_;  // guarded by mutex_
 };
 
 }  // namespace orv::playback::isolated

@@ -1,6 +1,5 @@
 #include "playback/linux/GsfDecoderFactory.hpp"
 
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -17,11 +16,6 @@ namespace orv::playback::linux {
 namespace {
 
 constexpr std::size_t ERROR_BUFFER = 256;
-
-bool isGsf(std::span<const std::uint8_t> bytes) {
-    return bytes.size() >= api::Psf::HEADER_SIZE && std::memcmp(bytes.data(), "PSF", 3) == 0 &&
-           bytes[3] == api::Psf::GSF_VERSION;
-}
 
 native::GsfPlayerPtr openPlayer(std::span<const std::uint8_t> bytes, std::int32_t sampleRate) {
     char error[ERROR_BUFFER] = {};
@@ -42,17 +36,7 @@ std::optional<std::int64_t> timeOf(const api::PsfFile& file, std::string_view ke
 GsfDecoderFactory::GsfDecoderFactory(native::GsfSeekStop seekStop) : seekStop_(std::move(seekStop)) {}
 
 bool GsfDecoderFactory::handles(std::span<const std::uint8_t> bytes) const {
-    if (isGsf(bytes)) {
-        return true;
-    }
-    if (!api::SourceBundle::isBundle(bytes)) {
-        return false;
-    }
-    try {
-        return isGsf(api::SourceBundle::songOf(bytes));
-    } catch (const api::AudioDecodeException&) {
-        return false;  // a bundle too short for its song is nothing this factory takes
-    }
+    return api::SourceBundle::holdsGsf(bytes);
 }
 
 api::DecoderTrackInfo GsfDecoderFactory::infoOf(std::span<const std::uint8_t> bytes) {

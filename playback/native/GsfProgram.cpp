@@ -1,5 +1,6 @@
 #include "playback/native/GsfProgram.hpp"
 #include "platform/bytes/LittleEndian.hpp"
+#include "playback/api/Psf.hpp"
 
 #include <zlib.h>
 
@@ -13,17 +14,12 @@ namespace {
 
 using platform::bytes::le32;
 
-constexpr std::size_t PSF_HEADER = 16;
-constexpr std::uint8_t GSF_VERSION = 0x22;
+constexpr std::size_t PSF_HEADER = api::Psf::HEADER_SIZE;
 constexpr std::size_t PROGRAM_HEADER = 12;  // entry point, load offset, code size
 constexpr std::uint64_t MULTIBOOT_LIMIT = 0x40000;
 constexpr std::uint64_t CARTRIDGE_LIMIT = 0x2000000;
 constexpr std::uint32_t MULTIBOOT_BASE = 0x2000000;
 constexpr std::size_t MAX_NAME_IN_MESSAGE = 80;
-
-bool isGsf(std::span<const std::uint8_t> file) {
-    return file.size() >= PSF_HEADER && std::memcmp(file.data(), "PSF", 3) == 0 && file[3] == GSF_VERSION;
-}
 
 char lowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -55,7 +51,7 @@ class Assembler {
         : entries_(entries), image_(image), error_(error) {}
 
     bool load(std::span<const std::uint8_t> file, int depth) {
-        if (!isGsf(file)) {
+        if (!api::Psf::isGsf(file)) {
             return fail("Not a Game Boy Advance music file");
         }
         const std::uint64_t reserved = le32(file, 4);

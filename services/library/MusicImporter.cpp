@@ -23,6 +23,7 @@
 #include "platform/hash/Sha256.hpp"
 #include "platform/text/LowerCase.hpp"
 #include "platform/text/Utf8.hpp"
+#include "playback/api/Psf.hpp"
 #include "playback/api/SourceBundle.hpp"
 #include "services/library/ImportFormats.hpp"
 #include "services/library/LibrarySoundtrackStore.hpp"
@@ -55,10 +56,6 @@ std::string afterLast(std::string_view text, char separator) {
 std::string beforeLast(std::string_view text, char separator) {
     const auto at = text.rfind(separator);
     return std::string(at == std::string_view::npos ? text : text.substr(0, at));
-}
-
-bool isGsfType(std::span<const std::uint8_t> bytes) {
-    return bytes.size() >= 16 && ImportFormats::startsWith(bytes, "PSF") && bytes[3] == 0x22;
 }
 
 bool isZip(std::span<const std::uint8_t> bytes) {
@@ -134,7 +131,7 @@ class MusicImporter::Run {
             return;
         }
         const std::string name = file.name();
-        if (isGsfType(*bytes)) {
+        if (playback::api::Psf::isGsf(*bytes)) {
             holdGsf(GsfFile{"files/" + file.place(), afterLast(name, '/'), std::move(*bytes), afterLast(name, '/')});
             return;
         }
@@ -168,7 +165,7 @@ class MusicImporter::Run {
             if (!entryBytes || !ImportFormats::extensionOf(*entryBytes))
                 continue;
             ++recognized;
-            if (isGsfType(*entryBytes)) {
+            if (playback::api::Psf::isGsf(*entryBytes)) {
                 std::string folder;
                 if (entry.path) {
                     std::string path = *entry.path;

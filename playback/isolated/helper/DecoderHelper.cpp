@@ -1,5 +1,6 @@
 // orveltide-decoder: the program's decoders in a process of their own. Its standard input and output are the
-// socket to the program; it takes no argument but "--probes" (a probe helper) and reads no file.
+// socket to the program; it takes no argument but "--probes" or "--probes-gsf" (a probe helper, for files of every
+// other kind or for GSF songs) and reads no file.
 #include "playback/isolated/helper/HelperMain.hpp"
 #include "playback/linux/DecoderChain.hpp"
 

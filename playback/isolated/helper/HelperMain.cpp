@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "playback/api/SourceBundle.hpp"
 #include "playback/isolated/DecoderService.hpp"
 #include "playback/isolated/HelperProcess.hpp"
 #include "playback/isolated/helper/SystemCallFilter.hpp"
-#include "playback/linux/GsfDecoderFactory.hpp"
 #include "playback/native/MgbaLibrary.hpp"
 
 namespace orv::playback::isolated {
@@ -17,11 +17,21 @@ namespace orv::playback::isolated {
 namespace {
 
 // libmgba and its two hundred libraries are loaded by opening files, which the filter forbids, so a helper that may
-// play a GSF loads it first. A probe helper (it serves files of every kind) does so while it starts, which no
-// request's bound counts; a helper that plays one file does so at its first request when that file is a GSF, and
-// any other spares itself the load (tens of milliseconds at every track's start).
+// play a GSF loads it first. A GSF probe helper does so while it starts, which no request's bound counts; a helper
+// that plays one file does so at its first request when that file is a GSF. Every other helper (the probe helpers of
+// all other kinds among them) spares itself the load: a few hundred milliseconds on a busy machine.
 void loadMgba() {
     (void)native::loadMgba();  // a library that does not load is told by the GSF player when it opens a song
+}
+
+HelperProcess::Role roleOf(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == HelperProcess::PROBES_ARGUMENT) {
+        return HelperProcess::Role::PROBES;
+    }
+    if (argc == 2 && std::string_view(argv[1]) == HelperProcess::GSF_PROBES_ARGUMENT) {
+        return HelperProcess::Role::GSF_PROBES;
+    }
+    return HelperProcess::Role::PLAYS;
 }
 
 }  // namespace
@@ -29,7 +39,7 @@ void loadMgba() {
 void runHelper(
     int argc, char** argv,
     const std::function<std::shared_ptr<api::AudioDecoderFactory>(std::function<bool()> seekStop)>& makeDecoders) {
-    const bool probes = argc == 2 && std::string_view(argv[1]) == HelperProcess::PROBES_ARGUMENT;
+    const HelperProcess::Role role = roleOf(argc, argv);
     const auto ring = adoptChunkRing();
     if (ring == nullptr) {
         ::_exit(3);
@@ -37,12 +47,13 @@ void runHelper(
     try {
         confineHelper(STDIN_FILENO);
         const std::shared_ptr<api::AudioDecoderFactory> decoders = makeDecoders(requestWaiting(STDIN_FILENO));
-        if (probes) {
+        if (role == HelperProcess::Role::GSF_PROBES) {
             loadMgba();
         }
         ::_exit(serveDecoders(STDIN_FILENO, *ring, *decoders, decoders.get(),
-                              [probes](std::optional<std::span<const std::uint8_t>> openedFile) {
-                                  if (!probes && (!openedFile || linux::GsfDecoderFactory().handles(*openedFile))) {
+                              [role](std::optional<std::span<const std::uint8_t>> openedFile) {
+                                  if (role == HelperProcess::Role::PLAYS &&
+                                      (!openedFile || api::SourceBundle::holdsGsf(*openedFile))) {
                                       loadMgba();
                                   }
                                   filterSystemCalls();

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -23,6 +24,7 @@
 
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "playback/api/AudioDecodeException.hpp"
+#include "playback/api/SourceBundle.hpp"
 #include "playback/isolated/IsolatedDecoder.hpp"
 #include "playback/isolated/tests/Faults.hpp"
 #include "playback/linux/DecoderChain.hpp"
@@ -274,6 +276,74 @@ TEST(IsolatedDecoderTest, ProbesShareHelpersAndAFailedOneIsReplaced) {
     }
     EXPECT_EQ(answers, std::vector<std::string>(answers.size(), "(no failure)"));
     EXPECT_EQ(shared.idleHelpers().size(), IsolatedDecoderFactory::MAX_IDLE_HELPERS);
+}
+
+// Whether process `pid` has libmgba mapped (the GSF player's library, loaded by opening its files).
+bool mapsMgba(pid_t pid) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    EXPECT_TRUE(maps.is_open()) << pid;
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("/libmgba") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A probe's answer: what it found, or the sentence it failed with.
+struct Outcome {
+    std::optional<api::SourceInfo> info;
+    std::string failure;
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome outcomeOf(api::AudioDecoderFactory& factory, const Bytes& file) {
+    Outcome outcome;
+    outcome.failure = failureOf([&] { outcome.info = factory.probe(file); });
+    return outcome;
+}
+
+TEST(IsolatedDecoderTest, GsfSongsAreProbedByHelpersOfTheirOwnThatAloneLoadMgbaAndAMixedFolderProbesAsHere) {
+    using Role = HelperProcess::Role;
+    const Bytes library = music::makeGsfLib({.frequencyHz = 330.0});
+    const Bytes miniGsf = music::makeMiniGsf({.frequencyHz = 550.0, .tags = {.title = "Overlay"}});
+    const Bytes nsfInBundle = api::SourceBundle::complete(music::makeNsf({}), {});
+    struct Case {
+        const char* name;
+        Bytes file;
+        Role role;
+    };
+    const std::vector<Case> folder = {
+        {"NSF", music::makeNsf({.songCount = 3}), Role::PROBES},
+        {"GSF", music::makeGsf({.tags = {.title = "Whole", .length = "1:02"}}), Role::GSF_PROBES},
+        {"VGM", music::makeVgm({}), Role::PROBES},
+        {"miniGSF with its library", api::SourceBundle::complete(miniGsf, {{"test.gsflib", library}}),
+         Role::GSF_PROBES},
+        {"miniGSF without its library", api::SourceBundle::complete(miniGsf, {}), Role::GSF_PROBES},
+        {"GSF library", library, Role::GSF_PROBES},
+        {"KSS", music::makeKss({}), Role::PROBES},
+        {"bundle of an NSF", nsfInBundle, Role::PROBES},
+        {"bundle cut short", Bytes(nsfInBundle.begin(), nsfInBundle.begin() + 9), Role::PROBES},
+        {"PSF of another console", Bytes{'P', 'S', 'F', 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, Role::PROBES},
+        {"junk", Bytes{1, 2, 3}, Role::PROBES},
+    };
+    const auto inProcess = linux::makeDecoderChain();
+    IsolatedDecoderFactory isolated(HELPER);
+    std::map<Role, pid_t> helperOf;  // the idle probe helper of each role met so far
+    for (const Case& c : folder) {
+        SCOPED_TRACE(c.name);
+        const Outcome there = outcomeOf(isolated, c.file);
+        const Outcome here = outcomeOf(*inProcess, c.file);
+        EXPECT_TRUE(there == here) << there.failure << " against " << here.failure;
+        // One idle helper of the case's role, the same one file after file, and none of the other role started.
+        const std::vector<pid_t> idle = isolated.idleHelpers(c.role);
+        ASSERT_EQ(idle.size(), 1u);
+        EXPECT_EQ(helperOf.try_emplace(c.role, idle[0]).first->second, idle[0]);
+        EXPECT_EQ(isolated.idleHelpers().size(), helperOf.size());
+    }
+    ASSERT_EQ(helperOf.size(), 2u);
+    EXPECT_FALSE(mapsMgba(helperOf[Role::PROBES]));
+    EXPECT_TRUE(mapsMgba(helperOf[Role::GSF_PROBES]));
 }
 
 Bytes damaged(const std::string& name) {

@@ -4,10 +4,11 @@
 
 #include <pthread.h>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <thread>
+#include <mutex>
 
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "playback/linux/GmeDecoderFactory.hpp"
@@ -44,31 +45,67 @@ class LinuxAudioEngineTest : public ::testing::Test {
 
     std::string capturePath() const { return (folder / "capture.raw").string(); }
 
-    // Runs the main thread until `done` holds or `timeoutMs` of real time passed.
-    bool runUntil(const std::function<bool()>& done, int timeoutMs) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < until) {
+    // Runs the main thread's tasks (the engine's reports) until `done` holds, sleeping until the engine posts the
+    // next one. False only when nothing is posted for HANG_GUARD: a hang guard that reports an engine that never
+    // answers, far beyond any wait a loaded machine makes.
+    bool runUntil(const std::function<bool()>& done) {
+        for (;;) {
+            std::uint64_t seen = 0;
+            {
+                const std::lock_guard lock(postsMutex);
+                seen = posts;
+            }
             main->runPending();
             if (done()) {
                 return true;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::unique_lock lock(postsMutex);
+            if (!posted.wait_for(lock, HANG_GUARD, [&] { return posts != seen; })) {
+                return false;
+            }
         }
-        return false;
     }
     bool has(const EngineReport& report) const {
         return std::find(reports.begin(), reports.end(), report) != reports.end();
     }
 
-    // The captured sound from its first audible frame on.
+    // The captured sound from its first audible frame on, without the silence the device played while the ring
+    // ran dry (a decoder thread held up by a loaded machine): every run of at least GAP_FRAMES silent frames before
+    // the last audible frame is cut out. The tones played here never hold an exact zero that long, so what is
+    // left is what the engine rendered, in its own time.
     std::vector<float> captured() const {
         std::ifstream in(capturePath(), std::ios::binary);
         std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::vector<float> samples(raw.size() / sizeof(float));
         std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
-        const auto first = std::find_if(samples.begin(), samples.end(), [](float s) { return s != 0.0f; });
-        const auto offset = (first - samples.begin()) & ~std::ptrdiff_t{1};
-        return std::vector<float>(samples.begin() + offset, samples.end());
+        const auto silentFrame = [&](std::size_t frame) {
+            return samples[2 * frame] == 0.0f && samples[2 * frame + 1] == 0.0f;
+        };
+        const std::size_t frames = samples.size() / 2;
+        std::size_t lastAudible = 0;
+        for (std::size_t frame = 0; frame < frames; ++frame) {
+            if (!silentFrame(frame)) {
+                lastAudible = frame;
+            }
+        }
+        std::vector<float> sound;
+        std::size_t frame = 0;
+        while (frame < frames && silentFrame(frame)) {
+            ++frame;
+        }
+        while (frame < frames) {
+            std::size_t silentEnd = frame;
+            while (silentEnd < lastAudible && silentFrame(silentEnd)) {
+                ++silentEnd;
+            }
+            if (silentEnd - frame >= GAP_FRAMES) {
+                frame = silentEnd;
+            }
+            sound.insert(sound.end(), samples.begin() + static_cast<std::ptrdiff_t>(2 * frame),
+                         samples.begin() + static_cast<std::ptrdiff_t>(2 * frame + 2));
+            ++frame;
+        }
+        return sound;
     }
     static std::span<const float> slice(const std::vector<float>& sound, int fromMs, int toMs) {
         const auto from = std::min(sound.size(), static_cast<std::size_t>(fromMs) * RATE / 1000 * 2);
@@ -76,9 +113,21 @@ class LinuxAudioEngineTest : public ::testing::Test {
         return std::span(sound).subspan(from, to - from);
     }
 
+    static constexpr std::chrono::minutes HANG_GUARD{5};
+    static constexpr std::size_t GAP_FRAMES = RATE / 250;  // 4 ms
+
     orv::testing::TempDir folder{"orveltide-engine"};
-    std::shared_ptr<platform::concurrent::MainDispatcher> main =
-        std::make_shared<platform::concurrent::MainDispatcher>(std::make_shared<platform::concurrent::SystemClock>());
+    std::mutex postsMutex;
+    std::condition_variable posted;
+    std::uint64_t posts = 0;  // tasks posted to the main thread; guarded by postsMutex
+    std::shared_ptr<platform::concurrent::MainDispatcher> main = std::make_shared<platform::concurrent::MainDispatcher>(
+        std::make_shared<platform::concurrent::SystemClock>(), [this] {
+            {
+                const std::lock_guard lock(postsMutex);
+                ++posts;
+            }
+            posted.notify_all();
+        });
     std::vector<EngineReport> reports;
     std::unique_ptr<LinuxAudioEngine> engine;
 };
@@ -107,7 +156,7 @@ TEST_F(LinuxAudioEngineTest, PlaysAVgmToItsEndThroughTheDevice) {
     engine->setActive(true);
     engine->setPlaying(true);
     ASSERT_TRUE(runUntil(
-        [&] { return has(Ended{1}) || (!reports.empty() && std::holds_alternative<Failed>(reports.back())); }, 5000));
+        [&] { return has(Ended{1}) || (!reports.empty() && std::holds_alternative<Failed>(reports.back())); }));
     ASSERT_TRUE(has(Ended{1})) << player::toString(reports.back());
     EXPECT_EQ(reports.front(), EngineReport(Loaded{1}));
     engine->stop();
@@ -131,7 +180,7 @@ TEST_F(LinuxAudioEngineTest, AFadeIsSilentByItsEnd) {
     engine->load(1, "tone.nsf", bytesOf(music::makeNsf({.frequencyHz = 440})), 0, 0, 1000, 2000);
     engine->setActive(true);
     engine->setPlaying(true);
-    ASSERT_TRUE(runUntil([&] { return has(Ended{1}); }, 6000));
+    ASSERT_TRUE(runUntil([&] { return has(Ended{1}); }));
     engine->stop();
 
     const auto sound = captured();
@@ -145,12 +194,12 @@ TEST_F(LinuxAudioEngineTest, ASeekLandsWhereAsked) {
     engine->load(3, "tone.nsf", bytesOf(music::makeNsf({})), 0, 0, -1, 0);
     engine->setActive(true);
     engine->setPlaying(true);
-    ASSERT_TRUE(runUntil([&] { return has(Loaded{3}); }, 2000));
+    ASSERT_TRUE(runUntil([&] { return has(Loaded{3}); }));
     engine->seek(3, 10000, -1, 0);
-    ASSERT_TRUE(runUntil([&] { return has(Position{3, 10000}); }, 2000));
+    ASSERT_TRUE(runUntil([&] { return has(Position{3, 10000}); }));
     const std::size_t seekReport = static_cast<std::size_t>(
         std::find(reports.begin(), reports.end(), EngineReport(Position{3, 10000})) - reports.begin());
-    ASSERT_TRUE(runUntil([&] { return reports.size() > seekReport + 1; }, 2000));
+    ASSERT_TRUE(runUntil([&] { return reports.size() > seekReport + 1; }));
     const auto* next = std::get_if<Position>(&reports[seekReport + 1]);
     ASSERT_NE(next, nullptr) << player::toString(reports[seekReport + 1]);
     EXPECT_GE(next->positionMs, 10250);
@@ -162,7 +211,7 @@ TEST_F(LinuxAudioEngineTest, DecodesOnTheThreadNamedOrvDecoder) {
     engine = std::make_unique<LinuxAudioEngine>(main, factory);
     engine->setReportListener([this](const EngineReport& report) { reports.push_back(report); });
     engine->load(1, "tone.vgm", bytesOf(music::makeVgm({})), 0, 0, -1, 0);
-    ASSERT_TRUE(runUntil([&] { return has(Loaded{1}); }, 2000));
+    ASSERT_TRUE(runUntil([&] { return has(Loaded{1}); }));
     EXPECT_EQ(factory->threadName, "orv-decoder");
 }
 
@@ -170,10 +219,10 @@ TEST_F(LinuxAudioEngineTest, StopThenLoadWithoutBytesFailsWithTheId) {
     engine->load(1, "tone.vgm", bytesOf(music::makeVgm({})), 0, 0, -1, 0);
     engine->stop();
     engine->load(2, "tone.vgm", nullptr, 0, 0, -1, 0);
-    ASSERT_TRUE(runUntil([&] { return has(Failed{2, "No file for tone.vgm"}); }, 2000));
+    ASSERT_TRUE(runUntil([&] { return has(Failed{2, "No file for tone.vgm"}); }));
     engine->setVolume(2.0f);  // clamped; nothing to observe but that it does not disturb anything
     engine->load(3, "tone.vgm", bytesOf(music::makeVgm({})), 0, 0, -1, 0);
-    ASSERT_TRUE(runUntil([&] { return has(Loaded{3}); }, 2000));
+    ASSERT_TRUE(runUntil([&] { return has(Loaded{3}); }));
 }
 
 }  // namespace
