@@ -53,7 +53,8 @@ void BM_GsfSeekToFiveMinutesFromStart(benchmark::State& state) {
 BENCHMARK(BM_GsfSeekToFiveMinutesFromStart)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The song has played to 5:30 once; from its start again, the seek restores the nearest saved state at or
-// before 5:00 and emulates the rest.
+// before 5:00 and emulates the rest. The counters: the sound replayed, and the saved states (their number and
+// what they take, deflated).
 void BM_GsfSeekToFiveMinutesFromSnapshot(benchmark::State& state) {
     GsfPlayerPtr player = openTone();
     gsf_seek(player.get(), FIVE_MINUTES_MS + 30000);
@@ -64,6 +65,8 @@ void BM_GsfSeekToFiveMinutesFromSnapshot(benchmark::State& state) {
         replayedFrames = FIVE_MINUTES_MS * RATE / 1000 - gsf_seek_origin(player.get());
     }
     state.counters["replayed_s"] = static_cast<double>(replayedFrames) / RATE;
+    state.counters["states_MiB"] = static_cast<double>(gsf_snapshot_bytes(player.get())) / (1024 * 1024);
+    state.counters["states"] = static_cast<double>(gsf_snapshot_positions(player.get()).size());
 }
 BENCHMARK(BM_GsfSeekToFiveMinutesFromSnapshot)->Unit(benchmark::kMillisecond)->UseRealTime();
 

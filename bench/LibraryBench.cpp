@@ -2,7 +2,7 @@
 // state on the main thread, a favourite merged into the state, and at 1920 x 1080 a frame while the fast
 // scroller's thumb is dragged over the list arranged by publisher, then the idle turns after it (no frame). A game's
 // page of 400 tracks at 1920 x 1080: its first frame in two panes, a frame after the current track moves, and its
-// first frame in one pane (every row in one item of its list).
+// first frame in one pane (every row in one item of its list) and the frame after it.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -325,6 +325,21 @@ void BM_GameDetailFirstFrameOnePane(benchmark::State& state) {
     pageFirstFrames(state, ui::unit::Dp{560.f});
 }
 BENCHMARK(BM_GameDetailFirstFrameOnePane)->Unit(benchmark::kMillisecond);
+
+// The frame after the one-pane page's first: the rows below its first screen composed, laid out and drawn.
+void BM_GameDetailSecondFrameOnePane(benchmark::State& state) {
+    PageScene s(ui::unit::Dp{560.f});
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.shown.setValue(false);
+        s.frame();
+        s.shown.setValue(true);
+        s.frame();
+        state.ResumeTiming();
+        s.frame();
+    }
+}
+BENCHMARK(BM_GameDetailSecondFrameOnePane)->Unit(benchmark::kMillisecond);
 
 // The current track moves one row on (in the first screen of rows), a frame each.
 void BM_GameDetailFrameAfterTheCurrentTrackMoves(benchmark::State& state) {

@@ -58,9 +58,9 @@ class DeflateStream {
             deflateEnd(&stream_);
         }
     }
-    bool start() {
-        started_ = deflateInit2_(&stream_, GZIP_LEVEL, Z_DEFLATED, GZIP_WINDOW_BITS, GZIP_MEMORY_LEVEL,
-                                 Z_DEFAULT_STRATEGY, ZLIB_REQUIRED_VERSION, static_cast<int>(sizeof(z_stream))) == Z_OK;
+    bool start(int level, int windowBits) {
+        started_ = deflateInit2_(&stream_, level, Z_DEFLATED, windowBits, GZIP_MEMORY_LEVEL, Z_DEFAULT_STRATEGY,
+                                 ZLIB_REQUIRED_VERSION, static_cast<int>(sizeof(z_stream))) == Z_OK;
         return started_;
     }
     z_stream& operator*() { return stream_; }
@@ -151,9 +151,12 @@ int32_t platformCrc32(std::span<const uint8_t> bytes) {
     return static_cast<int32_t>(static_cast<uint32_t>(crc));
 }
 
-std::vector<uint8_t> platformGzip(std::span<const uint8_t> bytes) {
+namespace {
+
+// All of `bytes` deflated at `level` into the wrapper `windowBits` names.
+std::vector<uint8_t> deflated(std::span<const uint8_t> bytes, int level, int windowBits) {
     DeflateStream guard;
-    if (!guard.start()) {
+    if (!guard.start(level, windowBits)) {
         throw platform::errors::StateError("zlib would not start");
     }
     z_stream& stream = *guard;
@@ -195,6 +198,16 @@ std::vector<uint8_t> platformGzip(std::span<const uint8_t> bytes) {
     }
     out.resize(written);
     return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> platformGzip(std::span<const uint8_t> bytes) {
+    return deflated(bytes, GZIP_LEVEL, GZIP_WINDOW_BITS);
+}
+
+std::vector<uint8_t> zlibDeflate(std::span<const uint8_t> bytes, int level) {
+    return deflated(bytes, level, RAW_DEFLATE_WINDOW_BITS);
 }
 
 }  // namespace orv::core::archive

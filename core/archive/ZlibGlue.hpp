@@ -1,8 +1,8 @@
 #pragma once
 
 // The compression services the add-on and catalog code needs, all carried out by zlib: raw inflate with a hard
-// output limit, CRC-32, and deflate into a gzip member. Each call makes its own zlib stream and shares nothing, so
-// any thread may call them at once.
+// output limit, raw deflate, CRC-32, and deflate into a gzip member. Each call makes its own zlib stream and shares
+// nothing, so any thread may call them at once.
 
 #include <cstdint>
 #include <functional>
@@ -31,5 +31,9 @@ int32_t platformCrc32(std::span<const uint8_t> bytes);
 // One gzip member (a header without name, extra field or comment; deflate level 6; CRC-32 and length trailer) of
 // all of `bytes`. Throws StateError "zlib would not start" or "zlib failed: <code>".
 std::vector<uint8_t> platformGzip(std::span<const uint8_t> bytes);
+
+// All of `bytes` as raw deflate data (no wrapper) at zlib's `level` (1 fastest to 9 smallest), for zlibInflate.
+// Throws StateError "zlib would not start" or "zlib failed: <code>".
+std::vector<uint8_t> zlibDeflate(std::span<const uint8_t> bytes, int level);
 
 }  // namespace orv::core::archive

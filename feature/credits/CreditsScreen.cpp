@@ -1,5 +1,9 @@
 #include "feature/credits/CreditsScreen.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "design/component/OrvelButton.hpp"
 #include "design/component/OrvelDialog.hpp"
 #include "design/component/OrvelSpinner.hpp"
@@ -12,9 +16,11 @@
 #include "ui/foundation/StringResources.hpp"
 #include "ui/input/Clickable.hpp"
 #include "ui/layout/Box.hpp"
+#include "ui/layout/BoxWithConstraints.hpp"
 #include "ui/layout/ComposeScene.hpp"
 #include "ui/layout/RowColumn.hpp"
 #include "ui/lifecycle/CollectAsState.hpp"
+#include "ui/runtime/AfterTheFirstFrame.hpp"
 #include "ui/runtime/Effects.hpp"
 #include "ui/runtime/Remember.hpp"
 #include "ui/scroll/ScrollModifiers.hpp"
@@ -64,15 +70,22 @@ void Developer(const std::function<void()>& onClick) {
                          {.color = pressed ? colors.surface : colors.accent});
 }
 
+// All paragraphs: what the long texts compose from the frame after the first.
+constexpr std::size_t EVERY_PARAGRAPH = std::numeric_limits<std::size_t>::max();
+
 // A long text as paragraphs in the caption style, one caption line apart; the line breaks inside a paragraph
-// stay. The paragraphs are worked out once per text.
-void Paragraphs(const std::string& text) {
+// stay. The paragraphs are worked out once per text; no more than `left` are composed, and `left` goes down by
+// those that are.
+void Paragraphs(const std::string& text, std::size_t& left) {
     const auto& caption = OrvelTheme::typography().caption;
     const ui::unit::Density density = ui::layout::LocalDensity.current();
     const ui::unit::Dp gap = density.toDp(density.roundToPx(caption.lineHeight.value_or(caption.fontSize)));
     const std::vector<std::string>& paragraphs =
         ui::runtime::remember(ui::runtime::Keys(text), [&] { return paragraphsOf(text); });
-    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+    const std::size_t shown = std::min(left, paragraphs.size());
+    if (left != EVERY_PARAGRAPH)
+        left -= shown;
+    for (std::size_t i = 0; i < shown; ++i) {
         if (i > 0)
             ui::layout::Spacer(Modifier().height(gap));
         component::OrvelText(paragraphs[i], {}, {.style = caption});
@@ -85,7 +98,9 @@ void NoticeText(const Notice& notice) {
                          {.style = OrvelTheme::typography().caption, .color = OrvelTheme::colors().textDim});
 }
 
-void IncludedNoticesText(const IncludedNotices& included) {
+// The included notices; their texts compose no more than `left` paragraphs (see Paragraphs), and a text is left
+// out once none are left.
+void IncludedNoticesText(const IncludedNotices& included, std::size_t& left) {
     const auto& caption = OrvelTheme::typography().caption;
     const auto dim = OrvelTheme::colors().textDim;
     component::OrvelText(stringResource(Res::string::licenses_play_services_hint()), {},
@@ -96,12 +111,50 @@ void IncludedNoticesText(const IncludedNotices& included) {
         component::OrvelText(joined(included.apache), {}, {.style = caption, .color = dim});
     }
     for (const IncludedText& text : included.texts) {
+        if (left == 0)
+            break;
         ui::runtime::key(joined(text.names), [&] {
             ui::layout::Spacer(Modifier().height(NoticeGap));
             component::OrvelText(joined(text.names));
-            Paragraphs(text.text);
+            Paragraphs(text.text, left);
         });
     }
+}
+
+// How many paragraphs the long texts (the included notices' texts, then the licences, as they come down the
+// screen) compose: all of them from the frame after the first; before that those that can be on the first screen,
+// `viewport` high. Each line of a paragraph (its line breaks stay) takes at least a caption line, and so does the
+// gap between two paragraphs; everything else (names, titles, the notices above, padding) is counted as nothing.
+std::size_t paragraphsComposed(const LicensesState& state, ui::unit::Dp viewport) {
+    if (ui::runtime::afterTheFirstFrame() || !std::isfinite(viewport.value))
+        return EVERY_PARAGRAPH;
+    const auto& caption = OrvelTheme::typography().caption;
+    const ui::unit::Density density = ui::layout::LocalDensity.current();
+    const float line = density.toDp(density.roundToPx(caption.lineHeight.value_or(caption.fontSize))).value;
+    const auto lines = static_cast<std::size_t>(std::ceil(viewport.value / line));
+    std::size_t above = 0;  // in caption lines
+    std::size_t counted = 0;
+    // Whether the screen is full within `text`.
+    const auto fills = [&](const std::string& text) {
+        const std::vector<std::string> paragraphs = paragraphsOf(text);
+        for (std::size_t k = 0; k < paragraphs.size(); ++k) {
+            above += (k > 0 ? 1 : 0) + 1 + static_cast<std::size_t>(std::ranges::count(paragraphs[k], '\n'));
+            ++counted;
+            if (above >= lines)
+                return true;
+        }
+        return false;
+    };
+    for (const IncludedText& text : state.included.texts) {
+        if (fills(text.text))
+            return counted;
+    }
+    for (const License license : LICENSES) {
+        const auto text = state.texts.find(license);
+        if (text != state.texts.end() && fills(text->second))
+            return counted;
+    }
+    return EVERY_PARAGRAPH;
 }
 
 // Subscribes the route's effect handler for as long as it stays with the same model.
@@ -195,38 +248,44 @@ void LicensesScreen(const LicensesState& state, const LicensesIntentHandler& onI
     });
     const bool loading = state.texts.empty();
     const ui::scroll::ScrollState scroll = ui::scroll::rememberScrollState();
-    Modifier column = modifier.fillMaxSize();
-    if (!loading)
-        column = column.then(ui::scroll::verticalScroll(scroll));
-    ui::layout::Column(column, {.verticalArrangement = ui::layout::Arrangement::spacedBy(CreditsGap)}, [&] {
-        Header(stringResource(Res::string::credits_licenses()), back);
-        if (loading) {
-            component::OrvelWindow(Modifier().fillMaxWidth().weight(1.f), {},
-                                   [] { component::OrvelLoading(stringResource(Res::string::licenses_loading())); });
-            return;
-        }
-        const Modifier window = Modifier().fillMaxWidth();
-        component::OrvelWindow(window, {.title = stringResource(Res::string::credits_software())}, [] {
-            bool first = true;
-            for (const Notice& notice : creditedNotices()) {
-                if (!first)
-                    ui::layout::Spacer(Modifier().height(NoticeGap));
-                first = false;
-                NoticeText(notice);
+    ui::layout::BoxWithConstraints(modifier.fillMaxSize(), {}, [&](const ui::layout::BoxWithConstraintsScope& box) {
+        Modifier column = Modifier().fillMaxSize();
+        if (!loading)
+            column = column.then(ui::scroll::verticalScroll(scroll));
+        ui::layout::Column(column, {.verticalArrangement = ui::layout::Arrangement::spacedBy(CreditsGap)}, [&] {
+            Header(stringResource(Res::string::credits_licenses()), back);
+            if (loading) {
+                component::OrvelWindow(Modifier().fillMaxWidth().weight(1.f), {}, [] {
+                    component::OrvelLoading(stringResource(Res::string::licenses_loading()));
+                });
+                return;
+            }
+            const Modifier window = Modifier().fillMaxWidth();
+            component::OrvelWindow(window, {.title = stringResource(Res::string::credits_software())}, [] {
+                bool first = true;
+                for (const Notice& notice : creditedNotices()) {
+                    if (!first)
+                        ui::layout::Spacer(Modifier().height(NoticeGap));
+                    first = false;
+                    NoticeText(notice);
+                }
+            });
+            std::size_t left = paragraphsComposed(state, box.maxHeight);
+            if (!state.included.apache.empty() || !state.included.texts.empty()) {
+                component::OrvelWindow(window, {.title = stringResource(Res::string::licenses_play_services())},
+                                       [&] { IncludedNoticesText(state.included, left); });
+            }
+            for (const License license : LICENSES) {
+                if (left == 0)
+                    break;
+                ui::runtime::key(static_cast<int>(license), [&] {
+                    const auto text = state.texts.find(license);
+                    const std::string empty;
+                    component::OrvelWindow(window, {.title = stringResource(titleOf(license))},
+                                           [&] { Paragraphs(text == state.texts.end() ? empty : text->second, left); });
+                });
             }
         });
-        if (!state.included.apache.empty() || !state.included.texts.empty()) {
-            component::OrvelWindow(window, {.title = stringResource(Res::string::licenses_play_services())},
-                                   [&] { IncludedNoticesText(state.included); });
-        }
-        for (const License license : LICENSES) {
-            ui::runtime::key(static_cast<int>(license), [&] {
-                const auto text = state.texts.find(license);
-                const std::string empty;
-                component::OrvelWindow(window, {.title = stringResource(titleOf(license))},
-                                       [&] { Paragraphs(text == state.texts.end() ? empty : text->second); });
-            });
-        }
     });
 }
 

@@ -1,6 +1,7 @@
 #include "feature/library/GameDetailScreen.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "design/component/OrvelArtwork.hpp"
 #include "design/component/OrvelButton.hpp"
@@ -26,6 +27,7 @@
 #include "ui/layout/RowColumn.hpp"
 #include "ui/lazy/LazyList.hpp"
 #include "ui/lifecycle/CollectAsState.hpp"
+#include "ui/runtime/AfterTheFirstFrame.hpp"
 #include "ui/scroll/ScrollModifiers.hpp"
 #include "ui/scroll/ScrollState.hpp"
 
@@ -131,25 +133,46 @@ bool everyTrackInPlaylist(const std::vector<TrackListItem>& tracks) {
     return !tracks.empty() && std::all_of(tracks.begin(), tracks.end(), [](const auto& t) { return t.inPlaylist; });
 }
 
-void OnePane(const GameDetailState& state, const Handlers& handlers, const std::function<void()>& gameActions) {
-    ui::lazy::LazyColumn(Modifier().fillMaxSize(), {.spacing = Gap}, [&](ui::lazy::LazyListScope& list) {
-        list.item([&](const ui::lazy::LazyItemScope&) { TitleBar(state.game->title, handlers.back, gameActions); },
-                  ui::runtime::AnyKey::of("title"));
-        list.item([&](const ui::lazy::LazyItemScope&) { GameArtwork(state.game->artwork); },
-                  ui::runtime::AnyKey::of("artwork"));
-        list.item(
-            [&](const ui::lazy::LazyItemScope&) { GameInfo(*state.game, !state.tracks.empty(), handlers.playAll); },
-            ui::runtime::AnyKey::of("info"));
-        list.item(
-            [&](const ui::lazy::LazyItemScope&) {
-                TracksWindow(Modifier().fillMaxWidth().testTag("tracks"), [&] {
-                    for (const TrackListItem& track : state.tracks) {
-                        ui::runtime::key(track.id, [&] { TrackRow(track, handlers); });
-                    }
-                });
-            },
-            ui::runtime::AnyKey::of("tracks"));
-    });
+// The one pane's lazy items before the tracks window.
+constexpr int ItemsAboveTheTracks = 3;
+
+// How many track rows the tracks window composes: all of them from the frame after the first, and before that
+// those that can be on the first screen (each row is at least a touch target high), unless the list came back
+// scrolled into the tracks.
+std::size_t rowsComposed(std::size_t rows, Dp viewportHeight, int firstVisibleItem) {
+    if (ui::runtime::afterTheFirstFrame() || firstVisibleItem >= ItemsAboveTheTracks ||
+        !std::isfinite(viewportHeight.value))
+        return rows;
+    const auto onAScreen = static_cast<std::size_t>(std::ceil(viewportHeight.value / component::MinTouchSize.value));
+    return std::min(rows, onAScreen + 1);
+}
+
+void OnePane(const GameDetailState& state, const Handlers& handlers, const std::function<void()>& gameActions,
+             Dp viewportHeight) {
+    const ui::lazy::LazyListState position = ui::lazy::rememberLazyListState();
+    // Where the list was restored to matters only for the first composition: read once, not followed.
+    const int firstVisibleItem = ui::runtime::remember([&] { return position.firstVisibleItemIndex(); });
+    ui::lazy::LazyColumn(
+        Modifier().fillMaxSize(), {.state = position, .spacing = Gap}, [&](ui::lazy::LazyListScope& list) {
+            list.item([&](const ui::lazy::LazyItemScope&) { TitleBar(state.game->title, handlers.back, gameActions); },
+                      ui::runtime::AnyKey::of("title"));
+            list.item([&](const ui::lazy::LazyItemScope&) { GameArtwork(state.game->artwork); },
+                      ui::runtime::AnyKey::of("artwork"));
+            list.item(
+                [&](const ui::lazy::LazyItemScope&) { GameInfo(*state.game, !state.tracks.empty(), handlers.playAll); },
+                ui::runtime::AnyKey::of("info"));
+            list.item(
+                [&](const ui::lazy::LazyItemScope&) {
+                    TracksWindow(Modifier().fillMaxWidth().testTag("tracks"), [&] {
+                        const std::size_t rows = rowsComposed(state.tracks.size(), viewportHeight, firstVisibleItem);
+                        for (std::size_t i = 0; i < rows; ++i) {
+                            const TrackListItem& track = state.tracks[i];
+                            ui::runtime::key(track.id, [&] { TrackRow(track, handlers); });
+                        }
+                    });
+                },
+                ui::runtime::AnyKey::of("tracks"));
+        });
 }
 
 void TwoPanes(const GameDetailState& state, const Handlers& handlers, const std::function<void()>& gameActions) {
@@ -272,7 +295,7 @@ void GameDetailScreen(const GameDetailState& state, std::function<void(const Gam
         } else if (!(box.maxWidth < design::layout::OrvelBreakpoints::mediumMinWidth)) {
             TwoPanes(state, handlers, gameActions);
         } else {
-            OnePane(state, handlers, gameActions);
+            OnePane(state, handlers, gameActions, box.maxHeight);
         }
     });
 }

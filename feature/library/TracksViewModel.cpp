@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <unordered_map>
 
@@ -16,12 +17,13 @@
 
 // Design note. A chain of stages collected together on the list workers, each run again only by its own
 // inputs: (1) the catalog's tracks indexed, folding every title once per delivery; (2) the index under the
-// console filter and the arrangement; (3) that matched against the query; (4)-(7) the current track id (each
-// change once), the favourite ids as a set, the playlist's ids and the building flag; (8) rows built from the
-// matches with those marks, each row made once per index and shared until its marks change. A keystroke so runs (3) and
-// (8), a new current track (8) alone, an arrangement or a console (2), (3) and (8). The stages pass pointers into the
-// index they were given, which they keep alive; only (8) copies texts, into rows it keeps. The choices are state flows
-// of the model, so they outlive the chain's pauses; intents write them, start playback or launch a toggle job.
+// console filter and the arrangement (each arrangement's order sorted once per index); (3) that matched against the
+// query; (4)-(7) the current track id (each change once), the favourite ids as a set, the playlist's ids and the
+// building flag; (8) rows built from the matches with those marks, each row made once per index and shared until its
+// marks change. A keystroke so runs (3) and (8), a new current track (8) alone, an arrangement or a console (2), (3)
+// and (8). The stages pass pointers into the index they were given, which they keep alive; only (8) copies texts, into
+// rows it keeps. The choices are state flows of the model, so they outlive the chain's pauses; intents write them,
+// start playback or launch a toggle job.
 
 namespace orv::feature::library {
 
@@ -53,16 +55,42 @@ struct Found {
     bool hasTracks = false;
 };
 
-Arranged arrange(const TrackIndex& index, TrackArrangement arrangement, std::optional<Console> console) {
-    std::vector<const IndexedTrack*> all;
-    all.reserve(index->size());
-    for (const IndexedTrack& track : *index)
-        all.push_back(&track);
-    auto filtered = byConsole(std::move(all), console, [](const IndexedTrack* track) {
+// The tracks of one index in the order of each arrangement, each order sorted the first time it is asked for:
+// going back to an arrangement (or changing the console, which keeps the order of what it keeps) then sorts
+// nothing. Any thread; the mutex guards a restarted chain against its old self.
+class OrderCache {
+  public:
+    std::vector<const IndexedTrack*> ordered(const TrackIndex& index, TrackArrangement arrangement) {
+        std::lock_guard lock(mutex_);
+        if (index_ != index) {
+            index_ = index;
+            orders_.clear();
+        }
+        auto at = orders_.find(arrangement);
+        if (at == orders_.end()) {
+            std::vector<const IndexedTrack*> all;
+            all.reserve(index->size());
+            for (const IndexedTrack& track : *index)
+                all.push_back(&track);
+            at = orders_.emplace(arrangement, arrangeIndexedTracks(std::move(all), arrangement)).first;
+        }
+        return at->second;
+    }
+
+  private:
+    std::mutex mutex_;  // guards everything below
+    TrackIndex index_;
+    std::map<TrackArrangement, std::vector<const IndexedTrack*>> orders_;
+};
+
+// A stable sort of the tracks a console keeps is the sorted whole with the others left out.
+Arranged arrange(OrderCache& orders, const TrackIndex& index, TrackArrangement arrangement,
+                 std::optional<Console> console) {
+    auto filtered = byConsole(orders.ordered(index, arrangement), console, [](const IndexedTrack* track) {
         return core::model::console(track->listing.gameSystem);
     });
-    return Arranged{index, std::move(filtered.consoles), filtered.console,
-                    packTracks(arrangeIndexedTracks(std::move(filtered.items), arrangement)), arrangement};
+    return Arranged{index, std::move(filtered.consoles), filtered.console, packTracks(std::move(filtered.items)),
+                    arrangement};
 }
 
 Found search(const Arranged& arranged, const std::string& query) {
@@ -170,7 +198,11 @@ pc::Flow<TracksState> tracksStates(core::catalogdata::CatalogRepository& catalog
     auto index = pc::map(catalog.observeAllTracks(), [](const std::vector<TrackListing>& listings) {
         return TrackIndex(std::make_shared<const std::vector<IndexedTrack>>(indexTracks(listings)));
     });
-    auto arranged = pc::combine(index, arrangement, console, arrange);
+    auto orders = std::make_shared<OrderCache>();
+    auto arranged = pc::combine(index, arrangement, console,
+                                [orders](const TrackIndex& tracks, TrackArrangement by, std::optional<Console> only) {
+                                    return arrange(*orders, tracks, by, only);
+                                });
     auto found = pc::combine(arranged, query, search);
     auto favoriteSet = pc::map(favorites.favoriteTrackIds(), [](const std::vector<std::string>& ids) {
         return std::set<std::string>(ids.begin(), ids.end());

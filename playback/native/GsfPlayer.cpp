@@ -2,8 +2,9 @@
 // when its fade has played out or after eight seconds of near-silence, and then renders zeros without moving.
 // gsf_restart and gsf_seek clear ended; gsf_set_fade clears it when the new fade ends after the position.
 // Saved states are taken whenever the blip buffers are drained and a snapshot interval has passed since the last
-// one (the first after one interval); when a 17th would be due the 16 are thinned to every second one and the
-// interval doubles. They live as long as the player: restarts and seeks keep them.
+// one (the first after one interval), and kept deflated; when one more would take the states of the song beyond
+// 16 MiB they are thinned to every second one and the interval doubles. They live as long as the player:
+// restarts and seeks keep them.
 // The memory image is declared before the core, so the core (which reads the cartridge from it) goes first.
 #include "playback/native/GsfPlayer.hpp"
 
@@ -14,6 +15,7 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +31,10 @@ namespace orv::playback::native {
 namespace {
 
 constexpr std::int32_t UNITY_GAIN = 256;
-constexpr std::int64_t SNAPSHOT_SECONDS = 10;   // the first interval between saved states
+// The first interval between saved states: a seek from anywhere already played replays at most this much.
+constexpr std::int64_t SNAPSHOT_SECONDS = 4;
+// What the saved states of one song may take together, deflated (a GBA state of ~400 KB packs to some tens).
+constexpr std::size_t SNAPSHOT_BYTES = 16 * 1024 * 1024;
 constexpr int MAX_SOUNDLESS_VIDEO_FRAMES = 60;  // about one emulated second without any sample: give up
 constexpr int DROP_BATCH = 256;                 // samples read and dropped at a time while seeking
 constexpr std::size_t AUDIO_BUFFER_SAMPLES = 4096;
@@ -94,6 +99,12 @@ void start(GsfPlayer& p) {
 void takeSnapshotIfDue(GsfPlayer& p) {
     p.snapshots.keep(p.position, p.stateSize,
                      [&p](std::vector<std::uint8_t>& state) { return p.core->saveState(p.core.get(), state.data()); });
+}
+
+// Loads a snapshot's state into the core.
+bool restore(GsfPlayer& p, const Snapshot& snapshot) {
+    const std::optional<std::vector<std::uint8_t>> state = p.snapshots.stateOf(snapshot, p.stateSize);
+    return state && p.core->loadState(p.core.get(), state->data());
 }
 
 // Whole samples ready in the left buffer, emulating frames until there are some. 0 when the program made no
@@ -196,7 +207,9 @@ GsfPlayerPtr gsf_open(const std::uint8_t* data, std::uint64_t size, std::int32_t
         }
         player->stateSize = static_cast<std::int64_t>(core->stateSize(core));
         player->end = TrackEnd(TrackEnd::QUIET_SECONDS * rate);
-        player->snapshots.reset(static_cast<std::int64_t>(rate) * SNAPSHOT_SECONDS);
+        player->snapshots.reset(
+            static_cast<std::int64_t>(rate) * SNAPSHOT_SECONDS,
+            {.slots = std::numeric_limits<std::size_t>::max(), .bytes = SNAPSHOT_BYTES, .packed = true});
         start(*player);
         return player;
     } catch (const std::bad_alloc&) {
@@ -252,7 +265,7 @@ void gsf_seek(GsfPlayer* player, std::int64_t ms, const GsfSeekStop& stop) {
     GsfPlayer& p = *player;
     const std::int64_t target = TrackEnd::framesOf(ms, p.rate);
     const Snapshot* from = p.snapshots.startFor(target, p.position);
-    if (from != nullptr && p.core->loadState(p.core.get(), from->state.data())) {
+    if (from != nullptr && restore(p, *from)) {
         clearBuffers(p);
         p.position = from->position;
     } else if (from != nullptr || target < p.position) {
@@ -300,6 +313,10 @@ std::vector<std::int64_t> gsf_snapshot_positions(const GsfPlayer* player) {
         positions.push_back(snapshot.position);
     }
     return positions;
+}
+
+std::size_t gsf_snapshot_bytes(const GsfPlayer* player) {
+    return player->snapshots.bytes();
 }
 
 std::int64_t gsf_snapshot_interval(const GsfPlayer* player) {

@@ -2,11 +2,23 @@
 
 #include <algorithm>
 
+#include "core/archive/ZlibGlue.hpp"
+#include "platform/errors/StateError.hpp"
+
 namespace orv::playback::native {
 
-void SnapshotLadder::reset(std::int64_t interval) {
+namespace {
+
+// zlib's fastest level: a state is mostly runs of zeros, which every level packs about as small.
+constexpr int PACK_LEVEL = 1;
+
+}  // namespace
+
+void SnapshotLadder::reset(std::int64_t interval, const LadderBounds& bounds) {
     snapshots_.clear();
     interval_ = interval;
+    bounds_ = bounds;
+    bytes_ = 0;
 }
 
 bool SnapshotLadder::dueAt(std::int64_t position) const {
@@ -16,12 +28,36 @@ bool SnapshotLadder::dueAt(std::int64_t position) const {
 
 void SnapshotLadder::thin() {
     std::vector<Snapshot> kept;
-    kept.reserve(SLOTS);
+    kept.reserve(snapshots_.size() / 2 + 1);
+    bytes_ = 0;
     for (std::size_t i = 1; i < snapshots_.size(); i += 2) {
+        bytes_ += snapshots_[i].state.size();
         kept.push_back(std::move(snapshots_[i]));
     }
     snapshots_ = std::move(kept);
     interval_ *= 2;
+}
+
+void SnapshotLadder::store(Snapshot snapshot) {
+    if (bounds_.packed) {
+        try {
+            snapshot.state = core::archive::zlibDeflate(snapshot.state, PACK_LEVEL);
+        } catch (const platform::errors::StateError&) {
+            return;  // zlib failed: no state this time
+        }
+    }
+    const std::size_t size = snapshot.state.size();
+    if (size > bounds_.bytes) {
+        return;
+    }
+    while (bytes_ + size > bounds_.bytes) {
+        thin();
+    }
+    if (!dueAt(snapshot.position)) {
+        return;
+    }
+    bytes_ += size;
+    snapshots_.push_back(std::move(snapshot));
 }
 
 const Snapshot* SnapshotLadder::startFor(std::int64_t target, std::int64_t position) const {
@@ -32,6 +68,28 @@ const Snapshot* SnapshotLadder::startFor(std::int64_t target, std::int64_t posit
                                         [](std::int64_t t, const Snapshot& s) { return t < s.position; });
     const Snapshot& nearest = *(after - 1);
     return target < position || nearest.position > position ? &nearest : nullptr;
+}
+
+std::optional<std::vector<std::uint8_t>> SnapshotLadder::stateOf(const Snapshot& snapshot,
+                                                                 std::int64_t stateSize) const {
+    if (stateSize <= 0 || stateSize > std::numeric_limits<std::int32_t>::max()) {
+        return std::nullopt;
+    }
+    try {
+        std::optional<std::vector<std::uint8_t>> state;
+        if (bounds_.packed) {
+            const auto size = static_cast<std::int32_t>(stateSize);
+            state = core::archive::zlibInflate(snapshot.state, size, size);
+        } else {
+            state = snapshot.state;
+        }
+        if (state && state->size() != static_cast<std::size_t>(stateSize)) {
+            return std::nullopt;
+        }
+        return state;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace orv::playback::native

@@ -102,5 +102,26 @@ TEST(PlatformGzip, MembersInflateToTheirInput) {
     EXPECT_EQ(inflateWrapped(platformGzip(noise), 31), noise);
 }
 
+TEST(ZlibDeflate, RawDataInflatesToItsInputAtEveryLevel) {
+    std::mt19937 random(5);
+    std::vector<uint8_t> noise(200000);
+    for (auto& b : noise) {
+        b = static_cast<uint8_t>(random());
+    }
+    std::vector<uint8_t> mostlyZeros(400000, 0);
+    for (size_t i = 0; i < mostlyZeros.size(); i += 997) {
+        mostlyZeros[i] = static_cast<uint8_t>(i);
+    }
+    for (const int level : {1, 9}) {
+        for (const std::vector<uint8_t>& data : {std::vector<uint8_t>{}, sampleData(65536, 7), noise, mostlyZeros}) {
+            SCOPED_TRACE(::testing::Message() << "level " << level << ", " << data.size() << " bytes");
+            const std::vector<uint8_t> deflated = zlibDeflate(data, level);
+            EXPECT_EQ(zlibInflate(deflated, static_cast<int32_t>(data.size()), static_cast<int32_t>(data.size())),
+                      data);
+        }
+    }
+    EXPECT_LT(zlibDeflate(mostlyZeros, 1).size(), mostlyZeros.size() / 20);
+}
+
 }  // namespace
 }  // namespace orv::core::archive

@@ -2,6 +2,7 @@
 
 #include "design/component/tests/ComponentHost.hpp"
 #include "platform/concurrent/MainDispatcher.hpp"
+#include "ui/runtime/MutableState.hpp"
 
 #include <gtest/gtest.h>
 
@@ -185,6 +186,53 @@ TEST(CreditsScreenTest, TheNoticesComeTenDpApartThenTheIncludedWindowThenTheSixL
     // A paragraph gap is one caption line: 16 dp, 32 px at density 2.
     EXPECT_EQ(screen.bounds("MPL_2_0 second").top - screen.bounds("MPL_2_0 first paragraph").bottom, 32);
     EXPECT_EQ(screen.bounds("zlib terms").top - screen.bounds("Copyright SDL").bottom, 32);
+}
+
+// Texts of `count` paragraphs, each "<name> paragraph <n>", some of two lines.
+std::string longText(const std::string& name, int count) {
+    std::string text;
+    for (int n = 1; n <= count; ++n)
+        text += name + " paragraph " + std::to_string(n) + (n % 7 == 3 ? "\nits second line" : "") + "\n\n";
+    return text;
+}
+
+// The texts below the first screen come with the frame after the first: the first frame already looks as the
+// settled screen does, and then every text is there, in order.
+TEST(CreditsScreenTest, TheFirstFrameShowsWhatTheSettledScreenShowsAndThenEveryTextIsThere) {
+    LicensesState state;
+    state.included = {{"OpenSSL"}, {{{"SDL2"}, longText("SDL2", 40)}, {{"FLAC"}, longText("FLAC", 40)}}};
+    for (const License license : LICENSES)
+        state.texts[license] = longText(nameOf(license), 60);
+    for (const bool included : {true, false}) {
+        SCOPED_TRACE(included);
+        Screen screen;
+        LicensesState shown = state;
+        if (!included)
+            shown.included = {};
+        screen.licenses.setValue(shown);
+        ui::runtime::MutableState<bool> visible{false};
+        screen.host.setContent(
+            [&] {
+                if (visible.value())
+                    LicensesScreen(screen.licenses.value(), screen.onLicenses);
+            },
+            false);
+        visible.setValue(true);
+        screen.host.tester.advanceFrame();  // the first frame alone: what comes after it is pending
+        const ui::graphics::ImageBitmap first = screen.host.tester.captureToImage();
+        EXPECT_TRUE(screen.shows("Software and fonts"));
+        EXPECT_FALSE(screen.shows(std::string(nameOf(LICENSES.back())) + " paragraph 60"));
+        screen.host.tester.waitForIdle();
+        EXPECT_TRUE(screen.host.tester.captureToImage() == first);
+        std::vector<std::string> order;
+        if (included)
+            order = {"SDL2 paragraph 1", "SDL2 paragraph 40", "FLAC", "FLAC paragraph 40"};
+        for (const License license : LICENSES) {
+            order.push_back(LICENSE_TITLES[static_cast<int>(license)]);
+            order.push_back(std::string(nameOf(license)) + " paragraph 60");
+        }
+        EXPECT_TRUE(screen.inOrder(order));
+    }
 }
 
 TEST(CreditsScreenTest, WithoutIncludedNoticesTheirWindowIsLeftOutAndAFailedLicenceShowsItsTitleOnly) {

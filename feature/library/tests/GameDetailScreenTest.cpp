@@ -11,6 +11,7 @@
 #include "testing/fakes/FakePlaybackController.hpp"
 #include "testing/fakes/RecordBuilders.hpp"
 #include "ui/layout/Box.hpp"
+#include "ui/runtime/MutableState.hpp"
 #include "ui/semantics/SemanticsNode.hpp"
 
 namespace orv::feature::library {
@@ -103,6 +104,33 @@ TEST(GameDetailScreenTest, TheScreensOwnWidthChoosesOneOrTwoPanes) {
             EXPECT_EQ(tracks.right, c.width);
         }
         EXPECT_EQ(artwork.bottom - artwork.top, 154);  // 150 dp inside 1 dp of padding and the 1 dp frame
+    }
+}
+
+// In one pane the rows below the first screen come with the frame after the first: the first frame already looks
+// as the settled page does, and then every row is there.
+TEST(GameDetailScreenTest, OnePanesFirstFrameShowsWhatTheSettledPageShowsAndThenEveryRowIsThere) {
+    for (const int height : {600, 1400}) {
+        SCOPED_TRACE(height);
+        auto host = hostOf(420, height);
+        Sent sent;
+        ui::runtime::MutableState<bool> visible{false};
+        const GameDetailState state = shown(300);
+        host.setContent([&] {
+            if (visible.value())
+                GameDetailScreen(state, sent.callback());
+        });
+        visible.setValue(true);
+        host.tester.advanceFrame();  // the first frame alone: what comes after it is pending
+        const ui::graphics::ImageBitmap first = host.tester.captureToImage();
+        EXPECT_TRUE(hasNode(host, hasText("01. Song 1")));
+        EXPECT_FALSE(hasNode(host, hasText("300. Song 300")));
+        host.tester.waitForIdle();
+        EXPECT_TRUE(host.tester.captureToImage() == first);
+        EXPECT_TRUE(hasNode(host, hasText("300. Song 300")));
+        // Down the one list, below the rows of the first screen.
+        EXPECT_GT(host.boundsOfText("300. Song 300").top, host.boundsOfText("299. Song 299").bottom);
+        EXPECT_GT(host.boundsOfText("299. Song 299").top, height);
     }
 }
 

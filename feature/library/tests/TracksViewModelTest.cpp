@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/catalogdata/RoomCatalogRepository.hpp"
 #include "core/database/CatalogDatabase.hpp"
 #include "core/database/tests/CatalogFixtures.hpp"
@@ -127,6 +129,58 @@ TEST_F(TracksViewModelTest, GameFiltersInPlaceTitleRanks) {
     EXPECT_EQ(byGame.query, "b");
     EXPECT_EQ(ids(byGame), (std::vector<std::string>{"1", "2", "3"}));
     EXPECT_EQ(ids(after(*vm, I::QueryChanged{"ab"})), (std::vector<std::string>{"1", "3"}));
+}
+
+// The rows a model shows under an arrangement and a console, whatever it showed before, are those of a model that
+// starts with them; also after the catalog delivers other tracks.
+TEST_F(TracksViewModelTest, ArrangementsAndConsolesInAnyOrderShowTheRowsOfAModelStartedWithThem) {
+    const auto sonic = gameOf("s", "Sonic", GameSystem::GG);
+    const auto mario = gameOf("m", "Mario", GameSystem::NES);
+    const auto quest = gameOf("q", "quest", GameSystem::NES);
+    std::vector<core::model::TrackListing> tracks = {
+        listingOf(trackOf("s1", "s", 1, "Zone"), sonic),       listingOf(trackOf("m1", "m", 1, "Athletic"), mario),
+        listingOf(trackOf("q1", "q", 1, std::nullopt), quest), listingOf(trackOf("s2", "s", 2, "athletic"), sonic),
+        listingOf(trackOf("m2", "m", 2, std::nullopt), mario), listingOf(trackOf("q2", "q", 2, "Zone"), quest),
+        listingOf(trackOf("m3", "m", 3, "Castle"), mario)};
+    catalog->allTracks.set(tracks);
+    auto vm = model();
+    collect(*vm);
+    struct Choice {
+        TrackArrangement arrangement;
+        std::optional<Console> console;
+    };
+    const std::vector<Choice> visits = {
+        {TrackArrangement::GAME, std::nullopt},       {TrackArrangement::TITLE, Console::NES},
+        {TrackArrangement::GAME, Console::NES},       {TrackArrangement::TITLE, std::nullopt},
+        {TrackArrangement::GAME, Console::GAME_GEAR}, {TrackArrangement::TITLE, Console::GAME_GEAR},
+        {TrackArrangement::GAME, std::nullopt}};
+    const auto expectAsAFreshModel = [&](const Choice& choice, const std::string& when) {
+        SCOPED_TRACE(when);
+        vm->onIntent(I::Arrange{choice.arrangement});
+        vm->onIntent(I::FilterByConsole{choice.console});
+        main->runUntilIdle();
+        ui::lifecycle::ViewModelStore freshStore{main};
+        auto fresh = freshStore.getOrCreate<TracksViewModel>(
+            "", [&] { return std::make_shared<TracksViewModel>(catalog, player, favorites, playlist, main, main); });
+        fresh->onIntent(I::Arrange{choice.arrangement});
+        fresh->onIntent(I::FilterByConsole{choice.console});
+        auto watching = fresh->state().collect(main, [](const TracksState&) {});
+        main->runUntilIdle();
+        EXPECT_EQ(vm->state().value(), fresh->state().value());
+        EXPECT_FALSE(ids(vm->state().value()).empty());
+        watching.unsubscribe();
+        freshStore.clear();
+        main->runUntilIdle();
+    };
+    for (std::size_t i = 0; i < visits.size(); ++i)
+        expectAsAFreshModel(visits[i], "visit " + std::to_string(i));
+    // Another delivery: the orders are those of the new tracks.
+    std::reverse(tracks.begin(), tracks.end());
+    tracks.push_back(listingOf(trackOf("m4", "m", 4, "Bonus"), mario));
+    catalog->allTracks.set(tracks);
+    main->runUntilIdle();
+    for (std::size_t i = 0; i < visits.size(); ++i)
+        expectAsAFreshModel(visits[i], "after the delivery, visit " + std::to_string(i));
 }
 
 TEST_F(TracksViewModelTest, ThePlayerMarksItsTrackAndPositionReportsEmitNothing) {

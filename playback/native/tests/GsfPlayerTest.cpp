@@ -473,23 +473,20 @@ void expectAbout(const std::vector<std::int64_t>& positions, const std::vector<d
     }
 }
 
-TEST(GsfPlayerTest, SnapshotsEveryTenSecondsThinnedToEightWhenASeventeenthIsDue) {
+TEST(GsfPlayerTest, SnapshotsEveryFourSecondsKeptDeflatedAndKeptOverRestarts) {
     GsfPlayerPtr player = openOrFail(music::makeGsf({}));
     ASSERT_NE(player, nullptr);
-    EXPECT_EQ(gsf_snapshot_interval(player.get()), 10 * RATE);
-    gsf_seek(player.get(), 165000);
-    std::vector<double> sixteen;
-    for (int s = 10; s <= 160; s += 10) {
-        sixteen.push_back(s);
+    EXPECT_EQ(gsf_snapshot_interval(player.get()), 4 * RATE);
+    gsf_seek(player.get(), 41000);
+    std::vector<double> ten;
+    for (int s = 4; s <= 40; s += 4) {
+        ten.push_back(s);
     }
-    expectAbout(gsf_snapshot_positions(player.get()), sixteen);
-    gsf_seek(player.get(), 175000);
-    expectAbout(gsf_snapshot_positions(player.get()), {20, 40, 60, 80, 100, 120, 140, 160});
-    EXPECT_EQ(gsf_snapshot_interval(player.get()), 20 * RATE);
-    gsf_seek(player.get(), 185000);
-    expectAbout(gsf_snapshot_positions(player.get()), {20, 40, 60, 80, 100, 120, 140, 160, 180});
+    expectAbout(gsf_snapshot_positions(player.get()), ten);
+    // A GBA state is about 400 KB, mostly zeros.
+    EXPECT_LT(gsf_snapshot_bytes(player.get()), std::size_t{10} * 40 * 1024);
     gsf_restart(player.get());  // restarts keep the states of the same song
-    EXPECT_EQ(gsf_snapshot_positions(player.get()).size(), 9u);
+    EXPECT_EQ(gsf_snapshot_positions(player.get()).size(), 10u);
 }
 
 TEST(GsfPlayerTest, SeeksStartFromTheNearestEarlierSnapshot) {
@@ -498,20 +495,23 @@ TEST(GsfPlayerTest, SeeksStartFromTheNearestEarlierSnapshot) {
     gsf_seek(player.get(), 130000);
     EXPECT_EQ(gsf_seek_origin(player.get()), 0);
     EXPECT_EQ(gsf_position_ms(player.get()), 130000);
-    struct Case {
-        std::int64_t ms;
-        double originSeconds;
-    };
-    for (const Case& c : std::vector<Case>{{65000, 60}, {125000, 120}, {5000, 0}, {35000, 30}}) {
-        SCOPED_TRACE(c.ms);
+    const std::vector<std::int64_t> positions = gsf_snapshot_positions(player.get());
+    for (const std::int64_t ms : {65000, 125000, 3000, 35000}) {
+        SCOPED_TRACE(ms);
+        std::int64_t nearest = 0;
+        for (const std::int64_t position : positions) {
+            if (position <= frames(ms / 1000.0)) {
+                nearest = position;
+            }
+        }
         gsf_seek(player.get(), 130000);
-        gsf_seek(player.get(), c.ms);
-        const std::int64_t origin = gsf_seek_origin(player.get());
-        EXPECT_GE(origin, frames(c.originSeconds));
-        EXPECT_LT(origin, frames(c.originSeconds + LATENESS_SECONDS));
-        EXPECT_EQ(gsf_position_ms(player.get()), c.ms);
+        gsf_seek(player.get(), ms);
+        EXPECT_EQ(gsf_seek_origin(player.get()), nearest);
+        // Never more than an interval (and a frame's lateness) to replay.
+        EXPECT_LT(frames(ms / 1000.0) - nearest, frames(4 + LATENESS_SECONDS));
+        EXPECT_EQ(gsf_position_ms(player.get()), ms);
         EXPECT_NEAR(pitchOf(player.get()), 440.0, 4.4);
-        EXPECT_EQ(gsf_position_ms(player.get()), c.ms + 500);
+        EXPECT_EQ(gsf_position_ms(player.get()), ms + 500);
     }
     // Forward past the snapshots: from where it is.
     gsf_seek(player.get(), 131000);
@@ -539,12 +539,10 @@ int largestDifference(const std::vector<std::int16_t>& a, const std::vector<std:
     return largest;
 }
 
-TEST(GsfPlayerTest, ASeekSoundsExactlyAsAStraightRunAtThatPoint) {
+// A seek that emulates from the start sounds exactly as a straight run there.
+TEST(GsfPlayerTest, ASeekFromTheStartSoundsExactlyAsAStraightRunAtThatPoint) {
     const Bytes song = music::makeGsf({.frequencyHz = 523.0});
     GsfPlayerPtr straight = openOrFail(song);
-    GsfPlayerPtr fromSnapshot = openOrFail(song);
-    render(fromSnapshot.get(), 16 * RATE);  // passes the first saved state at 10 s
-    ASSERT_FALSE(gsf_snapshot_positions(fromSnapshot.get()).empty());
     std::int64_t at = 0;
     for (std::int64_t seconds : {2, 5, 10, 15}) {
         SCOPED_TRACE(seconds);
@@ -555,13 +553,31 @@ TEST(GsfPlayerTest, ASeekSoundsExactlyAsAStraightRunAtThatPoint) {
         GsfPlayerPtr fromStart = openOrFail(song);
         gsf_seek(fromStart.get(), seconds * 1000);
         EXPECT_EQ(gsf_seek_origin(fromStart.get()), 0);
-        EXPECT_LE(largestDifference(render(fromStart.get(), RATE), expected), 1);
+        EXPECT_EQ(largestDifference(render(fromStart.get(), RATE), expected), 0);
+    }
+}
 
-        gsf_seek(fromSnapshot.get(), seconds * 1000);
-        if (seconds >= 10) {
-            EXPECT_GT(gsf_seek_origin(fromSnapshot.get()), 0);
-        }
-        EXPECT_LE(largestDifference(render(fromSnapshot.get(), RATE), expected), 1);
+// A seek from a saved state (kept deflated) plays on at the song's pitch, and two players seeking from the same
+// state sound alike sample by sample.
+TEST(GsfPlayerTest, ASeekFromASavedStatePlaysTheSameSoundInEveryPlayer) {
+    const Bytes song = music::makeGsf({.frequencyHz = 523.0});
+    GsfPlayerPtr first = openOrFail(song);
+    GsfPlayerPtr second = openOrFail(song);
+    render(first.get(), 30 * RATE);
+    render(second.get(), 30 * RATE);
+    for (std::int64_t seconds : {5, 13, 22}) {
+        SCOPED_TRACE(seconds);
+        gsf_seek(first.get(), seconds * 1000);
+        gsf_seek(second.get(), seconds * 1000);
+        const std::int64_t origin = gsf_seek_origin(first.get());
+        EXPECT_GT(origin, 0);
+        EXPECT_LT(frames(static_cast<double>(seconds)) - origin, frames(4 + LATENESS_SECONDS));
+        EXPECT_EQ(gsf_seek_origin(second.get()), origin);
+        EXPECT_EQ(largestDifference(render(first.get(), RATE), render(second.get(), RATE)), 0);
+        EXPECT_NEAR(pitchOf(first.get()), 523.0, 5.2);
+        render(second.get(), RATE / 2);
+        gsf_seek(first.get(), 30000);
+        gsf_seek(second.get(), 30000);
     }
 }
 
