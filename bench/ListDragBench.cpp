@@ -177,13 +177,13 @@ struct PlaylistTab : DragScene {
         for (int n = 0; n < ROWS; ++n) {
             state.tracks.push_back(playlist::PlaylistTrackItem{
                 .entryId = n + 1,
-                .trackId = "source-" + std::to_string(n / 100) + ":" + std::to_string(n % 100),
-                .title = n % 7 ? std::optional("Stage " + std::to_string(n % 100)) : std::nullopt,
-                .position = n % 100 + 1,
-                .gameTitle = "Game number " + std::to_string(n / 100),
-                .lengthMs = 90'000 + n % 60'000,
-                .isFavorite = n % 3 == 0,
-                .artwork = "emblem:game-" + std::to_string(n / 100)});
+                .track = {.id = "source-" + std::to_string(n / 100) + ":" + std::to_string(n % 100),
+                          .title = n % 7 ? std::optional("Stage " + std::to_string(n % 100)) : std::nullopt,
+                          .position = n % 100 + 1,
+                          .gameTitle = "Game number " + std::to_string(n / 100),
+                          .lengthMs = 90'000 + n % 60'000,
+                          .isFavorite = n % 3 == 0,
+                          .artwork = "emblem:game-" + std::to_string(n / 100)}});
         }
         show([this, state] {
             // A new key composes the tab anew: in arrange mode from the start, or not.

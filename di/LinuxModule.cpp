@@ -55,6 +55,8 @@ LinuxModule::LinuxModule(LinuxModuleOptions options)
         throw std::invalid_argument("The service container needs the main dispatcher");
     if (!options_.log)
         options_.log = std::make_shared<linux::LinuxLog>();
+    if (!options_.language)
+        options_.language = std::make_shared<linux::LinuxLanguage>(options_.environment);
 }
 
 LinuxModule::~LinuxModule() {
@@ -114,7 +116,7 @@ std::shared_ptr<core::database::CatalogDatabase> LinuxModule::catalogDatabase() 
 
 std::shared_ptr<core::catalogdata::CatalogRepository> LinuxModule::catalogRepository() {
     return catalogRepository_.get([this] {
-        return core::catalogdata::createCatalogRepository(catalogDatabase(), linux::LinuxLanguage::shared().language(),
+        return core::catalogdata::createCatalogRepository(catalogDatabase(), options_.language->language(),
                                                           Dispatchers::background());
     });
 }
@@ -223,7 +225,7 @@ std::shared_ptr<services::pictures::PictureFetcher> LinuxModule::pictureFetcher(
                 services::pictures::TitleScreenFinder::configuredBaseUrl()),
             .downloader = std::make_shared<services::pictures::PictureDownloader>(
                 core::addons::addOnsHttpClient(PICTURE_TIMEOUT_MS)),
-            .language = linux::LinuxLanguage::shared().language(),
+            .language = options_.language->language(),
             .refresh = [refresher](std::stop_token stop) { refresher->refresh(stop); },
             .log = options_.log,
             .scope = &appScope(),
@@ -356,7 +358,7 @@ std::shared_ptr<playback::api::PlaybackController> LinuxModule::playbackControll
                        .io = Dispatchers::io(),
                    });
         // The queue's titles follow the app language: every value after the present one describes it anew.
-        auto language = linux::LinuxLanguage::shared().language();
+        auto language = options_.language->language();
         auto skipped = std::make_shared<std::optional<std::string>>(language.value());
         std::weak_ptr<playback::player::EnginePlaybackController> weak = controller;
         languageWatcher_ = std::make_shared<concurrent::Subscription>(

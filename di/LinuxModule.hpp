@@ -26,6 +26,7 @@
 #include "linux/LinuxBundledMusic.hpp"
 #include "linux/LinuxFetchedPictures.hpp"
 #include "linux/LinuxFiles.hpp"
+#include "linux/LinuxLanguage.hpp"
 #include "linux/LinuxMusicFolder.hpp"
 #include "platform/concurrent/Flow.hpp"
 #include "platform/concurrent/MainDispatcher.hpp"
@@ -63,6 +64,9 @@ struct LinuxModuleOptions {
     std::shared_ptr<platform::concurrent::MainDispatcher> main{};
     // The log of the catalog, library and backup code; LinuxLog on standard output when none.
     std::shared_ptr<core::catalog::CatalogLog> log{};
+    // The language the app runs in (the catalog's names, the queue's titles, the pictures' search follow it); one
+    // of its own over `environment` when none.
+    std::shared_ptr<linux::LinuxLanguage> language{};
     // The title of a track without one, from its position in its game.
     std::function<std::string(std::int32_t position)> untitledTrackTitle{};
     // A text of a string table in the app's language (the file choosers' titles).
@@ -90,6 +94,8 @@ class LinuxModule {
 
     const std::shared_ptr<linux::AppFolders>& appFolders() const { return folders_; }
     const std::shared_ptr<core::catalog::CatalogLog>& log() const { return options_.log; }
+    // The app language: the module's one instance.
+    const std::shared_ptr<linux::LinuxLanguage>& language() const { return options_.language; }
     const std::filesystem::path& bundle() const { return options_.bundle; }
 
     // A supervisor scope on the background pool, never cancelled by the app.

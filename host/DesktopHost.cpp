@@ -27,6 +27,7 @@
 #include "linux/AppFolders.hpp"
 #include "platform/concurrent/Clock.hpp"
 #include "platform/files/PosixFileSystem.hpp"
+#include "platform/log/ProcessLog.hpp"
 #include "playback/isolated/HelperProcess.hpp"
 #include "playback/linux/LinuxAudioEngine.hpp"
 #include "ui/window/Window.hpp"
@@ -55,9 +56,9 @@ void startSignalThread() {
     }).detach();
 }
 
-void reportStartFailure(const std::string& message) {
-    std::cout << "Orveltide error: " << message << std::endl;
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Orveltide", message.c_str(), nullptr);
+void reportStartFailure(const std::exception& error) {
+    platform::log::processLog().error("Orveltide could not start", error);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Orveltide", error.what(), nullptr);
 }
 
 // Stops what plays and gives the app's work its chance to stop; then ends the process, unless a test runs it.
@@ -118,20 +119,20 @@ int runDesktopHost(DesktopHostOptions options) {
     try {
         root = linux::AppFolders(std::make_shared<platform::files::PosixFileSystem>(), options.environment).root();
     } catch (const std::exception& error) {
-        reportStartFailure(error.what());
+        reportStartFailure(error);
         return 1;
     }
     std::optional<InstanceLock> lock;
     try {
         lock.emplace(root);
     } catch (const std::exception& error) {
-        reportStartFailure(error.what());
+        reportStartFailure(error);
         return 1;
     }
     if (!lock->held()) {
         if (activateRunningInstance(options.arguments.quickActionType))
             return 0;
-        std::cerr << "Orveltide is already running but does not answer" << std::endl;
+        platform::log::processLog().warn("Orveltide is already running but does not answer");
         return 1;
     }
 
@@ -152,7 +153,7 @@ int runDesktopHost(DesktopHostOptions options) {
         // The engine is built here so that a missing audio ring shows now, not at the first sound.
         core.services().audioEngine();
     } catch (const std::exception& error) {
-        reportStartFailure(error.what());
+        reportStartFailure(error);
         return 1;
     }
 
@@ -164,7 +165,7 @@ int runDesktopHost(DesktopHostOptions options) {
                                                        .minimumWidth = 360,
                                                        .minimumHeight = 480});
     } catch (const std::exception& error) {
-        reportStartFailure(error.what());
+        reportStartFailure(error);
         return 1;
     }
     core.setWindowStyler([&window](bool dark) { styleWindow(window->sdlWindow(), dark); });
@@ -185,7 +186,7 @@ int runDesktopHost(DesktopHostOptions options) {
             main, ApplicationService::Callbacks{.raise = [&window] { window->raise(); },
                                                 .route = [&core](const std::string& type) { core.quickAction(type); }});
     } catch (const std::exception& error) {
-        std::cout << "Orveltide warning: Later launches cannot reach this window: " << error.what() << std::endl;
+        platform::log::processLog().warn(std::string("Later launches cannot reach this window: ") + error.what());
     }
     if (options.arguments.quickActionType)
         core.quickAction(*options.arguments.quickActionType);

@@ -32,8 +32,4 @@ void ApplyLinuxLanguage(LinuxLanguage& language, const std::optional<std::string
                                           [&] { ui::runtime::key(code, content); });
 }
 
-void ApplyLinuxLanguage(const std::optional<std::string>& code, const std::function<void()>& content) {
-    ApplyLinuxLanguage(LinuxLanguage::shared(), code, content);
-}
-
 }  // namespace orv::linux

@@ -14,7 +14,5 @@ namespace orv::linux {
 // every text is looked up again. Composable; main thread.
 void ApplyLinuxLanguage(LinuxLanguage& language, const std::optional<std::string>& code,
                         const std::function<void()>& content);
-// The same with the process's LinuxLanguage.
-void ApplyLinuxLanguage(const std::optional<std::string>& code, const std::function<void()>& content);
 
 }  // namespace orv::linux

@@ -19,11 +19,6 @@ std::string languageTagOfLocale(std::string_view locale) {
 LinuxLanguage::LinuxLanguage(EnvironmentLookup environment)
     : environment_(std::move(environment)), language_(preferred()) {}
 
-LinuxLanguage& LinuxLanguage::shared() {
-    static LinuxLanguage language;
-    return language;
-}
-
 std::string LinuxLanguage::preferred() const {
     // The reader hands out pointers: the looked-up values stay alive for the call.
     std::vector<std::string> values;

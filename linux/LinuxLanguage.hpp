@@ -11,14 +11,12 @@ namespace orv::linux {
 
 // The language the app runs in. The user's choice lives in the preferences (`languageTag`); the desktop has no
 // per-program override to write, so apply() only publishes: the trimmed code, or the system's preferred
-// language when the code is blank or none. Nothing is stored.
+// language when the code is blank or none. Nothing is stored. The service container (di::LinuxModule) holds the
+// app's one instance; there is no process-wide one.
 // Thread affinity: apply() on the main thread; language() may be read and collected from any thread.
 class LinuxLanguage {
   public:
     explicit LinuxLanguage(EnvironmentLookup environment = systemEnvironment());
-
-    // The process's one instance, made on first use from the process's environment.
-    static LinuxLanguage& shared();
 
     void apply(const std::optional<std::string>& code);
     platform::concurrent::StateFlow<std::string> language() const { return language_; }

@@ -1,33 +1,10 @@
 #pragma once
 
-#include "core/catalog/CatalogLog.hpp"
-
-#include <exception>
-#include <iostream>
-#include <mutex>
-#include <ostream>
-#include <string_view>
+#include "platform/log/StreamLog.hpp"
 
 namespace orv::linux {
 
-// The log of the catalog, library, add-on and backup code: one line per call on standard output,
-//   "Orveltide: <message>", "Orveltide warning: <message>",
-//   "Orveltide error: <message>: <error type>[: <error message>]".
-// Carriage returns and line feeds inside the texts are written as \r and \n, so one call stays one line.
-// Thread affinity: any thread; lines from several threads come out whole, in no defined order.
-class LinuxLog final : public core::catalog::CatalogLog {
-  public:
-    explicit LinuxLog(std::ostream& out = std::cout) : out_(out) {}
-
-    void info(std::string_view message) override;
-    void warn(std::string_view message) override;
-    void error(std::string_view message, const std::exception& error) override;
-
-  private:
-    void writeLine(std::string_view prefix, std::string_view message, const std::exception* error);
-
-    std::ostream& out_;
-    std::mutex mutex_;
-};
+// The log the container writes when it is given none: one line per call on standard output.
+using LinuxLog = platform::log::StreamLog;
 
 }  // namespace orv::linux

@@ -11,12 +11,12 @@
 
 #include <SQLiteCpp/Statement.h>
 
-#include <iostream>
 #include <system_error>
 
 #include "core/database/SchemaDescription.hpp"
 #include "core/database/SqliteCatalogDao.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
+#include "platform/log/ProcessLog.hpp"
 
 namespace orv::core::database {
 
@@ -182,8 +182,8 @@ std::unique_ptr<Connection> openCatalogFile(const std::filesystem::path& path,
 }  // namespace
 
 CatalogDatabase::CatalogDatabase(CatalogDatabaseOptions options) {
-    auto warn = options.onWarning ? options.onWarning
-                                  : [](const std::string& line) { std::cerr << "warning: " << line << '\n'; };
+    auto warn =
+        options.onWarning ? options.onWarning : [](const std::string& line) { platform::log::processLog().warn(line); };
     database_ = std::make_shared<Database>(DatabaseOptions{
         .path = options.path,
         .open = [warn](const std::filesystem::path& path) { return openCatalogFile(path, warn); },

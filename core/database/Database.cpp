@@ -17,11 +17,12 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <map>
 #include <thread>
+
+#include "platform/log/ProcessLog.hpp"
 
 namespace orv::core::database {
 
@@ -308,7 +309,7 @@ void Database::checkInvariants(bool insideWrite) const {
                                 state.touched.size() <= static_cast<std::size_t>(state.savepointCounter) + 1
                           : !writer && state.touched.empty() && sqlite3_get_autocommit(state.writer->getHandle()) != 0;
     if (!fine) {
-        std::fprintf(stderr, "Database %s: inconsistent transaction state\n", options_.path.c_str());
+        platform::log::processLog().warn("Database " + options_.path.string() + ": inconsistent transaction state");
         std::abort();
     }
 #else

@@ -51,18 +51,19 @@ std::optional<AppLanguage> fromTag(std::optional<std::string_view> languageTag) 
     if (!languageTag) {
         return std::nullopt;
     }
-    const std::vector<std::string> pieces = platform::text::languageTagSubtags(*languageTag);
-    if (pieces.empty()) {
+    const std::string normal = platform::text::normalizedLanguageTag(*languageTag);
+    if (normal.empty()) {
         return std::nullopt;
     }
+    if (normal == tag(AppLanguage::CHINESE_TRADITIONAL)) {
+        return AppLanguage::CHINESE_TRADITIONAL;
+    }
+    if (normal == tag(AppLanguage::CHINESE_SIMPLIFIED)) {
+        return AppLanguage::CHINESE_SIMPLIFIED;
+    }
+    const std::vector<std::string> pieces = platform::text::languageTagSubtags(normal);
     const std::string& language = pieces.front();
     const auto hasSubtag = [&](auto&& matches) { return std::any_of(pieces.begin() + 1, pieces.end(), matches); };
-    if (language == "zh") {
-        const bool traditional = hasSubtag([](const std::string& piece) {
-            return std::find(TRADITIONAL_MARKS.begin(), TRADITIONAL_MARKS.end(), piece) != TRADITIONAL_MARKS.end();
-        });
-        return traditional ? AppLanguage::CHINESE_TRADITIONAL : AppLanguage::CHINESE_SIMPLIFIED;
-    }
     if (language == "en") {
         return hasSubtag([](const std::string& piece) { return piece == "gb"; }) ? AppLanguage::ENGLISH_UK
                                                                                  : AppLanguage::ENGLISH;

@@ -35,9 +35,6 @@ inline constexpr std::array<AppLanguage, 10> APP_LANGUAGES{
     AppLanguage::CHINESE_TRADITIONAL,
 };
 
-// The subtags that mark a Chinese tag as traditional Chinese (lower case).
-inline constexpr std::array<std::string_view, 4> TRADITIONAL_MARKS{"hant", "tw", "hk", "mo"};
-
 // The stored language tag: "en", "en-GB", "ja", ..., "zh-CN", "zh-TW".
 std::string_view tag(AppLanguage language);
 // The language's name written in that language ("Deutsch", "日本語").
@@ -45,10 +42,10 @@ std::string_view nativeName(AppLanguage language);
 // The entry name ("ENGLISH_UK"), the language's text form.
 std::string_view name(AppLanguage language);
 
-// The entry a language tag stands for, or none (follow the system's language). Trims white space, reads
-// "_" as "-", ignores case and empty pieces; a Chinese tag with a traditional mark is traditional Chinese,
-// any other "zh" simplified; "en" with a "gb" subtag is British English; another language matches an entry
-// only by its language piece ("de-AT" is German, "it" is none).
+// The entry a language tag stands for, or none (follow the system's language). The tag is read through
+// platform::text::normalizedLanguageTag: "zh-TW" is traditional Chinese, "zh-CN" simplified; "en" with a "GB"
+// region is British English; another language matches an entry only by its language piece ("de-AT" is German,
+// "it" is none).
 std::optional<AppLanguage> fromTag(std::optional<std::string_view> languageTag);
 
 }  // namespace orv::core::localization

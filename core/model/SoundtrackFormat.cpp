@@ -6,7 +6,7 @@ namespace orv::core::model {
 namespace {
 
 struct FormatInfo {
-    std::span<const Console> consoles;
+    Console assumedConsole;  // the console of a file of the format when nothing else tells
     std::string_view extension;
     SongsPerFile songsPerFile;
     std::optional<std::string_view> compressedExtension;
@@ -14,28 +14,50 @@ struct FormatInfo {
     std::optional<std::string_view> libraryExtension;
 };
 
-constexpr std::array<Console, 1> NES_ONLY{Console::NES};
-constexpr std::array<Console, 1> SNES_ONLY{Console::SNES};
-constexpr std::array<Console, 1> GAME_BOY_ONLY{Console::GAME_BOY};
-constexpr std::array<Console, 3> VGM_CONSOLES{Console::MASTER_SYSTEM, Console::MEGA_DRIVE, Console::GAME_GEAR};
-constexpr std::array<Console, 1> PC_ENGINE_ONLY{Console::PC_ENGINE};
-constexpr std::array<Console, 1> GBA_ONLY{Console::GAME_BOY_ADVANCE};
-constexpr std::array<Console, 2> SGC_CONSOLES{Console::GAME_GEAR, Console::MASTER_SYSTEM};
-constexpr std::array<Console, 3> KSS_CONSOLES{Console::MSX, Console::GAME_GEAR, Console::MASTER_SYSTEM};
 constexpr std::array<std::string_view, 1> GSF_OTHER_EXTENSIONS{"minigsf"};
 
 // Indexed by ordinal.
 constexpr std::array<FormatInfo, 9> FORMATS{{
-    {NES_ONLY, "nsf", SongsPerFile::MANY, std::nullopt, {}, std::nullopt},
-    {NES_ONLY, "nsfe", SongsPerFile::MANY, std::nullopt, {}, std::nullopt},
-    {SNES_ONLY, "spc", SongsPerFile::ONE, std::nullopt, {}, std::nullopt},
-    {GAME_BOY_ONLY, "gbs", SongsPerFile::MANY, std::nullopt, {}, std::nullopt},
-    {VGM_CONSOLES, "vgm", SongsPerFile::ONE, "vgz", {}, std::nullopt},
-    {PC_ENGINE_ONLY, "hes", SongsPerFile::MANY, std::nullopt, {}, std::nullopt},
-    {GBA_ONLY, "gsf", SongsPerFile::ONE, std::nullopt, GSF_OTHER_EXTENSIONS, "gsflib"},
-    {SGC_CONSOLES, "sgc", SongsPerFile::MANY, std::nullopt, {}, std::nullopt},
-    {KSS_CONSOLES, "kss", SongsPerFile::MANY, std::nullopt, {}, std::nullopt},
+    {Console::NES, "nsf", SongsPerFile::MANY, std::nullopt, {}, std::nullopt},
+    {Console::NES, "nsfe", SongsPerFile::MANY, std::nullopt, {}, std::nullopt},
+    {Console::SNES, "spc", SongsPerFile::ONE, std::nullopt, {}, std::nullopt},
+    {Console::GAME_BOY, "gbs", SongsPerFile::MANY, std::nullopt, {}, std::nullopt},
+    {Console::MASTER_SYSTEM, "vgm", SongsPerFile::ONE, "vgz", {}, std::nullopt},
+    {Console::PC_ENGINE, "hes", SongsPerFile::MANY, std::nullopt, {}, std::nullopt},
+    {Console::GAME_BOY_ADVANCE, "gsf", SongsPerFile::ONE, std::nullopt, GSF_OTHER_EXTENSIONS, "gsflib"},
+    {Console::GAME_GEAR, "sgc", SongsPerFile::MANY, std::nullopt, {}, std::nullopt},
+    {Console::MSX, "kss", SongsPerFile::MANY, std::nullopt, {}, std::nullopt},
 }};
+static_assert(FORMATS.size() == SOUNDTRACK_FORMATS.size(), "every format has its row");
+
+constexpr bool assumedConsolesPlayTheirFormats() {
+    for (SoundtrackFormat format : SOUNDTRACK_FORMATS) {
+        if (!descriptorOf(FORMATS[static_cast<std::size_t>(format)].assumedConsole).formats.contains(format))
+            return false;
+    }
+    return true;
+}
+static_assert(assumedConsolesPlayTheirFormats(), "a format's assumed console lists the format in its descriptor");
+
+// The consoles of one format: its assumed console, then the other consoles that list it, in declaration order.
+struct FormatConsoles {
+    std::array<Console, CONSOLE_COUNT> consoles{};
+    std::size_t count = 0;
+};
+
+constexpr std::array<FormatConsoles, SOUNDTRACK_FORMATS.size()> FORMAT_CONSOLES = [] {
+    std::array<FormatConsoles, SOUNDTRACK_FORMATS.size()> all{};
+    for (SoundtrackFormat format : SOUNDTRACK_FORMATS) {
+        FormatConsoles& row = all[static_cast<std::size_t>(format)];
+        const Console assumed = FORMATS[static_cast<std::size_t>(format)].assumedConsole;
+        row.consoles[row.count++] = assumed;
+        for (const ConsoleDescriptor& console : CONSOLE_DESCRIPTORS) {
+            if (console.console != assumed && console.formats.contains(format))
+                row.consoles[row.count++] = console.console;
+        }
+    }
+    return all;
+}();
 
 const FormatInfo& info(SoundtrackFormat format) {
     return FORMATS[static_cast<std::size_t>(format)];
@@ -62,7 +84,8 @@ bool endsWithExtension(std::string_view name, std::string_view ext) {
 }  // namespace
 
 std::span<const Console> consoles(SoundtrackFormat format) {
-    return info(format).consoles;
+    const FormatConsoles& row = FORMAT_CONSOLES[static_cast<std::size_t>(format)];
+    return {row.consoles.data(), row.count};
 }
 std::string_view extension(SoundtrackFormat format) {
     return info(format).extension;

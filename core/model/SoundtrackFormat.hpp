@@ -10,39 +10,12 @@
 
 #include "core/model/Console.hpp"
 #include "core/model/SongsPerFile.hpp"
+#include "core/model/SoundtrackFormats.hpp"
 
 namespace orv::core::model {
 
-// The music-file formats the catalog knows. Frozen: stored by name in catalog.db.
-enum class SoundtrackFormat { NSF, NSFE, SPC, GBS, VGM, HES, GSF, SGC, KSS };
-
-inline constexpr std::array<SoundtrackFormat, 9> SOUNDTRACK_FORMATS{
-    SoundtrackFormat::NSF, SoundtrackFormat::NSFE, SoundtrackFormat::SPC, SoundtrackFormat::GBS, SoundtrackFormat::VGM,
-    SoundtrackFormat::HES, SoundtrackFormat::GSF,  SoundtrackFormat::SGC, SoundtrackFormat::KSS,
-};
-
-inline constexpr std::array<std::string_view, 9> SOUNDTRACK_FORMAT_NAMES{
-    "NSF", "NSFE", "SPC", "GBS", "VGM", "HES", "GSF", "SGC", "KSS",
-};
-
-constexpr int ordinal(SoundtrackFormat format) {
-    return static_cast<int>(format);
-}
-constexpr std::string_view nameOf(SoundtrackFormat format) {
-    return SOUNDTRACK_FORMAT_NAMES[static_cast<std::size_t>(format)];
-}
-
-// The entry whose name is exactly `name` (case matters); nothing for any other text.
-constexpr std::optional<SoundtrackFormat> soundtrackFormatNamed(std::string_view name) {
-    for (std::size_t i = 0; i < SOUNDTRACK_FORMAT_NAMES.size(); ++i) {
-        if (SOUNDTRACK_FORMAT_NAMES[i] == name)
-            return SOUNDTRACK_FORMATS[i];
-    }
-    return std::nullopt;
-}
-
-// The consoles whose music comes in this format, never empty; the first is the one assumed for a file when
-// nothing else tells.
+// The consoles whose music comes in this format (the consoles whose descriptor lists it), never empty; the first
+// is the one assumed for a file when nothing else tells, the others follow in declaration order.
 std::span<const Console> consoles(SoundtrackFormat format);
 // The main file-name extension: lower case, without the dot.
 std::string_view extension(SoundtrackFormat format);

@@ -410,14 +410,18 @@ TEST_F(LinuxModuleTest, AGsfFileGoesToTheGsfDecoderBeforeTheOneThatTakesAnyBytes
 class DescriptionsTest : public LinuxModuleTest {
   protected:
     std::atomic<int> titled{0};
+    // The app language the container is given, in English to begin with.
+    std::shared_ptr<linux::LinuxLanguage> language;
 
     void SetUp() override {
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        linux::LinuxLanguage::shared().apply(std::string("en"));
         auto counting = options();
+        language = std::make_shared<linux::LinuxLanguage>(counting.environment);
+        language->apply(std::string("en"));
+        counting.language = language;
         counting.untitledTrackTitle = [this](std::int32_t position) {
             ++titled;
-            return linux::LinuxLanguage::shared().language().value() + " " + std::to_string(position);
+            return language->language().value() + " " + std::to_string(position);
         };
         module = std::make_unique<LinuxModule>(counting);
         fs::create_directories(root() / "imported-music");
@@ -425,10 +429,6 @@ class DescriptionsTest : public LinuxModuleTest {
         std::ofstream(root() / "imported-music/eight.nsf", std::ios::binary)
             .write(reinterpret_cast<const char*>(eight.data()), static_cast<std::streamsize>(eight.size()));
         module->catalogRefresher()->refresh();
-    }
-    void TearDown() override {
-        LinuxModuleTest::TearDown();
-        linux::LinuxLanguage::shared().apply(std::string("en"));
     }
 
     // The catalog id of the imported file's untitled track at `position`.
@@ -466,8 +466,8 @@ TEST_F(DescriptionsTest, TheLanguageAtHandDescribesNothingAndEachLaterOneTheWhol
     EXPECT_EQ(titled.load(), 1);
 
     // Two changes before the main thread looks: one new description, in the last language.
-    linux::LinuxLanguage::shared().apply(std::string("fr"));
-    linux::LinuxLanguage::shared().apply(std::string("de"));
+    language->apply(std::string("fr"));
+    language->apply(std::string("de"));
     ASSERT_TRUE(pumpUntil([&] { return nowPlaying() == "de 7"; })) << nowPlaying();
     settle();
     EXPECT_EQ(titled.load(), 2);
@@ -475,7 +475,7 @@ TEST_F(DescriptionsTest, TheLanguageAtHandDescribesNothingAndEachLaterOneTheWhol
     // Another change with the queue emptied: nothing to describe.
     controller->setQueue({}, 0, false);
     main->runUntilIdle();
-    linux::LinuxLanguage::shared().apply(std::string("ja"));
+    language->apply(std::string("ja"));
     settle();
     EXPECT_EQ(titled.load(), 2);
     EXPECT_TRUE(controller->state().value().queue.empty());

@@ -65,20 +65,6 @@ std::ostream& operator<<(std::ostream& out, const FavoriteGameItem& item) {
     return out;
 }
 
-std::ostream& operator<<(std::ostream& out, const FavoriteTrackItem& item) {
-    RecordText(out, "FavoriteTrackItem")
-        .field("id", item.id)
-        .field("title", item.title)
-        .field("position", item.position)
-        .field("gameTitle", item.gameTitle)
-        .field("lengthMs", item.lengthMs)
-        .field("isCurrent", item.isCurrent)
-        .field("isFavorite", item.isFavorite)
-        .field("inPlaylist", item.inPlaylist)
-        .field("artwork", item.artwork);
-    return out;
-}
-
 std::ostream& operator<<(std::ostream& out, const FavoritesState& state) {
     RecordText(out, "FavoritesState")
         .field("isLoading", state.isLoading)

@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "playback/api/TrackRow.hpp"
+
 namespace orv::feature::favorites {
 
 // The vocabulary of the favorites tab: what the view model publishes, what the screen sends back, and the two
@@ -30,23 +32,8 @@ struct FavoriteGameItem {
     bool operator==(const FavoriteGameItem&) const = default;
 };
 
-// One row of the tracks list.
-struct FavoriteTrackItem {
-    std::string id;
-    // None for an untitled track.
-    std::optional<std::string> title;
-    // Place in its game, from 1.
-    std::int32_t position = 0;
-    std::string gameTitle;
-    std::optional<std::int64_t> lengthMs;
-    bool isCurrent = false;
-    bool isFavorite = true;
-    bool inPlaylist = false;
-    // The game's artwork, else "emblem:" and the track's game id.
-    std::optional<std::string> artwork;
-
-    bool operator==(const FavoriteTrackItem&) const = default;
-};
+// One row of the tracks list; isFavorite is false for a track unmarked while the view model lives and still listed.
+using FavoriteTrackItem = playback::api::TrackRow;
 
 // The whole tab. Loading and "nothing to show" differ only in `isLoading`.
 struct FavoritesState {
@@ -113,7 +100,6 @@ inline constexpr GameOrder gameOrder{};
 std::vector<FavoriteTrackItem> tracksAlphabetically(std::vector<FavoriteTrackItem> tracks);
 
 std::ostream& operator<<(std::ostream& out, const FavoriteGameItem& item);
-std::ostream& operator<<(std::ostream& out, const FavoriteTrackItem& item);
 std::ostream& operator<<(std::ostream& out, const FavoritesState& state);
 std::ostream& operator<<(std::ostream& out, const FavoritesIntent& intent);
 std::ostream& operator<<(std::ostream& out, const FavoritesEffect& effect);

@@ -127,18 +127,11 @@ FavoritesState assembleFavorites(const FavoritesInputs& in) {
         auto found = listings.find(id);
         if (found == listings.end())
             continue;
-        const TrackListing& listing = *found->second;
-        tracks.push_back({
-            .id = listing.track.id,
-            .title = listing.track.title,
-            .position = listing.track.position,
-            .gameTitle = listing.gameTitle,
-            .lengthMs = listing.track.lengthMs,
-            .isCurrent = in.currentTrackId && *in.currentTrackId == id,
-            .isFavorite = favoriteTracks.contains(id),
-            .inPlaylist = in.playlistTrackIds.contains(listing.track.id),
-            .artwork = artworkOr(listing.gameArtwork, listing.track.gameId),
-        });
+        FavoriteTrackItem row = playback::api::trackRowOf(*found->second);
+        row.isCurrent = in.currentTrackId && *in.currentTrackId == id;
+        row.isFavorite = favoriteTracks.contains(id);
+        row.inPlaylist = in.playlistTrackIds.contains(row.id);
+        tracks.push_back(std::move(row));
     }
     state.tracks = tracksAlphabetically(std::move(tracks));
     return state;
@@ -277,12 +270,7 @@ void FavoritesViewModel::play(const std::optional<std::string>& trackId) {
     for (const FavoriteTrackItem& row : current.tracks) {
         if (!row.isFavorite && row.id != trackId)
             continue;
-        items.push_back({.id = row.id,
-                         .metadata = {.title = row.title.value_or(""),
-                                      .album = row.gameTitle,
-                                      .artist = std::nullopt,
-                                      .artworkUri = row.artwork,
-                                      .year = std::nullopt}});
+        items.push_back(playback::api::playbackItemOf(row));
     }
     if (items.empty())
         return;

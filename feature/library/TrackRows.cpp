@@ -131,18 +131,11 @@ std::vector<const IndexedTrack*> matching(const PackedTracks& tracks, std::strin
 
 TrackRowItem toRowItem(const TrackListing& listing, const std::optional<std::string>& currentTrackId,
                        const std::set<std::string>& favoriteIds, const std::set<std::string>& playlistIds) {
-    const core::model::Track& track = listing.track;
-    return TrackRowItem{
-        .id = track.id,
-        .title = track.title,
-        .position = track.position,
-        .gameTitle = listing.gameTitle,
-        .lengthMs = track.lengthMs,
-        .isCurrent = currentTrackId && *currentTrackId == track.id,
-        .isFavorite = !favoriteIds.empty() && favoriteIds.contains(track.id),
-        .inPlaylist = !playlistIds.empty() && playlistIds.contains(track.id),
-        .artwork = listing.gameArtwork ? *listing.gameArtwork : "emblem:" + track.gameId,
-    };
+    TrackRowItem row = playback::api::trackRowOf(listing);
+    row.isCurrent = currentTrackId && *currentTrackId == row.id;
+    row.isFavorite = !favoriteIds.empty() && favoriteIds.contains(row.id);
+    row.inPlaylist = !playlistIds.empty() && playlistIds.contains(row.id);
+    return row;
 }
 
 std::optional<std::vector<playback::api::PlaybackItem>> toPlaybackQueueFrom(const RowList<TrackRowItem>& rows,
@@ -155,17 +148,8 @@ std::optional<std::vector<playback::api::PlaybackItem>> toPlaybackQueueFrom(cons
     const std::size_t end = std::min(rows.size(), tapped + MAX_QUEUE_FROM_ROW);
     std::vector<playback::api::PlaybackItem> queue;
     queue.reserve(end - tapped);
-    for (std::size_t i = tapped; i < end; ++i) {
-        const TrackRowItem& row = rows[i];
-        queue.push_back(playback::api::PlaybackItem{
-            .id = row.id,
-            .metadata = {.title = row.title.value_or(""),
-                         .album = row.gameTitle,
-                         .artist = std::nullopt,
-                         .artworkUri = row.artwork,
-                         .year = std::nullopt},
-        });
-    }
+    for (std::size_t i = tapped; i < end; ++i)
+        queue.push_back(playback::api::playbackItemOf(rows[i]));
     return queue;
 }
 

@@ -12,6 +12,7 @@
 #include "core/model/TrackListing.hpp"
 #include "feature/library/RowList.hpp"
 #include "playback/api/PlaybackItem.hpp"
+#include "playback/api/TrackRow.hpp"
 
 namespace orv::feature::library {
 
@@ -20,21 +21,7 @@ enum class TrackArrangement { TITLE, GAME };
 inline constexpr std::array<TrackArrangement, 2> TRACK_ARRANGEMENTS{TrackArrangement::TITLE, TrackArrangement::GAME};
 
 // One row of a track list (all tracks, the search results) with its three marks.
-struct TrackRowItem {
-    std::string id;
-    // None for an untitled track.
-    std::optional<std::string> title;
-    std::int32_t position = 0;
-    std::string gameTitle;
-    std::optional<std::int64_t> lengthMs;
-    bool isCurrent = false;
-    bool isFavorite = false;
-    bool inPlaylist = false;
-    // Always filled: the game's artwork, else its emblem address.
-    std::optional<std::string> artwork;
-
-    bool operator==(const TrackRowItem&) const = default;
-};
+using TrackRowItem = playback::api::TrackRow;
 
 // A catalog track with its order keys and search texts, folded once per catalog delivery so that arranging,
 // filtering and searching never fold again. Order keys (the folded text) serve sorting only; search texts (the

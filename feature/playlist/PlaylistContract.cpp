@@ -10,14 +10,14 @@ using core::model::RecordText;
 std::ostream& operator<<(std::ostream& out, const PlaylistTrackItem& item) {
     RecordText(out, "PlaylistTrackItem")
         .field("entryId", item.entryId)
-        .field("trackId", item.trackId)
-        .field("title", item.title)
-        .field("position", item.position)
-        .field("gameTitle", item.gameTitle)
-        .field("lengthMs", item.lengthMs)
-        .field("isCurrent", item.isCurrent)
-        .field("isFavorite", item.isFavorite)
-        .field("artwork", item.artwork);
+        .field("trackId", item.track.id)
+        .field("title", item.track.title)
+        .field("position", item.track.position)
+        .field("gameTitle", item.track.gameTitle)
+        .field("lengthMs", item.track.lengthMs)
+        .field("isCurrent", item.track.isCurrent)
+        .field("isFavorite", item.track.isFavorite)
+        .field("artwork", item.track.artwork);
     return out;
 }
 

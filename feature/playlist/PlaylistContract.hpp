@@ -10,21 +10,15 @@
 
 #include "core/userdata/PlaylistOutcome.hpp"
 #include "playback/api/RepeatMode.hpp"
+#include "playback/api/TrackRow.hpp"
 
 namespace orv::feature::playlist {
 
-// One row of the playlist tab: a stored entry the catalog can describe. `artwork` is always filled (the game's
-// artwork key, else "emblem:" and the game id).
+// One row of the playlist tab: a stored entry the catalog can describe, with its track's row (whose inPlaylist
+// mark the tab leaves false: its rows offer removal instead).
 struct PlaylistTrackItem {
     std::int64_t entryId = 0;
-    std::string trackId;
-    std::optional<std::string> title;
-    std::int32_t position = 0;
-    std::string gameTitle;
-    std::optional<std::int64_t> lengthMs;
-    bool isCurrent = false;
-    bool isFavorite = false;
-    std::optional<std::string> artwork;
+    playback::api::TrackRow track;
 
     bool operator==(const PlaylistTrackItem&) const = default;
 };

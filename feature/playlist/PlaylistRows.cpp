@@ -34,18 +34,11 @@ PlaylistState reducePlaylist(const std::vector<core::userdata::PlaylistEntry>& e
         const auto found = tracks.find(entry.trackId);
         if (found == tracks.end())
             continue;
-        const core::model::TrackListing& listing = found->second;
-        state.tracks.push_back(PlaylistTrackItem{
-            .entryId = entry.entryId,
-            .trackId = entry.trackId,
-            .title = listing.track.title,
-            .position = listing.track.position,
-            .gameTitle = listing.gameTitle,
-            .lengthMs = listing.track.lengthMs,
-            .isCurrent = playing.trackId == entry.trackId,
-            .isFavorite = favorites.contains(entry.trackId),
-            .artwork = listing.gameArtwork ? *listing.gameArtwork : "emblem:" + listing.track.gameId,
-        });
+        PlaylistTrackItem row{.entryId = entry.entryId, .track = playback::api::trackRowOf(found->second)};
+        row.track.id = entry.trackId;
+        row.track.isCurrent = playing.trackId == entry.trackId;
+        row.track.isFavorite = favorites.contains(entry.trackId);
+        state.tracks.push_back(std::move(row));
     }
     return state;
 }
@@ -53,16 +46,8 @@ PlaylistState reducePlaylist(const std::vector<core::userdata::PlaylistEntry>& e
 std::vector<playback::api::PlaybackItem> queueOf(const std::vector<PlaylistTrackItem>& rows) {
     std::vector<playback::api::PlaybackItem> queue;
     queue.reserve(rows.size());
-    for (const PlaylistTrackItem& row : rows) {
-        queue.push_back(playback::api::PlaybackItem{
-            .id = row.trackId,
-            .metadata = {.title = row.title.value_or(""),
-                         .album = row.gameTitle,
-                         .artist = std::nullopt,
-                         .artworkUri = row.artwork,
-                         .year = std::nullopt},
-        });
-    }
+    for (const PlaylistTrackItem& row : rows)
+        queue.push_back(playback::api::playbackItemOf(row.track));
     return queue;
 }
 

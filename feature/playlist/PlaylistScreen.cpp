@@ -67,17 +67,17 @@ EntryIds entryIdsOf(const std::vector<PlaylistTrackItem>& rows) {
 }
 
 std::string titleOf(const PlaylistTrackItem& item) {
-    return item.title ? *item.title : stringResource(strings::track_placeholder(), item.position);
+    return item.track.title ? *item.track.title : stringResource(strings::track_placeholder(), item.track.position);
 }
 
 // What both kinds of row show: title, game title, length, current look and artwork.
 component::OrvelListItemOptions rowFace(const PlaylistTrackItem& item) {
     component::OrvelListItemOptions face;
-    face.subtitle = item.gameTitle;
-    if (item.lengthMs)
-        face.subtitleSuffix = " \u00b7 " + design::format::formatPlaybackTime(*item.lengthMs);
-    face.selected = item.isCurrent;
-    face.leading = [artwork = item.artwork] {
+    face.subtitle = item.track.gameTitle;
+    if (item.track.lengthMs)
+        face.subtitleSuffix = " \u00b7 " + design::format::formatPlaybackTime(*item.track.lengthMs);
+    face.selected = item.track.isCurrent;
+    face.leading = [artwork = item.track.artwork] {
         component::OrvelArtwork(
             artwork, Modifier().size(component::ArtworkThumbnailSize::width, component::ArtworkThumbnailSize::height));
     };
@@ -289,7 +289,7 @@ void ArrangeHeader(std::function<void()> onDone, ui::unit::Dp padding, const ui:
 void PlaylistRow(const PlaylistTrackItem& item, const PlaylistIntents& onIntent, const ui::runtime::Site& site) {
     ui::runtime::detail::GroupScope group(site);
     component::OrvelListItemOptions face = rowFace(item);
-    face.trailing = [onIntent, entryId = item.entryId, trackId = item.trackId, isFavorite = item.isFavorite] {
+    face.trailing = [onIntent, entryId = item.entryId, trackId = item.track.id, isFavorite = item.track.isFavorite] {
         component::OrvelRowActions(
             isFavorite, [onIntent, trackId] { onIntent(playlist_intent::ToggleFavorite{trackId}); },
             component::OrvelPlaylistAction::REMOVE,

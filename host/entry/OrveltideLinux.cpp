@@ -71,6 +71,7 @@ void OrveltideLinux::start(HostCallbacks callbacks) {
     if (services_)
         return;
     di::CrashReports::setRecorder(callbacks.recordCrashReport);
+    auto language = std::make_shared<linux::LinuxLanguage>(options_.environment);
     auto services = std::make_unique<di::LinuxModule>(di::LinuxModuleOptions{
         .bundle = options_.bundle,
         .decoderHelper = options_.decoderHelper,
@@ -78,17 +79,16 @@ void OrveltideLinux::start(HostCallbacks callbacks) {
         .environment = options_.environment,
         .main = options_.main,
         .log = options_.log,
+        .language = language,
         .untitledTrackTitle =
-            [lookup = lookup_](std::int32_t position) {
-                return lookup->stringOf(
-                    app::resources::Res::string::track_placeholder(),
-                    ui::resources::environmentForTag(linux::LinuxLanguage::shared().language().value()),
-                    std::vector<ui::resources::FormatArgument>{position});
+            [lookup = lookup_, language](std::int32_t position) {
+                return lookup->stringOf(app::resources::Res::string::track_placeholder(),
+                                        ui::resources::environmentForTag(language->language().value()),
+                                        std::vector<ui::resources::FormatArgument>{position});
             },
         .text =
-            [lookup = lookup_](const ui::resources::TextResource& text) {
-                return lookup->stringOf(
-                    text, ui::resources::environmentForTag(linux::LinuxLanguage::shared().language().value()));
+            [lookup = lookup_, language](const ui::resources::TextResource& text) {
+                return lookup->stringOf(text, ui::resources::environmentForTag(language->language().value()));
             },
         .addOnIndexUrl = options_.addOnIndexUrl,
         .addOnAuthorityPem = options_.addOnAuthorityPem,
@@ -138,7 +138,7 @@ void OrveltideLinux::launchConsentMirror(std::function<void(bool)> collect) {
 void OrveltideLinux::launchShortcutPublisher(PublishQuickActions publish) {
     if (!publish)
         return;
-    subscriptions_.push_back(linux::LinuxLanguage::shared().language().collect(
+    subscriptions_.push_back(services_->language()->language().collect(
         options_.main, [publish = std::move(publish), lookup = lookup_](const std::string& language) {
             publishQuickActions(publish, *lookup, ui::resources::environmentForTag(language));
         }));
@@ -170,7 +170,7 @@ std::function<void()> OrveltideLinux::rootContent() {
     auto engine = services_->audioEngine();
     auto outputPicker =
         feature::player::outputPickerOf(std::shared_ptr<playback::api::AudioOutputChoice>(engine, &engine->output()));
-    return [this, files, frameServices, frameScreens, outputPicker] {
+    return [this, files, frameServices, frameScreens, outputPicker, language = services_->language()] {
         const auto tab = requestedTab_.value();
         const auto fold = windowFold_.value();
         std::optional<design::layout::WindowFold> windowFold;
@@ -185,8 +185,8 @@ std::function<void()> OrveltideLinux::rootContent() {
                     {.onPickMusicFiles = [files] { files->pickMusicFiles(); },
                      .onPickMusicFolder = [files] { files->pickMusicFolder(); },
                      .applyLanguage =
-                         [](const std::optional<std::string>& code, const std::function<void()>& content) {
-                             linux::ApplyLinuxLanguage(code, content);
+                         [language](const std::optional<std::string>& code, const std::function<void()>& content) {
+                             linux::ApplyLinuxLanguage(*language, code, content);
                          },
                      .windowFold = windowFold,
                      .onDarkThemeChanged = [files](bool dark) { files->styleWindows(dark); },

@@ -1,10 +1,10 @@
 #include "platform/concurrent/UncaughtErrors.hpp"
 
-#include <cstdio>
 #include <mutex>
 #include <string>
 
 #include "platform/concurrent/CancelledError.hpp"
+#include "platform/log/ProcessLog.hpp"
 
 namespace orv::platform::concurrent {
 namespace {
@@ -55,8 +55,7 @@ void reportUncaught(std::string_view where, std::exception_ptr error) {
     if (current) {
         current(where, error);
     } else {
-        std::string text = describeError(error);
-        std::fprintf(stderr, "error: %.*s failed: %s\n", static_cast<int>(where.size()), where.data(), text.c_str());
+        platform::log::processLog().warn(std::string(where) + " failed: " + describeError(error));
     }
 }
 

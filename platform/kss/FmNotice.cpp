@@ -1,6 +1,6 @@
 #include "platform/kss/FmNotice.hpp"
 
-#include <cstdio>
+#include "platform/log/ProcessLog.hpp"
 
 namespace orv::platform::kss {
 
@@ -9,10 +9,9 @@ void reportFmNotEmulated(std::uint8_t deviceFlags, bool& reported) {
         return;
     }
     reported = true;
-    std::printf(
-        "Orveltide warning: this MSX music file uses FM sound (MSX-MUSIC or MSX-AUDIO), which is not "
-        "emulated; its PSG and SCC parts play\n");
-    std::fflush(stdout);
+    platform::log::processLog().warn(
+        "this MSX music file uses FM sound (MSX-MUSIC or MSX-AUDIO), which is not emulated; its PSG and SCC parts "
+        "play");
 }
 
 }  // namespace orv::platform::kss

@@ -1,11 +1,11 @@
 #include "platform/kss/KssMachineChoice.hpp"
 
 #include <atomic>
-#include <cstdio>
 #include <string>
 
 #include "platform/kss/GmeKssMachine.hpp"
 #include "platform/kss/MsxMusicMachine.hpp"
+#include "platform/log/ProcessLog.hpp"
 
 namespace orv::platform::kss {
 
@@ -17,8 +17,7 @@ std::unique_ptr<KssMachine> openKssMachine(std::span<const std::uint8_t> file, s
     std::unique_ptr<KssMachine> fallback = GmeKssMachine::open(file, sampleRate);
     static std::atomic<bool> reported{false};
     if (fallback != nullptr && !reported.exchange(true)) {
-        std::printf("Orveltide warning: an MSX music file plays on game-music-emu's machine: %s\n", why.c_str());
-        std::fflush(stdout);
+        platform::log::processLog().warn("an MSX music file plays on game-music-emu's machine: " + why);
     }
     return fallback;
 }

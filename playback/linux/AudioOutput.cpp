@@ -8,7 +8,7 @@
 
 #include <SDL2/SDL.h>
 
-#include <cstdio>
+#include "platform/log/ProcessLog.hpp"
 
 namespace orv::playback::linux {
 
@@ -39,8 +39,7 @@ bool AudioOutput::attempt(std::string_view what, const PlatformCall& call) {
     line += ": ";
     line += error.empty() ? "null" : error;
     problem_ = problem_ ? *problem_ + "; " + line : line;
-    std::printf("Orveltide: %s\n", problem_->c_str());
-    std::fflush(stdout);
+    platform::log::processLog().info(*problem_);
     return false;
 }
 

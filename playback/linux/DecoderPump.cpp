@@ -9,14 +9,13 @@
 #include "playback/linux/DecoderPump.hpp"
 
 #include <algorithm>
-
-#include <cstdio>
 #include <cstdlib>
-
 #include <future>
 #include <limits>
+#include <string>
 
 #include "platform/concurrent/ThreadAffinity.hpp"
+#include "platform/log/ProcessLog.hpp"
 #include "playback/api/AudioDecodeException.hpp"
 
 namespace orv::playback::linux {
@@ -308,8 +307,9 @@ void DecoderPump::checkInvariants() const {
     const bool fine = (!active_ || decoder_ != nullptr) && endMark_ >= -1 &&
                       (decoder_ == nullptr || (loadedId_.has_value() && loadedBytes_ != nullptr));
     if (!fine) {
-        std::fprintf(stderr, "DecoderPump: inconsistent state (active %d, decoder %d, end mark %lld)\n",
-                     active_ ? 1 : 0, decoder_ != nullptr ? 1 : 0, static_cast<long long>(endMark_));
+        platform::log::processLog().warn("DecoderPump: inconsistent state (active " + std::to_string(active_ ? 1 : 0) +
+                                         ", decoder " + std::to_string(decoder_ != nullptr ? 1 : 0) + ", end mark " +
+                                         std::to_string(endMark_) + ")");
         std::abort();
     }
 #endif

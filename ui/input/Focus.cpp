@@ -5,26 +5,10 @@
 // on an element that is gone. Observers are bound anew by every composition (focusable() forgets the last ones).
 #include "ui/input/Focus.hpp"
 
-#include <cstdio>
-
 #include "platform/errors/StateError.hpp"
+#include "platform/log/ProcessLog.hpp"
 
 namespace orv::ui::input {
-
-namespace {
-
-std::function<void(std::string_view)>& focusLog() {
-    static std::function<void(std::string_view)> log = [](std::string_view message) {
-        std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
-    };
-    return log;
-}
-
-}  // namespace
-
-void setFocusLog(std::function<void(std::string_view)> log) {
-    focusLog() = std::move(log);
-}
 
 void FocusTarget::setFocused(bool focused) {
     focused_.setValue(focused);
@@ -84,7 +68,8 @@ FocusRequester::FocusRequester() : impl_(std::make_shared<Impl>()) {}
 bool FocusRequester::requestFocus() const {
     auto target = impl_->target.lock();
     if (!target) {
-        focusLog()("A focus requester was asked for the focus before it was attached to a focusable element");
+        platform::log::processLog().warn(
+            "A focus requester was asked for the focus before it was attached to a focusable element");
         return false;
     }
     return target->manager() && target->manager()->requestFocus(target);

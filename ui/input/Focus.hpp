@@ -119,9 +119,6 @@ inline const runtime::CompositionLocal<FocusMark> LocalFocusMark = runtime::stat
     });
 });
 
-// Where problems of focus requests are written (an unbound requester); the default writes to stderr.
-void setFocusLog(std::function<void(std::string_view)> log);
-
 // A handle to ask for the focus of the focusable element it is attached to (focusRequester(r) before
 // focusable() in one chain). It binds when that chain is composed, so an effect of the same composition can use
 // it. A handle: copies share one binding.

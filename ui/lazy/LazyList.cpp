@@ -16,12 +16,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <unordered_set>
 
 #include "platform/concurrent/Scope.hpp"
 #include "platform/errors/StateError.hpp"
+#include "platform/log/ProcessLog.hpp"
 #include "ui/input/FocusTraversal.hpp"
 #include "ui/runtime/Composer.hpp"
 #include "ui/scroll/BringIntoView.hpp"
@@ -36,15 +36,6 @@ using scroll::Orientation;
 using unit::Constraints;
 
 constexpr int FOLLOW_RANGE = 100;
-
-void logToStderr(std::string_view message) {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
-}
-
-std::function<void(std::string_view)>& lazyListLog() {
-    static std::function<void(std::string_view)> log = logToStderr;
-    return log;
-}
 
 #ifdef NDEBUG
 constexpr bool FAIL_ON_DUPLICATE_KEY = false;
@@ -386,8 +377,8 @@ void lazyList(Orientation orientation, const layout::Modifier& modifier, const L
             if (!keys.insert(key).second) {
                 if (FAIL_ON_DUPLICATE_KEY)
                     throw platform::errors::StateError("A key was used twice in one list; keys must be unique");
-                lazyListLog()("A lazy list dropped item " + std::to_string(index) +
-                              ": its key was used twice in one list; keys must be unique");
+                platform::log::processLog().warn("A lazy list dropped item " + std::to_string(index) +
+                                                 ": its key was used twice in one list; keys must be unique");
                 policy->dropped.insert(index);
                 continue;
             }
@@ -402,10 +393,6 @@ void lazyList(Orientation orientation, const layout::Modifier& modifier, const L
 }
 
 }  // namespace
-
-void setLazyListLog(std::function<void(std::string_view)> log) {
-    lazyListLog() = log ? std::move(log) : logToStderr;
-}
 
 void LazyColumn(const layout::Modifier& modifier, const LazyListOptions& options,
                 const std::function<void(LazyListScope&)>& content, const runtime::Site& site) {

@@ -31,9 +31,6 @@ struct LazyListOptions {
 void LazyColumn(const layout::Modifier& modifier, const LazyListOptions& options,
                 const std::function<void(LazyListScope&)>& content,
                 const runtime::Site& site = runtime::Site::current());
-// Where a list reports what it dropped (an item whose key repeats an earlier one, in release builds); stderr
-// unless replaced (tests), and again when given an empty function.
-void setLazyListLog(std::function<void(std::string_view)> log);
 
 // The same along the horizontal axis ("A lazy list needs a bounded width").
 void LazyRow(const layout::Modifier& modifier, const LazyListOptions& options,

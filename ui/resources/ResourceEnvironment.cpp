@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/text/LanguageTag.hpp"
+
 namespace orv::ui::resources {
 
 ResourceEnvironment environmentForTag(std::string_view languageTag) {
@@ -28,10 +30,11 @@ ResourceEnvironment environmentForTag(std::string_view languageTag) {
     environment.script = locale.getScript();
     environment.region = locale.getCountry();
     if (environment.language == "zh") {
-        const bool traditional = environment.script == "Hant" || environment.region == "TW" ||
-                                 environment.region == "HK" || environment.region == "MO";
+        // "zh-CN" or "zh-TW": the region says which of the two Chinese the texts are in.
+        const std::string normal =
+            platform::text::normalizedLanguageTag("zh-" + environment.script + "-" + environment.region);
         environment.script.clear();
-        environment.region = traditional ? "TW" : "CN";
+        environment.region = normal.substr(normal.find('-') + 1);
     }
     return environment;
 }

@@ -76,7 +76,7 @@ TEST(SoundtrackFormatTest, ConsoleOrderAndSongsPerFileFollowTheTable) {
     EXPECT_EQ(consoleList(SoundtrackFormat::VGM),
               (Consoles{Console::MASTER_SYSTEM, Console::MEGA_DRIVE, Console::GAME_GEAR}));
     EXPECT_EQ(consoleList(SoundtrackFormat::SGC), (Consoles{Console::GAME_GEAR, Console::MASTER_SYSTEM}));
-    EXPECT_EQ(consoleList(SoundtrackFormat::KSS), (Consoles{Console::MSX, Console::GAME_GEAR, Console::MASTER_SYSTEM}));
+    EXPECT_EQ(consoleList(SoundtrackFormat::KSS), (Consoles{Console::MSX, Console::MASTER_SYSTEM, Console::GAME_GEAR}));
     EXPECT_EQ(consoleList(SoundtrackFormat::GSF), (Consoles{Console::GAME_BOY_ADVANCE}));
 
     std::vector<SoundtrackFormat> onePerFile;

@@ -57,7 +57,7 @@ TEST(PlaylistContractTest, RecordsCompareByValueAndWriteTheirTextForms) {
     EXPECT_EQ(textOf(Playing{}), "Playing(trackId=null, shuffleEnabled=false, repeatMode=OFF)");
     EXPECT_EQ(textOf(PlaylistState{}),
               "PlaylistState(isLoading=true, tracks=[], working=null, shuffleEnabled=false, repeatMode=OFF)");
-    const PlaylistTrackItem untitled{.entryId = 1, .trackId = "s:0", .position = 2, .gameTitle = "G"};
+    const PlaylistTrackItem untitled{.entryId = 1, .track = {.id = "s:0", .position = 2, .gameTitle = "G"}};
     EXPECT_EQ(textOf(untitled),
               "PlaylistTrackItem(entryId=1, trackId=s:0, title=null, position=2, gameTitle=G, "
               "lengthMs=null, isCurrent=false, isFavorite=false, artwork=null)");

@@ -32,12 +32,12 @@ using EntryIds = std::vector<std::int64_t>;
 
 PlaylistTrackItem row(std::int64_t entryId, std::optional<std::int64_t> lengthMs = std::nullopt) {
     return PlaylistTrackItem{.entryId = entryId,
-                             .trackId = "track-" + std::to_string(entryId),
-                             .title = "Title " + std::to_string(entryId),
-                             .position = static_cast<std::int32_t>(entryId),
-                             .gameTitle = "Game",
-                             .lengthMs = lengthMs,
-                             .artwork = "emblem:game"};
+                             .track = {.id = "track-" + std::to_string(entryId),
+                                       .title = "Title " + std::to_string(entryId),
+                                       .position = static_cast<std::int32_t>(entryId),
+                                       .gameTitle = "Game",
+                                       .lengthMs = lengthMs,
+                                       .artwork = "emblem:game"}};
 }
 
 PlaylistState listed(const EntryIds& ids) {
@@ -84,7 +84,7 @@ struct Tab {
     EntryIds shownOrder() const {
         std::vector<std::pair<int, std::int64_t>> found;
         for (const PlaylistTrackItem& item : state.value().tracks) {
-            const std::string title = *item.title;
+            const std::string title = *item.track.title;
             for (const auto& n : host.tester.onAllNodes(ui::semantics::hasText(title)))
                 found.emplace_back(n.boundsInRoot.top, item.entryId);
         }
@@ -540,8 +540,8 @@ TEST(PlaylistScreenTest, ShownRowsNeverHideOrRepeatARow) {
 TEST(PlaylistScreenTest, RowsShowTheirFaceAndSendTheirIntents) {
     PlaylistState state = listed({});
     PlaylistTrackItem untitled = row(1, 187'000);
-    untitled.title.reset();
-    untitled.position = 7;
+    untitled.track.title.reset();
+    untitled.track.position = 7;
     state.tracks = {untitled, row(2, 3'723'000), row(3)};
     Tab tab{state};
     tab.show();

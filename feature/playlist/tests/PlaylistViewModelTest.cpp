@@ -152,7 +152,7 @@ class PlaylistViewModelTest : public concurrent::testing::MainThreadTest {
     Ids shownIds(const std::shared_ptr<PlaylistViewModel>& vm) {
         Ids ids;
         for (const PlaylistTrackItem& row : vm->state().value().tracks)
-            ids.push_back(row.trackId);
+            ids.push_back(row.track.id);
         return ids;
     }
 };
@@ -168,22 +168,22 @@ TEST_F(PlaylistViewModelTest, RowsFollowTheStoredOrderWithTheCatalogsFaceAndSkip
     EXPECT_FALSE(state.isLoading);
     ASSERT_EQ(state.tracks.size(), 2u);
     EXPECT_EQ(state.tracks[0], (PlaylistTrackItem{.entryId = 1,
-                                                  .trackId = "c",
-                                                  .title = std::nullopt,
-                                                  .position = 7,
-                                                  .gameTitle = "Game c",
-                                                  .lengthMs = 7000,
-                                                  .isCurrent = false,
-                                                  .isFavorite = false,
-                                                  .artwork = "emblem:game-c"}));
+                                                  .track = {.id = "c",
+                                                            .title = std::nullopt,
+                                                            .position = 7,
+                                                            .gameTitle = "Game c",
+                                                            .lengthMs = 7000,
+                                                            .isCurrent = false,
+                                                            .isFavorite = false,
+                                                            .artwork = "emblem:game-c"}}));
     EXPECT_EQ(state.tracks[1].entryId, 3);
-    EXPECT_EQ(state.tracks[1].artwork, "art:a");
-    EXPECT_TRUE(state.tracks[1].isCurrent);
+    EXPECT_EQ(state.tracks[1].track.artwork, "art:a");
+    EXPECT_TRUE(state.tracks[1].track.isCurrent);
 
     favorites->setTrackFavorite("c", true);
     transfer->job.setValue(core::userdata::PlaylistWork::EXPORTING);
     settle();
-    EXPECT_TRUE(vm->state().value().tracks[0].isFavorite);
+    EXPECT_TRUE(vm->state().value().tracks[0].track.isFavorite);
     EXPECT_EQ(vm->state().value().working, core::userdata::PlaylistWork::EXPORTING);
 
     playlist->clear();
@@ -199,11 +199,11 @@ TEST_F(PlaylistViewModelTest, AtMostOneRowIsCurrentAndNoneWhenThePlayerIsElsewhe
     auto currentCount = [&] {
         int n = 0;
         for (const PlaylistTrackItem& row : vm->state().value().tracks)
-            n += row.isCurrent ? 1 : 0;
+            n += row.track.isCurrent ? 1 : 0;
         return n;
     };
     EXPECT_EQ(currentCount(), 1);
-    EXPECT_TRUE(vm->state().value().tracks[3].isCurrent);
+    EXPECT_TRUE(vm->state().value().tracks[3].track.isCurrent);
     controller->published.setValue(playerAt("not-listed"));
     settle();
     EXPECT_EQ(currentCount(), 0);

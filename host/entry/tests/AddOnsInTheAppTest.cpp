@@ -3,7 +3,6 @@
 #include "host/entry/OrveltideLinux.hpp"
 #include "host/entry/tests/RootDriver.hpp"
 #include "host/entry/tests/TestCore.hpp"
-#include "linux/LinuxLanguage.hpp"
 #include "platform/hash/Sha256.hpp"
 #include "shared/music/NsfMaker.hpp"
 #include "testing/BytesOf.hpp"
@@ -61,7 +60,6 @@ class AddOnsInTheAppTest : public ::testing::Test {
 
     void SetUp() override {
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        linux::LinuxLanguage::shared().apply(std::string("en"));
         // The NES pack is served, held halfway until the test releases it; the MSX pack's file answers 404.
         server.reply("/addons.json", {.body = R"({"format":1,"addons":[)" + entry("famicom-nes", pack) + "," +
                                               entry("msx", makePack("msx")) + "]}"});

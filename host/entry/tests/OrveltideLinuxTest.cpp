@@ -46,7 +46,6 @@ class OrveltideLinuxTest : public ::testing::Test {
 
     void SetUp() override {
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        linux::LinuxLanguage::shared().apply(std::string("en"));
         core = std::make_unique<OrveltideLinux>(testing::testCoreOptions(home.path(), main));
     }
     void TearDown() override {
@@ -109,13 +108,12 @@ TEST_F(OrveltideLinuxTest, ShortcutsArePublishedInOrderAndAgainInTheNewLanguage)
     };
     EXPECT_EQ(published[0], english);
 
-    linux::LinuxLanguage::shared().apply(std::string("de"));
+    core->services().language()->apply(std::string("de"));
     ASSERT_TRUE(pumpUntil([&] { return published.size() == 2; }));
     std::vector<std::string> titles;
     for (const auto& entry : published[1])
         titles.push_back(entry[1]);
     EXPECT_EQ(titles, (std::vector<std::string>{"Abspielen", "Konsolen", "Spiele", "Titel"}));
-    linux::LinuxLanguage::shared().apply(std::string("en"));
 }
 
 TEST_F(OrveltideLinuxTest, ConsentIsMirroredOncePerChange) {
@@ -179,7 +177,7 @@ TEST_F(OrveltideLinuxTest, TheRootStaysBlankUntilThePreferencesAreRead) {
         return core->services().currentPreferences()->preferences().value().has_value();
     }));
     tester.waitForIdle();
-    EXPECT_EQ(linux::LinuxLanguage::shared().language().value(), linux::LinuxLanguage::shared().preferred())
+    EXPECT_EQ(core->services().language()->language().value(), core->services().language()->preferred())
         << "no tag: the system's language";
 }
 
@@ -250,7 +248,7 @@ TEST_F(OrveltideLinuxTest, AnUntitledTrackIsNamedByItsPositionInTheLanguageOfThe
                 seventh = query.getColumn(0).getString();
         } catch (const SQLite::Exception&) {
         }
-        return !seventh.empty() && linux::LinuxLanguage::shared().language().value() == "en";
+        return !seventh.empty() && core->services().language()->language().value() == "en";
     }));
 
     auto controller = core->services().playbackController();
@@ -264,8 +262,7 @@ TEST_F(OrveltideLinuxTest, AnUntitledTrackIsNamedByItsPositionInTheLanguageOfThe
 
     core->services().preferencesRepository()->setLanguageTag(std::string("de"));
     EXPECT_TRUE(pumpUntil([&] { return nowPlaying() == "Titel 7"; })) << nowPlaying();
-    EXPECT_EQ(linux::LinuxLanguage::shared().language().value(), "de");
-    linux::LinuxLanguage::shared().apply(std::string("en"));
+    EXPECT_EQ(core->services().language()->language().value(), "de");
 }
 // A built-in tune's game has no picture of its own: the desktop's media controls show its emblem, a 480 x 480 PNG
 // in the app's cache.

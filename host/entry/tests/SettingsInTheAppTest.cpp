@@ -4,7 +4,6 @@
 #include "host/entry/OrveltideLinux.hpp"
 #include "host/entry/tests/RootDriver.hpp"
 #include "host/entry/tests/TestCore.hpp"
-#include "linux/LinuxLanguage.hpp"
 #include "platform/portal/FileAddress.hpp"
 #include "platform/portal/tests/FakePortal.hpp"
 #include "shared/music/NsfMaker.hpp"
@@ -43,7 +42,6 @@ class SettingsInTheAppTest : public ::testing::Test {
 
     void SetUp() override {
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        linux::LinuxLanguage::shared().apply(std::string("en"));
         portal = std::make_unique<FakePortal>();
         core = std::make_unique<OrveltideLinux>(testing::testCoreOptions(home.path(), main));
         core->start({});

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "platform/concurrent/Task.hpp"
+#include "platform/log/ProcessLog.hpp"
+#include "testing/RecordingLog.hpp"
 #include "ui/input/Focus.hpp"
 #include "ui/input/KeyInput.hpp"
 #include "ui/layout/Box.hpp"
@@ -61,12 +63,11 @@ TEST(FocusTest, ARequesterBindsAtCompositionSoAFirstEffectFocusesAndLeavingGives
 }
 
 TEST(FocusTest, AnUnboundRequesterReturnsFalseAndLogsAndADisabledElementRefuses) {
-    std::vector<std::string> logged;
-    setFocusLog([&](std::string_view message) { logged.emplace_back(message); });
+    orv::testing::RecordingLog log;
+    const platform::log::ScopedProcessLog logged(log);
     EXPECT_FALSE(FocusRequester().requestFocus());
-    ASSERT_EQ(logged.size(), 1u);
-    EXPECT_NE(logged[0].find("before it was attached"), std::string::npos) << logged[0];
-    setFocusLog([](std::string_view) {});
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("before it was attached"), std::string::npos) << log.lines()[0];
 
     ComposeTester tester({.width = 40, .height = 40});
     FocusRequester requester;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/errors/StateError.hpp"
+#include "platform/log/ProcessLog.hpp"
+#include "testing/RecordingLog.hpp"
 #include "ui/input/Clickable.hpp"
 #include "ui/layout/Box.hpp"
 #include "ui/layout/RowColumn.hpp"
@@ -427,8 +429,8 @@ TEST(LazyListTest, anItemThatChangedPlacesSpringsThereWhileDrawingAndScrollingAn
 // Keys 1, 2, 1, 3: the second 1 repeats the first.
 TEST(LazyListTest, aDuplicateKeyFailsDebugBuildsAndIsLoggedAndDroppedInReleaseBuilds) {
     ComposeTester tester{{.width = 200, .height = 400}};
-    std::vector<std::string> logged;
-    setLazyListLog([&](std::string_view message) { logged.emplace_back(message); });
+    orv::testing::RecordingLog log;
+    const platform::log::ScopedProcessLog logged(log);
     auto show = [&] {
         tester.setContent([] {
             LazyColumn(Modifier().fillMaxSize(), {}, [](LazyListScope& list) {
@@ -451,12 +453,11 @@ TEST(LazyListTest, aDuplicateKeyFailsDebugBuildsAndIsLoggedAndDroppedInReleaseBu
     }
 #else
     show();
-    ASSERT_EQ(logged.size(), 1u);
-    EXPECT_NE(logged[0].find("keys must be unique"), std::string::npos) << logged[0];
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("keys must be unique"), std::string::npos) << log.lines()[0];
     EXPECT_TRUE(tester.onAllNodesWithTag(tagOf(2)).empty()) << "the repeated item is dropped";
     EXPECT_EQ(tester.onNodeWithTag(tagOf(3)).boundsInRoot.top, 100) << "and takes no space";
 #endif
-    setLazyListLog({});
 }
 
 TEST(LazyListTest, theHarnessScrollsAListToAnIndexOrAKeyThroughItsSemantics) {

@@ -1,6 +1,6 @@
-// LinuxLog keeps no state but the stream it writes to; mutex_ only keeps each line whole.
+// StreamLog keeps no state but the stream it writes to; mutex_ only keeps each line whole.
 
-#include "linux/LinuxLog.hpp"
+#include "platform/log/StreamLog.hpp"
 
 #include <cxxabi.h>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include <string>
 #include <typeinfo>
 
-namespace orv::linux {
+namespace orv::platform::log {
 
 namespace {
 
@@ -34,19 +34,19 @@ std::string typeNameOf(const std::exception& error) {
 
 }  // namespace
 
-void LinuxLog::info(std::string_view message) {
+void StreamLog::info(std::string_view message) {
     writeLine("Orveltide: ", message, nullptr);
 }
 
-void LinuxLog::warn(std::string_view message) {
+void StreamLog::warn(std::string_view message) {
     writeLine("Orveltide warning: ", message, nullptr);
 }
 
-void LinuxLog::error(std::string_view message, const std::exception& error) {
+void StreamLog::error(std::string_view message, const std::exception& error) {
     writeLine("Orveltide error: ", message, &error);
 }
 
-void LinuxLog::writeLine(std::string_view prefix, std::string_view message, const std::exception* error) {
+void StreamLog::writeLine(std::string_view prefix, std::string_view message, const std::exception* error) {
     std::string line(prefix);
     appendEscaped(line, message);
     if (error != nullptr) {
@@ -63,4 +63,4 @@ void LinuxLog::writeLine(std::string_view prefix, std::string_view message, cons
     out_ << line << std::flush;
 }
 
-}  // namespace orv::linux
+}  // namespace orv::platform::log
