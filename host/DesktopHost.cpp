@@ -192,7 +192,7 @@ int runDesktopHost(DesktopHostOptions options) {
         core.quickAction(*options.arguments.quickActionType);
 
     std::uint64_t frames = window->presentedFrameCount();
-    while (!quitRequested.load() && window->runOnce(1000)) {
+    while (!quitRequested.load() && window->runOnce()) {
         if (options.afterFrame && window->presentedFrameCount() != frames) {
             frames = window->presentedFrameCount();
             if (!options.afterFrame(*window, core))

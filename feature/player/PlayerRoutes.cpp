@@ -16,14 +16,16 @@ namespace {
 using Screen = void (*)(const PlayerUiState&, const PlayerIntentSink&, const ui::layout::Modifier&,
                         const ui::runtime::Site&);
 
-// The pattern both routes share: the state collected while the lifecycle is started, the latest callback for
-// the route's own effect (the other one is taken and dropped), one intent sink per view model and the Space key.
+// The pattern both routes share: the state collected while the lifecycle is started (in the route's own restart
+// scope), the latest callback for the route's own effect (the other one is taken and dropped), one intent sink per
+// view model and the Space key.
 void playerRoute(const std::shared_ptr<PlayerViewModel>& viewModel, PlayerEffect handled,
                  std::function<void()> callback, const ui::layout::Modifier& modifier, Screen screen,
                  const ui::runtime::Site& site) {
-    ui::runtime::group(site, [&] {
+    // A restart scope of its own: a position report recomposes the route alone, not the screen around it.
+    ui::runtime::restartableGroup(site, [viewModel, handled, callback = std::move(callback), modifier, screen] {
         const PlayerUiState state = ui::lifecycle::collectAsState(viewModel->state()).value();
-        const auto latest = ui::runtime::rememberUpdatedState(std::move(callback));
+        const auto latest = ui::runtime::rememberUpdatedState(callback);
         ui::runtime::DisposableEffect(
             viewModel.get(), [viewModel, handled, latest, main = ui::runtime::currentComposer().mainDispatcher()](
                                  ui::runtime::DisposableEffectScope& scope) {

@@ -2,8 +2,8 @@
 // the decoder has ended, the ring still plays) -> ended (inactive; decoder, id and bytes kept) -> stopped
 // (decoder closed, bytes dropped). A load starts over from any state; a seek returns a draining or ended pump to
 // filling. The fill loop is one chain of steps on the decoder thread: each step renders chunks while the ring has
-// room, gives way after a chunk when a command is waiting, and queues the next step behind it (or waits 5 ms when
-// the ring is full or draining); a step that finds the
+// room, gives way after a chunk when a command is waiting, and queues the next step behind it (or sleeps when the
+// ring is full or draining, so one wake-up renders several chunks); a step that finds the
 // pump inactive ends the chain, and pump() starts a new chain only when none is queued. A failure of the decoder
 // inside the loop is reported as Failed and ends the chain; the pump stays usable for the next load.
 #include "playback/linux/DecoderPump.hpp"
@@ -218,6 +218,19 @@ void DecoderPump::scheduleStep(std::int64_t delayMs) {
     }
 }
 
+std::int64_t DecoderPump::sleepMs() const {
+    // While the ring plays, its frames go at the sample rate: half of what waits in it leaves the other half to
+    // cover the next wake-up and the chunks it renders. A draining ring is looked at again as its last frame plays.
+    const std::int64_t played = native::zv_ring_read_position(ring_);
+    const std::int64_t waitingMs = (native::zv_ring_written(ring_) - played) * 1000 / sampleRate_;
+    std::int64_t sleep = endMark_ >= 0 ? (endMark_ - played) * 1000 / sampleRate_ : waitingMs / 2;
+    if (decoder_ != nullptr) {
+        const std::int64_t heardMs = std::max<std::int64_t>(decoder_->positionMs() - waitingMs, 0);
+        sleep = std::min(sleep, POSITION_STEP_MS - heardMs % POSITION_STEP_MS);
+    }
+    return std::clamp<std::int64_t>(sleep, 1, WAIT_MS);
+}
+
 void DecoderPump::fillStep() {
     onDecoderThread("fillStep");
     const AtExit check{[this] { checkInvariants(); }};
@@ -238,7 +251,7 @@ void DecoderPump::fillStep() {
                     room = native::zv_ring_write_spans(ring_, native::zv_ring_space(ring_));
                     if (room.frames() < chunkFrames_) {
                         reportPosition();
-                        scheduleStep(WAIT_MS);
+                        scheduleStep(sleepMs());
                         return;
                     }
                 }
@@ -261,7 +274,7 @@ void DecoderPump::fillStep() {
             return;
         }
         reportPosition();
-        scheduleStep(WAIT_MS);
+        scheduleStep(sleepMs());
     } catch (const std::exception& error) {
         active_ = false;
         filling_ = false;

@@ -20,7 +20,8 @@ namespace orv::playback::linux {
 // Opens music files through the decoder factory and renders them, 960 frames (20 ms) at a time, into the audio
 // ring on one serial dispatcher, the decoder thread, which runs nothing else. load, seek and stop are queued on
 // it in call order; the fill loop runs between them, rendering while the ring has room, giving way after the
-// chunk in hand as soon as a command is waiting, and waiting 5 ms while the ring is full or draining.
+// chunk in hand as soon as a command is waiting, and sleeping while the ring is full or draining: until half of
+// what the ring holds has played, the next position step or the end of the sound, at most WAIT_MS.
 // Thread affinity: load, seek, stop and the destructor from any thread; everything else runs on the decoder
 // thread (asserted in debug builds).
 class DecoderPump {
@@ -29,7 +30,8 @@ class DecoderPump {
     using Report = std::function<void(player::EngineReport)>;
 
     static constexpr std::int32_t SAMPLE_RATE = 48000;
-    static constexpr std::int64_t WAIT_MS = 5;
+    // The longest sleep of the fill loop (a paused ring is looked at this often).
+    static constexpr std::int64_t WAIT_MS = 100;
     static constexpr std::int64_t POSITION_STEP_MS = 250;
 
     // How many load, seek and stop commands are queued and not yet begun. A long seek inside a decoder asks it
@@ -68,6 +70,8 @@ class DecoderPump {
     // Renders one chunk into the ring's free room (in two parts where the room wraps) and publishes it.
     void renderChunk(const native::RingSpans& room);
     void scheduleStep(std::int64_t delayMs);
+    // How long the loop sleeps once the ring is full or the decoder has ended: 1 to WAIT_MS.
+    std::int64_t sleepMs() const;
     void reportPosition();
     void fail(std::int32_t generation, const std::exception& error);
     void onDecoderThread(const char* what) const;

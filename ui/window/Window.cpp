@@ -4,7 +4,8 @@
 // content's lifecycle is DESTROYED). While open, the lifecycle follows SDL's window events: shown or hidden and
 // minimised, focus gained or lost. handle() hands each event to the handler of its kind.
 // A turn (runOnce) runs the dispatcher's due work, waits in SDL for at most the time to the next timer or frame
-// (no wait when something is invalid or a picture waits to be shown), turns every event into input, runs the
+// (no wait when something is invalid or a picture waits to be shown; no time limit when nothing is due, so an
+// idle window costs nothing until an event, a post or a timer), turns every event into input, runs the
 // work that caused, then renders if the scene needs a frame (animations at most every FRAME_INTERVAL_MS) and
 // presents only when the canvas was redrawn or the window was exposed. Size changes resize the canvas to the
 // renderer's pixel size; the texture follows at the next present.
@@ -13,6 +14,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <stdexcept>
 
@@ -39,6 +41,20 @@ int densityOf(SDL_Window* window) {
 }
 
 }  // namespace
+
+std::optional<int64_t> turnWaitMs(int64_t nowMs, const TurnDue& due) {
+    if (due.workWaiting)
+        return 0;
+    std::optional<int64_t> wait;
+    for (const auto& at : {due.frameAtMs, due.timerAtMs})
+        if (at)
+            wait = std::min(wait.value_or(*at - nowMs), *at - nowMs);
+    if (due.limitMs)
+        wait = std::min(wait.value_or(*due.limitMs), *due.limitMs);
+    if (wait)
+        wait = std::max<int64_t>(0, *wait);
+    return wait;
+}
 
 void Window::wakeUp() {
     SDL_Event event{};
@@ -130,23 +146,28 @@ void Window::setContent(std::function<void()> content) {
 }
 
 void Window::run() {
-    while (runOnce(1000)) {
+    while (runOnce()) {
     }
 }
 
-bool Window::runOnce(int64_t maxWaitMs) {
+bool Window::runOnce(std::optional<int64_t> maxWaitMs) {
     main_->runPending();
     int64_t now = main_->clock().nowMs();
-    int64_t wait = std::max<int64_t>(0, maxWaitMs);
-    if (scene_->hasInvalidations() || presentNeeded_) {
-        wait = 0;
-    } else if (scene_->needsFrame()) {
-        wait = std::min(wait, std::max<int64_t>(0, lastFrameMs_ + FRAME_INTERVAL_MS - now));
-    }
-    if (auto timer = main_->nextTimerAtMs())
-        wait = std::min(wait, std::max<int64_t>(0, *timer - now));
+    TurnDue due{.workWaiting = scene_->hasInvalidations() || presentNeeded_,
+                .timerAtMs = main_->nextTimerAtMs(),
+                .limitMs = maxWaitMs};
+    if (scene_->needsFrame())
+        due.frameAtMs = lastFrameMs_ + FRAME_INTERVAL_MS;
+    const std::optional<int64_t> wait = turnWaitMs(now, due);
     SDL_Event event;
-    bool got = wait > 0 ? SDL_WaitEventTimeout(&event, static_cast<int>(wait)) != 0 : SDL_PollEvent(&event) != 0;
+    // Nothing due: the loop sleeps in SDL until an event (a post from any thread pushes one through wakeUp()).
+    bool got = false;
+    if (!wait)
+        got = SDL_WaitEvent(&event) != 0;
+    else if (*wait > 0)
+        got = SDL_WaitEventTimeout(&event, static_cast<int>(std::min<int64_t>(*wait, INT_MAX))) != 0;
+    else
+        got = SDL_PollEvent(&event) != 0;
     while (got) {
         handle(event);
         if (eventHook_)

@@ -43,6 +43,18 @@ struct WindowOptions {
     graphics::Color background = graphics::Color::BLACK;
 };
 
+// What a turn of the window's loop may wait for: `workWaiting` (an invalidation, or a picture to show) waits for
+// nothing; otherwise the next animation frame, the next timer and the caller's limit, whichever comes first.
+struct TurnDue {
+    bool workWaiting = false;
+    std::optional<int64_t> frameAtMs;
+    std::optional<int64_t> timerAtMs;
+    std::optional<int64_t> limitMs;
+};
+// How long, in ms from `nowMs`, a turn waits for an event (0: only looks; none: until an event comes, as nothing
+// else is due). Times already past wait 0.
+std::optional<int64_t> turnWaitMs(int64_t nowMs, const TurnDue& due);
+
 // One resizable SDL window showing a scene. SDL events become pointer input (mouse, touch, wheel), key events for
 // the focused element (an Escape or Back nobody takes is a back press, as is the mouse's back button) and text
 // input (typed text and input-method compositions, only while a text field is focused); showing, hiding,
@@ -66,9 +78,9 @@ class Window {
     void setContent(std::function<void()> content);
     // Runs turns until the window is closed (or close() was called).
     void run();
-    // One turn: waits for an event, a timer or a frame at most `maxWaitMs`, handles what came, and renders and
-    // presents if needed. Returns false once the window was closed.
-    bool runOnce(int64_t maxWaitMs);
+    // One turn: waits for an event, a timer or a frame (at most `maxWaitMs`; none: as long as nothing is due),
+    // handles what came, and renders and presents if needed. Returns false once the window was closed.
+    bool runOnce(std::optional<int64_t> maxWaitMs = std::nullopt);
     // Closes the window: the lifecycle ends (DESTROYED) and runOnce returns false.
     void close();
     // Shows the window again if it was minimised or hidden and puts it in front, with the input focus.

@@ -169,6 +169,39 @@ TEST_F(PlayerRoutesTest, TheMiniPlayerOpensThroughTheLatestCallbackAndDropsBack)
     EXPECT_EQ(controller->calls, std::vector<std::string>{"pause"});
 }
 
+// A position report recomposes the route alone: the screen around it (a list, a tab row) is not composed again, so
+// its drawing stays as it is; the route still shows the new position.
+TEST_F(PlayerRoutesTest, APositionReportRecomposesTheRouteAloneAndItShowsTheNewPosition) {
+    api::PlayerState s = playing(2, 0);
+    s.durationMs = 100'000;
+    s.positionMs = 10'000;
+    controller->flow.setValue(s);
+    auto vm = stored();
+    int around = 0;
+    host.setContent([&] {
+        ++around;
+        ui::layout::Column([&] {
+            ui::layout::Box(Modifier().fillMaxWidth().height(ui::unit::Dp{10}));
+            MiniPlayerRoute(vm, [] {});
+        });
+    });
+    host.tester.waitForIdle();
+    const auto progressOf = [&] {
+        return host.tester
+            .onNode({"the progress bar",
+                     [](const ui::semantics::SemanticsNode& n) { return n.config.progressBarRangeInfo.has_value(); }},
+                    ui::semantics::TreeMode::UNMERGED)
+            .config.progressBarRangeInfo->current;
+    };
+    const int before = around;
+    const float first = progressOf();
+    s.positionMs = 60'000;
+    controller->flow.setValue(s);
+    host.tester.waitForIdle();
+    EXPECT_EQ(around, before);
+    EXPECT_GT(progressOf(), first);
+}
+
 TEST_F(PlayerRoutesTest, NowPlayingGoesBackOnceAndDropsOpen) {
     controller->flow.setValue(playing(2, 0));
     auto vm = stored();

@@ -137,6 +137,46 @@ TEST_F(SmallRingPumpTest, PositionsAreCorrectedByWhatWaitsInTheRing) {
     EXPECT_EQ(reports.size(), 4u);  // the same 250 ms step is not reported again
 }
 
+// A full ring is looked at again once half of what it holds has played (100 ms ring: 50 ms), or earlier when the
+// next position step falls due; that one wake-up fills all the room that has come free.
+TEST_F(SmallRingPumpTest, AFullRingSleepsUntilHalfOfItHasPlayedOrTheNextPositionStep) {
+    struct Case {
+        const char* what;
+        std::int64_t decoderMs;  // the heard position is 100 ms (the full ring) behind it
+        std::int64_t sleepMs;
+    };
+    for (const auto& c : {Case{"half the ring", 10'100, 50}, Case{"a position step 10 ms away", 10'340, 10}}) {
+        pump.reset();
+        reports.clear();
+        ring = native::zv_ring_create(4800);
+        state = std::make_shared<FakeState>();
+        state->positionOverrideMs = c.decoderMs;
+        makePump();
+        pump->load(1, "a", file, 0, 0, -1, 0);
+        thread->runUntilIdle();
+        ASSERT_EQ(native::zv_ring_written(ring.get()), 4800) << c.what;
+        native::zv_ring_set_playing(ring.get(), 1);
+        ASSERT_EQ(drain(2880), 2880);
+        thread->advanceTimeBy(c.sleepMs - 1);
+        EXPECT_EQ(native::zv_ring_written(ring.get()), 4800) << c.what;
+        thread->advanceTimeBy(1);
+        EXPECT_EQ(native::zv_ring_written(ring.get()), 4800 + 2880) << c.what << ": three chunks in one wake-up";
+    }
+}
+
+// A draining ring is looked at again as its last frame plays: the end is reported then, not a sleep later.
+TEST_F(DecoderPumpTest, ADrainingRingWakesTheLoopAsItsLastFramePlays) {
+    state->endAfterFrames = 1920;  // two chunks: 40 ms
+    pump->load(1, "a", file, 0, 0, -1, 0);
+    thread->runUntilIdle();
+    native::zv_ring_set_playing(ring.get(), 1);
+    ASSERT_EQ(drain(1920), 1920);
+    thread->advanceTimeBy(39);
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), EngineReport(Ended{1})), 0);
+    thread->advanceTimeBy(1);
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), EngineReport(Ended{1})), 1);
+}
+
 TEST_F(DecoderPumpTest, EndsOnlyOnceTheRingHasPlayedTheLastFrameAndNeverWhilePaused) {
     state->endAfterFrames = 1920;  // two chunks
     pump->load(1, "a", file, 0, 0, -1, 0);

@@ -3,10 +3,13 @@
 
 #include <SDL.h>
 
+#include <atomic>
+
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/concurrent/Clock.hpp"
@@ -78,6 +81,30 @@ TEST_F(WindowXvfbTest, aSyntheticClickReachesAButtonTheScreenshotShowsItAndAnIdl
     for (int turn = 0; turn < 10; ++turn)
         ASSERT_TRUE(window.runOnce(20));
     EXPECT_EQ(window.presentedFrameCount(), presented);
+}
+
+// An idle turn with no limit sleeps until something is due: a timer that comes due runs in it, and a task posted
+// from another thread wakes it; a turn that has waited returns having run what woke it.
+TEST_F(WindowXvfbTest, aTurnWithoutALimitSleepsUntilATimerComesDueOrAnotherThreadPosts) {
+    auto main = makeMain();
+    demo::DemoState state;
+    Window window(main, {.title = "idle", .width = 64, .height = 48, .density = 1});
+    window.setContent([&] { demo::WindowDemo(state); });
+    ASSERT_TRUE(runUntil(window, [&] { return window.presentedFrameCount() > 0; }));
+    // Whatever the first frames left over (the exposure, the window's own events) is taken first.
+    for (int turn = 0; turn < 5; ++turn)
+        window.runOnce(20);
+
+    bool timerRan = false;
+    main->postDelayed(30, [&] { timerRan = true; });
+    while (!timerRan)
+        ASSERT_TRUE(window.runOnce());
+
+    std::atomic<bool> posted{false};
+    std::thread other([&] { main->post([&] { posted = true; }); });
+    while (!posted)
+        ASSERT_TRUE(window.runOnce());
+    other.join();
 }
 
 // The row a pixel row of the column's viewport shows.
@@ -212,4 +239,26 @@ TEST_F(WindowXvfbTest, theThemeVariantReadsBackFromTheServer) {
 }
 
 }  // namespace
+// The wait of one turn, in ms from now (none: until an event).
+TEST(TurnWaitTest, aTurnWaitsForTheFirstThingDueAndWithoutLimitWhenNothingIs) {
+    struct Case {
+        const char* what;
+        TurnDue due;
+        std::optional<int64_t> wait;
+    };
+    const std::vector<Case> cases = {
+        {"nothing due, no limit", {}, std::nullopt},
+        {"nothing due, the caller's limit", {.limitMs = 1000}, 1000},
+        {"a timer in 40 ms", {.timerAtMs = 140}, 40},
+        {"a frame before the timer", {.frameAtMs = 116, .timerAtMs = 140}, 16},
+        {"a timer before the limit", {.timerAtMs = 140, .limitMs = 1000}, 40},
+        {"the limit before the timer", {.timerAtMs = 5000, .limitMs = 20}, 20},
+        {"a timer already past", {.timerAtMs = 90}, 0},
+        {"work waiting takes no wait", {.workWaiting = true, .timerAtMs = 140}, 0},
+        {"work waiting with nothing else", {.workWaiting = true}, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(turnWaitMs(100, c.due), c.wait) << c.what;
+}
+
 }  // namespace orv::ui::window

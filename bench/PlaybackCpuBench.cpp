@@ -1,0 +1,323 @@
+// host: what playing costs the built program, measured from outside, against a bare game-music-emu player of the
+// same file. The program runs as its own process on an Xvfb of the benchmark's own (1280x800) with SDL's dummy audio
+// and a home holding the built-in tunes (the catalog built, the welcome done, a kept queue of one track). It is
+// left idle for 20 s, then plays over its MPRIS interface for 20 s with the window shown (the games list and the
+// mini player) and 20 s with the window unmapped (hidden), once for an NSF and once for a VGM. CPU is the time on
+// the processor of every thread of the program and of its decoder helper (/proc/<pid>/task/*/schedstat). The bare
+// player renders the same track in 20 ms chunks at the sound's own pace into a null sink for 20 s, on a thread of
+// this process (its thread CPU time). Run it on a session bus (dbus-run-session), as the program is. Counters are
+// CPU ms per minute of playback; ratio_hidden and ratio_shown are the larger of the two files' ratios to the bare
+// player. Not measured: a real sound server (the dummy driver has a thread of its own that feeds nothing) and a
+// window manager's minimise (unmapping is what SDL reports as hidden).
+#include <benchmark/benchmark.h>
+
+#include <sdbus-c++/sdbus-c++.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/entry/OrveltideLinux.hpp"
+#include "platform/concurrent/MainDispatcher.hpp"
+#include "platform/hash/Sha256.hpp"
+#include "testing/TempDir.hpp"
+#include "testing/XvfbServer.hpp"
+
+// After the program's headers: game-music-emu's defines a macro named `check`, Xlib's `AnyKey`.
+#include <X11/Xlib.h>
+#include <gme/gme.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace orv;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr auto SPAN = 20s;
+constexpr auto SETTLE = 5s;
+constexpr const char* BUS_NAME = "org.mpris.MediaPlayer2.orveltide";
+constexpr const char* OBJECT_PATH = "/org/mpris/MediaPlayer2";
+constexpr const char* PLAYER = "org.mpris.MediaPlayer2.Player";
+
+std::vector<std::uint8_t> builtInTune(const std::string& name) {
+    std::ifstream in(fs::path(ORV_BENCH_BUNDLE) / "nsf" / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The catalog id of a built-in tune's first track: the file's SHA-256, its first 16 hex digits, and the song.
+std::string trackIdOf(const std::vector<std::uint8_t>& bytes) {
+    return platform::hash::Sha256::hex(bytes).substr(0, 16) + ":0";
+}
+
+// A home whose catalog holds the built-in tunes and whose welcome was shown.
+class TunesHome {
+  public:
+    TunesHome() {
+        auto main = platform::concurrent::MainDispatcher::forTests();
+        {
+            host::entry::OrveltideLinux first({.bundle = ORV_BENCH_BUNDLE,
+                                               .buildVersion = "bench",
+                                               .environment = environment(),
+                                               .main = main,
+                                               .runtimeFolder = home_ / "run"});
+            first.start({});
+            first.services().preferencesRepository()->setWelcomeShown();
+            first.services().catalogRefresher()->refresh();
+            main->runUntilIdle();
+        }
+        main->runUntilIdle();
+    }
+    linux::EnvironmentLookup environment() const {
+        return [home = home_.path()](const std::string& name) -> std::optional<std::string> {
+            if (name == "ORVELTIDE_HOME")
+                return home.string();
+            return std::nullopt;
+        };
+    }
+    const fs::path& path() const { return home_.path(); }
+    // The queue the next launch starts with: this one track.
+    void keepQueue(const std::string& trackId) const {
+        std::ofstream(home_ / "playback-queue.txt") << "Orveltide queue 1\n0\n" << trackId << "\n";
+    }
+
+  private:
+    orv::testing::TempDir home_;
+};
+
+// Nanoseconds on the processor of every thread of `pid`.
+std::int64_t threadsCpuNs(pid_t pid) {
+    std::int64_t total = 0;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "task", error)) {
+        std::ifstream in(task.path() / "schedstat");
+        std::int64_t ns = 0;
+        if (in >> ns)
+            total += ns;
+    }
+    return total;
+}
+
+// The processes whose parent is `pid` (the decoder helper).
+std::vector<pid_t> childrenOf(pid_t pid) {
+    std::vector<pid_t> children;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename();
+        if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        char state = 0;
+        int parent = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == pid)
+            children.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+    return children;
+}
+
+// CPU ms per minute of the program and its helper over the next `span`.
+double programCpuMsPerMinute(pid_t pid, std::chrono::seconds span) {
+    auto now = [pid] {
+        std::int64_t ns = threadsCpuNs(pid);
+        for (pid_t child : childrenOf(pid))
+            ns += threadsCpuNs(child);
+        return ns;
+    };
+    const std::int64_t before = now();
+    std::this_thread::sleep_for(span);
+    const std::int64_t used = now() - before;
+    return static_cast<double>(used) / 1e6 * 60.0 / static_cast<double>(span.count());
+}
+
+// The bare player: the track rendered in 20 ms chunks at real time into nothing; CPU ms per minute of its thread.
+double bareCpuMsPerMinute(const std::vector<std::uint8_t>& file, std::chrono::seconds span) {
+    double result = -1;
+    std::thread([&] {
+        Music_Emu* emu = nullptr;
+        if (gme_open_data(file.data(), static_cast<long>(file.size()), &emu, 48000) != nullptr || emu == nullptr)
+            return;
+        gme_start_track(emu, 0);
+        std::vector<short> chunk(960 * 2);
+        timespec start{}, end{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        auto due = std::chrono::steady_clock::now();
+        const auto until = due + span;
+        while (due < until) {
+            gme_play(emu, static_cast<int>(chunk.size()), chunk.data());
+            benchmark::DoNotOptimize(chunk.data());
+            due += 20ms;
+            std::this_thread::sleep_until(due);
+        }
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+        gme_delete(emu);
+        const double ms = static_cast<double>(end.tv_sec - start.tv_sec) * 1e3 +
+                          static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e6;
+        result = ms * 60.0 / static_cast<double>(span.count());
+    }).join();
+    return result;
+}
+
+pid_t launchProgram() {
+    const char* argv[] = {ORV_PROGRAM, nullptr};
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, ORV_PROGRAM, nullptr, &attributes, const_cast<char* const*>(argv), environ);
+    posix_spawnattr_destroy(&attributes);
+    return failed == 0 ? pid : -1;
+}
+
+void endProgram(pid_t pid) {
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+bool nameOwned(sdbus::IConnection& connection) {
+    auto proxy = sdbus::createProxy(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+    bool owned = false;
+    proxy->callMethod("NameHasOwner")
+        .onInterface("org.freedesktop.DBus")
+        .withArguments(std::string(BUS_NAME))
+        .storeResultsTo(owned);
+    return owned;
+}
+
+// Starts playing over the media interface; true once the program says it plays.
+bool play(sdbus::IConnection& connection) {
+    auto player = sdbus::createProxy(connection, BUS_NAME, OBJECT_PATH);
+    player->callMethod("Play").onInterface(PLAYER);
+    for (int i = 0; i < 100; ++i) {
+        const std::string status = player->getProperty("PlaybackStatus").onInterface(PLAYER).get<std::string>();
+        if (status == "Playing")
+            return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
+// Unmaps the program's window (titled "Orveltide"); SDL reports it hidden.
+bool hideWindow(const std::string& display) {
+    Display* x = XOpenDisplay(display.c_str());
+    if (x == nullptr)
+        return false;
+    std::vector<Window> open{DefaultRootWindow(x)};
+    std::optional<Window> found;
+    while (!open.empty() && !found) {
+        const Window w = open.back();
+        open.pop_back();
+        char* name = nullptr;
+        if (XFetchName(x, w, &name) != 0 && name != nullptr) {
+            if (std::strcmp(name, "Orveltide") == 0)
+                found = w;
+            XFree(name);
+        }
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(x, w, &root, &parent, &children, &count) != 0) {
+            open.insert(open.end(), children, children + count);
+            if (children != nullptr)
+                XFree(children);
+        }
+    }
+    if (found)
+        XUnmapWindow(x, *found);
+    XSync(x, False);
+    XCloseDisplay(x);
+    return found.has_value();
+}
+
+struct Tune {
+    const char* name;
+    const char* file;
+};
+
+void BM_PlaybackCpuAgainstBarePlayer(benchmark::State& state) {
+    orv::testing::XvfbServer xvfb("1280x800x24");
+    if (!xvfb.display()) {
+        state.SkipWithError("Xvfb could not be started");
+        return;
+    }
+    ::setenv("DISPLAY", xvfb.display()->c_str(), 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ::setenv("LANGUAGE", "en", 1);
+    ::setenv("ORVELTIDE_ASSETS", ORV_BENCH_BUNDLE, 1);
+    const TunesHome home;
+    ::setenv("ORVELTIDE_HOME", home.path().c_str(), 1);
+    auto connection = sdbus::createSessionBusConnection();
+
+    double ratioHidden = 0, ratioShown = 0, idle = -1;
+    for (auto _ : state) {
+        for (const Tune& tune : {Tune{"nsf", "tidewake.nsf"}, Tune{"vgm", "copper-orchard.vgm"}}) {
+            const auto file = builtInTune(tune.file);
+            home.keepQueue(trackIdOf(file));
+            const pid_t pid = launchProgram();
+            if (pid <= 0) {
+                state.SkipWithError("the program could not be started");
+                return;
+            }
+            bool named = false;
+            for (int i = 0; i < 600 && !(named = nameOwned(*connection)); ++i)
+                std::this_thread::sleep_for(50ms);
+            std::this_thread::sleep_for(SETTLE);
+            if (!named) {
+                endProgram(pid);
+                state.SkipWithError("the program never took its bus name");
+                return;
+            }
+            if (idle < 0)
+                idle = programCpuMsPerMinute(pid, SPAN);
+            if (!play(*connection)) {
+                endProgram(pid);
+                state.SkipWithError("the program did not start playing");
+                return;
+            }
+            std::this_thread::sleep_for(2s);
+            const double shown = programCpuMsPerMinute(pid, SPAN);
+            if (!hideWindow(*xvfb.display())) {
+                endProgram(pid);
+                state.SkipWithError("the program's window was not found");
+                return;
+            }
+            std::this_thread::sleep_for(2s);
+            const double hidden = programCpuMsPerMinute(pid, SPAN);
+            endProgram(pid);
+            const double bare = bareCpuMsPerMinute(file, SPAN);
+            const std::string name = tune.name;
+            state.counters[name + "_shown_ms_per_min"] = shown;
+            state.counters[name + "_hidden_ms_per_min"] = hidden;
+            state.counters[name + "_bare_ms_per_min"] = bare;
+            if (bare > 0) {
+                ratioShown = std::max(ratioShown, shown / bare);
+                ratioHidden = std::max(ratioHidden, hidden / bare);
+            }
+        }
+    }
+    state.counters["ratio_hidden"] = ratioHidden;
+    state.counters["ratio_shown"] = ratioShown;
+    state.counters["idle_cpu_ms_per_min"] = idle;
+}
+BENCHMARK(BM_PlaybackCpuAgainstBarePlayer)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
