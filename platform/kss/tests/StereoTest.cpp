@@ -1,6 +1,8 @@
+#include <gme/gme.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -216,6 +218,33 @@ TEST(StereoTest, EachChannelSoundsOnTheSidesTheStereoByteGivesAtTheLevelOfACentr
     EXPECT_EQ(panned.right, second.right);
     EXPECT_LE(maxDifference(panned.left, both.left), 2);
     EXPECT_GT(maxDifference(panned.left, panned.right), 2000);
+}
+
+// game-music-emu's SN76489 pans alike: on game-music-emu's player and on ours, a channel panned left sounds on the
+// left at its centred level, within half a decibel of each other, and nothing sounds on the right.
+TEST(StereoTest, AOneSidedChannelIsAsLoudAsOnGameMusicEmusPlayer) {
+    const auto gmeRender = [](const std::vector<std::uint8_t>& file) {
+        Music_Emu* emu = nullptr;
+        EXPECT_EQ(gme_open_data(file.data(), static_cast<long>(file.size()), &emu, RATE), nullptr);
+        std::vector<std::int16_t> stereo(2 * RATE);
+        if (emu != nullptr) {
+            gme_start_track(emu, 0);
+            gme_play(emu, static_cast<int>(stereo.size()), stereo.data());
+            gme_delete(emu);
+        }
+        return channelsOf(stereo);
+    };
+    const auto db = [](std::span<const std::int16_t> a, std::span<const std::int16_t> b) {
+        return 20 * std::log10(rms(a.subspan(RATE / 5)) / rms(b.subspan(RATE / 5)));
+    };
+    const std::vector<std::uint8_t> file = toneVgm(false, 0x10);
+    const Channels theirs = gmeRender(file);
+    const Channels theirsCentred = gmeRender(toneVgm(false, 0xFF));
+    const Channels ours = vgmRender(file, 1.0);
+    EXPECT_NEAR(db(theirs.left, theirsCentred.left), 0.0, 0.1);
+    EXPECT_LT(rms(std::span(theirs.right).subspan(RATE / 5)), 1.0);
+    EXPECT_NEAR(db(ours.left, theirs.left), 0.0, 0.5);
+    EXPECT_LT(rms(std::span(ours.right).subspan(RATE / 5)), 1.0);
 }
 
 TEST(StereoTest, ChangingTheByteMidSongMovesTheSoundAtThatSampleInEveryBlockSizeAndAcrossASavedState) {
