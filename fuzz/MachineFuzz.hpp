@@ -1,8 +1,8 @@
 #pragma once
 
 // Shared by the sound-machine fuzz targets: open the bytes as the machine's file, start `song`, render two
-// seconds, and put a saved state back (whole, and cut at a point the input picks). Nothing may crash, hang or
-// read outside the file; a refusal is fine.
+// seconds (both channels), and put a saved state back (whole, and cut at a point the input picks). Nothing may
+// crash, hang or read outside the file; a refusal is fine.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,9 +24,10 @@ int playMachine(const uint8_t* data, size_t size, int song) {
     }
     machine->reset(song);
     std::vector<int16_t> mono(CHUNK);
+    std::vector<int16_t> right(CHUNK);
     std::vector<uint8_t> state(static_cast<std::size_t>(machine->stateSize()));
     for (int i = 0; i < 2 * RATE / static_cast<int>(CHUNK); ++i) {
-        machine->calculate(mono);
+        machine->calculate(mono, right);
         if (i == 3) {
             machine->saveState(state);
         }

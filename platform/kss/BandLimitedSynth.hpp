@@ -70,6 +70,7 @@ class BandLimitedSynth {
     void finish(std::span<std::int16_t> out);
 
     SynthState& state() { return state_; }
+    const SynthState& state() const { return state_; }
 
     // A step kernel per phase: whole numbers summing to 2^15, kept as doubles so that adding a step takes a few
     // vector operations. The chips' steps stay below 2^26 (a chip at its highest gain), so every product is a

@@ -35,7 +35,7 @@ bool stateMatches(std::span<const std::uint8_t> source, std::uint32_t magic, std
 }
 
 DriverMachine::DriverMachine(const DriverCalls& calls, std::int32_t sampleRate, int bassHz)
-    : cpu_(*this), synth_(sampleRate, bassHz), calls_(calls) {}
+    : cpu_(*this), synth_(sampleRate, bassHz), sides_(sampleRate, bassHz), calls_(calls) {}
 
 std::int64_t DriverMachine::frameClock(std::int64_t frame) const {
     return frame * CPU_HZ / calls_.vsyncHz;
@@ -55,6 +55,7 @@ void DriverMachine::startCall(std::uint16_t address, std::uint8_t a) {
 
 void DriverMachine::startSong(std::int32_t song) {
     synth_.state() = SynthState{};
+    sides_.reset();
     state_ = MachineState{};
     state_.song = static_cast<std::uint8_t>(song);
     state_.started = 1;
@@ -111,17 +112,20 @@ void DriverMachine::runUntil(std::int64_t clock) {
     }
 }
 
-void DriverMachine::calculate(std::span<std::int16_t> mono) {
+void DriverMachine::calculate(std::span<std::int16_t> left, std::span<std::int16_t> right) {
     if (state_.started == 0) {
-        std::fill(mono.begin(), mono.end(), std::int16_t{0});
+        std::fill(left.begin(), left.end(), std::int16_t{0});
+        std::fill(right.begin(), right.end(), std::int16_t{0});
         return;
     }
-    const auto count = static_cast<std::int32_t>(mono.size());
+    const auto count = static_cast<std::int32_t>(left.size());
     synth_.begin(count);
+    sides_.begin(count);
     const std::int64_t end = synth_.clockOfSample(synth_.state().samples + count);
     runUntil(end);
     runChips(end);
-    synth_.finish(mono);
+    synth_.finish(left);
+    sides_.finish(left, right);
 }
 
 }  // namespace orv::platform::kss

@@ -8,6 +8,7 @@
 
 #include "platform/kss/BandLimitedSynth.hpp"
 #include "platform/kss/KssMachine.hpp"
+#include "platform/kss/StereoSides.hpp"
 #include "platform/kss/Z80.hpp"
 
 namespace orv::platform::kss {
@@ -47,7 +48,8 @@ class DriverMachine : public KssMachine, protected Z80Bus {
     static constexpr std::int64_t CPU_HZ = BandLimitedSynth::CLOCK_HZ;
     static constexpr std::int64_t CALL_LIMIT_CLOCKS = 2 * CPU_HZ;
 
-    void calculate(std::span<std::int16_t> mono) override;
+    using KssMachine::calculate;
+    void calculate(std::span<std::int16_t> left, std::span<std::int16_t> right) override;
     bool stopped() const override { return state_.stopped != 0; }
 
   protected:
@@ -63,7 +65,8 @@ class DriverMachine : public KssMachine, protected Z80Bus {
     virtual void pokeStack(std::uint16_t address, std::uint8_t value) = 0;
 
     Z80 cpu_;
-    BandLimitedSynth synth_;
+    BandLimitedSynth synth_;  // the centre: everything that sounds on both sides
+    StereoSides sides_;       // what sounds on one side only (unused by machines whose chips do not pan)
     MachineState state_{};
 
   private:

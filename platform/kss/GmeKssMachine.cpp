@@ -1,6 +1,7 @@
 // Design note. States: loaded (no song: calculate writes silence) -> playing (reset succeeded) -> failed
 // (libgme refused a start or a chunk: silence, stopped() true) -> playing again at the next successful reset.
-// libgme renders stereo; the machine mixes each frame to the mean of its two channels, in chunks of at most
+// libgme renders stereo; the machine mixes each frame to the mean of its two channels (its MSX chips sound in the
+// centre alone) and gives the mean on both, in chunks of at most
 // CHUNK_FRAMES frames into its own buffer, so calculate allocates nothing.
 #include "platform/kss/GmeKssMachine.hpp"
 
@@ -56,7 +57,7 @@ void GmeKssMachine::reset(std::int32_t song) {
     failed_ = refused;
 }
 
-void GmeKssMachine::calculate(std::span<std::int16_t> mono) {
+void GmeKssMachine::calculate(std::span<std::int16_t> mono, std::span<std::int16_t> right) {
     std::size_t done = 0;
     while (done < mono.size() && started_ && !failed_) {
         const std::size_t frames = std::min(CHUNK_FRAMES, mono.size() - done);
@@ -70,6 +71,7 @@ void GmeKssMachine::calculate(std::span<std::int16_t> mono) {
         done += frames;
     }
     std::fill(mono.begin() + static_cast<std::ptrdiff_t>(done), mono.end(), std::int16_t{0});
+    std::copy_n(mono.begin(), std::min(mono.size(), right.size()), right.begin());
 }
 
 bool GmeKssMachine::stopped() const {

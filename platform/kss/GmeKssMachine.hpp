@@ -34,7 +34,8 @@ class GmeKssMachine final : public KssMachine {
     GmeKssMachine(EmuHandle emu, std::vector<std::uint8_t> file);
 
     void reset(std::int32_t song) override;
-    void calculate(std::span<std::int16_t> mono) override;
+    using KssMachine::calculate;
+    void calculate(std::span<std::int16_t> left, std::span<std::int16_t> right) override;
     bool stopped() const override;
     std::int32_t stateSize() const override { return 0; }
     void saveState(std::span<std::uint8_t> destination) override;

@@ -8,7 +8,8 @@
 namespace orv::platform::kss {
 
 // An emulated MSX machine playing one KSS file: the Z80 running the file's music driver and the sound chips it
-// writes to, mixed to one channel of signed 16-bit samples at the rate given when it was opened.
+// writes to, mixed to two channels of signed 16-bit samples at the rate given when it was opened. The channels
+// differ only where a chip pans (a Game Gear's PSG); elsewhere they hold the same samples.
 // Thread affinity: one thread at a time; takes no lock.
 class KssMachine {
   public:
@@ -16,8 +17,11 @@ class KssMachine {
 
     // Restarts the machine on `song` (0..255) at the normal CPU speed, every sound chip at its best quality.
     virtual void reset(std::int32_t song) = 0;
-    // Emulates on and writes the next mono.size() samples. Before any reset it writes silence.
-    virtual void calculate(std::span<std::int16_t> mono) = 0;
+    // Emulates on and writes the next left.size() frames: the left channel to `left`, the right to `right` (as
+    // long as `left`, or empty when only the left channel is wanted). Before any reset it writes silence.
+    virtual void calculate(std::span<std::int16_t> left, std::span<std::int16_t> right) = 0;
+    // The same, keeping the left channel alone: what a mono machine gives, or a run whose output is not heard.
+    void calculate(std::span<std::int16_t> left) { calculate(left, {}); }
     // Whether the machine found the song stopped (its driver halted, or the emulation cannot go on).
     virtual bool stopped() const = 0;
     // Bytes of one saved state; fixed for a file. 0 when this machine cannot save its state.

@@ -38,7 +38,8 @@ struct StateLayout {
     static constexpr std::size_t MEMORY = FM + sizeof(OpllState);
     static constexpr std::size_t RAM = MEMORY + sizeof(SegaMemoryState);
     static constexpr std::size_t CARTRIDGE_RAM = RAM + 0x2000;
-    static constexpr std::size_t END = CARTRIDGE_RAM + 0x4000;
+    static constexpr std::size_t SIDES = CARTRIDGE_RAM + 0x4000;
+    static constexpr std::size_t END = SIDES + sizeof(StereoSidesState);
 };
 
 }  // namespace
@@ -123,6 +124,7 @@ SegaMusicMachine::SegaMusicMachine(const SgcHeader& header, std::span<const std:
         }
     }
     banks_ = std::max<std::size_t>(1, rom_.size() / BANK);
+    psg_.setSides(&sides_);
 }
 
 void SegaMusicMachine::setMix() {
@@ -254,6 +256,7 @@ void SegaMusicMachine::saveState(std::span<std::uint8_t> destination) {
     putRecord(destination, StateLayout::MEMORY, memory_);
     putRecord(destination, StateLayout::RAM, ram_);
     putRecord(destination, StateLayout::CARTRIDGE_RAM, cartridgeRam_);
+    putRecord(destination, StateLayout::SIDES, sides_.state());
 }
 
 void SegaMusicMachine::loadState(std::span<const std::uint8_t> source) {
@@ -269,6 +272,9 @@ void SegaMusicMachine::loadState(std::span<const std::uint8_t> source) {
     setMix();
     takeRecord(source, StateLayout::RAM, ram_);
     takeRecord(source, StateLayout::CARTRIDGE_RAM, cartridgeRam_);
+    StereoSidesState sides = sides_.state();
+    takeRecord(source, StateLayout::SIDES, sides);
+    sides_.setState(sides);
 }
 
 }  // namespace orv::platform::kss

@@ -52,12 +52,12 @@ static_assert(std::is_trivially_copyable_v<SegaMemoryState>);
 // System and Game Gear: the file's data is a ROM image from its load address, in 16 KiB banks shown by the Sega
 // mapper ($FFFD, $FFFE, $FFFF choose the banks of $0400-$3FFF, $4000-$7FFF and $8000-$BFFF; bit 3 of $FFFC
 // puts 16 KiB of cartridge RAM at $8000), 8 KiB of RAM at $C000 mirrored at $E000, the SN76489 on ports
-// $40-$7F, the Game Gear's stereo byte on port $06, and on the Master System the YM2413 on ports $F0 (address)
-// and $F1 (data) with port $F2 choosing the sound (bit 0: FM on; 1 alone: the PSG off); the video chip is not
-// there, but its status port reads as a frame just begun, so drivers that wait for it go on. ColecoVision: the data
-// in a flat 64 KiB space, 1 KiB of RAM mirrored over $6000-$7FFF, the SN76489 on ports $E0-$FF; its BIOS is not
-// there, so drivers that call it do not play. The driver is called as DriverMachine tells, with the header's
-// stack and restart vectors, at 60 Hz (50 Hz for a PAL file). The state is saved whole.
+// $40-$7F, the Game Gear's stereo byte on port $06 (panning the PSG's channels), and on the Master System the
+// YM2413 on ports $F0 (address) and $F1 (data) with port $F2 choosing the sound (bit 0: FM on; 1 alone: the PSG
+// off); the video chip is not there, but its status port reads as a frame just begun, so drivers that wait for it
+// go on. ColecoVision: the data in a flat 64 KiB space, 1 KiB of RAM mirrored over $6000-$7FFF, the SN76489 on
+// ports $E0-$FF; its BIOS is not there, so drivers that call it do not play. The driver is called as DriverMachine
+// tells, with the header's stack and restart vectors, at 60 Hz (50 Hz for a PAL file). The state is saved whole.
 // Thread affinity: one thread at a time; takes no lock.
 class SegaMusicMachine final : public DriverMachine {
   public:

@@ -63,12 +63,24 @@ void Sn76489::edge(std::size_t channel) {
     state_.output[3] = state_.noise & 1;
 }
 
-std::int32_t Sn76489::share(std::size_t channel) const {
+Sn76489::Shares Sn76489::shares() const {
+    Shares shares{};
     if (state_.muted != 0) {
-        return 0;
+        return shares;
     }
-    const int sides = ((state_.stereo >> (channel + 4)) & 1) + ((state_.stereo >> channel) & 1);
-    return amplitudes()[state_.attenuation[channel]] * sides / 2;
+    for (std::size_t ch = 0; ch < 4; ++ch) {
+        const std::int32_t amplitude = amplitudes()[state_.attenuation[ch]];
+        const bool left = ((state_.stereo >> (ch + 4)) & 1) != 0;
+        const bool right = ((state_.stereo >> ch) & 1) != 0;
+        if (sides_ == nullptr) {
+            shares.centre[ch] = amplitude * (int{left} + int{right}) / 2;
+        } else if (left && right) {
+            shares.centre[ch] = amplitude;
+        } else if (left || right) {
+            shares.side[left ? StereoSides::LEFT : StereoSides::RIGHT][ch] = amplitude;
+        }
+    }
+    return shares;
 }
 
 std::int32_t Sn76489::mix(const std::array<std::int32_t, 4>& shares) const {
@@ -78,10 +90,6 @@ std::int32_t Sn76489::mix(const std::array<std::int32_t, 4>& shares) const {
         sum += high ? shares[ch] : 0;
     }
     return sum;
-}
-
-std::int32_t Sn76489::mix() const {
-    return mix({share(0), share(1), share(2), share(3)});
 }
 
 void Sn76489::setClock(std::uint32_t hz) {
@@ -95,10 +103,10 @@ void Sn76489::run(std::int64_t machineClock, BandLimitedSynth& synth) {
     // The registers stay as they are during a run: the counters' intervals and the channels' shares of the mix
     // are worked out once. A counter that does not count only keeps up with the time.
     std::array<std::int64_t, 4> steps{};
-    std::array<std::int32_t, 4> shares{};
+    const Shares parts = shares();
+    const bool sided = this->sided();
     for (std::size_t ch = 0; ch < 4; ++ch) {
         steps[ch] = interval(ch);
-        shares[ch] = share(ch);
         if (steps[ch] == 0) {
             state_.nextEdge[ch] = std::max(state_.nextEdge[ch], clock);
         }
@@ -125,7 +133,11 @@ void Sn76489::run(std::int64_t machineClock, BandLimitedSynth& synth) {
         }
         edge(next);
         state_.nextEdge[next] = when + step;
-        emit(toMachineClock(when, state_.clockHz), mix(shares), synth);
+        if (sided) {
+            emitAll(toMachineClock(when, state_.clockHz), parts, synth);
+        } else {
+            emit(toMachineClock(when, state_.clockHz), mix(parts.centre), synth);
+        }
     }
 }
 
@@ -137,19 +149,33 @@ void Sn76489::emit(std::int64_t clock, std::int32_t mixed, BandLimitedSynth& syn
     }
 }
 
+void Sn76489::emitAll(std::int64_t clock, const Shares& shares, BandLimitedSynth& synth) {
+    emit(clock, mix(shares.centre), synth);
+    if (sides_ == nullptr) {
+        return;
+    }
+    for (std::size_t side = 0; side < shares.side.size(); ++side) {
+        const std::int32_t level = withGain(mix(shares.side[side]), gain_);
+        if (level != state_.sideLevel[side]) {
+            sides_->side(side).addDelta(clock, level - state_.sideLevel[side]);
+            state_.sideLevel[side] = level;
+        }
+    }
+}
+
 void Sn76489::setMuted(bool muted, std::int64_t clock, BandLimitedSynth& synth) {
     state_.muted = muted ? 1 : 0;
-    emit(clock, mix(), synth);
+    emitAll(clock, shares(), synth);
 }
 
 void Sn76489::writeStereo(std::uint8_t value, std::int64_t clock, BandLimitedSynth& synth) {
     state_.stereo = value;
-    emit(clock, mix(), synth);
+    emitAll(clock, shares(), synth);
 }
 
 void Sn76489::write(std::uint8_t value, std::int64_t clock, BandLimitedSynth& synth) {
     writeRegister(value);
-    emit(clock, mix(), synth);
+    emitAll(clock, shares(), synth);
 }
 
 void Sn76489::writeRegister(std::uint8_t value) {

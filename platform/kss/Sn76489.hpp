@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "platform/kss/BandLimitedSynth.hpp"
+#include "platform/kss/StereoSides.hpp"
 
 namespace orv::platform::kss {
 
@@ -23,6 +24,7 @@ struct Sn76489State {
     std::uint8_t muted = 0;           // 1: the output is held at 0 (a Master System playing its FM unit alone)
     std::array<std::uint8_t, 2> reserved{};
     std::int32_t level = 0;                              // the level last given to the synthesis
+    std::array<std::int32_t, 2> sideLevel{};             // the levels last given to the stereo sides
     std::uint32_t clockHz = BandLimitedSynth::CLOCK_HZ;  // the chip's clock
     bool operator==(const Sn76489State&) const = default;
 };
@@ -34,8 +36,10 @@ static_assert(std::is_trivially_copyable_v<Sn76489State>);
 // clock / (32 * period); period 0 holds the output high. The noise channel shifts its 16-bit register (white
 // noise: taps 0 and 3; periodic: a single bit going round) at the clock over 32, 64 or 128 times 16, or at
 // channel 2's rate. Writes: a latch byte (bit 7 set) picks a register and writes its low 4 bits; a data byte
-// writes a tone period's top 6 bits. The Game Gear's stereo byte turns each channel on the left and right; the
-// machine's output is mono, so a channel on one side only sounds at half level.
+// writes a tone period's top 6 bits. The Game Gear's stereo byte turns each channel on the left (bit n + 4 for
+// channel n) and the right (bit n): a channel on both sides goes to the synthesis given to each call, one on a
+// single side to that side of the machine's StereoSides, at the same level. Without sides the output is mono and a
+// channel on one side only sounds at half level.
 // Thread affinity: one thread at a time; takes no lock.
 class Sn76489 {
   public:
@@ -61,6 +65,8 @@ class Sn76489 {
     void setMuted(bool muted, std::int64_t clock, BandLimitedSynth& synth);
     // The chip's share of the mix (see withGain); a setting of the machine, not part of the state.
     void setGain(std::int32_t gain) { gain_ = gain; }
+    // Where channels on one side only go (null: mono); a setting of the machine, not part of the state.
+    void setSides(StereoSides* sides) { sides_ = sides; }
 
     Sn76489State& state() { return state_; }
     const Sn76489State& state() const { return state_; }
@@ -68,16 +74,25 @@ class Sn76489 {
   private:
     std::int64_t interval(std::size_t channel) const;
     void edge(std::size_t channel);
-    // Channel `channel`'s amplitude in the mix while it is high (its stereo sides and the mute counted).
-    std::int32_t share(std::size_t channel) const;
+    // The amplitudes in the mix of each channel while it is high (its stereo sides and the mute counted): in the
+    // centre, and with sides on the left only and the right only.
+    struct Shares {
+        std::array<std::int32_t, 4> centre{};
+        std::array<std::array<std::int32_t, 4>, 2> side{};
+    };
+    Shares shares() const;
+    // Whether any channel sounds on one side only, so that the sides take a part of the mix.
+    bool sided() const { return sides_ != nullptr && state_.stereo != 0xFF; }
     std::int32_t mix(const std::array<std::int32_t, 4>& shares) const;
-    std::int32_t mix() const;
     void writeRegister(std::uint8_t value);
     // Gives the synthesis the change to `mixed` (the channels' sum before the gain) at `clock`.
     void emit(std::int64_t clock, std::int32_t mixed, BandLimitedSynth& synth);
+    // Gives the synthesis of every output the change to the mix of `shares` at `clock`.
+    void emitAll(std::int64_t clock, const Shares& shares, BandLimitedSynth& synth);
 
     Sn76489State state_{};
     std::int32_t gain_ = GAIN_UNITY;
+    StereoSides* sides_ = nullptr;
 };
 
 }  // namespace orv::platform::kss

@@ -20,7 +20,8 @@ struct StateLayout {
     static constexpr std::size_t PSG = PLAYER + sizeof(VgmPlayState);
     static constexpr std::size_t FM = PSG + sizeof(Sn76489State);
     static constexpr std::size_t AY = FM + sizeof(OpllState);
-    static constexpr std::size_t END = AY + sizeof(PsgState);
+    static constexpr std::size_t SIDES = AY + sizeof(PsgState);
+    static constexpr std::size_t END = SIDES + sizeof(StereoSidesState);
 };
 
 }  // namespace
@@ -53,7 +54,12 @@ std::unique_ptr<KssMachine> VgmMachine::opener(std::span<const std::uint8_t> fil
 }
 
 VgmMachine::VgmMachine(const VgmHeader& header, std::span<const std::uint8_t> file, std::int32_t sampleRate)
-    : header_(header), fingerprint_(fingerprintOf(file)), file_(file.begin(), file.end()), synth_(sampleRate) {
+    : header_(header),
+      fingerprint_(fingerprintOf(file)),
+      file_(file.begin(), file.end()),
+      synth_(sampleRate),
+      sides_(sampleRate) {
+    psg_.setSides(&sides_);
     if (header.ym2413Clock != 0) {
         // Beside the SN76489 the YM2413 keeps the Master System's balance, beside the AY alone the MSX's.
         const std::int32_t fm = header.sn76489Clock != 0 ? Sn76489::YM2413_GAIN : GAIN_UNITY;
@@ -69,6 +75,7 @@ VgmMachine::VgmMachine(const VgmHeader& header, std::span<const std::uint8_t> fi
 
 void VgmMachine::reset(std::int32_t) {
     synth_.state() = SynthState{};
+    sides_.reset();
     psg_.reset();
     psg_.setNoiseShape(header_.noiseFeedback, header_.noiseWidth);
     psg_.setClock(header_.sn76489Clock);
@@ -146,13 +153,15 @@ void VgmMachine::play(std::int64_t clock) {
     }
 }
 
-void VgmMachine::calculate(std::span<std::int16_t> mono) {
+void VgmMachine::calculate(std::span<std::int16_t> left, std::span<std::int16_t> right) {
     if (state_.started == 0) {
-        std::fill(mono.begin(), mono.end(), std::int16_t{0});
+        std::fill(left.begin(), left.end(), std::int16_t{0});
+        std::fill(right.begin(), right.end(), std::int16_t{0});
         return;
     }
-    const auto count = static_cast<std::int32_t>(mono.size());
+    const auto count = static_cast<std::int32_t>(left.size());
     synth_.begin(count);
+    sides_.begin(count);
     const std::int64_t end = synth_.clockOfSample(synth_.state().samples + count);
     play(end);
     psg_.run(end, synth_);
@@ -162,7 +171,8 @@ void VgmMachine::calculate(std::span<std::int16_t> mono) {
     if (header_.ay8910Clock != 0) {
         ay_.run(end, synth_);
     }
-    synth_.finish(mono);
+    synth_.finish(left);
+    sides_.finish(left, right);
 }
 
 std::int32_t VgmMachine::stateSize() const {
@@ -182,6 +192,7 @@ void VgmMachine::saveState(std::span<std::uint8_t> destination) {
     putRecord(destination, StateLayout::PSG, psg_.state());
     putRecord(destination, StateLayout::FM, opll_.state());
     putRecord(destination, StateLayout::AY, ay_.state());
+    putRecord(destination, StateLayout::SIDES, sides_.state());
 }
 
 void VgmMachine::loadState(std::span<const std::uint8_t> source) {
@@ -193,6 +204,9 @@ void VgmMachine::loadState(std::span<const std::uint8_t> source) {
     takeRecord(source, StateLayout::PSG, psg_.state());
     takeRecord(source, StateLayout::FM, opll_.state());
     takeRecord(source, StateLayout::AY, ay_.state());
+    StereoSidesState sides = sides_.state();
+    takeRecord(source, StateLayout::SIDES, sides);
+    sides_.setState(sides);
     // A position from a block of this file always lies on a command; keep it inside the data all the same.
     state_.position = std::clamp<std::uint64_t>(state_.position, header_.dataOffset, header_.dataEnd);
 }

@@ -12,6 +12,7 @@
 #include "platform/kss/Opll.hpp"
 #include "platform/kss/Psg.hpp"
 #include "platform/kss/Sn76489.hpp"
+#include "platform/kss/StereoSides.hpp"
 #include "platform/kss/VgmFile.hpp"
 
 namespace orv::platform::kss {
@@ -35,7 +36,7 @@ static_assert(std::is_trivially_copyable_v<VgmPlayState>);
 // goes on from the loop offset, or stops when the file does not loop (or when a loop passes without waiting). Each
 // chip runs at the clock the header gives it (else the MSX's). With the YM2413 every chip's share of the mix
 // comes down alike, so that all channels at full level stay inside 16 bits. A VGM file has one song: reset() of any
-// number starts it.
+// number starts it. The SN76489's stereo byte (the Game Gear's) pans its channels; without one the output is mono.
 // Thread affinity: one thread at a time; takes no lock.
 class VgmMachine final : public KssMachine {
   public:
@@ -51,7 +52,8 @@ class VgmMachine final : public KssMachine {
     VgmMachine(const VgmHeader& header, std::span<const std::uint8_t> file, std::int32_t sampleRate);
 
     void reset(std::int32_t song) override;
-    void calculate(std::span<std::int16_t> mono) override;
+    using KssMachine::calculate;
+    void calculate(std::span<std::int16_t> left, std::span<std::int16_t> right) override;
     bool stopped() const override { return state_.stopped != 0; }
     // A fixed header, the synthesis, the player, the SN76489, the YM2413 and the AY-3-8910.
     std::int32_t stateSize() const override;
@@ -68,7 +70,8 @@ class VgmMachine final : public KssMachine {
     VgmHeader header_;
     std::uint64_t fingerprint_;
     std::vector<std::uint8_t> file_;
-    BandLimitedSynth synth_;
+    BandLimitedSynth synth_;  // the centre: everything that sounds on both sides
+    StereoSides sides_;       // the SN76489's channels panned to one side
     Sn76489 psg_;
     Opll opll_;
     Psg ay_;

@@ -43,7 +43,8 @@ struct KssPlayer {
     std::int32_t song = -1;     // the song started last; -1 before the first start
     std::int64_t position = 0;  // frames produced since the song started
     TrackEnd end;
-    std::array<std::int16_t, KSS_CHUNK_FRAMES> buffer{};  // one mono chunk of the machine
+    std::array<std::int16_t, KSS_CHUNK_FRAMES> buffer{};  // one chunk of the machine: the left channel
+    std::array<std::int16_t, KSS_CHUNK_FRAMES> right{};   // and the right
     SnapshotLadder snapshots;
     std::int32_t stateSize = 0;  // bytes of one machine state; 0 until the first start, or when none
 };
@@ -148,13 +149,14 @@ void kss_render(KssPlayer* player, std::int16_t* output, std::int32_t frames) {
         }
         keep(player);
         const std::int32_t n = std::min(remaining, KSS_CHUNK_FRAMES);
-        const std::span<std::int16_t> mono = std::span(player->buffer).first(static_cast<std::size_t>(n));
-        player->machine->calculate(mono);
-        player->end.apply(mono, 1, player->position);
-        for (std::size_t i = 0; i < mono.size(); ++i) {
-            out[2 * i] = mono[i];
-            out[2 * i + 1] = mono[i];
+        const std::span<std::int16_t> left = std::span(player->buffer).first(static_cast<std::size_t>(n));
+        const std::span<std::int16_t> right = std::span(player->right).first(static_cast<std::size_t>(n));
+        player->machine->calculate(left, right);
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            out[2 * i] = left[i];
+            out[2 * i + 1] = right[i];
         }
+        player->end.apply(std::span(out, 2 * left.size()), 2, player->position);
         player->position += n;
         if (player->machine->stopped()) {
             player->end.end();

@@ -9,9 +9,9 @@
 
 namespace orv::playback::native {
 
-// The native KSS player: one song of an MSX KSS file as 16-bit stereo (the machine's mono output doubled), with
-// a linear fade, an end after eight seconds of near-silence, and seeking backed by saved machine states when the
-// machine can save them. Plain functions over this handle; they never throw.
+// The native KSS player: one song of an MSX KSS file as 16-bit stereo (the machine's two channels, the same
+// samples on both unless a chip pans), with a linear fade, an end after eight seconds of near-silence, and seeking
+// backed by saved machine states when the machine can save them. Plain functions over this handle; they never throw.
 // Thread affinity: one thread at a time; takes no lock (kss_open runs under the KSS decoder's open lock).
 struct KssPlayer;
 

@@ -28,9 +28,10 @@ class CountingMachine final : public KssMachine {
     CountingMachine(std::unique_ptr<KssMachine> inner, std::int64_t& counted)
         : inner_(std::move(inner)), counted_(counted) {}
     void reset(std::int32_t song) override { inner_->reset(song); }
-    void calculate(std::span<std::int16_t> mono) override {
-        counted_ += static_cast<std::int64_t>(mono.size());
-        inner_->calculate(mono);
+    using KssMachine::calculate;
+    void calculate(std::span<std::int16_t> left, std::span<std::int16_t> right) override {
+        counted_ += static_cast<std::int64_t>(left.size());
+        inner_->calculate(left, right);
     }
     bool stopped() const override { return inner_->stopped(); }
     std::int32_t stateSize() const override { return inner_->stateSize(); }

@@ -38,11 +38,13 @@ class FakeMachine final : public KssMachine {
         log_.resets.push_back(song);
         counter_ = 0;
     }
-    void calculate(std::span<std::int16_t> mono) override {
-        log_.calculated.push_back(mono.size());
-        for (std::int16_t& s : mono) {
+    using KssMachine::calculate;
+    void calculate(std::span<std::int16_t> left, std::span<std::int16_t> right) override {
+        log_.calculated.push_back(left.size());
+        for (std::int16_t& s : left) {
             s = sample_(counter_++);
         }
+        std::copy_n(left.begin(), std::min(left.size(), right.size()), right.begin());
     }
     bool stopped() const override { return stopAt >= 0 && counter_ >= stopAt; }
     std::int32_t stateSize() const override { return stateSize_; }
