@@ -81,8 +81,9 @@ ui::text::AnnotatedString OrvelTextFace::styled(std::string_view text,
         if (!word.eligible)
             continue;
         // A word of signs alone ("&", "-") takes the pixel size between two pixel-font words.
-        const bool pixelSized = word.anyDrawn || (w > 0 && w + 1 < words.size() && words[w - 1].eligible &&
-                                                  words[w - 1].anyDrawn && words[w + 1].eligible && words[w + 1].anyDrawn);
+        const bool pixelSized =
+            word.anyDrawn || (w > 0 && w + 1 < words.size() && words[w - 1].eligible && words[w - 1].anyDrawn &&
+                              words[w + 1].eligible && words[w + 1].anyDrawn);
         for (size_t k = word.start; k < word.end; ++k)
             parts[k] = style->draws(units[k]) ? PIXEL : pixelSized ? BASE_AT_PIXEL_SIZE : BASE;
     }

@@ -116,8 +116,8 @@ FontMetrics FontFace::inkBounds(int pixelSize) const {
     }
     // The letters that reach furthest above and below in the Latin-script languages we show, and brackets.
     static constexpr char32_t TALL_AND_DEEP[] = {U'\u00C1', U'\u00C5', U'\u00C9', U'\u00D1', U'\u00D6', U'\u00C7',
-                                                 U'\u00E7', U'A',       U'T',       U'0',       U'g',       U'j',
-                                                 U'p',       U'q',       U'y',       U'(',       U')',       U'|'};
+                                                 U'\u00E7', U'A',      U'T',      U'0',      U'g',      U'j',
+                                                 U'p',      U'q',      U'y',      U'(',      U')',      U'|'};
     FontMetrics bounds;
     for (const char32_t codePoint : TALL_AND_DEEP) {
         if (const FT_UInt glyph = FT_Get_Char_Index(face_, codePoint); glyph != 0) {

@@ -86,8 +86,8 @@ struct WindowFonts {
         fonts.add(base.id, orv::platform::files::PosixFileSystem().read(DESIGN / "dotgothic16_regular.ttf", 64u << 20));
         for (const OrvelFontStyle* style : STYLES) {
             if (style->font() != nullptr) {
-                fonts.add(style->font()->id,
-                          orv::platform::files::PosixFileSystem().read(DESIGN.parent_path() / *style->fontPath(), 64u << 20));
+                fonts.add(style->font()->id, orv::platform::files::PosixFileSystem().read(
+                                                 DESIGN.parent_path() / *style->fontPath(), 64u << 20));
             }
         }
     }
@@ -202,7 +202,9 @@ TEST(FontBundleTest, FallbackGlyphsShareTheStylesSizeAndWeight) {
         int stems = 0;
         for (int row = 0; row < mask.height; ++row) {
             for (int column = 0; column < mask.width; ++column) {
-                const auto at = [&](int c) { return c >= 0 && c < mask.width && mask.coverage[row * mask.width + c] != 0; };
+                const auto at = [&](int c) {
+                    return c >= 0 && c < mask.width && mask.coverage[row * mask.width + c] != 0;
+                };
                 if (at(column) && !at(column - 1)) {
                     ++stems;
                     EXPECT_TRUE(at(column + 1)) << "a one-pixel stem in glyph " << glyph.glyphId;
@@ -212,7 +214,10 @@ TEST(FontBundleTest, FallbackGlyphsShareTheStylesSizeAndWeight) {
         EXPECT_GT(stems, 0);
     }
 
-    const text::TextLayoutResult francais = window.layout(OrvelFontStyle::Classic(), "Fran\xC3\xA7" "ais", {16, 22});
+    const text::TextLayoutResult francais = window.layout(OrvelFontStyle::Classic(),
+                                                          "Fran\xC3\xA7"
+                                                          "ais",
+                                                          {16, 22});
     ASSERT_EQ(francais.glyphs.size(), 8u);
     EXPECT_EQ(francais.glyphs[4].font->key(), orv::design::theme::UNIFONT_KEY);
     EXPECT_EQ(francais.glyphs[3].font->key(), orv::design::resources::dotgothic16_regular().id);

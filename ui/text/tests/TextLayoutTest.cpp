@@ -440,10 +440,11 @@ TEST_F(TextLayoutTest, AFixedLineHeightTooShortForTheInkMovesTheBaselineOrGrowsT
         EXPECT_EQ(lineBox > static_cast<int>(c.lineHeight), c.grows);
         if (!c.grows) {
             const FontMetrics metrics = fonts_.find("font:base")->metrics(wholePixelSize(c.size));
-            EXPECT_EQ(baseline, metrics.ascent + static_cast<int>(std::floor(
-                                                     (c.lineHeight - metrics.ascent - metrics.descent) *
-                                                         metrics.ascent / (metrics.ascent + metrics.descent) +
-                                                     0.5)));
+            EXPECT_EQ(
+                baseline,
+                metrics.ascent + static_cast<int>(std::floor((c.lineHeight - metrics.ascent - metrics.descent) *
+                                                                 metrics.ascent / (metrics.ascent + metrics.descent) +
+                                                             0.5)));
         }
     }
 }
@@ -455,14 +456,16 @@ TEST_F(TextLayoutTest, AFontsOptionsSkipItsMisdrawnCharactersAndWidenItsStems) {
     fonts.add("font:base", readFile(ORV_TEST_FONT_BASE));
     fonts.add("font:unifont", readFile(ORV_TEST_FONT_LAST));
     fonts.setFallbacks({"font:base", "font:unifont"});
-    const TextLayoutResult result = layoutText(fonts, {.text = AnnotatedString{"acl"}, .style = {"font:base", 16.0f, {}}});
+    const TextLayoutResult result =
+        layoutText(fonts, {.text = AnnotatedString{"acl"}, .style = {"font:base", 16.0f, {}}});
     ASSERT_EQ(result.glyphs.size(), 3u);
     EXPECT_EQ(result.glyphs[0].font->key(), "font:base");
     EXPECT_EQ(result.glyphs[1].font->key(), "font:unifont");  // the next font of the chain draws it
 
     // Unifont draws "l" with a one-pixel stem; widened, no row has a run of one pixel.
     const TextLayoutResult plain = layout("l", {"font:unifont", 16.0f, {}});
-    const TextLayoutResult widened = layoutText(fonts, {.text = AnnotatedString{"l"}, .style = {"font:unifont", 16.0f, {}}});
+    const TextLayoutResult widened =
+        layoutText(fonts, {.text = AnnotatedString{"l"}, .style = {"font:unifont", 16.0f, {}}});
     auto shortestRun = [](const TextLayoutResult& layout) {
         const CoverageMask mask = TextRasterizer().mask(layout);
         int shortest = INT_MAX;
