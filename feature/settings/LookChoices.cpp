@@ -106,9 +106,16 @@ void FrameChoices(const SettingsState& state, const IntentSink& onIntent, const 
         });
         for (const FramePreference frame : order) {
             ui::runtime::key(static_cast<int>(frame), [&] {
+                Modifier placed;
+                if (options.onFramePlaced) {
+                    placed = ui::layout::onGloballyPositioned(
+                        [told = options.onFramePlaced, frame](const ui::layout::LayoutCoordinates& at) {
+                            told(frame, at);
+                        });
+                }
                 component::OrvelListItem(
                     names[static_cast<std::size_t>(frame)], [onIntent, frame] { onIntent(intent::SelectFrame{frame}); },
-                    {}, rowOptions(state.frame == frame, [frame] {
+                    placed, rowOptions(state.frame == frame, [frame] {
                         component::OrvelFrameSample(
                             toFrameStyle(frame),
                             Modifier().testTag("frame-sample-" + std::string(core::preferences::nameOf(frame))));

@@ -2,6 +2,7 @@
 
 #include "feature/settings/FrameOrder.hpp"
 #include "feature/settings/SettingsContract.hpp"
+#include "ui/layout/GloballyPositioned.hpp"
 #include "ui/runtime/Composer.hpp"
 
 namespace orv::feature::settings {
@@ -10,6 +11,8 @@ namespace orv::feature::settings {
 struct LookChoicesOptions {
     TextComparator order{};  // default: alphabeticalOrder of the current language
     DrawsAll drawsAll{};     // default: the font styles' own coverage
+    // Told where a frame row was laid out, after every layout pass that moved it; none: not told.
+    std::function<void(core::preferences::FramePreference, const ui::layout::LayoutCoordinates&)> onFramePlaced{};
 };
 
 // The three theme modes (system, light, dark), the current one selected. Emits rows into the caller's column.

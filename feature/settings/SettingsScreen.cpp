@@ -1,6 +1,8 @@
 #include "feature/settings/SettingsScreen.hpp"
 
+#include <map>
 #include <memory>
+#include <variant>
 
 #include "design/component/OrvelButton.hpp"
 #include "design/component/OrvelListItem.hpp"
@@ -69,10 +71,6 @@ void AppearanceWindow(const SettingsState& state, const IntentSink& onIntent) {
 
 void TextStyleWindow(const SettingsState& state, const IntentSink& onIntent) {
     Section(strings::text_style_title(), [&] { FontChoices(state, onIntent); });
-}
-
-void FrameWindow(const SettingsState& state, const IntentSink& onIntent) {
-    Section(strings::frame_title(), [&] { FrameChoices(state, onIntent); });
 }
 
 void PlaybackWindow(const SettingsState& state, const IntentSink& onIntent) {
@@ -258,8 +256,11 @@ void AppearanceSection(const SharedState& s, const IntentSink& onIntent) {
 void TextStyleSection(const SharedState& s, const IntentSink& onIntent) {
     SkippableSection(TextStyleWindow, s, onIntent, ui::runtime::Keys(s->font));
 }
-void FrameSection(const SharedState& s, const IntentSink& onIntent) {
-    SkippableSection(FrameWindow, s, onIntent, ui::runtime::Keys(s->frame));
+// The frame window, its rows laid out as `choices` asks.
+void FrameSection(const SharedState& s, const IntentSink& onIntent, const LookChoicesOptions& choices) {
+    ui::runtime::skippableGroup(ui::runtime::Site::current(), ui::runtime::Keys(s->frame), [s, onIntent, choices] {
+        Section(strings::frame_title(), [&] { FrameChoices(*s, onIntent, choices); });
+    });
 }
 void PlaybackSection(const SharedState& s, const IntentSink& onIntent) {
     SkippableSection(PlaybackWindow, s, onIntent, ui::runtime::Keys(s->trackLengthMs, s->fadeMs));
@@ -292,6 +293,59 @@ const IntentSink& rememberLatestSink(const IntentSink& onIntent) {
 
 ui::layout::ColumnOptions sectionColumn() {
     return {.verticalArrangement = Arrangement::spacedBy(SECTION_SPACING)};
+}
+
+// Keeps the frame row chosen last where the pointer chose it. A new frame style changes the depth of the band of
+// every window above the choices (and of their own), which moves them up or down the page; the page scrolls by as
+// much, as far as it can.
+struct FrameAnchor {
+    std::optional<core::preferences::FramePreference> chosen;
+    // The theme's frame style at the last composition, and whether it changed since the chosen row was last placed.
+    std::string style;
+    bool restyled = false;
+    // Each row's top in the page's content (its top in the window plus the scroll), in pixels.
+    std::map<core::preferences::FramePreference, int> tops;
+};
+
+// The anchor of this screen, told of a new frame style.
+std::shared_ptr<FrameAnchor> rememberFrameAnchor() {
+    const std::string style = OrvelTheme::frameStyle().name;
+    const auto& anchor =
+        ui::runtime::remember([&] { return std::make_shared<FrameAnchor>(FrameAnchor{.style = style}); });
+    if (anchor->style != style) {
+        anchor->style = style;
+        anchor->restyled = anchor->chosen.has_value();
+    }
+    return anchor;
+}
+
+// `onIntent`, noting which frame was chosen.
+IntentSink noteChosenFrame(const std::shared_ptr<FrameAnchor>& anchor, const IntentSink& onIntent) {
+    return [anchor, onIntent](const SettingsIntent& sent) {
+        if (const auto* select = std::get_if<intent::SelectFrame>(&sent))
+            anchor->chosen = select->frame;
+        onIntent(sent);
+    };
+}
+
+// Frame rows that report their places to `anchor`; the chosen one, moved by a new style, scrolls `scroll` back.
+LookChoicesOptions anchoredFrameChoices(const std::shared_ptr<FrameAnchor>& anchor,
+                                        const ui::scroll::ScrollState& scroll) {
+    return {.onFramePlaced = [anchor, scroll](core::preferences::FramePreference frame,
+                                              const ui::layout::LayoutCoordinates& at) {
+        const int top = at.boundsInWindow.top + scroll.value();
+        const auto last = anchor->tops.find(frame);
+        int shift = 0;
+        if (frame == anchor->chosen && anchor->restyled) {
+            anchor->restyled = false;
+            if (last != anchor->tops.end())
+                shift = top - last->second;
+        }
+        // Rows told after a scroll here store a top off by the shift; the scroll moves them, so they are told again.
+        anchor->tops[frame] = top;
+        if (shift != 0)
+            scroll.scrollBy(static_cast<float>(shift));
+    }};
 }
 
 }  // namespace
@@ -402,6 +456,9 @@ void SettingsScreen(const SettingsState& state, const IntentSink& onIntent, cons
     ui::runtime::group(site, [&] {
         const ui::scroll::ScrollState scroll = ui::scroll::rememberScrollState();
         const IntentSink& sink = rememberLatestSink(onIntent);
+        const std::shared_ptr<FrameAnchor> anchor = rememberFrameAnchor();
+        const IntentSink& frameSink = ui::runtime::remember([&] { return noteChosenFrame(anchor, sink); });
+        const LookChoicesOptions frameChoices = anchoredFrameChoices(anchor, scroll);
         const SharedState shared = std::make_shared<const SettingsState>(state);
         ui::layout::BoxWithConstraints(
             modifier.fillMaxSize(), {},
@@ -418,7 +475,7 @@ void SettingsScreen(const SettingsState& state, const IntentSink& onIntent, cons
                                                    ui::layout::Column(Modifier().fillMaxWidth(), sectionColumn(), [&] {
                                                        AppearanceSection(shared, sink);
                                                        TextStyleSection(shared, sink);
-                                                       FrameSection(shared, sink);
+                                                       FrameSection(shared, frameSink, frameChoices);
                                                        PlaybackSection(shared, sink);
                                                    });
                                                },
@@ -435,7 +492,7 @@ void SettingsScreen(const SettingsState& state, const IntentSink& onIntent, cons
                                        } else {
                                            AppearanceSection(shared, sink);
                                            TextStyleSection(shared, sink);
-                                           FrameSection(shared, sink);
+                                           FrameSection(shared, frameSink, frameChoices);
                                            LanguageSection(shared, sink);
                                            PlaybackSection(shared, sink);
                                            FilesSection(shared, sink);

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "design/component/tests/ComponentHost.hpp"
+#include "design/theme/OrveltideTheme.hpp"
+#include "feature/settings/FrameOrder.hpp"
 #include "feature/settings/LookChoices.hpp"
 #include "ui/layout/Box.hpp"
 #include "ui/layout/RowColumn.hpp"
@@ -300,6 +303,59 @@ TEST_F(ShortScreenTest, AStatusThatWasThereWhenTheScreenOpenedLeavesItAtTheTop) 
     host.tester.waitForIdle();
     EXPECT_TRUE(inViewAfterAFrame("Favorites restored: 2"));
 }
+
+// One column and two panes, 500 px high.
+struct ShortScreenOfWidthTest : ScreenTest, ::testing::WithParamInterface<int> {
+    ShortScreenOfWidthTest() : ScreenTest(GetParam(), 500) {}
+};
+
+TEST_P(ShortScreenOfWidthTest, AChosenFrameStyleStaysUnderThePointer) {
+    using core::preferences::FramePreference;
+    namespace theme = design::theme;
+    // As in the app: a chosen frame becomes the state and the theme's frame style of the next composition.
+    host.setContent([this] {
+        theme::OrveltideTheme(true, toFrameStyle(state.value().frame), theme::OrvelFontStyle::Classic(), [this] {
+            SettingsScreen(state.value(), [this](const SettingsIntent& sentIntent) {
+                if (const auto* select = std::get_if<intent::SelectFrame>(&sentIntent)) {
+                    SettingsState next = state.value();
+                    next.frame = select->frame;
+                    state.setValue(next);
+                }
+            });
+        });
+    });
+    // The thickest and the thinnest band: every window above the choices changes depth, both ways.
+    const auto band = [](FramePreference frame) { return toFrameStyle(frame).thickness().value; };
+    std::vector<FramePreference> frames;
+    for (std::size_t i = 0; i < core::preferences::FRAME_PREFERENCE_NAMES.size(); ++i)
+        frames.push_back(static_cast<FramePreference>(i));
+    const auto [thinnest, thickest] = std::minmax_element(
+        frames.begin(), frames.end(), [&](FramePreference a, FramePreference b) { return band(a) < band(b); });
+    ASSERT_LT(band(*thinnest), band(FramePreference::CLASSIC));
+    ASSERT_GT(band(*thickest), band(FramePreference::CLASSIC));
+    const auto tile = [&](FramePreference frame) {
+        return host.tester.onNode(hasTestTag("frame-sample-" + std::string(core::preferences::nameOf(frame))),
+                                  ui::semantics::TreeMode::UNMERGED);
+    };
+    for (const FramePreference frame : {*thinnest, *thickest, FramePreference::CLASSIC}) {
+        SCOPED_TRACE(core::preferences::nameOf(frame));
+        // The row in the middle of the window, so that the page can scroll either way (a wheel notch is 48 px).
+        host.tester.performScrollTo(tile(frame));
+        host.tester.scrollWheel({300.f, 250.f}, static_cast<float>(tile(frame).boundsInRoot.top - 234) / 48.f);
+        const ui::unit::IntRect before = tile(frame).boundsInRoot;
+        ASSERT_NEAR(before.top, 234, 1);
+        const int title = top("Window frame");
+        host.tester.performClick(tile(frame));
+        ASSERT_EQ(state.value().frame, frame);
+        EXPECT_NE(top("Window frame"), title) << "the bands above changed depth";
+        // Its own band moves the row sideways; the pointer stays on it.
+        const ui::unit::IntRect after = tile(frame).boundsInRoot;
+        EXPECT_EQ(after.top, before.top);
+        EXPECT_EQ(after.bottom, before.bottom);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OneColumnAndTwoPanes, ShortScreenOfWidthTest, ::testing::Values(599, 900));
 
 struct GermanScreenTest : ScreenTest {
     GermanScreenTest() : ScreenTest(600, 3200, "de") {}
