@@ -187,7 +187,8 @@ struct Look {
     Clock::duration perLook{};
 };
 
-// From the exec to the first non-blank frame of the program's window, or nothing within a minute.
+// From the exec to the first non-blank frame of the program's window; nothing if it ends first or none comes within a
+// minute.
 std::optional<Look> firstFrame(const std::filesystem::path& home, const std::string& display) {
     WindowWatcher watcher(display);
     if (!watcher.connected())
@@ -253,7 +254,7 @@ void BM_ProgramLaunchToFirstFrame(benchmark::State& state) {
             look = firstFrame(fresh.path(), *xvfb.display());
         }
         if (!look) {
-            state.SkipWithError("the program showed no frame within a minute");
+            state.SkipWithError("the program ended or showed no frame within a minute");
             return;
         }
         state.SetIterationTime(std::chrono::duration<double>(look->toFrame).count());
