@@ -8,14 +8,11 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 
+#include "bench/LaunchHome.hpp"
 #include "host/DesktopHost.hpp"
-#include "host/entry/OrveltideLinux.hpp"
 #include "host/tests/WindowDriver.hpp"
-#include "shared/music/NsfMaker.hpp"
-#include "testing/TempDir.hpp"
 #include "testing/XvfbServer.hpp"
 #include "ui/window/Window.hpp"
 
@@ -25,45 +22,6 @@ using namespace orv;
 using Clock = std::chrono::steady_clock;
 
 constexpr int IMPORTED = 2'000;
-
-// A home that a launch finds warm: the imported files are in the catalog and the welcome was shown.
-class WarmHome {
-  public:
-    WarmHome() {
-        const auto music = home_ / "imported-music";
-        std::filesystem::create_directories(music);
-        for (int i = 0; i < IMPORTED; ++i) {
-            const auto bytes = shared::music::makeNsf(
-                {.frequencyHz = 110.0 + i % 2'000, .songCount = 3, .title = "Tune " + std::to_string(i)});
-            std::ofstream(music / ("tune " + std::to_string(i) + ".nsf"), std::ios::binary)
-                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        }
-        auto main = platform::concurrent::MainDispatcher::forTests();
-        {
-            host::entry::OrveltideLinux first({.bundle = ORV_BENCH_BUNDLE,
-                                               .buildVersion = "bench",
-                                               .environment = environment(),
-                                               .main = main,
-                                               .runtimeFolder = home_ / "run"});
-            first.start({});
-            first.services().preferencesRepository()->setWelcomeShown();
-            first.services().catalogRefresher()->refresh();
-            main->runUntilIdle();
-        }
-        main->runUntilIdle();
-    }
-
-    linux::EnvironmentLookup environment() const {
-        return [home = home_.path()](const std::string& name) -> std::optional<std::string> {
-            if (name == "ORVELTIDE_HOME")
-                return home.string();
-            return std::nullopt;
-        };
-    }
-
-  private:
-    orv::testing::TempDir home_;
-};
 
 // `untilHome`: the time to the first frame showing the home's tabs; else to the first presented frame.
 void launch(benchmark::State& state, bool untilHome) {
@@ -76,7 +34,8 @@ void launch(benchmark::State& state, bool untilHome) {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     ::setenv("LANGUAGE", "en", 1);
     host::blockQuitSignals();
-    const WarmHome home;
+    bench::LaunchHome home(IMPORTED);
+    home.warm();
     for (auto _ : state) {
         std::optional<Clock::duration> took;
         const auto start = Clock::now();
