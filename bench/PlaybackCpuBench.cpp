@@ -29,10 +29,9 @@
 #include <thread>
 #include <vector>
 
+#include "bench/LaunchHome.hpp"
 #include "host/entry/OrveltideLinux.hpp"
-#include "platform/concurrent/MainDispatcher.hpp"
 #include "platform/hash/Sha256.hpp"
-#include "testing/TempDir.hpp"
 #include "testing/XvfbServer.hpp"
 
 // After the program's headers: game-music-emu's defines a macro named `check`, Xlib's `AnyKey`.
@@ -63,39 +62,14 @@ std::string trackIdOf(const std::vector<std::uint8_t>& bytes) {
     return platform::hash::Sha256::hex(bytes).substr(0, 16) + ":0";
 }
 
-// A home whose catalog holds the built-in tunes and whose welcome was shown.
-class TunesHome {
+// A home whose catalog holds the built-in tunes and whose welcome was shown (no imported files).
+class TunesHome : public bench::LaunchHome {
   public:
-    TunesHome() {
-        auto main = platform::concurrent::MainDispatcher::forTests();
-        {
-            host::entry::OrveltideLinux first({.bundle = ORV_BENCH_BUNDLE,
-                                               .buildVersion = "bench",
-                                               .environment = environment(),
-                                               .main = main,
-                                               .runtimeFolder = home_ / "run"});
-            first.start({});
-            first.services().preferencesRepository()->setWelcomeShown();
-            first.services().catalogRefresher()->refresh();
-            main->runUntilIdle();
-        }
-        main->runUntilIdle();
-    }
-    linux::EnvironmentLookup environment() const {
-        return [home = home_.path()](const std::string& name) -> std::optional<std::string> {
-            if (name == "ORVELTIDE_HOME")
-                return home.string();
-            return std::nullopt;
-        };
-    }
-    const fs::path& path() const { return home_.path(); }
+    TunesHome() : LaunchHome(0) { warm(); }
     // The queue the next launch starts with: this one track.
     void keepQueue(const std::string& trackId) const {
-        std::ofstream(home_ / "playback-queue.txt") << "Orveltide queue 1\n0\n" << trackId << "\n";
+        std::ofstream(path() / "playback-queue.txt") << "Orveltide queue 1\n0\n" << trackId << "\n";
     }
-
-  private:
-    orv::testing::TempDir home_;
 };
 
 // Nanoseconds on the processor of every thread of `pid`.
