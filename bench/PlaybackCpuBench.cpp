@@ -32,6 +32,7 @@
 #include "bench/LaunchHome.hpp"
 #include "host/entry/OrveltideLinux.hpp"
 #include "platform/hash/Sha256.hpp"
+#include "testing/RunProgram.hpp"
 #include "testing/XvfbServer.hpp"
 
 // After the program's headers: game-music-emu's defines a macro named `check`, Xlib's `AnyKey`.
@@ -150,15 +151,9 @@ double bareCpuMsPerMinute(const std::vector<std::uint8_t>& file, std::chrono::se
 
 pid_t launchProgram() {
     const char* argv[] = {ORV_PROGRAM, nullptr};
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     pid_t pid = 0;
-    const int failed = posix_spawn(&pid, ORV_PROGRAM, nullptr, &attributes, const_cast<char* const*>(argv), environ);
-    posix_spawnattr_destroy(&attributes);
+    const int failed =
+        orv::testing::spawnWithNoSignalBlocked(pid, ORV_PROGRAM, nullptr, const_cast<char* const*>(argv), environ);
     return failed == 0 ? pid : -1;
 }
 

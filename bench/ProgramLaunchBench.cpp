@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/LaunchHome.hpp"
+#include "testing/RunProgram.hpp"
 #include "testing/XvfbServer.hpp"
 
 // Last: Xlib's macros (None, Status, Bool) would clash with names in the headers above.
@@ -147,16 +148,9 @@ class Program {
         envp.push_back(nullptr);
         char* argv[] = {const_cast<char*>(ORV_PROGRAM), nullptr};
         // The program blocks its quit signals itself; it starts with none blocked, whatever this process blocks.
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t none;
-        sigemptyset(&none);
-        posix_spawnattr_setsigmask(&attributes, &none);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
         started_ = Clock::now();
-        if (posix_spawn(&pid_, ORV_PROGRAM, nullptr, &attributes, argv, envp.data()) != 0)
+        if (orv::testing::spawnWithNoSignalBlocked(pid_, ORV_PROGRAM, nullptr, argv, envp.data()) != 0)
             pid_ = -1;
-        posix_spawnattr_destroy(&attributes);
     }
     ~Program() {
         if (pid_ <= 0)

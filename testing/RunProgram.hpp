@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <fcntl.h>
+#include <signal.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -55,6 +56,23 @@ inline int runProgram(const std::vector<std::string>& arguments,
         throw std::runtime_error(arguments[0] + " did not exit normally");
     }
     return WEXITSTATUS(status);
+}
+
+// Starts `program` (looked up on PATH when `searchPath`) with no signal blocked, whatever the caller blocks (the
+// host blocks its quit signals for its signal thread), so that a SIGTERM sent to it ends it. Returns
+// posix_spawn's error (0 when started).
+inline int spawnWithNoSignalBlocked(pid_t& pid, const char* program, const posix_spawn_file_actions_t* actions,
+                                    char* const argv[], char* const envp[], bool searchPath = false) {
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    const int error = searchPath ? posix_spawnp(&pid, program, actions, &attributes, argv, envp)
+                                 : posix_spawn(&pid, program, actions, &attributes, argv, envp);
+    posix_spawnattr_destroy(&attributes);
+    return error;
 }
 
 }  // namespace orv::testing

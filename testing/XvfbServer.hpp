@@ -13,6 +13,8 @@
 
 extern char** environ;
 
+#include "testing/RunProgram.hpp"
+
 namespace orv::testing {
 
 // Started with -displayfd (it picks a free display and writes its number), stopped on destruction. `screen` is
@@ -28,16 +30,8 @@ class XvfbServer {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
-        // The server starts with no signal blocked, whatever the caller blocks (the host blocks SIGTERM for its
-        // signal thread), so the SIGTERM of the destructor ends it.
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t none;
-        sigemptyset(&none);
-        posix_spawnattr_setsigmask(&attributes, &none);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-        int failed = posix_spawnp(&pid_, "Xvfb", &actions, &attributes, const_cast<char* const*>(args), environ);
-        posix_spawnattr_destroy(&attributes);
+        // Started with no signal blocked, so the destructor's SIGTERM ends it.
+        int failed = spawnWithNoSignalBlocked(pid_, "Xvfb", &actions, const_cast<char* const*>(args), environ, true);
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
         if (failed != 0) {

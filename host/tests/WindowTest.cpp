@@ -293,6 +293,10 @@ TEST_F(WindowTest, TheCreditsShowTheVersionAndTheLicencesCreditEveryLibraryThePr
                                   showing("1.00"),
                                   clickOn("Show licenses"),
                                   showing("Libraries of this system"),
+                                  // What lies below the first screen is composed from the frame after it.
+                                  [framesSeen = 0](ui::window::Window&, host::entry::OrveltideLinux&) mutable {
+                                      return ++framesSeen > 1;
+                                  },
                                   [&](ui::window::Window& window, host::entry::OrveltideLinux&) {
                                       for (const auto& node : testing::shownNodes(window)) {
                                           if (!node.config.text)
