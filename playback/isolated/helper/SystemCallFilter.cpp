@@ -1,6 +1,7 @@
 #include "playback/isolated/helper/SystemCallFilter.hpp"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sched.h>
 #include <seccomp.h>
 #include <sys/ioctl.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -112,6 +114,12 @@ void filterSystemCalls() {
         allow(filter, call);
     }
 
+    // The C library's allocator reads /proc/sys/vm/overcommit_memory the first time it gives a thread's heap back
+    // to the system, which the filter would answer by ending the helper: heaps are never trimmed here (their
+    // memory is kept for the next chunks rather than returned). AddressSanitizer's allocator has no such read and
+    // answers mallopt with 0.
+    if (!UNDER_ADDRESS_SANITIZER && ::mallopt(M_TRIM_THRESHOLD, INT_MAX) != 1)
+        cannotFilter(EINVAL, "mallopt");
     check(::seccomp_load(filter.get()), "seccomp_load");
 }
 
