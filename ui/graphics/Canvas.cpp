@@ -101,9 +101,26 @@ void Canvas::fillRect(unit::IntRect rect, Color color) {
         }
         return;
     }
+    // A translucent fill mostly lies over runs of one colour (a scrim over a background): the blend of a pixel
+    // equal to the one before is the result before, which saves three divisions a pixel.
+    uint32_t lastBelow = 0;
+    uint32_t lastResult = 0;
+    bool remembered = false;
     for (int y = r.top; y < r.bottom; ++y) {
-        for (int x = r.left; x < r.right; ++x)
+        uint8_t* row = &image_.rgba()[(static_cast<size_t>(y) * image_.width()) * 4];
+        for (int x = r.left; x < r.right; ++x) {
+            uint8_t* at = row + static_cast<size_t>(x) * 4;
+            uint32_t below;
+            std::memcpy(&below, at, 4);
+            if (remembered && below == lastBelow) {
+                std::memcpy(at, &lastResult, 4);
+                continue;
+            }
             blend(x, y, color);
+            lastBelow = below;
+            std::memcpy(&lastResult, at, 4);
+            remembered = true;
+        }
     }
 }
 

@@ -66,6 +66,8 @@ Window::Window(std::shared_ptr<platform::concurrent::MainDispatcher> main, Windo
     : main_(std::move(main)), options_(std::move(options)) {
     // Long input-method compositions come whole (SDL_TEXTEDITING_EXT) rather than cut at 32 bytes.
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+    // A window surface in the X server's shared memory, not a texture of a GL renderer (SDL's choice on Linux).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         throw sdlError("Could not start SDL video");
     window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width,
@@ -77,6 +79,11 @@ Window::Window(std::shared_ptr<platform::concurrent::MainDispatcher> main, Windo
     }
     if (options_.minimumWidth > 0 || options_.minimumHeight > 0)
         SDL_SetWindowMinimumSize(window_, options_.minimumWidth, options_.minimumHeight);
+    // The canvas is drawn in memory, so SDL's software renderer over the X server's shared-memory image is all a
+    // present needs; a GL renderer first loads and starts a GL driver (with Mesa's software GL about as long again
+    // as the rest of the launch) and then draws the whole window for every frame. The variables SDL_RENDER_DRIVER
+    // and SDL_FRAMEBUFFER_ACCELERATION still choose otherwise.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_)
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -86,6 +93,8 @@ Window::Window(std::shared_ptr<platform::concurrent::MainDispatcher> main, Windo
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         throw error;
     }
+    SDL_RendererInfo info{};
+    keepsItsPicture_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
     unit::Density density{options_.density.value_or(densityOf(window_)), options_.fontScale};
@@ -271,6 +280,8 @@ void Window::handleWindowEvent(const SDL_WindowEvent& event) {
             close();
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+            // A new size gives the renderer a new window surface: the next present copies the whole picture.
+            uploadAll_ = true;
             syncSize();
             break;
         case SDL_WINDOWEVENT_EXPOSED:
@@ -402,24 +413,33 @@ void Window::present() {
                                      image.height());
         if (!texture_)
             throw sdlError("Could not create the window's texture");
+        // The canvas is opaque where it shows: copied as it is, not blended over what the target held.
+        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
         textureWidth_ = image.width();
         textureHeight_ = image.height();
         uploadAll_ = true;
     }
     unit::IntRect whole{0, 0, image.width(), image.height()};
     unit::IntRect area = uploadAll_ ? whole : uploadArea_.intersect(whole);
+    SDL_Rect rect{area.left, area.top, area.width(), area.height()};
     if (area == whole) {
         SDL_UpdateTexture(texture_, nullptr, image.rgba().data(), image.width() * 4);
     } else if (!area.isEmpty()) {
-        SDL_Rect rect{area.left, area.top, area.width(), area.height()};
         size_t start =
             (static_cast<size_t>(area.top) * static_cast<size_t>(image.width()) + static_cast<size_t>(area.left)) * 4;
         SDL_UpdateTexture(texture_, &rect, image.rgba().data() + start, image.width() * 4);
     }
     uploadAll_ = false;
     uploadArea_ = {};
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    if (keepsItsPicture_) {
+        // The software renderer's target is the window surface, which keeps what was copied to it: only the
+        // changed area is copied (nothing for an exposure), and the present shows the whole surface.
+        if (!area.isEmpty())
+            SDL_RenderCopy(renderer_, texture_, &rect, &rect);
+    } else {
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    }
     SDL_RenderPresent(renderer_);
     ++presented_;
 }

@@ -127,6 +127,8 @@ class Window {
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    // The renderer draws into a surface that keeps its pixels between presents (SDL's software renderer).
+    bool keepsItsPicture_ = false;
     int textureWidth_ = 0;
     int textureHeight_ = 0;
     std::unique_ptr<layout::ComposeScene> scene_;

@@ -66,6 +66,35 @@ TEST(CanvasTest, alphaBlendsSourceOverAndMultipliesThroughSaves) {
     EXPECT_EQ(empty.image().pixel(0, 0), Color(0x80FF0000));
 }
 
+TEST(CanvasTest, aTranslucentFillBlendsEveryPixelAsAFillOfThatPixelAlone) {
+    // Runs of one colour, single odd pixels, transparent and half-transparent ones, and a run that comes back
+    // after another colour: the fill may reuse a blend only for a pixel equal to the one before.
+    const std::vector<Color> below = {Color(0xFF102030), Color(0xFF102030), Color(0xFF102030), Color(0x00000000),
+                                      Color(0x80FF0000), Color(0x80FF0000), Color(0xFF102030), Color(0xFFFFFFFF),
+                                      Color(0xFF102031), Color(0xFF102030)};
+    const int width = static_cast<int>(below.size());
+    Canvas whole(width, 3);
+    Canvas onePixelAtATime(width, 3);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < width; ++x) {
+            Color c = below[static_cast<size_t>((x + y) % width)];
+            whole.clear(c, {x, y, x + 1, y + 1});
+            onePixelAtATime.clear(c, {x, y, x + 1, y + 1});
+        }
+    }
+    for (Color scrim : {Color(0x99000000), Color(0x01FFFFFF), Color(0xFE336699)}) {
+        whole.fillRect({0, 0, width, 3}, scrim);
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < width; ++x)
+                onePixelAtATime.fillRect({x, y, x + 1, y + 1}, scrim);
+        }
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < width; ++x)
+                ASSERT_EQ(whole.image().pixel(x, y), onePixelAtATime.image().pixel(x, y)) << x << "," << y;
+        }
+    }
+}
+
 TEST(CanvasTest, imagesScaleWithNearestAndBilinearFiltering) {
     ImageBitmap checker(2, 1);
     checker.setPixel(0, 0, Color::BLACK);
