@@ -15,8 +15,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <thread>
+#include <utility>
 
 #include "host/AppearancePortal.hpp"
 #include "host/ApplicationService.hpp"
@@ -146,10 +148,12 @@ int runDesktopHost(DesktopHostOptions options) {
                                       .main = main});
     // The desktop reads the shortcuts' titles from the desktop file in its own language; the list is kept only.
     auto published = std::make_shared<host::entry::PublishedQuickActions>();
+    std::function<void()> startRefresh;
     try {
         core.start({.publishQuickActions = [published](const auto& list) { *published = list; },
                     .collectCrashReports = [crashReporting](bool enabled) { crashReporting->collect(enabled); },
-                    .recordCrashReport = [crashReporting](const std::string& text) { crashReporting->record(text); }});
+                    .recordCrashReport = [crashReporting](const std::string& text) { crashReporting->record(text); },
+                    .deferRefresh = [&startRefresh](std::function<void()> start) { startRefresh = std::move(start); }});
         // The engine is built here so that a missing audio ring shows now, not at the first sound.
         core.services().audioEngine();
     } catch (const std::exception& error) {
@@ -193,6 +197,8 @@ int runDesktopHost(DesktopHostOptions options) {
 
     std::uint64_t frames = window->presentedFrameCount();
     while (!quitRequested.load() && window->runOnce()) {
+        if (startRefresh && window->presentedFrameCount() > 0)
+            std::exchange(startRefresh, nullptr)();
         if (options.afterFrame && window->presentedFrameCount() != frames) {
             frames = window->presentedFrameCount();
             if (!options.afterFrame(*window, core))

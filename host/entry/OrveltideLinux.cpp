@@ -100,10 +100,16 @@ void OrveltideLinux::start(HostCallbacks callbacks) {
     auto& mainScope = module.mainScope();
 
     // The refresher, the picture fetcher and everything they are built from come into being on the background pool.
-    appScope.launchBlocking(concurrent::Dispatchers::background(), [&module](std::stop_token stop) {
-        module.pictureFetcher();
-        module.catalogRefresher()->refresh(stop);
-    });
+    auto startRefresh = [&appScope, &module] {
+        appScope.launchBlocking(concurrent::Dispatchers::background(), [&module](std::stop_token stop) {
+            module.pictureFetcher();
+            module.catalogRefresher()->refresh(stop);
+        });
+    };
+    if (callbacks.deferRefresh)
+        callbacks.deferRefresh(std::move(startRefresh));
+    else
+        startRefresh();
 
     auto controller = module.playbackController();
     playback::player::recordStartedTracks(appScope, controller, module.playHistoryRepository());

@@ -30,6 +30,9 @@ struct HostCallbacks {
     PublishQuickActions publishQuickActions{};
     std::function<void(bool enabled)> collectCrashReports{};
     std::function<void(const std::string& text)> recordCrashReport{};
+    // Given, it is handed the start of the catalog refresh to call once the window shows its first frame (hashing
+    // and probing the music folders would otherwise compete with building the window); none: it starts at once.
+    std::function<void(std::function<void()> startRefresh)> deferRefresh{};
 };
 
 struct OrveltideLinuxOptions {

@@ -10,6 +10,7 @@
 #include "platform/portal/FileAddress.hpp"
 #include "playback/mpris/MprisService.hpp"
 #include "shared/music/NsfMaker.hpp"
+#include "testing/RecordingLog.hpp"
 #include "testing/TempDir.hpp"
 #include "ui/graphics/Canvas.hpp"
 #include "ui/image/ImageDecoder.hpp"
@@ -27,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace orv::host::entry {
@@ -95,6 +97,28 @@ TEST_F(OrveltideLinuxTest, StartReadsNothingOnTheMainThreadAndASecondStartIsIner
     main->runUntilIdle();
     EXPECT_EQ(secondCalls, 0);
     EXPECT_EQ(published.size(), 1u) << "one publisher";
+}
+
+TEST_F(OrveltideLinuxTest, AHostThatDefersTheCatalogRefreshStartsItWhenItSays) {
+    auto log = std::make_shared<orv::testing::RecordingLog>();
+    auto options = testing::testCoreOptions(home.path(), main);
+    options.log = log;
+    core = std::make_unique<OrveltideLinux>(std::move(options));
+    auto seeded = [&] {
+        auto lines = log->lines();
+        return std::any_of(lines.begin(), lines.end(),
+                           [](const std::string& line) { return line.find("Catalog seeded") != std::string::npos; });
+    };
+    std::vector<std::function<void()>> handed;
+    HostCallbacks deferring = callbacks();
+    deferring.deferRefresh = [&](std::function<void()> start) { handed.push_back(std::move(start)); };
+    core->start(std::move(deferring));
+    ASSERT_EQ(handed.size(), 1u);
+    // Everything else start set going has run; the catalog has not been refreshed.
+    ASSERT_TRUE(pumpUntil([&] { return !published.empty() && !collected.empty(); }));
+    EXPECT_FALSE(seeded());
+    handed.front()();
+    EXPECT_TRUE(pumpUntil(seeded));
 }
 
 TEST_F(OrveltideLinuxTest, ShortcutsArePublishedInOrderAndAgainInTheNewLanguage) {
