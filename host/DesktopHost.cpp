@@ -58,6 +58,21 @@ void startSignalThread() {
     }).detach();
 }
 
+// Xlib reads the keyboard's compose table (thousands of lines, a third of what the window costs to start) at every
+// start unless it may keep the table it built in a cache folder; when the user has none, ours serves.
+void keepComposeTablesIn(linux::AppFolders& folders, const linux::EnvironmentLookup& environment) {
+    if (environment("XCOMPOSECACHE"))
+        return;
+    if (auto home = environment("HOME"); home && std::filesystem::is_directory(*home + "/.compose-cache"))
+        return;
+    try {
+        ::setenv("XCOMPOSECACHE", folders.cacheFolder("compose").c_str(), 0);
+    } catch (const std::exception& error) {
+        platform::log::processLog().warn(std::string("The keyboard's compose table is read at each start: ") +
+                                         error.what());
+    }
+}
+
 void reportStartFailure(const std::exception& error) {
     platform::log::processLog().error("Orveltide could not start", error);
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Orveltide", error.what(), nullptr);
@@ -119,7 +134,9 @@ int runDesktopHost(DesktopHostOptions options) {
 
     std::filesystem::path root;
     try {
-        root = linux::AppFolders(std::make_shared<platform::files::PosixFileSystem>(), options.environment).root();
+        linux::AppFolders folders(std::make_shared<platform::files::PosixFileSystem>(), options.environment);
+        root = folders.root();
+        keepComposeTablesIn(folders, options.environment);
     } catch (const std::exception& error) {
         reportStartFailure(error);
         return 1;

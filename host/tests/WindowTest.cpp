@@ -178,6 +178,18 @@ int changedOnTheRight(const ui::graphics::ImageBitmap& before, const ui::graphic
     return changed;
 }
 
+TEST_F(WindowTest, TheKeyboardsComposeTableIsKeptInTheAppsCacheUnlessTheUserKeepsItElsewhere) {
+    const Step firstFrame = [](ui::window::Window&, host::entry::OrveltideLinux&) { return true; };
+    ::unsetenv("XCOMPOSECACHE");
+    EXPECT_EQ(run({firstFrame}), 1u);
+    ASSERT_NE(std::getenv("XCOMPOSECACHE"), nullptr);
+    EXPECT_EQ(std::filesystem::path(std::getenv("XCOMPOSECACHE")), home / "app/cache/compose");
+    EXPECT_TRUE(std::filesystem::is_directory(home / "app/cache/compose"));
+    ::setenv("XCOMPOSECACHE", (home / "own").c_str(), 1);
+    EXPECT_EQ(run({firstFrame}), 1u);
+    EXPECT_EQ(std::filesystem::path(std::getenv("XCOMPOSECACHE")), home / "own");
+}
+
 TEST_F(WindowTest, OrnateIsStoredAndRedrawsTheFramesAndDeutschTurnsTheScreenGermanAtOnce) {
     std::optional<ui::graphics::ImageBitmap> classic;
     std::optional<ui::graphics::ImageBitmap> ornate;
