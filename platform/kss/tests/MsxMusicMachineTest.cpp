@@ -445,5 +445,38 @@ TEST(MsxMusicMachineTest, AShortOrForeignBlockRestoresOnlyWhatItCovers) {
     }
 }
 
+// The samples each of the MSX's chips gives on the test makers' files, recorded before its speed work: a change to
+// how fast the machine runs keeps every sample. Two seconds in calls of 1,000 frames.
+TEST(MsxMusicMachineTest, EachChipGivesTheSamplesItGaveBefore) {
+    const std::vector<double> scale{261.63, 329.63, 392.0, 523.25};
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> file;
+        std::uint64_t checksum;
+    };
+    const std::vector<Case> cases{
+        {"PSG tone", makeKss({.frequencyHz = 440.0}), 3394674543666405324ULL},
+        {"PSG melody", kssFile(programs::melody(Voice::PSG, scale, 7)), 1912393993872947389ULL},
+        {"SCC melody", kssFile(programs::melody(Voice::SCC, scale, 7)), 15482399134725212827ULL},
+        {"SCC-I melody", kssFile(programs::melody(Voice::SCC_PLUS, scale, 7)), 15482399134725212827ULL},
+        {"PSG, SCC and CPU busy", kssFile(programs::busyDriver()), 2634141306721172983ULL},
+        {"YM2413 melody", kssFile(programs::melody(Voice::MSX_MUSIC, scale, 7)), 14847759776376277379ULL},
+        {"YM2413 tone", makeKss({.frequencyHz = 440.0, .chips = KssChips::MSX_MUSIC}), 9539189878935003698ULL},
+        {"every channel at full level", kssFile(programs::everyChannelAtFullLevel(true, true)), 1118587985037921339ULL},
+        {"Y8950 tone", makeKss({.frequencyHz = 440.0, .chips = KssChips::MSX_AUDIO}), 7553660199351875599ULL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<MsxMusicMachine> machine = openOurs(c.file);
+        machine->reset(0);
+        std::vector<std::int16_t> out(2 * RATE);
+        for (std::size_t done = 0; done < out.size(); done += 1000) {
+            machine->calculate(std::span(out).subspan(done, std::min<std::size_t>(1000, out.size() - done)));
+        }
+        EXPECT_GT(fmtesting::rms(out), 100.0);
+        EXPECT_EQ(fingerprintOf({reinterpret_cast<const std::uint8_t*>(out.data()), 2 * out.size()}), c.checksum);
+    }
+}
+
 }  // namespace
 }  // namespace orv::platform::kss
