@@ -36,18 +36,20 @@ Tables makeTables() {
     return t;
 }
 
+// Made once at load, so that the per-sample paths read it with no guard.
+const Tables TABLES = makeTables();
+
 const Tables& tables() {
-    static const Tables t = makeTables();
-    return t;
+    return TABLES;
 }
 
 // dB of key scaling at block 7 by the frequency number's top 4 bits, in 1/8 dB.
 constexpr std::array<int, 16> KEY_SCALE_EIGHTHS{0,   72,  96,  111, 120, 129, 135, 141,
                                                 144, 150, 153, 156, 159, 162, 165, 168};
 
-}  // namespace
-
-std::int32_t output(std::uint32_t index, std::uint32_t attenuation, bool halfSine) {
+// The per-sample paths below, inlined into the channel's sample.
+[[gnu::always_inline]] inline std::int32_t operatorOutput(std::uint32_t index, std::uint32_t attenuation,
+                                                          bool halfSine) {
     index &= 1023;
     const bool negative = index >= 512;
     if (negative && halfSine) {
@@ -65,6 +67,12 @@ std::int32_t output(std::uint32_t index, std::uint32_t attenuation, bool halfSin
     }
     const auto value = static_cast<std::int32_t>(t.exponent[level & 255] >> shift);
     return negative ? -value : value;
+}
+
+}  // namespace
+
+std::int32_t output(std::uint32_t index, std::uint32_t attenuation, bool halfSine) {
+    return operatorOutput(index, attenuation, halfSine);
 }
 
 std::uint8_t rate(int value, int keyScale) {
@@ -102,7 +110,9 @@ void keyOff(FmSlot& slot) {
     slot.stage = FmStage::RELEASE;
 }
 
-void stepEnvelope(FmSlot& slot) {
+namespace {
+
+[[gnu::always_inline]] inline void envelopeStep(FmSlot& slot) {
     std::uint8_t r = 0;
     switch (slot.stage) {
         case FmStage::ATTACK:
@@ -120,6 +130,9 @@ void stepEnvelope(FmSlot& slot) {
             }
             r = slot.releaseRate;
             break;
+    }
+    if (r < 4 && (slot.stage == FmStage::SUSTAIN || slot.stage == FmStage::RELEASE)) {
+        return;  // rates below 4 do not move the level, and only the attack and the decay change stage at rest
     }
     slot.envelopeFraction += tables().rateStep[r];
     const std::uint32_t steps = slot.envelopeFraction >> 16;
@@ -144,6 +157,19 @@ void stepEnvelope(FmSlot& slot) {
     }
 }
 
+[[gnu::always_inline]] inline void slotStep(FmSlot& slot, int vibratoPosition) {
+    envelopeStep(slot);
+    const std::int32_t vibrato = vibratoOffset(slot, vibratoPosition);
+    slot.phase =
+        (slot.phase + static_cast<std::uint32_t>(static_cast<std::int32_t>(slot.phaseStep) + vibrato)) & 0xFFFFF;
+}
+
+}  // namespace
+
+void stepEnvelope(FmSlot& slot) {
+    envelopeStep(slot);
+}
+
 std::uint16_t tremoloDepth(int position) {
     const int half = LFO_AM_STEPS / 2;
     return static_cast<std::uint16_t>(position < half ? position : LFO_AM_STEPS - position);
@@ -158,10 +184,7 @@ std::int32_t vibratoOffset(const FmSlot& slot, int position) {
 }
 
 void stepSlot(FmSlot& slot, int vibratoPosition) {
-    stepEnvelope(slot);
-    const std::int32_t vibrato = vibratoOffset(slot, vibratoPosition);
-    slot.phase =
-        (slot.phase + static_cast<std::uint32_t>(static_cast<std::int32_t>(slot.phaseStep) + vibrato)) & 0xFFFFF;
+    slotStep(slot, vibratoPosition);
 }
 
 namespace {
@@ -178,16 +201,16 @@ std::int32_t channelSample(FmSlot& modulator, FmSlot& carrier, int feedback, boo
     if (modulatorQuiet && carrier.envelope >= SILENT && carrier.stage == FmStage::RELEASE) {
         return 0;
     }
-    stepSlot(modulator, vibratoPosition);
-    stepSlot(carrier, vibratoPosition);
+    slotStep(modulator, vibratoPosition);
+    slotStep(carrier, vibratoPosition);
     const std::int32_t fed = feedback == 0 ? 0 : (modulator.output + modulator.previous) >> (9 - feedback);
-    const std::int32_t mod = output((modulator.phase >> 10) + static_cast<std::uint32_t>(fed),
-                                    levelOf(modulator, tremolo), modulator.halfSine != 0);
+    const std::int32_t mod = operatorOutput((modulator.phase >> 10) + static_cast<std::uint32_t>(fed),
+                                            levelOf(modulator, tremolo), modulator.halfSine != 0);
     modulator.previous = modulator.output;
     modulator.output = mod;
     const std::int32_t phaseShift = additive ? 0 : mod >> 1;
-    const std::int32_t out = output((carrier.phase >> 10) + static_cast<std::uint32_t>(phaseShift),
-                                    levelOf(carrier, tremolo), carrier.halfSine != 0);
+    const std::int32_t out = operatorOutput((carrier.phase >> 10) + static_cast<std::uint32_t>(phaseShift),
+                                            levelOf(carrier, tremolo), carrier.halfSine != 0);
     carrier.output = out;
     return additive ? out + mod : out;
 }
@@ -195,7 +218,7 @@ std::int32_t channelSample(FmSlot& modulator, FmSlot& carrier, int feedback, boo
 std::int32_t rhythmSample(FmSlot& hat, FmSlot& snare, FmSlot& tom, FmSlot& cymbal, std::uint32_t noise,
                           int vibratoPosition, std::uint32_t tremolo) {
     for (FmSlot* slot : {&hat, &snare, &tom, &cymbal}) {
-        stepSlot(*slot, vibratoPosition);
+        slotStep(*slot, vibratoPosition);
     }
     const std::uint32_t h = hat.phase >> 10;
     const std::uint32_t c = cymbal.phase >> 10;
@@ -203,10 +226,10 @@ std::int32_t rhythmSample(FmSlot& hat, FmSlot& snare, FmSlot& tom, FmSlot& cymba
     const std::uint32_t hatIndex = metallic != 0 ? (noise != 0 ? 0x2D0 : 0x234) : (noise != 0 ? 0x34 : 0xD0);
     const std::uint32_t snareIndex = (((h >> 8) & 1) != 0 ? 0x200 : 0x100) ^ (noise << 8);
     const std::uint32_t cymbalIndex = metallic != 0 ? 0x300 : 0x100;
-    std::int32_t sum = output(hatIndex, levelOf(hat, tremolo), false);
-    sum += output(snareIndex, levelOf(snare, tremolo), false);
-    sum += output(tom.phase >> 10, levelOf(tom, tremolo), false);
-    sum += output(cymbalIndex, levelOf(cymbal, tremolo), false);
+    std::int32_t sum = operatorOutput(hatIndex, levelOf(hat, tremolo), false);
+    sum += operatorOutput(snareIndex, levelOf(snare, tremolo), false);
+    sum += operatorOutput(tom.phase >> 10, levelOf(tom, tremolo), false);
+    sum += operatorOutput(cymbalIndex, levelOf(cymbal, tremolo), false);
     return 2 * sum;
 }
 
