@@ -195,8 +195,10 @@ std::uint32_t levelOf(const FmSlot& slot, std::uint32_t tremolo) {
 
 }  // namespace
 
-std::int32_t channelSample(FmSlot& modulator, FmSlot& carrier, int feedback, bool additive, int vibratoPosition,
-                           std::uint32_t tremolo) {
+namespace {
+
+[[gnu::always_inline]] inline std::int32_t channelStep(FmSlot& modulator, FmSlot& carrier, int feedback, bool additive,
+                                                       int vibratoPosition, std::uint32_t tremolo) {
     const bool modulatorQuiet = modulator.envelope >= SILENT && modulator.stage == FmStage::RELEASE;
     if (modulatorQuiet && carrier.envelope >= SILENT && carrier.stage == FmStage::RELEASE) {
         return 0;
@@ -213,6 +215,22 @@ std::int32_t channelSample(FmSlot& modulator, FmSlot& carrier, int feedback, boo
                                             levelOf(carrier, tremolo), carrier.halfSine != 0);
     carrier.output = out;
     return additive ? out + mod : out;
+}
+
+}  // namespace
+
+std::int32_t channelSample(FmSlot& modulator, FmSlot& carrier, int feedback, bool additive, int vibratoPosition,
+                           std::uint32_t tremolo) {
+    return channelStep(modulator, carrier, feedback, additive, vibratoPosition, tremolo);
+}
+
+std::int32_t melodySample(FmSlot* slots, const std::uint8_t* feedback, int channels, int vibratoPosition,
+                          std::uint32_t tremolo) {
+    std::int32_t sum = 0;
+    for (int ch = 0; ch < channels; ++ch) {
+        sum += channelStep(slots[2 * ch], slots[2 * ch + 1], feedback[ch], false, vibratoPosition, tremolo);
+    }
+    return sum;
 }
 
 std::int32_t rhythmSample(FmSlot& hat, FmSlot& snare, FmSlot& tom, FmSlot& cymbal, std::uint32_t noise,

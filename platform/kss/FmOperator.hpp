@@ -76,6 +76,11 @@ void stepSlot(FmSlot& slot, int vibratoPosition);
 std::int32_t channelSample(FmSlot& modulator, FmSlot& carrier, int feedback, bool additive, int vibratoPosition,
                            std::uint32_t tremolo);
 
+// The sum of `channels` channels' samples (channelSample, the modulator driving the carrier), channel n on slots
+// 2n and 2n + 1 with feedback `feedback[n]`: one call for all the melody channels of a sample.
+std::int32_t melodySample(FmSlot* slots, const std::uint8_t* feedback, int channels, int vibratoPosition,
+                          std::uint32_t tremolo);
+
 // The rhythm sounds' operators (hi-hat, snare drum, tom-tom, top cymbal) for one sample, stepped, each at twice
 // a melody channel's level; `noise` is the noise generator's output bit.
 std::int32_t rhythmSample(FmSlot& hat, FmSlot& snare, FmSlot& tom, FmSlot& cymbal, std::uint32_t noise,

@@ -147,19 +147,28 @@ void Opll::write(std::uint8_t reg, std::uint8_t value) {
     }
 }
 
-std::int32_t Opll::channelOutput(int channel, std::uint32_t tremolo) {
-    return fm::channelSample(state_.slots[static_cast<std::size_t>(2 * channel)],
-                             state_.slots[static_cast<std::size_t>(2 * channel + 1)], patchOf(channel)[3] & 7, false,
-                             state_.vibratoPosition, tremolo);
+Opll::Voicing Opll::voicing() const {
+    Voicing v;
+    for (int ch = 0; ch < 9; ++ch) {
+        v.feedback[static_cast<std::size_t>(ch)] = patchOf(ch)[3] & 7;
+    }
+    v.melodic = rhythm() ? BASS_DRUM : 9;
+    return v;
 }
 
-std::int32_t Opll::rhythmOutput(std::uint32_t tremolo) {
+std::int32_t Opll::rhythmOutput(const Voicing& voicing, std::uint32_t tremolo) {
     auto& s = state_.slots;
-    return 2 * channelOutput(BASS_DRUM, tremolo) + fm::rhythmSample(s[HIGH_HAT], s[SNARE], s[TOM], s[CYMBAL],
-                                                                    state_.noise & 1, state_.vibratoPosition, tremolo);
+    const std::int32_t bassDrum = fm::channelSample(s[2 * BASS_DRUM], s[2 * BASS_DRUM + 1], voicing.feedback[BASS_DRUM],
+                                                    false, state_.vibratoPosition, tremolo);
+    return 2 * bassDrum + fm::rhythmSample(s[HIGH_HAT], s[SNARE], s[TOM], s[CYMBAL], state_.noise & 1,
+                                           state_.vibratoPosition, tremolo);
 }
 
 std::int32_t Opll::sample() {
+    return sample(voicing());
+}
+
+std::int32_t Opll::sample(const Voicing& voicing) {
     if (++state_.tremoloCounter >= fm::LFO_AM_SAMPLES) {
         state_.tremoloCounter = 0;
         state_.tremoloPosition = static_cast<std::uint8_t>((state_.tremoloPosition + 1) % fm::LFO_AM_STEPS);
@@ -170,20 +179,21 @@ std::int32_t Opll::sample() {
     }
     state_.noise = fm::nextNoise(state_.noise);
     const std::uint32_t tremolo = fm::tremoloDepth(state_.tremoloPosition);
-    const int melodic = rhythm() ? BASS_DRUM : 9;
-    std::int32_t sum = 0;
-    for (int ch = 0; ch < melodic; ++ch) {
-        sum += channelOutput(ch, tremolo);
-    }
-    if (melodic == BASS_DRUM) {
-        sum += rhythmOutput(tremolo);
+    std::int32_t sum = fm::melodySample(state_.slots.data(), voicing.feedback.data(), voicing.melodic,
+                                        state_.vibratoPosition, tremolo);
+    if (voicing.melodic == BASS_DRUM) {
+        sum += rhythmOutput(voicing, tremolo);
     }
     return sum;
 }
 
 void Opll::run(std::int64_t clock, BandLimitedSynth& synth) {
+    if (state_.nextSample >= clock) {
+        return;
+    }
+    const Voicing v = voicing();
     while (state_.nextSample < clock) {
-        const std::int32_t mix = sample();
+        const std::int32_t mix = sample(v);
         const std::int32_t out = state_.muted != 0 ? 0 : withGain(mix * OUTPUT_SCALE, gain_);
         if (out != state_.output) {
             synth.addDelta(state_.nextSample, out - state_.output);
