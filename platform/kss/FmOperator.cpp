@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <numbers>
 
 namespace orv::platform::kss::fm {
@@ -112,47 +115,43 @@ void keyOff(FmSlot& slot) {
 
 namespace {
 
+// The four rates sit in the stages' order, so that one load and a shift pick the stage's.
+static_assert(offsetof(FmSlot, decayRate) == offsetof(FmSlot, attackRate) + 1 &&
+              offsetof(FmSlot, sustainRate) == offsetof(FmSlot, attackRate) + 2 &&
+              offsetof(FmSlot, releaseRate) == offsetof(FmSlot, attackRate) + 3);
+static_assert(std::endian::native == std::endian::little);
+
 [[gnu::always_inline]] inline void envelopeStep(FmSlot& slot) {
-    std::uint8_t r = 0;
-    switch (slot.stage) {
-        case FmStage::ATTACK:
-            r = slot.attackRate;
-            break;
-        case FmStage::DECAY:
-            r = slot.decayRate;
-            break;
-        case FmStage::SUSTAIN:
-            r = slot.sustainRate;
-            break;
-        case FmStage::RELEASE:
-            if (slot.envelope >= SILENT) {
-                return;
-            }
-            r = slot.releaseRate;
-            break;
+    const FmStage stage = slot.stage;
+    std::uint32_t e = slot.envelope;
+    if (stage == FmStage::RELEASE && e >= SILENT) {
+        return;
     }
-    if (r < 4 && (slot.stage == FmStage::SUSTAIN || slot.stage == FmStage::RELEASE)) {
+    std::uint32_t rates = 0;
+    std::memcpy(&rates, &slot.attackRate, sizeof rates);
+    const std::uint32_t r = (rates >> (8 * static_cast<unsigned>(stage))) & 0xFF;
+    if (r < 4 && stage >= FmStage::SUSTAIN) {
         return;  // rates below 4 do not move the level, and only the attack and the decay change stage at rest
     }
-    slot.envelopeFraction += tables().rateStep[r];
-    const std::uint32_t steps = slot.envelopeFraction >> 16;
-    slot.envelopeFraction &= 0xFFFF;
-    if (slot.stage == FmStage::ATTACK) {
+    const std::uint32_t fraction = slot.envelopeFraction + TABLES.rateStep[r];
+    const std::uint32_t steps = fraction >> 16;
+    slot.envelopeFraction = fraction & 0xFFFF;
+    if (stage == FmStage::ATTACK) {
         if (r >= 60) {
-            slot.envelope = 0;
+            e = 0;
         }
-        for (std::uint32_t i = 0; i < steps && slot.envelope > 0; ++i) {
-            const int e = slot.envelope;
-            slot.envelope = static_cast<std::uint16_t>(std::max(0, e - ((e * 3) >> 4) - 1));
+        for (std::uint32_t i = 0; i < steps && e > 0; ++i) {
+            e -= ((e * 3) >> 4) + 1;  // never below 0: (3e >> 4) + 1 is at most e
         }
-        if (slot.envelope == 0) {
+        slot.envelope = static_cast<std::uint16_t>(e);
+        if (e == 0) {
             slot.stage = FmStage::DECAY;
         }
         return;
     }
-    slot.envelope = static_cast<std::uint16_t>(std::min<std::uint32_t>(SILENT, slot.envelope + steps));
-    if (slot.stage == FmStage::DECAY && slot.envelope >= slot.sustainLevel) {
-        slot.envelope = std::max(slot.envelope, slot.sustainLevel);
+    e = std::min<std::uint32_t>(SILENT, e + steps);
+    slot.envelope = static_cast<std::uint16_t>(e);
+    if (stage == FmStage::DECAY && e >= slot.sustainLevel) {
         slot.stage = FmStage::SUSTAIN;
     }
 }
