@@ -223,13 +223,16 @@ std::int32_t channelSample(FmSlot& modulator, FmSlot& carrier, int feedback, boo
     return channelStep(modulator, carrier, feedback, additive, vibratoPosition, tremolo);
 }
 
-std::int32_t melodySample(FmSlot* slots, const std::uint8_t* feedback, int channels, int vibratoPosition,
-                          std::uint32_t tremolo) {
-    std::int32_t sum = 0;
-    for (int ch = 0; ch < channels; ++ch) {
-        sum += channelStep(slots[2 * ch], slots[2 * ch + 1], feedback[ch], false, vibratoPosition, tremolo);
+void addChannelSamples(FmSlot& modulator, FmSlot& carrier, int feedback, const FmLfo* lfo, std::int32_t* mix,
+                       int count) {
+    // The operators in locals for the whole stretch, so that they stay in registers from sample to sample.
+    FmSlot m = modulator;
+    FmSlot c = carrier;
+    for (int n = 0; n < count; ++n) {
+        mix[n] += channelStep(m, c, feedback, false, lfo[n].vibratoPosition, lfo[n].tremolo);
     }
-    return sum;
+    modulator = m;
+    carrier = c;
 }
 
 std::int32_t rhythmSample(FmSlot& hat, FmSlot& snare, FmSlot& tom, FmSlot& cymbal, std::uint32_t noise,

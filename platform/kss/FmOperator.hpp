@@ -76,10 +76,16 @@ void stepSlot(FmSlot& slot, int vibratoPosition);
 std::int32_t channelSample(FmSlot& modulator, FmSlot& carrier, int feedback, bool additive, int vibratoPosition,
                            std::uint32_t tremolo);
 
-// The sum of `channels` channels' samples (channelSample, the modulator driving the carrier), channel n on slots
-// 2n and 2n + 1 with feedback `feedback[n]`: one call for all the melody channels of a sample.
-std::int32_t melodySample(FmSlot* slots, const std::uint8_t* feedback, int channels, int vibratoPosition,
-                          std::uint32_t tremolo);
+// The LFOs at one sample: the vibrato's position and the tremolo's depth.
+struct FmLfo {
+    std::uint32_t tremolo = 0;
+    int vibratoPosition = 0;
+};
+
+// Adds `count` samples of one channel (channelSample, the modulator driving the carrier) to `mix`, sample n with
+// the LFOs at `lfo[n]`: a channel's operators go from sample to sample in one call.
+void addChannelSamples(FmSlot& modulator, FmSlot& carrier, int feedback, const FmLfo* lfo, std::int32_t* mix,
+                       int count);
 
 // The rhythm sounds' operators (hi-hat, snare drum, tom-tom, top cymbal) for one sample, stepped, each at twice
 // a melody channel's level; `noise` is the noise generator's output bit.

@@ -85,8 +85,9 @@ class Opll {
         int melodic = 9;  // the melody channels: 6 in rhythm mode
     };
     Voicing voicing() const;
-    std::int32_t sample(const Voicing& voicing);
-    std::int32_t rhythmOutput(const Voicing& voicing, std::uint32_t tremolo);
+    // Moves the LFOs and the noise generator on by one sample; gives the LFOs there.
+    fm::FmLfo stepLfo();
+    std::int32_t rhythmOutput(const Voicing& voicing, const fm::FmLfo& lfo, std::uint32_t noise);
 
     OpllState state_{};
     std::int32_t gain_ = GAIN_UNITY;
