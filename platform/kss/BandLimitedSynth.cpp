@@ -119,6 +119,7 @@ void integrate(std::span<const double> in, std::span<std::int16_t> out, SynthSta
     const std::size_t n = std::min(in.size(), out.size());
     const double* from = in.data();
     std::int16_t* to = out.data();
+#pragma clang loop unroll_count(4)
     for (std::size_t i = 0; i < n; ++i) {
         std::int64_t sample = step(from[i]);
         // One test for both limits: a sample outside 16 bits is rare.
