@@ -270,6 +270,8 @@ TEST(VgmMachineTest, PlaysTheAy8910BesideTheYm2413AndRefusesAFileWritingToAChipI
         {"YM2151 writes", {0x54, 0x08, 0x78}, "YM2151"},
         {"a second AY", {0xA0, 0x88, 0x0F}, "a second AY-3-8910"},
         {"the SCC", {0xD2, 0x00, 0x00, 0x10}, "SCC"},
+        {"a second SN76489", {0x30, 0x9F}, "a second SN76489"},
+        {"a second SN76489's stereo byte", {0x3F, 0xF0}, "a second SN76489"},
     };
     for (const Refused& r : refused) {
         SCOPED_TRACE(r.name);
