@@ -106,18 +106,30 @@ template <int S>
 void integrate(std::span<const double> in, std::span<std::int16_t> out, SynthState& state) {
     std::int64_t level = state.level;
     std::int64_t e = state.dc - 1;
-    const std::size_t n = std::min(in.size(), out.size());
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        level += static_cast<std::int64_t>(in[i]);
+    const auto step = [&level, &e](double delta) {
+        level += static_cast<std::int64_t>(delta);
         const std::int64_t value = level >> UNIT_SHIFT;
         const std::int64_t rise = value * (std::int64_t{1} << (16 - S)) - 1;
         std::int64_t next = e + rise;
         // Keeps the compiler from regrouping the sum into a longer chain (e - (e >> S) first).
         asm("" : "+r"(next));
         e = next - (e >> S);
-        if (i < n) {
-            out[i] = static_cast<std::int16_t>(std::clamp<std::int64_t>(value - ((e + 1) >> 16), -32768, 32767));
+        return value - ((e + 1) >> 16);
+    };
+    const std::size_t n = std::min(in.size(), out.size());
+    const double* from = in.data();
+    std::int16_t* to = out.data();
+#pragma clang loop unroll_count(4)
+    for (std::size_t i = 0; i < n; ++i) {
+        std::int64_t sample = step(from[i]);
+        // One test for both limits: a sample outside 16 bits is rare.
+        if (static_cast<std::uint64_t>(sample + 32768) > 65535) [[unlikely]] {
+            sample = sample < 0 ? -32768 : 32767;
         }
+        to[i] = static_cast<std::int16_t>(sample);
+    }
+    for (std::size_t i = n; i < in.size(); ++i) {
+        step(from[i]);
     }
     state.level = level;
     state.dc = e + 1;

@@ -85,26 +85,37 @@ void DriverMachine::runUntil(std::int64_t clock) {
         const std::int64_t limit = std::min(clock, frameEnd);
         const Z80Registers& r = cpu_.registers();
         while (state_.clock < limit) {
+            if (state_.inCall != 0 && r.halted == 0 && state_.stopped == 0) {
+                // In a call: instruction after instruction until it returns, halts or runs away, or the limit.
+                for (;;) {
+                    const int cycles = cpu_.step();
+                    state_.clock += cycles;
+                    state_.callCycles += cycles;
+                    if (r.pc == TRAP && r.sp == calls_.stackTop) {
+                        state_.inCall = 0;
+                        state_.initDone = 1;
+                        break;
+                    }
+                    if (state_.callCycles > CALL_LIMIT_CLOCKS) {
+                        state_.stopped = 1;  // a runaway driver
+                        break;
+                    }
+                    if (r.halted != 0 || state_.clock >= limit) {
+                        break;
+                    }
+                }
+                continue;
+            }
             if (state_.stopped != 0 || (state_.inCall == 0 && r.halted == 0)) {
                 state_.clock = limit;  // idle until the next VSYNC
                 break;
             }
-            if (r.halted != 0) {
-                if (r.iff1 == 0) {
-                    state_.stopped = 1;  // halted for good
-                }
-                state_.clock = limit;
-                break;
+            // Halted.
+            if (r.iff1 == 0) {
+                state_.stopped = 1;  // halted for good
             }
-            const int cycles = cpu_.step();
-            state_.clock += cycles;
-            state_.callCycles += cycles;
-            if (state_.inCall != 0 && r.pc == TRAP && r.sp == calls_.stackTop) {
-                state_.inCall = 0;
-                state_.initDone = 1;
-            } else if (state_.callCycles > CALL_LIMIT_CLOCKS) {
-                state_.stopped = 1;  // a runaway driver
-            }
+            state_.clock = limit;
+            break;
         }
         if (state_.clock >= frameEnd) {
             beginFrame();

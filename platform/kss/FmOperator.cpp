@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <numbers>
 
 namespace orv::platform::kss::fm {
@@ -36,18 +39,20 @@ Tables makeTables() {
     return t;
 }
 
+// Made once at load, so that the per-sample paths read it with no guard.
+const Tables TABLES = makeTables();
+
 const Tables& tables() {
-    static const Tables t = makeTables();
-    return t;
+    return TABLES;
 }
 
 // dB of key scaling at block 7 by the frequency number's top 4 bits, in 1/8 dB.
 constexpr std::array<int, 16> KEY_SCALE_EIGHTHS{0,   72,  96,  111, 120, 129, 135, 141,
                                                 144, 150, 153, 156, 159, 162, 165, 168};
 
-}  // namespace
-
-std::int32_t output(std::uint32_t index, std::uint32_t attenuation, bool halfSine) {
+// The per-sample paths below, inlined into the channel's sample.
+[[gnu::always_inline]] inline std::int32_t operatorOutput(std::uint32_t index, std::uint32_t attenuation,
+                                                          bool halfSine) {
     index &= 1023;
     const bool negative = index >= 512;
     if (negative && halfSine) {
@@ -65,6 +70,12 @@ std::int32_t output(std::uint32_t index, std::uint32_t attenuation, bool halfSin
     }
     const auto value = static_cast<std::int32_t>(t.exponent[level & 255] >> shift);
     return negative ? -value : value;
+}
+
+}  // namespace
+
+std::int32_t output(std::uint32_t index, std::uint32_t attenuation, bool halfSine) {
+    return operatorOutput(index, attenuation, halfSine);
 }
 
 std::uint8_t rate(int value, int keyScale) {
@@ -102,46 +113,60 @@ void keyOff(FmSlot& slot) {
     slot.stage = FmStage::RELEASE;
 }
 
-void stepEnvelope(FmSlot& slot) {
-    std::uint8_t r = 0;
-    switch (slot.stage) {
-        case FmStage::ATTACK:
-            r = slot.attackRate;
-            break;
-        case FmStage::DECAY:
-            r = slot.decayRate;
-            break;
-        case FmStage::SUSTAIN:
-            r = slot.sustainRate;
-            break;
-        case FmStage::RELEASE:
-            if (slot.envelope >= SILENT) {
-                return;
-            }
-            r = slot.releaseRate;
-            break;
+namespace {
+
+// The four rates sit in the stages' order, so that one load and a shift pick the stage's.
+static_assert(offsetof(FmSlot, decayRate) == offsetof(FmSlot, attackRate) + 1 &&
+              offsetof(FmSlot, sustainRate) == offsetof(FmSlot, attackRate) + 2 &&
+              offsetof(FmSlot, releaseRate) == offsetof(FmSlot, attackRate) + 3);
+static_assert(std::endian::native == std::endian::little);
+
+[[gnu::always_inline]] inline void envelopeStep(FmSlot& slot) {
+    const FmStage stage = slot.stage;
+    std::uint32_t e = slot.envelope;
+    if (stage == FmStage::RELEASE && e >= SILENT) {
+        return;
     }
-    slot.envelopeFraction += tables().rateStep[r];
-    const std::uint32_t steps = slot.envelopeFraction >> 16;
-    slot.envelopeFraction &= 0xFFFF;
-    if (slot.stage == FmStage::ATTACK) {
+    std::uint32_t rates = 0;
+    std::memcpy(&rates, &slot.attackRate, sizeof rates);
+    const std::uint32_t r = (rates >> (8 * static_cast<unsigned>(stage))) & 0xFF;
+    if (r < 4 && stage >= FmStage::SUSTAIN) {
+        return;  // rates below 4 do not move the level, and only the attack and the decay change stage at rest
+    }
+    const std::uint32_t fraction = slot.envelopeFraction + TABLES.rateStep[r];
+    const std::uint32_t steps = fraction >> 16;
+    slot.envelopeFraction = fraction & 0xFFFF;
+    if (stage == FmStage::ATTACK) {
         if (r >= 60) {
-            slot.envelope = 0;
+            e = 0;
         }
-        for (std::uint32_t i = 0; i < steps && slot.envelope > 0; ++i) {
-            const int e = slot.envelope;
-            slot.envelope = static_cast<std::uint16_t>(std::max(0, e - ((e * 3) >> 4) - 1));
+        for (std::uint32_t i = 0; i < steps && e > 0; ++i) {
+            e -= ((e * 3) >> 4) + 1;  // never below 0: (3e >> 4) + 1 is at most e
         }
-        if (slot.envelope == 0) {
+        slot.envelope = static_cast<std::uint16_t>(e);
+        if (e == 0) {
             slot.stage = FmStage::DECAY;
         }
         return;
     }
-    slot.envelope = static_cast<std::uint16_t>(std::min<std::uint32_t>(SILENT, slot.envelope + steps));
-    if (slot.stage == FmStage::DECAY && slot.envelope >= slot.sustainLevel) {
-        slot.envelope = std::max(slot.envelope, slot.sustainLevel);
+    e = std::min<std::uint32_t>(SILENT, e + steps);
+    slot.envelope = static_cast<std::uint16_t>(e);
+    if (stage == FmStage::DECAY && e >= slot.sustainLevel) {
         slot.stage = FmStage::SUSTAIN;
     }
+}
+
+[[gnu::always_inline]] inline void slotStep(FmSlot& slot, int vibratoPosition) {
+    envelopeStep(slot);
+    const std::int32_t vibrato = vibratoOffset(slot, vibratoPosition);
+    slot.phase =
+        (slot.phase + static_cast<std::uint32_t>(static_cast<std::int32_t>(slot.phaseStep) + vibrato)) & 0xFFFFF;
+}
+
+}  // namespace
+
+void stepEnvelope(FmSlot& slot) {
+    envelopeStep(slot);
 }
 
 std::uint16_t tremoloDepth(int position) {
@@ -158,10 +183,7 @@ std::int32_t vibratoOffset(const FmSlot& slot, int position) {
 }
 
 void stepSlot(FmSlot& slot, int vibratoPosition) {
-    stepEnvelope(slot);
-    const std::int32_t vibrato = vibratoOffset(slot, vibratoPosition);
-    slot.phase =
-        (slot.phase + static_cast<std::uint32_t>(static_cast<std::int32_t>(slot.phaseStep) + vibrato)) & 0xFFFFF;
+    slotStep(slot, vibratoPosition);
 }
 
 namespace {
@@ -172,30 +194,51 @@ std::uint32_t levelOf(const FmSlot& slot, std::uint32_t tremolo) {
 
 }  // namespace
 
-std::int32_t channelSample(FmSlot& modulator, FmSlot& carrier, int feedback, bool additive, int vibratoPosition,
-                           std::uint32_t tremolo) {
+namespace {
+
+[[gnu::always_inline]] inline std::int32_t channelStep(FmSlot& modulator, FmSlot& carrier, int feedback, bool additive,
+                                                       int vibratoPosition, std::uint32_t tremolo) {
     const bool modulatorQuiet = modulator.envelope >= SILENT && modulator.stage == FmStage::RELEASE;
     if (modulatorQuiet && carrier.envelope >= SILENT && carrier.stage == FmStage::RELEASE) {
         return 0;
     }
-    stepSlot(modulator, vibratoPosition);
-    stepSlot(carrier, vibratoPosition);
+    slotStep(modulator, vibratoPosition);
+    slotStep(carrier, vibratoPosition);
     const std::int32_t fed = feedback == 0 ? 0 : (modulator.output + modulator.previous) >> (9 - feedback);
-    const std::int32_t mod = output((modulator.phase >> 10) + static_cast<std::uint32_t>(fed),
-                                    levelOf(modulator, tremolo), modulator.halfSine != 0);
+    const std::int32_t mod = operatorOutput((modulator.phase >> 10) + static_cast<std::uint32_t>(fed),
+                                            levelOf(modulator, tremolo), modulator.halfSine != 0);
     modulator.previous = modulator.output;
     modulator.output = mod;
     const std::int32_t phaseShift = additive ? 0 : mod >> 1;
-    const std::int32_t out = output((carrier.phase >> 10) + static_cast<std::uint32_t>(phaseShift),
-                                    levelOf(carrier, tremolo), carrier.halfSine != 0);
+    const std::int32_t out = operatorOutput((carrier.phase >> 10) + static_cast<std::uint32_t>(phaseShift),
+                                            levelOf(carrier, tremolo), carrier.halfSine != 0);
     carrier.output = out;
     return additive ? out + mod : out;
+}
+
+}  // namespace
+
+std::int32_t channelSample(FmSlot& modulator, FmSlot& carrier, int feedback, bool additive, int vibratoPosition,
+                           std::uint32_t tremolo) {
+    return channelStep(modulator, carrier, feedback, additive, vibratoPosition, tremolo);
+}
+
+void addChannelSamples(FmSlot& modulator, FmSlot& carrier, int feedback, const FmLfo* lfo, std::int32_t* mix,
+                       int count) {
+    // The operators in locals for the whole stretch, so that they stay in registers from sample to sample.
+    FmSlot m = modulator;
+    FmSlot c = carrier;
+    for (int n = 0; n < count; ++n) {
+        mix[n] += channelStep(m, c, feedback, false, lfo[n].vibratoPosition, lfo[n].tremolo);
+    }
+    modulator = m;
+    carrier = c;
 }
 
 std::int32_t rhythmSample(FmSlot& hat, FmSlot& snare, FmSlot& tom, FmSlot& cymbal, std::uint32_t noise,
                           int vibratoPosition, std::uint32_t tremolo) {
     for (FmSlot* slot : {&hat, &snare, &tom, &cymbal}) {
-        stepSlot(*slot, vibratoPosition);
+        slotStep(*slot, vibratoPosition);
     }
     const std::uint32_t h = hat.phase >> 10;
     const std::uint32_t c = cymbal.phase >> 10;
@@ -203,10 +246,10 @@ std::int32_t rhythmSample(FmSlot& hat, FmSlot& snare, FmSlot& tom, FmSlot& cymba
     const std::uint32_t hatIndex = metallic != 0 ? (noise != 0 ? 0x2D0 : 0x234) : (noise != 0 ? 0x34 : 0xD0);
     const std::uint32_t snareIndex = (((h >> 8) & 1) != 0 ? 0x200 : 0x100) ^ (noise << 8);
     const std::uint32_t cymbalIndex = metallic != 0 ? 0x300 : 0x100;
-    std::int32_t sum = output(hatIndex, levelOf(hat, tremolo), false);
-    sum += output(snareIndex, levelOf(snare, tremolo), false);
-    sum += output(tom.phase >> 10, levelOf(tom, tremolo), false);
-    sum += output(cymbalIndex, levelOf(cymbal, tremolo), false);
+    std::int32_t sum = operatorOutput(hatIndex, levelOf(hat, tremolo), false);
+    sum += operatorOutput(snareIndex, levelOf(snare, tremolo), false);
+    sum += operatorOutput(tom.phase >> 10, levelOf(tom, tremolo), false);
+    sum += operatorOutput(cymbalIndex, levelOf(cymbal, tremolo), false);
     return 2 * sum;
 }
 

@@ -76,6 +76,17 @@ void stepSlot(FmSlot& slot, int vibratoPosition);
 std::int32_t channelSample(FmSlot& modulator, FmSlot& carrier, int feedback, bool additive, int vibratoPosition,
                            std::uint32_t tremolo);
 
+// The LFOs at one sample: the vibrato's position and the tremolo's depth.
+struct FmLfo {
+    std::uint32_t tremolo = 0;
+    int vibratoPosition = 0;
+};
+
+// Adds `count` samples of one channel (channelSample, the modulator driving the carrier) to `mix`, sample n with
+// the LFOs at `lfo[n]`: a channel's operators go from sample to sample in one call.
+void addChannelSamples(FmSlot& modulator, FmSlot& carrier, int feedback, const FmLfo* lfo, std::int32_t* mix,
+                       int count);
+
 // The rhythm sounds' operators (hi-hat, snare drum, tom-tom, top cymbal) for one sample, stepped, each at twice
 // a melody channel's level; `noise` is the noise generator's output bit.
 std::int32_t rhythmSample(FmSlot& hat, FmSlot& snare, FmSlot& tom, FmSlot& cymbal, std::uint32_t noise,

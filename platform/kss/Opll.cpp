@@ -147,19 +147,16 @@ void Opll::write(std::uint8_t reg, std::uint8_t value) {
     }
 }
 
-std::int32_t Opll::channelOutput(int channel, std::uint32_t tremolo) {
-    return fm::channelSample(state_.slots[static_cast<std::size_t>(2 * channel)],
-                             state_.slots[static_cast<std::size_t>(2 * channel + 1)], patchOf(channel)[3] & 7, false,
-                             state_.vibratoPosition, tremolo);
+Opll::Voicing Opll::voicing() const {
+    Voicing v;
+    for (int ch = 0; ch < 9; ++ch) {
+        v.feedback[static_cast<std::size_t>(ch)] = patchOf(ch)[3] & 7;
+    }
+    v.melodic = rhythm() ? BASS_DRUM : 9;
+    return v;
 }
 
-std::int32_t Opll::rhythmOutput(std::uint32_t tremolo) {
-    auto& s = state_.slots;
-    return 2 * channelOutput(BASS_DRUM, tremolo) + fm::rhythmSample(s[HIGH_HAT], s[SNARE], s[TOM], s[CYMBAL],
-                                                                    state_.noise & 1, state_.vibratoPosition, tremolo);
-}
-
-std::int32_t Opll::sample() {
+fm::FmLfo Opll::stepLfo() {
     if (++state_.tremoloCounter >= fm::LFO_AM_SAMPLES) {
         state_.tremoloCounter = 0;
         state_.tremoloPosition = static_cast<std::uint8_t>((state_.tremoloPosition + 1) % fm::LFO_AM_STEPS);
@@ -169,28 +166,71 @@ std::int32_t Opll::sample() {
         state_.vibratoPosition = static_cast<std::uint8_t>((state_.vibratoPosition + 1) & 7);
     }
     state_.noise = fm::nextNoise(state_.noise);
-    const std::uint32_t tremolo = fm::tremoloDepth(state_.tremoloPosition);
-    const int melodic = rhythm() ? BASS_DRUM : 9;
+    return {fm::tremoloDepth(state_.tremoloPosition), state_.vibratoPosition};
+}
+
+std::int32_t Opll::rhythmOutput(const Voicing& voicing, const fm::FmLfo& lfo, std::uint32_t noise) {
+    auto& s = state_.slots;
+    const std::int32_t bassDrum = fm::channelSample(s[2 * BASS_DRUM], s[2 * BASS_DRUM + 1], voicing.feedback[BASS_DRUM],
+                                                    false, lfo.vibratoPosition, lfo.tremolo);
+    return 2 * bassDrum +
+           fm::rhythmSample(s[HIGH_HAT], s[SNARE], s[TOM], s[CYMBAL], noise, lfo.vibratoPosition, lfo.tremolo);
+}
+
+std::int32_t Opll::sample() {
+    const Voicing v = voicing();
+    const fm::FmLfo lfo = stepLfo();
     std::int32_t sum = 0;
-    for (int ch = 0; ch < melodic; ++ch) {
-        sum += channelOutput(ch, tremolo);
+    for (int ch = 0; ch < v.melodic; ++ch) {
+        fm::addChannelSamples(state_.slots[static_cast<std::size_t>(2 * ch)],
+                              state_.slots[static_cast<std::size_t>(2 * ch + 1)],
+                              v.feedback[static_cast<std::size_t>(ch)], &lfo, &sum, 1);
     }
-    if (melodic == BASS_DRUM) {
-        sum += rhythmOutput(tremolo);
+    if (v.melodic == BASS_DRUM) {
+        sum += rhythmOutput(v, lfo, state_.noise & 1);
     }
     return sum;
 }
 
+// A run goes in stretches of up to BATCH native samples: the LFOs and the noise for each sample first, then each
+// channel over the whole stretch (the channels do not touch each other), then the mix's changes to the synthesis.
 void Opll::run(std::int64_t clock, BandLimitedSynth& synth) {
+    if (state_.nextSample >= clock) {
+        return;
+    }
+    const Voicing v = voicing();
+    constexpr int BATCH = 256;
+    std::array<std::int64_t, BATCH> at{};
+    std::array<fm::FmLfo, BATCH> lfo{};
+    std::array<std::uint32_t, BATCH> noise{};
+    std::array<std::int32_t, BATCH> mix{};
     while (state_.nextSample < clock) {
-        const std::int32_t mix = sample();
-        const std::int32_t out = state_.muted != 0 ? 0 : withGain(mix * OUTPUT_SCALE, gain_);
-        if (out != state_.output) {
-            synth.addDelta(state_.nextSample, out - state_.output);
-            state_.output = out;
+        int count = 0;
+        for (; count < BATCH && state_.nextSample < clock; ++count) {
+            at[static_cast<std::size_t>(count)] = state_.nextSample;
+            lfo[static_cast<std::size_t>(count)] = stepLfo();
+            noise[static_cast<std::size_t>(count)] = state_.noise & 1;
+            ++state_.sampleCount;
+            state_.nextSample = toMachineClock(state_.sampleCount * CLOCKS_PER_SAMPLE, state_.clockHz);
         }
-        ++state_.sampleCount;
-        state_.nextSample = toMachineClock(state_.sampleCount * CLOCKS_PER_SAMPLE, state_.clockHz);
+        std::fill_n(mix.begin(), count, 0);
+        for (int ch = 0; ch < v.melodic; ++ch) {
+            fm::addChannelSamples(state_.slots[static_cast<std::size_t>(2 * ch)],
+                                  state_.slots[static_cast<std::size_t>(2 * ch + 1)],
+                                  v.feedback[static_cast<std::size_t>(ch)], lfo.data(), mix.data(), count);
+        }
+        if (v.melodic == BASS_DRUM) {
+            for (std::size_t n = 0; n < static_cast<std::size_t>(count); ++n) {
+                mix[n] += rhythmOutput(v, lfo[n], noise[n]);
+            }
+        }
+        for (std::size_t n = 0; n < static_cast<std::size_t>(count); ++n) {
+            const std::int32_t out = state_.muted != 0 ? 0 : withGain(mix[n] * OUTPUT_SCALE, gain_);
+            if (out != state_.output) {
+                synth.addDelta(at[n], out - state_.output);
+                state_.output = out;
+            }
+        }
     }
 }
 

@@ -79,8 +79,15 @@ class Opll {
     // Recomputes the derived values of both operators of `channel`, applying key changes.
     void update(int channel);
     void updateSlot(int channel, int which, const std::uint8_t* patch, bool key);
-    std::int32_t channelOutput(int channel, std::uint32_t tremolo);
-    std::int32_t rhythmOutput(std::uint32_t tremolo);
+    // What a run's samples take from the registers, which do not change during it.
+    struct Voicing {
+        std::array<std::uint8_t, 9> feedback{};
+        int melodic = 9;  // the melody channels: 6 in rhythm mode
+    };
+    Voicing voicing() const;
+    // Moves the LFOs and the noise generator on by one sample; gives the LFOs there.
+    fm::FmLfo stepLfo();
+    std::int32_t rhythmOutput(const Voicing& voicing, const fm::FmLfo& lfo, std::uint32_t noise);
 
     OpllState state_{};
     std::int32_t gain_ = GAIN_UNITY;

@@ -234,23 +234,34 @@ void Psg::run(std::int64_t machineClock, BandLimitedSynth& synth) {
             break;
         }
         done += step;
+        // Whether a generator the mix hears changed its output: a noise shift that keeps its bit, or an envelope
+        // step that keeps its level (at the end of a held shape), leaves the mix as it was.
+        bool changed = false;
         for (std::size_t ch = 0; ch < 3; ++ch) {
             toneLeft[ch] -= step;
             if (toneLeft[ch] == 0) {
                 toneLeft[ch] = periods[ch];
                 state_.toneOutput[ch] ^= 1;
+                changed = true;
             }
         }
         noiseLeft -= step;
         if (noiseLeft == 0) {
             noiseLeft = 2 * std::int64_t{noiseEvery};
+            const std::uint32_t before = state_.noiseShift & 1;
             shiftNoise(1);
+            changed = changed || (state_.noiseShift & 1) != before;
         }
         envelopeLeft -= step;
         if (envelopeLeft == 0) {
             state_.envelopeCounter = 0;
+            const std::uint8_t before = state_.envelopeLevel;
             stepEnvelope();
             envelopeLeft = state_.envelopeHolding != 0 ? NEVER : 2 * std::int64_t{envelopeEvery};
+            changed = changed || state_.envelopeLevel != before;
+        }
+        if (!changed) {
+            continue;
         }
         const std::int32_t level = withGain(mix(h), gain_);
         if (level != state_.output) {

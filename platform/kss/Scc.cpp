@@ -17,6 +17,8 @@ constexpr std::uint8_t FOUR_BIT_FREQUENCY = 0x01;
 constexpr std::uint8_t EIGHT_BIT_FREQUENCY = 0x02;
 constexpr std::uint8_t RESTART_ON_PERIOD = 0x20;
 constexpr int ROTATION_SHIFT = 6;
+// Steps of a channel in one run from which its wave's shares are worked out once for the run.
+constexpr std::int64_t LONG_RUN = 64;
 
 }  // namespace
 
@@ -80,15 +82,34 @@ void Scc::run(std::int64_t clock, BandLimitedSynth& synth) {
             std::int32_t level = state_.level[ch];
             std::int32_t share = scaled(level);
             std::int32_t output = state_.output;
-            for (; next < clock; next += period + 1) {
-                position = static_cast<std::uint8_t>((position + 1) & 31);
-                const std::int32_t now = wave[position] * volume;
-                if (now != level) {
-                    level = now;
-                    const std::int32_t nowShare = scaled(level);
-                    synth.addDelta(next, nowShare - share);
-                    output += nowShare - share;
-                    share = nowShare;
+            const std::int64_t steps = next < clock ? (clock - next + period) / (period + 1) : 0;
+            if (steps >= LONG_RUN) {
+                // Many steps: each wave sample's share at this volume once, then only the table.
+                std::array<std::int32_t, 32> shares{};
+                for (std::size_t i = 0; i < shares.size(); ++i) {
+                    shares[i] = scaled(wave[i] * volume);
+                }
+                for (; next < clock; next += period + 1) {
+                    position = static_cast<std::uint8_t>((position + 1) & 31);
+                    const std::int32_t nowShare = shares[position];
+                    if (nowShare != share) {
+                        synth.addDelta(next, nowShare - share);
+                        output += nowShare - share;
+                        share = nowShare;
+                    }
+                }
+                level = wave[position] * volume;
+            } else {
+                for (; next < clock; next += period + 1) {
+                    position = static_cast<std::uint8_t>((position + 1) & 31);
+                    const std::int32_t now = wave[position] * volume;
+                    if (now != level) {
+                        level = now;
+                        const std::int32_t nowShare = scaled(level);
+                        synth.addDelta(next, nowShare - share);
+                        output += nowShare - share;
+                        share = nowShare;
+                    }
                 }
             }
             state_.level[ch] = level;

@@ -111,6 +111,10 @@ void Sn76489::run(std::int64_t machineClock, BandLimitedSynth& synth) {
             state_.nextEdge[ch] = std::max(state_.nextEdge[ch], clock);
         }
     }
+    if (!sided && gain_ == GAIN_UNITY) {
+        runEachChannel(clock, steps, parts.centre, synth);
+        return;
+    }
     for (;;) {
         std::size_t next = 4;
         std::int64_t when = std::numeric_limits<std::int64_t>::max();
@@ -139,6 +143,47 @@ void Sn76489::run(std::int64_t machineClock, BandLimitedSynth& synth) {
             emit(toMachineClock(when, state_.clockHz), mix(parts.centre), synth);
         }
     }
+}
+
+// With the mix at its own level (no gain) the mix's change at an edge is the changed channel's alone, and the
+// synthesis sums what it is given exactly in any order: each channel runs through the whole stretch on its own,
+// giving its own changes, and the mix's level is set at the end.
+void Sn76489::runEachChannel(std::int64_t clock, const std::array<std::int64_t, 4>& steps,
+                             const std::array<std::int32_t, 4>& shares, BandLimitedSynth& synth) {
+    const std::uint32_t hz = state_.clockHz;
+    for (std::size_t ch = 0; ch < 4; ++ch) {
+        const std::int64_t step = steps[ch];
+        std::int64_t when = state_.nextEdge[ch];
+        if (step == 0 || when >= clock) {
+            continue;
+        }
+        if (ch < 3 && state_.attenuation[ch] == 15) {
+            // A silent channel only counts: jump over its edges at once, keeping the flip-flop's phase.
+            const std::int64_t edges = (clock - when + step - 1) / step;
+            state_.output[ch] = static_cast<std::uint8_t>(state_.output[ch] ^ (edges & 1));
+            state_.nextEdge[ch] = when + edges * step;
+            continue;
+        }
+        const std::int32_t share = shares[ch];
+        if (ch < 3) {
+            std::uint8_t output = state_.output[ch];
+            for (; when < clock; when += step) {
+                output ^= 1;
+                synth.addDelta(toMachineClock(when, hz), output != 0 ? share : -share);
+            }
+            state_.output[ch] = output;
+        } else {
+            for (; when < clock; when += step) {
+                const std::uint8_t before = state_.output[3];
+                edge(3);
+                if (state_.output[3] != before) {
+                    synth.addDelta(toMachineClock(when, hz), state_.output[3] != 0 ? share : -share);
+                }
+            }
+        }
+        state_.nextEdge[ch] = when;
+    }
+    state_.level = mix(shares);
 }
 
 void Sn76489::emit(std::int64_t clock, std::int32_t mixed, BandLimitedSynth& synth) {

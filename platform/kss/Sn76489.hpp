@@ -85,6 +85,9 @@ class Sn76489 {
     bool sided() const { return sides_ != nullptr && state_.stereo != 0xFF; }
     std::int32_t mix(const std::array<std::int32_t, 4>& shares) const;
     void writeRegister(std::uint8_t value);
+    // run() for a mono mix at no gain, channel by channel up to `clock` (the chip's), with the counters' `steps`.
+    void runEachChannel(std::int64_t clock, const std::array<std::int64_t, 4>& steps,
+                        const std::array<std::int32_t, 4>& shares, BandLimitedSynth& synth);
     // Gives the synthesis the change to `mixed` (the channels' sum before the gain) at `clock`.
     void emit(std::int64_t clock, std::int32_t mixed, BandLimitedSynth& synth);
     // Gives the synthesis of every output the change to the mix of `shares` at `clock`.

@@ -291,6 +291,9 @@ KssFileLayout everyChannelAtFullLevel(bool rhythm, bool scc) {
 KssFileLayout steppedVolume(Voice voice) {
     Z80Asm a(0x4000);
     const bool psg = voice == Voice::PSG;
+    // Song n first waits n times 169 clocks, a step of the SCC's wave at its period here:
+    // OR A / JR Z,go / wait: LD B,11 / DJNZ $ / NOP / NOP / DEC A / JR NZ,wait / go:
+    a.bytes({0xB7, 0x28, 0x09, 0x06, 11, 0x10, 0xFE, 0x00, 0x00, 0x3D, 0x20, 0xF7});
     if (psg) {
         const std::uint16_t period = periodFor(Voice::PSG, 440.0);
         a.psg(0, static_cast<std::uint8_t>(period));

@@ -88,7 +88,9 @@ KssFileLayout busyDriver();
 KssFileLayout everyChannelAtFullLevel(bool rhythm, bool scc);
 
 // A driver that steps its volume as music drivers do: the PSG's tone A at 440 Hz or SCC channel 1 at 660 Hz (a
-// sine), each frame one volume step lower, from 15 down to 0 and up to 15 again every 16 frames.
+// sine), each frame one volume step lower, from 15 down to 0 and up to 15 again every 16 frames. Song n starts
+// the tone n times 169 clocks later (a step of the SCC's wave), so that songs 0 to 31 meet the volume steps at every
+// phase of the wave.
 KssFileLayout steppedVolume(Voice voice);
 
 // Drivers that misbehave: an init that loops forever, one that halts with interrupts off.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -160,30 +161,40 @@ TEST(MsxMusicMachineTest, EveryChannelAtFullLevelClipsNoFrameAndTheChipsKeepThei
 }
 
 // A driver that steps the volume every frame gives sub-bass steps; below 60 Hz their share of the sound matches the
-// reference's band by band (its high-pass has a corner near 60 Hz): the PSG's within 1 dB. The SCC's sine carries
-// some 30 dB less below 60 Hz, where ours still lies 3.5 to 7.5 dB over the reference's (with the old corner near
-// 8 Hz it lay 7 to 20 dB over, the PSG's 3 to 14 dB).
+// reference's band by band within 1 dB (its high-pass has a corner near 60 Hz; with the old corner near 8 Hz ours
+// lay 3 to 14 dB over for the PSG). The PSG's square carries the volume steps' own low end. The SCC's sine carries
+// some 30 dB less, set by where the wave stands at each volume step: one song's band swings by 12 dB with the
+// wave's phase alone, and the two players start the wave at other phases (ours holds it while the period is below
+// 9, as the chip does; the reference steps it at every clock). So the SCC's bands are summed over 16 songs, each
+// starting the wave one step later against the frames.
 TEST(MsxMusicMachineTest, TheLowEndOfSteppedVolumesMatchesTheReference) {
     constexpr int SECONDS = 4;
-    for (const Voice voice : {Voice::PSG, Voice::SCC}) {
+    static constexpr std::array<std::pair<int, int>, 4> BANDS{{{2, 15}, {15, 30}, {30, 45}, {45, 60}}};
+    // Each band's energy against the render's whole level, so that the chips' levels do not count.
+    const auto addBands = [](KssMachine& machine, std::int32_t song, std::array<double, BANDS.size()>& sum) {
+        machine.reset(song);
+        const std::vector<std::int16_t> pcm = render(machine, SECONDS * RATE);
+        const std::span<const std::int16_t> steady = std::span(pcm).subspan(RATE / 2);
+        const double level = fmtesting::rms(steady);
+        for (std::size_t b = 0; b < BANDS.size(); ++b) {
+            sum[b] += fmtesting::bandEnergy(steady, RATE, BANDS[b].first, BANDS[b].second) / (level * level);
+        }
+    };
+    for (const auto& [voice, songs] : {std::pair{Voice::PSG, 1}, std::pair{Voice::SCC, 16}}) {
         SCOPED_TRACE(static_cast<int>(voice));
         const std::vector<std::uint8_t> file = kssFile(programs::steppedVolume(voice));
         std::unique_ptr<MsxMusicMachine> ours = openOurs(file);
         std::unique_ptr<KssMachine> reference = GmeKssMachine::open(file, RATE);
         ASSERT_NE(reference, nullptr);
-        ours->reset(0);
-        reference->reset(0);
-        const std::vector<std::int16_t> a = render(*ours, SECONDS * RATE);
-        const std::vector<std::int16_t> b = render(*reference, SECONDS * RATE);
-        // Each band against the render's whole level, so that the chips' levels do not count.
-        const auto bandDb = [](const std::vector<std::int16_t>& pcm, int from, int to) {
-            const std::span<const std::int16_t> steady = std::span(pcm).subspan(RATE / 2);
-            const double level = fmtesting::rms(steady);
-            return 10 * std::log10(fmtesting::bandEnergy(steady, RATE, from, to) / (level * level));
-        };
-        for (const auto& [from, to] : {std::pair{2, 15}, std::pair{15, 30}, std::pair{30, 45}, std::pair{45, 60}}) {
-            SCOPED_TRACE(testing::Message() << from << "-" << to << " Hz");
-            EXPECT_NEAR(bandDb(a, from, to) - bandDb(b, from, to), 0.0, voice == Voice::PSG ? 1.0 : 8.0);
+        std::array<double, BANDS.size()> a{};
+        std::array<double, BANDS.size()> b{};
+        for (std::int32_t song = 0; song < songs; ++song) {
+            addBands(*ours, song, a);
+            addBands(*reference, song, b);
+        }
+        for (std::size_t k = 0; k < BANDS.size(); ++k) {
+            SCOPED_TRACE(testing::Message() << BANDS[k].first << "-" << BANDS[k].second << " Hz");
+            EXPECT_NEAR(10 * std::log10(a[k] / b[k]), 0.0, 1.0);
         }
     }
 }
@@ -431,6 +442,39 @@ TEST(MsxMusicMachineTest, AShortOrForeignBlockRestoresOnlyWhatItCovers) {
         } else {
             EXPECT_GT(measurePcm(after, 1, RATE).rms, 0.01);
         }
+    }
+}
+
+// The samples each of the MSX's chips gives on the test makers' files, recorded before its speed work: a change to
+// how fast the machine runs keeps every sample. Two seconds in calls of 1,000 frames.
+TEST(MsxMusicMachineTest, EachChipGivesTheSamplesItGaveBefore) {
+    const std::vector<double> scale{261.63, 329.63, 392.0, 523.25};
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> file;
+        std::uint64_t checksum;
+    };
+    const std::vector<Case> cases{
+        {"PSG tone", makeKss({.frequencyHz = 440.0}), 3394674543666405324ULL},
+        {"PSG melody", kssFile(programs::melody(Voice::PSG, scale, 7)), 1912393993872947389ULL},
+        {"SCC melody", kssFile(programs::melody(Voice::SCC, scale, 7)), 15482399134725212827ULL},
+        {"SCC-I melody", kssFile(programs::melody(Voice::SCC_PLUS, scale, 7)), 15482399134725212827ULL},
+        {"PSG, SCC and CPU busy", kssFile(programs::busyDriver()), 2634141306721172983ULL},
+        {"YM2413 melody", kssFile(programs::melody(Voice::MSX_MUSIC, scale, 7)), 14847759776376277379ULL},
+        {"YM2413 tone", makeKss({.frequencyHz = 440.0, .chips = KssChips::MSX_MUSIC}), 9539189878935003698ULL},
+        {"every channel at full level", kssFile(programs::everyChannelAtFullLevel(true, true)), 1118587985037921339ULL},
+        {"Y8950 tone", makeKss({.frequencyHz = 440.0, .chips = KssChips::MSX_AUDIO}), 7553660199351875599ULL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<MsxMusicMachine> machine = openOurs(c.file);
+        machine->reset(0);
+        std::vector<std::int16_t> out(2 * RATE);
+        for (std::size_t done = 0; done < out.size(); done += 1000) {
+            machine->calculate(std::span(out).subspan(done, std::min<std::size_t>(1000, out.size() - done)));
+        }
+        EXPECT_GT(fmtesting::rms(out), 100.0);
+        EXPECT_EQ(fingerprintOf({reinterpret_cast<const std::uint8_t*>(out.data()), 2 * out.size()}), c.checksum);
     }
 }
 

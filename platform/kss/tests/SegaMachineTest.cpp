@@ -270,6 +270,8 @@ TEST(VgmMachineTest, PlaysTheAy8910BesideTheYm2413AndRefusesAFileWritingToAChipI
         {"YM2151 writes", {0x54, 0x08, 0x78}, "YM2151"},
         {"a second AY", {0xA0, 0x88, 0x0F}, "a second AY-3-8910"},
         {"the SCC", {0xD2, 0x00, 0x00, 0x10}, "SCC"},
+        {"a second SN76489", {0x30, 0x9F}, "a second SN76489"},
+        {"a second SN76489's stereo byte", {0x3F, 0xF0}, "a second SN76489"},
     };
     for (const Refused& r : refused) {
         SCOPED_TRACE(r.name);
@@ -333,6 +335,47 @@ TEST(VgmMachineTest, StopsAtTheEndOfAFileThatDoesNotLoop) {
     machine->calculate(out);
     machine->calculate(out);
     EXPECT_TRUE(machine->stopped());
+}
+
+// A VGM that keeps every SN76489 generator busy: three tones changing period and attenuation (15 and period 0
+// among them) and the noise going through its eight modes, 20 times a second; with `fm` beside the YM2413 (whose
+// headroom gives the SN76489 a gain below unity).
+std::vector<std::uint8_t> busySn76489Vgm(bool fm) {
+    shared::music::VgmStream stream;
+    std::vector<std::uint8_t>& c = stream.commands;
+    const auto write = [&c](int value) { c.insert(c.end(), {0x50, static_cast<std::uint8_t>(value)}); };
+    for (int n = 0; n < 40; ++n) {
+        for (int ch = 0; ch < 3; ++ch) {
+            const int period = n % 11 == ch ? 0 : 60 + (n * 37 + ch * 101) % 900;
+            write(0x80 | ch << 5 | (period & 15));
+            write(period >> 4);
+            write(0x90 | ch << 5 | (n + 5 * ch) % 16);
+        }
+        write(0xE0 | n % 8);
+        write(0xF0 | n % 5);
+        c.insert(c.end(), {0x61, static_cast<std::uint8_t>(2205 & 0xFF), static_cast<std::uint8_t>(2205 >> 8)});
+    }
+    stream.totalSamples = 40 * 2205;
+    return shared::music::makeVgm({.fmChip = fm ? shared::music::VgmFmChip::YM2413 : shared::music::VgmFmChip::NONE},
+                                  stream);
+}
+
+// The SN76489's samples on a busy file, recorded before its speed work, in calls of 1,000 frames.
+TEST(VgmMachineTest, TheSn76489GivesTheSamplesItGaveBefore) {
+    for (const auto& [fm, checksum] :
+         {std::pair{false, 7467819111533885818ULL}, std::pair{true, 13636313494763455392ULL}}) {
+        SCOPED_TRACE(fm);
+        std::string why;
+        std::unique_ptr<VgmMachine> machine = VgmMachine::open(busySn76489Vgm(fm), RATE, why);
+        ASSERT_NE(machine, nullptr) << why;
+        machine->reset(0);
+        std::vector<std::int16_t> out(2 * RATE);
+        for (std::size_t done = 0; done < out.size(); done += 1000) {
+            machine->calculate(std::span(out).subspan(done, std::min<std::size_t>(1000, out.size() - done)));
+        }
+        EXPECT_GT(rms(out), 500.0);
+        EXPECT_EQ(fingerprintOf({reinterpret_cast<const std::uint8_t*>(out.data()), 2 * out.size()}), checksum);
+    }
 }
 
 }  // namespace

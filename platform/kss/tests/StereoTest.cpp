@@ -186,6 +186,28 @@ TEST(StereoTest, AFileThatNeverWritesTheStereoByteSoundsAsBeforeOnBothChannels) 
     }
 }
 
+// Panned files, both sides, recorded before the speed work: the VGM with its byte changed mid-song, the SGC port.
+TEST(StereoTest, APannedFileGivesTheSamplesItGaveBefore) {
+    struct Case {
+        const char* name;
+        Channels out;
+        std::uint64_t left;
+        std::uint64_t right;
+    };
+    const std::vector<Case> cases{
+        {"VGM", vgmRender(toneVgm(true, 0xDE, 0x7B, RATE / 3), 2.0, 1000), 14826042897931749222ULL,
+         1676940693945244864ULL},
+        {"SGC", channelsOf(playerRender(SegaMusicMachine::opener, gameGearSgc(0x1E), 2.0)), 5286002866495584530ULL,
+         5970964536947882085ULL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(c.out.left, c.out.right);
+        EXPECT_EQ(checksumOf(c.out.left), c.left);
+        EXPECT_EQ(checksumOf(c.out.right), c.right);
+    }
+}
+
 TEST(StereoTest, EachChannelSoundsOnTheSidesTheStereoByteGivesAtTheLevelOfACentredChannel) {
     const Channels mono = vgmRender(toneVgm(false, STEREO_NONE), 1.0);
     ASSERT_GT(rms(mono.left), 2000.0);
