@@ -109,6 +109,7 @@ void IsolatedDecoder::dropRun() {
         if (skipped.kind != static_cast<std::uint8_t>(Reply::AHEAD)) {
             helper_->refuse("a malformed reply");
         }
+        ++chunksDropped_;
     }
 }
 

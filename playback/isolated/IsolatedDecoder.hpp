@@ -30,6 +30,8 @@ class IsolatedDecoder final : public api::AudioDecoder {
     pid_t helperPid() const { return helper_->pid(); }
     // How many renders were answered by chunks rendered ahead (tests and diagnostics).
     std::int64_t chunksTakenAhead() const { return chunksTakenAhead_; }
+    // How many chunks rendered ahead were dropped by a request (tests and diagnostics).
+    std::int64_t chunksDropped() const { return chunksDropped_; }
 
   private:
     IsolatedDecoder(std::unique_ptr<HelperProcess> helper, const HelperBounds& bounds, std::int32_t sampleRate,
@@ -80,6 +82,7 @@ class IsolatedDecoder final : public api::AudioDecoder {
     std::int32_t taken_ = 0;        // chunks taken that the helper has not been told of
     bool runOpen_ = false;          // the helper's run has not ended for us yet (its DECLINED not taken)
     std::int64_t chunksTakenAhead_ = 0;
+    std::int64_t chunksDropped_ = 0;
     HelperProcess::Reply reply_;  // the last render's frame, its storage used again for the next
 };
 
