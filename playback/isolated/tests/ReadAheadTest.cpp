@@ -134,9 +134,9 @@ TEST(ReadAheadTest, EveryCallGivesWhatItGivesInThisProcessWhateverCameBetween) {
         ASSERT_EQ(first == ours.end() ? nullptr : *first, factoryOf(row.reaches)) << row.name;
     }
     for (const api::AudioDecoderFactory* factory : ours) {
-        EXPECT_TRUE(std::any_of(files.begin(), files.end(),
-                                [&](const Music& row) { return factoryOf(row.reaches) == factory; }))
-            << "a decoder of the chain has no row";
+        EXPECT_TRUE(std::any_of(files.begin(), files.end(), [&](const Music& row) {
+            return factoryOf(row.reaches) == factory;
+        })) << "a decoder of the chain has no row";
     }
 
     const auto inProcess = linux::makeDecoderChain();
@@ -229,7 +229,7 @@ TEST(ReadAheadTest, StartsAndSeeksThatLeaveNoTraceOfRendersSoundAsAStraightRun) 
 // gives in this process, and so do the renders after it.
 TEST(ReadAheadTest, EveryCallAfterDroppedChunksGivesWhatItGivesInThisProcess) {
     enum Kind { SEEK_ON, SEEK_BACK, SEEK_AND_FADE, START, START_FADE_AND_SEEK, FADE, OTHER_SIZE, TRACK_INFO, KINDS };
-    constexpr const char* KIND_NAMES[KINDS] = {"seek on",        "seek back", "seek and fade",     "start",
+    constexpr const char* KIND_NAMES[KINDS] = {"seek on",        "seek back", "seek and fade",          "start",
                                                "start and seek", "fade",      "render of another size", "track info"};
     std::array<std::int64_t, KINDS> dropsBefore{};
     const auto inProcess = linux::makeDecoderChain();
