@@ -23,7 +23,8 @@ class KssDecoder final : public api::AudioDecoder {
 
     // A start resets the machine; a seek restores a saved state (each one as a straight run left it) or emulates
     // on from a restart or from where it stands, and its end and near-silence count start afresh.
-    bool leavesNoTraceOfRenders() const override { return true; }
+    bool startForgetsRenders() const override { return true; }
+    bool seekForgetsRenders() const override { return true; }
 
   private:
     std::int64_t positionMsOf() const override;

@@ -180,20 +180,32 @@ TEST(ReadAheadTest, EveryCallGivesWhatItGivesInThisProcessWhateverCameBetween) {
     }
 }
 
-// The helper keeps no twin beside a decoder whose track starts and seeks leave no trace of the renders before them
-// (it answers those from the decoder that rendered ahead), so that promise is checked here, in this process: after
-// a long play (past saved states, which seeks restore) and after none, every seek sounds as a straight run to its
-// target, and a start as a fresh one.
-TEST(ReadAheadTest, StartsAndSeeksThatLeaveNoTraceOfRendersSoundAsAStraightRun) {
+// What a decoder promises of its track starts and seeks (that they forget the renders before them) lets the helper
+// replay fewer steps, or keep no twin and answer them from the decoder that rendered ahead; so the promise is checked
+// here, in this process, after a long play (past saved states, which seeks restore): a start sounds as a fresh one,
+// and every seek, after that play and after none, as a straight run to its target.
+TEST(ReadAheadTest, StartsAndSeeksThatForgetRendersSoundAsAFreshStartAndAStraightRun) {
     const auto chain = linux::makeDecoderChain();
     // Back onto the second and first saved states (10 s apart), back before every state, forward onto one ahead.
     const std::vector<std::int64_t> targets = {21'000, 10'500, 700, 15'000};
     for (const auto& [name, file, reaches] : everyKind()) {
         SCOPED_TRACE(name);
         auto played = chain->open(file, RATE);
-        const bool claims = played->leavesNoTraceOfRenders();
-        EXPECT_EQ(claims, reaches == Plays::KSS || reaches == Plays::SGC_VGM);
-        if (!claims) {
+        EXPECT_EQ(played->startForgetsRenders(), reaches != Plays::GSF);
+        EXPECT_EQ(played->seekForgetsRenders(), reaches == Plays::KSS || reaches == Plays::SGC_VGM);
+        const std::int32_t last = played->trackCount() - 1;
+        if (played->startForgetsRenders()) {
+            played->startTrack(last);
+            (void)renderMs(*played, 23'000);
+            for (const std::int32_t track : {0, last}) {
+                SCOPED_TRACE(track);
+                played->startTrack(track);
+                auto started = chain->open(file, RATE);
+                started->startTrack(track);
+                EXPECT_EQ(renderMs(*played, 23'000), renderMs(*started, 23'000));
+            }
+        }
+        if (!played->seekForgetsRenders()) {
             continue;
         }
         // A straight run, heard for a second at each target.
@@ -217,10 +229,6 @@ TEST(ReadAheadTest, StartsAndSeeksThatLeaveNoTraceOfRendersSoundAsAStraightRun) 
             fresh->seekTo(target);
             EXPECT_EQ(renderMs(*fresh, 1000), heard[target]);
         }
-        played->startTrack(0);
-        auto started = chain->open(file, RATE);
-        started->startTrack(0);
-        EXPECT_EQ(renderMs(*played, 1000), renderMs(*started, 1000));
     }
 }
 
