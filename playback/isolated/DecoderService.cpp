@@ -13,9 +13,9 @@
 //   seek that failed) first replaces it by a decoder replayed through the committed steps on a twin, synchronously.
 // - Every other decoder (game-music-emu, whose forward seek skips on from where it stands; GSF) has a twin that
 //   follows the committed steps on its own thread; after a drop the twin, which stands exactly where the program
-//   believes, becomes the decoder, and a new twin follows the steps again from the opening (one that would replay
-//   renders a track start then forgets is replaced by one that follows the steps left once rendering ahead goes
-//   on). Rendering ahead waits while the twin is more than a few chunks behind (so that taking its place is
+//   believes, becomes the decoder, and a new twin follows the steps again from the opening (one still replaying
+//   renders that a track start then forgets is replaced by one that follows the steps left once rendering ahead
+//   goes on). Rendering ahead waits while the twin is more than a few chunks behind (so that taking its place is
 //   quick).
 // Rendering ahead stops for good for a decoder whose seek was told to stop, which no twin could repeat.
 #include "playback/isolated/DecoderService.hpp"
@@ -378,8 +378,9 @@ class Service {
         }
         if (forgets) {
             std::erase_if(steps_, [](const DecoderStep& step) { return step.kind == Request::RENDER; });
-            if (twin_ != nullptr) {
-                // It would replay them: a new one follows the steps left once rendering ahead goes on.
+            if (twin_ != nullptr && !twin_->closeBehind(MAX_TWIN_LAG)) {
+                // It is still replaying them (after a drop): a new one follows the steps left once rendering
+                // ahead goes on. One that has followed takes this step as any other.
                 twin_.reset();
             }
         }
