@@ -16,7 +16,7 @@ namespace orv::playback::api {
 // or time. Nothing may depend on a clock, a random source, memory addresses or what another decoder did. The
 // helper process relies on it: it renders ahead, and when chunks rendered ahead are dropped it goes on with a twin
 // replayed through the same calls (playback/isolated/DecoderTwin.hpp); ReadAheadTest checks it for every decoder of
-// the chain.
+// the chain, and also what startForgetsRenders() and seekForgetsRenders() promise.
 // Thread affinity: not safe for concurrent use; one decoder is driven by one thread.
 class AudioDecoder {
   public:
@@ -70,6 +70,13 @@ class AudioDecoder {
     void startTrack(std::int32_t track);
     // A number outside 0 .. trackCount() - 1 fails; whether a closed decoder answers is the decoder's.
     DecoderTrackInfo trackInfo(std::int32_t track);
+    // True when a startTrack that succeeds leaves no trace of the renders before it: everything after it is as if
+    // those renders had not been made. The helper process then replays no renders from before it. False unless the
+    // decoder says so.
+    virtual bool startForgetsRenders() const { return false; }
+    // The same for a seekTo that succeeds (it lands as a straight run from the track's start would): the helper
+    // then keeps no twin beside the decoder while it renders ahead. False unless the decoder says so.
+    virtual bool seekForgetsRenders() const { return false; }
 
   protected:
     AudioDecoder(PcmFormat format, std::int32_t trackCount) : format_(format), trackCount_(trackCount) {}

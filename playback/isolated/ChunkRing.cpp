@@ -129,6 +129,10 @@ void ChunkRing::copyOut(std::uint64_t from, std::uint8_t* into, std::size_t coun
     std::memcpy(into + first, data_, count - first);
 }
 
+bool ChunkRing::hasFrame() const {
+    return shared_->written.load(std::memory_order_seq_cst) != position_;
+}
+
 ChunkRing::Took ChunkRing::take(std::uint8_t& kind, std::vector<std::uint8_t>& payload) {
     const std::uint64_t written = shared_->written.load(std::memory_order_seq_cst);
     const std::uint64_t waiting = written - position_;

@@ -50,6 +50,8 @@ class ChunkRing {
     // Consumer. The next frame's kind and payload (whose storage is reused); MALFORMED when the counters or the
     // frame's header are not what the helper may write, which counts as a failed helper.
     Took take(std::uint8_t& kind, std::vector<std::uint8_t>& payload);
+    // True when something waits to be taken (what it is is checked when it is taken).
+    bool hasFrame() const;
     // Tells the producer whether the consumer is about to sleep until a frame comes.
     void setWaiting(bool waiting);
 

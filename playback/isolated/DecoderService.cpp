@@ -3,11 +3,21 @@
 // reply and the loop goes on; the process itself ends only when the socket closes or a frame is no request.
 // Between requests the loop renders ahead when a RENDER allowed it, one chunk at a time while nothing waits on the
 // socket, each published at once to the ring shared with the program. Chunks rendered ahead move the decoder on before
-// the program has taken them, so every step the program does commit (requests, chunks taken) is also kept in order and
-// handed to a twin decoder that follows them on its own thread; when a request finds chunks not taken, the twin, which
-// stands exactly where the program believes, becomes the decoder and a new twin follows every step again from the
-// opening. Rendering ahead waits while the twin is more than a few chunks behind (so that taking its place is quick)
-// and stops for good for a decoder whose seek was told to stop, which no twin could repeat.
+// the program has taken them, so every step the program does commit (requests, chunks taken) is also kept in order.
+// A track start or seek that succeeds on a decoder that forgets the renders before it (AudioDecoder) drops those
+// renders from the steps, so that a replay goes back no further than it. When a request finds chunks not taken, the
+// decoder has to stand where the program believes, which depends on its kind:
+// - A decoder whose seeks forget renders (our own machines) has no twin. After a drop it is stale: an OPEN or PROBE
+//   does not care, a START_TRACK or SEEK that succeeds on it and forgets makes it right again (the program's usual
+//   requests after a drop), and anything else (a fade, a render of another size, track information, or a start or
+//   seek that failed) first replaces it by a decoder replayed through the committed steps on a twin, synchronously.
+// - Every other decoder (game-music-emu, whose forward seek skips on from where it stands; GSF) has a twin that
+//   follows the committed steps on its own thread; after a drop the twin, which stands exactly where the program
+//   believes, becomes the decoder, and a new twin follows the steps again from the opening (one still replaying
+//   renders that a track start then forgets is replaced by one that follows the steps left once rendering ahead
+//   goes on). Rendering ahead waits while the twin is more than a few chunks behind (so that taking its place is
+//   quick).
+// Rendering ahead stops for good for a decoder whose seek was told to stop, which no twin could repeat.
 #include "playback/isolated/DecoderService.hpp"
 
 #include <poll.h>
@@ -136,6 +146,10 @@ class Service {
     Writer answer(Request kind, messages::Reader& in, std::span<const std::uint8_t> payload) {
         endRun();
         probed_ = kind == Request::PROBE;
+        const bool forgets = (kind == Request::START_TRACK && startForgets_) || (kind == Request::SEEK && seekForgets_);
+        if (stale_ && kind != Request::PROBE && kind != Request::OPEN && !forgets) {
+            mend();
+        }
         switch (kind) {
             case Request::PROBE: {
                 const api::SourceInfo info = factory_.probe(in.rest());
@@ -150,6 +164,8 @@ class Service {
                 const std::int32_t rate = in.i32();
                 forget();
                 decoder_ = factory_.open(in.rest(), rate);
+                startForgets_ = decoder_->startForgetsRenders();
+                seekForgets_ = decoder_->seekForgetsRenders();
                 steps_.push_back({Request::OPEN, {payload.begin(), payload.end()}, 1});
                 Writer out = reply(Reply::OPENED);
                 out.i32(decoder_->trackCount()).text(outOfRangePattern(*decoder_));
@@ -158,7 +174,7 @@ class Service {
             case Request::START_TRACK: {
                 const std::int32_t track = in.i32();
                 const Taken taken(*this, kind, payload);
-                open().startTrack(track);
+                reposition(startForgets_, [track](api::AudioDecoder& decoder) { decoder.startTrack(track); });
                 return state(reply(Reply::STATE));
             }
             case Request::RENDER: {
@@ -180,7 +196,7 @@ class Service {
             case Request::SEEK: {
                 const std::int64_t position = in.i64();
                 const Taken taken(*this, kind, payload);
-                open().seekTo(position);
+                reposition(seekForgets_, [position](api::AudioDecoder& decoder) { decoder.seekTo(position); });
                 return state(reply(Reply::STATE));
             }
             case Request::SET_FADE: {
@@ -310,6 +326,9 @@ class Service {
         if (run_->finished || twinFactory_ == nullptr || twinUnusable_ || decoder_ == nullptr) {
             return false;
         }
+        if (seekForgets_) {
+            return true;
+        }
         if (twin_ == nullptr) {
             twin_ = std::make_unique<DecoderTwin>(*twinFactory_);
             twin_->follow(steps_);
@@ -318,7 +337,7 @@ class Service {
     }
 
     // Ends the run; chunks sent and not taken are dropped, and the twin, which took exactly the steps the program
-    // committed, takes the decoder's place.
+    // committed, takes the decoder's place (without a twin, the decoder is stale).
     void endRun() {
         if (!run_) {
             return;
@@ -329,13 +348,55 @@ class Service {
         }
         const bool dropped = run_->sent > 0 || run_->discarded;
         run_.reset();
-        if (dropped) {
+        if (dropped && seekForgets_) {
+            stale_ = true;
+        } else if (dropped) {
             decoder_.reset();
             if (twin_ != nullptr) {
                 decoder_ = twin_->takeDecoder();
                 twin_->follow(steps_);
             }
         }
+    }
+
+    // A track start or seek; `forgets`: it forgets the renders before it. On a stale decoder (which it forgets) it
+    // is tried as the decoder stands; when that fails, the failure, like any other outcome, is the one of a decoder
+    // that stands where the program believes, so it is done again on one. Once it succeeds and forgets, the renders
+    // before it are no longer needed to replay the decoder.
+    template <typename Call>
+    void reposition(bool forgets, Call&& call) {
+        if (stale_) {
+            try {
+                call(open());
+                stale_ = false;
+            } catch (const std::exception&) {
+                mend();
+                call(open());
+            }
+        } else {
+            call(open());
+        }
+        if (forgets) {
+            std::erase_if(steps_, [](const DecoderStep& step) { return step.kind == Request::RENDER; });
+            if (twin_ != nullptr && !twin_->closeBehind(MAX_TWIN_LAG)) {
+                // It is still replaying them (after a drop): a new one follows the steps left once rendering
+                // ahead goes on. One that has followed takes this step as any other.
+                twin_.reset();
+            }
+        }
+    }
+
+    // Replaces a stale decoder by one replayed through the committed steps (null when the opening failed, as the
+    // program's opening did not).
+    void mend() {
+        stale_ = false;
+        decoder_.reset();
+        if (twinFactory_ == nullptr) {
+            return;
+        }
+        DecoderTwin replay(*twinFactory_);
+        replay.follow(steps_);
+        decoder_ = replay.takeDecoder();
     }
 
     void commit(DecoderStep step) {
@@ -349,6 +410,9 @@ class Service {
         run_.reset();
         twin_.reset();
         twinUnusable_ = false;
+        stale_ = false;
+        startForgets_ = false;
+        seekForgets_ = false;
         steps_.clear();
         if (decoder_ != nullptr) {
             decoder_->close();
@@ -376,7 +440,10 @@ class Service {
     std::optional<Run> run_;
     std::unique_ptr<DecoderTwin> twin_;
     bool twinUnusable_ = false;
-    bool probed_ = false;  // the last request was a probe
+    bool startForgets_ = false;  // the decoder's track starts forget the renders before them
+    bool seekForgets_ = false;   // its seeks do too: it has no twin
+    bool stale_ = false;         // the decoder has no twin and rendered chunks that were dropped
+    bool probed_ = false;        // the last request was a probe
     std::vector<std::int16_t> samples_;
 };
 

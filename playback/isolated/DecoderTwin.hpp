@@ -30,7 +30,8 @@ void appendStep(std::vector<DecoderStep>& steps, DecoderStep step);
 // (its requests, and the chunks rendered ahead that it took), usually a few steps behind. When chunks rendered
 // ahead are dropped, the helper goes on with this decoder: the decoders are deterministic, so the same steps from
 // the same opening leave it exactly where the program's decoder would stand had nothing been rendered ahead. Its
-// results and failures are dropped; only its state counts.
+// results and failures are dropped; only its state counts. (For a decoder that needs no twin to follow it, one is
+// made only to replay the committed steps once and hand its decoder over.)
 // Thread affinity: the helper's request loop; the twin's own thread is internal.
 class DecoderTwin {
   public:

@@ -96,6 +96,13 @@ HelperProcess::Reply IsolatedDecoder::ask(const std::vector<std::uint8_t>& frame
     return reply;
 }
 
+Wait IsolatedDecoder::mayReplay(Wait wait) const {
+    if (runOpen_) {
+        wait.bound = std::max(wait.bound, bounds_.seek);
+    }
+    return wait;
+}
+
 void IsolatedDecoder::dropRun() {
     // The helper published the run's end before the reply that has come: it is in the ring.
     HelperProcess::Reply skipped;
@@ -109,6 +116,7 @@ void IsolatedDecoder::dropRun() {
         if (skipped.kind != static_cast<std::uint8_t>(Reply::AHEAD)) {
             helper_->refuse("a malformed reply");
         }
+        ++chunksDropped_;
     }
 }
 
@@ -121,6 +129,18 @@ void IsolatedDecoder::nextAhead() {
         }
         return took == ChunkRing::Took::FRAME;
     };
+    awaitRing(took);
+}
+
+void IsolatedDecoder::awaitAhead() {
+    if (runOpen_ && aheadFrames_ > 0) {
+        ChunkRing& ring = helper_->ring();
+        awaitRing([&ring] { return ring.hasFrame(); });
+    }
+}
+
+void IsolatedDecoder::awaitRing(const std::function<bool()>& took) {
+    ChunkRing& ring = helper_->ring();
     if (took()) {
         return;
     }
@@ -196,7 +216,7 @@ std::span<const std::uint8_t> IsolatedDecoder::renderChunk(std::int32_t count) {
         }
         runOpen_ = false;
     }
-    reply_ = ask(request(Request::RENDER).i32(count).i32(AHEAD).frame(), {bounds_.render}, Reply::SAMPLES);
+    reply_ = ask(request(Request::RENDER).i32(count).i32(AHEAD).frame(), mayReplay({bounds_.render}), Reply::SAMPLES);
     runOpen_ = true;
     aheadCount_ = count;
     aheadFrames_ = AHEAD;
@@ -233,7 +253,7 @@ void IsolatedDecoder::seekToMs(std::int64_t positionMs) {
 }
 
 void IsolatedDecoder::setFadeMs(std::int64_t startMs, std::int64_t lengthMs) {
-    exchangeState(request(Request::SET_FADE).i64(startMs).i64(lengthMs).frame(), {bounds_.call});
+    exchangeState(request(Request::SET_FADE).i64(startMs).i64(lengthMs).frame(), mayReplay({bounds_.call}));
 }
 
 void IsolatedDecoder::startTrackAt(std::int32_t track) {
@@ -244,7 +264,7 @@ void IsolatedDecoder::startTrackAt(std::int32_t track) {
 api::DecoderTrackInfo IsolatedDecoder::trackInfoOf(std::int32_t track) {
     requireOpen();
     const HelperProcess::Reply reply =
-        ask(request(Request::TRACK_INFO).i32(track).frame(), {bounds_.call}, Reply::TRACK_INFO_REPLY);
+        ask(request(Request::TRACK_INFO).i32(track).frame(), mayReplay({bounds_.call}), Reply::TRACK_INFO_REPLY);
     return helper_->readReply(reply, [](messages::Reader& in) { return in.trackInfo(); });
 }
 

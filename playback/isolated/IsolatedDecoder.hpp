@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -30,6 +31,12 @@ class IsolatedDecoder final : public api::AudioDecoder {
     pid_t helperPid() const { return helper_->pid(); }
     // How many renders were answered by chunks rendered ahead (tests and diagnostics).
     std::int64_t chunksTakenAhead() const { return chunksTakenAhead_; }
+    // How many chunks rendered ahead were dropped by a request (tests and diagnostics).
+    std::int64_t chunksDropped() const { return chunksDropped_; }
+    // Tests: returns once the helper has published the next frame of the run of chunks rendered ahead (a chunk, or
+    // the run's end), so that a call other than a render of the run's size drops that chunk; at once when no run
+    // is open. Throws as a render does when the helper fails meanwhile.
+    void awaitAhead();
 
   private:
     IsolatedDecoder(std::unique_ptr<HelperProcess> helper, const HelperBounds& bounds, std::int32_t sampleRate,
@@ -51,10 +58,15 @@ class IsolatedDecoder final : public api::AudioDecoder {
     // A request (ending the run of chunks rendered ahead, see ending()) and its reply of kind `expected`; the
     // run's frames left in the ring are dropped once the reply has come.
     HelperProcess::Reply ask(const std::vector<std::uint8_t>& frame, const Wait& wait, messages::Reply expected);
+    // `wait` with at least a seek's time while a run is open: a request other than a start or a seek that drops
+    // chunks rendered ahead may find the helper replaying its decoder to where we stand (DecoderService).
+    Wait mayReplay(Wait wait) const;
     // Skips the ring's frames up to and including the run's end.
     void dropRun();
     // The run's next frame from the ring into reply_, sleeping until the helper wakes us when it is not there.
     void nextAhead();
+    // Returns once `took()` (a look at the ring) is true, sleeping until the helper wakes us while it is false.
+    void awaitRing(const std::function<bool()>& took);
     // The payload of the SAMPLES reply to one render of `count` samples: the next chunk rendered ahead, or a
     // request's (held in reply_ until the next render).
     std::span<const std::uint8_t> renderChunk(std::int32_t count);
@@ -80,6 +92,7 @@ class IsolatedDecoder final : public api::AudioDecoder {
     std::int32_t taken_ = 0;        // chunks taken that the helper has not been told of
     bool runOpen_ = false;          // the helper's run has not ended for us yet (its DECLINED not taken)
     std::int64_t chunksTakenAhead_ = 0;
+    std::int64_t chunksDropped_ = 0;
     HelperProcess::Reply reply_;  // the last render's frame, its storage used again for the next
 };
 

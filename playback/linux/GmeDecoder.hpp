@@ -22,6 +22,10 @@ class GmeDecoder final : public api::AudioDecoder {
     GmeDecoder(Music_Emu* handle, std::vector<std::uint8_t> fileBytes, api::PcmFormat format, std::int32_t trackCount);
     ~GmeDecoder() override;
 
+    // libgme's track start resets the emulator and its buffers, and the frame count starts at 0 (the fade is the
+    // one set last). A seek does not forget: libgme's forward seek skips on from where it stands.
+    bool startForgetsRenders() const override { return true; }
+
   private:
     std::int64_t positionMsOf() const override;
     // The own fade has played out, or libgme ended the track (end of data, or long silence).

@@ -21,6 +21,11 @@ class KssDecoder final : public api::AudioDecoder {
     KssDecoder(native::KssPlayerPtr player, api::PcmFormat format, std::vector<api::DecoderTrackInfo> tracks,
                native::KssSeekStop seekStop = {});
 
+    // A start resets the machine; a seek restores a saved state (each one as a straight run left it) or emulates
+    // on from a restart or from where it stands, and its end and near-silence count start afresh.
+    bool startForgetsRenders() const override { return true; }
+    bool seekForgetsRenders() const override { return true; }
+
   private:
     std::int64_t positionMsOf() const override;
     bool trackEndedOf() const override;

@@ -5,8 +5,10 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -74,38 +76,67 @@ class SameCalls {
     api::AudioDecoder& there_;
 };
 
+// Which of the chain's decoders plays a file.
+enum class Plays { GME, GSF, KSS, SGC_VGM };
+
+struct Music {
+    const char* name;
+    Bytes file;
+    Plays reaches;
+};
+
+// A file of every kind the chain plays, on every decoder of the chain.
+std::vector<Music> everyKind() {
+    return {
+        {"NSF", music::makeNsf({.frequencyHz = 440.0, .songCount = 3}), Plays::GME},
+        {"VGM", music::makeVgm({}), Plays::GME},
+        {"SPC", music::makeSpc({}), Plays::GME},
+        {"GBS", music::makeGbs({.frequencyHz = 523.25, .songCount = 2}), Plays::GME},
+        {"HES", music::makeHes({.frequencyHz = 392.0}), Plays::GME},
+        {"GSF", music::makeGsf({.frequencyHz = 660.0}), Plays::GSF},
+        {"KSS", music::makeKss({.frequencyHz = 550.0}), Plays::KSS},
+        {"SGC", music::makeSgc({.frequencyHz = 440.0, .songCount = 2, .fm = true}), Plays::SGC_VGM},
+        {"YM2413 VGM", music::makeVgm({.frequencyHz = 587.33, .fmChip = music::VgmFmChip::YM2413, .fmTone = true}),
+         Plays::SGC_VGM},
+    };
+}
+
+std::vector<std::int16_t> renderMs(api::AudioDecoder& decoder, std::int64_t ms) {
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(2 * ms * RATE / 1000));
+    decoder.render(samples, static_cast<std::int32_t>(samples.size()));
+    return samples;
+}
+
 TEST(ReadAheadTest, EveryCallGivesWhatItGivesInThisProcessWhateverCameBetween) {
     // The chain's decoders, asked in its order: a row reaches the first factory that handles its file.
     linux::GsfDecoderFactory gsf;
     linux::KssDecoderFactory kss;
     linux::SgcVgmDecoderFactory sgcVgm;
     const std::vector<const api::AudioDecoderFactory*> ours = {&gsf, &kss, &sgcVgm};
-    struct Music {
-        const char* name;
-        Bytes file;
-        const api::AudioDecoderFactory* reaches;  // none: game-music-emu
+    const auto factoryOf = [&](Plays plays) -> const api::AudioDecoderFactory* {
+        switch (plays) {
+            case Plays::GSF:
+                return &gsf;
+            case Plays::KSS:
+                return &kss;
+            case Plays::SGC_VGM:
+                return &sgcVgm;
+            case Plays::GME:
+                break;
+        }
+        return nullptr;
     };
-    const std::vector<Music> files = {
-        {"NSF", music::makeNsf({.frequencyHz = 440.0, .songCount = 3}), nullptr},
-        {"VGM", music::makeVgm({}), nullptr},
-        {"SPC", music::makeSpc({}), nullptr},
-        {"GBS", music::makeGbs({.frequencyHz = 523.25, .songCount = 2}), nullptr},
-        {"HES", music::makeHes({.frequencyHz = 392.0}), nullptr},
-        {"GSF", music::makeGsf({.frequencyHz = 660.0}), &gsf},
-        {"KSS", music::makeKss({.frequencyHz = 550.0}), &kss},
-        {"SGC", music::makeSgc({.frequencyHz = 440.0, .songCount = 2, .fm = true}), &sgcVgm},
-        {"YM2413 VGM", music::makeVgm({.frequencyHz = 587.33, .fmChip = music::VgmFmChip::YM2413, .fmTone = true}),
-         &sgcVgm},
-    };
+    const std::vector<Music> files = everyKind();
     for (const Music& row : files) {
         const auto first = std::find_if(ours.begin(), ours.end(), [&](const api::AudioDecoderFactory* factory) {
             return factory->handles(row.file);
         });
-        ASSERT_EQ(first == ours.end() ? nullptr : *first, row.reaches) << row.name;
+        ASSERT_EQ(first == ours.end() ? nullptr : *first, factoryOf(row.reaches)) << row.name;
     }
     for (const api::AudioDecoderFactory* factory : ours) {
-        EXPECT_TRUE(std::any_of(files.begin(), files.end(), [&](const Music& row) { return row.reaches == factory; }))
-            << "a decoder of the chain has no row";
+        EXPECT_TRUE(std::any_of(files.begin(), files.end(), [&](const Music& row) {
+            return factoryOf(row.reaches) == factory;
+        })) << "a decoder of the chain has no row";
     }
 
     const auto inProcess = linux::makeDecoderChain();
@@ -146,6 +177,136 @@ TEST(ReadAheadTest, EveryCallGivesWhatItGivesInThisProcessWhateverCameBetween) {
         }
         // The calls did go through chunks rendered ahead, not only through requests.
         EXPECT_GT(dynamic_cast<IsolatedDecoder&>(*there).chunksTakenAhead(), 0);
+    }
+}
+
+// What a decoder promises of its track starts and seeks (that they forget the renders before them) lets the helper
+// replay fewer steps, or keep no twin and answer them from the decoder that rendered ahead; so the promise is checked
+// here, in this process, after a long play (past saved states, which seeks restore): a start sounds as a fresh one,
+// and every seek, after that play and after none, as a straight run to its target.
+TEST(ReadAheadTest, StartsAndSeeksThatForgetRendersSoundAsAFreshStartAndAStraightRun) {
+    const auto chain = linux::makeDecoderChain();
+    // Back onto the second and first saved states (10 s apart), back before every state, forward onto one ahead.
+    const std::vector<std::int64_t> targets = {21'000, 10'500, 700, 15'000};
+    for (const auto& [name, file, reaches] : everyKind()) {
+        SCOPED_TRACE(name);
+        auto played = chain->open(file, RATE);
+        EXPECT_EQ(played->startForgetsRenders(), reaches != Plays::GSF);
+        EXPECT_EQ(played->seekForgetsRenders(), reaches == Plays::KSS || reaches == Plays::SGC_VGM);
+        const std::int32_t last = played->trackCount() - 1;
+        if (played->startForgetsRenders()) {
+            played->startTrack(last);
+            (void)renderMs(*played, 23'000);
+            for (const std::int32_t track : {0, last}) {
+                SCOPED_TRACE(track);
+                played->startTrack(track);
+                auto started = chain->open(file, RATE);
+                started->startTrack(track);
+                EXPECT_EQ(renderMs(*played, 23'000), renderMs(*started, 23'000));
+            }
+        }
+        if (!played->seekForgetsRenders()) {
+            continue;
+        }
+        // A straight run, heard for a second at each target.
+        auto straight = chain->open(file, RATE);
+        straight->startTrack(0);
+        std::vector<std::int64_t> ascending = targets;
+        std::sort(ascending.begin(), ascending.end());
+        std::map<std::int64_t, std::vector<std::int16_t>> heard;
+        for (const std::int64_t target : ascending) {
+            (void)renderMs(*straight, target - straight->positionMs());
+            heard[target] = renderMs(*straight, 1000);
+        }
+        played->startTrack(0);
+        (void)renderMs(*played, 23'000);
+        auto fresh = chain->open(file, RATE);
+        fresh->startTrack(0);
+        for (const std::int64_t target : targets) {
+            SCOPED_TRACE(target);
+            played->seekTo(target);
+            EXPECT_EQ(renderMs(*played, 1000), heard[target]);
+            fresh->seekTo(target);
+            EXPECT_EQ(renderMs(*fresh, 1000), heard[target]);
+        }
+    }
+}
+
+// Chunks rendered ahead and dropped, followed by every kind of call the program makes (those the player makes after
+// a drop among them: a seek and its fade, a start of another track with its fade and seek): each gives what it
+// gives in this process, and so do the renders after it.
+TEST(ReadAheadTest, EveryCallAfterDroppedChunksGivesWhatItGivesInThisProcess) {
+    enum Kind { SEEK_ON, SEEK_BACK, SEEK_AND_FADE, START, START_FADE_AND_SEEK, FADE, OTHER_SIZE, TRACK_INFO, KINDS };
+    constexpr const char* KIND_NAMES[KINDS] = {"seek on",        "seek back", "seek and fade",          "start",
+                                               "start and seek", "fade",      "render of another size", "track info"};
+    std::array<std::int64_t, KINDS> dropsBefore{};
+    const auto inProcess = linux::makeDecoderChain();
+    IsolatedDecoderFactory isolated(ORV_DECODER_HELPER);
+    std::mt19937 random(66);
+    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    for (const auto& [name, file, reaches] : everyKind()) {
+        SCOPED_TRACE(name);
+        auto here = inProcess->open(file, RATE);
+        auto there = isolated.open(file, RATE);
+        auto& helper = dynamic_cast<IsolatedDecoder&>(*there);
+        SameCalls calls(*here, *there);
+        calls.both("start", [](api::AudioDecoder& d) { d.startTrack(0); });
+        for (int round = 0; round < 3 * KINDS && !::testing::Test::HasFatalFailure(); ++round) {
+            const auto kind = static_cast<Kind>(round % KINDS);
+            SCOPED_TRACE(KIND_NAMES[kind]);
+            for (int i = pick(1, 6); i > 0 && !::testing::Test::HasFatalFailure(); --i) {
+                calls.render(1920);
+            }
+            helper.awaitAhead();
+            const std::int64_t dropped = helper.chunksDropped();
+            const std::int64_t at = here->positionMs();
+            const std::int32_t track = pick(0, here->trackCount() - 1);
+            // A fade that starts later than the next renders reach, so that the track plays on.
+            const auto fade = [length = pick(0, 2000), start = at + pick(3000, 5000)](api::AudioDecoder& d) {
+                d.setFade(start, length);
+            };
+            switch (kind) {
+                case SEEK_ON:
+                    calls.both("seek", [to = at + pick(0, 3000)](api::AudioDecoder& d) { d.seekTo(to); });
+                    break;
+                case SEEK_BACK:
+                    calls.both("seek", [to = pick(0, static_cast<int>(at))](api::AudioDecoder& d) { d.seekTo(to); });
+                    break;
+                case SEEK_AND_FADE:
+                    calls.both("seek", [to = at + pick(-1000, 2000)](api::AudioDecoder& d) { d.seekTo(to); });
+                    calls.both("fade", fade);
+                    break;
+                case START:
+                    calls.both("start", [track](api::AudioDecoder& d) { d.startTrack(track); });
+                    break;
+                case START_FADE_AND_SEEK:
+                    calls.both("start", [track](api::AudioDecoder& d) { d.startTrack(track); });
+                    calls.both("fade", fade);
+                    calls.both("seek", [to = pick(0, 3000)](api::AudioDecoder& d) { d.seekTo(to); });
+                    calls.both("fade", fade);
+                    break;
+                case FADE:
+                    calls.both("fade", fade);
+                    break;
+                case OTHER_SIZE:
+                    calls.render(2 * pick(1, 1500));
+                    break;
+                case TRACK_INFO:
+                    EXPECT_EQ(there->trackInfo(track), here->trackInfo(track));
+                    break;
+                case KINDS:
+                    break;
+            }
+            if (helper.chunksDropped() > dropped) {
+                ++dropsBefore[kind];
+            }
+            for (int i = pick(1, 4); i > 0 && !::testing::Test::HasFatalFailure(); --i) {
+                calls.render(1920);
+            }
+        }
+    }
+    for (int kind = 0; kind < KINDS; ++kind) {
+        EXPECT_GT(dropsBefore[static_cast<std::size_t>(kind)], 0) << "no drop came before a " << KIND_NAMES[kind];
     }
 }
 
