@@ -130,6 +130,23 @@ struct TrackListingReader {
     }
 };
 
+// gameRank as in TrackListingReader.
+struct TrackFaceReader {
+    int id, gameId, title, gameTitle, gameSystem, gameRank;
+    template <typename S>
+    explicit TrackFaceReader(S& s)
+        : id(columnIndex(s, "id")),
+          gameId(columnIndex(s, "gameId")),
+          title(columnIndex(s, "title")),
+          gameTitle(columnIndex(s, "gameTitle")),
+          gameSystem(columnIndex(s, "gameSystem")),
+          gameRank(columnIndex(s, "gameRank")) {}
+    template <typename S>
+    TrackFaceRow operator()(S& s) const {
+        return {text(s, id), text(s, gameId), optionalText(s, title), text(s, gameTitle), text(s, gameSystem)};
+    }
+};
+
 struct GameLocalizationReader {
     int gameId, language, title;
     explicit GameLocalizationReader(Statement& s)
@@ -199,8 +216,21 @@ constexpr const char* TRACK_LISTING_SELECT =
     "SELECT t.*, g.title AS gameTitle, g.artwork AS gameArtwork, g.system AS gameSystem, g.gameRank AS gameRank FROM "
     "track t JOIN (SELECT id, title, artwork, system, row_number() OVER (ORDER BY title COLLATE NOCASE, id) AS "
     "gameRank FROM game) g ON g.id = t.gameId";
+// The faces: what ordering and filtering the tracks reads, in the listings' order.
+constexpr const char* TRACK_FACE_SELECT =
+    "SELECT t.id AS id, t.gameId AS gameId, t.title AS title, t.position AS position, t.subsongIndex AS subsongIndex, "
+    "g.title AS gameTitle, g.system AS gameSystem, g.gameRank AS gameRank FROM track t JOIN (SELECT id, title, system, "
+    "row_number() OVER (ORDER BY title COLLATE NOCASE, id) AS gameRank FROM game) g ON g.id = t.gameId";
+// Listing rows by track id; their order is not asked for, so the games are not numbered.
+constexpr const char* TRACK_LISTINGS_BY_ID =
+    "SELECT t.*, g.title AS gameTitle, g.artwork AS gameArtwork, g.system AS gameSystem, 0 AS gameRank FROM track t "
+    "JOIN game g ON g.id = t.gameId WHERE t.id IN (";
 
-std::function<TrackListingRows(Connection&)> trackListingQuery(std::string sql) {
+// The rows of a listing query (TrackListingReader, TrackFaceReader) in game order, each game's tracks by position
+// and subsong index.
+template <typename Reader>
+auto inListingOrder(std::string sql) {
+    using Row = decltype(std::declval<const Reader&>()(std::declval<RowCursor&>()));
     return [sql = std::move(sql)](Connection& connection) {
         struct Key {
             int64_t gameRank;
@@ -209,24 +239,25 @@ std::function<TrackListingRows(Connection&)> trackListingQuery(std::string sql) 
             auto operator<=>(const Key&) const = default;
         };
         RowCursor statement(connection, sql);
-        const TrackListingReader reader(statement);
-        std::vector<TrackListingRow> rows;
+        const Reader reader(statement);
+        const int position = columnIndex(statement, "position");
+        const int subsongIndex = columnIndex(statement, "subsongIndex");
+        std::vector<Row> rows;
         std::vector<Key> keys;
         while (statement.executeStep()) {
-            TrackListingRow row = reader(statement);
-            keys.push_back({int64(statement, reader.gameRank), row.track.position, row.track.subsongIndex,
-                            static_cast<uint32_t>(rows.size())});
-            rows.push_back(std::move(row));
+            keys.push_back({int64(statement, reader.gameRank), int32(statement, position),
+                            int32(statement, subsongIndex), static_cast<uint32_t>(rows.size())});
+            rows.push_back(reader(statement));
         }
         // SQLite mostly reads the games in the order it numbered them, so the rows are often in order already.
         if (std::is_sorted(keys.begin(), keys.end()))
-            return std::make_shared<const std::vector<TrackListingRow>>(std::move(rows));
+            return std::make_shared<const std::vector<Row>>(std::move(rows));
         std::sort(keys.begin(), keys.end());
-        std::vector<TrackListingRow> sorted;
+        std::vector<Row> sorted;
         sorted.reserve(rows.size());
         for (const Key& key : keys)
             sorted.push_back(std::move(rows[key.read]));
-        return std::make_shared<const std::vector<TrackListingRow>>(std::move(sorted));
+        return std::make_shared<const std::vector<Row>>(std::move(sorted));
     };
 }
 
@@ -377,6 +408,10 @@ std::vector<TrackLocalizationEntity> SqliteCatalogDao::getTrackLocalizations(con
 
 std::vector<TrackEntity> SqliteCatalogDao::getTracks(const std::string& gameId) {
     return readList<TrackReader>(*database_, TRACKS_OF_GAME, gameId);
+}
+
+std::vector<TrackListingRow> SqliteCatalogDao::getTrackListingsById(const IdList& trackIds) {
+    return readByIds<TrackListingReader>(*database_, TRACK_LISTINGS_BY_ID, trackIds, ")");
 }
 
 std::vector<TrackEntity> SqliteCatalogDao::getTracksById(const IdList& trackIds) {
@@ -558,12 +593,16 @@ Flow<std::vector<SoundtrackSourceEntity>> SqliteCatalogDao::observeSources(const
 Flow<TrackListingRows> SqliteCatalogDao::observeTitledTrackListings() {
     return observedQuery<TrackListingRows>(
         database_, {"track", "game", "track_localization"},
-        trackListingQuery(std::string(TRACK_LISTING_SELECT) +
+        inListingOrder<TrackListingReader>(std::string(TRACK_LISTING_SELECT) +
                           " WHERE t.title IS NOT NULL OR t.id IN (SELECT trackId FROM track_localization)"));
 }
 
 Flow<TrackListingRows> SqliteCatalogDao::observeTrackListings() {
-    return observedQuery<TrackListingRows>(database_, {"track", "game"}, trackListingQuery(TRACK_LISTING_SELECT));
+    return observedQuery<TrackListingRows>(database_, {"track", "game"}, inListingOrder<TrackListingReader>(TRACK_LISTING_SELECT));
+}
+
+Flow<TrackFaceRows> SqliteCatalogDao::observeTrackFaces() {
+    return observedQuery<TrackFaceRows>(database_, {"track", "game"}, inListingOrder<TrackFaceReader>(TRACK_FACE_SELECT));
 }
 
 Flow<std::vector<TrackLocalizationEntity>> SqliteCatalogDao::observeTrackLocalizations() {

@@ -1,16 +1,104 @@
 #include "feature/library/TrackRows.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 
 #include "core/catalog/SearchQuery.hpp"
 #include "core/catalog/SearchText.hpp"
+#include "feature/library/LibraryArrangement.hpp"
 #include "platform/text/Utf16.hpp"
 
 namespace orv::feature::library {
 
 using core::catalog::SearchText;
 using core::model::TrackListing;
+
+namespace {
+
+// The first eight bytes of a folded key as a number that orders as the keys do in UTF-16 (zeros past the end: a
+// folded key holds no NUL). UTF-8's bytes rank as code points do, which is UTF-16's order except that UTF-16
+// puts U+E000..U+FFFF (lead bytes EE, EF) after the code points past U+FFFF (F0..F4, written as surrogates): the
+// two lead bytes are moved above F4, where no UTF-8 byte is. Where two keys first differ, both bytes lead a code
+// point or both trail the same lead byte, so the bytes decide as the code points do.
+std::uint64_t prefixOf(std::string_view key) {
+    std::uint64_t prefix = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        auto byte = static_cast<std::uint8_t>(i < key.size() ? key[i] : 0);
+        if (byte == 0xEE || byte == 0xEF)
+            byte = static_cast<std::uint8_t>(byte + 7);
+        prefix = prefix << 8 | byte;
+    }
+    return prefix;
+}
+
+// A track's place under a key: the key (and its prefix), then the track's place in the game order, which is
+// what a stable sort by the key over the game order keeps.
+struct Place {
+    std::uint64_t prefix = 0;
+    std::string_view key;
+    std::uint64_t gameOrder = 0;
+    std::size_t item = 0;
+};
+
+Place placeOf(std::string_view key, std::uint64_t gameOrder, std::size_t item) {
+    return Place{prefixOf(key), key, gameOrder, item};
+}
+
+bool before(const Place& a, const Place& b) {
+    if (a.prefix != b.prefix)
+        return a.prefix < b.prefix;
+    if (const int order = platform::text::compareUtf16(a.key, b.key); order != 0)
+        return order < 0;
+    return a.gameOrder < b.gameOrder;
+}
+
+// The rank of each item's game key among the distinct keys in UTF-16 order (equal keys share a rank). Items of
+// one game mostly come together, so a key equal to the one before takes its rank without a look-up.
+template <typename GameKeyOf>
+std::vector<std::uint32_t> gameRanks(std::size_t items, GameKeyOf gameKeyOf) {
+    std::unordered_map<std::string_view, std::uint32_t> distinct;
+    std::vector<std::string_view> keys;
+    std::vector<std::uint32_t> ranks(items);
+    std::string_view previous;
+    std::uint32_t previousId = 0;
+    for (std::size_t i = 0; i < items; ++i) {
+        const std::string_view key = gameKeyOf(i);
+        if (i == 0 || key != previous) {
+            const auto [at, added] = distinct.emplace(key, static_cast<std::uint32_t>(keys.size()));
+            if (added)
+                keys.push_back(key);
+            previous = key;
+            previousId = at->second;
+        }
+        ranks[i] = previousId;
+    }
+    std::vector<Place> sorted;
+    sorted.reserve(keys.size());
+    for (std::size_t id = 0; id < keys.size(); ++id)
+        sorted.push_back(placeOf(keys[id], 0, id));
+    std::sort(sorted.begin(), sorted.end(), before);
+    std::vector<std::uint32_t> rankOfId(keys.size());
+    for (std::size_t r = 0; r < sorted.size(); ++r)
+        rankOfId[sorted[r].item] = static_cast<std::uint32_t>(r);
+    for (std::uint32_t& rank : ranks)
+        rank = rankOfId[rank];
+    return ranks;
+}
+
+// The place of an item in the game order: its game's rank, then its own place.
+std::uint64_t gameOrderOf(std::uint32_t rank, std::size_t item) {
+    return static_cast<std::uint64_t>(rank) << 32 | static_cast<std::uint32_t>(item);
+}
+
+// The first `count` of `places` (all of them when fewer) in order, sorted.
+void sortFirst(std::vector<Place>& places, std::size_t count) {
+    const auto end = places.begin() + static_cast<std::ptrdiff_t>(std::min(count, places.size()));
+    std::partial_sort(places.begin(), end, places.end(), before);
+    places.erase(end, places.end());
+}
+
+}  // namespace
 
 std::pair<std::string, std::string> keysOf(std::string_view text) {
     std::string key = SearchText::key(text);
@@ -55,18 +143,88 @@ std::vector<IndexedTrack> indexTracks(const std::vector<TrackListing>& listings)
 
 std::vector<const IndexedTrack*> arrangeIndexedTracks(std::vector<const IndexedTrack*> tracks,
                                                       TrackArrangement arrangement) {
-    std::stable_sort(tracks.begin(), tracks.end(), [](const IndexedTrack* a, const IndexedTrack* b) {
-        return platform::text::compareUtf16(a->gameKey, b->gameKey) < 0;
-    });
+    // The game order: the stable sort by game key, as game ranks with the place as read.
+    const std::vector<std::uint32_t> ranks =
+        gameRanks(tracks.size(), [&](std::size_t i) -> std::string_view { return tracks[i]->gameKey; });
+    std::vector<std::uint64_t> gameOrder(tracks.size());
+    for (std::size_t i = 0; i < tracks.size(); ++i)
+        gameOrder[i] = gameOrderOf(ranks[i], i);
+    std::sort(gameOrder.begin(), gameOrder.end());
+    std::vector<const IndexedTrack*> arranged;
+    arranged.reserve(tracks.size());
+    for (const std::uint64_t place : gameOrder)
+        arranged.push_back(tracks[static_cast<std::uint32_t>(place)]);
     if (arrangement == TrackArrangement::GAME)
-        return tracks;
-    // stable_partition keeps the game order on both sides.
-    const auto untitled = std::stable_partition(tracks.begin(), tracks.end(),
-                                                [](const IndexedTrack* t) { return t->titleKey.has_value(); });
-    std::stable_sort(tracks.begin(), untitled, [](const IndexedTrack* a, const IndexedTrack* b) {
-        return platform::text::compareUtf16(*a->titleKey, *b->titleKey) < 0;
-    });
-    return tracks;
+        return arranged;
+    // The titled ones by title key over the game order, then the untitled ones in game order.
+    std::vector<Place> titled;
+    titled.reserve(arranged.size());
+    std::vector<const IndexedTrack*> untitled;
+    for (std::size_t i = 0; i < arranged.size(); ++i) {
+        if (arranged[i]->titleKey)
+            titled.push_back(placeOf(*arranged[i]->titleKey, i, i));
+        else
+            untitled.push_back(arranged[i]);
+    }
+    std::sort(titled.begin(), titled.end(), before);
+    std::vector<const IndexedTrack*> result;
+    result.reserve(arranged.size());
+    for (const Place& place : titled)
+        result.push_back(arranged[place.item]);
+    result.insert(result.end(), untitled.begin(), untitled.end());
+    return result;
+}
+
+FirstTracks firstTracks(const std::vector<core::catalogdata::TrackFace>& faces, TrackArrangement arrangement,
+                        std::optional<core::model::Console> requested, std::size_t count) {
+    using core::catalogdata::TrackFace;
+    const auto consoleOf = [](const TrackFace& face) { return core::model::console(face.gameSystem); };
+    auto [consoles, console] = consolesOf(faces, requested, consoleOf);
+    std::vector<std::size_t> kept;
+    kept.reserve(faces.size());
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        if (!console || consoleOf(faces[i]) == *console)
+            kept.push_back(i);
+    }
+    // Each distinct game title folded once, as indexTracks folds it.
+    std::unordered_map<std::string_view, std::string> gameKeys;
+    std::vector<std::string_view> gameKeyOfKept(kept.size());
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        const std::string& title = faces[kept[k]].gameTitle;
+        auto at = gameKeys.find(title);
+        if (at == gameKeys.end())
+            at = gameKeys.emplace(title, keysOf(title).first).first;
+        gameKeyOfKept[k] = at->second;
+    }
+    const std::vector<std::uint32_t> ranks =
+        gameRanks(kept.size(), [&](std::size_t k) { return gameKeyOfKept[k]; });
+    std::vector<Place> titled;
+    std::vector<std::string> titleKeys;
+    std::vector<Place> untitled;
+    if (arrangement == TrackArrangement::TITLE) {
+        titleKeys.reserve(kept.size());
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            if (faces[kept[k]].title)
+                titleKeys.push_back(keysOf(*faces[kept[k]].title).first);
+        }
+    }
+    std::size_t nextTitle = 0;
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        const std::uint64_t gameOrder = gameOrderOf(ranks[k], k);
+        if (arrangement == TrackArrangement::TITLE && faces[kept[k]].title)
+            titled.push_back(placeOf(titleKeys[nextTitle++], gameOrder, kept[k]));
+        else
+            untitled.push_back(Place{0, {}, gameOrder, kept[k]});
+    }
+    sortFirst(titled, count);
+    sortFirst(untitled, count - titled.size());
+    std::vector<std::size_t> positions;
+    positions.reserve(titled.size() + untitled.size());
+    for (const std::vector<Place>* places : {&titled, &untitled}) {
+        for (const Place& place : *places)
+            positions.push_back(place.item);
+    }
+    return FirstTracks{std::move(consoles), console, std::move(positions)};
 }
 
 PackedTracks packTracks(std::vector<const IndexedTrack*> tracks) {
