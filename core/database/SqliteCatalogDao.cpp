@@ -1,6 +1,7 @@
 #include "core/database/SqliteCatalogDao.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "core/database/ObservedQuery.hpp"
 #include "core/database/detail/Statements.hpp"
@@ -130,23 +131,6 @@ struct TrackListingReader {
     }
 };
 
-// gameRank as in TrackListingReader.
-struct TrackFaceReader {
-    int id, gameId, title, gameTitle, gameSystem, gameRank;
-    template <typename S>
-    explicit TrackFaceReader(S& s)
-        : id(columnIndex(s, "id")),
-          gameId(columnIndex(s, "gameId")),
-          title(columnIndex(s, "title")),
-          gameTitle(columnIndex(s, "gameTitle")),
-          gameSystem(columnIndex(s, "gameSystem")),
-          gameRank(columnIndex(s, "gameRank")) {}
-    template <typename S>
-    TrackFaceRow operator()(S& s) const {
-        return {text(s, id), text(s, gameId), optionalText(s, title), text(s, gameTitle), text(s, gameSystem)};
-    }
-};
-
 struct GameLocalizationReader {
     int gameId, language, title;
     explicit GameLocalizationReader(Statement& s)
@@ -216,21 +200,12 @@ constexpr const char* TRACK_LISTING_SELECT =
     "SELECT t.*, g.title AS gameTitle, g.artwork AS gameArtwork, g.system AS gameSystem, g.gameRank AS gameRank FROM "
     "track t JOIN (SELECT id, title, artwork, system, row_number() OVER (ORDER BY title COLLATE NOCASE, id) AS "
     "gameRank FROM game) g ON g.id = t.gameId";
-// The faces: what ordering and filtering the tracks reads, in the listings' order.
-constexpr const char* TRACK_FACE_SELECT =
-    "SELECT t.id AS id, t.gameId AS gameId, t.title AS title, t.position AS position, t.subsongIndex AS subsongIndex, "
-    "g.title AS gameTitle, g.system AS gameSystem, g.gameRank AS gameRank FROM track t JOIN (SELECT id, title, system, "
-    "row_number() OVER (ORDER BY title COLLATE NOCASE, id) AS gameRank FROM game) g ON g.id = t.gameId";
 // Listing rows by track id; their order is not asked for, so the games are not numbered.
 constexpr const char* TRACK_LISTINGS_BY_ID =
     "SELECT t.*, g.title AS gameTitle, g.artwork AS gameArtwork, g.system AS gameSystem, 0 AS gameRank FROM track t "
     "JOIN game g ON g.id = t.gameId WHERE t.id IN (";
 
-// The rows of a listing query (TrackListingReader, TrackFaceReader) in game order, each game's tracks by position
-// and subsong index.
-template <typename Reader>
-auto inListingOrder(std::string sql) {
-    using Row = decltype(std::declval<const Reader&>()(std::declval<RowCursor&>()));
+std::function<TrackListingRows(Connection&)> trackListingQuery(std::string sql) {
     return [sql = std::move(sql)](Connection& connection) {
         struct Key {
             int64_t gameRank;
@@ -239,26 +214,75 @@ auto inListingOrder(std::string sql) {
             auto operator<=>(const Key&) const = default;
         };
         RowCursor statement(connection, sql);
-        const Reader reader(statement);
-        const int position = columnIndex(statement, "position");
-        const int subsongIndex = columnIndex(statement, "subsongIndex");
-        std::vector<Row> rows;
+        const TrackListingReader reader(statement);
+        std::vector<TrackListingRow> rows;
         std::vector<Key> keys;
         while (statement.executeStep()) {
-            keys.push_back({int64(statement, reader.gameRank), int32(statement, position),
-                            int32(statement, subsongIndex), static_cast<uint32_t>(rows.size())});
-            rows.push_back(reader(statement));
+            TrackListingRow row = reader(statement);
+            keys.push_back({int64(statement, reader.gameRank), row.track.position, row.track.subsongIndex,
+                            static_cast<uint32_t>(rows.size())});
+            rows.push_back(std::move(row));
         }
         // SQLite mostly reads the games in the order it numbered them, so the rows are often in order already.
         if (std::is_sorted(keys.begin(), keys.end()))
-            return std::make_shared<const std::vector<Row>>(std::move(rows));
+            return std::make_shared<const std::vector<TrackListingRow>>(std::move(rows));
         std::sort(keys.begin(), keys.end());
-        std::vector<Row> sorted;
+        std::vector<TrackListingRow> sorted;
         sorted.reserve(rows.size());
         for (const Key& key : keys)
             sorted.push_back(std::move(rows[key.read]));
-        return std::make_shared<const std::vector<Row>>(std::move(sorted));
+        return std::make_shared<const std::vector<TrackListingRow>>(std::move(sorted));
     };
+}
+
+// The faces in the listings' order. Not a join: SQLite runs one by reading each game's tracks through the track
+// index, a seek per track, which made this take nearly as long as the listings. The games are numbered in their
+// order and the tracks read as stored (rowid order, as the index gives equal positions), then put in order here.
+TrackFaceRows readTrackFaces(Connection& connection) {
+    struct Game {
+        std::string title;
+        std::string system;
+        int64_t rank;
+    };
+    std::unordered_map<std::string, Game> games;
+    {
+        RowCursor statement(connection, "SELECT id, title, system FROM game ORDER BY title COLLATE NOCASE, id");
+        while (statement.executeStep()) {
+            const auto rank = static_cast<int64_t>(games.size());
+            games.emplace(text(statement, 0), Game{text(statement, 1), text(statement, 2), rank});
+        }
+    }
+    struct Key {
+        int64_t gameRank;
+        int32_t position, subsongIndex;
+        uint32_t read;
+        auto operator<=>(const Key&) const = default;
+    };
+    std::vector<TrackFaceRow> rows;
+    std::vector<Key> keys;
+    {
+        RowCursor count(connection, "SELECT COUNT(*) FROM track");
+        if (count.executeStep()) {
+            rows.reserve(static_cast<std::size_t>(int64(count, 0)));
+            keys.reserve(rows.capacity());
+        }
+    }
+    RowCursor statement(connection, "SELECT id, gameId, title, position, subsongIndex FROM track ORDER BY rowid");
+    while (statement.executeStep()) {
+        std::string gameId = text(statement, 1);
+        const auto game = games.find(gameId);
+        if (game == games.end())
+            continue;  // as the join leaves it out
+        keys.push_back({game->second.rank, int32(statement, 3), int32(statement, 4), static_cast<uint32_t>(rows.size())});
+        rows.push_back({text(statement, 0), std::move(gameId), optionalText(statement, 2), game->second.title,
+                        game->second.system});
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<TrackFaceRow> sorted;
+    sorted.reserve(rows.size());
+    for (const Key& key : keys)
+        sorted.push_back(std::move(rows[key.read]));
+    return std::make_shared<const std::vector<TrackFaceRow>>(std::move(sorted));
 }
 
 template <typename Reader>
@@ -593,16 +617,16 @@ Flow<std::vector<SoundtrackSourceEntity>> SqliteCatalogDao::observeSources(const
 Flow<TrackListingRows> SqliteCatalogDao::observeTitledTrackListings() {
     return observedQuery<TrackListingRows>(
         database_, {"track", "game", "track_localization"},
-        inListingOrder<TrackListingReader>(std::string(TRACK_LISTING_SELECT) +
+        trackListingQuery(std::string(TRACK_LISTING_SELECT) +
                           " WHERE t.title IS NOT NULL OR t.id IN (SELECT trackId FROM track_localization)"));
 }
 
 Flow<TrackListingRows> SqliteCatalogDao::observeTrackListings() {
-    return observedQuery<TrackListingRows>(database_, {"track", "game"}, inListingOrder<TrackListingReader>(TRACK_LISTING_SELECT));
+    return observedQuery<TrackListingRows>(database_, {"track", "game"}, trackListingQuery(TRACK_LISTING_SELECT));
 }
 
 Flow<TrackFaceRows> SqliteCatalogDao::observeTrackFaces() {
-    return observedQuery<TrackFaceRows>(database_, {"track", "game"}, inListingOrder<TrackFaceReader>(TRACK_FACE_SELECT));
+    return observedQuery<TrackFaceRows>(database_, {"track", "game"}, readTrackFaces);
 }
 
 Flow<std::vector<TrackLocalizationEntity>> SqliteCatalogDao::observeTrackLocalizations() {

@@ -204,8 +204,9 @@ FirstTracks firstTracks(const std::vector<core::catalogdata::TrackFace>& faces, 
     if (arrangement == TrackArrangement::TITLE) {
         titleKeys.reserve(kept.size());
         for (std::size_t k = 0; k < kept.size(); ++k) {
+            // The order key alone: the first line of the index key is the folded title.
             if (faces[kept[k]].title)
-                titleKeys.push_back(keysOf(*faces[kept[k]].title).first);
+                titleKeys.push_back(SearchText::fold(*faces[kept[k]].title));
         }
     }
     std::size_t nextTitle = 0;
