@@ -309,9 +309,10 @@ pc::Flow<TrackFaces> RoomCatalogRepository::observeTrackFaces() {
                     auto found = games.find(row.gameId);
                     if (found == games.end()) {
                         found = games
-                                    .emplace(row.gameId, std::make_pair(names->game(row.gameId, row.gameTitle)
-                                                                            .name.value_or(row.gameTitle),
-                                                                        systemOf(row.gameSystem)))
+                                    .emplace(row.gameId,
+                                             std::make_pair(
+                                                 names->game(row.gameId, row.gameTitle).name.value_or(row.gameTitle),
+                                                 systemOf(row.gameSystem)))
                                     .first;
                     }
                     game = &*found;

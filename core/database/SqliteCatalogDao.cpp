@@ -273,7 +273,8 @@ TrackFaceRows readTrackFaces(Connection& connection) {
         const auto game = games.find(gameId);
         if (game == games.end())
             continue;  // as the join leaves it out
-        keys.push_back({game->second.rank, int32(statement, 3), int32(statement, 4), static_cast<uint32_t>(rows.size())});
+        keys.push_back(
+            {game->second.rank, int32(statement, 3), int32(statement, 4), static_cast<uint32_t>(rows.size())});
         rows.push_back({text(statement, 0), std::move(gameId), optionalText(statement, 2), game->second.title,
                         game->second.system});
     }

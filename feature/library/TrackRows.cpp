@@ -196,8 +196,7 @@ FirstTracks firstTracks(const std::vector<core::catalogdata::TrackFace>& faces, 
             at = gameKeys.emplace(title, keysOf(title).first).first;
         gameKeyOfKept[k] = at->second;
     }
-    const std::vector<std::uint32_t> ranks =
-        gameRanks(kept.size(), [&](std::size_t k) { return gameKeyOfKept[k]; });
+    const std::vector<std::uint32_t> ranks = gameRanks(kept.size(), [&](std::size_t k) { return gameKeyOfKept[k]; });
     std::vector<Place> titled;
     std::vector<std::string> titleKeys;
     std::vector<Place> untitled;

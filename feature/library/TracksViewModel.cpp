@@ -130,8 +130,8 @@ std::optional<Found> earlyFound(core::catalogdata::CatalogRepository& catalog, c
     tracks.reserve(index->size());
     for (const IndexedTrack& track : *index)
         tracks.push_back(&track);
-    return Found{std::move(index), std::move(tracks), arrangement, std::move(first.consoles), first.console,
-                 query,            !faces->empty()};
+    return Found{std::move(index), std::move(tracks), arrangement, std::move(first.consoles), first.console, query,
+                 !faces->empty()};
 }
 
 // The values of `complete`, and before its first one those of `early` that are not none. Once `complete` gave
@@ -158,8 +158,8 @@ pc::Flow<Found> earlyThenComplete(pc::Flow<std::optional<Found>> early, pc::Flow
             std::lock_guard lock(state->mutex);
             state->early = std::move(earlySubscription);
         }
-        auto completeSubscription = std::make_shared<pc::Subscription>(
-            complete.collect(dispatcher, [state, mailbox, done](const Found& found) {
+        auto completeSubscription =
+            std::make_shared<pc::Subscription>(complete.collect(dispatcher, [state, mailbox, done](const Found& found) {
                 pc::Subscription finished;
                 {
                     std::lock_guard lock(state->mutex);
@@ -317,8 +317,8 @@ TracksViewModel::TracksViewModel(const std::shared_ptr<core::catalogdata::Catalo
       favorites_(std::move(favorites)),
       playlist_(std::move(playlist)),
       io_(io ? std::move(io) : pc::Dispatchers::io()),
-      states_(
-          tracksStates(catalog, *playback_, *favorites_, *playlist_, listWorkers, arrangement_, console_, query_)) {}
+      states_(tracksStates(catalog, *playback_, *favorites_, *playlist_, listWorkers, arrangement_, console_, query_)) {
+}
 
 const pc::StateFlow<TracksState>& TracksViewModel::state() {
     if (!state_)

@@ -124,8 +124,8 @@ TEST_F(RoomCatalogRepositoryTest, facesAndListingsByIdAgreeWithAllTracks) {
     // at one position, and localized names.
     auto contents = database::testing::smallCatalog(3);
     contents.games.push_back({"g0", "alpha", "GB", std::nullopt, std::nullopt, std::nullopt, std::nullopt});
-    contents.sources.push_back({"s0", "g0", "b.gbs", std::string(64, 'b'), "GBS", "b.gbs", std::nullopt, std::nullopt,
-                                true});
+    contents.sources.push_back(
+        {"s0", "g0", "b.gbs", std::string(64, 'b'), "GBS", "b.gbs", std::nullopt, std::nullopt, true});
     contents.tracks.push_back({"s0:2", "g0", "s0", 2, 3, "Late", std::nullopt, std::nullopt, std::nullopt});
     contents.tracks.push_back({"s0:0", "g0", "s0", 0, 1, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
     contents.tracks.push_back({"s0:1", "g0", "s0", 1, 1, "Tie", std::nullopt, std::nullopt, std::nullopt});

@@ -105,8 +105,8 @@ std::vector<const IndexedTrack*> stablySorted(std::vector<const IndexedTrack*> t
     });
     if (arrangement == A::GAME)
         return tracks;
-    const auto untitled =
-        std::stable_partition(tracks.begin(), tracks.end(), [](const IndexedTrack* t) { return t->titleKey.has_value(); });
+    const auto untitled = std::stable_partition(tracks.begin(), tracks.end(),
+                                                [](const IndexedTrack* t) { return t->titleKey.has_value(); });
     std::stable_sort(tracks.begin(), untitled, [](const IndexedTrack* a, const IndexedTrack* b) {
         return platform::text::compareUtf16(*a->titleKey, *b->titleKey) < 0;
     });
@@ -118,19 +118,19 @@ TEST(TrackRowsTest, ArrangingAndTheFirstTracksOfTheFacesAgreeWithPlainStableSort
     // U+F900.. (their UTF-16 order is not their bytes'), keys that fold to nothing, untitled tracks, several
     // systems; games out of key order and split, as a delivery may bring them.
     const std::vector<std::optional<std::string>> titles = {
-        "Apple",         "apple",          "\u00c4pfel",  "Green Hill Zone 1", "green hill zone 2", "\U00020000",
-        "\uf900",       "\U00020000b",   "\uf900b",     "\u30b5\u30af\u30e9", "\u3055\u304f\u3089", "!!!",
-        std::nullopt,    "\uff76\uff9e", "\u30ac",      "R.B.I. Baseball",   "r b i baseball",    "1",
-        "\uffe5",       std::nullopt};
-    const std::vector<std::string> games = {"Zulu", "\u00c9clair", "eclair", "\U00020000 Saga", "\uf900 Story",
-                                            "Alpha", "!!!", "Zulu"};
+        "Apple",      "apple",        "\u00c4pfel", "Green Hill Zone 1",  "green hill zone 2",  "\U00020000",
+        "\uf900",     "\U00020000b",  "\uf900b",    "\u30b5\u30af\u30e9", "\u3055\u304f\u3089", "!!!",
+        std::nullopt, "\uff76\uff9e", "\u30ac",     "R.B.I. Baseball",    "r b i baseball",     "1",
+        "\uffe5",     std::nullopt};
+    const std::vector<std::string> games = {"Zulu",         "\u00c9clair", "eclair", "\U00020000 Saga",
+                                            "\uf900 Story", "Alpha",       "!!!",    "Zulu"};
     const core::model::GameSystem systems[] = {core::model::GameSystem::NES, core::model::GameSystem::GG,
                                                core::model::GameSystem::SNES};
     std::vector<TrackListing> delivered;
     for (std::size_t g = 0; g < games.size(); ++g) {
         for (std::size_t t = 0; t < 9; ++t) {
-            TrackListing l = listing(std::to_string(g) + ":" + std::to_string(t), games[g],
-                                     titles[(g * 5 + t * 3) % titles.size()]);
+            TrackListing l =
+                listing(std::to_string(g) + ":" + std::to_string(t), games[g], titles[(g * 5 + t * 3) % titles.size()]);
             l.gameSystem = systems[(g + t / 4) % std::size(systems)];
             delivered.push_back(l);
         }
@@ -157,13 +157,13 @@ TEST(TrackRowsTest, ArrangingAndTheFirstTracksOfTheFacesAgreeWithPlainStableSort
                 std::vector<std::string> got;
                 for (std::size_t position : first.positions)
                     got.push_back(faces[position].id);
-                const std::vector<std::string> want(kept.begin(),
-                                                    kept.begin() + static_cast<std::ptrdiff_t>(std::min(count, kept.size())));
+                const std::vector<std::string> want(
+                    kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(std::min(count, kept.size())));
                 EXPECT_EQ(got, want) << static_cast<int>(arrangement) << " " << count;
                 EXPECT_EQ(first.console, applied);
-                EXPECT_EQ(first.consoles, (std::vector<core::model::Console>{core::model::Console::NES,
-                                                                             core::model::Console::GAME_GEAR,
-                                                                             core::model::Console::SNES}));
+                EXPECT_EQ(first.consoles,
+                          (std::vector<core::model::Console>{core::model::Console::NES, core::model::Console::GAME_GEAR,
+                                                             core::model::Console::SNES}));
             }
         }
     }

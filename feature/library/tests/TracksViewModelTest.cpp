@@ -391,18 +391,41 @@ class HeldListings final : public core::catalogdata::CatalogRepository {
 // fold to nothing, that lie past U+FFFF or in U+F900.. (whose UTF-16 order differs from their bytes'), untitled
 // tracks, games whose titles tie, a console with a few tracks, and a localized track and game.
 core::database::CatalogContents mixedCatalog() {
-    const std::vector<std::string> titles = {
-        "Apple", "apple", "\u00c4pfel", "'Round", "R.B.I. Baseball", "\u3055\u304f\u3089", "\u30b5\u30af\u30e9",
-        "\uff7b\uff78\uff97", "\u30ac", "\uff76\uff9e", "\U00020000", "\uf900", "Zone", "123", "!!!",
-        "\u0391\u03a3", "\u00e9mile", "Emile", "Zzz"};
-    const std::vector<std::pair<std::string, std::string>> games = {
-        {"Mega Man", "NES"}, {"MEGA MAN", "SNES"}, {"\u00c9mile's Quest", "NES"}, {"\U00020000 Saga", "GB"},
-        {"\uf900 Story", "NES"}, {"\u30c9\u30e9\u30b4\u30f3", "SNES"}, {"\u3069\u3089\u3054\u3093", "NES"},
-        {"Zelda", "GG"}, {"!!!", "NES"}, {"Alpha", "GB"}, {"alpha", "NES"}};
+    const std::vector<std::string> titles = {"Apple",
+                                             "apple",
+                                             "\u00c4pfel",
+                                             "'Round",
+                                             "R.B.I. Baseball",
+                                             "\u3055\u304f\u3089",
+                                             "\u30b5\u30af\u30e9",
+                                             "\uff7b\uff78\uff97",
+                                             "\u30ac",
+                                             "\uff76\uff9e",
+                                             "\U00020000",
+                                             "\uf900",
+                                             "Zone",
+                                             "123",
+                                             "!!!",
+                                             "\u0391\u03a3",
+                                             "\u00e9mile",
+                                             "Emile",
+                                             "Zzz"};
+    const std::vector<std::pair<std::string, std::string>> games = {{"Mega Man", "NES"},
+                                                                    {"MEGA MAN", "SNES"},
+                                                                    {"\u00c9mile's Quest", "NES"},
+                                                                    {"\U00020000 Saga", "GB"},
+                                                                    {"\uf900 Story", "NES"},
+                                                                    {"\u30c9\u30e9\u30b4\u30f3", "SNES"},
+                                                                    {"\u3069\u3089\u3054\u3093", "NES"},
+                                                                    {"Zelda", "GG"},
+                                                                    {"!!!", "NES"},
+                                                                    {"Alpha", "GB"},
+                                                                    {"alpha", "NES"}};
     core::database::CatalogContents c;
     for (std::size_t g = 0; g < games.size(); ++g) {
         const std::string id = "g" + std::to_string(g);
-        c.games.push_back({id, games[g].first, games[g].second, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+        c.games.push_back(
+            {id, games[g].first, games[g].second, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
         c.sources.push_back({"s" + std::to_string(g), id, id + ".nsf", std::string(64, 'a'), "NSF", id + ".nsf",
                              std::nullopt, std::nullopt, true});
         const int tracks = games[g].second == "GG" ? 3 : 20;
@@ -433,7 +456,8 @@ struct TracksEarlyRowsTest : ::testing::Test {
 
     // A new model (after `intents`) over the catalog: its state with the listings held back, then released.
     Seen open(const std::vector<TracksIntent>& intents = {}) {
-        auto held = std::make_shared<HeldListings>(core::catalogdata::createCatalogRepository(catalogDb, language, main));
+        auto held =
+            std::make_shared<HeldListings>(core::catalogdata::createCatalogRepository(catalogDb, language, main));
         ui::lifecycle::ViewModelStore store{main};
         auto vm = store.getOrCreate<TracksViewModel>("", [&] {
             return std::make_shared<TracksViewModel>(
@@ -464,9 +488,9 @@ TEST_F(TracksEarlyRowsTest, TheEarlyRowsAreTheFirstRowsOfTheCompleteState) {
             const Seen seen = open({I::Arrange{arrangement}, I::FilterByConsole{console}});
             const std::size_t all = seen.complete.tracks.size();
             ASSERT_EQ(seen.early.tracks.size(), std::min(all, TracksViewModel::EARLY_ROWS)) << name;
-            const std::vector<TrackRowItem> first(seen.complete.tracks.begin(),
-                                                  seen.complete.tracks.begin() +
-                                                      static_cast<std::ptrdiff_t>(seen.early.tracks.size()));
+            const std::vector<TrackRowItem> first(
+                seen.complete.tracks.begin(),
+                seen.complete.tracks.begin() + static_cast<std::ptrdiff_t>(seen.early.tracks.size()));
             EXPECT_EQ(seen.early.tracks.toVector(), first) << name;
             // Apart from the rows, the early state is the complete one.
             TracksState early = seen.early;
@@ -484,9 +508,8 @@ TEST_F(TracksEarlyRowsTest, TheEarlyRowsAreTheFirstRowsOfTheCompleteState) {
     EXPECT_EQ(open({I::FilterByConsole{Console::MEGA_DRIVE}}).early.console, std::nullopt);
     // The early rows show the localized titles.
     const auto early = open({I::Arrange{TrackArrangement::GAME}}).early.tracks.toVector();
-    EXPECT_TRUE(std::any_of(early.begin(), early.end(), [](const TrackRowItem& row) {
-        return row.id == "g0:1" && row.title == "\u3042";
-    }));
+    EXPECT_TRUE(std::any_of(early.begin(), early.end(),
+                            [](const TrackRowItem& row) { return row.id == "g0:1" && row.title == "\u3042"; }));
 }
 
 TEST_F(TracksEarlyRowsTest, NoEarlyRowsForASearchAndAnEmptyCatalogIsEmptyAtOnce) {
