@@ -53,17 +53,18 @@ bool before(const Place& a, const Place& b) {
     return a.gameOrder < b.gameOrder;
 }
 
-// The rank of each item's game key among the distinct keys in UTF-16 order (equal keys share a rank). Items of
-// one game mostly come together, so a key equal to the one before takes its rank without a look-up.
-template <typename GameKeyOf>
-std::vector<std::uint32_t> gameRanks(std::size_t items, GameKeyOf gameKeyOf) {
+// The rank of each item's key among the distinct keys in UTF-16 order (equal keys share a rank): only the distinct
+// keys are compared as texts. Items of one game mostly come together, so a key equal to the one before takes its
+// rank without a look-up.
+template <typename KeyOf>
+std::vector<std::uint32_t> keyRanks(std::size_t items, KeyOf keyOf) {
     std::unordered_map<std::string_view, std::uint32_t> distinct;
     std::vector<std::string_view> keys;
     std::vector<std::uint32_t> ranks(items);
     std::string_view previous;
     std::uint32_t previousId = 0;
     for (std::size_t i = 0; i < items; ++i) {
-        const std::string_view key = gameKeyOf(i);
+        const std::string_view key = keyOf(i);
         if (i == 0 || key != previous) {
             const auto [at, added] = distinct.emplace(key, static_cast<std::uint32_t>(keys.size()));
             if (added)
@@ -86,10 +87,38 @@ std::vector<std::uint32_t> gameRanks(std::size_t items, GameKeyOf gameKeyOf) {
     return ranks;
 }
 
-// The place of an item in the game order: its game's rank, then its own place.
-std::uint64_t gameOrderOf(std::uint32_t rank, std::size_t item) {
+// An item's place under a ranked key: its rank, then its own place (what a stable sort keeps).
+std::uint64_t rankedPlaceOf(std::uint32_t rank, std::size_t item) {
     return static_cast<std::uint64_t>(rank) << 32 | static_cast<std::uint32_t>(item);
 }
+
+// The items in the order of their ranks, equal ranks in item order.
+std::vector<std::uint32_t> inRankOrder(const std::vector<std::uint32_t>& ranks) {
+    std::vector<std::uint64_t> places(ranks.size());
+    for (std::size_t i = 0; i < ranks.size(); ++i)
+        places[i] = rankedPlaceOf(ranks[i], i);
+    std::sort(places.begin(), places.end());
+    std::vector<std::uint32_t> order(places.size());
+    for (std::size_t i = 0; i < places.size(); ++i)
+        order[i] = static_cast<std::uint32_t>(places[i]);
+    return order;
+}
+
+// The folded text of each distinct title, folded once; the views point into the titles, which must outlive it.
+template <typename Keys>
+class FoldOnce {
+  public:
+    explicit FoldOnce(std::size_t expected) { keys_.reserve(expected); }
+    const Keys& of(std::string_view title, Keys (*fold)(std::string_view)) {
+        auto at = keys_.find(title);
+        if (at == keys_.end())
+            at = keys_.emplace(title, fold(title)).first;
+        return at->second;
+    }
+
+  private:
+    std::unordered_map<std::string_view, Keys> keys_;
+};
 
 // The first `count` of `places` (all of them when fewer) in order, sorted.
 void sortFirst(std::vector<Place>& places, std::size_t count) {
@@ -110,17 +139,14 @@ std::pair<std::string, std::string> keysOf(std::string_view text) {
 std::vector<IndexedTrack> indexTracks(const std::vector<TrackListing>& listings) {
     std::vector<IndexedTrack> indexed;
     indexed.reserve(listings.size());
-    // Lives for this delivery only: a game's title is folded once however many tracks it has.
-    std::unordered_map<std::string, std::pair<std::string, std::string>> gameKeys(8);
+    // Lives for this delivery only: a game's title, and a title many tracks share, is folded once.
+    FoldOnce<std::pair<std::string, std::string>> keys(1024);
     for (const TrackListing& listing : listings) {
-        auto game = gameKeys.find(listing.gameTitle);
-        if (game == gameKeys.end())
-            game = gameKeys.emplace(listing.gameTitle, keysOf(listing.gameTitle)).first;
-
+        const auto& game = keys.of(listing.gameTitle, keysOf);
         const core::model::Track& track = listing.track;
         std::optional<std::pair<std::string, std::string>> title;
         if (track.title)
-            title = keysOf(*track.title);
+            title = keys.of(*track.title, keysOf);
         std::string text = title ? title->second : std::string();
         for (const std::string& alternate : track.alternateTitles) {
             std::string key = SearchText::key(alternate);
@@ -134,8 +160,8 @@ std::vector<IndexedTrack> indexTracks(const std::vector<TrackListing>& listings)
             .listing = listing,
             .titleKey = title ? std::optional<std::string>(std::move(title->first)) : std::nullopt,
             .titleText = text.empty() ? std::nullopt : std::optional<std::string>(std::move(text)),
-            .gameKey = game->second.first,
-            .gameText = game->second.second,
+            .gameKey = game.first,
+            .gameText = game.second,
         });
     }
     return indexed;
@@ -143,34 +169,24 @@ std::vector<IndexedTrack> indexTracks(const std::vector<TrackListing>& listings)
 
 std::vector<const IndexedTrack*> arrangeIndexedTracks(std::vector<const IndexedTrack*> tracks,
                                                       TrackArrangement arrangement) {
-    // The game order: the stable sort by game key, as game ranks with the place as read.
-    const std::vector<std::uint32_t> ranks =
-        gameRanks(tracks.size(), [&](std::size_t i) -> std::string_view { return tracks[i]->gameKey; });
-    std::vector<std::uint64_t> gameOrder(tracks.size());
-    for (std::size_t i = 0; i < tracks.size(); ++i)
-        gameOrder[i] = gameOrderOf(ranks[i], i);
-    std::sort(gameOrder.begin(), gameOrder.end());
+    // The stable sort by game key, then (for TITLE) the titled ones' stable sort by title key over that order.
     std::vector<const IndexedTrack*> arranged;
     arranged.reserve(tracks.size());
-    for (const std::uint64_t place : gameOrder)
-        arranged.push_back(tracks[static_cast<std::uint32_t>(place)]);
+    for (const std::uint32_t i :
+         inRankOrder(keyRanks(tracks.size(), [&](std::size_t i) -> std::string_view { return tracks[i]->gameKey; })))
+        arranged.push_back(tracks[i]);
     if (arrangement == TrackArrangement::GAME)
         return arranged;
-    // The titled ones by title key over the game order, then the untitled ones in game order.
-    std::vector<Place> titled;
+    std::vector<const IndexedTrack*> titled;
     titled.reserve(arranged.size());
     std::vector<const IndexedTrack*> untitled;
-    for (std::size_t i = 0; i < arranged.size(); ++i) {
-        if (arranged[i]->titleKey)
-            titled.push_back(placeOf(*arranged[i]->titleKey, i, i));
-        else
-            untitled.push_back(arranged[i]);
-    }
-    std::sort(titled.begin(), titled.end(), before);
+    for (const IndexedTrack* track : arranged)
+        (track->titleKey ? titled : untitled).push_back(track);
     std::vector<const IndexedTrack*> result;
     result.reserve(arranged.size());
-    for (const Place& place : titled)
-        result.push_back(arranged[place.item]);
+    for (const std::uint32_t i :
+         inRankOrder(keyRanks(titled.size(), [&](std::size_t i) -> std::string_view { return *titled[i]->titleKey; })))
+        result.push_back(titled[i]);
     result.insert(result.end(), untitled.begin(), untitled.end());
     return result;
 }
@@ -186,33 +202,19 @@ FirstTracks firstTracks(const std::vector<core::catalogdata::TrackFace>& faces, 
         if (!console || consoleOf(faces[i]) == *console)
             kept.push_back(i);
     }
-    // Each distinct game title folded once, as indexTracks folds it.
-    std::unordered_map<std::string_view, std::string> gameKeys;
+    // The order keys alone, each distinct title folded once: the first line of an index key is the folded text.
+    FoldOnce<std::string> folded(1024);
     std::vector<std::string_view> gameKeyOfKept(kept.size());
-    for (std::size_t k = 0; k < kept.size(); ++k) {
-        const std::string& title = faces[kept[k]].gameTitle;
-        auto at = gameKeys.find(title);
-        if (at == gameKeys.end())
-            at = gameKeys.emplace(title, keysOf(title).first).first;
-        gameKeyOfKept[k] = at->second;
-    }
-    const std::vector<std::uint32_t> ranks = gameRanks(kept.size(), [&](std::size_t k) { return gameKeyOfKept[k]; });
+    for (std::size_t k = 0; k < kept.size(); ++k)
+        gameKeyOfKept[k] = folded.of(faces[kept[k]].gameTitle, SearchText::fold);
+    const std::vector<std::uint32_t> ranks = keyRanks(kept.size(), [&](std::size_t k) { return gameKeyOfKept[k]; });
     std::vector<Place> titled;
-    std::vector<std::string> titleKeys;
     std::vector<Place> untitled;
-    if (arrangement == TrackArrangement::TITLE) {
-        titleKeys.reserve(kept.size());
-        for (std::size_t k = 0; k < kept.size(); ++k) {
-            // The order key alone: the first line of the index key is the folded title.
-            if (faces[kept[k]].title)
-                titleKeys.push_back(SearchText::fold(*faces[kept[k]].title));
-        }
-    }
-    std::size_t nextTitle = 0;
     for (std::size_t k = 0; k < kept.size(); ++k) {
-        const std::uint64_t gameOrder = gameOrderOf(ranks[k], k);
-        if (arrangement == TrackArrangement::TITLE && faces[kept[k]].title)
-            titled.push_back(placeOf(titleKeys[nextTitle++], gameOrder, kept[k]));
+        const std::uint64_t gameOrder = rankedPlaceOf(ranks[k], k);
+        const std::optional<std::string>& title = faces[kept[k]].title;
+        if (arrangement == TrackArrangement::TITLE && title)
+            titled.push_back(placeOf(folded.of(*title, SearchText::fold), gameOrder, kept[k]));
         else
             untitled.push_back(Place{0, {}, gameOrder, kept[k]});
     }
