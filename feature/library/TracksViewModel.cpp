@@ -15,7 +15,6 @@
 #include "platform/concurrent/FlowOperators.hpp"
 #include "platform/concurrent/StateIn.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
-#include "platform/concurrent/detail/Mailbox.hpp"
 #include "platform/lang/Overloaded.hpp"
 
 // Design note. A chain of stages collected together on the list workers, each run again only by its own
@@ -135,54 +134,56 @@ std::optional<Found> earlyFound(core::catalogdata::CatalogRepository& catalog, c
 }
 
 // The values of `complete`, and before its first one those of `early` that are not none. Once `complete` gave
-// its first value, `done` holds and `early` is no longer collected.
+// its first value, `done` holds and `early` is no longer collected. The collector is called under the mutex, so
+// one value at a time and never an early one after a complete one.
 pc::Flow<Found> earlyThenComplete(pc::Flow<std::optional<Found>> early, pc::Flow<Found> complete,
                                   std::shared_ptr<std::atomic<bool>> done) {
-    return pc::detail::inlineFlow<Found>([early, complete, done](pc::DispatcherPtr dispatcher,
-                                                                 pc::Collector<Found> collector) {
-        struct State {
-            std::mutex mutex;  // guards everything below
-            bool completed = false;
-            pc::Subscription early;
-        };
-        auto state = std::make_shared<State>();
-        // One slot: an early value still waiting when the complete one comes is dropped.
-        auto mailbox = std::make_shared<pc::detail::Mailbox<Found>>(dispatcher, std::move(collector), 1,
-                                                                    pc::detail::Overflow::DROP_OLDEST);
-        auto earlySubscription = early.collect(dispatcher, [state, mailbox](const std::optional<Found>& found) {
-            std::lock_guard lock(state->mutex);
-            if (found && !state->completed)
-                mailbox->push(*found);
-        });
-        {
-            std::lock_guard lock(state->mutex);
-            state->early = std::move(earlySubscription);
-        }
-        auto completeSubscription =
-            std::make_shared<pc::Subscription>(complete.collect(dispatcher, [state, mailbox, done](const Found& found) {
+    return pc::detail::inlineFlow<Found>(
+        [early, complete, done](pc::DispatcherPtr dispatcher, pc::Collector<Found> collector) {
+            struct State {
+                std::mutex mutex;  // guards everything below
+                pc::Collector<Found> collector;
+                bool completed = false;
+                bool closed = false;
+                pc::Subscription early;
+            };
+            auto state = std::make_shared<State>();
+            state->collector = std::move(collector);
+            auto earlySubscription = early.collect(dispatcher, [state](const std::optional<Found>& found) {
+                std::lock_guard lock(state->mutex);
+                if (found && !state->completed && !state->closed)
+                    state->collector(*found);
+            });
+            {
+                std::lock_guard lock(state->mutex);
+                state->early = std::move(earlySubscription);
+            }
+            auto completeSubscription =
+                std::make_shared<pc::Subscription>(complete.collect(dispatcher, [state, done](const Found& found) {
+                    pc::Subscription finished;
+                    {
+                        std::lock_guard lock(state->mutex);
+                        if (!state->completed) {
+                            state->completed = true;
+                            done->store(true);
+                            finished = std::move(state->early);
+                        }
+                        if (!state->closed)
+                            state->collector(found);
+                    }
+                    finished.unsubscribe();
+                }));
+            return pc::Subscription([state, completeSubscription] {
+                completeSubscription->unsubscribe();
                 pc::Subscription finished;
                 {
                     std::lock_guard lock(state->mutex);
-                    if (!state->completed) {
-                        state->completed = true;
-                        done->store(true);
-                        finished = std::move(state->early);
-                    }
-                    mailbox->push(found);
+                    state->closed = true;
+                    finished = std::move(state->early);
                 }
                 finished.unsubscribe();
-            }));
-        return pc::Subscription([state, mailbox, completeSubscription] {
-            completeSubscription->unsubscribe();
-            pc::Subscription finished;
-            {
-                std::lock_guard lock(state->mutex);
-                finished = std::move(state->early);
-            }
-            finished.unsubscribe();
-            mailbox->close();
+            });
         });
-    });
 }
 
 // The rows of one index, each made once and shared by every state until its marks change: a new current track
