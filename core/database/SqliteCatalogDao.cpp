@@ -205,14 +205,14 @@ struct GameInOrder {
     std::string title;
     std::optional<std::string> artwork;
     std::string system;
-    int64_t rank = 0;
+    uint32_t rank = 0;
 };
 
 std::unordered_map<std::string, GameInOrder> gamesInOrder(Connection& connection) {
     std::unordered_map<std::string, GameInOrder> games;
     RowCursor statement(connection, "SELECT id, title, artwork, system FROM game ORDER BY title COLLATE NOCASE, id");
     while (statement.executeStep()) {
-        const auto rank = static_cast<int64_t>(games.size());
+        const auto rank = static_cast<uint32_t>(games.size());
         games.emplace(text(statement, 0),
                       GameInOrder{text(statement, 1), optionalText(statement, 2), text(statement, 3), rank});
     }
@@ -226,18 +226,19 @@ auto tracksInOrder(Connection& connection, const std::string& columns, const std
     using Row = std::decay_t<decltype(rowOf(std::declval<RowCursor&>(), std::declval<const GameInOrder&>()))>;
     const auto games = gamesInOrder(connection);
     struct Key {
-        int64_t gameRank;
         int32_t position, subsongIndex;
         uint32_t read;  // the place as read, so equal keys keep it
         auto operator<=>(const Key&) const = default;
     };
     std::vector<Row> rows;
     std::vector<Key> keys;
+    std::vector<uint32_t> gameRanks;
     {
         RowCursor count(connection, "SELECT COUNT(*) FROM track" + where);
         if (count.executeStep()) {
             rows.reserve(static_cast<std::size_t>(int64(count, 0)));
             keys.reserve(rows.capacity());
+            gameRanks.reserve(rows.capacity());
         }
     }
     RowCursor statement(connection, "SELECT " + columns + " FROM track" + where + " ORDER BY rowid");
@@ -248,14 +249,26 @@ auto tracksInOrder(Connection& connection, const std::string& columns, const std
         const auto game = games.find(text(statement, gameId));
         if (game == games.end())
             continue;  // as a join leaves it out
-        keys.push_back({game->second.rank, int32(statement, position), int32(statement, subsongIndex),
-                        static_cast<uint32_t>(rows.size())});
+        keys.push_back(
+            {int32(statement, position), int32(statement, subsongIndex), static_cast<uint32_t>(rows.size())});
+        gameRanks.push_back(game->second.rank);
         rows.push_back(rowOf(statement, game->second));
     }
-    std::sort(keys.begin(), keys.end());
+    // Counted into the games' places (the read order kept), then each game's few tracks sorted.
+    std::vector<uint32_t> starts(games.size() + 1, 0);
+    for (const uint32_t rank : gameRanks)
+        ++starts[rank + 1];
+    for (std::size_t g = 1; g < starts.size(); ++g)
+        starts[g] += starts[g - 1];
+    std::vector<Key> ordered(keys.size());
+    std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        ordered[next[gameRanks[i]]++] = keys[i];
+    for (std::size_t g = 0; g + 1 < starts.size(); ++g)
+        std::sort(ordered.begin() + starts[g], ordered.begin() + starts[g + 1]);
     std::vector<Row> sorted;
     sorted.reserve(rows.size());
-    for (const Key& key : keys)
+    for (const Key& key : ordered)
         sorted.push_back(std::move(rows[key.read]));
     return std::make_shared<const std::vector<Row>>(std::move(sorted));
 }
