@@ -198,7 +198,7 @@ constexpr const char* TRACK_LISTINGS_BY_ID =
 
 // The listings and the faces come in game order (title ignoring case, then id), each game's tracks by position and
 // subsong index, equal ones as stored. They are not read as a join: SQLite runs one by reading each game's tracks
-// through the track index, a seek per track (most of the time of the listings). The games are numbered in their
+// through the track index, a seek per track (a third of the listings' instructions). The games are numbered in their
 // order (a sort of the games alone), the tracks read as stored (rowid order, as the index gives equal positions),
 // and the rows put in order here by those numbers.
 struct GameInOrder {
