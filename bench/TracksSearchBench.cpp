@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -251,8 +252,12 @@ void BM_SearchTypingMegaMan(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchTypingMegaMan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The rows a 1,080 px window shows at density 1 (48 dp each).
+constexpr std::size_t SCREENFUL = 23;
+
 // The same catalog in a catalog.db; a new tracks view model's first state with every track, from the collection
-// to the state on main (the queries, the index, the arrangement and the rows). Argument 1: the repository's
+// to the state on main (the queries, the index, the arrangement and the rows); the counter first_screenful_ms (the
+// median) is the time to the first state on main holding a screenful of rows. Argument 1: the repository's
 // observeAllTracks alone, its first delivery on main, for comparison.
 void BM_TracksFirstStateFromCatalogDb(benchmark::State& state) {
     namespace db = orv::core::database;
@@ -292,7 +297,9 @@ void BM_TracksFirstStateFromCatalogDb(benchmark::State& state) {
         }
         return;
     }
+    std::vector<double> firstScreenfulMs;
     for (auto _ : state) {
+        const auto start = Clock::now();
         auto catalog = orv::core::catalogdata::createCatalogRepository(database, language, pc::Dispatchers::io());
         orv::ui::lifecycle::ViewModelStore store{main};
         auto vm = store.getOrCreate<library::TracksViewModel>("", [&] {
@@ -302,14 +309,22 @@ void BM_TracksFirstStateFromCatalogDb(benchmark::State& state) {
                 std::make_shared<orv::core::userdata::UnsavedPlaylistRepository>(), workers, main);
         });
         Seen seen;
-        auto collecting = vm->state().collect(main, [&](const library::TracksState& s) { note(seen, s); });
+        std::optional<Clock::time_point> screenful;
+        auto collecting = vm->state().collect(main, [&](const library::TracksState& s) {
+            note(seen, s);
+            if (!screenful && s.tracks.size() >= SCREENFUL)
+                screenful = Clock::now();
+        });
         pumpUntil(*main, [&] { return seen.rows == fixture().tracks.size(); });
+        firstScreenfulMs.push_back(std::chrono::duration<double, std::milli>(*screenful - start).count());
         state.PauseTiming();
         collecting.unsubscribe();
         store.clear();
         main->runPending();
         state.ResumeTiming();
     }
+    std::sort(firstScreenfulMs.begin(), firstScreenfulMs.end());
+    state.counters["first_screenful_ms"] = firstScreenfulMs[firstScreenfulMs.size() / 2];
 }
 BENCHMARK(BM_TracksFirstStateFromCatalogDb)
     ->Arg(0)

@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <array>
 
 #include "platform/text/LowerCase.hpp"
@@ -134,9 +135,33 @@ bool single(std::string_view f, std::size_t p) {
     return next >= f.size() || f[next] == ' ';
 }
 
+// fold for a text of ASCII alone (most titles), in one pass: the same steps without decoding or tables.
+std::string foldAscii(std::string_view input) {
+    std::string out;
+    out.reserve(input.size());
+    bool separatorPending = false;
+    for (char c : input) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c == '\'')
+            continue;
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) {
+            separatorPending = true;
+            continue;
+        }
+        if (separatorPending && !out.empty())
+            out.push_back(' ');
+        separatorPending = false;
+        out.push_back(c);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string SearchText::fold(std::string_view input) {
+    if (std::all_of(input.begin(), input.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return foldAscii(input);
     const std::string lower = text::lowercase(input);
     FoldBuffer buffer(lower.size());
     text::forEachCodePoint(lower, [&](char32_t c) {

@@ -38,7 +38,38 @@ std::shared_ptr<const catalog::CatalogNames> makeNames(
                                                    composerNames);
 }
 
+// A game as its tracks' listings show it.
+struct GameOfTracks {
+    std::string title;
+    std::optional<std::string> artwork;
+    model::GameSystem system;
+};
+
+GameOfTracks gameOfTracks(const TrackListingRow& row, const catalog::CatalogNames& names) {
+    return GameOfTracks{names.game(row.track.gameId, row.gameTitle).name.value_or(row.gameTitle),
+                        names.artwork(row.gameArtwork), systemOf(row.gameSystem)};
+}
+
+model::TrackListing listingOf(const TrackListingRow& row, const catalog::CatalogNames& names,
+                              const GameOfTracks& game) {
+    return {toTrack(row.track, names, row.track.gameId, row.track.sourceId), game.title, game.artwork, game.system};
+}
+
 }  // namespace
+
+std::vector<model::TrackListing> CatalogRepository::getTrackListings(const std::vector<std::string>&) {
+    return {};
+}
+
+pc::Flow<TrackFaces> CatalogRepository::observeTrackFaces() {
+    return pc::map(observeAllTracks(), [](const std::vector<model::TrackListing>& listings) {
+        auto faces = std::make_shared<std::vector<TrackFace>>();
+        faces->reserve(listings.size());
+        for (const model::TrackListing& listing : listings)
+            faces->push_back({listing.track.id, listing.track.title, listing.gameTitle, listing.gameSystem});
+        return TrackFaces(std::move(faces));
+    });
+}
 
 RoomCatalogRepository::RoomCatalogRepository(std::shared_ptr<database::CatalogDao> dao,
                                              pc::StateFlow<std::string> language, pc::DispatcherPtr dispatcher)
@@ -220,11 +251,6 @@ pc::Flow<std::vector<model::TrackListing>> RoomCatalogRepository::listingsOf(
     pc::Flow<database::TrackListingRows> rowFlow) {
     auto combined = pc::combine(rowFlow, names_, [](const database::TrackListingRows& shared, const NamesPtr& names) {
         const std::vector<TrackListingRow>& rows = *shared;
-        struct GameOfTracks {
-            std::string title;
-            std::optional<std::string> artwork;
-            model::GameSystem system;
-        };
         std::unordered_map<std::string, GameOfTracks> games;
         std::vector<model::TrackListing> listings;
         listings.reserve(rows.size());
@@ -233,18 +259,69 @@ pc::Flow<std::vector<model::TrackListing>> RoomCatalogRepository::listingsOf(
         for (const TrackListingRow& row : rows) {
             if (!game || game->first != row.track.gameId) {
                 auto found = games.find(row.track.gameId);
-                if (found == games.end()) {
-                    GameOfTracks face{names->game(row.track.gameId, row.gameTitle).name.value_or(row.gameTitle),
-                                      names->artwork(row.gameArtwork), systemOf(row.gameSystem)};
-                    found = games.emplace(row.track.gameId, std::move(face)).first;
-                }
+                if (found == games.end())
+                    found = games.emplace(row.track.gameId, gameOfTracks(row, *names)).first;
                 game = &*found;
             }
-            listings.push_back({toTrack(row.track, *names, row.track.gameId, row.track.sourceId), game->second.title,
-                                game->second.artwork, game->second.system});
+            listings.push_back(listingOf(row, *names, game->second));
         }
         return listings;
     });
+    return pc::flowOn(combined, dispatcher_);
+}
+
+std::vector<model::TrackListing> RoomCatalogRepository::getTrackListings(const std::vector<std::string>& trackIds) {
+    std::unordered_map<std::string, TrackListingRow> rows;
+    for (const auto& batch : batchesOf(platform::lang::distinctInOrder(trackIds), database::MAX_BOUND_IDS)) {
+        for (TrackListingRow& row : dao_->getTrackListingsById(batch))
+            rows.emplace(row.track.id, std::move(row));
+    }
+    // The names of each game the rows touch, read once.
+    std::unordered_map<std::string, std::pair<catalog::CatalogNames, GameOfTracks>> games;
+    std::vector<model::TrackListing> listings;
+    listings.reserve(rows.size());
+    for (const std::string& id : trackIds) {
+        const auto row = rows.find(id);
+        if (row == rows.end())
+            continue;
+        const std::string& gameId = row->second.track.gameId;
+        auto game = games.find(gameId);
+        if (game == games.end()) {
+            catalog::CatalogNames names = namesOf(gameId);
+            GameOfTracks face = gameOfTracks(row->second, names);
+            game = games.emplace(gameId, std::make_pair(std::move(names), std::move(face))).first;
+        }
+        listings.push_back(listingOf(row->second, game->second.first, game->second.second));
+    }
+    return listings;
+}
+
+pc::Flow<TrackFaces> RoomCatalogRepository::observeTrackFaces() {
+    auto combined =
+        pc::combine(dao_->observeTrackFaces(), names_, [](const database::TrackFaceRows& rows, const NamesPtr& names) {
+            auto faces = std::make_shared<std::vector<TrackFace>>();
+            faces->reserve(rows->size());
+            // Game id -> its title as shown and its system; the rows come game by game.
+            std::unordered_map<std::string_view, std::pair<std::string, model::GameSystem>> games;
+            const std::pair<const std::string_view, std::pair<std::string, model::GameSystem>>* game = nullptr;
+            for (const database::TrackFaceRow& row : *rows) {
+                if (!game || game->first != row.gameId) {
+                    auto found = games.find(row.gameId);
+                    if (found == games.end()) {
+                        found = games
+                                    .emplace(row.gameId,
+                                             std::make_pair(
+                                                 names->game(row.gameId, row.gameTitle).name.value_or(row.gameTitle),
+                                                 systemOf(row.gameSystem)))
+                                    .first;
+                    }
+                    game = &*found;
+                }
+                auto title = names->choose(row.title, names->trackLocalizations(row.trackId), {}).name;
+                faces->push_back({row.trackId, std::move(title), game->second.first, game->second.second});
+            }
+            return TrackFaces(std::move(faces));
+        });
     return pc::flowOn(combined, dispatcher_);
 }
 

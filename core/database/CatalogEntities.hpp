@@ -246,6 +246,17 @@ inline std::ostream& operator<<(std::ostream& out, const TrackListingRow& r) {
 // Every listing at once, shared: whoever keeps the newest listings (a combine) holds them without a copy.
 using TrackListingRows = std::shared_ptr<const std::vector<TrackListingRow>>;
 
+// What orders and filters a track in the list of all tracks, as stored: read without the rest of its listing.
+struct TrackFaceRow {
+    std::string trackId;
+    std::string gameId;
+    std::optional<std::string> title;
+    std::string gameTitle;
+    std::string gameSystem;
+    bool operator==(const TrackFaceRow&) const = default;
+};
+using TrackFaceRows = std::shared_ptr<const std::vector<TrackFaceRow>>;
+
 struct GameComposerRow {
     std::string gameId;
     std::string id;  // the composer's

@@ -1,6 +1,7 @@
 #include "core/database/SqliteCatalogDao.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "core/database/ObservedQuery.hpp"
 #include "core/database/detail/Statements.hpp"
@@ -115,15 +116,13 @@ struct TrackReader {
 
 struct TrackListingReader {
     TrackReader track;
-    int gameTitle, gameArtwork, gameSystem, gameRank;
+    int gameTitle, gameArtwork, gameSystem;
     template <typename S>
     explicit TrackListingReader(S& s)
         : track(s),
           gameTitle(columnIndex(s, "gameTitle")),
           gameArtwork(columnIndex(s, "gameArtwork")),
-          gameSystem(columnIndex(s, "gameSystem")),
-          gameRank(columnIndex(s, "gameRank")) {}
-    // gameRank, the game's place in the game order, is read apart: it only puts the rows in order.
+          gameSystem(columnIndex(s, "gameSystem")) {}
     template <typename S>
     TrackListingRow operator()(S& s) const {
         return {track(s), text(s, gameTitle), optionalText(s, gameArtwork), text(s, gameSystem)};
@@ -192,42 +191,105 @@ constexpr const char* SOURCES_OF_GAME = "SELECT * FROM soundtrack_source WHERE g
 constexpr const char* COMPOSERS_OF_GAME =
     "SELECT c.* FROM composer c JOIN game_composer gc ON gc.composerId = c.id WHERE gc.gameId = ? ORDER BY gc.position";
 constexpr const char* META_VALUE = "SELECT value FROM catalog_meta WHERE `key` = ?";
-// The listings come in game order (title ignoring case, then id), each game's tracks by position and subsong
-// index. SQLite numbers the games in that order (a sort of the games alone) and the listings are sorted here by
-// those numbers: sorting the joined rows themselves by the collated title took three times as long as the query.
-constexpr const char* TRACK_LISTING_SELECT =
-    "SELECT t.*, g.title AS gameTitle, g.artwork AS gameArtwork, g.system AS gameSystem, g.gameRank AS gameRank FROM "
-    "track t JOIN (SELECT id, title, artwork, system, row_number() OVER (ORDER BY title COLLATE NOCASE, id) AS "
-    "gameRank FROM game) g ON g.id = t.gameId";
+// Listing rows by track id; their order is not asked for.
+constexpr const char* TRACK_LISTINGS_BY_ID =
+    "SELECT t.*, g.title AS gameTitle, g.artwork AS gameArtwork, g.system AS gameSystem FROM track t JOIN game g ON "
+    "g.id = t.gameId WHERE t.id IN (";
 
-std::function<TrackListingRows(Connection&)> trackListingQuery(std::string sql) {
-    return [sql = std::move(sql)](Connection& connection) {
-        struct Key {
-            int64_t gameRank;
-            int32_t position, subsongIndex;
-            uint32_t read;  // the place as read, so equal keys keep it
-            auto operator<=>(const Key&) const = default;
-        };
-        RowCursor statement(connection, sql);
-        const TrackListingReader reader(statement);
-        std::vector<TrackListingRow> rows;
-        std::vector<Key> keys;
-        while (statement.executeStep()) {
-            TrackListingRow row = reader(statement);
-            keys.push_back({int64(statement, reader.gameRank), row.track.position, row.track.subsongIndex,
-                            static_cast<uint32_t>(rows.size())});
-            rows.push_back(std::move(row));
-        }
-        // SQLite mostly reads the games in the order it numbered them, so the rows are often in order already.
-        if (std::is_sorted(keys.begin(), keys.end()))
-            return std::make_shared<const std::vector<TrackListingRow>>(std::move(rows));
-        std::sort(keys.begin(), keys.end());
-        std::vector<TrackListingRow> sorted;
-        sorted.reserve(rows.size());
-        for (const Key& key : keys)
-            sorted.push_back(std::move(rows[key.read]));
-        return std::make_shared<const std::vector<TrackListingRow>>(std::move(sorted));
+// The listings and the faces come in game order (title ignoring case, then id), each game's tracks by position and
+// subsong index, equal ones as stored. They are not read as a join: SQLite runs one by reading each game's tracks
+// through the track index, a seek per track (a third of the listings' instructions). The games are numbered in their
+// order (a sort of the games alone), the tracks read as stored (rowid order, as the index gives equal positions),
+// and the rows put in order here by those numbers.
+struct GameInOrder {
+    std::string title;
+    std::optional<std::string> artwork;
+    std::string system;
+    uint32_t rank = 0;
+};
+
+std::unordered_map<std::string, GameInOrder> gamesInOrder(Connection& connection) {
+    std::unordered_map<std::string, GameInOrder> games;
+    RowCursor statement(connection, "SELECT id, title, artwork, system FROM game ORDER BY title COLLATE NOCASE, id");
+    while (statement.executeStep()) {
+        const auto rank = static_cast<uint32_t>(games.size());
+        games.emplace(text(statement, 0),
+                      GameInOrder{text(statement, 1), optionalText(statement, 2), text(statement, 3), rank});
+    }
+    return games;
+}
+
+// The rows of the tracks `where` keeps (all for ""), made by `rowOf(statement, game)` from a statement over
+// `columns` of track, in the order above.
+template <typename RowOf>
+auto tracksInOrder(Connection& connection, const std::string& columns, const std::string& where, RowOf rowOf) {
+    using Row = std::decay_t<decltype(rowOf(std::declval<RowCursor&>(), std::declval<const GameInOrder&>()))>;
+    const auto games = gamesInOrder(connection);
+    struct Key {
+        int32_t position, subsongIndex;
+        uint32_t read;  // the place as read, so equal keys keep it
+        auto operator<=>(const Key&) const = default;
     };
+    std::vector<Row> rows;
+    std::vector<Key> keys;
+    std::vector<uint32_t> gameRanks;
+    {
+        RowCursor count(connection, "SELECT COUNT(*) FROM track" + where);
+        if (count.executeStep()) {
+            rows.reserve(static_cast<std::size_t>(int64(count, 0)));
+            keys.reserve(rows.capacity());
+            gameRanks.reserve(rows.capacity());
+        }
+    }
+    RowCursor statement(connection, "SELECT " + columns + " FROM track" + where + " ORDER BY rowid");
+    const int gameId = columnIndex(statement, "gameId");
+    const int position = columnIndex(statement, "position");
+    const int subsongIndex = columnIndex(statement, "subsongIndex");
+    while (statement.executeStep()) {
+        const auto game = games.find(text(statement, gameId));
+        if (game == games.end())
+            continue;  // as a join leaves it out
+        keys.push_back(
+            {int32(statement, position), int32(statement, subsongIndex), static_cast<uint32_t>(rows.size())});
+        gameRanks.push_back(game->second.rank);
+        rows.push_back(rowOf(statement, game->second));
+    }
+    // Counted into the games' places (the read order kept), then each game's few tracks sorted.
+    std::vector<uint32_t> starts(games.size() + 1, 0);
+    for (const uint32_t rank : gameRanks)
+        ++starts[rank + 1];
+    for (std::size_t g = 1; g < starts.size(); ++g)
+        starts[g] += starts[g - 1];
+    std::vector<Key> ordered(keys.size());
+    std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        ordered[next[gameRanks[i]]++] = keys[i];
+    for (std::size_t g = 0; g + 1 < starts.size(); ++g)
+        std::sort(ordered.begin() + starts[g], ordered.begin() + starts[g + 1]);
+    std::vector<Row> sorted;
+    sorted.reserve(rows.size());
+    for (const Key& key : ordered)
+        sorted.push_back(std::move(rows[key.read]));
+    return std::make_shared<const std::vector<Row>>(std::move(sorted));
+}
+
+std::function<TrackListingRows(Connection&)> trackListingQuery(std::string where) {
+    return [where = std::move(where)](Connection& connection) {
+        std::optional<TrackReader> reader;
+        return tracksInOrder(connection, "*", where, [&](RowCursor& statement, const GameInOrder& game) {
+            if (!reader)
+                reader.emplace(statement);
+            return TrackListingRow{(*reader)(statement), game.title, game.artwork, game.system};
+        });
+    };
+}
+
+TrackFaceRows readTrackFaces(Connection& connection) {
+    return tracksInOrder(connection, "id, gameId, title, position, subsongIndex", "",
+                         [](RowCursor& statement, const GameInOrder& game) {
+                             return TrackFaceRow{text(statement, 0), text(statement, 1), optionalText(statement, 2),
+                                                 game.title, game.system};
+                         });
 }
 
 template <typename Reader>
@@ -377,6 +439,10 @@ std::vector<TrackLocalizationEntity> SqliteCatalogDao::getTrackLocalizations(con
 
 std::vector<TrackEntity> SqliteCatalogDao::getTracks(const std::string& gameId) {
     return readList<TrackReader>(*database_, TRACKS_OF_GAME, gameId);
+}
+
+std::vector<TrackListingRow> SqliteCatalogDao::getTrackListingsById(const IdList& trackIds) {
+    return readByIds<TrackListingReader>(*database_, TRACK_LISTINGS_BY_ID, trackIds, ")");
 }
 
 std::vector<TrackEntity> SqliteCatalogDao::getTracksById(const IdList& trackIds) {
@@ -558,12 +624,15 @@ Flow<std::vector<SoundtrackSourceEntity>> SqliteCatalogDao::observeSources(const
 Flow<TrackListingRows> SqliteCatalogDao::observeTitledTrackListings() {
     return observedQuery<TrackListingRows>(
         database_, {"track", "game", "track_localization"},
-        trackListingQuery(std::string(TRACK_LISTING_SELECT) +
-                          " WHERE t.title IS NOT NULL OR t.id IN (SELECT trackId FROM track_localization)"));
+        trackListingQuery(" WHERE title IS NOT NULL OR id IN (SELECT trackId FROM track_localization)"));
 }
 
 Flow<TrackListingRows> SqliteCatalogDao::observeTrackListings() {
-    return observedQuery<TrackListingRows>(database_, {"track", "game"}, trackListingQuery(TRACK_LISTING_SELECT));
+    return observedQuery<TrackListingRows>(database_, {"track", "game"}, trackListingQuery(""));
+}
+
+Flow<TrackFaceRows> SqliteCatalogDao::observeTrackFaces() {
+    return observedQuery<TrackFaceRows>(database_, {"track", "game"}, readTrackFaces);
 }
 
 Flow<std::vector<TrackLocalizationEntity>> SqliteCatalogDao::observeTrackLocalizations() {

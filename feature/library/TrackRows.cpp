@@ -1,16 +1,133 @@
 #include "feature/library/TrackRows.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 
 #include "core/catalog/SearchQuery.hpp"
 #include "core/catalog/SearchText.hpp"
+#include "feature/library/LibraryArrangement.hpp"
 #include "platform/text/Utf16.hpp"
 
 namespace orv::feature::library {
 
 using core::catalog::SearchText;
 using core::model::TrackListing;
+
+namespace {
+
+// The first eight bytes of a folded key as a number that orders as the keys do in UTF-16 (zeros past the end: a
+// folded key holds no NUL). UTF-8's bytes rank as code points do, which is UTF-16's order except that UTF-16
+// puts U+E000..U+FFFF (lead bytes EE, EF) after the code points past U+FFFF (F0..F4, written as surrogates): the
+// two lead bytes are moved above F4, where no UTF-8 byte is. Where two keys first differ, both bytes lead a code
+// point or both trail the same lead byte, so the bytes decide as the code points do.
+std::uint64_t prefixOf(std::string_view key) {
+    std::uint64_t prefix = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        auto byte = static_cast<std::uint8_t>(i < key.size() ? key[i] : 0);
+        if (byte == 0xEE || byte == 0xEF)
+            byte = static_cast<std::uint8_t>(byte + 7);
+        prefix = prefix << 8 | byte;
+    }
+    return prefix;
+}
+
+// A track's place under a key: the key (and its prefix), then the track's place in the game order, which is
+// what a stable sort by the key over the game order keeps.
+struct Place {
+    std::uint64_t prefix = 0;
+    std::string_view key;
+    std::uint64_t gameOrder = 0;
+    std::size_t item = 0;
+};
+
+Place placeOf(std::string_view key, std::uint64_t gameOrder, std::size_t item) {
+    return Place{prefixOf(key), key, gameOrder, item};
+}
+
+bool before(const Place& a, const Place& b) {
+    if (a.prefix != b.prefix)
+        return a.prefix < b.prefix;
+    if (const int order = platform::text::compareUtf16(a.key, b.key); order != 0)
+        return order < 0;
+    return a.gameOrder < b.gameOrder;
+}
+
+// The rank of each item's key among the distinct keys in UTF-16 order (equal keys share a rank): only the distinct
+// keys are compared as texts. Items of one game mostly come together, so a key equal to the one before takes its
+// rank without a look-up.
+template <typename KeyOf>
+std::vector<std::uint32_t> keyRanks(std::size_t items, KeyOf keyOf) {
+    std::unordered_map<std::string_view, std::uint32_t> distinct;
+    std::vector<std::string_view> keys;
+    std::vector<std::uint32_t> ranks(items);
+    std::string_view previous;
+    std::uint32_t previousId = 0;
+    for (std::size_t i = 0; i < items; ++i) {
+        const std::string_view key = keyOf(i);
+        if (i == 0 || key != previous) {
+            const auto [at, added] = distinct.emplace(key, static_cast<std::uint32_t>(keys.size()));
+            if (added)
+                keys.push_back(key);
+            previous = key;
+            previousId = at->second;
+        }
+        ranks[i] = previousId;
+    }
+    std::vector<Place> sorted;
+    sorted.reserve(keys.size());
+    for (std::size_t id = 0; id < keys.size(); ++id)
+        sorted.push_back(placeOf(keys[id], 0, id));
+    std::sort(sorted.begin(), sorted.end(), before);
+    std::vector<std::uint32_t> rankOfId(keys.size());
+    for (std::size_t r = 0; r < sorted.size(); ++r)
+        rankOfId[sorted[r].item] = static_cast<std::uint32_t>(r);
+    for (std::uint32_t& rank : ranks)
+        rank = rankOfId[rank];
+    return ranks;
+}
+
+// An item's place under a ranked key: its rank, then its own place (what a stable sort keeps).
+std::uint64_t rankedPlaceOf(std::uint32_t rank, std::size_t item) {
+    return static_cast<std::uint64_t>(rank) << 32 | static_cast<std::uint32_t>(item);
+}
+
+// The items in the order of their ranks, equal ranks in item order.
+std::vector<std::uint32_t> inRankOrder(const std::vector<std::uint32_t>& ranks) {
+    std::vector<std::uint64_t> places(ranks.size());
+    for (std::size_t i = 0; i < ranks.size(); ++i)
+        places[i] = rankedPlaceOf(ranks[i], i);
+    std::sort(places.begin(), places.end());
+    std::vector<std::uint32_t> order(places.size());
+    for (std::size_t i = 0; i < places.size(); ++i)
+        order[i] = static_cast<std::uint32_t>(places[i]);
+    return order;
+}
+
+// The folded text of each distinct title, folded once; the views point into the titles, which must outlive it.
+template <typename Keys>
+class FoldOnce {
+  public:
+    explicit FoldOnce(std::size_t expected) { keys_.reserve(expected); }
+    const Keys& of(std::string_view title, Keys (*fold)(std::string_view)) {
+        auto at = keys_.find(title);
+        if (at == keys_.end())
+            at = keys_.emplace(title, fold(title)).first;
+        return at->second;
+    }
+
+  private:
+    std::unordered_map<std::string_view, Keys> keys_;
+};
+
+// The first `count` of `places` (all of them when fewer) in order, sorted.
+void sortFirst(std::vector<Place>& places, std::size_t count) {
+    const auto end = places.begin() + static_cast<std::ptrdiff_t>(std::min(count, places.size()));
+    std::partial_sort(places.begin(), end, places.end(), before);
+    places.erase(end, places.end());
+}
+
+}  // namespace
 
 std::pair<std::string, std::string> keysOf(std::string_view text) {
     std::string key = SearchText::key(text);
@@ -22,17 +139,14 @@ std::pair<std::string, std::string> keysOf(std::string_view text) {
 std::vector<IndexedTrack> indexTracks(const std::vector<TrackListing>& listings) {
     std::vector<IndexedTrack> indexed;
     indexed.reserve(listings.size());
-    // Lives for this delivery only: a game's title is folded once however many tracks it has.
-    std::unordered_map<std::string, std::pair<std::string, std::string>> gameKeys(8);
+    // Lives for this delivery only: a game's title, and a title many tracks share, is folded once.
+    FoldOnce<std::pair<std::string, std::string>> keys(1024);
     for (const TrackListing& listing : listings) {
-        auto game = gameKeys.find(listing.gameTitle);
-        if (game == gameKeys.end())
-            game = gameKeys.emplace(listing.gameTitle, keysOf(listing.gameTitle)).first;
-
+        const auto& game = keys.of(listing.gameTitle, keysOf);
         const core::model::Track& track = listing.track;
         std::optional<std::pair<std::string, std::string>> title;
         if (track.title)
-            title = keysOf(*track.title);
+            title = keys.of(*track.title, keysOf);
         std::string text = title ? title->second : std::string();
         for (const std::string& alternate : track.alternateTitles) {
             std::string key = SearchText::key(alternate);
@@ -46,8 +160,8 @@ std::vector<IndexedTrack> indexTracks(const std::vector<TrackListing>& listings)
             .listing = listing,
             .titleKey = title ? std::optional<std::string>(std::move(title->first)) : std::nullopt,
             .titleText = text.empty() ? std::nullopt : std::optional<std::string>(std::move(text)),
-            .gameKey = game->second.first,
-            .gameText = game->second.second,
+            .gameKey = game.first,
+            .gameText = game.second,
         });
     }
     return indexed;
@@ -55,18 +169,64 @@ std::vector<IndexedTrack> indexTracks(const std::vector<TrackListing>& listings)
 
 std::vector<const IndexedTrack*> arrangeIndexedTracks(std::vector<const IndexedTrack*> tracks,
                                                       TrackArrangement arrangement) {
-    std::stable_sort(tracks.begin(), tracks.end(), [](const IndexedTrack* a, const IndexedTrack* b) {
-        return platform::text::compareUtf16(a->gameKey, b->gameKey) < 0;
-    });
+    // The stable sort by game key, then (for TITLE) the titled ones' stable sort by title key over that order.
+    std::vector<const IndexedTrack*> arranged;
+    arranged.reserve(tracks.size());
+    for (const std::uint32_t i :
+         inRankOrder(keyRanks(tracks.size(), [&](std::size_t i) -> std::string_view { return tracks[i]->gameKey; })))
+        arranged.push_back(tracks[i]);
     if (arrangement == TrackArrangement::GAME)
-        return tracks;
-    // stable_partition keeps the game order on both sides.
-    const auto untitled = std::stable_partition(tracks.begin(), tracks.end(),
-                                                [](const IndexedTrack* t) { return t->titleKey.has_value(); });
-    std::stable_sort(tracks.begin(), untitled, [](const IndexedTrack* a, const IndexedTrack* b) {
-        return platform::text::compareUtf16(*a->titleKey, *b->titleKey) < 0;
-    });
-    return tracks;
+        return arranged;
+    std::vector<const IndexedTrack*> titled;
+    titled.reserve(arranged.size());
+    std::vector<const IndexedTrack*> untitled;
+    for (const IndexedTrack* track : arranged)
+        (track->titleKey ? titled : untitled).push_back(track);
+    std::vector<const IndexedTrack*> result;
+    result.reserve(arranged.size());
+    for (const std::uint32_t i :
+         inRankOrder(keyRanks(titled.size(), [&](std::size_t i) -> std::string_view { return *titled[i]->titleKey; })))
+        result.push_back(titled[i]);
+    result.insert(result.end(), untitled.begin(), untitled.end());
+    return result;
+}
+
+FirstTracks firstTracks(const std::vector<core::catalogdata::TrackFace>& faces, TrackArrangement arrangement,
+                        std::optional<core::model::Console> requested, std::size_t count) {
+    using core::catalogdata::TrackFace;
+    const auto consoleOf = [](const TrackFace& face) { return core::model::console(face.gameSystem); };
+    auto [consoles, console] = consolesOf(faces, requested, consoleOf);
+    std::vector<std::size_t> kept;
+    kept.reserve(faces.size());
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        if (!console || consoleOf(faces[i]) == *console)
+            kept.push_back(i);
+    }
+    // The order keys alone, each distinct title folded once: the first line of an index key is the folded text.
+    FoldOnce<std::string> folded(1024);
+    std::vector<std::string_view> gameKeyOfKept(kept.size());
+    for (std::size_t k = 0; k < kept.size(); ++k)
+        gameKeyOfKept[k] = folded.of(faces[kept[k]].gameTitle, SearchText::fold);
+    const std::vector<std::uint32_t> ranks = keyRanks(kept.size(), [&](std::size_t k) { return gameKeyOfKept[k]; });
+    std::vector<Place> titled;
+    std::vector<Place> untitled;
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        const std::uint64_t gameOrder = rankedPlaceOf(ranks[k], k);
+        const std::optional<std::string>& title = faces[kept[k]].title;
+        if (arrangement == TrackArrangement::TITLE && title)
+            titled.push_back(placeOf(folded.of(*title, SearchText::fold), gameOrder, kept[k]));
+        else
+            untitled.push_back(Place{0, {}, gameOrder, kept[k]});
+    }
+    sortFirst(titled, count);
+    sortFirst(untitled, count - titled.size());
+    std::vector<std::size_t> positions;
+    positions.reserve(titled.size() + untitled.size());
+    for (const std::vector<Place>* places : {&titled, &untitled}) {
+        for (const Place& place : *places)
+            positions.push_back(place.item);
+    }
+    return FirstTracks{std::move(consoles), console, std::move(positions)};
 }
 
 PackedTracks packTracks(std::vector<const IndexedTrack*> tracks) {

@@ -1,11 +1,13 @@
 #include "feature/library/TracksViewModel.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <map>
 #include <mutex>
 #include <unordered_map>
 
+#include "core/catalog/SearchQuery.hpp"
 #include "feature/library/LibraryArrangement.hpp"
 #include "feature/library/detail/CurrentTrack.hpp"
 #include "feature/library/detail/Toggles.hpp"
@@ -24,6 +26,10 @@
 // and (8). The stages pass pointers into the index they were given, which they keep alive; only (8) copies texts, into
 // rows it keeps. The choices are state flows of the model, so they outlive the chain's pauses; intents write them,
 // start playback or launch a toggle job.
+// Before (1)-(3) have their first result, an early stage picks the first rows from the catalog's track faces
+// (titles and systems, cheaper to read than the listings) and reads only their listings: the first screen shows
+// while the whole index is built. It stands in for (3) until (3) gives its first result, and only for a query
+// without letters or digits (a search needs the whole index).
 
 namespace orv::feature::library {
 
@@ -101,6 +107,83 @@ Found search(const Arranged& arranged, const std::string& query) {
                  arranged.console,
                  query,
                  !arranged.packed.tracks.empty()};
+}
+
+// The first rows of the current choices from the faces, as (3) would find them; none once `complete` holds, for
+// a query with letters or digits, and when the catalog gives no listings for the faces it picked.
+std::optional<Found> earlyFound(core::catalogdata::CatalogRepository& catalog, const std::atomic<bool>& complete,
+                                const core::catalogdata::TrackFaces& faces, TrackArrangement arrangement,
+                                std::optional<Console> console, const std::string& query) {
+    if (complete.load() || !core::catalog::SearchQuery(query).folded().empty())
+        return std::nullopt;
+    FirstTracks first = firstTracks(*faces, arrangement, console, TracksViewModel::EARLY_ROWS);
+    std::vector<std::string> ids;
+    ids.reserve(first.positions.size());
+    for (const std::size_t position : first.positions)
+        ids.push_back((*faces)[position].id);
+    std::vector<TrackListing> listings = catalog.getTrackListings(ids);
+    if (listings.size() != ids.size() || complete.load())
+        return std::nullopt;
+    TrackIndex index = std::make_shared<const std::vector<IndexedTrack>>(indexTracks(listings));
+    std::vector<const IndexedTrack*> tracks;
+    tracks.reserve(index->size());
+    for (const IndexedTrack& track : *index)
+        tracks.push_back(&track);
+    return Found{std::move(index), std::move(tracks), arrangement, std::move(first.consoles), first.console, query,
+                 !faces->empty()};
+}
+
+// The values of `complete`, and before its first one those of `early` that are not none. Once `complete` gave
+// its first value, `done` holds and `early` is no longer collected. The collector is called under the mutex, so
+// one value at a time and never an early one after a complete one.
+pc::Flow<Found> earlyThenComplete(pc::Flow<std::optional<Found>> early, pc::Flow<Found> complete,
+                                  std::shared_ptr<std::atomic<bool>> done) {
+    return pc::detail::inlineFlow<Found>(
+        [early, complete, done](pc::DispatcherPtr dispatcher, pc::Collector<Found> collector) {
+            struct State {
+                std::mutex mutex;  // guards everything below
+                pc::Collector<Found> collector;
+                bool completed = false;
+                bool closed = false;
+                pc::Subscription early;
+            };
+            auto state = std::make_shared<State>();
+            state->collector = std::move(collector);
+            auto earlySubscription = early.collect(dispatcher, [state](const std::optional<Found>& found) {
+                std::lock_guard lock(state->mutex);
+                if (found && !state->completed && !state->closed)
+                    state->collector(*found);
+            });
+            {
+                std::lock_guard lock(state->mutex);
+                state->early = std::move(earlySubscription);
+            }
+            auto completeSubscription =
+                std::make_shared<pc::Subscription>(complete.collect(dispatcher, [state, done](const Found& found) {
+                    pc::Subscription finished;
+                    {
+                        std::lock_guard lock(state->mutex);
+                        if (!state->completed) {
+                            state->completed = true;
+                            done->store(true);
+                            finished = std::move(state->early);
+                        }
+                        if (!state->closed)
+                            state->collector(found);
+                    }
+                    finished.unsubscribe();
+                }));
+            return pc::Subscription([state, completeSubscription] {
+                completeSubscription->unsubscribe();
+                pc::Subscription finished;
+                {
+                    std::lock_guard lock(state->mutex);
+                    state->closed = true;
+                    finished = std::move(state->early);
+                }
+                finished.unsubscribe();
+            });
+        });
 }
 
 // The rows of one index, each made once and shared by every state until its marks change: a new current track
@@ -188,14 +271,14 @@ class RowCache {
     std::unordered_multimap<std::string_view, std::size_t> positions_;
 };
 
-pc::Flow<TracksState> tracksStates(core::catalogdata::CatalogRepository& catalog,
+pc::Flow<TracksState> tracksStates(const std::shared_ptr<core::catalogdata::CatalogRepository>& catalog,
                                    const playback::api::PlaybackController& playback,
                                    core::userdata::FavoritesRepository& favorites,
                                    core::userdata::PlaylistRepository& playlist, const pc::DispatcherPtr& workers,
                                    const pc::Flow<TrackArrangement>& arrangement,
                                    const pc::Flow<std::optional<Console>>& console,
                                    const pc::Flow<std::string>& query) {
-    auto index = pc::map(catalog.observeAllTracks(), [](const std::vector<TrackListing>& listings) {
+    auto index = pc::map(catalog->observeAllTracks(), [](const std::vector<TrackListing>& listings) {
         return TrackIndex(std::make_shared<const std::vector<IndexedTrack>>(indexTracks(listings)));
     });
     auto orders = std::make_shared<OrderCache>();
@@ -203,14 +286,21 @@ pc::Flow<TracksState> tracksStates(core::catalogdata::CatalogRepository& catalog
                                 [orders](const TrackIndex& tracks, TrackArrangement by, std::optional<Console> only) {
                                     return arrange(*orders, tracks, by, only);
                                 });
-    auto found = pc::combine(arranged, query, search);
+    // Per chain: once the whole index gave its first result, the early stage does nothing more.
+    auto complete = std::make_shared<std::atomic<bool>>(false);
+    auto early = pc::combine(catalog->observeTrackFaces(), arrangement, console, query,
+                             [catalog, complete](const core::catalogdata::TrackFaces& faces, TrackArrangement by,
+                                                 std::optional<Console> only, const std::string& typed) {
+                                 return earlyFound(*catalog, *complete, faces, by, only, typed);
+                             });
+    auto found = earlyThenComplete(early, pc::combine(arranged, query, search), complete);
     auto favoriteSet = pc::map(favorites.favoriteTrackIds(), [](const std::vector<std::string>& ids) {
         return std::set<std::string>(ids.begin(), ids.end());
     });
     auto rows = std::make_shared<RowCache>();
     return pc::flowOn(
         pc::combine(found, detail::currentTrackIds(playback), favoriteSet, core::userdata::observeTrackIds(playlist),
-                    catalog.observeIsBuilding(),
+                    catalog->observeIsBuilding(),
                     [rows](const Found& f, const std::optional<std::string>& current,
                            const std::set<std::string>& favorites, const std::set<std::string>& playlist,
                            bool building) { return rows->stateOf(f, current, favorites, playlist, building); }),
@@ -228,8 +318,8 @@ TracksViewModel::TracksViewModel(const std::shared_ptr<core::catalogdata::Catalo
       favorites_(std::move(favorites)),
       playlist_(std::move(playlist)),
       io_(io ? std::move(io) : pc::Dispatchers::io()),
-      states_(
-          tracksStates(*catalog, *playback_, *favorites_, *playlist_, listWorkers, arrangement_, console_, query_)) {}
+      states_(tracksStates(catalog, *playback_, *favorites_, *playlist_, listWorkers, arrangement_, console_, query_)) {
+}
 
 const pc::StateFlow<TracksState>& TracksViewModel::state() {
     if (!state_)

@@ -19,6 +19,10 @@ namespace orv::feature::library {
 // The screen has no effects. Thread affinity: the main thread; the states are built on `listWorkers`.
 class TracksViewModel final : public ui::lifecycle::ViewModel {
   public:
+    // Until the whole index is built, a state holds the first rows alone (for a query without letters or
+    // digits): more than a tall window shows, and a whole queue from any row of them.
+    static constexpr std::size_t EARLY_ROWS = 64 + MAX_QUEUE_FROM_ROW;
+
     TracksViewModel(const std::shared_ptr<core::catalogdata::CatalogRepository>& catalog,
                     std::shared_ptr<playback::api::PlaybackController> playback,
                     std::shared_ptr<core::userdata::FavoritesRepository> favorites,

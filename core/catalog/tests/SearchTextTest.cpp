@@ -58,6 +58,18 @@ TEST(SearchTextTest, FoldsCaseAccentsWidthKanaAndPunctuation) {
     }
 }
 
+TEST(SearchTextTest, AnAsciiTextFoldsAsTheSameTextDecoded) {
+    // A trailing combining accent is dropped and ends no word, so it only sends the text the decoding way.
+    const std::string accent = "\u0301";
+    std::vector<std::string> texts = {"Rock 'n' Roll", "Don't", "R.B.I. Baseball", "  -=F-Zero=-  ", "'''", "A'B C"};
+    for (int a = 1; a < 0x80; ++a) {
+        for (int b = 1; b < 0x80; ++b)
+            texts.push_back(std::string{static_cast<char>(a), static_cast<char>(b), 'x', static_cast<char>(a)});
+    }
+    for (const std::string& text : texts)
+        ASSERT_EQ(SearchText::fold(text), SearchText::fold(text + accent)) << text;
+}
+
 // The folded form holds only letters, digits and single inner spaces, and folding it again changes nothing.
 TEST(SearchTextTest, FoldIsIdempotentAndHasSingleInnerSpaces) {
     for (std::string text : {"  Ｍｅｇａ　Ｍａｎ -- 2 ", "R.B.I. Baseball", "ﾄﾞﾗｺﾞﾝ ｸｴｽﾄ III", "Æ  œ , ß!"}) {

@@ -119,6 +119,35 @@ TEST_F(RoomCatalogRepositoryTest, aLanguageChangeReEmitsTheGames) {
     EXPECT_EQ(searchable.waitFor(1).at(0).size(), 1u);  // only s1:0 has a (localized) title
 }
 
+TEST_F(RoomCatalogRepositoryTest, facesAndListingsByIdAgreeWithAllTracks) {
+    // Games stored out of their order, one in a second letter case, tracks stored out of position, two tracks
+    // at one position, and localized names.
+    auto contents = database::testing::smallCatalog(3);
+    contents.games.push_back({"g0", "alpha", "GB", std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+    contents.sources.push_back(
+        {"s0", "g0", "b.gbs", std::string(64, 'b'), "GBS", "b.gbs", std::nullopt, std::nullopt, true});
+    contents.tracks.push_back({"s0:2", "g0", "s0", 2, 3, "Late", std::nullopt, std::nullopt, std::nullopt});
+    contents.tracks.push_back({"s0:0", "g0", "s0", 0, 1, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+    contents.tracks.push_back({"s0:1", "g0", "s0", 1, 1, "Tie", std::nullopt, std::nullopt, std::nullopt});
+    dao->replaceCatalog(contents);
+    for (const std::string tag : {"en", "ja"}) {
+        language.setValue(tag);
+        Collected<std::vector<model::TrackListing>> listings(repository->observeAllTracks());
+        Collected<TrackFaces> faces(repository->observeTrackFaces());
+        const std::vector<model::TrackListing> all = listings.waitFor(1).at(0);
+        ASSERT_GT(all.size(), 4u);
+        std::vector<TrackFace> expected;
+        for (const model::TrackListing& l : all)
+            expected.push_back({l.track.id, l.track.title, l.gameTitle, l.gameSystem});
+        EXPECT_EQ(*faces.waitFor(1).at(0), expected) << tag;
+        // By id in the order asked, an id asked twice answered twice, an unknown id left out.
+        const std::vector<std::string> ids = {all[3].track.id, "nothing", all[0].track.id, all[3].track.id};
+        const std::vector<model::TrackListing> byId = repository->getTrackListings(ids);
+        EXPECT_EQ(byId, (std::vector<model::TrackListing>{all[3], all[0], all[3]})) << tag;
+    }
+    EXPECT_TRUE(repository->getTrackListings({}).empty());
+}
+
 TEST_F(RoomCatalogRepositoryTest, gameDetailFollowsARebuild) {
     Collected<std::optional<model::GameDetail>> detail(repository->observeGameDetail("g3"));
     EXPECT_EQ(detail.waitFor(1).at(0), std::nullopt);

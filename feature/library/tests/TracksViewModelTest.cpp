@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "core/catalogdata/RoomCatalogRepository.hpp"
 #include "core/database/CatalogDatabase.hpp"
@@ -328,6 +329,239 @@ TEST(TracksViewModelRealCatalogTest, TheStateFollowsARebuildAndTheLanguage) {
     ASSERT_TRUE(pumpUntil(*main, [&] {
         return titles() == std::vector<std::string>{"Cherry", "あめ", "さくら"};
     })) << ::testing::PrintToString(titles());
+}
+
+// The real catalog with its listings held back until release(): the states before show the early rows alone.
+class HeldListings final : public core::catalogdata::CatalogRepository {
+  public:
+    explicit HeldListings(std::shared_ptr<core::catalogdata::CatalogRepository> inner) : inner_(std::move(inner)) {
+        listings_.withhold();
+    }
+    // Lets the real catalog's listings through.
+    void release(const std::shared_ptr<pc::MainDispatcher>& main) {
+        std::optional<std::vector<core::model::TrackListing>> read;
+        auto reading = inner_->observeAllTracks().collect(
+            main, [&](const std::vector<core::model::TrackListing>& l) { read = l; });
+        ASSERT_TRUE(tests::pumpUntil(*main, [&] { return read.has_value(); }));
+        listings_.set(*read);
+        main->runUntilIdle();
+    }
+    // The real catalog's faces, counted as they arrive.
+    std::atomic<int> facesDelivered{0};
+
+    bool containsFile(const std::string& sha256) override { return inner_->containsFile(sha256); }
+    core::catalogdata::GameIdSet gamesWhollyAmong(const core::catalogdata::TrackIdSet& ids) override {
+        return inner_->gamesWhollyAmong(ids);
+    }
+    std::optional<core::model::GameDetail> getGameDetail(const std::string& id) override {
+        return inner_->getGameDetail(id);
+    }
+    std::optional<core::catalog::PlayableTrack> getPlayableTrack(const std::string& id) override {
+        return inner_->getPlayableTrack(id);
+    }
+    std::vector<std::optional<core::catalog::PlayableTrack>> getPlayableTracks(
+        const std::vector<std::string>& ids) override {
+        return inner_->getPlayableTracks(ids);
+    }
+    std::vector<core::model::TrackListing> getTrackListings(const std::vector<std::string>& ids) override {
+        return inner_->getTrackListings(ids);
+    }
+    pc::Flow<std::vector<core::model::TrackListing>> observeAllTracks() override { return listings_.flow(); }
+    pc::Flow<core::catalogdata::TrackFaces> observeTrackFaces() override {
+        return pc::map(inner_->observeTrackFaces(), [this](const core::catalogdata::TrackFaces& faces) {
+            ++facesDelivered;
+            return faces;
+        });
+    }
+    pc::Flow<std::optional<core::model::GameDetail>> observeGameDetail(const std::string& id) override {
+        return inner_->observeGameDetail(id);
+    }
+    pc::Flow<std::vector<core::model::Game>> observeGames() override { return inner_->observeGames(); }
+    pc::Flow<bool> observeIsBuilding() override { return inner_->observeIsBuilding(); }
+    pc::Flow<std::vector<core::model::TrackListing>> observeSearchableTracks() override {
+        return inner_->observeSearchableTracks();
+    }
+
+  private:
+    std::shared_ptr<core::catalogdata::CatalogRepository> inner_;
+    testing::fakes::FakeSource<std::vector<core::model::TrackListing>> listings_;
+};
+
+// More tracks than the early rows, with titles that tie once folded (case, accents, kana, half-width forms), that
+// fold to nothing, that lie past U+FFFF or in U+F900.. (whose UTF-16 order differs from their bytes'), untitled
+// tracks, games whose titles tie, a console with a few tracks, and a localized track and game.
+core::database::CatalogContents mixedCatalog() {
+    const std::vector<std::string> titles = {"Apple",
+                                             "apple",
+                                             "\u00c4pfel",
+                                             "'Round",
+                                             "R.B.I. Baseball",
+                                             "\u3055\u304f\u3089",
+                                             "\u30b5\u30af\u30e9",
+                                             "\uff7b\uff78\uff97",
+                                             "\u30ac",
+                                             "\uff76\uff9e",
+                                             "\U00020000",
+                                             "\uf900",
+                                             "Zone",
+                                             "123",
+                                             "!!!",
+                                             "\u0391\u03a3",
+                                             "\u00e9mile",
+                                             "Emile",
+                                             "Zzz"};
+    const std::vector<std::pair<std::string, std::string>> games = {{"Mega Man", "NES"},
+                                                                    {"MEGA MAN", "SNES"},
+                                                                    {"\u00c9mile's Quest", "NES"},
+                                                                    {"\U00020000 Saga", "GB"},
+                                                                    {"\uf900 Story", "NES"},
+                                                                    {"\u30c9\u30e9\u30b4\u30f3", "SNES"},
+                                                                    {"\u3069\u3089\u3054\u3093", "NES"},
+                                                                    {"Zelda", "GG"},
+                                                                    {"!!!", "NES"},
+                                                                    {"Alpha", "GB"},
+                                                                    {"alpha", "NES"}};
+    core::database::CatalogContents c;
+    for (std::size_t g = 0; g < games.size(); ++g) {
+        const std::string id = "g" + std::to_string(g);
+        c.games.push_back(
+            {id, games[g].first, games[g].second, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+        c.sources.push_back({"s" + std::to_string(g), id, id + ".nsf", std::string(64, 'a'), "NSF", id + ".nsf",
+                             std::nullopt, std::nullopt, true});
+        const int tracks = games[g].second == "GG" ? 3 : 20;
+        for (int t = 0; t < tracks; ++t) {
+            std::optional<std::string> title;
+            if (t % 9 != 4)
+                title = titles[(g * 7 + static_cast<std::size_t>(t) * 3) % titles.size()];
+            c.tracks.push_back({id + ":" + std::to_string(t), id, "s" + std::to_string(g), t, t + 1, title,
+                                std::nullopt, std::nullopt, std::nullopt});
+        }
+    }
+    c.trackLocalizations = {{"g0:1", "ja", "\u3042"}};
+    c.gameLocalizations = {{"g7", "ja", "\u305c\u308b\u3060"}};
+    return c;
+}
+
+struct TracksEarlyRowsTest : ::testing::Test {
+    orv::testing::TempDir dir;
+    std::shared_ptr<pc::MainDispatcher> main = pc::MainDispatcher::forTests();
+    pc::MutableStateFlow<std::string> language{std::string("ja")};
+    std::shared_ptr<core::database::CatalogDatabase> catalogDb =
+        core::database::createCatalogDatabase(dir / "catalog.db");
+
+    struct Seen {
+        TracksState early;
+        TracksState complete;
+    };
+
+    // A new model (after `intents`) over the catalog: its state with the listings held back, then released.
+    Seen open(const std::vector<TracksIntent>& intents = {}) {
+        auto held =
+            std::make_shared<HeldListings>(core::catalogdata::createCatalogRepository(catalogDb, language, main));
+        ui::lifecycle::ViewModelStore store{main};
+        auto vm = store.getOrCreate<TracksViewModel>("", [&] {
+            return std::make_shared<TracksViewModel>(
+                held, std::make_shared<testing::fakes::FakePlaybackController>(),
+                std::make_shared<core::userdata::UnsavedFavoritesRepository>([] { return std::int64_t{1}; }),
+                std::make_shared<core::userdata::UnsavedPlaylistRepository>(), main, main);
+        });
+        for (const TracksIntent& intent : intents)
+            vm->onIntent(intent);
+        auto collecting = vm->state().collect(main, [](const TracksState&) {});
+        EXPECT_TRUE(pumpUntil(*main, [&] { return held->facesDelivered > 0; }));
+        main->runUntilIdle();
+        Seen seen{vm->state().value(), {}};
+        held->release(main);
+        main->runUntilIdle();
+        seen.complete = vm->state().value();
+        return seen;
+    }
+};
+
+TEST_F(TracksEarlyRowsTest, TheEarlyRowsAreTheFirstRowsOfTheCompleteState) {
+    catalogDb->catalogDao().replaceCatalog(mixedCatalog());
+    const std::optional<Console> consoles[] = {std::nullopt, Console::NES, Console::GAME_GEAR, Console::MEGA_DRIVE};
+    for (TrackArrangement arrangement : TRACK_ARRANGEMENTS) {
+        for (std::optional<Console> console : consoles) {
+            const std::string name = ::testing::PrintToString(static_cast<int>(arrangement)) + " " +
+                                     (console ? ::testing::PrintToString(static_cast<int>(*console)) : "all");
+            const Seen seen = open({I::Arrange{arrangement}, I::FilterByConsole{console}});
+            const std::size_t all = seen.complete.tracks.size();
+            ASSERT_EQ(seen.early.tracks.size(), std::min(all, TracksViewModel::EARLY_ROWS)) << name;
+            const std::vector<TrackRowItem> first(
+                seen.complete.tracks.begin(),
+                seen.complete.tracks.begin() + static_cast<std::ptrdiff_t>(seen.early.tracks.size()));
+            EXPECT_EQ(seen.early.tracks.toVector(), first) << name;
+            // Apart from the rows, the early state is the complete one.
+            TracksState early = seen.early;
+            early.tracks = seen.complete.tracks;
+            EXPECT_EQ(early, seen.complete) << name;
+        }
+    }
+    // The bound is met, a console with fewer tracks than a screen shows them all, and a console without tracks
+    // does not apply.
+    EXPECT_GT(open().complete.tracks.size(), TracksViewModel::EARLY_ROWS);
+    const Seen gameGear = open({I::FilterByConsole{Console::GAME_GEAR}});
+    EXPECT_EQ(gameGear.early.tracks.size(), 3u);
+    EXPECT_EQ(gameGear.early, gameGear.complete);
+    EXPECT_EQ(gameGear.early.tracks[0].gameTitle, "\u305c\u308b\u3060");
+    EXPECT_EQ(open({I::FilterByConsole{Console::MEGA_DRIVE}}).early.console, std::nullopt);
+    // The early rows show the localized titles.
+    const auto early = open({I::Arrange{TrackArrangement::GAME}}).early.tracks.toVector();
+    EXPECT_TRUE(std::any_of(early.begin(), early.end(),
+                            [](const TrackRowItem& row) { return row.id == "g0:1" && row.title == "\u3042"; }));
+}
+
+TEST_F(TracksEarlyRowsTest, NoEarlyRowsForASearchAndAnEmptyCatalogIsEmptyAtOnce) {
+    catalogDb->catalogDao().replaceCatalog(mixedCatalog());
+    // A search needs the whole index: nothing before it.
+    Seen seen = open({I::QueryChanged{"apple"}});
+    EXPECT_EQ(seen.early, TracksState{});
+    EXPECT_FALSE(seen.complete.tracks.empty());
+    // A query without letters or digits finds everything: the early rows show.
+    seen = open({I::QueryChanged{" - "}});
+    EXPECT_EQ(seen.early.tracks.size(), TracksViewModel::EARLY_ROWS);
+
+    catalogDb->catalogDao().replaceCatalog(core::database::CatalogContents{});
+    seen = open();
+    EXPECT_EQ(seen.early, seen.complete);
+    EXPECT_FALSE(seen.early.isLoading);
+    EXPECT_TRUE(seen.early.tracks.empty());
+}
+
+TEST_F(TracksEarlyRowsTest, TheCompleteStateReplacesTheEarlyOneAndFollowsTheChoices) {
+    catalogDb->catalogDao().replaceCatalog(mixedCatalog());
+    auto held = std::make_shared<HeldListings>(core::catalogdata::createCatalogRepository(catalogDb, language, main));
+    ui::lifecycle::ViewModelStore store{main};
+    auto vm = store.getOrCreate<TracksViewModel>("", [&] {
+        return std::make_shared<TracksViewModel>(
+            held, std::make_shared<testing::fakes::FakePlaybackController>(),
+            std::make_shared<core::userdata::UnsavedFavoritesRepository>([] { return std::int64_t{1}; }),
+            std::make_shared<core::userdata::UnsavedPlaylistRepository>(), main, main);
+    });
+    std::vector<std::size_t> sizes;
+    auto collecting = vm->state().collect(main, [&](const TracksState& s) { sizes.push_back(s.tracks.size()); });
+    ASSERT_TRUE(pumpUntil(*main, [&] { return held->facesDelivered > 0; }));
+    main->runUntilIdle();
+    EXPECT_EQ(vm->state().value().tracks.size(), TracksViewModel::EARLY_ROWS);
+    // A choice before the index is there is followed by the early rows.
+    vm->onIntent(I::Arrange{TrackArrangement::GAME});
+    main->runUntilIdle();
+    EXPECT_EQ(vm->state().value().arrangement, TrackArrangement::GAME);
+    EXPECT_EQ(vm->state().value().tracks[0].id, "g8:0");
+    held->release(main);
+    main->runUntilIdle();
+    const std::size_t all = vm->state().value().tracks.size();
+    EXPECT_GT(all, TracksViewModel::EARLY_ROWS);
+    EXPECT_EQ(sizes.back(), all);
+    // Once complete, the choices act on the whole index and never bring the early rows back.
+    vm->onIntent(I::Arrange{TrackArrangement::TITLE});
+    vm->onIntent(I::QueryChanged{""});
+    main->runUntilIdle();
+    EXPECT_EQ(vm->state().value().arrangement, TrackArrangement::TITLE);
+    EXPECT_EQ(vm->state().value().tracks.size(), all);
+    const auto completed = std::find(sizes.begin(), sizes.end(), all);
+    EXPECT_TRUE(std::all_of(completed, sizes.end(), [&](std::size_t size) { return size == all; }));
 }
 
 }  // namespace
