@@ -62,6 +62,12 @@ const std::string STOPPED = "The player for this file stopped working (";
 constexpr HelperBounds QUICK{
     .render = 1000ms, .call = 3000ms, .probe = 3000ms, .seek = 3000ms, .superseded = 300ms, .stoppedSeek = 1000ms};
 
+// Bounds for helpers that never hang, in the tests that compare their answers with this process's: so long that no
+// load makes a healthy call miss them (a call that misses one fails as "stopped working"), there only so that a
+// helper that does hang fails the test instead of holding it.
+constexpr HelperBounds PATIENT{
+    .render = 4min, .call = 4min, .probe = 4min, .seek = 4min, .superseded = 4min, .stoppedSeek = 4min};
+
 double rmsOf(const std::vector<std::int16_t>& samples) {
     return music::measurePcm(samples, 2, RATE).rms;
 }
@@ -101,7 +107,7 @@ TEST(IsolatedDecoderTest, EveryKindOfFileSoundsAsInThisProcessThroughSeeksAndFad
         {"KSS", music::makeKss({.frequencyHz = 550.0})},
     };
     const auto inProcess = linux::makeDecoderChain();
-    IsolatedDecoderFactory isolated(HELPER);
+    IsolatedDecoderFactory isolated(HELPER, {}, PATIENT);
     for (const auto& [name, file] : files) {
         SCOPED_TRACE(name);
         EXPECT_EQ(isolated.probe(file), inProcess->probe(file));
@@ -259,7 +265,7 @@ TEST(IsolatedDecoderTest, ProbesShareHelpersAndAFailedOneIsReplaced) {
     EXPECT_NE(factory.idleHelpers()[0], first[0]);
 
     // Concurrent probes take a helper each; no more than the most kept stay idle.
-    IsolatedDecoderFactory shared(HELPER);
+    IsolatedDecoderFactory shared(HELPER, {}, PATIENT);
     std::vector<std::string> answers(12);
     std::vector<std::thread> probes;
     for (std::size_t i = 0; i < answers.size(); ++i) {
@@ -328,7 +334,7 @@ TEST(IsolatedDecoderTest, GsfSongsAreProbedByHelpersOfTheirOwnThatAloneLoadMgbaA
         {"junk", Bytes{1, 2, 3}, Role::PROBES},
     };
     const auto inProcess = linux::makeDecoderChain();
-    IsolatedDecoderFactory isolated(HELPER);
+    IsolatedDecoderFactory isolated(HELPER, {}, PATIENT);
     std::map<Role, pid_t> helperOf;  // the idle probe helper of each role met so far
     for (const Case& c : folder) {
         SCOPED_TRACE(c.name);
