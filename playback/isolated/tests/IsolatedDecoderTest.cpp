@@ -27,6 +27,7 @@
 #include "playback/api/SourceBundle.hpp"
 #include "playback/isolated/IsolatedDecoder.hpp"
 #include "playback/isolated/tests/Faults.hpp"
+#include "playback/isolated/tests/PatientBounds.hpp"
 #include "playback/linux/DecoderChain.hpp"
 #include "playback/linux/DecoderPump.hpp"
 #include "playback/linux/tests/DecoderTesting.hpp"
@@ -49,6 +50,7 @@ using linux::testing::RATE;
 using linux::testing::renderMs;
 using testing::Fault;
 using testing::faultFile;
+using testing::PATIENT;
 using testing::Step;
 namespace music = orv::shared::music;
 using Bytes = std::vector<std::uint8_t>;
@@ -61,12 +63,6 @@ const std::string STOPPED = "The player for this file stopped working (";
 // busy machine can take a second to start).
 constexpr HelperBounds QUICK{
     .render = 1000ms, .call = 3000ms, .probe = 3000ms, .seek = 3000ms, .superseded = 300ms, .stoppedSeek = 1000ms};
-
-// Bounds for helpers that never hang, in the tests that compare their answers with this process's: so long that no
-// load makes a healthy call miss them (a call that misses one fails as "stopped working"), there only so that a
-// helper that does hang fails the test instead of holding it.
-constexpr HelperBounds PATIENT{
-    .render = 4min, .call = 4min, .probe = 4min, .seek = 4min, .superseded = 4min, .stoppedSeek = 4min};
 
 double rmsOf(const std::vector<std::int16_t>& samples) {
     return music::measurePcm(samples, 2, RATE).rms;
