@@ -9,6 +9,9 @@ find_package(nlohmann_json 3 REQUIRED)
 if(ORV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # Every executable made from here on carries the sanitizers' default options (cmake/SanitizerDefaults.cpp).
+  add_library(orv_sanitizer_defaults OBJECT ${PROJECT_SOURCE_DIR}/cmake/SanitizerDefaults.cpp)
+  link_libraries("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:orv_sanitizer_defaults>")
 endif()
 
 # The shared test helpers (testing/) also serve the benchmarks, so GoogleTest is always found.

@@ -8,6 +8,7 @@
 #include "linux/LinuxBundledMusic.hpp"
 #include "linux/LinuxFetchedPictures.hpp"
 #include "linux/LinuxMusicFolder.hpp"
+#include "platform/concurrent/CancelledJobs.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
 #include "platform/files/PosixFileSystem.hpp"
 #include "playback/linux/DecoderChain.hpp"
@@ -27,7 +28,6 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace orv::linux {
@@ -149,8 +149,7 @@ TEST(PicturesEndToEndTest, AnImportedGameGetsItsTitlePictureAndLosesItWhenSwitch
     EXPECT_EQ(server.requests().size(), 1u);
 
     scope.cancel();
-    while (scope.activeJobCount() > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    concurrent::waitForJobs(scope);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/concurrent/MainDispatcher.hpp"
+#include "platform/concurrent/Scope.hpp"
 
 namespace orv::platform::concurrent {
 
@@ -9,5 +10,10 @@ namespace orv::platform::concurrent {
 // queue there, its frame and all it holds (the dispatcher among them) would never be freed. Jobs not cancelled are
 // not waited for. Main thread only.
 void finishCancelledJobs(MainDispatcher& main);
+
+// Blocks the calling thread until no job of `scope` is left (woken as each job ends; no polling). For a scope whose
+// jobs run on pools: cancel it first so they end soon, and never call this from a thread its jobs need (a main
+// dispatcher that is not pumped meanwhile would never let them end).
+void waitForJobs(const Scope& scope);
 
 }  // namespace orv::platform::concurrent

@@ -44,6 +44,14 @@ void listUnfinished(const JobPtr& job, const Dispatcher& dispatcher) {
     });
 }
 
+// Wakes the waits for ended jobs. Taking the mutex first orders this after a waiter's last look at its condition,
+// so a waiter that saw the job still there is already waiting when the notice comes.
+void noticeEnded() {
+    Unfinished& all = unfinished();
+    { std::lock_guard lock(all.mutex); }
+    all.ended.notify_all();
+}
+
 bool cancelledJobsOn(const Dispatcher& dispatcher) {
     Unfinished& all = unfinished();
     std::lock_guard lock(all.mutex);
@@ -92,6 +100,7 @@ JobPtr Scope::registerJob() {
             std::lock_guard lock(jobs->mutex);
             jobs->active.erase(raw);
         }
+        noticeEnded();
     });
     return job;
 }
@@ -151,6 +160,12 @@ void finishCancelledJobs(MainDispatcher& main) {
         std::unique_lock lock(all.mutex);
         all.ended.wait_for(lock, std::chrono::milliseconds(1));
     }
+}
+
+void waitForJobs(const Scope& scope) {
+    Unfinished& all = unfinished();
+    std::unique_lock lock(all.mutex);
+    all.ended.wait(lock, [&scope] { return scope.activeJobCount() == 0; });
 }
 
 size_t Scope::activeJobCount() const {

@@ -220,9 +220,11 @@ TEST_F(PlayerXvfbTest, TheMiniPlayerOpensNowPlayingWhoseArtworkSwipesPauseSilenc
     click(seekBar->boundsInRoot, 0.75f);
     ASSERT_TRUE(runUntil(window, [&] { return nodes.showing("1:58 / 2:38"); })) << state();
 
+    // Back to the frame: the mini player comes again and, once its model has the player's state, names the track.
     pushKey(SDLK_ESCAPE);
     ASSERT_TRUE(runUntil(window, [&] { return stack.size() == 1u && miniPlayerArea(); }));
-    EXPECT_TRUE(nodes.showing("Lantern Steps"));
+    EXPECT_TRUE(runUntil(window, [&] { return miniPlayerArea() && nodes.showing("Lantern Steps"); }))
+        << nodes.listing() << state();
 }
 
 }  // namespace

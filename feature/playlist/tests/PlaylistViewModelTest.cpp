@@ -1,14 +1,11 @@
 // The playlist view model over in-memory stores, a fake catalog and a fake player on hand-pumped dispatchers (the
-// main thread and a separate "list-workers" queue); the store's order over a real user.db at the end.
+// main thread, a separate "list-workers" queue and, where a test says so, an IO queue it runs step by step); the
+// store's order over a real user.db at the end.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -21,7 +18,6 @@
 #include "feature/playlist/detail/PlaylistJobs.hpp"
 #include "feature/playlist/tests/PlaylistFakes.hpp"
 #include "platform/concurrent/MainDispatcher.hpp"
-#include "platform/concurrent/ThreadPool.hpp"
 #include "platform/concurrent/tests/ConcurrentTesting.hpp"
 #include "testing/TempDir.hpp"
 
@@ -58,14 +54,10 @@ PlayerState playerAt(const std::string& trackId) {
     return s;
 }
 
-// A playlist store that records moves in call order, can hold the first one until the test opens the gate, and
-// can fail one entry's move.
+// A playlist store that records moves in call order and can fail one entry's move.
 class RecordingPlaylist final : public core::userdata::PlaylistRepository {
   public:
     core::userdata::UnsavedPlaylistRepository inner;
-    std::promise<void> gate;
-    std::shared_future<void> opened = gate.get_future().share();
-    bool holdFirst = false;
     std::optional<std::int64_t> failing;
 
     Moves moves() {
@@ -78,14 +70,10 @@ class RecordingPlaylist final : public core::userdata::PlaylistRepository {
     void add(const Ids& ids) override { inner.add(ids); }
     void clear() override { inner.clear(); }
     void move(std::int64_t entryId, std::optional<std::int64_t> before) override {
-        bool first;
         {
             const std::lock_guard lock(mutex_);
-            first = moves_.empty();
             moves_.emplace_back(entryId, before);
         }
-        if (first && holdFirst)
-            opened.wait();
         if (failing == entryId)
             throw std::runtime_error("the disk is gone");
         inner.move(entryId, before);
@@ -132,16 +120,13 @@ class PlaylistViewModelTest : public concurrent::testing::MainThreadTest {
         while (workers->runPending() + main->runPending() > 0) {
         }
     }
-    // Pumps the main queue until `done` holds (work also runs on the real IO pool).
-    template <typename Done>
-    void pumpUntil(Done done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            settle();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+    // The IO queue of the tests that step the blocking calls by hand: settle() leaves it alone.
+    std::shared_ptr<concurrent::MainDispatcher> ioSteps = concurrent::MainDispatcher::forTests();
+    // Runs the blocking calls waiting on ioSteps (not those they lead to), then settles; returns how many ran.
+    std::size_t stepIo() {
+        const std::size_t ran = ioSteps->runPending();
         settle();
-        ASSERT_TRUE(done());
+        return ran;
     }
     // Tracks a..e in the catalog and the playlist (entries 1..5); c has no title.
     void fiveRows() {
@@ -293,19 +278,21 @@ TEST_F(PlaylistViewModelTest, ToggleFavoriteFollowsTheStoreAndTwoQuickTogglesCan
 }
 
 TEST_F(PlaylistViewModelTest, MovesAreAppliedInSendOrderOneAfterTheOther) {
-    io = concurrent::Dispatchers::io();
+    io = ioSteps;
     fiveRows();
-    playlist->holdFirst = true;
     auto vm = model();
     vm->onIntent(i::Move{1, 4});
     vm->onIntent(i::Move{5, std::nullopt});
     vm->onIntent(i::Move{2, 1});
-    pumpUntil([&] { return !playlist->moves().empty(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     settle();
+    // Each move reaches the store only once the one before it has returned: one blocking call waits at a time.
+    EXPECT_TRUE(playlist->moves().empty());
+    EXPECT_EQ(stepIo(), 1u);
     EXPECT_EQ(playlist->moves(), (Moves{{1, 4}}));
-    playlist->gate.set_value();
-    pumpUntil([&] { return playlist->moves().size() == 3; });
+    EXPECT_EQ(stepIo(), 1u);
+    EXPECT_EQ(playlist->moves(), (Moves{{1, 4}, {5, std::nullopt}}));
+    EXPECT_EQ(stepIo(), 1u);
+    EXPECT_EQ(stepIo(), 0u);
     EXPECT_EQ(playlist->moves(), (Moves{{1, 4}, {5, std::nullopt}, {2, 1}}));
     EXPECT_EQ(playlist->trackIds(), (Ids{"c", "b", "a", "d", "e"}));
 }
@@ -324,17 +311,20 @@ TEST_F(PlaylistViewModelTest, AFailingMoveLetsTheNextOneRun) {
 
 TEST_F(PlaylistViewModelTest, ACancelledMoveReleasesTheLock) {
     fiveRows();
-    playlist->holdFirst = true;
     auto lock = std::make_shared<concurrent::AsyncMutex>();
-    const concurrent::DispatcherPtr pool = concurrent::Dispatchers::io();
-    concurrent::JobPtr first = scope->launch(detail::moveEntry(playlist, lock, pool, 1, std::nullopt));
-    scope->launch(detail::moveEntry(playlist, lock, pool, 2, std::nullopt));
-    pumpUntil([&] { return !playlist->moves().empty(); });
+    concurrent::JobPtr first = scope->launch(detail::moveEntry(playlist, lock, ioSteps, 1, std::nullopt));
+    scope->launch(detail::moveEntry(playlist, lock, ioSteps, 2, std::nullopt));
+    settle();
+    // Cancelled while its store call waits on the IO queue: the call still runs, then the lock goes to the next.
     first->cancel();
-    playlist->gate.set_value();
-    pumpUntil([&] { return playlist->moves().size() == 2; });
+    settle();
+    EXPECT_TRUE(lock->isLocked());
+    EXPECT_EQ(stepIo(), 1u);
+    EXPECT_EQ(playlist->moves(), (Moves{{1, std::nullopt}}));
+    EXPECT_EQ(stepIo(), 1u);
     EXPECT_EQ(playlist->moves(), (Moves{{1, std::nullopt}, {2, std::nullopt}}));
-    pumpUntil([&] { return !lock->isLocked(); });
+    EXPECT_FALSE(lock->isLocked());
+    EXPECT_EQ(playlist->trackIds(), (Ids{"c", "d", "e", "a", "b"}));
 }
 
 TEST_F(PlaylistViewModelTest, EffectsWaitForTheRouteAndTheSixtyFifthIsDropped) {

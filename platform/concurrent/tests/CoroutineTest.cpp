@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -162,6 +164,26 @@ TEST_F(CoroutineTest, finishingCancelledJobsRunsMainUntilAJobCancelledInAStepOnA
     EXPECT_TRUE(sawStop->load());
     EXPECT_FALSE(waiting->isCompleted());
     EXPECT_TRUE(log->empty());
+}
+
+// Waiting for a scope's jobs on pools: returns at once for a scope with none, and after a cancel only once every
+// job has ended (a coroutine in a step on the IO pool, a blocking job that ends at its stop).
+TEST_F(CoroutineTest, waitingForAScopesJobsReturnsOnceEveryJobOnThePoolsHasEnded) {
+    Scope pooled{"pooled", Dispatchers::background()};
+    waitForJobs(pooled);
+    auto sawStop = std::make_shared<std::atomic<bool>>(false);
+    JobPtr stepping = pooled.launch(waitForStop(sawStop));
+    JobPtr blocking = pooled.launchBlocking(Dispatchers::io(), [](std::stop_token stop) {
+        std::mutex mutex;
+        std::condition_variable_any never;
+        std::unique_lock lock(mutex);
+        never.wait(lock, stop, [] { return false; });
+    });
+    pooled.cancel();
+    waitForJobs(pooled);
+    EXPECT_TRUE(stepping->isCompleted());
+    EXPECT_TRUE(blocking->isCompleted());
+    EXPECT_EQ(pooled.activeJobCount(), 0u);
 }
 
 Task<void> lockInTurn(AsyncMutex& mutex, Log log, std::string name, int64_t holdMs) {

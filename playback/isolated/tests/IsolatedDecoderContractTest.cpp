@@ -2,9 +2,11 @@
 // through the helper, except that a closed decoder has no helper left to give track information.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "playback/isolated/IsolatedDecoderFactory.hpp"
+#include "playback/isolated/tests/PatientBounds.hpp"
 #include "playback/linux/tests/DecoderContract.hpp"
 #include "playback/linux/tests/DecoderSubjects.hpp"
 
@@ -15,7 +17,7 @@ namespace {
 template <typename InProcess>
 struct Isolated : InProcess {
     static std::unique_ptr<api::AudioDecoderFactory> factory() {
-        return std::make_unique<IsolatedDecoderFactory>(ORV_DECODER_HELPER);
+        return std::make_unique<IsolatedDecoderFactory>(ORV_DECODER_HELPER, std::function<bool()>(), testing::PATIENT);
     }
     static constexpr bool INFO_WHEN_CLOSED = false;
 };

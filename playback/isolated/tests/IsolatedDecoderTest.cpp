@@ -27,6 +27,7 @@
 #include "playback/api/SourceBundle.hpp"
 #include "playback/isolated/IsolatedDecoder.hpp"
 #include "playback/isolated/tests/Faults.hpp"
+#include "playback/isolated/tests/PatientBounds.hpp"
 #include "playback/linux/DecoderChain.hpp"
 #include "playback/linux/DecoderPump.hpp"
 #include "playback/linux/tests/DecoderTesting.hpp"
@@ -49,6 +50,7 @@ using linux::testing::RATE;
 using linux::testing::renderMs;
 using testing::Fault;
 using testing::faultFile;
+using testing::PATIENT;
 using testing::Step;
 namespace music = orv::shared::music;
 using Bytes = std::vector<std::uint8_t>;
@@ -101,7 +103,7 @@ TEST(IsolatedDecoderTest, EveryKindOfFileSoundsAsInThisProcessThroughSeeksAndFad
         {"KSS", music::makeKss({.frequencyHz = 550.0})},
     };
     const auto inProcess = linux::makeDecoderChain();
-    IsolatedDecoderFactory isolated(HELPER);
+    IsolatedDecoderFactory isolated(HELPER, {}, PATIENT);
     for (const auto& [name, file] : files) {
         SCOPED_TRACE(name);
         EXPECT_EQ(isolated.probe(file), inProcess->probe(file));
@@ -259,7 +261,7 @@ TEST(IsolatedDecoderTest, ProbesShareHelpersAndAFailedOneIsReplaced) {
     EXPECT_NE(factory.idleHelpers()[0], first[0]);
 
     // Concurrent probes take a helper each; no more than the most kept stay idle.
-    IsolatedDecoderFactory shared(HELPER);
+    IsolatedDecoderFactory shared(HELPER, {}, PATIENT);
     std::vector<std::string> answers(12);
     std::vector<std::thread> probes;
     for (std::size_t i = 0; i < answers.size(); ++i) {
@@ -328,7 +330,7 @@ TEST(IsolatedDecoderTest, GsfSongsAreProbedByHelpersOfTheirOwnThatAloneLoadMgbaA
         {"junk", Bytes{1, 2, 3}, Role::PROBES},
     };
     const auto inProcess = linux::makeDecoderChain();
-    IsolatedDecoderFactory isolated(HELPER);
+    IsolatedDecoderFactory isolated(HELPER, {}, PATIENT);
     std::map<Role, pid_t> helperOf;  // the idle probe helper of each role met so far
     for (const Case& c : folder) {
         SCOPED_TRACE(c.name);

@@ -17,6 +17,7 @@
 #include "playback/isolated/IsolatedDecoder.hpp"
 #include "playback/isolated/IsolatedDecoderFactory.hpp"
 #include "playback/isolated/tests/Faults.hpp"
+#include "playback/isolated/tests/PatientBounds.hpp"
 #include "playback/linux/DecoderChain.hpp"
 #include "playback/linux/GsfDecoderFactory.hpp"
 #include "playback/linux/KssDecoderFactory.hpp"
@@ -140,7 +141,7 @@ TEST(ReadAheadTest, EveryCallGivesWhatItGivesInThisProcessWhateverCameBetween) {
     }
 
     const auto inProcess = linux::makeDecoderChain();
-    IsolatedDecoderFactory isolated(ORV_DECODER_HELPER);
+    IsolatedDecoderFactory isolated(ORV_DECODER_HELPER, {}, testing::PATIENT);
     std::mt19937 random(22);
     const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
     for (const auto& [name, file, reaches] : files) {
@@ -313,7 +314,7 @@ TEST(ReadAheadTest, EveryCallAfterDroppedChunksGivesWhatItGivesInThisProcess) {
 TEST(ReadAheadTest, AHelperThatDiesRenderingAheadFailsTheCallThatReachesThatChunk) {
     using testing::Fault;
     using testing::Step;
-    IsolatedDecoderFactory factory(ORV_FAULTY_DECODER_HELPER);
+    IsolatedDecoderFactory factory(ORV_FAULTY_DECODER_HELPER, {}, testing::PATIENT);
     auto decoder = factory.open(testing::faultFile(Step::LATER_RENDER, Fault::ABORT), RATE);
     decoder->startTrack(0);
     std::vector<std::int16_t> chunk(1920);
@@ -334,7 +335,7 @@ TEST(ReadAheadTest, AHelperThatDiesRenderingAheadFailsTheCallThatReachesThatChun
 TEST(ReadAheadTest, AHelperThatScribblesOverTheSharedRingFailsAsMalformed) {
     using testing::Fault;
     using testing::Step;
-    IsolatedDecoderFactory factory(ORV_FAULTY_DECODER_HELPER);
+    IsolatedDecoderFactory factory(ORV_FAULTY_DECODER_HELPER, {}, testing::PATIENT);
     for (const Fault fault : {Fault::RING_COUNTERS, Fault::RING_LENGTH, Fault::RING_TORN}) {
         SCOPED_TRACE(static_cast<char>(fault));
         auto decoder = factory.open(testing::faultFile(Step::LATER_RENDER, fault), RATE);
