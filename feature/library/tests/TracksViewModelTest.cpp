@@ -454,8 +454,9 @@ struct TracksEarlyRowsTest : ::testing::Test {
         TracksState complete;
     };
 
-    // A new model (after `intents`) over the catalog: its state with the listings held back, then released.
-    Seen open(const std::vector<TracksIntent>& intents = {}) {
+    // A new model (after `intents`) over the catalog: its state with the listings held back (once its early rows
+    // have come, when `early` says they will), then released.
+    Seen open(const std::vector<TracksIntent>& intents = {}, bool early = true) {
         auto held =
             std::make_shared<HeldListings>(core::catalogdata::createCatalogRepository(catalogDb, language, main));
         ui::lifecycle::ViewModelStore store{main};
@@ -469,6 +470,9 @@ struct TracksEarlyRowsTest : ::testing::Test {
             vm->onIntent(intent);
         auto collecting = vm->state().collect(main, [](const TracksState&) {});
         EXPECT_TRUE(pumpUntil(*main, [&] { return held->facesDelivered > 0; }));
+        // The early rows are picked and read on the pools after the faces come.
+        if (early)
+            EXPECT_TRUE(pumpUntil(*main, [&] { return !vm->state().value().isLoading; }));
         main->runUntilIdle();
         Seen seen{vm->state().value(), {}};
         held->release(main);
@@ -515,7 +519,7 @@ TEST_F(TracksEarlyRowsTest, TheEarlyRowsAreTheFirstRowsOfTheCompleteState) {
 TEST_F(TracksEarlyRowsTest, NoEarlyRowsForASearchAndAnEmptyCatalogIsEmptyAtOnce) {
     catalogDb->catalogDao().replaceCatalog(mixedCatalog());
     // A search needs the whole index: nothing before it.
-    Seen seen = open({I::QueryChanged{"apple"}});
+    Seen seen = open({I::QueryChanged{"apple"}}, false);
     EXPECT_EQ(seen.early, TracksState{});
     EXPECT_FALSE(seen.complete.tracks.empty());
     // A query without letters or digits finds everything: the early rows show.
@@ -542,6 +546,7 @@ TEST_F(TracksEarlyRowsTest, TheCompleteStateReplacesTheEarlyOneAndFollowsTheChoi
     std::vector<std::size_t> sizes;
     auto collecting = vm->state().collect(main, [&](const TracksState& s) { sizes.push_back(s.tracks.size()); });
     ASSERT_TRUE(pumpUntil(*main, [&] { return held->facesDelivered > 0; }));
+    ASSERT_TRUE(pumpUntil(*main, [&] { return !vm->state().value().isLoading; }));
     main->runUntilIdle();
     EXPECT_EQ(vm->state().value().tracks.size(), TracksViewModel::EARLY_ROWS);
     // A choice before the index is there is followed by the early rows.
