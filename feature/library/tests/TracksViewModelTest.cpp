@@ -454,18 +454,27 @@ struct TracksEarlyRowsTest : ::testing::Test {
         TracksState complete;
     };
 
-    // A new model (after `intents`) over the catalog: its state with the listings held back (once its early rows
-    // have come, when `early` says they will), then released.
-    Seen open(const std::vector<TracksIntent>& intents = {}, bool early = true) {
-        auto held =
-            std::make_shared<HeldListings>(core::catalogdata::createCatalogRepository(catalogDb, language, main));
-        ui::lifecycle::ViewModelStore store{main};
-        auto vm = store.getOrCreate<TracksViewModel>("", [&] {
+    // The real catalog with its listings held back.
+    std::shared_ptr<HeldListings> heldCatalog() {
+        return std::make_shared<HeldListings>(core::catalogdata::createCatalogRepository(catalogDb, language, main));
+    }
+    // A new model over `catalog`, kept by `store`.
+    std::shared_ptr<TracksViewModel> modelOver(std::shared_ptr<HeldListings> catalog,
+                                               ui::lifecycle::ViewModelStore& store) {
+        return store.getOrCreate<TracksViewModel>("", [&] {
             return std::make_shared<TracksViewModel>(
-                held, std::make_shared<testing::fakes::FakePlaybackController>(),
+                catalog, std::make_shared<testing::fakes::FakePlaybackController>(),
                 std::make_shared<core::userdata::UnsavedFavoritesRepository>([] { return std::int64_t{1}; }),
                 std::make_shared<core::userdata::UnsavedPlaylistRepository>(), main, main);
         });
+    }
+
+    // A new model (after `intents`) over the catalog: its state with the listings held back (once its early rows
+    // have come, when `early` says they will), then released.
+    Seen open(const std::vector<TracksIntent>& intents = {}, bool early = true) {
+        auto held = heldCatalog();
+        ui::lifecycle::ViewModelStore store{main};
+        auto vm = modelOver(held, store);
         for (const TracksIntent& intent : intents)
             vm->onIntent(intent);
         auto collecting = vm->state().collect(main, [](const TracksState&) {});
@@ -535,14 +544,9 @@ TEST_F(TracksEarlyRowsTest, NoEarlyRowsForASearchAndAnEmptyCatalogIsEmptyAtOnce)
 
 TEST_F(TracksEarlyRowsTest, TheCompleteStateReplacesTheEarlyOneAndFollowsTheChoices) {
     catalogDb->catalogDao().replaceCatalog(mixedCatalog());
-    auto held = std::make_shared<HeldListings>(core::catalogdata::createCatalogRepository(catalogDb, language, main));
+    auto held = heldCatalog();
     ui::lifecycle::ViewModelStore store{main};
-    auto vm = store.getOrCreate<TracksViewModel>("", [&] {
-        return std::make_shared<TracksViewModel>(
-            held, std::make_shared<testing::fakes::FakePlaybackController>(),
-            std::make_shared<core::userdata::UnsavedFavoritesRepository>([] { return std::int64_t{1}; }),
-            std::make_shared<core::userdata::UnsavedPlaylistRepository>(), main, main);
-    });
+    auto vm = modelOver(held, store);
     std::vector<std::size_t> sizes;
     auto collecting = vm->state().collect(main, [&](const TracksState& s) { sizes.push_back(s.tracks.size()); });
     ASSERT_TRUE(pumpUntil(*main, [&] { return held->facesDelivered > 0; }));

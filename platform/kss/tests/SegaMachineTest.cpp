@@ -1,4 +1,3 @@
-#include <gme/gme.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +9,7 @@
 #include "platform/kss/Sn76489.hpp"
 #include "platform/kss/VgmMachine.hpp"
 #include "platform/kss/tests/FmTesting.hpp"
+#include "platform/kss/tests/GmeReference.hpp"
 #include "platform/kss/tests/KssPrograms.hpp"
 #include "shared/music/PcmAnalysis.hpp"
 #include "shared/music/SgcMaker.hpp"
@@ -286,17 +286,7 @@ TEST(VgmMachineTest, PlaysTheAy8910BesideTheYm2413AndRefusesAFileWritingToAChipI
 
 // The same SN76489-only VGM on our player and on game-music-emu's: the same level, tone by tone and for the noise.
 TEST(VgmMachineTest, TheSn76489IsAsLoudAsGameMusicEmusWithinHalfADecibel) {
-    const auto gmeRender = [](const std::vector<std::uint8_t>& file) {
-        Music_Emu* emu = nullptr;
-        EXPECT_EQ(gme_open_data(file.data(), static_cast<long>(file.size()), &emu, RATE), nullptr);
-        std::vector<std::int16_t> stereo(2 * RATE);
-        if (emu != nullptr) {
-            gme_start_track(emu, 0);
-            gme_play(emu, static_cast<int>(stereo.size()), stereo.data());
-            gme_delete(emu);
-        }
-        return stereo;
-    };
+    const auto gmeRender = [](const std::vector<std::uint8_t>& file) { return gmereference::firstSecond(file, RATE); };
     for (const double hz : {220.0, 440.0, 1000.0}) {
         SCOPED_TRACE(hz);
         const std::vector<std::uint8_t> file = shared::music::makeVgm({.frequencyHz = hz, .seconds = 2});

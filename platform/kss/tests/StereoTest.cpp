@@ -1,4 +1,3 @@
-#include <gme/gme.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "platform/kss/SegaMusicMachine.hpp"
 #include "platform/kss/VgmMachine.hpp"
 #include "platform/kss/tests/FmTesting.hpp"
+#include "platform/kss/tests/GmeReference.hpp"
 #include "platform/kss/tests/KssPrograms.hpp"
 #include "playback/native/KssPlayer.hpp"
 #include "shared/music/SgcMaker.hpp"
@@ -246,15 +246,7 @@ TEST(StereoTest, EachChannelSoundsOnTheSidesTheStereoByteGivesAtTheLevelOfACentr
 // left at its centred level, within half a decibel of each other, and nothing sounds on the right.
 TEST(StereoTest, AOneSidedChannelIsAsLoudAsOnGameMusicEmusPlayer) {
     const auto gmeRender = [](const std::vector<std::uint8_t>& file) {
-        Music_Emu* emu = nullptr;
-        EXPECT_EQ(gme_open_data(file.data(), static_cast<long>(file.size()), &emu, RATE), nullptr);
-        std::vector<std::int16_t> stereo(2 * RATE);
-        if (emu != nullptr) {
-            gme_start_track(emu, 0);
-            gme_play(emu, static_cast<int>(stereo.size()), stereo.data());
-            gme_delete(emu);
-        }
-        return channelsOf(stereo);
+        return channelsOf(gmereference::firstSecond(file, RATE));
     };
     const auto db = [](std::span<const std::int16_t> a, std::span<const std::int16_t> b) {
         return 20 * std::log10(rms(a.subspan(RATE / 5)) / rms(b.subspan(RATE / 5)));
