@@ -478,7 +478,9 @@ Task<void> EnginePlaybackController::restoreModes() {
 
 Task<void> EnginePlaybackController::restoreKeptQueue() {
     const std::optional<api::SavedQueue> kept = co_await kept_.loadQueue();
-    if (!kept)
+    // The user set a queue while the store was read (what was read may be that queue): the user's queue wins,
+    // and nothing kept is looked up.
+    if (!kept || queueSet_)
         co_return;
 
     auto resolver = with_.resolver;
@@ -491,7 +493,7 @@ Task<void> EnginePlaybackController::restoreKeptQueue() {
     }
     if (!resolved)
         co_return;
-    // The user set a queue while the store and the catalog were read: the user's queue wins.
+    // The user set a queue while the catalog was read.
     if (queueSet_)
         co_return;
 

@@ -561,6 +561,9 @@ TEST_F(ControllerTest, RestoreGivesWayToTheUsersQueueAndHonoursKeptShuffle) {
     controller->setQueue(items({"c"}), 0, false);
     pump();
     EXPECT_EQ(queueIds(), (std::vector<std::string>{"c"}));
+    // Only the user's item was looked up: the kept queue, read after the user's came, is never described.
+    EXPECT_EQ(resolver->resolved, (std::vector<std::string>{"c"}));
+    EXPECT_TRUE(resolver->resolvedAll.empty());
     engine->take();
 
     controller.reset();
