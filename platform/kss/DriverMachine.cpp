@@ -86,23 +86,17 @@ void DriverMachine::runUntil(std::int64_t clock) {
         const Z80Registers& r = cpu_.registers();
         while (state_.clock < limit) {
             if (state_.inCall != 0 && r.halted == 0 && state_.stopped == 0) {
-                // In a call: instruction after instruction until it returns, halts or runs away, or the limit.
-                for (;;) {
-                    const int cycles = cpu_.step();
-                    state_.clock += cycles;
-                    state_.callCycles += cycles;
-                    if (r.pc == TRAP && r.sp == calls_.stackTop) {
-                        state_.inCall = 0;
-                        state_.initDone = 1;
-                        break;
-                    }
-                    if (state_.callCycles > CALL_LIMIT_CLOCKS) {
-                        state_.stopped = 1;  // a runaway driver
-                        break;
-                    }
-                    if (r.halted != 0 || state_.clock >= limit) {
-                        break;
-                    }
+                // In a call: instruction after instruction until it returns, halts or runs away (past
+                // CALL_LIMIT_CLOCKS in all), or the limit.
+                const std::int64_t start = state_.clock;
+                const std::int64_t runaway = start + (CALL_LIMIT_CLOCKS - state_.callCycles) + 1;
+                const bool returned = cpu_.run(state_.clock, std::min(limit, runaway), TRAP, calls_.stackTop);
+                state_.callCycles += state_.clock - start;
+                if (returned) {
+                    state_.inCall = 0;
+                    state_.initDone = 1;
+                } else if (state_.callCycles > CALL_LIMIT_CLOCKS) {
+                    state_.stopped = 1;  // a runaway driver
                 }
                 continue;
             }

@@ -125,10 +125,8 @@ void MsxMusicMachine::runChips(std::int64_t clock) {
 
 void MsxMusicMachine::write(std::uint16_t address, std::uint8_t value) {
     if ((address & 0xFF00) == SCC_WINDOW) {
-        scc_.run(state_.clock, synth_);
         scc_.writeScc(static_cast<std::uint8_t>(address), value, state_.clock, synth_);
     } else if ((address & 0xFF00) == SCC_PLUS_WINDOW) {
-        scc_.run(state_.clock, synth_);
         scc_.writeSccPlus(static_cast<std::uint8_t>(address), value, state_.clock, synth_);
     }
     mapper_.write(address, value);

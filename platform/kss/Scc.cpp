@@ -59,68 +59,105 @@ bool Scc::rotating(std::size_t wave, bool plus) const {
 
 void Scc::run(std::int64_t clock, BandLimitedSynth& synth) {
     for (std::size_t ch = 0; ch < 5; ++ch) {
-        const std::uint16_t period = countedPeriod(ch);
-        if (period < LOWEST_PERIOD) {
-            state_.nextStep[ch] = std::max(state_.nextStep[ch], clock);
-            continue;
-        }
-        const bool on = (state_.enable >> ch & 1) != 0 && state_.volume[ch] != 0;
-        std::int64_t next = state_.nextStep[ch];
-        std::uint8_t position = state_.position[ch];
-        if (!on) {
-            // A silent channel only moves through its wave.
-            if (next < clock) {
-                const std::int64_t steps = (clock - next + period) / (period + 1);
-                position = static_cast<std::uint8_t>((position + steps) & 31);
-                next += steps * (period + 1);
-            }
-        } else {
-            const std::array<std::int8_t, 32>& wave = state_.waves[ch];
-            const std::int32_t volume = state_.volume[ch];
-            // Each channel's share is scaled on its own, so that the sum of the deltas does not depend on the
-            // order the channels run in, nor on where the render calls split the stream.
-            std::int32_t level = state_.level[ch];
-            std::int32_t share = scaled(level);
-            std::int32_t output = state_.output;
-            const std::int64_t steps = next < clock ? (clock - next + period) / (period + 1) : 0;
-            if (steps >= LONG_RUN) {
-                // Many steps: each wave sample's share at this volume once, then only the table.
-                std::array<std::int32_t, 32> shares{};
-                for (std::size_t i = 0; i < shares.size(); ++i) {
-                    shares[i] = scaled(wave[i] * volume);
-                }
-                for (; next < clock; next += period + 1) {
-                    position = static_cast<std::uint8_t>((position + 1) & 31);
-                    const std::int32_t nowShare = shares[position];
-                    if (nowShare != share) {
-                        synth.addDelta(next, nowShare - share);
-                        output += nowShare - share;
-                        share = nowShare;
-                    }
-                }
-                level = wave[position] * volume;
-            } else {
-                for (; next < clock; next += period + 1) {
-                    position = static_cast<std::uint8_t>((position + 1) & 31);
-                    const std::int32_t now = wave[position] * volume;
-                    if (now != level) {
-                        level = now;
-                        const std::int32_t nowShare = scaled(level);
-                        synth.addDelta(next, nowShare - share);
-                        output += nowShare - share;
-                        share = nowShare;
-                    }
-                }
-            }
-            state_.level[ch] = level;
-            state_.output = output;
-        }
-        state_.nextStep[ch] = next;
-        state_.position[ch] = position;
+        runChannel(ch, clock, synth);
     }
 }
 
-void Scc::writeControl(std::uint8_t offset, std::uint8_t value, std::int64_t clock) {
+void Scc::runChannels(std::uint8_t channels, std::int64_t clock, BandLimitedSynth& synth) {
+    for (std::size_t ch = 0; ch < 5; ++ch) {
+        if ((channels >> ch & 1) != 0) {
+            runChannel(ch, clock, synth);
+        }
+    }
+}
+
+void Scc::runChannel(std::size_t ch, std::int64_t clock, BandLimitedSynth& synth) {
+    if (state_.nextStep[ch] >= clock) {
+        return;  // no step due
+    }
+    const std::uint16_t period = countedPeriod(ch);
+    if (period < LOWEST_PERIOD) {
+        state_.nextStep[ch] = std::max(state_.nextStep[ch], clock);
+        return;
+    }
+    const bool on = (state_.enable >> ch & 1) != 0 && state_.volume[ch] != 0;
+    std::int64_t next = state_.nextStep[ch];
+    std::uint8_t position = state_.position[ch];
+    if (!on) {
+        // A silent channel only moves through its wave.
+        if (next < clock) {
+            const std::int64_t steps = (clock - next + period) / (period + 1);
+            position = static_cast<std::uint8_t>((position + steps) & 31);
+            next += steps * (period + 1);
+        }
+    } else {
+        const std::array<std::int8_t, 32>& wave = state_.waves[ch];
+        const std::int32_t volume = state_.volume[ch];
+        // Each channel's share is scaled on its own, so that the sum of the deltas does not depend on the
+        // order the channels run in, nor on where the render calls split the stream.
+        std::int32_t level = state_.level[ch];
+        std::int32_t share = scaled(level);
+        std::int32_t output = state_.output;
+        const std::int64_t steps = next < clock ? (clock - next + period) / (period + 1) : 0;
+        if (steps >= LONG_RUN) {
+            // Many steps: each wave sample's share at this volume once, then only the table.
+            std::array<std::int32_t, 32> shares{};
+            for (std::size_t i = 0; i < shares.size(); ++i) {
+                shares[i] = scaled(wave[i] * volume);
+            }
+            for (; next < clock; next += period + 1) {
+                position = static_cast<std::uint8_t>((position + 1) & 31);
+                const std::int32_t nowShare = shares[position];
+                if (nowShare != share) {
+                    synth.addDelta(next, nowShare - share);
+                    output += nowShare - share;
+                    share = nowShare;
+                }
+            }
+            level = wave[position] * volume;
+        } else {
+            for (; next < clock; next += period + 1) {
+                position = static_cast<std::uint8_t>((position + 1) & 31);
+                const std::int32_t now = wave[position] * volume;
+                if (now != level) {
+                    level = now;
+                    const std::int32_t nowShare = scaled(level);
+                    synth.addDelta(next, nowShare - share);
+                    output += nowShare - share;
+                    share = nowShare;
+                }
+            }
+        }
+        state_.level[ch] = level;
+        state_.output = output;
+    }
+    state_.nextStep[ch] = next;
+    state_.position[ch] = position;
+}
+
+void Scc::writeWave(std::uint8_t channels, std::size_t index, std::uint8_t value, bool readOnly, std::int64_t clock,
+                    BandLimitedSynth& synth) {
+    const auto sample = static_cast<std::int8_t>(value);
+    bool same = true;
+    for (std::size_t ch = 0; ch < 5; ++ch) {
+        same = same && ((channels >> ch & 1) == 0 || state_.waves[ch][index] == sample);
+    }
+    if (readOnly || same) {
+        return;  // nothing the channels play changes
+    }
+    runChannels(channels, clock, synth);
+    for (std::size_t ch = 0; ch < 5; ++ch) {
+        if ((channels >> ch & 1) != 0) {
+            state_.waves[ch][index] = sample;
+        }
+    }
+    changed(channels, clock, synth);
+}
+
+void Scc::writeControl(std::uint8_t offset, std::uint8_t value, std::int64_t clock, BandLimitedSynth& synth) {
+    // A period or a volume is one channel's, the enable mask every channel's.
+    const std::uint8_t channels = offset < 0x0A ? 1 << (offset / 2) : offset < 0x0F ? 1 << (offset - 0x0A) : 0x1F;
+    runChannels(channels, clock, synth);
     if (offset < 0x0A) {
         const std::size_t ch = offset / 2;
         state_.period[ch] = (offset & 1) == 0
@@ -135,42 +172,45 @@ void Scc::writeControl(std::uint8_t offset, std::uint8_t value, std::int64_t clo
     } else {
         state_.enable = value & 0x1F;
     }
+    changed(channels, clock, synth);
+}
+
+void Scc::writeDeformation(std::uint8_t value, std::int64_t clock, BandLimitedSynth& synth) {
+    run(clock, synth);
+    state_.deformation = value;
+    changed(0x1F, clock, synth);
+}
+
+void Scc::changed(std::uint8_t channels, std::int64_t clock, BandLimitedSynth& synth) {
+    for (std::size_t ch = 0; ch < 5; ++ch) {
+        if ((channels >> ch & 1) != 0) {
+            update(ch);
+        }
+    }
+    emit(clock, synth);
 }
 
 void Scc::writeScc(std::uint8_t offset, std::uint8_t value, std::int64_t clock, BandLimitedSynth& synth) {
     if (offset < 0x80) {
+        // Channel 5 plays the fourth wave.
         const std::size_t ch = offset / 32;
-        if (!rotating(ch, false)) {
-            state_.waves[ch][offset % 32] = static_cast<std::int8_t>(value);
-            if (ch == 3) {
-                state_.waves[4][offset % 32] = static_cast<std::int8_t>(value);
-            }
-        }
+        writeWave(ch == 3 ? 0x18 : 1 << ch, offset % 32, value, rotating(ch, false), clock, synth);
     } else if (offset < 0xA0) {
-        writeControl(offset & 0x0F, value, clock);
+        writeControl(offset & 0x0F, value, clock, synth);
     } else if (offset >= 0xE0) {
-        state_.deformation = value;
+        writeDeformation(value, clock, synth);
     }
-    for (std::size_t ch = 0; ch < 5; ++ch) {
-        update(ch);
-    }
-    emit(clock, synth);
 }
 
 void Scc::writeSccPlus(std::uint8_t offset, std::uint8_t value, std::int64_t clock, BandLimitedSynth& synth) {
     if (offset < 0xA0) {
-        if (!rotating(offset / 32, true)) {
-            state_.waves[offset / 32][offset % 32] = static_cast<std::int8_t>(value);
-        }
+        const std::size_t ch = offset / 32;
+        writeWave(1 << ch, offset % 32, value, rotating(ch, true), clock, synth);
     } else if (offset < 0xC0) {
-        writeControl(offset & 0x0F, value, clock);
+        writeControl(offset & 0x0F, value, clock, synth);
     } else if (offset < 0xE0) {
-        state_.deformation = value;
+        writeDeformation(value, clock, synth);
     }
-    for (std::size_t ch = 0; ch < 5; ++ch) {
-        update(ch);
-    }
-    emit(clock, synth);
 }
 
 }  // namespace orv::platform::kss

@@ -43,10 +43,13 @@ class Scc {
     static constexpr std::int64_t PEAK = 5 * 128 * 15 * SCALE_SIXTEENTHS / 16;
 
     void reset();
+    // Runs every channel to `clock`.
     void run(std::int64_t clock, BandLimitedSynth& synth);
-    // A write to the SCC's registers at offset 0x00..0xFF of its window ($9800 in SCC mode). Run to `clock` first.
+    // A write to the SCC's registers at offset 0x00..0xFF of its window ($9800 in SCC mode) at `clock`. Only the
+    // channels the write changes are run to `clock` first: the others go on stepping where they stand until a
+    // write reaches them or run() is called, which gives the same deltas at the same clocks.
     void writeScc(std::uint8_t offset, std::uint8_t value, std::int64_t clock, BandLimitedSynth& synth);
-    // A write to offset 0x00..0xFF of the SCC-I window ($B800).
+    // A write to offset 0x00..0xFF of the SCC-I window ($B800), likewise.
     void writeSccPlus(std::uint8_t offset, std::uint8_t value, std::int64_t clock, BandLimitedSynth& synth);
 
     // The SCC's share of the mix (see withGain); a setting of the machine, not part of the state.
@@ -56,8 +59,18 @@ class Scc {
     const SccState& state() const { return state_; }
 
   private:
+    // Runs the channels whose bits are set in `channels` (bit n: channel n) to `clock`.
+    void runChannels(std::uint8_t channels, std::int64_t clock, BandLimitedSynth& synth);
+    void runChannel(std::size_t ch, std::int64_t clock, BandLimitedSynth& synth);
+    // Sample `index` of the waves of `channels` (in SCC mode the fourth wave is the fifth channel's too); a
+    // read-only wave keeps its samples.
+    void writeWave(std::uint8_t channels, std::size_t index, std::uint8_t value, bool readOnly, std::int64_t clock,
+                   BandLimitedSynth& synth);
     // The registers past the waves, the same in both modes: 0x00..0x09 periods, 0x0A..0x0E volumes, 0x0F enable.
-    void writeControl(std::uint8_t offset, std::uint8_t value, std::int64_t clock);
+    void writeControl(std::uint8_t offset, std::uint8_t value, std::int64_t clock, BandLimitedSynth& synth);
+    void writeDeformation(std::uint8_t value, std::int64_t clock, BandLimitedSynth& synth);
+    // After a write that changed `channels`: their levels anew, and the output's change at `clock`.
+    void changed(std::uint8_t channels, std::int64_t clock, BandLimitedSynth& synth);
     // The period the channel counts with under the deformation register's frequency bits.
     std::uint16_t countedPeriod(std::size_t channel) const;
     // Whether the deformation register's rotation keeps `wave` from being written.

@@ -76,8 +76,10 @@ std::uint16_t Z80::pop() {
     return value;
 }
 
-void Z80::bumpR(int count) {
-    regs_.r = static_cast<std::uint8_t>((regs_.r & 0x80) | ((regs_.r + count) & 0x7F));
+void Z80::syncR() {
+    // R counts in its low 7 bits; bit 7 is only ever set by LD R,A.
+    regs_.r = static_cast<std::uint8_t>((regs_.r & 0x80) | ((regs_.r + pendingR_) & 0x7F));
+    pendingR_ = 0;
 }
 
 void Z80::setBc(std::uint16_t v) {
@@ -386,35 +388,67 @@ int Z80::step() {
         bumpR();
         return 4;
     }
-    int cycles = 0;
-    int index = 0;
+    return next();
+}
+
+bool Z80::run(std::int64_t& clock, std::int64_t limit, std::uint16_t stopPc, std::uint16_t stopSp) {
+    if (regs_.halted != 0) {
+        clock += step();
+        return regs_.pc == stopPc && regs_.sp == stopSp;
+    }
+    for (;;) {
+        regs_.eiDelay = 0;
+        clock += next();
+        if (regs_.pc == stopPc && regs_.sp == stopSp) {
+            return true;
+        }
+        if (clock >= limit || regs_.halted != 0) {
+            return false;
+        }
+    }
+}
+
+int Z80::next() {
+    const std::uint8_t opcode = fetch();
+    bumpR();
+    return dispatch(opcode, 0);
+}
+
+int Z80::dispatch(std::uint8_t opcode, int index) {
+    using Executor = int (*)(Z80&, int);
+    static constexpr std::array<Executor, 256> MAIN = []<std::size_t... OPCODES>(std::index_sequence<OPCODES...>) {
+        return std::array<Executor, 256>{&Z80::executeOpcode<static_cast<std::uint8_t>(OPCODES)>...};
+    }
+    (std::make_index_sequence<256>{});
+    return MAIN[opcode](*this, index);
+}
+
+int Z80::prefixed(int index) {
+    // A prefix repeated or followed by another acts as a 4-cycle no-op: the last one counts.
+    int cycles = 4;
     for (;;) {
         const std::uint8_t opcode = fetch();
         bumpR();
         if (opcode == 0xDD || opcode == 0xFD) {
-            // A prefix repeated or followed by another acts as a 4-cycle no-op: the last one counts.
             index = opcode == 0xDD ? 1 : 2;
             cycles += 4;
             continue;
         }
-        if (opcode == 0xCB) {
-            return cycles + executeCb(index);
-        }
-        if (opcode == 0xED) {
-            return cycles + executeEd();
-        }
-        using Executor = int (*)(Z80&, int);
-        static constexpr std::array<Executor, 256> MAIN = []<std::size_t... OPCODES>(std::index_sequence<OPCODES...>) {
-            return std::array<Executor, 256>{&Z80::executeOpcode<static_cast<std::uint8_t>(OPCODES)>...};
-        }
-        (std::make_index_sequence<256>{});
-        return cycles + MAIN[opcode](*this, index);
+        return cycles + dispatch(opcode, index);
     }
 }
 
 template <std::uint8_t OPCODE>
 int Z80::executeOpcode(Z80& cpu, int index) {
-    return cpu.executeMain(OPCODE, index);
+    if constexpr (OPCODE == 0xDD || OPCODE == 0xFD) {
+        return cpu.prefixed(OPCODE == 0xDD ? 1 : 2);
+    } else if constexpr (OPCODE == 0xCB) {
+        return cpu.executeCb(index);
+    } else if constexpr (OPCODE == 0xED) {
+        return cpu.executeEd();
+    } else {
+        return cpu.executeMain(OPCODE, index);
+    }
 }
 
 int Z80::executeMain(std::uint8_t opcode, int index) {
@@ -912,9 +946,11 @@ int Z80::executeEdWith(std::uint8_t opcode) {
                     return 9;
                 case 1:
                     regs_.r = regs_.a;
+                    pendingR_ = 0;
                     return 9;
                 case 2:
                 case 3:
+                    syncR();
                     regs_.a = y == 2 ? regs_.i : regs_.r;
                     regs_.f = static_cast<std::uint8_t>((regs_.f & F::C) | szxy(regs_.a) | (regs_.iff2 ? F::PV : 0));
                     return 9;

@@ -53,8 +53,11 @@ class Z80 {
   public:
     explicit Z80(Z80Bus& bus) : bus_(bus) {}
 
-    Z80Registers& registers() { return regs_; }
-    const Z80Registers& registers() const { return regs_; }
+    // The registers, R brought up to date.
+    Z80Registers& registers() {
+        syncR();
+        return regs_;
+    }
 
     // Memory reads straight from eight 8 KiB pages (each a pointer to its 8192 bytes) instead of through the
     // bus, for a machine whose reads have no side effects; null goes back to the bus. The pages are the
@@ -63,6 +66,10 @@ class Z80 {
 
     // Runs one instruction (a halted CPU runs one 4-cycle no-op) and gives its T-states.
     int step();
+    // Runs instruction after instruction, adding each one's T-states to `clock` once it has ended (so that the bus
+    // sees the clock of the instruction's start), until `clock` reaches `limit`, the CPU halts, or an instruction
+    // leaves PC at `stopPc` with SP at `stopSp`; true for the last. At least one instruction runs.
+    bool run(std::int64_t& clock, std::int64_t limit, std::uint16_t stopPc, std::uint16_t stopSp);
     // Raises the maskable interrupt with `busByte` on the data bus. Accepted only when IFF1 is set and no EI
     // has just run; then gives the T-states of the acceptance (the jump included), else 0. In mode 0 the CPU
     // executes `busByte`, which must be an RST instruction (the MSX puts 0xFF, RST 38h, there).
@@ -78,7 +85,10 @@ class Z80 {
     void write16(std::uint16_t address, std::uint16_t value);
     void push(std::uint16_t value);
     std::uint16_t pop();
-    void bumpR(int count = 1);
+    // Counts opcode fetches for R, which is brought up to date only where it is read or written (registers(),
+    // LD A,R, LD R,A): one addition per fetch instead of a masked update.
+    void bumpR(int count = 1) { pendingR_ += static_cast<std::uint32_t>(count); }
+    void syncR();
 
     std::uint16_t bc() const { return static_cast<std::uint16_t>(regs_.b << 8 | regs_.c); }
     std::uint16_t de() const { return static_cast<std::uint16_t>(regs_.d << 8 | regs_.e); }
@@ -107,6 +117,12 @@ class Z80 {
     void daa();
     void bitTest(int bit, std::uint8_t value, std::uint8_t xy);
 
+    // Fetches and runs the instruction at PC (not halted).
+    [[gnu::always_inline]] int next();
+    // Runs `opcode` (fetched) with `index` 0 for HL, 1 for IX, 2 for IY; the prefixes dispatch too.
+    int dispatch(std::uint8_t opcode, int index);
+    // After a DD or FD prefix: the prefixed instruction.
+    int prefixed(int index);
     [[gnu::always_inline]] int executeMain(std::uint8_t opcode, int index);
     // executeMain for one opcode known when compiling, so that its field decoding folds away; step() dispatches
     // through a table of these.
@@ -126,6 +142,7 @@ class Z80 {
     Z80Bus& bus_;
     const std::uint8_t* const* pages_ = nullptr;
     Z80Registers regs_{};
+    std::uint32_t pendingR_ = 0;  // fetches not yet counted in regs_.r
 };
 
 }  // namespace orv::platform::kss

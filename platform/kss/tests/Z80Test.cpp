@@ -564,5 +564,81 @@ TEST(Z80Test, RunsSmallProgramsToTheirResults) {
     EXPECT_GT(cycles, 0);
 }
 
+// R counts opcode fetches in its low 7 bits (a prefix is a fetch of its own, a CB or ED opcode byte too, the
+// displacement and the opcode after DD CB are not); bit 7 is what LD R,A put there. Read back by LD A,R, and in the
+// registers between instructions.
+TEST(Z80Test, RefreshCountsEveryOpcodeFetchAndKeepsBitSeven) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> between;  // run after LD R,A and before LD A,R
+        std::uint8_t given;                 // the value LD R,A puts in R
+        std::uint8_t read;                  // what LD A,R reads
+    };
+    const std::vector<Case> cases{
+        {"nothing between", {}, 0x10, 0x12},
+        {"two NOPs wrap the low bits", {0x00, 0x00}, 0x7E, 0x02},
+        {"bit 7 stays through the wrap", {0x00, 0x00}, 0xFE, 0x82},
+        {"a DD prefix counts", {0xDD, 0x21, 0x00, 0x80}, 0x00, 0x04},
+        {"a repeated prefix counts twice", {0xDD, 0xFD, 0x21, 0x00, 0x80}, 0x00, 0x05},
+        {"CB and ED count their opcode byte", {0xCB, 0x07, 0xED, 0x44}, 0x00, 0x06},
+        {"DD CB counts two", {0xDD, 0x21, 0x00, 0x80, 0xDD, 0xCB, 0x00, 0x06}, 0x00, 0x06},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Cpu cpu;
+        std::vector<std::uint8_t> code{0x3E, c.given, 0xED, 0x4F};  // LD A,given; LD R,A
+        code.insert(code.end(), c.between.begin(), c.between.end());
+        code.insert(code.end(), {0xED, 0x5F, 0x76});  // LD A,R; HALT
+        cpu.load(code);
+        std::int64_t clock = 0;
+        cpu.z80.run(clock, 1000, 0xFFFF, 0xFFFF);
+        EXPECT_EQ(cpu.z80.registers().a, c.read);
+        // HALT fetched once more.
+        EXPECT_EQ(cpu.z80.registers().r, (c.read & 0x80) | ((c.read + 1) & 0x7F));
+    }
+}
+
+// Running stops after the instruction that reaches the limit, halts, or leaves PC and SP at the stop; the clock
+// moves on by each instruction's T-states, and a bus write sees the clock of its instruction's start.
+TEST(Z80Test, RunStopsAtTheLimitAHaltOrTheStopAddress) {
+    struct ClockedBus final : Z80Bus {
+        std::array<std::uint8_t, 0x10000> memory{};
+        std::int64_t* clock = nullptr;
+        std::vector<std::int64_t> writes;
+        std::uint8_t read(std::uint16_t address) override { return memory[address]; }
+        void write(std::uint16_t address, std::uint8_t value) override {
+            writes.push_back(*clock);
+            memory[address] = value;
+        }
+        std::uint8_t in(std::uint16_t) override { return 0xFF; }
+        void out(std::uint16_t, std::uint8_t) override {}
+    };
+    ClockedBus bus;
+    Z80 z80{bus};
+    Z80Registers& r = z80.registers();
+    r = Z80Registers{};
+    r.sp = 0x8000;
+    // 0x0000: NOP; LD (9000h),A; CALL 0010h; HALT. 0x0010: NOP; RET.
+    const std::vector<std::uint8_t> code{0x00, 0x32, 0x00, 0x90, 0xCD, 0x10, 0x00, 0x76};
+    std::copy(code.begin(), code.end(), bus.memory.begin());
+    bus.memory[0x10] = 0x00;
+    bus.memory[0x11] = 0xC9;
+    std::int64_t clock = 100;
+    bus.clock = &clock;
+
+    EXPECT_FALSE(z80.run(clock, 105, 0x0007, 0x8000)) << "the limit: NOP (4), then LD (nn),A (13)";
+    EXPECT_EQ(clock, 117);
+    EXPECT_EQ(bus.writes, (std::vector<std::int64_t>{104}));
+    EXPECT_FALSE(z80.run(clock, 118, 0x0007, 0x8000)) << "CALL pushes: past the limit after it";
+    EXPECT_EQ(z80.registers().pc, 0x0010);
+    EXPECT_TRUE(z80.run(clock, 10'000, 0x0007, 0x8000)) << "NOP; RET lands on the stop";
+    EXPECT_EQ(clock, 117 + 17 + 4 + 10);
+    EXPECT_FALSE(z80.run(clock, 10'000, 0x0007, 0x8000)) << "HALT";
+    EXPECT_EQ(z80.registers().halted, 1);
+    EXPECT_EQ(clock, 117 + 17 + 4 + 10 + 4);
+    EXPECT_FALSE(z80.run(clock, 10'000, 0x0007, 0x8000)) << "halted: one 4-cycle no-op";
+    EXPECT_EQ(clock, 117 + 17 + 4 + 10 + 8);
+}
+
 }  // namespace
 }  // namespace orv::platform::kss
