@@ -109,6 +109,9 @@ KssMapper::KssMapper(const KssHeader& header, std::span<const std::uint8_t> file
 
 void KssMapper::showPage(std::size_t page, std::int32_t shows) {
     map_.page[page] = shows;
+    const bool inBankWindow = page * RAM_BANK_SIZE >= BANK_WINDOW && page * RAM_BANK_SIZE < BANK_WINDOW_END;
+    writePages_[page] =
+        !inBankWindow && (shows == KssPageMap::RAM || header_.ramMode) ? ram_.data() + page * RAM_BANK_SIZE : nullptr;
     readPages_[page] = shows == KssPageMap::RAM     ? ram_.data() + page * RAM_BANK_SIZE
                        : shows == KssPageMap::EMPTY ? EMPTY_BANK.data()
                                                     : banks_.data() + static_cast<std::size_t>(shows) * RAM_BANK_SIZE;

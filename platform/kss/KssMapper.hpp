@@ -64,6 +64,10 @@ class KssMapper {
     const std::uint8_t* const* readPages() const { return readPages_.data(); }
     // A CPU write: a bank register when it is one, RAM when the page shows RAM (or in RAM mode).
     void write(std::uint16_t address, std::uint8_t value);
+    // The pages outside the bank window $8000-$BFFF whose writes go to RAM, each pointing at its RAM; null for
+    // the bank window (bank registers, and the machine's sound chips, live there) and for a page that ignores
+    // writes. Kept current like the read pages, for the CPU's direct writes.
+    std::uint8_t* const* writePages() { return writePages_.data(); }
     // A write to port $FE.
     void selectSixteenKiBBank(std::uint8_t number);
 
@@ -85,6 +89,7 @@ class KssMapper {
     std::array<std::uint8_t, 0x10000> ram_{};
     KssPageMap map_{};
     std::array<const std::uint8_t*, 8> readPages_{};
+    std::array<std::uint8_t*, 8> writePages_{};
 };
 
 }  // namespace orv::platform::kss

@@ -86,6 +86,7 @@ MsxMusicMachine::MsxMusicMachine(const KssHeader& header, std::span<const std::u
       hasY8950_((header.deviceFlags & MSX_AUDIO_FLAG) != 0),
       y8950_(hasY8950_ ? std::make_unique<Y8950>() : nullptr) {
     cpu_.setReadPages(mapper_.readPages());
+    cpu_.setWritePages(mapper_.writePages());
     // With an FM chip the channels at full level go far past 16 bits: every chip's share comes down alike. (The
     // PSG and the SCC alone keep their levels: their music does not reach full scale together.)
     const std::int32_t headroom =

@@ -228,6 +228,34 @@ void Psg::run(std::int64_t machineClock, BandLimitedSynth& synth) {
 
     std::int64_t done = 0;
     for (;;) {
+        // The noise steps before every other generator's next one, in a loop of their own: the noise is the busiest
+        // generator, and on its own it changes only its bit.
+        const std::int64_t others = std::min(std::min(toneLeft[0], toneLeft[1]), std::min(toneLeft[2], envelopeLeft));
+        if (noiseLeft < others && noiseLeft <= ticks - done) {
+            const std::int64_t last = std::min(others - 1, ticks - done);
+            const std::int64_t every = 2 * std::int64_t{noiseEvery};
+            std::int64_t at = noiseLeft;
+            for (; at <= last; at += every) {
+                const std::uint32_t x = state_.noiseShift;
+                state_.noiseShift = (x >> 1) | ((x ^ (x >> 3)) & 1) << 16;
+                if (((state_.noiseShift ^ x) & 1) == 0) {
+                    continue;
+                }
+                const std::int32_t level = withGain(mix(h), gain_);
+                if (level != state_.output) {
+                    synth.addDelta(toMachineClock(state_.nextTick + (done + at - 1) * CLOCKS_PER_TICK, tickHz_),
+                                   level - state_.output);
+                    state_.output = level;
+                }
+            }
+            const std::int64_t moved = at - every;  // the last of these steps
+            done += moved;
+            for (std::int64_t& left : toneLeft) {
+                left -= moved;
+            }
+            envelopeLeft -= moved;
+            noiseLeft = every;
+        }
         const std::int64_t step =
             std::min(std::min(std::min(toneLeft[0], toneLeft[1]), std::min(toneLeft[2], noiseLeft)), envelopeLeft);
         if (step > ticks - done) {

@@ -61,8 +61,8 @@ std::uint16_t Z80::read16(std::uint16_t address) {
 }
 
 void Z80::write16(std::uint16_t address, std::uint16_t value) {
-    bus_.write(address, static_cast<std::uint8_t>(value));
-    bus_.write(static_cast<std::uint16_t>(address + 1), static_cast<std::uint8_t>(value >> 8));
+    write(address, static_cast<std::uint8_t>(value));
+    write(static_cast<std::uint16_t>(address + 1), static_cast<std::uint8_t>(value >> 8));
 }
 
 void Z80::push(std::uint16_t value) {
@@ -519,7 +519,7 @@ int Z80::executeMain(std::uint8_t opcode, int index) {
                     }
                     const std::uint16_t address = p == 0 ? bc() : p == 1 ? de() : fetch16();
                     if (q == 0) {
-                        bus_.write(address, regs_.a);
+                        write(address, regs_.a);
                         regs_.wz = static_cast<std::uint16_t>(regs_.a << 8 | ((address + 1) & 0xFF));
                     } else {
                         regs_.a = read(address);
@@ -535,7 +535,7 @@ int Z80::executeMain(std::uint8_t opcode, int index) {
                     if (y == HL_OPERAND) {
                         const std::uint16_t address = operandAddress();
                         const std::uint8_t value = read(address);
-                        bus_.write(address, z == 4 ? inc8(value) : dec8(value));
+                        write(address, z == 4 ? inc8(value) : dec8(value));
                         return 11 + displaced;
                     }
                     setReg8(y, index, z == 4 ? inc8(reg8(y, index)) : dec8(reg8(y, index)));
@@ -543,7 +543,7 @@ int Z80::executeMain(std::uint8_t opcode, int index) {
                 case 6:
                     if (y == HL_OPERAND) {
                         const std::uint16_t address = operandAddress();
-                        bus_.write(address, fetch());
+                        write(address, fetch());
                         return index == 0 ? 10 : 15;
                     }
                     setReg8(y, index, fetch());
@@ -589,7 +589,7 @@ int Z80::executeMain(std::uint8_t opcode, int index) {
             if (y == HL_OPERAND) {
                 // LD (HL),r: under a prefix the register stays H or L itself.
                 const std::uint16_t address = operandAddress();
-                bus_.write(address, reg8(z, 0));
+                write(address, reg8(z, 0));
                 return 7 + displaced;
             }
             if (z == HL_OPERAND) {
@@ -750,7 +750,7 @@ int Z80::executeCb(int index) {
         } else {
             result = static_cast<std::uint8_t>(value | (1 << y));
         }
-        bus_.write(address, result);
+        write(address, result);
         // The undocumented forms also copy the result into a register (H and L themselves).
         if (z != HL_OPERAND) {
             setReg8(z, 0, result);
@@ -791,7 +791,7 @@ int Z80::executeCbWith(std::uint8_t opcode) {
         result = static_cast<std::uint8_t>(value | (1 << y));
     }
     if (memory) {
-        bus_.write(hl(), result);
+        write(hl(), result);
         return 15;
     }
     setReg8(z, 0, result);
@@ -807,7 +807,7 @@ int Z80::blockInstruction(std::uint8_t opcode) {
     switch (z) {
         case 0: {
             const std::uint8_t value = read(hl());
-            bus_.write(de(), value);
+            write(de(), value);
             setHl(static_cast<std::uint16_t>(hl() + step));
             setDe(static_cast<std::uint16_t>(de() + step));
             setBc(static_cast<std::uint16_t>(bc() - 1));
@@ -837,7 +837,7 @@ int Z80::blockInstruction(std::uint8_t opcode) {
             if (z == 2) {
                 value = bus_.in(bc());
                 regs_.wz = static_cast<std::uint16_t>(bc() + step);
-                bus_.write(hl(), value);
+                write(hl(), value);
                 --regs_.b;
                 k = value + ((regs_.c + step) & 0xFF);
                 setHl(static_cast<std::uint16_t>(hl() + step));
@@ -967,7 +967,7 @@ int Z80::executeEdWith(std::uint8_t opcode) {
                         regs_.a = static_cast<std::uint8_t>((a & 0xF0) | (value >> 4));
                         memory = static_cast<std::uint8_t>((value << 4) | (a & 0x0F));
                     }
-                    bus_.write(hl(), memory);
+                    write(hl(), memory);
                     regs_.wz = static_cast<std::uint16_t>(hl() + 1);
                     regs_.f = static_cast<std::uint8_t>((regs_.f & F::C) | SZP[regs_.a]);
                     return 18;

@@ -63,6 +63,9 @@ class Z80 {
     // bus, for a machine whose reads have no side effects; null goes back to the bus. The pages are the
     // machine's to keep current.
     void setReadPages(const std::uint8_t* const* pages) { pages_ = pages; }
+    // Memory writes straight into the pages that are not null (plain RAM, whose writes have no side effects); the
+    // others, and every page while `pages` is null, go to the bus. The machine's to keep current, too.
+    void setWritePages(std::uint8_t* const* pages) { writePages_ = pages; }
 
     // Runs one instruction (a halted CPU runs one 4-cycle no-op) and gives its T-states.
     int step();
@@ -78,6 +81,14 @@ class Z80 {
   private:
     std::uint8_t read(std::uint16_t address) {
         return pages_ != nullptr ? pages_[address >> 13][address & 0x1FFF] : bus_.read(address);
+    }
+    void write(std::uint16_t address, std::uint8_t value) {
+        std::uint8_t* const page = writePages_ != nullptr ? writePages_[address >> 13] : nullptr;
+        if (page != nullptr) {
+            page[address & 0x1FFF] = value;
+        } else {
+            bus_.write(address, value);
+        }
     }
     std::uint8_t fetch();
     std::uint16_t fetch16();
@@ -141,6 +152,7 @@ class Z80 {
 
     Z80Bus& bus_;
     const std::uint8_t* const* pages_ = nullptr;
+    std::uint8_t* const* writePages_ = nullptr;
     Z80Registers regs_{};
     std::uint32_t pendingR_ = 0;  // fetches not yet counted in regs_.r
 };

@@ -362,6 +362,21 @@ TEST(MsxMusicMachineTest, TheMapperShowsBanksRamAndTheEmptyBank) {
     mapper.write(0x8000, 0x00);
     EXPECT_EQ(mapper.read(0x8000), period5 & 0xFF) << "a ROM bank ignores writes";
     EXPECT_EQ(mapper.read(0x4000), file[16]) << "the initial data is loaded";
+
+    // The CPU writes straight into RAM outside the bank window; the window's writes (bank registers, the SCC)
+    // always take the way through the machine.
+    for (std::size_t page = 0; page < 8; ++page) {
+        SCOPED_TRACE(page);
+        std::uint8_t* const direct = mapper.writePages()[page];
+        if (page == 4 || page == 5) {
+            EXPECT_EQ(direct, nullptr);
+            continue;
+        }
+        ASSERT_NE(direct, nullptr);
+        const auto address = static_cast<std::uint16_t>(page * KssMapper::RAM_BANK_SIZE + 0x123);
+        direct[0x123] = 0x5A;
+        EXPECT_EQ(mapper.read(address), 0x5A);
+    }
 }
 
 // A state taken at `at` seconds, with the machine and a twin left there.
