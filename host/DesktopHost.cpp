@@ -214,8 +214,10 @@ int runDesktopHost(DesktopHostOptions options) {
 
     std::uint64_t frames = window->presentedFrameCount();
     while (!quitRequested.load() && window->runOnce()) {
-        if (startRefresh && window->presentedFrameCount() > 0)
+        if (startRefresh && window->presentedFrameCount() > 0) {
             std::exchange(startRefresh, nullptr)();
+            core.warmUpAfterFirstFrame(window->density());
+        }
         if (options.afterFrame && window->presentedFrameCount() != frames) {
             frames = window->presentedFrameCount();
             if (!options.afterFrame(*window, core))

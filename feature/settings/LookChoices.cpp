@@ -125,6 +125,20 @@ void FrameChoices(const SettingsState& state, const IntentSink& onIntent, const 
     });
 }
 
+std::vector<design::theme::FontStylePreview> fontChoicePreviews(const ui::resources::ResourceLookup& lookup,
+                                                                const ui::resources::ResourceEnvironment& environment,
+                                                                const ui::foundation::TextStyle& body) {
+    const std::string sample = lookup.stringOf(strings::font_sample(), environment);
+    std::vector<design::theme::FontStylePreview> previews;
+    for (std::size_t i = 0; i < FONT_KEYS.size(); ++i) {
+        const design::theme::OrvelFontStyle* style = &toFontStyle(static_cast<FontPreference>(i));
+        previews.push_back(
+            {style, lookup.stringOf(FONT_KEYS[i](), environment), body, rowOptions(false).titleMaxLines});
+        previews.push_back({style, sample, body, 1});
+    }
+    return previews;
+}
+
 void FontSample(FontPreference font, const ui::runtime::Site& site) {
     ui::runtime::group(site, [&] {
         component::OrvelText(ui::foundation::stringResource(strings::font_sample()),

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <vector>
+
+#include "design/theme/FontStyleWarmUp.hpp"
 #include "feature/settings/FrameOrder.hpp"
 #include "feature/settings/SettingsContract.hpp"
 #include "ui/layout/GloballyPositioned.hpp"
@@ -28,6 +31,13 @@ void FrameChoices(const SettingsState& state, const IntentSink& onIntent, const 
                   const ui::runtime::Site& site = ui::runtime::Site::current());
 // One line of sample text in the surrounding font, tagged "font-sample-" + the entry's name. Composable.
 void FontSample(core::preferences::FontPreference font, const ui::runtime::Site& site = ui::runtime::Site::current());
+
+// What FontChoices draws in each style (the style's name, and the sample line a row may show) in the language of
+// `environment`, the rows' text in `body` (the typography's body style): for readying the style fonts before the
+// settings first show.
+std::vector<design::theme::FontStylePreview> fontChoicePreviews(const ui::resources::ResourceLookup& lookup,
+                                                                const ui::resources::ResourceEnvironment& environment,
+                                                                const ui::foundation::TextStyle& body);
 
 // The language tag of the texts shown here ("de", "zh-Hant-TW"). Composable.
 std::string currentLanguageTag();

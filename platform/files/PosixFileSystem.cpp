@@ -100,7 +100,25 @@ int readInto(const Descriptor& descriptor, std::vector<std::uint8_t>& out, std::
         // Room reserved for the size the file had is filled first; past it, one byte tells whether it grew,
         // so a file read whole is never followed by a chunk of zeros that only the end-of-file read needs.
         const std::size_t room = out.capacity() - out.size();
-        const std::size_t want = std::min(room > 0 ? room : (out.empty() ? CHUNK : std::size_t{1}), limit - out.size());
+        if (room == 0 && !out.empty()) {
+            // Read aside: growing the full vector by that byte would reallocate and copy the whole file (twice
+            // its size held at once) for a byte that is almost never there.
+            std::uint8_t probe = 0;
+            const ssize_t got = ::pread(descriptor.get(), &probe, 1, static_cast<off_t>(offset + out.size()));
+            if (got < 0) {
+                const int error = errno;
+                if (error == EINTR) {
+                    continue;
+                }
+                return error;
+            }
+            if (got == 0) {
+                break;
+            }
+            out.push_back(probe);
+            continue;
+        }
+        const std::size_t want = std::min(room > 0 ? room : CHUNK, limit - out.size());
         const std::size_t had = out.size();
         out.resize(had + want);
         const ssize_t got = ::pread(descriptor.get(), out.data() + had, want, static_cast<off_t>(offset + had));

@@ -21,6 +21,26 @@
 
 namespace orv::ui::foundation {
 
+text::TextLayoutInput basicTextLayoutInput(const text::AnnotatedString& text, const BasicTextOptions& options,
+                                           const unit::Density& density, int maxWidth) {
+    text::TextLayoutInput input;
+    input.text = text;
+    const float spToPx = density.toPx(unit::Sp{1.f}).value;
+    for (text::SpanRange& span : input.text.spans) {
+        if (span.style.fontSize)
+            *span.style.fontSize *= spToPx;
+    }
+    input.style.fontFamily = options.style.fontFamily;
+    input.style.fontSize = density.toPx(options.style.fontSize).value;
+    if (options.style.lineHeight)
+        input.style.lineHeight = density.toPx(*options.style.lineHeight).value;
+    input.maxWidth = maxWidth;
+    input.maxLines = options.maxLines;
+    input.overflow = options.overflow;
+    input.softWrap = options.softWrap;
+    return input;
+}
+
 namespace {
 
 struct TextMemory {
@@ -63,22 +83,7 @@ struct TextNode {
     }
 
     std::shared_ptr<const text::TextLayoutResult> layoutAt(const unit::Density& density, int maxWidth) const {
-        text::TextLayoutInput input;
-        input.text = text;
-        const float spToPx = density.toPx(unit::Sp{1.f}).value;
-        for (text::SpanRange& span : input.text.spans) {
-            if (span.style.fontSize)
-                *span.style.fontSize *= spToPx;
-        }
-        input.style.fontFamily = options.style.fontFamily;
-        input.style.fontSize = density.toPx(options.style.fontSize).value;
-        if (options.style.lineHeight)
-            input.style.lineHeight = density.toPx(*options.style.lineHeight).value;
-        input.maxWidth = maxWidth;
-        input.maxLines = options.maxLines;
-        input.overflow = options.overflow;
-        input.softWrap = options.softWrap;
-        return services->measurer().measure(input);
+        return services->measurer().measure(basicTextLayoutInput(text, options, density, maxWidth));
     }
 };
 

@@ -21,6 +21,11 @@ struct BasicTextOptions {
     std::function<void(const text::TextLayoutResult&)> onTextLayout{};
 };
 
+// What BasicText lays out for `text` at `density` within `maxWidth` pixels: sp sizes (the style's and the spans')
+// in pixels. Also for laying a text out ahead of its screen, so the layout and glyph caches hold what it will draw.
+text::TextLayoutInput basicTextLayoutInput(const text::AnnotatedString& text, const BasicTextOptions& options,
+                                           const unit::Density& density, int maxWidth);
+
 // Text set in the text services' fonts (LocalTextServices) and drawn in the style's colour. Sized to the laid-out
 // text within the constraints, wrapping at the maximum width; its first baseline is the first line's, so a Row
 // can align it by baseline; its intrinsic widths are the widest word (min) and the widest unbroken paragraph

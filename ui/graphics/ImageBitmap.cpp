@@ -18,7 +18,9 @@ size_t checkedArea(int width, int height) {
 
 ImageBitmap::ImageBitmap(int width, int height, Color fill) : width_(width), height_(height) {
     size_t area = checkedArea(width, height);
-    pixels_.resize(area * 4);
+    pixels_.resize(area * 4);  // all zero: transparent black, what a canvas starts as (a window's million pixels)
+    if (fill == Color::TRANSPARENT)
+        return;
     for (size_t i = 0; i < area; ++i) {
         pixels_[i * 4] = fill.red();
         pixels_[i * 4 + 1] = fill.green();

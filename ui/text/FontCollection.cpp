@@ -9,15 +9,16 @@ const FontFace& FontCollection::add(std::string key, std::vector<std::uint8_t> b
     const auto options = options_.find(key);
     auto face = std::make_unique<FontFace>(key, std::move(bytes),
                                            options == options_.end() ? FontFaceOptions{} : options->second);
-    ++generation_;
-    auto& slot = fonts_[std::move(key)];
+    auto& slot = fonts_[key];
+    if (slot || missed_.erase(key) > 0)
+        ++generation_;
     slot = std::move(face);
     return *slot;
 }
 
 bool FontCollection::load(const resources::FontResource& resource, const resources::ResourceLookup& lookup,
                           const resources::ResourceEnvironment& environment, std::uint64_t maxBytes) {
-    if (find(resource.id) != nullptr) {
+    if (contains(resource.id)) {
         return true;
     }
     std::optional<std::vector<std::uint8_t>> bytes = lookup.bytesOf(resource, environment, maxBytes);
@@ -38,7 +39,11 @@ void FontCollection::setOptions(std::string key, FontFaceOptions options) {
 
 const FontFace* FontCollection::find(std::string_view key) const {
     const auto found = fonts_.find(key);
-    return found == fonts_.end() ? nullptr : found->second.get();
+    if (found != fonts_.end())
+        return found->second.get();
+    if (missed_.find(key) == missed_.end())
+        missed_.emplace(key);
+    return nullptr;
 }
 
 const FontFace* FontCollection::fontFor(char32_t codePoint, std::span<const std::string_view> keys) const {

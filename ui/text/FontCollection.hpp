@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,7 +35,11 @@ class FontCollection {
     // Options for the font under `key`, taken by it when it is added or loaded (now or later).
     void setOptions(std::string key, FontFaceOptions options);
 
-    // Nullptr when no font has that key.
+    // Whether a font has that key; unlike find, a missing key is not remembered as asked for.
+    bool contains(std::string_view key) const { return fonts_.find(key) != fonts_.end(); }
+
+    // Nullptr when no font has that key (the key is then remembered as asked for: adding it later moves the
+    // generation on).
     const FontFace* find(std::string_view key) const;
 
     // Keys tried after a text's own fonts, in order (e.g. the base font, then Unifont).
@@ -45,13 +50,16 @@ class FontCollection {
     // glyph for the code point; nullptr when none has.
     const FontFace* fontFor(char32_t codePoint, std::span<const std::string_view> keys) const;
 
-    // Changes whenever a font is added, so cached layouts made before are not reused.
+    // Changes when a font is replaced or a font is added under a key looked up before while missing: the two cases
+    // in which a layout or glyph bitmap made before could differ now, so caches keyed by it are not reused. A font
+    // under a key nobody asked for yet leaves it (and the caches) as they are.
     std::uint64_t generation() const { return generation_; }
 
   private:
     std::map<std::string, std::unique_ptr<FontFace>, std::less<>> fonts_;
     std::vector<std::string> fallbacks_;
     std::map<std::string, FontFaceOptions, std::less<>> options_;
+    mutable std::set<std::string, std::less<>> missed_;  // keys find() was asked for while no font had them
     std::uint64_t generation_ = 0;
 };
 

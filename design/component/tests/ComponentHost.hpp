@@ -46,6 +46,9 @@ struct ComponentHost {
 
     void setLanguage(std::string language) { language_ = std::move(language); }
 
+    const std::shared_ptr<ui::foundation::TextServices>& services() const { return services_; }
+    const std::shared_ptr<const ui::resources::ResourceLookup>& lookup() const { return lookup_; }
+
     ui::graphics::Color pixel(int x, int y) const { return tester.captureToImage().pixel(x, y); }
 
     // The smallest rectangle holding every pixel of `area` in `color` (empty when there is none).

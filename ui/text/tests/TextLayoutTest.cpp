@@ -361,9 +361,39 @@ TEST_F(TextLayoutTest, MeasuredLayoutsAreCached) {
     EXPECT_EQ(measurer.layoutsMade(), 3u);
     measurer.measure(input);  // pushed out by the two after it
     EXPECT_EQ(measurer.layoutsMade(), 4u);
-    fonts_.add("font:again", readFile(ORV_TEST_FONT_OTHER));  // new fonts: earlier layouts are stale
-    measurer.measure(input);
-    EXPECT_EQ(measurer.layoutsMade(), 5u);
+}
+
+// A font under a key no layout asked for yet cannot change an earlier layout, so the caches stay; one under a key a
+// layout looked up while missing, or one that replaces a face, makes every earlier layout and bitmap stale.
+TEST_F(TextLayoutTest, OnlyAFontThatCouldChangeAnEarlierLayoutMakesTheCachesStale) {
+    TextMeasurer measurer(fonts_, 8);
+    const TextLayoutInput base{.text = "cached", .style = {"font:base", 16.0f, {}}, .maxWidth = 200};
+    const TextLayoutInput late{.text = "cached", .style = {"font:late", 16.0f, {}}, .maxWidth = 200};
+    const auto first = measurer.measure(base);
+    const auto missing = measurer.measure(late);
+    const auto generation = fonts_.generation();
+
+    fonts_.add("font:unasked", readFile(ORV_TEST_FONT_OTHER));
+    EXPECT_EQ(fonts_.generation(), generation);
+    EXPECT_EQ(measurer.measure(base), first);
+    EXPECT_EQ(measurer.measure(late), missing);
+    EXPECT_EQ(measurer.layoutsMade(), 2u);
+
+    struct Case {
+        const char* what;
+        const char* key;
+    };
+    for (const Case& c : {Case{"a key looked up while missing", "font:late"}, Case{"a replaced face", "font:base"}}) {
+        SCOPED_TRACE(c.what);
+        const auto before = fonts_.generation();
+        const auto made = measurer.layoutsMade();
+        fonts_.add(c.key, readFile(ORV_TEST_FONT_OTHER));
+        EXPECT_NE(fonts_.generation(), before);
+        measurer.measure(base);
+        EXPECT_EQ(measurer.layoutsMade(), made + 1);
+    }
+    // Laid out again in the font that came, not the fallback's result kept from before.
+    EXPECT_NE(measurer.measure(late)->glyphs.front().font, missing->glyphs.front().font);
 }
 
 TEST_F(TextLayoutTest, RasterizingGivesCrispCoverageAndBlendsOntoRgba) {
