@@ -77,8 +77,8 @@ class SameCalls {
     api::AudioDecoder& there_;
 };
 
-// Which of the chain's decoders plays a file.
-enum class Plays { GME, GSF, KSS, SGC_VGM };
+// Which of the chain's decoders plays a file (GME_YM2612: game-music-emu, on a file whose seeks do not forget).
+enum class Plays { GME, GME_YM2612, GSF, KSS, SGC_VGM };
 
 struct Music {
     const char* name;
@@ -91,6 +91,7 @@ std::vector<Music> everyKind() {
     return {
         {"NSF", music::makeNsf({.frequencyHz = 440.0, .songCount = 3}), Plays::GME},
         {"VGM", music::makeVgm({}), Plays::GME},
+        {"YM2612 VGM", music::makeVgm({.frequencyHz = 493.88, .fmChip = music::VgmFmChip::YM2612}), Plays::GME_YM2612},
         {"SPC", music::makeSpc({}), Plays::GME},
         {"GBS", music::makeGbs({.frequencyHz = 523.25, .songCount = 2}), Plays::GME},
         {"HES", music::makeHes({.frequencyHz = 392.0}), Plays::GME},
@@ -123,6 +124,7 @@ TEST(ReadAheadTest, EveryCallGivesWhatItGivesInThisProcessWhateverCameBetween) {
             case Plays::SGC_VGM:
                 return &sgcVgm;
             case Plays::GME:
+            case Plays::GME_YM2612:
                 break;
         }
         return nullptr;
@@ -184,16 +186,18 @@ TEST(ReadAheadTest, EveryCallGivesWhatItGivesInThisProcessWhateverCameBetween) {
 // What a decoder promises of its track starts and seeks (that they forget the renders before them) lets the helper
 // replay fewer steps, or keep no twin and answer them from the decoder that rendered ahead; so the promise is checked
 // here, in this process, after a long play (past saved states, which seeks restore): a start sounds as a fresh one,
-// and every seek, after that play and after none, as a straight run to its target.
+// and every seek, after that play and after other seeks, as the same seek right after a start of the track. Our
+// own machines' seeks land where a straight run does; game-music-emu's skip muted, so land elsewhere.
 TEST(ReadAheadTest, StartsAndSeeksThatForgetRendersSoundAsAFreshStartAndAStraightRun) {
     const auto chain = linux::makeDecoderChain();
-    // Back onto the second and first saved states (10 s apart), back before every state, forward onto one ahead.
-    const std::vector<std::int64_t> targets = {21'000, 10'500, 700, 15'000};
+    // Back onto the second and first saved states (10 s apart), back before every state, forward onto one ahead,
+    // forward past every state.
+    const std::vector<std::int64_t> targets = {21'000, 10'500, 700, 15'000, 26'000};
     for (const auto& [name, file, reaches] : everyKind()) {
         SCOPED_TRACE(name);
         auto played = chain->open(file, RATE);
         EXPECT_EQ(played->startForgetsRenders(), reaches != Plays::GSF);
-        EXPECT_EQ(played->seekForgetsRenders(), reaches == Plays::KSS || reaches == Plays::SGC_VGM);
+        EXPECT_EQ(played->seekForgetsRenders(), reaches != Plays::GSF && reaches != Plays::GME_YM2612);
         const std::int32_t last = played->trackCount() - 1;
         if (played->startForgetsRenders()) {
             played->startTrack(last);
@@ -209,26 +213,30 @@ TEST(ReadAheadTest, StartsAndSeeksThatForgetRendersSoundAsAFreshStartAndAStraigh
         if (!played->seekForgetsRenders()) {
             continue;
         }
-        // A straight run, heard for a second at each target.
-        auto straight = chain->open(file, RATE);
-        straight->startTrack(0);
-        std::vector<std::int64_t> ascending = targets;
-        std::sort(ascending.begin(), ascending.end());
-        std::map<std::int64_t, std::vector<std::int16_t>> heard;
-        for (const std::int64_t target : ascending) {
-            (void)renderMs(*straight, target - straight->positionMs());
-            heard[target] = renderMs(*straight, 1000);
+        // Each seek right after a start of the track, heard for a second.
+        std::map<std::int64_t, std::vector<std::int16_t>> landed;
+        for (const std::int64_t target : targets) {
+            auto fresh = chain->open(file, RATE);
+            fresh->startTrack(0);
+            fresh->seekTo(target);
+            landed[target] = renderMs(*fresh, 1000);
+        }
+        if (reaches != Plays::GME) {
+            // A straight run, heard for a second at each target.
+            auto straight = chain->open(file, RATE);
+            straight->startTrack(0);
+            for (const auto& [target, sound] : landed) {
+                SCOPED_TRACE(target);
+                (void)renderMs(*straight, target - straight->positionMs());
+                EXPECT_EQ(renderMs(*straight, 1000), sound);
+            }
         }
         played->startTrack(0);
         (void)renderMs(*played, 23'000);
-        auto fresh = chain->open(file, RATE);
-        fresh->startTrack(0);
         for (const std::int64_t target : targets) {
             SCOPED_TRACE(target);
             played->seekTo(target);
-            EXPECT_EQ(renderMs(*played, 1000), heard[target]);
-            fresh->seekTo(target);
-            EXPECT_EQ(renderMs(*fresh, 1000), heard[target]);
+            EXPECT_EQ(renderMs(*played, 1000), landed[target]);
         }
     }
 }
