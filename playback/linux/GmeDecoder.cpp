@@ -3,9 +3,9 @@
 // 0, seekTo to the target, render adds what it produced. The fade (set by setFade, kept across seeks and track
 // starts until set again) is applied to the rendered samples by that count: full level before its start, a
 // linear ramp to silence over its length, silence after it; the track has ended once the count passes the fade's
-// end, or when libgme ends it itself. A seek of a decoder made with seekRestarts first starts the track last
-// started again (track 0 before any), so that it depends on nothing rendered before it; an SPC's seek plays up to
-// its target, which never depends on it.
+// end, or when libgme ends it itself. A seek first starts the track last started again (track 0 before any), so
+// that it depends on nothing rendered before it, but for a file that runs the YM2612 (see GmeDecoder.hpp) and an
+// SPC, whose seek plays up to its target.
 #include "playback/linux/GmeDecoder.hpp"
 
 #include <gme/gme.h>
@@ -41,11 +41,11 @@ inline void throwOnError(gme_err_t error) {
 }  // namespace
 
 GmeDecoder::GmeDecoder(Music_Emu* handle, std::vector<std::uint8_t> fileBytes, api::PcmFormat format,
-                       std::int32_t trackCount, bool seekRestarts)
+                       std::int32_t trackCount, bool runsYm2612)
     : AudioDecoder(format, trackCount),
       handle_(handle),
       fileBytes_(std::move(fileBytes)),
-      seekRestarts_(seekRestarts),
+      runsYm2612_(runsYm2612),
       isSpc_(gme_type(handle) == gme_spc_type) {}
 
 GmeDecoder::~GmeDecoder() {
@@ -89,7 +89,7 @@ void GmeDecoder::renderInto(std::span<std::int16_t> samples) {
 void GmeDecoder::seekToMs(std::int64_t positionMs) {
     const int ms = clampMs(positionMs);
     if (!isSpc_) {
-        if (seekRestarts_) {
+        if (!runsYm2612_) {
             throwOnError(gme_start_track(handle_, track_));
         }
         throwOnError(gme_seek(handle_, ms));

@@ -25,9 +25,9 @@ using EmuHandle = std::unique_ptr<Music_Emu, EmuDeleter>;
 
 // Refuses a VGM or VGZ file that writes to a chip game-music-emu does not emulate (it would play that part as
 // silence, or the whole file when it is the only chip), naming the chip. Other files, and VGM files our reader
-// does not take, are left to game-music-emu. Answers whether the decoder's seeks restart the track (GmeDecoder):
-// not for a VGM whose header clocks the YM2612 (libgme runs that chip from its clock alone, written to or not, and
-// skips it at the cost of playing it), nor for a VGM whose header our reader does not take.
+// does not take, are left to game-music-emu. Answers whether libgme may run its YM2612 for the file (GmeDecoder):
+// a VGM whose header clocks it (libgme runs it from its clock alone, written to or not) or whose header our reader
+// does not take.
 bool checkVgmChips(std::span<const std::uint8_t> bytes) {
     using platform::kss::VgmHeader;
     std::optional<std::vector<std::uint8_t>> inflated = gunzip(bytes, SgcVgmDecoderFactory::LARGEST_VGM);
@@ -35,17 +35,17 @@ bool checkVgmChips(std::span<const std::uint8_t> bytes) {
     std::string why;
     const std::optional<VgmHeader> header = VgmHeader::read(vgm, why);
     if (!header) {
-        return vgm.size() < 4 || std::memcmp(vgm.data(), "Vgm ", 4) != 0;
+        return vgm.size() >= 4 && std::memcmp(vgm.data(), "Vgm ", 4) == 0;
     }
     if (std::optional<std::string> missing = header->missingChip({VgmHeader::SN76489, VgmHeader::YM2612})) {
         throw api::AudioDecodeException(*missing);
     }
-    return header->ym2612Clock == 0;
+    return header->ym2612Clock != 0;
 }
 
 struct OpenedEmu {
     EmuHandle handle;
-    bool seekRestarts;  // see checkVgmChips
+    bool runsYm2612;  // see checkVgmChips
 };
 
 // libgme on the bytes in place; the bytes must outlive the handle.
@@ -53,7 +53,7 @@ OpenedEmu openEmu(std::span<const std::uint8_t> bytes, std::int32_t sampleRate) 
     if (bytes.size() < GmeDecoderFactory::SMALLEST_FILE) {
         throw api::AudioDecodeException("File is too small to be a music file");
     }
-    const bool seekRestarts = checkVgmChips(bytes);
+    const bool runsYm2612 = checkVgmChips(bytes);
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<long>::max())) {
         throw api::AudioDecodeException("Game Music Emu could not open the file");
     }
@@ -66,7 +66,7 @@ OpenedEmu openEmu(std::span<const std::uint8_t> bytes, std::int32_t sampleRate) 
     if (handle == nullptr) {
         throw api::AudioDecodeException("Game Music Emu could not open the file");
     }
-    return {std::move(handle), seekRestarts};
+    return {std::move(handle), runsYm2612};
 }
 
 std::optional<std::int64_t> positiveMs(int ms) {
@@ -111,13 +111,13 @@ std::unique_ptr<api::AudioDecoder> GmeDecoderFactory::open(std::span<const std::
     api::AudioDecoder::checkSampleRate(sampleRate);
     // libgme plays some formats straight from the data it was opened on, so the decoder keeps its own copy.
     std::vector<std::uint8_t> fileBytes(bytes.begin(), bytes.end());
-    auto [handle, seekRestarts] = openEmu(fileBytes, sampleRate);
+    auto [handle, runsYm2612] = openEmu(fileBytes, sampleRate);
     // The decoder applies the fade itself; libgme's own limit (the file's length or 2.5 minutes) would end
     // every track early.
     gme_set_autoload_playback_limit(handle.get(), 0);
     const std::int32_t trackCount = gme_track_count(handle.get());
     return std::make_unique<GmeDecoder>(handle.release(), std::move(fileBytes), api::PcmFormat{sampleRate, 2},
-                                        trackCount, seekRestarts);
+                                        trackCount, runsYm2612);
 }
 
 api::SourceInfo GmeDecoderFactory::probe(std::span<const std::uint8_t> bytes) {

@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "playback/isolated/IsolatedDecoder.hpp"
@@ -77,7 +78,7 @@ class SameCalls {
     api::AudioDecoder& there_;
 };
 
-// Which of the chain's decoders plays a file (GME_YM2612: game-music-emu, on a file whose seeks do not forget).
+// Which of the chain's decoders plays a file (GME_YM2612: game-music-emu running its YM2612).
 enum class Plays { GME, GME_YM2612, GSF, KSS, SGC_VGM };
 
 struct Music {
@@ -86,12 +87,39 @@ struct Music {
     Plays reaches;
 };
 
+// A VGM that plays a note on the YM2612 for a second in every 1.5 s, on and on.
+Bytes ym2612Vgm() {
+    music::VgmStream stream;
+    const auto write = [&](int reg, int value) {
+        stream.commands.insert(stream.commands.end(),
+                               {0x52, static_cast<std::uint8_t>(reg), static_cast<std::uint8_t>(value)});
+    };
+    // Channel 1: four carriers at a high level, a fast attack and a slow decay; then its mode, output and pitch.
+    for (int op = 0; op < 16; op += 4) {
+        for (const auto& [reg, value] : std::vector<std::pair<int, int>>{
+                 {0x30, 0x01}, {0x40, 0x10}, {0x50, 0x1F}, {0x60, 0x08}, {0x70, 0x04}, {0x80, 0x48}}) {
+            write(reg + op, value);
+        }
+    }
+    for (const auto& [reg, value] :
+         std::vector<std::pair<int, int>>{{0xB0, 0x07}, {0xB4, 0xC0}, {0xA4, 0x22}, {0xA0, 0x69}}) {
+        write(reg, value);
+    }
+    stream.loopOffset = stream.commands.size();
+    write(0x28, 0xF0);                                                  // key on
+    stream.commands.insert(stream.commands.end(), {0x61, 0x44, 0xAC});  // 44,100 samples
+    write(0x28, 0x00);                                                  // key off
+    stream.commands.insert(stream.commands.end(), {0x61, 0x22, 0x56});  // 22,050 samples
+    stream.totalSamples = stream.loopSamples = 44'100 + 22'050;
+    return music::makeVgm({.fmChip = music::VgmFmChip::YM2612}, stream);
+}
+
 // A file of every kind the chain plays, on every decoder of the chain.
 std::vector<Music> everyKind() {
     return {
         {"NSF", music::makeNsf({.frequencyHz = 440.0, .songCount = 3}), Plays::GME},
         {"VGM", music::makeVgm({}), Plays::GME},
-        {"YM2612 VGM", music::makeVgm({.frequencyHz = 493.88, .fmChip = music::VgmFmChip::YM2612}), Plays::GME_YM2612},
+        {"YM2612 VGM", ym2612Vgm(), Plays::GME_YM2612},
         {"SPC", music::makeSpc({}), Plays::GME},
         {"GBS", music::makeGbs({.frequencyHz = 523.25, .songCount = 2}), Plays::GME},
         {"HES", music::makeHes({.frequencyHz = 392.0}), Plays::GME},
@@ -196,7 +224,7 @@ TEST(ReadAheadTest, StartsAndSeeksThatForgetRendersSoundAsAFreshStartAndAStraigh
     for (const auto& [name, file, reaches] : everyKind()) {
         SCOPED_TRACE(name);
         auto played = chain->open(file, RATE);
-        EXPECT_EQ(played->startForgetsRenders(), reaches != Plays::GSF);
+        EXPECT_EQ(played->startForgetsRenders(), reaches != Plays::GSF && reaches != Plays::GME_YM2612);
         EXPECT_EQ(played->seekForgetsRenders(), reaches != Plays::GSF && reaches != Plays::GME_YM2612);
         const std::int32_t last = played->trackCount() - 1;
         if (played->startForgetsRenders()) {
