@@ -1,7 +1,7 @@
 // Design note. Header fields used (offsets in the file): "Vgm " (0), version (8), SN76489 clock (0Ch), YM2413
 // clock (10h), GD3 offset (14h, from 14h), total samples (18h), loop offset (1Ch, from 1Ch) and loop samples
-// (20h), the SN76489's noise feedback and register width (28h, 2Ah; from version 1.10), the data offset (34h,
-// from 34h; from version 1.50, else the data starts at 40h). Commands and their operand bytes: 30h-3Fh 1,
+// (20h), YM2612 clock (2Ch), the SN76489's noise feedback and register width (28h, 2Ah; from version 1.10), the data
+// offset (34h, from 34h; from version 1.50, else the data starts at 40h). Commands and their operand bytes: 30h-3Fh 1,
 // 40h-4Eh 2, 4Fh and 50h 1, 51h-5Fh 2, 61h 2, 62h and 63h none, 64h 3, 66h the end, 67h a data block (66h, type,
 // 32-bit size, the data), 68h 11, 70h-8Fh none, 90h-93h 4, 94h 1, 95h 4, A0h-BFh 2, C0h-DFh 3, E0h-FFh 4.
 #include "platform/kss/VgmFile.hpp"
@@ -221,6 +221,7 @@ std::optional<VgmHeader> VgmHeader::read(std::span<const std::uint8_t> file, std
     if (h.version >= 0x151 && file.size() >= AY8910_CLOCK + 4) {
         h.ay8910Clock = le32(file, AY8910_CLOCK) & 0x3FFFFFFF;
     }
+    h.ym2612Clock = le32(file, 0x2C) & 0x3FFFFFFF;
     h.totalSamples = le32(file, 0x18);
     h.loopSamples = le32(file, 0x20);
     if (h.version >= 0x110) {

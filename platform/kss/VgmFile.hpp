@@ -29,6 +29,7 @@ struct VgmHeader {
     std::uint32_t sn76489Clock = 0;
     std::uint32_t ym2413Clock = 0;
     std::uint32_t ay8910Clock = 0;  // from version 1.51
+    std::uint32_t ym2612Clock = 0;  // 2Ch, read at every version (game-music-emu reads it so)
     std::uint32_t totalSamples = 0;
     std::uint32_t loopSamples = 0;
     std::size_t dataOffset = 0;

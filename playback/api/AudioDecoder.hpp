@@ -74,8 +74,8 @@ class AudioDecoder {
     // those renders had not been made. The helper process then replays no renders from before it. False unless the
     // decoder says so.
     virtual bool startForgetsRenders() const { return false; }
-    // The same for a seekTo that succeeds (it lands as a straight run from the track's start would): the helper
-    // then keeps no twin beside the decoder while it renders ahead. False unless the decoder says so.
+    // The same for a seekTo that succeeds (it lands where the same seek right after a start of the track would):
+    // the helper then keeps no twin beside the decoder while it renders ahead. False unless the decoder says so.
     virtual bool seekForgetsRenders() const { return false; }
 
   protected:

@@ -3,7 +3,9 @@
 // 0, seekTo to the target, render adds what it produced. The fade (set by setFade, kept across seeks and track
 // starts until set again) is applied to the rendered samples by that count: full level before its start, a
 // linear ramp to silence over its length, silence after it; the track has ended once the count passes the fade's
-// end, or when libgme ends it itself.
+// end, or when libgme ends it itself. A seek first starts the track last started again (track 0 before any), so
+// that it depends on nothing rendered before it, but for a file that runs the YM2612 (see GmeDecoder.hpp) and an
+// SPC, whose seek plays up to its target.
 #include "playback/linux/GmeDecoder.hpp"
 
 #include <gme/gme.h>
@@ -39,8 +41,12 @@ inline void throwOnError(gme_err_t error) {
 }  // namespace
 
 GmeDecoder::GmeDecoder(Music_Emu* handle, std::vector<std::uint8_t> fileBytes, api::PcmFormat format,
-                       std::int32_t trackCount)
-    : AudioDecoder(format, trackCount), handle_(handle), fileBytes_(std::move(fileBytes)) {}
+                       std::int32_t trackCount, bool runsYm2612)
+    : AudioDecoder(format, trackCount),
+      handle_(handle),
+      fileBytes_(std::move(fileBytes)),
+      runsYm2612_(runsYm2612),
+      isSpc_(gme_type(handle) == gme_spc_type) {}
 
 GmeDecoder::~GmeDecoder() {
     close();
@@ -82,13 +88,17 @@ void GmeDecoder::renderInto(std::span<std::int16_t> samples) {
 
 void GmeDecoder::seekToMs(std::int64_t positionMs) {
     const int ms = clampMs(positionMs);
-    if (gme_type(handle_) != gme_spc_type) {
+    if (!isSpc_) {
+        if (!runsYm2612_) {
+            throwOnError(gme_start_track(handle_, track_));
+        }
         throwOnError(gme_seek(handle_, ms));
         frame_ = msToFrames(ms);
         return;
     }
     // libgme's own SPC seek asserts inside its resampler at every rate but the chip's, so an SPC seeks by
-    // playing the track up to the target (from its start when going back) and dropping what was played.
+    // playing the track up to the target (from its start when going back) and dropping what was played. That is
+    // where a straight run from the start lands, so it needs no restart to forget the renders before it.
     const std::int64_t target = msToFrames(ms);
     if (target < frame_) {
         throwOnError(gme_start_track(handle_, track_));

@@ -2,6 +2,7 @@
 
 #include <gme/gme.h>
 
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -24,27 +25,35 @@ using EmuHandle = std::unique_ptr<Music_Emu, EmuDeleter>;
 
 // Refuses a VGM or VGZ file that writes to a chip game-music-emu does not emulate (it would play that part as
 // silence, or the whole file when it is the only chip), naming the chip. Other files, and VGM files our reader
-// does not take, are left to game-music-emu.
-void checkVgmChips(std::span<const std::uint8_t> bytes) {
+// does not take, are left to game-music-emu. Answers whether libgme may run its YM2612 for the file (GmeDecoder):
+// a VGM whose header clocks it (libgme runs it from its clock alone, written to or not) or whose header our reader
+// does not take.
+bool checkVgmChips(std::span<const std::uint8_t> bytes) {
     using platform::kss::VgmHeader;
     std::optional<std::vector<std::uint8_t>> inflated = gunzip(bytes, SgcVgmDecoderFactory::LARGEST_VGM);
     const std::span<const std::uint8_t> vgm = inflated ? std::span<const std::uint8_t>(*inflated) : bytes;
     std::string why;
     const std::optional<VgmHeader> header = VgmHeader::read(vgm, why);
     if (!header) {
-        return;
+        return vgm.size() >= 4 && std::memcmp(vgm.data(), "Vgm ", 4) == 0;
     }
     if (std::optional<std::string> missing = header->missingChip({VgmHeader::SN76489, VgmHeader::YM2612})) {
         throw api::AudioDecodeException(*missing);
     }
+    return header->ym2612Clock != 0;
 }
 
+struct OpenedEmu {
+    EmuHandle handle;
+    bool runsYm2612;  // see checkVgmChips
+};
+
 // libgme on the bytes in place; the bytes must outlive the handle.
-EmuHandle openEmu(std::span<const std::uint8_t> bytes, std::int32_t sampleRate) {
+OpenedEmu openEmu(std::span<const std::uint8_t> bytes, std::int32_t sampleRate) {
     if (bytes.size() < GmeDecoderFactory::SMALLEST_FILE) {
         throw api::AudioDecodeException("File is too small to be a music file");
     }
-    checkVgmChips(bytes);
+    const bool runsYm2612 = checkVgmChips(bytes);
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<long>::max())) {
         throw api::AudioDecodeException("Game Music Emu could not open the file");
     }
@@ -57,7 +66,7 @@ EmuHandle openEmu(std::span<const std::uint8_t> bytes, std::int32_t sampleRate) 
     if (handle == nullptr) {
         throw api::AudioDecodeException("Game Music Emu could not open the file");
     }
-    return handle;
+    return {std::move(handle), runsYm2612};
 }
 
 std::optional<std::int64_t> positiveMs(int ms) {
@@ -102,17 +111,17 @@ std::unique_ptr<api::AudioDecoder> GmeDecoderFactory::open(std::span<const std::
     api::AudioDecoder::checkSampleRate(sampleRate);
     // libgme plays some formats straight from the data it was opened on, so the decoder keeps its own copy.
     std::vector<std::uint8_t> fileBytes(bytes.begin(), bytes.end());
-    EmuHandle handle = openEmu(fileBytes, sampleRate);
+    auto [handle, runsYm2612] = openEmu(fileBytes, sampleRate);
     // The decoder applies the fade itself; libgme's own limit (the file's length or 2.5 minutes) would end
     // every track early.
     gme_set_autoload_playback_limit(handle.get(), 0);
     const std::int32_t trackCount = gme_track_count(handle.get());
     return std::make_unique<GmeDecoder>(handle.release(), std::move(fileBytes), api::PcmFormat{sampleRate, 2},
-                                        trackCount);
+                                        trackCount, runsYm2612);
 }
 
 api::SourceInfo GmeDecoderFactory::probe(std::span<const std::uint8_t> bytes) {
-    EmuHandle handle = openEmu(bytes, PROBE_RATE);
+    const EmuHandle handle = openEmu(bytes, PROBE_RATE).handle;
     api::SourceInfo info;
     const int count = gme_track_count(handle.get());
     for (int track = 0; track < count; ++track) {

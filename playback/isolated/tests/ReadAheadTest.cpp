@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "playback/isolated/IsolatedDecoder.hpp"
@@ -77,8 +78,8 @@ class SameCalls {
     api::AudioDecoder& there_;
 };
 
-// Which of the chain's decoders plays a file.
-enum class Plays { GME, GSF, KSS, SGC_VGM };
+// Which of the chain's decoders plays a file (GME_YM2612: game-music-emu running its YM2612).
+enum class Plays { GME, GME_YM2612, GSF, KSS, SGC_VGM };
 
 struct Music {
     const char* name;
@@ -86,11 +87,39 @@ struct Music {
     Plays reaches;
 };
 
+// A VGM that plays a note on the YM2612 for a second in every 1.5 s, on and on.
+Bytes ym2612Vgm() {
+    music::VgmStream stream;
+    const auto write = [&](int reg, int value) {
+        stream.commands.insert(stream.commands.end(),
+                               {0x52, static_cast<std::uint8_t>(reg), static_cast<std::uint8_t>(value)});
+    };
+    // Channel 1: four carriers at a high level, a fast attack and a slow decay; then its mode, output and pitch.
+    for (int op = 0; op < 16; op += 4) {
+        for (const auto& [reg, value] : std::vector<std::pair<int, int>>{
+                 {0x30, 0x01}, {0x40, 0x10}, {0x50, 0x1F}, {0x60, 0x08}, {0x70, 0x04}, {0x80, 0x48}}) {
+            write(reg + op, value);
+        }
+    }
+    for (const auto& [reg, value] :
+         std::vector<std::pair<int, int>>{{0xB0, 0x07}, {0xB4, 0xC0}, {0xA4, 0x22}, {0xA0, 0x69}}) {
+        write(reg, value);
+    }
+    stream.loopOffset = stream.commands.size();
+    write(0x28, 0xF0);                                                  // key on
+    stream.commands.insert(stream.commands.end(), {0x61, 0x44, 0xAC});  // 44,100 samples
+    write(0x28, 0x00);                                                  // key off
+    stream.commands.insert(stream.commands.end(), {0x61, 0x22, 0x56});  // 22,050 samples
+    stream.totalSamples = stream.loopSamples = 44'100 + 22'050;
+    return music::makeVgm({.fmChip = music::VgmFmChip::YM2612}, stream);
+}
+
 // A file of every kind the chain plays, on every decoder of the chain.
 std::vector<Music> everyKind() {
     return {
         {"NSF", music::makeNsf({.frequencyHz = 440.0, .songCount = 3}), Plays::GME},
         {"VGM", music::makeVgm({}), Plays::GME},
+        {"YM2612 VGM", ym2612Vgm(), Plays::GME_YM2612},
         {"SPC", music::makeSpc({}), Plays::GME},
         {"GBS", music::makeGbs({.frequencyHz = 523.25, .songCount = 2}), Plays::GME},
         {"HES", music::makeHes({.frequencyHz = 392.0}), Plays::GME},
@@ -123,6 +152,7 @@ TEST(ReadAheadTest, EveryCallGivesWhatItGivesInThisProcessWhateverCameBetween) {
             case Plays::SGC_VGM:
                 return &sgcVgm;
             case Plays::GME:
+            case Plays::GME_YM2612:
                 break;
         }
         return nullptr;
@@ -184,16 +214,18 @@ TEST(ReadAheadTest, EveryCallGivesWhatItGivesInThisProcessWhateverCameBetween) {
 // What a decoder promises of its track starts and seeks (that they forget the renders before them) lets the helper
 // replay fewer steps, or keep no twin and answer them from the decoder that rendered ahead; so the promise is checked
 // here, in this process, after a long play (past saved states, which seeks restore): a start sounds as a fresh one,
-// and every seek, after that play and after none, as a straight run to its target.
+// and every seek, after that play and after other seeks, as the same seek right after a start of the track. Our
+// own machines' seeks land where a straight run does; game-music-emu's skip muted, so land elsewhere.
 TEST(ReadAheadTest, StartsAndSeeksThatForgetRendersSoundAsAFreshStartAndAStraightRun) {
     const auto chain = linux::makeDecoderChain();
-    // Back onto the second and first saved states (10 s apart), back before every state, forward onto one ahead.
-    const std::vector<std::int64_t> targets = {21'000, 10'500, 700, 15'000};
+    // Back onto the second and first saved states (10 s apart), back before every state, forward onto one ahead,
+    // forward past every state.
+    const std::vector<std::int64_t> targets = {21'000, 10'500, 700, 15'000, 26'000};
     for (const auto& [name, file, reaches] : everyKind()) {
         SCOPED_TRACE(name);
         auto played = chain->open(file, RATE);
-        EXPECT_EQ(played->startForgetsRenders(), reaches != Plays::GSF);
-        EXPECT_EQ(played->seekForgetsRenders(), reaches == Plays::KSS || reaches == Plays::SGC_VGM);
+        EXPECT_EQ(played->startForgetsRenders(), reaches != Plays::GSF && reaches != Plays::GME_YM2612);
+        EXPECT_EQ(played->seekForgetsRenders(), reaches != Plays::GSF && reaches != Plays::GME_YM2612);
         const std::int32_t last = played->trackCount() - 1;
         if (played->startForgetsRenders()) {
             played->startTrack(last);
@@ -209,26 +241,30 @@ TEST(ReadAheadTest, StartsAndSeeksThatForgetRendersSoundAsAFreshStartAndAStraigh
         if (!played->seekForgetsRenders()) {
             continue;
         }
-        // A straight run, heard for a second at each target.
-        auto straight = chain->open(file, RATE);
-        straight->startTrack(0);
-        std::vector<std::int64_t> ascending = targets;
-        std::sort(ascending.begin(), ascending.end());
-        std::map<std::int64_t, std::vector<std::int16_t>> heard;
-        for (const std::int64_t target : ascending) {
-            (void)renderMs(*straight, target - straight->positionMs());
-            heard[target] = renderMs(*straight, 1000);
+        // Each seek right after a start of the track, heard for a second.
+        std::map<std::int64_t, std::vector<std::int16_t>> landed;
+        for (const std::int64_t target : targets) {
+            auto fresh = chain->open(file, RATE);
+            fresh->startTrack(0);
+            fresh->seekTo(target);
+            landed[target] = renderMs(*fresh, 1000);
+        }
+        if (reaches != Plays::GME) {
+            // A straight run, heard for a second at each target.
+            auto straight = chain->open(file, RATE);
+            straight->startTrack(0);
+            for (const auto& [target, sound] : landed) {
+                SCOPED_TRACE(target);
+                (void)renderMs(*straight, target - straight->positionMs());
+                EXPECT_EQ(renderMs(*straight, 1000), sound);
+            }
         }
         played->startTrack(0);
         (void)renderMs(*played, 23'000);
-        auto fresh = chain->open(file, RATE);
-        fresh->startTrack(0);
         for (const std::int64_t target : targets) {
             SCOPED_TRACE(target);
             played->seekTo(target);
-            EXPECT_EQ(renderMs(*played, 1000), heard[target]);
-            fresh->seekTo(target);
-            EXPECT_EQ(renderMs(*fresh, 1000), heard[target]);
+            EXPECT_EQ(renderMs(*played, 1000), landed[target]);
         }
     }
 }
