@@ -3,6 +3,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -78,12 +80,15 @@ inline bool drainPool(platform::concurrent::Dispatcher& pool) {
     return all;
 }
 
-// Runs the main queue and drains `pool` in turn until a turn of the main queue finds nothing to run: then every
+// Runs the main queue and drains `pools` in turn until a turn of the main queue finds nothing to run: then every
 // hop between them that was started has ended. For tests that conclude that nothing more happens.
-inline bool settle(platform::concurrent::MainDispatcher& main, platform::concurrent::Dispatcher& pool) {
+inline bool settle(platform::concurrent::MainDispatcher& main,
+                   std::initializer_list<std::reference_wrapper<platform::concurrent::Dispatcher>> pools) {
     do {
-        if (!drainPool(pool))
-            return false;
+        for (platform::concurrent::Dispatcher& pool : pools) {
+            if (!drainPool(pool))
+                return false;
+        }
     } while (main.runPending() > 0);
     return true;
 }
