@@ -3,12 +3,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <functional>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
@@ -50,10 +52,13 @@ bool pumpUntil(platform::concurrent::MainDispatcher& main, Done done) {
     return keepUntil([&main] { main.runUntilIdle(); }, done);
 }
 
-// Returns once every task posted to `pool` before the call has finished: one task per worker is posted behind
-// them, and each waits until all have begun, so no worker is left running anything else. Returns false (and lets
-// the workers go) only after HANG_GUARD, when a task before them never ends.
-inline bool drainPool(platform::concurrent::Dispatcher& pool) {
+// Returns once every task posted to `pool` before the call has finished (or is one of the `blockedWorkers` tasks
+// the test holds on purpose): one task per other worker is posted behind them, and each waits until all have
+// begun, so no worker is left running anything else. Tells whether the pool was quiet: whether no task but those
+// began since `startedBefore` (the pool's tasksStarted() before; moved on to now). Returns nothing (and lets the
+// workers go) only after HANG_GUARD, when a task before them never ends.
+inline std::optional<bool> drainPool(platform::concurrent::Dispatcher& pool, std::uint64_t& startedBefore,
+                                     std::size_t blockedWorkers = 0) {
     const auto* threads = dynamic_cast<const platform::concurrent::ThreadPool*>(&pool);
     if (threads == nullptr)
         throw std::logic_error("Only a thread pool can be drained");
@@ -63,7 +68,9 @@ inline bool drainPool(platform::concurrent::Dispatcher& pool) {
         std::size_t arrived = 0;
         bool released = false;
     };
-    const std::size_t workers = threads->threadCount();
+    if (blockedWorkers >= threads->threadCount())
+        throw std::logic_error("A pool whose workers are all held cannot be drained");
+    const std::size_t workers = threads->threadCount() - blockedWorkers;
     auto meeting = std::make_shared<Meeting>();
     for (std::size_t i = 0; i < workers; ++i) {
         pool.post([meeting] {
@@ -75,22 +82,59 @@ inline bool drainPool(platform::concurrent::Dispatcher& pool) {
     }
     std::unique_lock lock(meeting->mutex);
     const bool all = meeting->changed.wait_for(lock, HANG_GUARD, [&] { return meeting->arrived == workers; });
+    // Every worker waits here now: what began meanwhile is counted already.
+    const std::uint64_t started = threads->tasksStarted();
     meeting->released = true;
     meeting->changed.notify_all();
-    return all;
+    if (!all)
+        return std::nullopt;
+    const bool quiet = started - startedBefore == workers;
+    startedBefore = started;
+    return quiet;
 }
 
-// Runs the main queue and drains `pools` in turn until a turn of the main queue finds nothing to run: then every
-// hop between them that was started has ended. For tests that conclude that nothing more happens.
-inline bool settle(platform::concurrent::MainDispatcher& main,
-                   std::initializer_list<std::reference_wrapper<platform::concurrent::Dispatcher>> pools) {
-    do {
-        for (platform::concurrent::Dispatcher& pool : pools) {
-            if (!drainPool(pool))
+// A pool to settle, and how many of its workers the test holds in a task on purpose (they are left alone).
+struct Drained {
+    Drained(platform::concurrent::Dispatcher& pool, std::size_t blockedWorkers = 0)
+        : pool(pool), blockedWorkers(blockedWorkers) {}
+    platform::concurrent::Dispatcher& pool;
+    std::size_t blockedWorkers;
+};
+using Pools = std::initializer_list<Drained>;
+
+// Runs `turn` (which tells how many tasks it ran) and drains `pools` in turn until, in one round after the first,
+// the turn ran nothing and no pool began a task of its own: then every hop between them that was started has
+// ended, and nothing more comes from them. Returns false only when a pool hung.
+template <typename Turn>
+bool settleWith(Turn turn, Pools pools) {
+    std::vector<std::uint64_t> started;
+    for (const Drained& drained : pools) {
+        const auto* threads = dynamic_cast<const platform::concurrent::ThreadPool*>(&drained.pool);
+        started.push_back(threads != nullptr ? threads->tasksStarted() : 0);
+    }
+    for (bool first = true;; first = false) {
+        bool quiet = turn() == 0 && !first;
+        std::size_t i = 0;
+        for (const Drained& drained : pools) {
+            const std::optional<bool> wasQuiet = drainPool(drained.pool, started[i++], drained.blockedWorkers);
+            if (!wasQuiet)
                 return false;
+            quiet = quiet && *wasQuiet;
         }
-    } while (main.runPending() > 0);
-    return true;
+        if (quiet)
+            return true;
+    }
+}
+
+// For tests that conclude that nothing more happens: runs the main queue and the pools its work hops to until
+// all of them are quiet.
+inline bool settle(platform::concurrent::MainDispatcher& main, Pools pools) {
+    return settleWith([&main] { return main.runPending(); }, pools);
+}
+
+// The same for work that runs on pools alone.
+inline bool settle(Pools pools) {
+    return settleWith([] { return std::size_t{0}; }, pools);
 }
 
 }  // namespace orv::testing

@@ -454,7 +454,7 @@ class DescriptionsTest : public LinuxModuleTest {
 
     // Runs what was started to its end: the main dispatcher, the IO pool's reads and their answers, until
     // neither has anything left, so a count read afterwards is final.
-    void settle() { ASSERT_TRUE(orv::testing::settle(*main, *platform::concurrent::Dispatchers::io())); }
+    void settle() { ASSERT_TRUE(orv::testing::settle(*main, {*platform::concurrent::Dispatchers::io()})); }
 };
 
 TEST_F(DescriptionsTest, TheLanguageAtHandDescribesNothingAndEachLaterOneTheWholeQueueOnce) {

@@ -317,20 +317,15 @@ TEST(ReadAheadTest, AHelperThatDiesRenderingAheadFailsTheCallThatReachesThatChun
     IsolatedDecoderFactory factory(ORV_FAULTY_DECODER_HELPER, {}, testing::PATIENT);
     auto decoder = factory.open(testing::faultFile(Step::LATER_RENDER, Fault::ABORT), RATE);
     decoder->startTrack(0);
-    auto& isolated = dynamic_cast<IsolatedDecoder&>(*decoder);
     std::vector<std::int16_t> chunk(1920);
-    // The first render lets the helper render ahead once its twin has caught up; the second starts that. Each
-    // later chunk is there before the call that takes it, so the helper dies rendering ahead.
+    // The first render lets the helper render ahead once its twin has caught up; the second starts that.
     decoder->render(chunk, 1920);
+    std::this_thread::sleep_for(200ms);
     for (int render = 2; render < 10; ++render) {
         SCOPED_TRACE(render);
-        EXPECT_EQ(failureOf([&] {
-                      isolated.awaitAhead();
-                      decoder->render(chunk, 1920);
-                  }),
-                  "(no failure)");
+        EXPECT_EQ(failureOf([&] { decoder->render(chunk, 1920); }), "(no failure)");
     }
-    EXPECT_GT(isolated.chunksTakenAhead(), 0);
+    EXPECT_GT(dynamic_cast<IsolatedDecoder&>(*decoder).chunksTakenAhead(), 0);
     EXPECT_EQ(failureOf([&] { decoder->render(chunk, 1920); }),
               "The player for this file stopped working (signal SIGABRT)");
 }
@@ -344,17 +339,14 @@ TEST(ReadAheadTest, AHelperThatScribblesOverTheSharedRingFailsAsMalformed) {
     for (const Fault fault : {Fault::RING_COUNTERS, Fault::RING_LENGTH, Fault::RING_TORN}) {
         SCOPED_TRACE(static_cast<char>(fault));
         auto decoder = factory.open(testing::faultFile(Step::LATER_RENDER, fault), RATE);
-        auto& isolated = dynamic_cast<IsolatedDecoder&>(*decoder);
-        const pid_t helper = isolated.helperPid();
+        const pid_t helper = dynamic_cast<IsolatedDecoder&>(*decoder).helperPid();
         decoder->startTrack(0);
         std::vector<std::int16_t> chunk(1920);
         decoder->render(chunk, 1920);
+        std::this_thread::sleep_for(200ms);
         std::string failure = "(no failure)";
         for (int render = 2; render <= 12 && failure == "(no failure)"; ++render) {
-            failure = failureOf([&] {
-                isolated.awaitAhead();
-                decoder->render(chunk, 1920);
-            });
+            failure = failureOf([&] { decoder->render(chunk, 1920); });
         }
         EXPECT_EQ(failure, "The player for this file stopped working (a malformed reply)");
         EXPECT_EQ(failureOf([&] { decoder->seekTo(0); }), failure);
