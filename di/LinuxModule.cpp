@@ -1,9 +1,7 @@
 // The service container: one accessor per service, each a Single built from the entries it asks for.
 #include "di/LinuxModule.hpp"
 
-#include <chrono>
 #include <exception>
-#include <thread>
 #include <utility>
 
 #include "core/addons/AddOnIndexAddress.hpp"
@@ -64,8 +62,7 @@ LinuxModule::~LinuxModule() {
     appScope().cancel();
     mainScope().cancel();
     // Background jobs may still use the services: they stop at their next check of the cancellation.
-    while (appScope().activeJobCount() > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    concurrent::waitForJobs(appScope());
     // Jobs on the main thread (ours, the screens') cancelled in a step on a pool end once they are back on it.
     if (options_.main->isCurrent())
         concurrent::finishCancelledJobs(*options_.main);

@@ -16,6 +16,7 @@
 #include "shared/music/KssMaker.hpp"
 #include "shared/music/NsfMaker.hpp"
 #include "testing/TempDir.hpp"
+#include "testing/WaitUntil.hpp"
 #include "testing/http/LoopbackHttpsServer.hpp"
 #include "ui/lifecycle/ViewModel.hpp"
 
@@ -115,14 +116,9 @@ class LinuxModuleTest : public ::testing::Test {
 
     fs::path root() { return home / "app"; }
 
-    // Runs the main dispatcher until `done` holds, for at most five seconds.
     template <typename F>
     bool pumpUntil(F done) {
-        for (int i = 0; i < 500 && !done(); ++i) {
-            main->runUntilIdle();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return done();
+        return orv::testing::pumpUntil(*main, done);
     }
 };
 
@@ -412,10 +408,11 @@ class DescriptionsTest : public LinuxModuleTest {
     std::atomic<int> titled{0};
     // The app language the container is given, in English to begin with.
     std::shared_ptr<linux::LinuxLanguage> language;
+    LinuxModuleOptions counting;
 
     void SetUp() override {
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        auto counting = options();
+        counting = options();
         language = std::make_shared<linux::LinuxLanguage>(counting.environment);
         language->apply(std::string("en"));
         counting.language = language;
@@ -439,26 +436,34 @@ class DescriptionsTest : public LinuxModuleTest {
         return query.executeStep() ? query.getColumn(0).getString() : std::string();
     }
 
+    // Leaves `id` as the queue kept by an earlier run, and starts the container again with nothing described.
+    void keptFromAnEarlierRun(const std::string& id) {
+        module->playbackController()->setQueue({{.id = id, .metadata = {.title = "earlier"}}}, 0, false);
+        settle();
+        module.reset();
+        main->runUntilIdle();
+        titled = 0;
+        module = std::make_unique<LinuxModule>(counting);
+    }
+
     // The title the player shows for its current track.
     std::string nowPlaying() {
         const auto item = module->playbackController()->state().value().currentItem();
         return item ? item->metadata.title : std::string();
     }
 
-    // Lets what was started run: the main dispatcher, the IO pool's reads and their answers.
-    void settle() {
-        for (int i = 0; i < 20; ++i) {
-            main->runUntilIdle();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
+    // Runs what was started to its end: the main dispatcher, the IO pool's reads and their answers, until
+    // neither has anything left, so a count read afterwards is final.
+    void settle() { ASSERT_TRUE(orv::testing::settle(*main, {*platform::concurrent::Dispatchers::io()})); }
 };
 
 TEST_F(DescriptionsTest, TheLanguageAtHandDescribesNothingAndEachLaterOneTheWholeQueueOnce) {
     const std::string seventh = untitledTrack(7);
     ASSERT_FALSE(seventh.empty()) << "the imported file's seventh track";
-    // A queue set as the controller comes into being, before the watcher's first value (the language at hand)
-    // arrives: the load of the current track describes it, and that value adds nothing.
+    keptFromAnEarlierRun(seventh);
+    // A queue set as the controller comes into being, before the kept queue is read and before the watcher's
+    // first value (the language at hand) arrives: the load of the current track describes it, and neither the
+    // kept queue nor that value adds anything.
     auto controller = module->playbackController();
     controller->setQueue({{.id = seventh, .metadata = {.title = "given"}}}, 0, false);
     ASSERT_TRUE(pumpUntil([&] { return nowPlaying() == "en 7"; })) << nowPlaying();
@@ -515,12 +520,8 @@ TEST_F(LinuxModuleTest, ALongSeekStopsForTheCommandQueuedBehindIt) {
                          playback::player::EngineReport(playback::player::reports::Loaded{generation})) !=
                reports.end();
     };
-    for (int i = 0; i < 6000 && !loaded(2); ++i) {
-        main->runUntilIdle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    EXPECT_TRUE(pumpUntil([&] { return loaded(2); })) << "the second load began";
     EXPECT_TRUE(loaded(1));
-    EXPECT_TRUE(loaded(2)) << "the second load began";
     engine->stop();
     engine->setReportListener({});
     main->runUntilIdle();

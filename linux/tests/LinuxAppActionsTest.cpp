@@ -1,6 +1,7 @@
 #include "linux/LinuxAppActions.hpp"
 
 #include "testing/TempDir.hpp"
+#include "testing/WaitUntil.hpp"
 
 #include <gtest/gtest.h>
 
@@ -65,9 +66,7 @@ class FakeOpener {
 
     // The arguments the opener received, once it has run (it runs apart from the caller).
     std::optional<std::string> waitForRecord() const {
-        for (int i = 0; i < 500 && !std::filesystem::exists(record()); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!std::filesystem::exists(record()))
+        if (!orv::testing::waitUntil([this] { return std::filesystem::exists(record()); }))
             return std::nullopt;
         std::ostringstream text;
         text << std::ifstream(record()).rdbuf();

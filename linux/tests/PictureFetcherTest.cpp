@@ -2,6 +2,7 @@
 // catalog whose games the test sets, and a loopback HTTPS server that serves the pictures.
 #include "core/addons/AddOnsHttpClient.hpp"
 #include "linux/LinuxFetchedPictures.hpp"
+#include "platform/concurrent/CancelledJobs.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
 #include "platform/files/IoError.hpp"
 #include "platform/files/PosixFileSystem.hpp"
@@ -9,6 +10,7 @@
 #include "services/library/tests/RecordingLog.hpp"
 #include "services/pictures/PictureFetcher.hpp"
 #include "testing/TempDir.hpp"
+#include "testing/WaitUntil.hpp"
 #include "testing/fakes/FakeCatalogRepository.hpp"
 #include "testing/http/LoopbackHttpsServer.hpp"
 
@@ -104,8 +106,7 @@ class PictureFetcherTest : public ::testing::Test {
 
     ~PictureFetcherTest() override {
         scope.cancel();
-        while (scope.activeJobCount() > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        concurrent::waitForJobs(scope);
     }
 
     void serve(const std::string& name) { server.reply(pathOf(name), {.body = pngNamed(name)}); }
@@ -153,11 +154,11 @@ class PictureFetcherTest : public ::testing::Test {
         catalog->games.set(games);
     }
 
-    // Waits (at most ten seconds) until `done` holds.
-    static bool eventually(const std::function<bool()>& done) {
-        for (int i = 0; i < 2000 && !done(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return done();
+    // Waits until `done` holds.
+    static bool eventually(const std::function<bool()>& done) { return orv::testing::waitUntil(done); }
+    // Waits until the fetcher's pools are quiet: what the last change started has ended.
+    static void settle() {
+        ASSERT_TRUE(orv::testing::settle({*concurrent::Dispatchers::io(), *concurrent::Dispatchers::background()}));
     }
     bool logHas(std::size_t count) {
         return eventually([&] { return log->lines().size() >= count; });
@@ -296,7 +297,7 @@ TEST_F(PictureFetcherTest, AStorageFailureEndsThePassAndTheOtherSettingsStartNon
     // The game was never marked as tried (the listing failed first), yet a theme change brings no new pass.
     pictures->failing = false;
     preferences->setThemeMode(core::preferences::ThemeMode::DARK);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    settle();
     EXPECT_EQ(log->lines().size(), 1u);
     EXPECT_EQ(pictures->lists, 1);
 

@@ -20,6 +20,7 @@
 #include "services/pictures/PictureFetcher.hpp"
 #include "shared/music/NsfMaker.hpp"
 #include "testing/TempDir.hpp"
+#include "testing/WaitUntil.hpp"
 #include "testing/http/LoopbackHttpsServer.hpp"
 
 #include <gtest/gtest.h>
@@ -40,9 +41,8 @@ using orv::testing::http::LoopbackHttpsServer;
 const std::string NES = "Nintendo_-_Nintendo_Entertainment_System";
 const std::string REVISION = "89abcdef0123456789abcdef0123456789abcdef";
 
-// How long a wait for the catalog's next list may take before the test reports it as hung: far beyond what a
-// loaded machine needs, only so that a list that never comes fails with the log instead of hanging.
-constexpr std::chrono::minutes HANG_GUARD{5};
+// A list that never comes fails with the log instead of hanging.
+using orv::testing::HANG_GUARD;
 
 std::optional<Game> questIn(const std::vector<Game>& games) {
     for (const auto& game : games) {

@@ -16,4 +16,9 @@ void finishCancelledJobs(MainDispatcher& main);
 // dispatcher that is not pumped meanwhile would never let them end).
 void waitForJobs(const Scope& scope);
 
+namespace detail {
+// Wakes a finishCancelledJobs() waiting for `main` to be given a task. Called by MainDispatcher after each post.
+void noticePosted();
+}  // namespace detail
+
 }  // namespace orv::platform::concurrent

@@ -6,6 +6,8 @@
 // that have not come due are dropped.
 #include "platform/concurrent/MainDispatcher.hpp"
 
+#include "platform/concurrent/CancelledJobs.hpp"
+
 #include <stdexcept>
 
 namespace orv::platform::concurrent {
@@ -33,6 +35,7 @@ void MainDispatcher::post(Runnable task) {
         std::lock_guard lock(mutex_);
         queue_.push_back(std::move(task));
     }
+    detail::noticePosted();
     if (wakeUp_)
         wakeUp_();
 }
@@ -42,6 +45,7 @@ void MainDispatcher::postAt(int64_t atMs, Runnable task) {
         std::lock_guard lock(mutex_);
         timers_.add(atMs, std::move(task));
     }
+    detail::noticePosted();
     if (wakeUp_)
         wakeUp_();
 }
@@ -69,6 +73,14 @@ size_t MainDispatcher::runPending() {
         ++ran;
     }
     return ran;
+}
+
+bool MainDispatcher::hasWorkDue() const {
+    std::lock_guard lock(mutex_);
+    if (!queue_.empty())
+        return true;
+    const std::optional<int64_t> next = timers_.nextAtMs();
+    return next && *next <= clock_->nowMs();
 }
 
 std::optional<int64_t> MainDispatcher::nextTimerAtMs() const {

@@ -35,6 +35,8 @@ class MainDispatcher final : public Dispatcher {
     // Returns how many tasks ran.
     size_t runPending();
     std::optional<int64_t> nextTimerAtMs() const;
+    // Whether runPending() would run anything now: a queued task or a timer that is due.
+    bool hasWorkDue() const;
 
     // Test pumping; these need the VirtualClock the dispatcher was made with.
     void runUntilIdle() { runPending(); }

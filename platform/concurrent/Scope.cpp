@@ -4,8 +4,10 @@
 // a RootCoroutine frame that skips the task when the job was cancelled before it started.
 #include "platform/concurrent/Scope.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -52,9 +54,8 @@ void noticeEnded() {
     all.ended.notify_all();
 }
 
-bool cancelledJobsOn(const Dispatcher& dispatcher) {
-    Unfinished& all = unfinished();
-    std::lock_guard lock(all.mutex);
+// Holding all.mutex.
+bool cancelledJobsOn(const Unfinished& all, const Dispatcher& dispatcher) {
     for (const auto& [job, on] : all.jobs) {
         if (on == &dispatcher && job->isCancelled())
             return true;
@@ -78,6 +79,10 @@ detail::RootCoroutine runJob(Task<void> task, JobPtr job, DispatcherPtr, std::st
 }
 
 }  // namespace
+
+void detail::noticePosted() {
+    noticeEnded();
+}
 
 Scope::Scope(std::string name, DispatcherPtr dispatcher) : name_(std::move(name)), dispatcher_(std::move(dispatcher)) {}
 
@@ -153,12 +158,18 @@ void finishCancelledJobs(MainDispatcher& main) {
     Unfinished& all = unfinished();
     for (;;) {
         main.runPending();
-        if (!cancelledJobsOn(main))
-            return;
-        // A job's step on another pool posts the job back when it returns: look again once a job ends, and every
-        // millisecond for what was posted meanwhile.
         std::unique_lock lock(all.mutex);
-        all.ended.wait_for(lock, std::chrono::milliseconds(1));
+        if (!cancelledJobsOn(all, main))
+            return;
+        // A job's step on another pool posts the job back when it returns: look again once main has a task to
+        // run (each post notices), a job has ended elsewhere or main's next timer is due.
+        const auto woken = [&] { return main.hasWorkDue() || !cancelledJobsOn(all, main); };
+        if (const std::optional<int64_t> next = main.nextTimerAtMs()) {
+            all.ended.wait_for(lock, std::chrono::milliseconds(std::max<int64_t>(0, *next - main.clock().nowMs())),
+                               woken);
+        } else {
+            all.ended.wait(lock, woken);
+        }
     }
 }
 

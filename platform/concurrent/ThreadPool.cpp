@@ -58,6 +58,11 @@ void ThreadPool::postAt(int64_t atMs, Runnable task) {
     shared_->wake.notify_all();
 }
 
+std::uint64_t ThreadPool::tasksStarted() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->started;
+}
+
 const Clock& ThreadPool::clock() const {
     return shared_->clock;
 }
@@ -81,6 +86,7 @@ void ThreadPool::work(const std::shared_ptr<Shared>& shared, Dispatcher* self) {
         if (!shared->queue.empty()) {
             Runnable task = std::move(shared->queue.front());
             shared->queue.pop_front();
+            ++shared->started;
             lock.unlock();
             detail::runTask(shared->name, task);
             task = nullptr;  // release what the task holds before taking the lock again (possibly the pool itself)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -29,16 +30,19 @@ class ThreadPool final : public Dispatcher {
     bool isCurrent() const override;
     const std::string& name() const override;
     size_t threadCount() const { return threads_.size(); }
+    // How many tasks (timers included) the workers have taken so far. Tests tell by it that a pool was quiet.
+    std::uint64_t tasksStarted() const;
 
   private:
     struct Shared {
         std::string name;
         SystemClock clock;
-        std::mutex mutex;  // guards queue, timers, stopping
+        std::mutex mutex;  // guards queue, timers, stopping, started
         std::condition_variable wake;
         std::deque<Runnable> queue;
         detail::TimerQueue timers;
         bool stopping = false;
+        std::uint64_t started = 0;
     };
     static void work(const std::shared_ptr<Shared>& shared, Dispatcher* self);
 

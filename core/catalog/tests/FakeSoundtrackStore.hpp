@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -18,7 +19,8 @@
 namespace orv::core::catalog::testing {
 
 // An in-memory store: files, playlists, manifests, artwork and known checksums are plain maps a test fills.
-// `readDelay` slows every read (per file), `failRead` makes reading that file throw. Counts reads per name.
+// `readDelay` slows every read (per file), `failRead` makes reading that file throw. Counts reads per name. While
+// held, reads of the files named in `heldReads` wait until release().
 class FakeSoundtrackStore : public SoundtrackFileStore {
   public:
     std::string version = "v1";
@@ -30,6 +32,7 @@ class FakeSoundtrackStore : public SoundtrackFileStore {
     std::map<std::string, std::string> artwork;
     std::map<std::string, std::chrono::milliseconds> readDelay;
     std::set<std::string> failRead;
+    std::set<std::string> heldReads;
 
     void put(const std::string& name, std::vector<std::uint8_t> bytes) { files[name] = std::move(bytes); }
 
@@ -49,8 +52,13 @@ class FakeSoundtrackStore : public SoundtrackFileStore {
         if (auto it = readDelay.find(fileName); it != readDelay.end())
             std::this_thread::sleep_for(it->second);
         {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
             ++reads_[fileName];
+            if (heldReads.contains(fileName)) {
+                ++waiting_;
+                released_.wait(lock, [this] { return !held_; });
+                --waiting_;
+            }
         }
         if (failRead.count(fileName))
             throw std::runtime_error("Cannot read " + fileName);
@@ -67,10 +75,25 @@ class FakeSoundtrackStore : public SoundtrackFileStore {
         std::lock_guard lock(mutex_);
         return reads_;
     }
+    // Reads waiting in a held file now.
+    int waitingReads() const {
+        std::lock_guard lock(mutex_);
+        return waiting_;
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex_);
+            held_ = false;
+        }
+        released_.notify_all();
+    }
 
   private:
-    mutable std::mutex mutex_;
+    mutable std::mutex mutex_;  // guards reads_, waiting_, held_
+    std::condition_variable released_;
     std::map<std::string, int> reads_;
+    int waiting_ = 0;
+    bool held_ = true;
 };
 
 // An inspector that answers from a table keyed by the file's bytes as text; unknown bytes give `fallback`

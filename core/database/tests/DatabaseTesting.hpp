@@ -1,12 +1,14 @@
 #pragma once
 
-#include <chrono>
+#include <gtest/gtest.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <vector>
 
 #include "platform/concurrent/Flow.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
+#include "testing/WaitUntil.hpp"
 
 namespace orv::core::database::testing {
 
@@ -22,22 +24,23 @@ class Collected {
           })) {}
     ~Collected() { subscription_.unsubscribe(); }
 
-    // Waits until `count` values arrived (up to 10 s) and returns all of them.
+    // Waits until `count` values arrived (a hang guard bounds the wait) and returns all of them.
     std::vector<T> waitFor(size_t count) {
         std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, std::chrono::seconds(10), [&] { return values_.size() >= count; });
+        changed_.wait_for(lock, orv::testing::HANG_GUARD, [&] { return values_.size() >= count; });
         return values_;
     }
-    // Waits until the newest value equals `expected` (up to 10 s); values may be skipped on the way, since an
-    // observed query hands a slow collector only its newest result.
+    // Waits until the newest value equals `expected` (a hang guard bounds the wait); values may be skipped on the way,
+    // since an observed query hands a slow collector only its newest result.
     bool waitForLast(const T& expected) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(10),
+        return changed_.wait_for(lock, orv::testing::HANG_GUARD,
                                  [&] { return !values_.empty() && values_.back() == expected; });
     }
-    // What arrived within a short settling time; for checking that nothing more comes.
+    // What arrived once the IO pool, where the values are worked out and delivered, is quiet; for checking
+    // that nothing more comes.
     std::vector<T> settled() {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        EXPECT_TRUE(orv::testing::settle({*platform::concurrent::Dispatchers::io()})) << "the IO pool hung";
         std::lock_guard lock(mutex_);
         return values_;
     }

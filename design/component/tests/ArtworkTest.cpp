@@ -11,6 +11,7 @@
 #include "design/component/OrvelArtwork.hpp"
 #include "design/component/tests/ComponentHost.hpp"
 #include "platform/concurrent/tests/ConcurrentTesting.hpp"
+#include "testing/WaitUntil.hpp"
 #include "ui/image/PngEncoder.hpp"
 
 namespace orv::design::component {
@@ -233,10 +234,10 @@ TEST(ArtworkTest, theDefaultCacheShowsBlackWhileLoadingThenThePlaceholder) {
     host.setContent([] { OrvelArtwork("fetched:anything.png", Modifier().fillMaxSize()); });
     // The default cache loads on the IO pool: the first frames are black.
     EXPECT_EQ(host.pixel(0, 0), Color::BLACK);
-    for (int i = 0; i < 200 && host.pixel(0, 0) == Color::BLACK; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        host.tester.waitForIdle();
-    }
+    // The placeholder's ground is black too: its Note shows once the load has failed.
+    ASSERT_TRUE(
+        orv::testing::keepUntil([&host] { host.tester.waitForIdle(); },
+                                [&host] { return host.pixel(18 + 5, 14 + 1) == theme::DarkOrvelColors.textDim; }));
     expectPlaceholder(host);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/concurrent/CancelledError.hpp"
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
+#include "testing/WaitUntil.hpp"
 
 #include <atomic>
 
@@ -188,20 +189,10 @@ class CountingDispatcher final : public platform::concurrent::Dispatcher {
     std::shared_ptr<std::atomic<int>> posted_ = std::make_shared<std::atomic<int>>(0);
 };
 
-// Runs the main dispatcher until `done` holds; fails the test after five seconds (work on the IO pool may take a
-// moment on a loaded machine).
+// Runs the main dispatcher until `done` holds (work on the IO pool answers meanwhile); fails the test on a hang.
 inline void pumpUntil(platform::concurrent::MainDispatcher& main, const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        main.runUntilIdle();
-        if (done())
-            return;
-        if (std::chrono::steady_clock::now() > deadline) {
-            ADD_FAILURE() << "Timed out waiting";
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    if (!orv::testing::pumpUntil(main, done))
+        ADD_FAILURE() << "Hung waiting";
 }
 
 }  // namespace orv::feature::apps::testing

@@ -2,6 +2,7 @@
 
 #include "design/component/tests/ComponentHost.hpp"
 #include "feature/apps/tests/AppsFakes.hpp"
+#include "testing/WaitUntil.hpp"
 #include "ui/image/PngEncoder.hpp"
 #include "ui/layout/RowColumn.hpp"
 
@@ -56,13 +57,8 @@ struct ScreenApp {
     void click(const std::string& text) { host.tester.performClick(host.tester.onNode(semantics::hasText(text))); }
     // Waits (the icons load on the IO pool) until the tag shows.
     bool waitForTag(const std::string& tag) {
-        for (int i = 0; i < 500; ++i) {
-            host.tester.waitForIdle();
-            if (host.tester.onAllNodesWithTag(tag).size() == 1)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return orv::testing::keepUntil([this] { host.tester.waitForIdle(); },
+                                       [&] { return host.tester.onAllNodesWithTag(tag).size() == 1; });
     }
 
     ComponentHost host;
@@ -253,11 +249,7 @@ struct IconApp {
     }
     std::size_t tagged(const std::string& tag) const { return host.tester.onAllNodesWithTag(tag).size(); }
     bool waitForTag(const std::string& tag) {
-        for (int i = 0; i < 500 && tagged(tag) != 1; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            host.tester.waitForIdle();
-        }
-        return tagged(tag) == 1;
+        return orv::testing::keepUntil([this] { host.tester.waitForIdle(); }, [&] { return tagged(tag) == 1; });
     }
 
     ComponentHost host{SCREEN};
@@ -330,8 +322,7 @@ TEST(AppsScreenTest, TheRouteSendsResumedOnEveryResumeAndCallsTheLatestBack) {
             AppsRoute(viewModel, icons, [&backs, target] { backs.push_back(target); });
         },
         false);
-    for (int i = 0; i < 500 && io->finished() < 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(orv::testing::waitUntil([&] { return io->finished() >= 1; }));
     host.tester.waitForIdle();
     const std::size_t firstQueries = actions->installedQueries.size();
     EXPECT_GE(firstQueries, 1u);

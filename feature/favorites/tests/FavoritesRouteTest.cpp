@@ -15,6 +15,7 @@
 #include "platform/concurrent/ThreadPool.hpp"
 #include "shared/music/NsfMaker.hpp"
 #include "testing/TempDir.hpp"
+#include "testing/WaitUntil.hpp"
 #include "ui/semantics/SemanticsNode.hpp"
 
 namespace orv::feature::favorites {
@@ -26,15 +27,10 @@ using design::component::testing::ComponentHost;
 using ui::semantics::hasContentDescription;
 using ui::semantics::hasText;
 
-// Pumps the tester until `done` holds, for at most five seconds of real time (the repositories work on pools).
+// Pumps the tester until `done` holds (the repositories work on pools).
 template <typename Done>
 bool pumpUntil(ComponentHost& host, Done done) {
-    for (int i = 0; i < 500 && !done(); ++i) {
-        host.tester.waitForIdle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    host.tester.waitForIdle();
-    return done();
+    return orv::testing::keepUntil([&host] { host.tester.waitForIdle(); }, done);
 }
 
 TEST(FavoritesRouteTest, NavigateEffectsReachTheLatestCallback) {
@@ -73,7 +69,7 @@ T firstValue(const pc::Flow<T>& flow, std::function<bool(const T&)> accept) {
             std::call_once(once, [&] { promise.set_value(value); });
     });
     auto future = promise.get_future();
-    if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+    if (future.wait_for(orv::testing::HANG_GUARD) != std::future_status::ready)
         throw std::runtime_error("The flow gave no value");
     return future.get();
 }

@@ -9,6 +9,7 @@
 #include "feature/favorites/tests/FavoritesFakes.hpp"
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
+#include "testing/WaitUntil.hpp"
 
 namespace orv::feature::favorites {
 namespace {
@@ -309,13 +310,7 @@ TEST_F(FavoritesViewModelTest, TwoQuickTogglesOfOneHeartRunOneAfterTheOther) {
     favorites->hold();
     model->onIntent(ToggleTrack{"t1"});
     model->onIntent(ToggleTrack{"t1"});
-    auto pumpUntil = [&](auto done) {
-        for (int i = 0; i < 500 && !done(); ++i) {
-            main->runUntilIdle();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return done();
-    };
+    auto pumpUntil = [&](auto done) { return orv::testing::pumpUntil(*main, done); };
     ASSERT_TRUE(pumpUntil([&] { return favorites->waiting() == 1; }));
     main->runUntilIdle();
     EXPECT_EQ(favorites->waiting(), 1u);  // the second job waits for the lock, not at the store

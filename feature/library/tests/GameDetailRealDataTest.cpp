@@ -8,11 +8,11 @@
 #include "core/database/tests/CatalogFixtures.hpp"
 #include "core/userdata/UserData.hpp"
 #include "feature/library/GameDetailViewModel.hpp"
-#include "feature/library/tests/PumpUntil.hpp"
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
 #include "platform/files/PosixFileSystem.hpp"
 #include "testing/TempDir.hpp"
+#include "testing/WaitUntil.hpp"
 #include "testing/fakes/FakePlaybackController.hpp"
 
 namespace orv::feature::library {
@@ -20,7 +20,7 @@ namespace {
 
 namespace pc = platform::concurrent;
 
-using tests::pumpUntil;
+using orv::testing::pumpUntil;
 
 std::shared_ptr<core::userdata::UserData> userDataAt(const std::filesystem::path& path) {
     return core::userdata::createUserData({.databasePath = path,

@@ -10,10 +10,10 @@
 #include "core/database/tests/CatalogFixtures.hpp"
 #include "core/userdata/UnsavedFavoritesRepository.hpp"
 #include "core/userdata/UnsavedPlaylistRepository.hpp"
-#include "feature/library/tests/PumpUntil.hpp"
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
 #include "testing/TempDir.hpp"
+#include "testing/WaitUntil.hpp"
 #include "testing/fakes/FakeCatalogRepository.hpp"
 #include "testing/fakes/RecordBuilders.hpp"
 
@@ -27,7 +27,7 @@ using testing::fakes::detailOf;
 using testing::fakes::gameOf;
 using I = LibraryIntent;
 
-using tests::pumpUntil;
+using orv::testing::pumpUntil;
 
 std::vector<std::string> titles(const LibraryState& state) {
     std::vector<std::string> out;
@@ -179,7 +179,8 @@ TEST_F(LibraryViewModelTest, ASlowPlaylistAnswerOvertakenByANewerSetNeverShows) 
     playlist->add({"a:1"});
     ASSERT_TRUE(pumpUntil(*main, [&] { return catalog->waiting() == 1; }));
     playlist->add({"b:1"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the newer set reaches the worker
+    // The newer set reaches the worker the held answer leaves free: once it and main are quiet, it is the newest.
+    ASSERT_TRUE(orv::testing::settle(*main, {{*workers, 1}}));
     catalog->release();
     ASSERT_TRUE(pumpUntil(*main, [&] {
         const LibraryState now = vm->state().value();
@@ -230,9 +231,8 @@ TEST(LibraryViewModelRealCatalogTest, ABuildWithoutGamesIsLoadingAndNewGamesReac
             std::make_shared<core::userdata::UnsavedPlaylistRepository>(), std::nullopt, pc::Dispatchers::background());
     });
     auto collecting = vm->state().collect(main, [](const LibraryState&) {});
-    // The catalog answers from its own threads; give it time to, then the state is still loading.
-    pumpUntil(
-        *main, [] { return false; }, std::chrono::milliseconds(300));
+    // The catalog answers from the pools; once all it started has ended, the state is still loading.
+    ASSERT_TRUE(orv::testing::settle(*main, {*pc::Dispatchers::io(), *pc::Dispatchers::background()}));
     EXPECT_TRUE(vm->state().value().isLoading);
 
     auto contents = core::database::testing::smallCatalog(1);

@@ -10,10 +10,10 @@
 #include "core/database/tests/CatalogFixtures.hpp"
 #include "core/userdata/UnsavedFavoritesRepository.hpp"
 #include "core/userdata/UnsavedPlaylistRepository.hpp"
-#include "feature/library/tests/PumpUntil.hpp"
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
 #include "testing/TempDir.hpp"
+#include "testing/WaitUntil.hpp"
 #include "testing/fakes/FakeCatalogRepository.hpp"
 #include "testing/fakes/FakePlaybackController.hpp"
 #include "testing/fakes/RecordBuilders.hpp"
@@ -30,7 +30,7 @@ using testing::fakes::listingOf;
 using testing::fakes::listingsOf;
 using testing::fakes::trackOf;
 using I = TracksIntent;
-using tests::pumpUntil;
+using orv::testing::pumpUntil;
 
 std::vector<std::string> ids(const TracksState& state) {
     std::vector<std::string> out;
@@ -342,7 +342,7 @@ class HeldListings final : public core::catalogdata::CatalogRepository {
         std::optional<std::vector<core::model::TrackListing>> read;
         auto reading = inner_->observeAllTracks().collect(
             main, [&](const std::vector<core::model::TrackListing>& l) { read = l; });
-        ASSERT_TRUE(tests::pumpUntil(*main, [&] { return read.has_value(); }));
+        ASSERT_TRUE(pumpUntil(*main, [&] { return read.has_value(); }));
         listings_.set(*read);
         main->runUntilIdle();
     }

@@ -17,6 +17,7 @@
 #include "feature/player/tests/TemporaryHome.hpp"
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "testing/TempDir.hpp"
+#include "testing/WaitUntil.hpp"
 
 namespace orv::feature::player {
 namespace {
@@ -45,14 +46,9 @@ class PlayerRoadTest : public ::testing::Test {
         main->runUntilIdle();
     }
 
-    // Runs the main dispatcher until `done` holds, for at most ten seconds.
     template <typename F>
     bool pumpUntil(F done) {
-        for (int i = 0; i < 1000 && !done(); ++i) {
-            main->runUntilIdle();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return done();
+        return orv::testing::pumpUntil(*main, done);
     }
 };
 

@@ -18,6 +18,7 @@
 #include "services/library/tests/MemoryAddOnStorage.hpp"
 #include "services/library/tests/RecordingLog.hpp"
 #include "testing/BytesOf.hpp"
+#include "testing/WaitUntil.hpp"
 #include "testing/ZipFixture.hpp"
 #include "ui/lifecycle/CollectAsState.hpp"
 
@@ -95,12 +96,7 @@ struct AddOnInstallFlowTest : ::testing::Test {
     }
     // Runs the host until `done` holds; unpacking runs on the pool meanwhile.
     void until(const std::function<bool()>& done) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            ASSERT_LT(std::chrono::steady_clock::now(), limit) << "timed out";
-            host.tester.waitForIdle();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        ASSERT_TRUE(orv::testing::keepUntil([this] { host.tester.waitForIdle(); }, done)) << "hung";
     }
     AddOnStatus statusOf(const std::string& id) const {
         for (const auto& state : installer->states().value()) {

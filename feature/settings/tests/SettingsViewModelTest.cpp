@@ -13,6 +13,7 @@
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
 #include "testing/TempDir.hpp"
+#include "testing/WaitUntil.hpp"
 
 namespace orv::feature::settings {
 namespace {
@@ -33,14 +34,7 @@ struct SettingsViewModelTest : ::testing::Test {
     }
 
     // Runs the main dispatcher until `done` holds (jobs wait for the IO pool in between).
-    void pumpUntil(const std::function<bool()>& done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            ASSERT_LT(std::chrono::steady_clock::now(), until) << "timed out";
-            main->runUntilIdle();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
+    void pumpUntil(const std::function<bool()>& done) { ASSERT_TRUE(orv::testing::pumpUntil(*main, done)) << "hung"; }
 
     SettingsViewModel& viewModel() {
         if (!model) {

@@ -11,6 +11,7 @@
 #include "feature/settings/tests/SettingsFakes.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
 #include "testing/TempDir.hpp"
+#include "testing/WaitUntil.hpp"
 #include "ui/layout/RowColumn.hpp"
 #include "ui/runtime/MutableState.hpp"
 #include "ui/runtime/SaveableStateRegistry.hpp"
@@ -177,12 +178,9 @@ TEST_F(WelcomeRouteTest, TheAddButtonsCallTheChoosersAndFinishStoresTheWelcome) 
     EXPECT_EQ(picked, (std::vector<std::string>{"files", "folder"}));
     host.tester.performClick(host.tester.onNode(hasText("Next")));
     host.tester.performClick(host.tester.onNode(hasText("Finish")));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!(current.preferences().value() && current.preferences().value()->welcomeShown)) {
-        ASSERT_LT(std::chrono::steady_clock::now(), until);
-        host.tester.waitForIdle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    EXPECT_TRUE(orv::testing::keepUntil(
+        [&] { host.tester.waitForIdle(); },
+        [&] { return current.preferences().value() && current.preferences().value()->welcomeShown; }));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/concurrent/ThreadPool.hpp"
 #include "platform/concurrent/WithContext.hpp"
 #include "platform/concurrent/tests/ConcurrentTesting.hpp"
+#include "testing/WaitUntil.hpp"
 
 namespace orv::platform::concurrent {
 namespace {
@@ -25,12 +26,7 @@ using Log = std::shared_ptr<std::vector<std::string>>;
 // Pumps the main dispatcher until `done` holds, for work that crosses to real threads.
 template <typename Pred>
 void pumpUntil(MainDispatcher& main, Pred done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "timed out";
-        main.runUntilIdle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ASSERT_TRUE(orv::testing::pumpUntil(main, done)) << "hung";
 }
 
 Task<int> answerAfter(int64_t ms) {

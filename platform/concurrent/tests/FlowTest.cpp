@@ -17,6 +17,7 @@
 #include "platform/concurrent/StateIn.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
 #include "platform/concurrent/tests/ConcurrentTesting.hpp"
+#include "testing/WaitUntil.hpp"
 
 namespace orv::platform::concurrent {
 namespace {
@@ -136,10 +137,7 @@ TEST_F(FlowTest, flowOnRunsTheUpstreamOnItsWorkerAndDeliversOnTheCollectors) {
         deliveredOnMain = deliveredOnMain && main->isCurrent();
         seen.push_back(n);
     });
-    for (int i = 0; i < 2000 && seen.empty(); ++i) {
-        main->runUntilIdle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ASSERT_TRUE(orv::testing::pumpUntil(*main, [&] { return !seen.empty(); }));
     EXPECT_EQ(seen, std::vector<int>{10});
     EXPECT_TRUE(mappedOnPool);
     EXPECT_TRUE(deliveredOnMain);
@@ -246,10 +244,7 @@ TEST(ChannelTest, eachItemReachesExactlyOneOfSeveralCollectorsOnAPool) {
     }
     for (int i = 0; i < ITEMS; ++i)
         ASSERT_TRUE(channel.trySend(i));
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (total.load() < ITEMS && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    EXPECT_TRUE(orv::testing::waitUntil([&] { return total.load() >= ITEMS; }));
     collectors.clear();
     for (int i = 0; i < ITEMS; ++i)
         ASSERT_EQ(received[i].load(), 1) << "item " << i;

@@ -10,6 +10,7 @@
 #include "platform/concurrent/CancelledError.hpp"
 #include "platform/portal/FirstAvailableChooser.hpp"
 #include "platform/portal/tests/FakeDialogProgram.hpp"
+#include "testing/WaitUntil.hpp"
 
 namespace orv::platform::portal {
 namespace {
@@ -73,8 +74,7 @@ TEST(DialogProgramChooserTest, aStopEndsTheProgram) {
     DialogProgramChooser zenity(DialogProgram::ZENITY);
     std::stop_source stop;
     auto asked = std::async(std::launch::async, [&] { return zenity.open({"T", true, false, ""}, stop.get_token()); });
-    while (!programs.ran("zenity"))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(orv::testing::waitUntil([&] { return programs.ran("zenity"); }));
     stop.request_stop();
     EXPECT_THROW(asked.get(), concurrent::CancelledError);
 }

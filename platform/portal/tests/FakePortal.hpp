@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/portal/PortalFileChooser.hpp"
+#include "testing/WaitUntil.hpp"
 
 namespace orv::platform::portal::testing {
 
@@ -107,7 +108,7 @@ class FakePortal {
     // Waits until `count` calls came in.
     bool waitForCalls(std::size_t count) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return calls_.size() >= count; });
+        return changed_.wait_for(lock, orv::testing::HANG_GUARD, [&] { return calls_.size() >= count; });
     }
 
   private:

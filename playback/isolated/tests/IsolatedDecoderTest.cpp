@@ -40,6 +40,7 @@
 #include "shared/music/PcmAnalysis.hpp"
 #include "shared/music/SpcMaker.hpp"
 #include "shared/music/VgmMaker.hpp"
+#include "testing/WaitUntil.hpp"
 
 namespace orv::playback::isolated {
 namespace {
@@ -68,15 +69,25 @@ double rmsOf(const std::vector<std::int16_t>& samples) {
     return music::measurePcm(samples, 2, RATE).rms;
 }
 
-bool processEnded(pid_t pid) {
-    // Gone, or a zombie left for a parent that has not reaped it yet.
+// The state letter the kernel shows for process `pid` (R running or runnable, S sleeping, Z zombie, ...), or
+// nothing when it is gone.
+std::optional<char> processState(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     if (!stat) {
-        return true;
+        return std::nullopt;
     }
     const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const std::size_t close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+    if (close == std::string::npos || close + 2 >= text.size()) {
+        return std::nullopt;
+    }
+    return text[close + 2];
+}
+
+bool processEnded(pid_t pid) {
+    // Gone, or a zombie left for a parent that has not reaped it yet.
+    const std::optional<char> state = processState(pid);
+    return !state || *state == 'Z';
 }
 
 // The number of system-call filters the kernel holds on process `pid` ("Seccomp_filters" of its status).
@@ -496,18 +507,14 @@ TEST(IsolatedDecoderTest, NoHelperOutlivesAProgramThatIsKilled) {
     pid_t helpers[2] = {0, 0};
     ASSERT_EQ(::read(ends[0], helpers, sizeof helpers), static_cast<ssize_t>(sizeof helpers));
     ::close(ends[0]);
-    std::this_thread::sleep_for(200ms);
+    // The decoder's helper spins (always runnable) once the program has asked it to start the track; the probe
+    // helper waits idle.
+    EXPECT_TRUE(orv::testing::waitUntil([&] { return processState(helpers[1]) == 'R'; }));
     EXPECT_FALSE(processEnded(helpers[0]));
-    EXPECT_FALSE(processEnded(helpers[1]));
     ::kill(program, SIGKILL);
     int status = 0;
     ::waitpid(program, &status, 0);
-    const auto until = std::chrono::steady_clock::now() + 3s;
-    while ((!processEnded(helpers[0]) || !processEnded(helpers[1])) && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_TRUE(processEnded(helpers[0]));
-    EXPECT_TRUE(processEnded(helpers[1]));
+    EXPECT_TRUE(orv::testing::waitUntil([&] { return processEnded(helpers[0]) && processEnded(helpers[1]); }));
 }
 
 }  // namespace

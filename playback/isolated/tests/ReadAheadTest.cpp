@@ -190,8 +190,8 @@ TEST(ReadAheadTest, EveryCallGivesWhatItGivesInThisProcessWhateverCameBetween) {
                     calls.render(count);
                 }
             } else if (what < 12) {
-                // As in playback, time for the helper to render ahead.
-                std::this_thread::sleep_for(30ms);
+                // As in playback, the helper renders ahead meanwhile.
+                dynamic_cast<IsolatedDecoder&>(*there).awaitAhead();
             } else if (what < 14) {
                 const std::int64_t to = pick(0, 6000);
                 calls.both("seek", [to](api::AudioDecoder& d) { d.seekTo(to); });

@@ -16,6 +16,7 @@
 #include "shared/music/PcmAnalysis.hpp"
 #include "shared/music/VgmMaker.hpp"
 #include "testing/TempDir.hpp"
+#include "testing/WaitUntil.hpp"
 
 namespace orv::playback::linux {
 namespace {
@@ -113,7 +114,7 @@ class LinuxAudioEngineTest : public ::testing::Test {
         return std::span(sound).subspan(from, to - from);
     }
 
-    static constexpr std::chrono::minutes HANG_GUARD{5};
+    static constexpr auto HANG_GUARD = orv::testing::HANG_GUARD;
     static constexpr std::size_t GAP_FRAMES = RATE / 250;  // 4 ms
 
     orv::testing::TempDir folder{"orveltide-engine"};

@@ -23,6 +23,7 @@
 #include "platform/concurrent/tests/ConcurrentTesting.hpp"
 #include "platform/portal/FileAddress.hpp"
 #include "testing/TempDir.hpp"
+#include "testing/WaitUntil.hpp"
 
 namespace orv::playback::mpris {
 namespace {
@@ -155,17 +156,18 @@ class Desktop {
     }
     sdbus::IProxy& proxy() { return *proxy_; }
 
-    // Waits (at most 5 s) until a PropertiesChanged naming `property` arrived, then returns all heard so far.
+    // Waits (a hang guard bounds it) until a PropertiesChanged naming `property` arrived, then returns all heard so
+    // far.
     Heard waitForChange(const std::string& property) {
         std::unique_lock lock(mutex_);
-        wake_.wait_for(lock, std::chrono::seconds(5), [&] {
+        wake_.wait_for(lock, orv::testing::HANG_GUARD, [&] {
             return std::find(heard_.changed.begin(), heard_.changed.end(), property) != heard_.changed.end();
         });
         return heard_;
     }
     Heard waitForSeeked() {
         std::unique_lock lock(mutex_);
-        wake_.wait_for(lock, std::chrono::seconds(5), [&] { return !heard_.seeked.empty(); });
+        wake_.wait_for(lock, orv::testing::HANG_GUARD, [&] { return !heard_.seeked.empty(); });
         return heard_;
     }
     void forget() {

@@ -5,6 +5,7 @@
 #include "platform/concurrent/CancelledError.hpp"
 #include "services/library/tests/RecordingLog.hpp"
 #include "testing/TempDir.hpp"
+#include "testing/WaitUntil.hpp"
 
 #include <gtest/gtest.h>
 
@@ -100,11 +101,10 @@ TEST_F(CatalogRefresherTest, CancellationPassesOnAndFreesTheNextRun) {
 
 TEST_F(CatalogRefresherTest, RunsOneAfterAnotherAndAWaiterCanBeCancelled) {
     store->put("a.nsf", bytesOf("song"));
-    store->readDelay["a.nsf"] = std::chrono::milliseconds(200);
+    store->heldReads.insert("a.nsf");
     std::thread first([&] { refresher.refresh(); });
-    // Wait until the first run holds the turn (it is reading the slow file).
-    while (store->reads().empty())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The first run holds the turn until the test lets its read of the file end.
+    ASSERT_TRUE(orv::testing::waitUntil([&] { return store->waitingReads() == 1; }));
 
     std::stop_source stopWaiter;
     std::atomic<bool> waiterCancelled{false};
@@ -118,6 +118,7 @@ TEST_F(CatalogRefresherTest, RunsOneAfterAnotherAndAWaiterCanBeCancelled) {
     std::thread second([&] { refresher.refresh(); });
     stopWaiter.request_stop();
     waiter.join();
+    store->release();
     first.join();
     second.join();
     // The waiter never ran; the second found the catalog current and wrote nothing after the first's line.

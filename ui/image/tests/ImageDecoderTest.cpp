@@ -3,6 +3,7 @@
 
 #include "platform/concurrent/tests/ConcurrentTesting.hpp"
 #include "testing/PictureFiles.hpp"
+#include "testing/WaitUntil.hpp"
 
 #include <gtest/gtest.h>
 
@@ -156,11 +157,7 @@ TEST_F(ImageDecoderAsyncTest, DecodingInTheBackgroundResumesOnTheCallersDispatch
     Bytes good = encodePng(gradient(9, 4));
     Bytes bad(good.begin(), good.begin() + 30);
     auto job = scope->launch(decodeBoth(std::move(good), std::move(bad), seen, main));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!job->isCompleted() && std::chrono::steady_clock::now() < deadline) {
-        main->runUntilIdle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    EXPECT_TRUE(orv::testing::pumpUntil(*main, [&] { return job->isCompleted(); }));
     EXPECT_EQ(*seen, (std::vector<bool>{true, true}));
 }
 
