@@ -5,6 +5,7 @@
 #include "platform/concurrent/Scope.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <optional>
@@ -23,6 +24,8 @@ struct Unfinished {
     std::mutex mutex;  // guards jobs
     std::condition_variable ended;
     std::unordered_map<const Job*, const Dispatcher*> jobs;
+    // finishCancelledJobs() calls under way: only while there is one does a post to a main dispatcher notice.
+    std::atomic<int> waitingForPosts{0};
 };
 
 Unfinished& unfinished() {
@@ -81,7 +84,10 @@ detail::RootCoroutine runJob(Task<void> task, JobPtr job, DispatcherPtr, std::st
 }  // namespace
 
 void detail::noticePosted() {
-    noticeEnded();
+    // A waiter counts itself before it looks at main's queue, so a post this load misses was queued before that
+    // look, which then finds it.
+    if (unfinished().waitingForPosts.load() != 0)
+        noticeEnded();
 }
 
 Scope::Scope(std::string name, DispatcherPtr dispatcher) : name_(std::move(name)), dispatcher_(std::move(dispatcher)) {}
@@ -156,6 +162,11 @@ void Scope::cancel() {
 
 void finishCancelledJobs(MainDispatcher& main) {
     Unfinished& all = unfinished();
+    ++all.waitingForPosts;
+    struct Uncount {
+        Unfinished& all;
+        ~Uncount() { --all.waitingForPosts; }
+    } uncount{all};
     for (;;) {
         main.runPending();
         std::unique_lock lock(all.mutex);
