@@ -47,7 +47,7 @@ class AddOnsInTheAppTest : public ::testing::Test {
     LoopbackHttpsServer server;
     const Bytes pack = makePack("famicom-nes");
     ui::window::testing::PostSignal posts;
-    std::shared_ptr<platform::concurrent::MainDispatcher> main = testing::pumpedMain(posts);
+    std::shared_ptr<platform::concurrent::MainDispatcher> main = ui::window::testing::pumpedMain(posts);
     std::unique_ptr<OrveltideLinux> core;
     std::unique_ptr<ui::test::ComposeTester> tester;
 

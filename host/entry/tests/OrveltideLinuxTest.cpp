@@ -2,6 +2,7 @@
 // test's own.
 #include "host/entry/OrveltideLinux.hpp"
 #include "host/entry/tests/TestCore.hpp"
+#include "ui/window/tests/Patience.hpp"
 
 #include "core/addons/AddOnIndexAddress.hpp"
 #include "design/component/Emblem.hpp"
@@ -39,7 +40,7 @@ class OrveltideLinuxTest : public ::testing::Test {
   protected:
     orv::testing::TempDir home;
     ui::window::testing::PostSignal posts;
-    std::shared_ptr<MainDispatcher> main = testing::pumpedMain(posts);
+    std::shared_ptr<MainDispatcher> main = ui::window::testing::pumpedMain(posts);
     std::unique_ptr<OrveltideLinux> core;
     std::vector<PublishedQuickActions> published;
     std::vector<bool> collected;

@@ -35,7 +35,7 @@ class SettingsInTheAppTest : public ::testing::Test {
     orv::testing::TempDir home;
     std::unique_ptr<FakePortal> portal;
     ui::window::testing::PostSignal posts;
-    std::shared_ptr<platform::concurrent::MainDispatcher> main = testing::pumpedMain(posts);
+    std::shared_ptr<platform::concurrent::MainDispatcher> main = ui::window::testing::pumpedMain(posts);
     std::unique_ptr<OrveltideLinux> core;
     std::unique_ptr<ui::test::ComposeTester> tester;
 

@@ -10,6 +10,9 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/concurrent/Clock.hpp"
+#include "platform/concurrent/MainDispatcher.hpp"
+
 namespace orv::ui::window::testing {
 
 // How long one wait lasts at most: far beyond what any step takes at a load of 45, so that only a hang gets there
@@ -63,6 +66,13 @@ class PostSignal {
     };
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
+
+// A main dispatcher for a test that pumps it by hand: on a virtual clock, each post counted by `posts` so that a
+// wait sleeps until the next one.
+inline std::shared_ptr<platform::concurrent::MainDispatcher> pumpedMain(const PostSignal& posts) {
+    return std::make_shared<platform::concurrent::MainDispatcher>(
+        std::make_shared<platform::concurrent::VirtualClock>(), posts.wakeUp());
+}
 
 // Pumps `pump` (a dispatcher's pending work, the frames) until `done` holds, sleeping between rounds until the
 // next post to the dispatcher `signal` counts; false once PATIENCE has passed without.

@@ -51,6 +51,21 @@ bool runUntil(Window& window, Done done) {
     return true;
 }
 
+// Runs turns until every event pushed so far has been handled, with all the turn took from the X server meanwhile: a
+// marker pushed behind them comes back through the window's event hook (replaced for the while). What they do on
+// the main thread is done then, so that "nothing came of it" is certain, not a guess after some turns.
+inline bool runUntilPushedAreHandled(Window& window) {
+    static const Uint32 marker = SDL_RegisterEvents(1);
+    bool back = false;
+    window.setEventHook([&back](const SDL_Event& event) { back = back || event.type == marker; });
+    SDL_Event event{};
+    event.type = marker;
+    SDL_PushEvent(&event);
+    const bool handled = runUntil(window, [&back] { return back; });
+    window.setEventHook({});
+    return handled;
+}
+
 // Each test gets its own X server and an SDL session on it, shut down afterwards.
 class XvfbTest : public ::testing::Test {
   protected:
