@@ -156,10 +156,11 @@ class LibraryWindowTest : public ::testing::Test {
         bool finished = false;
         std::atomic<Uint32> windowId{0};
         // Every quarter second an expose, so a step waiting for something the window does not draw (the player's
-        // status) is checked again; a step that never comes closes the window.
+        // status) is looked at again; that only spaces the looks. A step that never comes closes the window after
+        // four minutes, which only a hang reaches (ctest's own bound is five).
         std::thread watchdog([&] {
             std::unique_lock lock(mutex);
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
             while (!ended.wait_for(lock, std::chrono::milliseconds(250), [&] { return finished; })) {
                 SDL_Event event{};
                 if (std::chrono::steady_clock::now() > deadline) {

@@ -211,12 +211,17 @@ TEST_F(WindowTest, OrnateIsStoredAndRedrawsTheFramesAndDeutschTurnsTheScreenGerm
                          return core.services().currentPreferences()->preferences().value()->frame ==
                                 core::preferences::FramePreference::ORNATE;
                      },
-                     // The shot of the fifth frame after the choice was stored, once the screen has been drawn again.
-                     [&, frames = 0](ui::window::Window& window, host::entry::OrveltideLinux&) mutable {
+                     // The shot once the right pane has been drawn again after the choice was stored.
+                     [&](ui::window::Window& window, host::entry::OrveltideLinux&) {
                          ornate = window.screenshot();
-                         return ++frames > 5;
+                         return changedOnTheRight(*classic, *ornate) > 100;
                      },
                      clickOn("Deutsch"),
+                     [](ui::window::Window&, host::entry::OrveltideLinux& core) {
+                         return core.services().currentPreferences()->preferences().value()->languageTag ==
+                                std::optional<std::string>("de");
+                     },
+                     // Counted from the stored choice, so that the write's time on a busy machine is not counted.
                      [&](ui::window::Window& window, host::entry::OrveltideLinux&) {
                          ++framesToGerman;
                          return testing::shows(window, "Einstellungen");
