@@ -265,21 +265,35 @@ std::map<std::string, std::string> packagesOfTheLinkedLibraries(const orv::testi
         const std::vector<std::string> more = linesOf(dynamic);
         lines.insert(lines.end(), more.begin(), more.end());
     }
-    std::map<std::string, std::string> packages;
+    // The libraries as the loader finds them, in either of the multiarch folders, asked of dpkg in one call: each
+    // call reads all of dpkg's file lists, which takes seconds on a busy machine.
+    const std::vector<std::string> folders = {"/lib/x86_64-linux-gnu/", "/usr/lib/x86_64-linux-gnu/"};
+    std::vector<std::string> names;
+    std::vector<std::string> query = {"dpkg", "-S"};
     for (const std::string& line : lines) {
         const auto open = line.find("Shared library: [");
         if (line.find("(NEEDED)") == std::string::npos || open == std::string::npos)
             continue;
-        const auto name = line.substr(open + 17, line.find(']', open) - open - 17);
-        // The library as the loader finds it, in either of the multiarch folders.
+        names.push_back(line.substr(open + 17, line.find(']', open) - open - 17));
+        for (const auto& folder : folders)
+            query.push_back(folder + names.back());
+    }
+    // "package[:arch]: path" for each path dpkg knows (it fails for those it does not, which is expected).
+    const auto owners = scratch / "owners.txt";
+    orv::testing::runProgram(query, owners);
+    std::map<std::string, std::string> ownerOf;
+    for (const std::string& line : linesOf(owners)) {
+        const auto path = line.rfind(": /");
+        if (path != std::string::npos)
+            ownerOf[line.substr(path + 2)] = line.substr(0, line.find(':'));
+    }
+    std::map<std::string, std::string> packages;
+    for (const auto& name : names) {
         std::string package = "(no package)";
-        for (const char* folder : {"/lib/x86_64-linux-gnu/", "/usr/lib/x86_64-linux-gnu/"}) {
-            const auto owner = scratch / "owner.txt";
-            const auto owners = orv::testing::runProgram({"dpkg", "-S", folder + name}, owner) == 0
-                                    ? linesOf(owner)
-                                    : std::vector<std::string>{};
-            if (!owners.empty()) {
-                package = owners[0].substr(0, owners[0].find(':'));
+        for (const auto& folder : folders) {
+            const auto owner = ownerOf.find(folder + name);
+            if (owner != ownerOf.end()) {
+                package = owner->second;
                 break;
             }
         }
