@@ -176,6 +176,17 @@ class LibraryWindowTest : public ::testing::Test {
                 SDL_PushEvent(&event);
             }
         });
+        // Ended on the frame that ends the run, while SDL still runs: an exposure pushed while the window shuts
+        // SDL's events down can wait forever on the queue's lock.
+        auto stopWatchdog = [&] {
+            {
+                std::lock_guard lock(mutex);
+                finished = true;
+            }
+            ended.notify_all();
+            if (watchdog.joinable())
+                watchdog.join();
+        };
         const char* shots = std::getenv("ORV_LIBRARY_SHOTS");
         Tree last;
         std::string lastPlayer;
@@ -201,15 +212,13 @@ class LibraryWindowTest : public ::testing::Test {
                                     testing::savePng(window, std::string(shots) + "/" + std::to_string(next) + ".png");
                                 }
                                 steps[next].act(tree);
-                                return ++next < steps.size();
+                                if (++next < steps.size())
+                                    return true;
+                                stopWatchdog();
+                                return false;
                             },
                         .endProcessAtQuit = false});
-        {
-            std::lock_guard lock(mutex);
-            finished = true;
-        }
-        ended.notify_all();
-        watchdog.join();
+        stopWatchdog();
         if (next == steps.size())
             return {};
         // What the window read when the step did not come.

@@ -75,13 +75,14 @@ class WindowTest : public ::testing::Test {
                 [&](ui::window::Window& window, host::entry::OrveltideLinux& core) {
                     if (!ticker)
                         ticker = std::make_unique<testing::FrameTicker>(testing::windowIdOf(window));
-                    if (Clock::now() > limit)
-                        return false;
-                    if (!core.services().currentPreferences()->preferences().value())
-                        return true;
-                    while (done < steps.size() && steps[done](window, core))
-                        ++done;
-                    return done < steps.size();
+                    if (core.services().currentPreferences()->preferences().value()) {
+                        while (done < steps.size() && steps[done](window, core))
+                            ++done;
+                    }
+                    const bool more = done < steps.size() && Clock::now() <= limit;
+                    if (!more)
+                        ticker.reset();
+                    return more;
                 },
             .endProcessAtQuit = false,
         });
