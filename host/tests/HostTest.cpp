@@ -12,6 +12,7 @@
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "testing/TempDir.hpp"
 #include "testing/XvfbServer.hpp"
+#include "ui/window/tests/Patience.hpp"
 
 #include <gtest/gtest.h>
 
@@ -123,28 +124,33 @@ TEST(InstanceLockTest, OneHolderAtATimeAndTheNextOneAfterIt) {
     EXPECT_TRUE(third.held());
 }
 
+using ui::window::testing::PostSignal;
+using ui::window::testing::pumpedMain;
+
+// The bound of a call the test makes on the bus where the answer must come: only a hang reaches it.
+constexpr int PATIENT_MS = std::chrono::milliseconds(ui::window::testing::PATIENCE).count();
+
+// Runs the main thread's tasks until `done` holds, waking at each post to `main` (made with `posts`).
 template <typename F>
-bool pumpUntil(MainDispatcher& main, F done) {
-    for (int i = 0; i < 500 && !done(); ++i) {
-        main.runUntilIdle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
+bool pumpUntil(const PostSignal& posts, MainDispatcher& main, F done) {
+    return ui::window::testing::pumpUntil(
+        posts, [&] { main.runUntilIdle(); }, done);
 }
 
 TEST(ApplicationServiceTest, ActivateRaisesActionsRouteAndUnknownNamesErr) {
-    auto main = MainDispatcher::forTests();
+    PostSignal posts;
+    auto main = pumpedMain(posts);
     int raised = 0;
     std::vector<std::string> routed;
     ApplicationService service(
         main, {.raise = [&] { ++raised; }, .route = [&](const std::string& type) { routed.push_back(type); }});
 
     std::thread caller([] {
-        EXPECT_TRUE(activateRunningInstance(std::nullopt));
-        EXPECT_TRUE(activateRunningInstance(std::string("com.morvane.orveltide.tab.games")));
-        EXPECT_FALSE(activateRunningInstance(std::string("com.morvane.orveltide.tab.Games")));
+        EXPECT_TRUE(activateRunningInstance(std::nullopt, PATIENT_MS));
+        EXPECT_TRUE(activateRunningInstance(std::string("com.morvane.orveltide.tab.games"), PATIENT_MS));
+        EXPECT_FALSE(activateRunningInstance(std::string("com.morvane.orveltide.tab.Games"), PATIENT_MS));
     });
-    ASSERT_TRUE(pumpUntil(*main, [&] { return raised == 2 && routed.size() == 1; }));
+    ASSERT_TRUE(pumpUntil(posts, *main, [&] { return raised == 2 && routed.size() == 1; }));
     caller.join();
     EXPECT_EQ(routed, std::vector<std::string>{"com.morvane.orveltide.tab.games"});
 
@@ -204,23 +210,25 @@ class FakePortal {
 };
 
 TEST(AppearancePortalTest, DarkFollowsTheColorSchemeAndNoPortalIsLight) {
-    auto main = MainDispatcher::forTests();
+    PostSignal posts;
+    auto main = pumpedMain(posts);
     std::vector<bool> seen;
     {
         AppearancePortal none(
             main, [&](bool dark) { seen.push_back(dark); }, 500);
-        ASSERT_TRUE(pumpUntil(*main, [&] { return seen.size() == 1; }));
+        ASSERT_TRUE(pumpUntil(posts, *main, [&] { return seen.size() == 1; }));
         EXPECT_FALSE(none.following());
         EXPECT_EQ(seen, std::vector<bool>{false});
     }
     seen.clear();
     FakePortal portal(1);
-    AppearancePortal appearance(main, [&](bool dark) { seen.push_back(dark); });
-    ASSERT_TRUE(pumpUntil(*main, [&] { return seen.size() == 1; }));
+    AppearancePortal appearance(
+        main, [&](bool dark) { seen.push_back(dark); }, PATIENT_MS);
+    ASSERT_TRUE(pumpUntil(posts, *main, [&] { return seen.size() == 1; }));
     EXPECT_TRUE(appearance.following());
     EXPECT_EQ(seen, std::vector<bool>{true});
     portal.change(0);
-    ASSERT_TRUE(pumpUntil(*main, [&] { return seen.size() == 2; }));
+    ASSERT_TRUE(pumpUntil(posts, *main, [&] { return seen.size() == 2; }));
     EXPECT_EQ(seen, (std::vector<bool>{true, false}));
 }
 

@@ -156,10 +156,11 @@ class LibraryWindowTest : public ::testing::Test {
         bool finished = false;
         std::atomic<Uint32> windowId{0};
         // Every quarter second an expose, so a step waiting for something the window does not draw (the player's
-        // status) is checked again; a step that never comes closes the window.
+        // status) is looked at again; that only spaces the looks. A step that never comes closes the window after
+        // four minutes, which only a hang reaches (ctest's own bound is five).
         std::thread watchdog([&] {
             std::unique_lock lock(mutex);
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
             while (!ended.wait_for(lock, std::chrono::milliseconds(250), [&] { return finished; })) {
                 SDL_Event event{};
                 if (std::chrono::steady_clock::now() > deadline) {
@@ -175,6 +176,17 @@ class LibraryWindowTest : public ::testing::Test {
                 SDL_PushEvent(&event);
             }
         });
+        // Ended on the frame that ends the run, while SDL still runs: an exposure pushed while the window shuts
+        // SDL's events down can wait forever on the queue's lock.
+        auto stopWatchdog = [&] {
+            {
+                std::lock_guard lock(mutex);
+                finished = true;
+            }
+            ended.notify_all();
+            if (watchdog.joinable())
+                watchdog.join();
+        };
         const char* shots = std::getenv("ORV_LIBRARY_SHOTS");
         Tree last;
         std::string lastPlayer;
@@ -200,15 +212,13 @@ class LibraryWindowTest : public ::testing::Test {
                                     testing::savePng(window, std::string(shots) + "/" + std::to_string(next) + ".png");
                                 }
                                 steps[next].act(tree);
-                                return ++next < steps.size();
+                                if (++next < steps.size())
+                                    return true;
+                                stopWatchdog();
+                                return false;
                             },
                         .endProcessAtQuit = false});
-        {
-            std::lock_guard lock(mutex);
-            finished = true;
-        }
-        ended.notify_all();
-        watchdog.join();
+        stopWatchdog();
         if (next == steps.size())
             return {};
         // What the window read when the step did not come.

@@ -4,6 +4,7 @@
 #include "testing/RunProgram.hpp"
 #include "testing/TempDir.hpp"
 #include "testing/XvfbServer.hpp"
+#include "ui/window/tests/Patience.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 namespace orv::host {
 namespace {
 
 namespace fs = std::filesystem;
+using ui::window::testing::patientlyUntil;
 
 class ProgramTest : public ::testing::Test {
   protected:
@@ -49,14 +50,19 @@ class ProgramTest : public ::testing::Test {
         return pid;
     }
 
-    static std::optional<int> exitStatus(pid_t pid, int waitMs = 20000) {
+    // How the process ended, as waitpid tells it; none when it has not ended within the tests' patience.
+    static std::optional<int> waitStatus(pid_t pid) {
         int status = 0;
-        for (int i = 0; i < waitMs / 10; ++i) {
-            if (waitpid(pid, &status, WNOHANG) == pid)
-                return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::optional<int>(-1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return std::nullopt;
+        if (!patientlyUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }))
+            return std::nullopt;
+        return status;
+    }
+    // Its exit code, -1 when a signal ended it.
+    static std::optional<int> exitStatus(pid_t pid) {
+        const auto status = waitStatus(pid);
+        if (!status)
+            return std::nullopt;
+        return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
     }
 
     static bool nameOwned() {
@@ -70,11 +76,7 @@ class ProgramTest : public ::testing::Test {
         return owned;
     }
 
-    static bool waitForName() {
-        for (int i = 0; i < 2000 && !nameOwned(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return nameOwned();
-    }
+    static bool waitForName() { return patientlyUntil(nameOwned); }
 
     int gameCount() {
         SQLite::Database db((home / "app/catalog.db").string(), SQLite::OPEN_READONLY);
@@ -87,11 +89,14 @@ TEST_F(ProgramTest, ASecondLaunchHandsOverAndAKilledOneBlocksNothing) {
     ASSERT_TRUE(waitForName());
     EXPECT_EQ(exitStatus(launch({"--quick-action=com.morvane.orveltide.tab.games"})), 0);
     EXPECT_EQ(exitStatus(launch()), 0);
-    EXPECT_EQ(exitStatus(first, 300), std::nullopt) << "the first runs on";
     EXPECT_EQ(exitStatus(launch({"--bad"})), 2);
 
+    // The first ran on through the hand-overs: it still has its name, and it ends by the kill, not of itself.
+    EXPECT_TRUE(nameOwned());
     kill(first, SIGKILL);
-    exitStatus(first);
+    const auto killed = waitStatus(first);
+    ASSERT_TRUE(killed);
+    EXPECT_TRUE(WIFSIGNALED(*killed) && WTERMSIG(*killed) == SIGKILL) << "the first runs on";
     const pid_t next = launch();
     ASSERT_TRUE(waitForName()) << "the killed program's lock went with it";
     kill(next, SIGTERM);
@@ -102,21 +107,19 @@ TEST_F(ProgramTest, ASecondLaunchHandsOverAndAKilledOneBlocksNothing) {
 TEST_F(ProgramTest, SigtermDuringTheFirstRefreshEndsCleanlyAndTheNextLaunchFindsAWholeCatalog) {
     const pid_t first = launch();
     // catalog.db appears as the refresh begins.
-    for (int i = 0; i < 2000 && !fs::exists(home / "app/catalog.db"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(patientlyUntil([&] { return fs::exists(home / "app/catalog.db"); }, std::chrono::milliseconds(5)));
     kill(first, SIGTERM);
     EXPECT_EQ(exitStatus(first), 0);
 
     const pid_t next = launch();
     ASSERT_TRUE(waitForName());
-    for (int i = 0; i < 500; ++i) {
+    patientlyUntil([&] {
         try {
-            if (gameCount() == 4)
-                break;
+            return gameCount() == 4;
         } catch (const SQLite::Exception&) {
+            return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    });
     kill(next, SIGTERM);
     EXPECT_EQ(exitStatus(next), 0);
     EXPECT_EQ(gameCount(), 4);

@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
                     return true;
                 }
                 orv::host::testing::savePng(window, path);
+                ticker.reset();  // while SDL still runs (see FrameTicker)
                 return false;
             },
     });

@@ -208,6 +208,8 @@ int main(int argc, char** argv) {
                     ++at;
                     break;
                 }
+                if (at == steps.size())
+                    ticker.reset();  // while SDL still runs (see FrameTicker)
                 return at < steps.size();
             },
         .endProcessAtQuit = false,

@@ -22,7 +22,8 @@
 namespace orv::host::testing {
 
 // Asks for a frame every `periodMs` (an exposure of the window) until destroyed, so that a frame callback keeps
-// being called while the content stands still.
+// being called while the content stands still. Destroy it on the frame that ends the run, while SDL still runs: an
+// exposure pushed while the window shuts SDL's events down can wait forever on the queue's lock.
 class FrameTicker {
   public:
     explicit FrameTicker(std::uint32_t windowId, int periodMs = 50)

@@ -75,13 +75,14 @@ class WindowTest : public ::testing::Test {
                 [&](ui::window::Window& window, host::entry::OrveltideLinux& core) {
                     if (!ticker)
                         ticker = std::make_unique<testing::FrameTicker>(testing::windowIdOf(window));
-                    if (Clock::now() > limit)
-                        return false;
-                    if (!core.services().currentPreferences()->preferences().value())
-                        return true;
-                    while (done < steps.size() && steps[done](window, core))
-                        ++done;
-                    return done < steps.size();
+                    if (core.services().currentPreferences()->preferences().value()) {
+                        while (done < steps.size() && steps[done](window, core))
+                            ++done;
+                    }
+                    const bool more = done < steps.size() && Clock::now() <= limit;
+                    if (!more)
+                        ticker.reset();
+                    return more;
                 },
             .endProcessAtQuit = false,
         });
@@ -211,12 +212,17 @@ TEST_F(WindowTest, OrnateIsStoredAndRedrawsTheFramesAndDeutschTurnsTheScreenGerm
                          return core.services().currentPreferences()->preferences().value()->frame ==
                                 core::preferences::FramePreference::ORNATE;
                      },
-                     // The shot of the fifth frame after the choice was stored, once the screen has been drawn again.
-                     [&, frames = 0](ui::window::Window& window, host::entry::OrveltideLinux&) mutable {
+                     // The shot once the right pane has been drawn again after the choice was stored.
+                     [&](ui::window::Window& window, host::entry::OrveltideLinux&) {
                          ornate = window.screenshot();
-                         return ++frames > 5;
+                         return changedOnTheRight(*classic, *ornate) > 100;
                      },
                      clickOn("Deutsch"),
+                     [](ui::window::Window&, host::entry::OrveltideLinux& core) {
+                         return core.services().currentPreferences()->preferences().value()->languageTag ==
+                                std::optional<std::string>("de");
+                     },
+                     // Counted from the stored choice, so that the write's time on a busy machine is not counted.
                      [&](ui::window::Window& window, host::entry::OrveltideLinux&) {
                          ++framesToGerman;
                          return testing::shows(window, "Einstellungen");
@@ -260,21 +266,35 @@ std::map<std::string, std::string> packagesOfTheLinkedLibraries(const orv::testi
         const std::vector<std::string> more = linesOf(dynamic);
         lines.insert(lines.end(), more.begin(), more.end());
     }
-    std::map<std::string, std::string> packages;
+    // The libraries as the loader finds them, in either of the multiarch folders, asked of dpkg in one call: each
+    // call reads all of dpkg's file lists, which takes seconds on a busy machine.
+    const std::vector<std::string> folders = {"/lib/x86_64-linux-gnu/", "/usr/lib/x86_64-linux-gnu/"};
+    std::vector<std::string> names;
+    std::vector<std::string> query = {"dpkg", "-S"};
     for (const std::string& line : lines) {
         const auto open = line.find("Shared library: [");
         if (line.find("(NEEDED)") == std::string::npos || open == std::string::npos)
             continue;
-        const auto name = line.substr(open + 17, line.find(']', open) - open - 17);
-        // The library as the loader finds it, in either of the multiarch folders.
+        names.push_back(line.substr(open + 17, line.find(']', open) - open - 17));
+        for (const auto& folder : folders)
+            query.push_back(folder + names.back());
+    }
+    // "package[:arch]: path" for each path dpkg knows (it fails for those it does not, which is expected).
+    const auto owners = scratch / "owners.txt";
+    orv::testing::runProgram(query, owners);
+    std::map<std::string, std::string> ownerOf;
+    for (const std::string& line : linesOf(owners)) {
+        const auto path = line.rfind(": /");
+        if (path != std::string::npos)
+            ownerOf[line.substr(path + 2)] = line.substr(0, line.find(':'));
+    }
+    std::map<std::string, std::string> packages;
+    for (const auto& name : names) {
         std::string package = "(no package)";
-        for (const char* folder : {"/lib/x86_64-linux-gnu/", "/usr/lib/x86_64-linux-gnu/"}) {
-            const auto owner = scratch / "owner.txt";
-            const auto owners = orv::testing::runProgram({"dpkg", "-S", folder + name}, owner) == 0
-                                    ? linesOf(owner)
-                                    : std::vector<std::string>{};
-            if (!owners.empty()) {
-                package = owners[0].substr(0, owners[0].find(':'));
+        for (const auto& folder : folders) {
+            const auto owner = ownerOf.find(folder + name);
+            if (owner != ownerOf.end()) {
+                package = owner->second;
                 break;
             }
         }

@@ -16,9 +16,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 namespace orv::host::entry {
 namespace {
@@ -48,7 +46,8 @@ class AddOnsInTheAppTest : public ::testing::Test {
     orv::testing::TempDir home;
     LoopbackHttpsServer server;
     const Bytes pack = makePack("famicom-nes");
-    std::shared_ptr<platform::concurrent::MainDispatcher> main = platform::concurrent::MainDispatcher::forTests();
+    ui::window::testing::PostSignal posts;
+    std::shared_ptr<platform::concurrent::MainDispatcher> main = ui::window::testing::pumpedMain(posts);
     std::unique_ptr<OrveltideLinux> core;
     std::unique_ptr<ui::test::ComposeTester> tester;
 
@@ -86,7 +85,7 @@ class AddOnsInTheAppTest : public ::testing::Test {
     bool shown(const std::string& text) { return !nodes(text).empty(); }
     template <typename F>
     bool until(F done) {
-        return testing::runUntil(*main, *tester, done);
+        return testing::runUntil(*main, posts, *tester, done);
     }
     std::optional<float> bar() {
         for (const auto& node : tester->semanticsTree(TreeMode::UNMERGED)) {

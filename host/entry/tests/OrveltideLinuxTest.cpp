@@ -2,6 +2,7 @@
 // test's own.
 #include "host/entry/OrveltideLinux.hpp"
 #include "host/entry/tests/TestCore.hpp"
+#include "ui/window/tests/Patience.hpp"
 
 #include "core/addons/AddOnIndexAddress.hpp"
 #include "design/component/Emblem.hpp"
@@ -24,12 +25,10 @@
 #include <sdbus-c++/sdbus-c++.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <thread>
 
 namespace orv::host::entry {
 namespace {
@@ -40,7 +39,8 @@ using platform::concurrent::MainDispatcher;
 class OrveltideLinuxTest : public ::testing::Test {
   protected:
     orv::testing::TempDir home;
-    std::shared_ptr<MainDispatcher> main = MainDispatcher::forTests();
+    ui::window::testing::PostSignal posts;
+    std::shared_ptr<MainDispatcher> main = ui::window::testing::pumpedMain(posts);
     std::unique_ptr<OrveltideLinux> core;
     std::vector<PublishedQuickActions> published;
     std::vector<bool> collected;
@@ -63,13 +63,11 @@ class OrveltideLinuxTest : public ::testing::Test {
         };
     }
 
+    // Runs the main thread's tasks until `done` holds, waking at each post; false once PATIENCE has passed.
     template <typename F>
     bool pumpUntil(F done) {
-        for (int i = 0; i < 1000 && !done(); ++i) {
-            main->runUntilIdle();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return done();
+        return ui::window::testing::pumpUntil(
+            posts, [this] { main->runUntilIdle(); }, done);
     }
 };
 

@@ -14,10 +14,8 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 
 namespace orv::host::entry {
 namespace {
@@ -36,7 +34,8 @@ class SettingsInTheAppTest : public ::testing::Test {
   protected:
     orv::testing::TempDir home;
     std::unique_ptr<FakePortal> portal;
-    std::shared_ptr<platform::concurrent::MainDispatcher> main = platform::concurrent::MainDispatcher::forTests();
+    ui::window::testing::PostSignal posts;
+    std::shared_ptr<platform::concurrent::MainDispatcher> main = ui::window::testing::pumpedMain(posts);
     std::unique_ptr<OrveltideLinux> core;
     std::unique_ptr<ui::test::ComposeTester> tester;
 
@@ -64,7 +63,7 @@ class SettingsInTheAppTest : public ::testing::Test {
     }
     template <typename F>
     bool until(F done) {
-        return testing::runUntil(*main, *tester, done);
+        return testing::runUntil(*main, posts, *tester, done);
     }
     // Scrolls to the button labelled `label` and clicks it.
     void press(const std::string& label) {
@@ -72,13 +71,15 @@ class SettingsInTheAppTest : public ::testing::Test {
         tester->performScrollTo(nodes(label).at(0));
         tester->performClick(nodes(label).at(0));
     }
-    // Lets the runs settle for a while, for what must not change.
-    void settle() {
-        for (int i = 0; i < 40; ++i) {
-            main->runUntilIdle();
-            tester->waitForIdle();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+    // How many jobs the app scope runs: those that live as long as the core, and each pick's, which lasts until
+    // the chooser's answer has been dealt with.
+    std::size_t appJobs() const { return core->services().appScope().activeJobCount(); }
+    // Waits until the jobs started since the app scope ran `before` have ended (a pick has done all it does), then
+    // shows what they posted.
+    void awaitJobsBackTo(std::size_t before) {
+        ASSERT_TRUE(until([&] { return appJobs() <= before; })) << appJobs() << " jobs, " << before << " before";
+        main->runUntilIdle();
+        tester->waitForIdle();
     }
     std::vector<std::string> catalogTrackIds() {
         SQLite::Database database((home / "app" / "catalog.db").string(), SQLite::OPEN_READONLY);
@@ -115,24 +116,27 @@ TEST_F(SettingsInTheAppTest, MusicFilesAreAddedOnceListedByNameAndRemovedWithThe
     const std::vector<std::string> both{fileAddressOf(picked / "Alpha.nsf"), fileAddressOf(picked / "Beta.nsf")};
     openSettings();
 
+    const std::size_t jobs = appJobs();
     portal->answerNext({0, both});
     press("Add files");
     ASSERT_TRUE(until([&] { return shown("Added: 2"); }));
     EXPECT_TRUE(shown("Alpha.nsf"));
     EXPECT_TRUE(shown("Beta.nsf"));
     EXPECT_EQ(copiesOf("Alpha.nsf"), 2) << "the picked file and the app's copy";
+    awaitJobsBackTo(jobs);
 
     portal->answerNext({0, both});
     press("Add files");
     ASSERT_TRUE(until([&] { return shown("Already in the library: 2"); }));
     EXPECT_FALSE(shown("Added: 2"));
     EXPECT_EQ(nodes("Alpha.nsf").size(), 1u);
+    awaitJobsBackTo(jobs);
 
-    // A cancelled chooser changes nothing.
+    // A cancelled chooser changes nothing, once its job has ended.
     portal->answerNext({1, {}});
     press("Add files");
     ASSERT_TRUE(portal->waitForCalls(3));
-    settle();
+    awaitJobsBackTo(jobs);
     EXPECT_TRUE(shown("Already in the library: 2"));
     EXPECT_TRUE(shown("Alpha.nsf"));
     EXPECT_TRUE(shown("Beta.nsf"));
@@ -160,10 +164,12 @@ TEST_F(SettingsInTheAppTest, ThreeFavouritesAreBackedUpAndRestoredAndAForeignFil
     const fs::path backupFile = home / "Backups" / "mine.xml";
     fs::create_directories(backupFile.parent_path());
 
+    const std::size_t jobs = appJobs();
     portal->answerNext({0, {fileAddressOf(backupFile)}});
     press("Back up");
     ASSERT_TRUE(until([&] { return shown("Favorites backed up: 3"); }));
     ASSERT_TRUE(fs::exists(backupFile));
+    awaitJobsBackTo(jobs);
 
     for (int i = 0; i < 3; ++i)
         core->services().favoritesRepository()->setTrackFavorite(ids.at(i), false);
@@ -172,6 +178,7 @@ TEST_F(SettingsInTheAppTest, ThreeFavouritesAreBackedUpAndRestoredAndAForeignFil
     press("Restore");
     ASSERT_TRUE(until([&] { return shown("Favorites restored: 3"); }));
     EXPECT_EQ(favouriteTracks(), 3u);
+    awaitJobsBackTo(jobs);
 
     // A text file is no backup: it says so, and the favourites stay as they were.
     const fs::path text = home / "notes.txt";
@@ -180,12 +187,13 @@ TEST_F(SettingsInTheAppTest, ThreeFavouritesAreBackedUpAndRestoredAndAForeignFil
     press("Restore");
     ASSERT_TRUE(until([&] { return shown("That file is not an Orveltide favorites backup."); }));
     EXPECT_EQ(favouriteTracks(), 3u);
+    awaitJobsBackTo(jobs);
 
-    // A cancelled chooser changes nothing: neither the line nor the favourites.
+    // A cancelled chooser changes nothing, once its job has ended: neither the line nor the favourites.
     portal->answerNext({1, {}});
     press("Restore");
     ASSERT_TRUE(portal->waitForCalls(4));
-    settle();
+    awaitJobsBackTo(jobs);
     EXPECT_TRUE(shown("That file is not an Orveltide favorites backup."));
     EXPECT_EQ(favouriteTracks(), 3u);
 

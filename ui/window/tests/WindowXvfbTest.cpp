@@ -4,7 +4,6 @@
 #include <SDL.h>
 
 #include <atomic>
-
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -18,6 +17,10 @@
 #include "ui/window/tests/WindowDemo.hpp"
 #include "ui/window/tests/X11PropertyReader.hpp"
 #include "ui/window/tests/XvfbTesting.hpp"
+
+// Last: Xlib's macros (None, Bool) would change the names above.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 namespace orv::ui::window {
 namespace {
@@ -52,6 +55,17 @@ void pushWindowEvent(Uint8 kind) {
 using WindowXvfbTest = testing::XvfbTest;
 using testing::pushButton;
 using testing::runUntil;
+using testing::runUntilPushedAreHandled;
+
+// Has the X server answer all the window's connection sent so far (the events those requests made are then in
+// the connection's queue), then runs turns until they and every pushed event have been handled.
+bool runUntilQuiet(Window& window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window.sdlWindow(), &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
+        XSync(info.info.x11.display, False);
+    return runUntilPushedAreHandled(window);
+}
 
 TEST_F(WindowXvfbTest, aSyntheticClickReachesAButtonTheScreenshotShowsItAndAnIdleWindowPresentsNothing) {
     auto main = makeMain();
@@ -74,9 +88,8 @@ TEST_F(WindowXvfbTest, aSyntheticClickReachesAButtonTheScreenshotShowsItAndAnIdl
     EXPECT_EQ(clicked.pixel(100, 20), demo::BUTTON);
     EXPECT_EQ(state.secondClicks.peek(), 0);
 
-    // Idle: turns go by (each waiting in SDL) and nothing is presented.
-    for (int turn = 0; turn < 5; ++turn)
-        window.runOnce(20);
+    // Idle: once all that came has been handled, turns go by (each waiting in SDL) and nothing is presented.
+    ASSERT_TRUE(runUntilQuiet(window));
     uint64_t presented = window.presentedFrameCount();
     for (int turn = 0; turn < 10; ++turn)
         ASSERT_TRUE(window.runOnce(20));
@@ -92,8 +105,7 @@ TEST_F(WindowXvfbTest, aTurnWithoutALimitSleepsUntilATimerComesDueOrAnotherThrea
     window.setContent([&] { demo::WindowDemo(state); });
     ASSERT_TRUE(runUntil(window, [&] { return window.presentedFrameCount() > 0; }));
     // Whatever the first frames left over (the exposure, the window's own events) is taken first.
-    for (int turn = 0; turn < 5; ++turn)
-        window.runOnce(20);
+    ASSERT_TRUE(runUntilQuiet(window));
 
     bool timerRan = false;
     main->postDelayed(30, [&] { timerRan = true; });
@@ -199,8 +211,7 @@ TEST_F(WindowXvfbTest, TextTypedIntoTheDemosFieldShowsOnScreenAndTextInputRunsOn
 
     // Typing before the field has the focus goes nowhere.
     pushText("x");
-    for (int turn = 0; turn < 5; ++turn)
-        window.runOnce(20);
+    ASSERT_TRUE(runUntilPushedAreHandled(window));
     EXPECT_EQ(state.field.text(), "");
 
     int x = demo::FIELD_AREA.left + 20, y = (demo::FIELD_AREA.top + demo::FIELD_AREA.bottom) / 2;
@@ -218,8 +229,7 @@ TEST_F(WindowXvfbTest, TextTypedIntoTheDemosFieldShowsOnScreenAndTextInputRunsOn
     escape.type = SDL_KEYDOWN;
     escape.key.keysym.sym = SDLK_ESCAPE;
     SDL_PushEvent(&escape);
-    for (int turn = 0; turn < 5; ++turn)
-        window.runOnce(20);
+    ASSERT_TRUE(runUntilPushedAreHandled(window));
     EXPECT_TRUE(SDL_IsTextInputActive());
     window.focusManager().clearFocus();
     ASSERT_TRUE(runUntil(window, [&] { return SDL_IsTextInputActive() == SDL_FALSE; }));

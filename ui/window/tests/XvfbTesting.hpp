@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
 #include "platform/concurrent/Clock.hpp"
 #include "testing/XvfbServer.hpp"
 #include "ui/window/Window.hpp"
+#include "ui/window/tests/Patience.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ORV_LSAN 1
@@ -36,14 +38,32 @@ inline void pushButton(Uint32 type, int x, int y) {
     SDL_PushEvent(&event);
 }
 
-// Runs the window's turns until `done` holds (at most 200 turns of 20 ms); false when it never did.
+// Runs the window's turns until `done` holds; false when the window closed or PATIENCE passed first. A turn returns
+// as soon as an event, a post or a timer wakes it; the limit of a turn only has `done` looked at again when it
+// changes with none of them (another thread's state, the X server's).
 template <typename Done>
 bool runUntil(Window& window, Done done) {
-    for (int turn = 0; turn < 200 && !done(); ++turn) {
-        if (!window.runOnce(20))
+    const auto limit = std::chrono::steady_clock::now() + PATIENCE;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit || !window.runOnce(LOOK_AGAIN.count()))
             return false;
     }
-    return done();
+    return true;
+}
+
+// Runs turns until every event pushed so far has been handled, with all the turn took from the X server meanwhile: a
+// marker pushed behind them comes back through the window's event hook (replaced for the while). What they do on
+// the main thread is done then, so that "nothing came of it" is certain, not a guess after some turns.
+inline bool runUntilPushedAreHandled(Window& window) {
+    static const Uint32 marker = SDL_RegisterEvents(1);
+    bool back = false;
+    window.setEventHook([&back](const SDL_Event& event) { back = back || event.type == marker; });
+    SDL_Event event{};
+    event.type = marker;
+    SDL_PushEvent(&event);
+    const bool handled = runUntil(window, [&back] { return back; });
+    window.setEventHook({});
+    return handled;
 }
 
 // Each test gets its own X server and an SDL session on it, shut down afterwards.
