@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -12,14 +13,16 @@
 #include <thread>
 #include <vector>
 
+#include "platform/concurrent/Clock.hpp"
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
 
 namespace orv::testing {
 
 // How long a test waits for something that must happen before it calls it a hang. It is no measure of speed:
-// a machine loaded far beyond any CI run still gets there long before, so only a fault ends a wait this way.
-inline constexpr std::chrono::minutes HANG_GUARD{5};
+// a machine loaded far beyond any CI run (load 45) still gets there long before, so only a fault ends a wait this
+// way, and with the test's own message before ctest's bound of 300 s.
+inline constexpr std::chrono::minutes HANG_GUARD{2};
 
 // Between two looks at a condition that other threads make hold, the waiting thread gives them the processor
 // for this long. It decides nothing: a slower machine only takes more looks.
@@ -40,16 +43,79 @@ bool keepUntil(Step step, Done done) {
     }
 }
 
-// Waits until `done` holds, for states other threads reach without the main queue.
+// Waits until `done` holds, for states other threads (or other processes) reach without the main queue, looking
+// every `spacing`.
 template <typename Done>
-bool waitUntil(Done done) {
-    return keepUntil([] {}, done);
+bool waitUntil(Done done, std::chrono::milliseconds spacing = LOOK_AGAIN_AFTER) {
+    const auto hang = std::chrono::steady_clock::now() + HANG_GUARD;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > hang)
+            return false;
+        std::this_thread::sleep_for(spacing);
+    }
+    return true;
 }
 
 // Runs the main queue until `done` holds, for states that work on other threads posts back to it.
 template <typename Done>
 bool pumpUntil(platform::concurrent::MainDispatcher& main, Done done) {
     return keepUntil([&main] { main.runUntilIdle(); }, done);
+}
+
+// Counts the posts to a main dispatcher (give wakeUp() to its constructor), so that a test pumping it by hand
+// sleeps until the next post instead of a fixed time. Thread affinity: any thread.
+class PostSignal {
+  public:
+    std::function<void()> wakeUp() const {
+        return [state = state_] {
+            {
+                const std::lock_guard lock(state->mutex);
+                ++state->posts;
+            }
+            state->posted.notify_all();
+        };
+    }
+    std::uint64_t posts() const {
+        const std::lock_guard lock(state_->mutex);
+        return state_->posts;
+    }
+    // Blocks until there was a post after the `seen`-th, or at most `spacing` (for what changes with no post).
+    void waitPast(std::uint64_t seen, std::chrono::milliseconds spacing) const {
+        std::unique_lock lock(state_->mutex);
+        state_->posted.wait_for(lock, spacing, [&] { return state_->posts > seen; });
+    }
+
+  private:
+    struct State {
+        std::mutex mutex;  // guards posts
+        std::condition_variable posted;
+        std::uint64_t posts = 0;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// A main dispatcher for a test that pumps it by hand: on a virtual clock, each post counted by `posts` so that a
+// wait sleeps until the next one.
+inline std::shared_ptr<platform::concurrent::MainDispatcher> pumpedMain(const PostSignal& posts) {
+    return std::make_shared<platform::concurrent::MainDispatcher>(
+        std::make_shared<platform::concurrent::VirtualClock>(), posts.wakeUp());
+}
+
+// Runs `pump` (a dispatcher's pending work, the frames) until `done` holds, sleeping between rounds until the
+// next post `signal` counts, or `spacing` for what changes with no post; false only after HANG_GUARD.
+template <typename Pump, typename Done>
+bool pumpUntil(const PostSignal& signal, Pump pump, Done done,
+               std::chrono::milliseconds spacing = std::chrono::milliseconds(10)) {
+    const auto hang = std::chrono::steady_clock::now() + HANG_GUARD;
+    for (;;) {
+        const std::uint64_t seen = signal.posts();
+        pump();
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() > hang)
+            return false;
+        signal.waitPast(seen, spacing);
+    }
 }
 
 // Returns once every task posted to `pool` before the call has finished (or is one of the `blockedWorkers` tasks

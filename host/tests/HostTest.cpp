@@ -11,8 +11,8 @@
 
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "testing/TempDir.hpp"
+#include "testing/WaitUntil.hpp"
 #include "testing/XvfbServer.hpp"
-#include "ui/window/tests/Patience.hpp"
 
 #include <gtest/gtest.h>
 
@@ -124,16 +124,16 @@ TEST(InstanceLockTest, OneHolderAtATimeAndTheNextOneAfterIt) {
     EXPECT_TRUE(third.held());
 }
 
-using ui::window::testing::PostSignal;
-using ui::window::testing::pumpedMain;
+using orv::testing::PostSignal;
+using orv::testing::pumpedMain;
 
 // The bound of a call the test makes on the bus where the answer must come: only a hang reaches it.
-constexpr int PATIENT_MS = std::chrono::milliseconds(ui::window::testing::PATIENCE).count();
+constexpr int PATIENT_MS = std::chrono::milliseconds(orv::testing::HANG_GUARD).count();
 
 // Runs the main thread's tasks until `done` holds, waking at each post to `main` (made with `posts`).
 template <typename F>
 bool pumpUntil(const PostSignal& posts, MainDispatcher& main, F done) {
-    return ui::window::testing::pumpUntil(
+    return orv::testing::pumpUntil(
         posts, [&] { main.runUntilIdle(); }, done);
 }
 

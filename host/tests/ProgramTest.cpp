@@ -3,8 +3,8 @@
 #include "host/ApplicationService.hpp"
 #include "testing/RunProgram.hpp"
 #include "testing/TempDir.hpp"
+#include "testing/WaitUntil.hpp"
 #include "testing/XvfbServer.hpp"
-#include "ui/window/tests/Patience.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ namespace orv::host {
 namespace {
 
 namespace fs = std::filesystem;
-using ui::window::testing::patientlyUntil;
+using orv::testing::waitUntil;
 
 class ProgramTest : public ::testing::Test {
   protected:
@@ -53,7 +53,7 @@ class ProgramTest : public ::testing::Test {
     // How the process ended, as waitpid tells it; none when it has not ended within the tests' patience.
     static std::optional<int> waitStatus(pid_t pid) {
         int status = 0;
-        if (!patientlyUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }))
+        if (!waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }))
             return std::nullopt;
         return status;
     }
@@ -76,7 +76,7 @@ class ProgramTest : public ::testing::Test {
         return owned;
     }
 
-    static bool waitForName() { return patientlyUntil(nameOwned); }
+    static bool waitForName() { return waitUntil(nameOwned); }
 
     int gameCount() {
         SQLite::Database db((home / "app/catalog.db").string(), SQLite::OPEN_READONLY);
@@ -107,13 +107,13 @@ TEST_F(ProgramTest, ASecondLaunchHandsOverAndAKilledOneBlocksNothing) {
 TEST_F(ProgramTest, SigtermDuringTheFirstRefreshEndsCleanlyAndTheNextLaunchFindsAWholeCatalog) {
     const pid_t first = launch();
     // catalog.db appears as the refresh begins.
-    EXPECT_TRUE(patientlyUntil([&] { return fs::exists(home / "app/catalog.db"); }, std::chrono::milliseconds(5)));
+    EXPECT_TRUE(waitUntil([&] { return fs::exists(home / "app/catalog.db"); }, std::chrono::milliseconds(5)));
     kill(first, SIGTERM);
     EXPECT_EQ(exitStatus(first), 0);
 
     const pid_t next = launch();
     ASSERT_TRUE(waitForName());
-    patientlyUntil([&] {
+    waitUntil([&] {
         try {
             return gameCount() == 4;
         } catch (const SQLite::Exception&) {

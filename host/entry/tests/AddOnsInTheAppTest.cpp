@@ -46,8 +46,8 @@ class AddOnsInTheAppTest : public ::testing::Test {
     orv::testing::TempDir home;
     LoopbackHttpsServer server;
     const Bytes pack = makePack("famicom-nes");
-    ui::window::testing::PostSignal posts;
-    std::shared_ptr<platform::concurrent::MainDispatcher> main = ui::window::testing::pumpedMain(posts);
+    orv::testing::PostSignal posts;
+    std::shared_ptr<platform::concurrent::MainDispatcher> main = orv::testing::pumpedMain(posts);
     std::unique_ptr<OrveltideLinux> core;
     std::unique_ptr<ui::test::ComposeTester> tester;
 

@@ -2,7 +2,7 @@
 // test's own.
 #include "host/entry/OrveltideLinux.hpp"
 #include "host/entry/tests/TestCore.hpp"
-#include "ui/window/tests/Patience.hpp"
+#include "testing/WaitUntil.hpp"
 
 #include "core/addons/AddOnIndexAddress.hpp"
 #include "design/component/Emblem.hpp"
@@ -39,8 +39,8 @@ using platform::concurrent::MainDispatcher;
 class OrveltideLinuxTest : public ::testing::Test {
   protected:
     orv::testing::TempDir home;
-    ui::window::testing::PostSignal posts;
-    std::shared_ptr<MainDispatcher> main = ui::window::testing::pumpedMain(posts);
+    orv::testing::PostSignal posts;
+    std::shared_ptr<MainDispatcher> main = orv::testing::pumpedMain(posts);
     std::unique_ptr<OrveltideLinux> core;
     std::vector<PublishedQuickActions> published;
     std::vector<bool> collected;
@@ -63,10 +63,10 @@ class OrveltideLinuxTest : public ::testing::Test {
         };
     }
 
-    // Runs the main thread's tasks until `done` holds, waking at each post; false once PATIENCE has passed.
+    // Runs the main thread's tasks until `done` holds, waking at each post; false once HANG_GUARD has passed.
     template <typename F>
     bool pumpUntil(F done) {
-        return ui::window::testing::pumpUntil(
+        return orv::testing::pumpUntil(
             posts, [this] { main->runUntilIdle(); }, done);
     }
 };

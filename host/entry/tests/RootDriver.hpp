@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/concurrent/MainDispatcher.hpp"
+#include "testing/WaitUntil.hpp"
 #include "ui/semantics/SemanticsNode.hpp"
 #include "ui/test/ComposeTester.hpp"
-#include "ui/window/tests/Patience.hpp"
 
 namespace orv::host::entry::testing {
 
@@ -18,11 +18,11 @@ inline std::vector<ui::semantics::SemanticsNode> nodesWithText(ui::test::Compose
 }
 
 // Runs the core's dispatcher (made by pumpedMain with `posts`) and the frames until `done` holds, waking at each
-// post; false once PATIENCE has passed without.
+// post; false once HANG_GUARD has passed without.
 template <typename F>
-bool runUntil(platform::concurrent::MainDispatcher& main, const ui::window::testing::PostSignal& posts,
+bool runUntil(platform::concurrent::MainDispatcher& main, const orv::testing::PostSignal& posts,
               ui::test::ComposeTester& tester, F done) {
-    return ui::window::testing::pumpUntil(
+    return orv::testing::pumpUntil(
         posts,
         [&] {
             main.runUntilIdle();

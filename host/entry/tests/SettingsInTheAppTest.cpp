@@ -34,8 +34,8 @@ class SettingsInTheAppTest : public ::testing::Test {
   protected:
     orv::testing::TempDir home;
     std::unique_ptr<FakePortal> portal;
-    ui::window::testing::PostSignal posts;
-    std::shared_ptr<platform::concurrent::MainDispatcher> main = ui::window::testing::pumpedMain(posts);
+    orv::testing::PostSignal posts;
+    std::shared_ptr<platform::concurrent::MainDispatcher> main = orv::testing::pumpedMain(posts);
     std::unique_ptr<OrveltideLinux> core;
     std::unique_ptr<ui::test::ComposeTester> tester;
 

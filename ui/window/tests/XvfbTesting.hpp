@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "platform/concurrent/Clock.hpp"
+#include "testing/WaitUntil.hpp"
 #include "testing/XvfbServer.hpp"
 #include "ui/window/Window.hpp"
-#include "ui/window/tests/Patience.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ORV_LSAN 1
@@ -38,14 +38,17 @@ inline void pushButton(Uint32 type, int x, int y) {
     SDL_PushEvent(&event);
 }
 
-// Runs the window's turns until `done` holds; false when the window closed or PATIENCE passed first. A turn returns
+// How long a turn of runUntil() waits for an event, a post or a timer before `done` is looked at again.
+inline constexpr int TURN_MS = 10;
+
+// Runs the window's turns until `done` holds; false when the window closed or HANG_GUARD passed first. A turn returns
 // as soon as an event, a post or a timer wakes it; the limit of a turn only has `done` looked at again when it
 // changes with none of them (another thread's state, the X server's).
 template <typename Done>
 bool runUntil(Window& window, Done done) {
-    const auto limit = std::chrono::steady_clock::now() + PATIENCE;
+    const auto limit = std::chrono::steady_clock::now() + orv::testing::HANG_GUARD;
     while (!done()) {
-        if (std::chrono::steady_clock::now() > limit || !window.runOnce(LOOK_AGAIN.count()))
+        if (std::chrono::steady_clock::now() > limit || !window.runOnce(TURN_MS))
             return false;
     }
     return true;
