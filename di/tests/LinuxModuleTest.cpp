@@ -15,6 +15,7 @@
 #include "shared/music/GsfMaker.hpp"
 #include "shared/music/KssMaker.hpp"
 #include "shared/music/NsfMaker.hpp"
+#include "testing/ReadDatabase.hpp"
 #include "testing/TempDir.hpp"
 #include "testing/WaitUntil.hpp"
 #include "testing/http/LoopbackHttpsServer.hpp"
@@ -430,7 +431,7 @@ class DescriptionsTest : public LinuxModuleTest {
 
     // The catalog id of the imported file's untitled track at `position`.
     std::string untitledTrack(int position) {
-        SQLite::Database catalog((root() / "catalog.db").string(), SQLite::OPEN_READONLY);
+        SQLite::Database catalog = orv::testing::openForReading(root() / "catalog.db");
         SQLite::Statement query(catalog, "SELECT id FROM track WHERE position = ? AND title IS NULL");
         query.bind(1, position);
         return query.executeStep() ? query.getColumn(0).getString() : std::string();

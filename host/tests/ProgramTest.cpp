@@ -1,6 +1,7 @@
 // The program itself under an Xvfb of the test's own and the test's session bus, with a temporary home and SDL's
 // dummy audio; the desktop file and a temporary-prefix install.
 #include "host/ApplicationService.hpp"
+#include "testing/ReadDatabase.hpp"
 #include "testing/RunProgram.hpp"
 #include "testing/TempDir.hpp"
 #include "testing/WaitUntil.hpp"
@@ -79,7 +80,7 @@ class ProgramTest : public ::testing::Test {
     static bool waitForName() { return waitUntil(nameOwned); }
 
     int gameCount() {
-        SQLite::Database db((home / "app/catalog.db").string(), SQLite::OPEN_READONLY);
+        SQLite::Database db = orv::testing::openForReading(home / "app/catalog.db");
         return db.execAndGet("SELECT COUNT(*) FROM game").getInt();
     }
 };

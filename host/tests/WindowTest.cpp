@@ -6,6 +6,7 @@
 #include "host/tests/WindowDriver.hpp"
 #include "platform/portal/FileAddress.hpp"
 #include "platform/portal/tests/FakePortal.hpp"
+#include "testing/ReadDatabase.hpp"
 #include "testing/RunProgram.hpp"
 #include "testing/TempDir.hpp"
 #include "testing/XvfbServer.hpp"
@@ -165,7 +166,7 @@ TEST_F(WindowTest, TheWelcomeComesOnceThenTheHomeAndItsScreensOpenAndClose) {
     };
     EXPECT_EQ(run(second), second.size());
 
-    SQLite::Database catalog((home / "app/catalog.db").string(), SQLite::OPEN_READONLY);
+    SQLite::Database catalog = orv::testing::openForReading(home / "app/catalog.db");
     EXPECT_EQ(catalog.execAndGet("SELECT COUNT(*) FROM track").getInt(), 4) << "the four built-in tunes";
 }
 
@@ -399,7 +400,7 @@ std::vector<std::string> titlesOf(const std::vector<std::pair<std::string, std::
 
 // The track ids of the playlist stored in the user's database, in order.
 std::vector<std::string> storedPlaylist(const std::filesystem::path& app) {
-    SQLite::Database db((app / "user.db").string(), SQLite::OPEN_READONLY);
+    SQLite::Database db = orv::testing::openForReading(app / "user.db");
     SQLite::Statement query(db, "SELECT trackId FROM playlist_track ORDER BY position");
     std::vector<std::string> ids;
     while (query.executeStep())
@@ -436,7 +437,7 @@ TEST_F(WindowTest, AMouseDragInArrangeModeStoresTheOrderTheUserMade) {
     std::vector<Step> steps = throughTheWelcome();
     steps.push_back([&](ui::window::Window&, host::entry::OrveltideLinux& core) {
         try {
-            SQLite::Database catalog((home / "app/catalog.db").string(), SQLite::OPEN_READONLY);
+            SQLite::Database catalog = orv::testing::openForReading(home / "app/catalog.db");
             SQLite::Statement query(
                 catalog, "SELECT track.id FROM track JOIN game ON game.id = track.gameId ORDER BY game.title");
             std::vector<std::string> found;

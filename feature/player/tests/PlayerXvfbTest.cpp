@@ -5,6 +5,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -203,15 +204,17 @@ TEST_F(PlayerXvfbTest, TheMiniPlayerOpensNowPlayingWhoseArtworkSwipesPauseSilenc
     auto pause = nodes.described("Pause");
     click(pause->boundsInRoot);
     ASSERT_TRUE(runUntil(window, [&] { return !state().playWhenReady && nodes.described("Play"); }));
-    for (int turn = 0; turn < 10; ++turn)
-        window.runOnce(20);
+    // The device may still write the buffer it was filling as the pause came; far more than that later, every
+    // byte it writes is silence. (64 KiB is a third of a second of 48 kHz stereo, many device buffers.)
+    constexpr std::uintmax_t PAST_THE_BUFFER = 64 * 1024;
+    const std::uintmax_t paused = fs::file_size(audio);
+    ASSERT_TRUE(runUntil(window, [&] { return fs::file_size(audio) >= paused + PAST_THE_BUFFER; }))
+        << "the device keeps running";
     const auto before = fs::file_size(audio);
-    for (int turn = 0; turn < 20; ++turn)
-        window.runOnce(20);
+    ASSERT_TRUE(runUntil(window, [&] { return fs::file_size(audio) >= before + PAST_THE_BUFFER; }));
     std::ifstream captured(audio, std::ios::binary);
     captured.seekg(static_cast<std::streamoff>(before));
     const std::vector<char> after{std::istreambuf_iterator<char>(captured), std::istreambuf_iterator<char>()};
-    EXPECT_FALSE(after.empty()) << "the device keeps running";
     EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](char b) { return b == 0; })) << "silent while paused";
 
     // A click at three quarters of the seek bar: 0.75 of 2:38.

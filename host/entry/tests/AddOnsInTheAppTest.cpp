@@ -6,6 +6,7 @@
 #include "platform/hash/Sha256.hpp"
 #include "shared/music/NsfMaker.hpp"
 #include "testing/BytesOf.hpp"
+#include "testing/ReadDatabase.hpp"
 #include "testing/TarFixture.hpp"
 #include "testing/TempDir.hpp"
 #include "testing/XzFixture.hpp"
@@ -96,7 +97,7 @@ class AddOnsInTheAppTest : public ::testing::Test {
         return std::nullopt;
     }
     std::vector<std::string> packLocations() {
-        SQLite::Database database((home / "app" / "catalog.db").string(), SQLite::OPEN_READONLY);
+        SQLite::Database database = orv::testing::openForReading(home / "app" / "catalog.db");
         SQLite::Statement query(
             database, "SELECT location FROM soundtrack_source WHERE location LIKE 'addon:%' ORDER BY location");
         std::vector<std::string> locations;

@@ -2,6 +2,7 @@
 // test's own.
 #include "host/entry/OrveltideLinux.hpp"
 #include "host/entry/tests/TestCore.hpp"
+#include "testing/ReadDatabase.hpp"
 #include "testing/WaitUntil.hpp"
 
 #include "core/addons/AddOnIndexAddress.hpp"
@@ -264,7 +265,7 @@ TEST_F(OrveltideLinuxTest, AnUntitledTrackIsNamedByItsPositionInTheLanguageOfThe
     ASSERT_TRUE(pumpUntil([&] {
         tester.waitForIdle();
         try {
-            SQLite::Database catalog((home / "app/catalog.db").string(), SQLite::OPEN_READONLY);
+            SQLite::Database catalog = orv::testing::openForReading(home / "app/catalog.db");
             SQLite::Statement query(catalog, "SELECT id FROM track WHERE position = 7 AND title IS NULL");
             if (query.executeStep())
                 seventh = query.getColumn(0).getString();
@@ -294,7 +295,7 @@ TEST_F(OrveltideLinuxTest, TheMediaControlsShowTheEmblemOfAGameWithoutAPicture) 
     std::string gameId;
     ASSERT_TRUE(pumpUntil([&] {
         try {
-            SQLite::Database catalog((home / "app/catalog.db").string(), SQLite::OPEN_READONLY);
+            SQLite::Database catalog = orv::testing::openForReading(home / "app/catalog.db");
             SQLite::Statement query(catalog,
                                     "SELECT track.id, game.id FROM track JOIN game ON game.id = track.gameId "
                                     "WHERE game.artwork IS NULL ORDER BY track.id LIMIT 1");

@@ -7,6 +7,7 @@
 #include "platform/portal/FileAddress.hpp"
 #include "platform/portal/tests/FakePortal.hpp"
 #include "shared/music/NsfMaker.hpp"
+#include "testing/ReadDatabase.hpp"
 #include "testing/TempDir.hpp"
 #include "ui/semantics/SemanticsNode.hpp"
 #include "ui/test/ComposeTester.hpp"
@@ -82,7 +83,7 @@ class SettingsInTheAppTest : public ::testing::Test {
         tester->waitForIdle();
     }
     std::vector<std::string> catalogTrackIds() {
-        SQLite::Database database((home / "app" / "catalog.db").string(), SQLite::OPEN_READONLY);
+        SQLite::Database database = orv::testing::openForReading(home / "app" / "catalog.db");
         SQLite::Statement query(database, "SELECT id FROM track ORDER BY id");
         std::vector<std::string> ids;
         while (query.executeStep())
