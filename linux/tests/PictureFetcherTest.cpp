@@ -140,18 +140,20 @@ class PictureFetcherTest : public ::testing::Test {
     void refreshCatalog() {
         const auto names = folder.list();
         const std::set<std::string> present(names.begin(), names.end());
-        auto games = catalog->games.value();
-        for (auto& game : games) {
-            if (!game.id.starts_with("local-"))
-                continue;
-            const std::string name = game.id + ".png";
-            if (present.contains(name))
-                game.artwork = services::library::FetchedPictureFiles::location(name);
-            else if (game.artwork && services::library::FetchedPictureFiles::nameOf(*game.artwork))
-                game.artwork.reset();
-        }
+        // One update of the catalog's games: a change the test makes meanwhile is kept, not written over.
+        catalog->games.update([&present](std::vector<Game> games) {
+            for (auto& game : games) {
+                if (!game.id.starts_with("local-"))
+                    continue;
+                const std::string name = game.id + ".png";
+                if (present.contains(name))
+                    game.artwork = services::library::FetchedPictureFiles::location(name);
+                else if (game.artwork && services::library::FetchedPictureFiles::nameOf(*game.artwork))
+                    game.artwork.reset();
+            }
+            return games;
+        });
         ++refreshes;
-        catalog->games.set(games);
     }
 
     // Waits until `done` holds.
