@@ -28,10 +28,10 @@ inline constexpr std::chrono::minutes HANG_GUARD{2};
 // for this long. It decides nothing: a slower machine only takes more looks.
 inline constexpr std::chrono::milliseconds LOOK_AGAIN_AFTER{1};
 
-// Runs `step` (e.g. a turn of the main queue) and looks at `done` until it holds. Returns false only after
-// HANG_GUARD, so a caller asserts the result.
+// Runs `step` (e.g. a turn of the main queue) and looks at `done` until it holds, `spacing` apart. Returns false
+// only after HANG_GUARD, so a caller asserts the result.
 template <typename Step, typename Done>
-bool keepUntil(Step step, Done done) {
+bool keepUntil(Step step, Done done, std::chrono::milliseconds spacing = LOOK_AGAIN_AFTER) {
     const auto hang = std::chrono::steady_clock::now() + HANG_GUARD;
     for (;;) {
         step();
@@ -39,7 +39,7 @@ bool keepUntil(Step step, Done done) {
             return true;
         if (std::chrono::steady_clock::now() > hang)
             return false;
-        std::this_thread::sleep_for(LOOK_AGAIN_AFTER);
+        std::this_thread::sleep_for(spacing);
     }
 }
 
@@ -47,13 +47,7 @@ bool keepUntil(Step step, Done done) {
 // every `spacing`.
 template <typename Done>
 bool waitUntil(Done done, std::chrono::milliseconds spacing = LOOK_AGAIN_AFTER) {
-    const auto hang = std::chrono::steady_clock::now() + HANG_GUARD;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > hang)
-            return false;
-        std::this_thread::sleep_for(spacing);
-    }
-    return true;
+    return keepUntil([] {}, done, spacing);
 }
 
 // Runs the main queue until `done` holds, for states that work on other threads posts back to it.
