@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
+
 #include "platform/concurrent/tests/ConcurrentTesting.hpp"
 #include "playback/api/AudioDecodeException.hpp"
 #include "playback/player/EnginePlaybackController.hpp"
@@ -20,7 +23,22 @@ using testing::FakeResolver;
 constexpr std::int64_t DEFAULT_LENGTH = 150000;
 constexpr std::int64_t DEFAULT_FADE = 8000;
 
+// Every dispatcher of these tests is the test's own main on a virtual clock, and the fakes answer at once, so a
+// pump() leaves nothing under way anywhere and each test runs the same way on any machine under any load. The
+// check at the end keeps it so: a pool creeping in (a collaborator left at its default) starts threads, and the
+// test fails on every run, not on a loaded machine's unlucky one.
 class ControllerTest : public platform::concurrent::testing::MainThreadTest {
+  protected:
+    static std::ptrdiff_t threadsOfThisProcess() {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                             std::filesystem::directory_iterator());
+    }
+    void TearDown() override {
+        MainThreadTest::TearDown();
+        EXPECT_EQ(threadsOfThisProcess(), threadsAtStart) << "a controller test started a thread";
+    }
+    const std::ptrdiff_t threadsAtStart = threadsOfThisProcess();
+
   public:
     std::shared_ptr<FakeEngine> engine = std::make_shared<FakeEngine>();
     int providerCalls = 0;
