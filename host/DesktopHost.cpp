@@ -27,6 +27,7 @@
 #include "host/WindowStyle.hpp"
 #include "host/entry/OrveltideLinux.hpp"
 #include "linux/AppFolders.hpp"
+#include "platform/concurrent/CancelledJobs.hpp"
 #include "platform/concurrent/Clock.hpp"
 #include "platform/files/PosixFileSystem.hpp"
 #include "platform/log/ProcessLog.hpp"
@@ -85,9 +86,8 @@ int quit(ui::window::Window& window, host::entry::OrveltideLinux& core, bool end
     services.audioEngine()->output().stop();
     auto& appScope = services.appScope();
     appScope.cancel();
-    const auto deadline = std::chrono::steady_clock::now() + JOBS_GRACE;
-    while (appScope.activeJobCount() > 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Woken as each job ends; a job stuck in a call that does not see its stop is left to the process's end.
+    platform::concurrent::waitForJobs(appScope, std::chrono::steady_clock::now() + JOBS_GRACE);
     std::cout.flush();
     std::fflush(nullptr);
     if (endProcess)

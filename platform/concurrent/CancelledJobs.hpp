@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "platform/concurrent/Scope.hpp"
 
@@ -15,6 +17,9 @@ void finishCancelledJobs(MainDispatcher& main);
 // jobs run on pools: cancel it first so they end soon, and never call this from a thread its jobs need (a main
 // dispatcher that is not pumped meanwhile would never let them end).
 void waitForJobs(const Scope& scope);
+// As above, but gives up at `until`: true when every job has ended, false when some were still running then (a job
+// stuck in a call that does not see its stop).
+bool waitForJobs(const Scope& scope, std::chrono::steady_clock::time_point until);
 
 namespace detail {
 // Wakes a finishCancelledJobs() waiting for `main` to be given a task. Called by MainDispatcher after each post.

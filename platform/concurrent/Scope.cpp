@@ -190,6 +190,12 @@ void waitForJobs(const Scope& scope) {
     all.ended.wait(lock, [&scope] { return scope.activeJobCount() == 0; });
 }
 
+bool waitForJobs(const Scope& scope, std::chrono::steady_clock::time_point until) {
+    Unfinished& all = unfinished();
+    std::unique_lock lock(all.mutex);
+    return all.ended.wait_until(lock, until, [&scope] { return scope.activeJobCount() == 0; });
+}
+
 size_t Scope::activeJobCount() const {
     std::lock_guard lock(jobs_->mutex);
     return jobs_->active.size();

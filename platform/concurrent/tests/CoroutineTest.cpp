@@ -175,8 +175,12 @@ TEST_F(CoroutineTest, waitingForAScopesJobsReturnsOnceEveryJobOnThePoolsHasEnded
         std::unique_lock lock(mutex);
         never.wait(lock, stop, [] { return false; });
     });
+    // A deadline that has passed gives up at once while the jobs run, and reports them running.
+    EXPECT_FALSE(waitForJobs(pooled, std::chrono::steady_clock::now()));
+    EXPECT_EQ(pooled.activeJobCount(), 2u);
     pooled.cancel();
     waitForJobs(pooled);
+    EXPECT_TRUE(waitForJobs(pooled, std::chrono::steady_clock::time_point{}));
     EXPECT_TRUE(stepping->isCompleted());
     EXPECT_TRUE(blocking->isCompleted());
     EXPECT_EQ(pooled.activeJobCount(), 0u);
