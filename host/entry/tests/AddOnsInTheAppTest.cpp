@@ -84,6 +84,13 @@ class AddOnsInTheAppTest : public ::testing::Test {
         return testing::nodesWithText(*tester, text);
     }
     bool shown(const std::string& text) { return !nodes(text).empty(); }
+    // Clicks the first node labelled `text` once it takes clicks (after scrolling to it when `scroll`).
+    void press(const std::string& text, bool scroll = false) {
+        ASSERT_TRUE(until([&] { return testing::takesClicks(*tester, text); })) << text << " never took clicks";
+        if (scroll)
+            tester->performScrollTo(nodes(text).at(0));
+        tester->performClick(nodes(text).at(0));
+    }
     template <typename F>
     bool until(F done) {
         return testing::runUntil(*main, posts, *tester, done);
@@ -118,7 +125,7 @@ TEST_F(AddOnsInTheAppTest, APackIsDownloadedFromTheWelcomeAndUninstalledInTheSet
         return tester->onAllNodes(sized, TreeMode::UNMERGED).size() == 2;
     }));
 
-    tester->performClick(nodes("Download").at(0));
+    press("Download");
     ASSERT_TRUE(until([&] { return bar() && *bar() > 0.45f; }));
     EXPECT_NEAR(*bar(), 0.5f, 0.01f) << "the server holds half the pack";
     server.release();
@@ -131,7 +138,7 @@ TEST_F(AddOnsInTheAppTest, APackIsDownloadedFromTheWelcomeAndUninstalledInTheSet
     EXPECT_FALSE(shown("Famicom / NES installed")) << "a success shows 4 s";
 
     // A pack whose file is missing says so under its row and in a failure notice, shown for 8 s.
-    tester->performClick(nodes("Download").at(0));
+    press("Download");
     ASSERT_TRUE(until([&] { return shown("MSX could not be installed"); }));
     EXPECT_TRUE(shown("This pack is not available right now. Try again later or update the app."));
     tester->advanceTimeBy(7'900);
@@ -141,16 +148,14 @@ TEST_F(AddOnsInTheAppTest, APackIsDownloadedFromTheWelcomeAndUninstalledInTheSet
     EXPECT_TRUE(shown("This pack is not available right now. Try again later or update the app."))
         << "the row keeps its problem";
 
-    tester->performClick(nodes("Next").at(0));
+    press("Next");
     ASSERT_TRUE(until([&] { return shown("Choose a look"); }));
-    tester->performClick(nodes("Finish").at(0));
+    press("Finish");
     ASSERT_TRUE(until([&] { return !shown("Choose a look"); }));
 
     // The settings list the installed pack with its uninstall button; the question comes first.
     tester->performClick(tester->onNodeWithContentDescription("Settings"));
-    ASSERT_TRUE(until([&] { return shown("Uninstall"); }));
-    tester->performScrollTo(nodes("Uninstall").at(0));
-    tester->performClick(nodes("Uninstall").at(0));
+    press("Uninstall", true);
     ASSERT_TRUE(until([&] { return shown("Uninstall Famicom / NES? Its games and tracks leave your library."); }));
     EXPECT_EQ(packLocations().size(), 2u) << "nothing goes before the answer";
     tester->performClick(nodes("Uninstall").back());

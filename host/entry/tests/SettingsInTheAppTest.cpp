@@ -66,18 +66,10 @@ class SettingsInTheAppTest : public ::testing::Test {
     bool until(F done) {
         return testing::runUntil(*main, posts, *tester, done);
     }
-    // Whether the button labelled `label` takes clicks now.
-    bool enabled(const std::string& label) {
-        return !tester
-                    ->onAllNodes(ui::semantics::hasText(label) && ui::semantics::hasClickAction() &&
-                                 ui::semantics::isEnabled())
-                    .empty();
-    }
-    // Scrolls to the button labelled `label` and clicks it, once it takes clicks. A disabled button ignores a
-    // click, the user's as the test's: "Back up" is enabled only once the favourites just set have reached the
-    // screen, which on a busy machine can come after the screen shows the button.
+    // Scrolls to the button labelled `label` and clicks it, once it takes clicks ("Back up" is enabled only once the
+    // favourites just set have reached the screen).
     void press(const std::string& label) {
-        ASSERT_TRUE(until([&] { return enabled(label); })) << label << " never took clicks";
+        ASSERT_TRUE(until([&] { return testing::takesClicks(*tester, label); })) << label << " never took clicks";
         tester->performScrollTo(nodes(label).at(0));
         tester->performClick(nodes(label).at(0));
     }
