@@ -1,13 +1,18 @@
-// Workers wait on one condition variable for either a ready task or the earliest timer's time. A due timer moves
-// to the back of the ready queue, so timers never overtake tasks already waiting. `stopping` is set only by the
-// destructor; workers then finish the ready queue and leave. The queue state is shared with the workers, so a
-// worker that ran the pool's last owner out of scope finds it intact.
+// Idle workers wait for a ready task on one condition variable; one of them at a time, the timekeeper, waits on a
+// second one for the earliest timer's time, so that a timer wakes one thread and not the whole pool. A post wakes
+// an idle worker, or the timekeeper when none is idle; a timer earlier than the one kept wakes the timekeeper, and
+// with none an idle worker, which takes the part. A worker leaving with a task while timers or tasks remain wakes
+// another, so the part is never left vacant while someone could take it. A due timer moves to the back of the
+// ready queue, so timers never overtake tasks already waiting. `stopping` is set only by the destructor; workers
+// then finish the ready queue and leave. The queue state is shared with the workers, so a worker that ran the
+// pool's last owner out of scope finds it intact.
 #include "platform/concurrent/ThreadPool.hpp"
 
 #include <pthread.h>
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 namespace orv::platform::concurrent {
 
@@ -30,6 +35,7 @@ ThreadPool::~ThreadPool() {
         shared_->timers.clear();
     }
     shared_->wake.notify_all();
+    shared_->timerWake.notify_all();
     auto self = std::this_thread::get_id();
     for (auto& thread : threads_) {
         if (thread.get_id() == self)
@@ -40,22 +46,38 @@ ThreadPool::~ThreadPool() {
 }
 
 void ThreadPool::post(Runnable task) {
+    bool toIdle = false;
+    bool toTimekeeper = false;
     {
         std::lock_guard lock(shared_->mutex);
         shared_->queue.push_back(std::move(task));
+        toIdle = shared_->idle > 0;
+        toTimekeeper = !toIdle && shared_->timekeeping;
     }
-    shared_->wake.notify_one();
+    if (toIdle)
+        shared_->wake.notify_one();
+    else if (toTimekeeper)
+        shared_->timerWake.notify_one();
 }
 
 void ThreadPool::postAt(int64_t atMs, Runnable task) {
+    bool toIdle = false;
+    bool toTimekeeper = false;
     {
         std::lock_guard lock(shared_->mutex);
         if (shared_->stopping)
             return;
         shared_->timers.add(atMs, std::move(task));
+        if (shared_->timekeeping) {
+            toTimekeeper = atMs < shared_->keptUntilMs;
+        } else {
+            toIdle = shared_->idle > 0;
+        }
     }
-    // The new timer may be earlier than the one the sleeping workers wait for.
-    shared_->wake.notify_all();
+    if (toTimekeeper)
+        shared_->timerWake.notify_one();
+    else if (toIdle)
+        shared_->wake.notify_one();
 }
 
 std::uint64_t ThreadPool::tasksStarted() const {
@@ -87,7 +109,16 @@ void ThreadPool::work(const std::shared_ptr<Shared>& shared, Dispatcher* self) {
             Runnable task = std::move(shared->queue.front());
             shared->queue.pop_front();
             ++shared->started;
+            // More ready tasks (several timers came due at once, or a wake-up went to a worker that was up
+            // already), or timers with no one keeping them: another worker takes them while this one runs its task.
+            const bool more = !shared->queue.empty();
+            const bool toIdle = shared->idle > 0 && (more || (!shared->timekeeping && !shared->timers.empty()));
+            const bool toTimekeeper = !toIdle && more && shared->timekeeping;
             lock.unlock();
+            if (toIdle)
+                shared->wake.notify_one();
+            else if (toTimekeeper)
+                shared->timerWake.notify_one();
             detail::runTask(shared->name, task);
             task = nullptr;  // release what the task holds before taking the lock again (possibly the pool itself)
             lock.lock();
@@ -95,10 +126,16 @@ void ThreadPool::work(const std::shared_ptr<Shared>& shared, Dispatcher* self) {
         }
         if (shared->stopping)
             return;
-        if (auto next = shared->timers.nextAtMs()) {
-            shared->wake.wait_for(lock, std::chrono::milliseconds(std::max<int64_t>(*next - now, 1)));
+        const std::optional<int64_t> next = shared->timers.nextAtMs();
+        if (next && !shared->timekeeping) {
+            shared->timekeeping = true;
+            shared->keptUntilMs = *next;
+            shared->timerWake.wait_for(lock, std::chrono::milliseconds(std::max<int64_t>(*next - now, 1)));
+            shared->timekeeping = false;
         } else {
+            ++shared->idle;
             shared->wake.wait(lock);
+            --shared->idle;
         }
     }
 }

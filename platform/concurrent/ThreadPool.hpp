@@ -37,8 +37,14 @@ class ThreadPool final : public Dispatcher {
     struct Shared {
         std::string name;
         SystemClock clock;
-        std::mutex mutex;  // guards queue, timers, stopping, started
+        std::mutex mutex;  // guards everything below
+        // Idle workers wait on `wake`, but for one of them, the timekeeper, which waits on `timerWake` until the
+        // earliest timer's time; so a timer wakes one thread, not every idle worker.
         std::condition_variable wake;
+        std::condition_variable timerWake;
+        std::size_t idle = 0;  // workers waiting on `wake`
+        bool timekeeping = false;
+        int64_t keptUntilMs = 0;  // the time the timekeeper waits for
         std::deque<Runnable> queue;
         detail::TimerQueue timers;
         bool stopping = false;

@@ -2,7 +2,11 @@
 
 #include <pthread.h>
 
+#include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <latch>
 #include <memory>
 #include <string>
 #include <thread>
@@ -10,6 +14,7 @@
 
 #include "platform/concurrent/ThreadPool.hpp"
 #include "platform/concurrent/tests/ConcurrentTesting.hpp"
+#include "testing/WaitUntil.hpp"
 
 namespace orv::platform::concurrent {
 namespace {
@@ -85,6 +90,111 @@ TEST(ThreadPoolTest, aPoolWhoseLastOwnerIsATaskOfItsOwnEndsCleanlyOnItsWorker) {
         });
     }
     released.get_future().get();
+}
+
+bool comesInTime(std::future<void>& future) {
+    return future.wait_for(orv::testing::HANG_GUARD) == std::future_status::ready;
+}
+
+// Whatever the workers are doing, a task or a timer that comes due runs: on an idle worker, on the one keeping the
+// timers, or on the first to finish its task. A lost wake-up would leave the test waiting (the far timer the pool
+// keeps meanwhile is ten minutes away) until the hang guard fails it. A pool of one is the decoder thread's.
+TEST(ThreadPoolTest, aTaskOrATimerRunsWhenDueWhoeverWaitsAndWhoeverWorks) {
+    for (const std::size_t workers : {1u, 2u, 4u}) {
+        SCOPED_TRACE(workers);
+        ThreadPool pool("a test pool", "orv-test", workers);
+        pool.postDelayed(600'000, [] {});
+
+        std::promise<void> task;
+        pool.post([&] { task.set_value(); });
+        auto taskRan = task.get_future();
+        ASSERT_TRUE(comesInTime(taskRan)) << "a task posted while a worker keeps a later timer";
+
+        std::promise<void> timer;
+        pool.postDelayed(1, [&] { timer.set_value(); });
+        auto timerRan = timer.get_future();
+        ASSERT_TRUE(comesInTime(timerRan)) << "a timer earlier than the one kept";
+
+        // Every worker at a gate; a task and a timer due meanwhile wait for the first worker to come back.
+        std::latch atGate(static_cast<std::ptrdiff_t>(workers));
+        std::promise<void> open;
+        std::shared_future<void> opened = open.get_future().share();
+        for (std::size_t i = 0; i < workers; ++i)
+            pool.post([&atGate, opened] {
+                atGate.count_down();
+                opened.wait();
+            });
+        atGate.wait();
+        std::promise<void> queued, dueMeanwhile;
+        pool.post([&] { queued.set_value(); });
+        pool.postDelayed(0, [&] { dueMeanwhile.set_value(); });
+        open.set_value();
+        auto queuedRan = queued.get_future();
+        auto dueRan = dueMeanwhile.get_future();
+        ASSERT_TRUE(comesInTime(queuedRan)) << "a task posted while every worker worked";
+        ASSERT_TRUE(comesInTime(dueRan)) << "a timer that came due while every worker worked";
+
+        // A burst from outside and from the workers themselves.
+        constexpr int BURST = 200;
+        std::atomic<int> left{2 * BURST};
+        std::promise<void> all;
+        auto one = [&] {
+            if (left.fetch_sub(1) == 1)
+                all.set_value();
+        };
+        for (int i = 0; i < BURST; ++i)
+            pool.post([&, i] {
+                pool.postDelayed(i % 3, one);
+                one();
+            });
+        auto allRan = all.get_future();
+        ASSERT_TRUE(comesInTime(allRan)) << "a burst of tasks and timers";
+    }
+}
+
+// Voluntary context switches of the threads named `prefix`-N so far: each is a wake-up after a wait.
+long wakeUpsOf(const std::string& prefix) {
+    long total = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (!name.starts_with(prefix + "-"))
+            continue;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("voluntary_ctxt_switches:"))
+                total += std::stol(line.substr(line.find(':') + 1));
+        }
+    }
+    return total;
+}
+
+// A timer wakes the one worker that keeps the timers, not every idle worker: a chain of 50 timers, each set by the
+// one before, on a pool of eight costs about two wake-ups each (the timekeeper's, and a handover when it runs the
+// task), where waking every worker would cost eight.
+TEST(ThreadPoolTest, aTimerWakesOneWorkerNotThePool) {
+    ThreadPool pool("a test pool", "orv-herd", 8);
+    std::latch started(8);
+    for (int i = 0; i < 8; ++i)
+        pool.post([&started] { started.count_down(); });
+    started.wait();
+    constexpr int CHAIN = 50;
+    std::atomic<int> left{CHAIN};
+    std::promise<void> done;
+    std::function<void()> link = [&] {
+        if (left.fetch_sub(1) == 1) {
+            done.set_value();
+            return;
+        }
+        pool.postDelayed(1, link);
+    };
+    const long before = wakeUpsOf("orv-herd");
+    pool.postDelayed(1, link);
+    auto chained = done.get_future();
+    ASSERT_TRUE(comesInTime(chained));
+    const long wakeUps = wakeUpsOf("orv-herd") - before;
+    EXPECT_LT(wakeUps, 4 * CHAIN) << "every idle worker woke at each timer";
 }
 
 }  // namespace
