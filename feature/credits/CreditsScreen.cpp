@@ -121,10 +121,17 @@ void IncludedNoticesText(const IncludedNotices& included, std::size_t& left) {
     }
 }
 
+// The caption lines a text takes at least: one per line it has (a line may wrap into more).
+std::size_t linesOf(std::string_view text) {
+    return 1 + static_cast<std::size_t>(std::ranges::count(text, '\n'));
+}
+
 // How many paragraphs the long texts (the included notices' texts, then the licences, as they come down the
 // screen) compose: all of them from the frame after the first; before that those that can be on the first screen,
-// `viewport` high. Each line of a paragraph (its line breaks stay) takes at least a caption line, and so does the
-// gap between two paragraphs; everything else (names, titles, the notices above, padding) is counted as nothing.
+// `viewport` high. Each line of a text (its line breaks stay) takes at least a caption line (the screen's smallest),
+// and so does the gap between two paragraphs: so counted, the title row, the credited notices, the included
+// notices' hint, Apache list and names, and the paragraphs. Everything else (window titles, gaps between windows
+// and notices, padding) is counted as nothing.
 std::size_t paragraphsComposed(const LicensesState& state, ui::unit::Dp viewport) {
     if (ui::runtime::afterTheFirstFrame() || !std::isfinite(viewport.value))
         return EVERY_PARAGRAPH;
@@ -132,13 +139,19 @@ std::size_t paragraphsComposed(const LicensesState& state, ui::unit::Dp viewport
     const ui::unit::Density density = ui::layout::LocalDensity.current();
     const float line = density.toDp(density.roundToPx(caption.lineHeight.value_or(caption.fontSize))).value;
     const auto lines = static_cast<std::size_t>(std::ceil(viewport.value / line));
-    std::size_t above = 0;  // in caption lines
+    std::size_t above = 1;  // in caption lines: the title row
+    for (const Notice& notice : creditedNotices())
+        above += linesOf(stringResource(*notice.name)) + linesOf(stringResource(*notice.text));
+    if (!state.included.apache.empty() || !state.included.texts.empty())
+        above += linesOf(stringResource(Res::string::licenses_play_services_hint()));
+    if (!state.included.apache.empty())
+        above += linesOf(stringResource(Res::string::licenses_play_services_apache())) + 1;
     std::size_t counted = 0;
     // Whether the screen is full within `text`.
     const auto fills = [&](const std::string& text) {
         const std::vector<std::string> paragraphs = paragraphsOf(text);
         for (std::size_t k = 0; k < paragraphs.size(); ++k) {
-            above += (k > 0 ? 1 : 0) + 1 + static_cast<std::size_t>(std::ranges::count(paragraphs[k], '\n'));
+            above += (k > 0 ? 1 : 0) + linesOf(paragraphs[k]);
             ++counted;
             if (above >= lines)
                 return true;
@@ -146,6 +159,7 @@ std::size_t paragraphsComposed(const LicensesState& state, ui::unit::Dp viewport
         return false;
     };
     for (const IncludedText& text : state.included.texts) {
+        ++above;  // its names
         if (fills(text.text))
             return counted;
     }

@@ -2,7 +2,7 @@
 // when its fade has played out or after eight seconds of near-silence, and then renders zeros without moving.
 // gsf_restart and gsf_seek clear ended; gsf_set_fade clears it when the new fade ends after the position.
 // Saved states are taken whenever the blip buffers are drained and a snapshot interval has passed since the last
-// one (the first after one interval), and kept deflated; when one more would take the states of the song beyond
+// one (the first after one interval), and kept packed; when one more would take the states of the song beyond
 // 16 MiB they are thinned to every second one and the interval doubles. They live as long as the player:
 // restarts and seeks keep them.
 // The memory image is declared before the core, so the core (which reads the cartridge from it) goes first.
@@ -31,9 +31,12 @@ namespace orv::playback::native {
 namespace {
 
 constexpr std::int32_t UNITY_GAIN = 256;
-// The first interval between saved states: a seek from anywhere already played replays at most this much.
-constexpr std::int64_t SNAPSHOT_SECONDS = 4;
-// What the saved states of one song may take together, deflated (a GBA state of ~400 KB packs to some tens).
+// The first interval between saved states: a seek from anywhere already played replays at most this much (an
+// emulated second takes about 10 ms).
+constexpr std::int64_t SNAPSHOT_SECONDS = 1;
+// What the saved states of one song may take together, packed. A GBA state of ~400 KB is mostly zeros: a simple
+// tone's packs to about 260 bytes; a song of 10 minutes keeps states a second apart while each packs to 27 KiB
+// or less.
 constexpr std::size_t SNAPSHOT_BYTES = 16 * 1024 * 1024;
 constexpr int MAX_SOUNDLESS_VIDEO_FRAMES = 60;  // about one emulated second without any sample: give up
 constexpr int DROP_BATCH = 256;                 // samples read and dropped at a time while seeking

@@ -12,9 +12,9 @@ namespace orv::playback::native {
 
 // Frame positions of the saved states, oldest first.
 std::vector<std::int64_t> gsf_snapshot_positions(const GsfPlayer* player);
-// The bytes the saved states take together, deflated (at most 16 MiB).
+// The bytes the saved states take together, packed (at most 16 MiB).
 std::size_t gsf_snapshot_bytes(const GsfPlayer* player);
-// Frames between saved states: rate * 4 at open, doubled at each thinning.
+// Frames between saved states: rate * 1 at open, doubled at each thinning.
 std::int64_t gsf_snapshot_interval(const GsfPlayer* player);
 // The frame the last seek emulated forward from: a saved state's position, 0 after a replay from the start, or
 // the position the seek began at.

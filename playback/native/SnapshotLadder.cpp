@@ -4,12 +4,14 @@
 
 #include "core/archive/ZlibGlue.hpp"
 #include "platform/errors/StateError.hpp"
+#include "playback/native/ZeroRuns.hpp"
 
 namespace orv::playback::native {
 
 namespace {
 
-// zlib's fastest level: a state is mostly runs of zeros, which every level packs about as small.
+// zlib's fastest level. The runs of zeros (most of a state) are left out before, so zlib, which is slow over
+// them (about 4 ms for a GBA state of 400 KB), only packs what the state holds.
 constexpr int PACK_LEVEL = 1;
 
 }  // namespace
@@ -41,7 +43,7 @@ void SnapshotLadder::thin() {
 void SnapshotLadder::store(Snapshot snapshot) {
     if (bounds_.packed) {
         try {
-            snapshot.state = core::archive::zlibDeflate(snapshot.state, PACK_LEVEL);
+            snapshot.state = core::archive::zlibDeflate(withoutZeroRuns(snapshot.state), PACK_LEVEL);
         } catch (const platform::errors::StateError&) {
             return;  // zlib failed: no state this time
         }
@@ -76,17 +78,16 @@ std::optional<std::vector<std::uint8_t>> SnapshotLadder::stateOf(const Snapshot&
         return std::nullopt;
     }
     try {
-        std::optional<std::vector<std::uint8_t>> state;
-        if (bounds_.packed) {
-            const auto size = static_cast<std::int32_t>(stateSize);
-            state = core::archive::zlibInflate(snapshot.state, size, size);
-        } else {
-            state = snapshot.state;
+        const auto size = static_cast<std::size_t>(stateSize);
+        if (!bounds_.packed) {
+            return snapshot.state.size() == size ? std::optional(snapshot.state) : std::nullopt;
         }
-        if (state && state->size() != static_cast<std::size_t>(stateSize)) {
-            return std::nullopt;
-        }
-        return state;
+        // The squeezed state is at most 8 bytes longer than the state.
+        const auto most =
+            static_cast<std::int32_t>(std::min<std::int64_t>(stateSize + 8, std::numeric_limits<std::int32_t>::max()));
+        const std::optional<std::vector<std::uint8_t>> squeezed = core::archive::zlibInflate(
+            snapshot.state, most, static_cast<std::int32_t>(std::min<std::int64_t>(stateSize, 4096)));
+        return squeezed ? withZeroRuns(*squeezed, size) : std::nullopt;
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }

@@ -8,8 +8,8 @@
 
 namespace orv::playback::native {
 
-// One saved emulator state and the frame it was taken at. `state` holds the bytes as saved, or their raw deflate
-// data when the ladder packs its states.
+// One saved emulator state and the frame it was taken at. `state` holds the bytes as saved, or, when the ladder
+// packs its states, the raw deflate data of those bytes with their runs of zeros left out (ZeroRuns.hpp).
 struct Snapshot {
     std::int64_t position = 0;
     std::vector<std::uint8_t> state;
@@ -21,7 +21,7 @@ struct LadderBounds {
     std::size_t slots = 16;
     // Bytes all kept states may take together (packed, when packed); a state that would go beyond thins them.
     std::size_t bytes = std::numeric_limits<std::size_t>::max();
-    // True: each state is kept deflated (an emulator's state is mostly zeros) and inflated for a seek.
+    // True: each state is kept packed (an emulator's state is mostly zeros) and unpacked for a seek.
     bool packed = false;
     bool operator==(const LadderBounds&) const = default;
 };

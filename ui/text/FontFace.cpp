@@ -40,6 +40,7 @@ int wholePixelSize(float pixels) {
 FontFace::FontFace(std::string key, std::vector<std::uint8_t> bytes, FontFaceOptions options)
     : key_(std::move(key)), options_(std::move(options)), bytes_(std::move(bytes)) {
     options_.widenPixels = std::clamp(options_.widenPixels, 0, 8);  // FreeType widens monochrome bitmaps by <= 8
+    asciiGlyph_.fill(-1);
     if (FT_New_Memory_Face(freetype(), bytes_.data(), static_cast<FT_Long>(bytes_.size()), 0, &face_) != 0) {
         throw FontLoadError("Not a font: " + key_);
     }
@@ -62,8 +63,16 @@ FontFace::~FontFace() {
 }
 
 bool FontFace::hasGlyph(char32_t codePoint) const {
-    return FT_Get_Char_Index(face_, codePoint) != 0 &&
-           std::find(options_.misdrawn.begin(), options_.misdrawn.end(), codePoint) == options_.misdrawn.end();
+    const auto ask = [&] {
+        return FT_Get_Char_Index(face_, codePoint) != 0 &&
+               std::find(options_.misdrawn.begin(), options_.misdrawn.end(), codePoint) == options_.misdrawn.end();
+    };
+    if (codePoint >= asciiGlyph_.size())
+        return ask();
+    std::int8_t& known = asciiGlyph_[codePoint];
+    if (known < 0)
+        known = ask() ? 1 : 0;
+    return known == 1;
 }
 
 hb_font_t* FontFace::shapingFont(int pixelSize) const {
@@ -94,20 +103,28 @@ FT_FaceRec_* FontFace::rasterFace(int pixelSize) const {
 }
 
 FontMetrics FontFace::metrics(int pixelSize) const {
+    if (auto found = metrics_.find(pixelSize); found != metrics_.end()) {
+        return found->second;
+    }
     hb_font_extents_t extents{};
     hb_font_get_h_extents(shapingFont(pixelSize), &extents);
-    return {roundHalfUp(extents.ascender / 64.0), roundHalfUp(-extents.descender / 64.0)};
+    const FontMetrics metrics{roundHalfUp(extents.ascender / 64.0), roundHalfUp(-extents.descender / 64.0)};
+    return metrics_.emplace(pixelSize, metrics).first->second;
 }
 
 FontMetrics FontFace::glyphInk(unsigned glyphId, int pixelSize) const {
-    hb_glyph_extents_t extents{};
-    if (!hb_font_get_glyph_extents(shapingFont(pixelSize), glyphId, &extents) || extents.height == 0) {
-        return {};
+    const std::uint64_t key = static_cast<std::uint64_t>(static_cast<std::uint32_t>(pixelSize)) << 32 | glyphId;
+    if (auto found = glyphInk_.find(key); found != glyphInk_.end()) {
+        return found->second;
     }
-    // 26.6 units, y up: the top at y_bearing, the bottom `height` (negative) below it.
-    const auto top = static_cast<int>(std::ceil(extents.y_bearing / 64.0));
-    const auto bottom = static_cast<int>(std::ceil(-(extents.y_bearing + extents.height) / 64.0));
-    return {top, bottom};
+    FontMetrics ink;
+    hb_glyph_extents_t extents{};
+    if (hb_font_get_glyph_extents(shapingFont(pixelSize), glyphId, &extents) && extents.height != 0) {
+        // 26.6 units, y up: the top at y_bearing, the bottom `height` (negative) below it.
+        ink = {static_cast<int>(std::ceil(extents.y_bearing / 64.0)),
+               static_cast<int>(std::ceil(-(extents.y_bearing + extents.height) / 64.0))};
+    }
+    return glyphInk_.emplace(key, ink).first->second;
 }
 
 FontMetrics FontFace::inkBounds(int pixelSize) const {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct FT_FaceRec_;
@@ -59,11 +61,12 @@ class FontFace {
     // Pixels by which the rasterizer widens this font's glyphs (0: drawn as the file has them).
     int widenPixels() const { return options_.widenPixels; }
 
+    // The face's ascent and descent at `pixelSize`, in whole pixels. Cached per size.
     FontMetrics metrics(int pixelSize) const;
 
     // How far ink reaches above and below the baseline at `pixelSize`, in whole pixels (rounded outwards): of one
     // glyph, and of the face's tallest and deepest letters (accented capitals, descenders, brackets), so that
-    // lines in one face keep one baseline whatever letters they hold. Cached per size.
+    // lines in one face keep one baseline whatever letters they hold. Cached per glyph and size.
     FontMetrics glyphInk(unsigned glyphId, int pixelSize) const;
     FontMetrics inkBounds(int pixelSize) const;
 
@@ -85,6 +88,12 @@ class FontFace {
     // FreeType sizes by pixel size: a size runs the font's own set-up program once, not at every switch.
     mutable std::map<int, FT_SizeRec_*> ftSizes_;
     mutable std::map<int, FontMetrics> inkBounds_;
+    mutable std::map<int, FontMetrics> metrics_;
+    // By pixel size (high 32 bits) and glyph id.
+    mutable std::unordered_map<std::uint64_t, FontMetrics> glyphInk_;
+    // Whether each ASCII code point has a glyph: -1 not asked yet, else 0 or 1 (text is mostly ASCII, and asking
+    // FreeType costs a character map search).
+    mutable std::array<std::int8_t, 128> asciiGlyph_;
 };
 
 // Rounds a pixel size to the whole pixels fonts are drawn at (halves up, at least 1).

@@ -410,7 +410,9 @@ void Paragraphs::place(const Line& line, LineInfo& info, TextLayoutResult& resul
         any = true;
     };
     for (std::size_t i = line.start; i < line.end; ++i) {
-        include(fontAt(i), styles_[i].pixelSize);
+        // Once for each run of one face and size (the metrics are the same throughout it).
+        if (i == line.start || fontAt(i - 1) != fontAt(i) || styles_[i - 1].pixelSize != styles_[i].pixelSize)
+            include(fontAt(i), styles_[i].pixelSize);
     }
     const ResolvedStyle lastStyle = styleBefore(line.start, line.end);
     const FontFace* ellipsisFace = nullptr;

@@ -32,7 +32,8 @@ constexpr const char* LICENSE_TITLES[] = {"GNU Lesser General Public License 2.1
                                           "GNU General Public License 2"};
 
 struct Screen {
-    explicit Screen(std::string language = "en") : host(SCREEN, std::move(language)) {}
+    explicit Screen(std::string language = "en", const ui::test::ComposeTestOptions& options = SCREEN)
+        : host(options, std::move(language)) {}
 
     void showCredits(CreditsState state) {
         credits.setValue(std::move(state));
@@ -197,15 +198,19 @@ std::string longText(const std::string& name, int count) {
 }
 
 // The texts below the first screen come with the frame after the first: the first frame already looks as the
-// settled screen does, and then every text is there, in order.
+// settled screen does, and then every text is there, in order. At a wide window the notices above the texts take
+// the fewest lines, and at a narrow one the texts the most.
 TEST(CreditsScreenTest, TheFirstFrameShowsWhatTheSettledScreenShowsAndThenEveryTextIsThere) {
     LicensesState state;
     state.included = {{"OpenSSL"}, {{{"SDL2"}, longText("SDL2", 40)}, {{"FLAC"}, longText("FLAC", 40)}}};
     for (const License license : LICENSES)
         state.texts[license] = longText(nameOf(license), 60);
-    for (const bool included : {true, false}) {
-        SCOPED_TRACE(included);
-        Screen screen;
+    constexpr ui::test::ComposeTestOptions WIDE{.width = 1920, .height = 1080, .density = {1}};
+    constexpr ui::test::ComposeTestOptions NARROW{.width = 420, .height = 800, .density = {1}};
+    for (const auto& [options, included] : std::vector<std::pair<ui::test::ComposeTestOptions, bool>>{
+             {SCREEN, true}, {SCREEN, false}, {WIDE, true}, {WIDE, false}, {NARROW, true}}) {
+        SCOPED_TRACE(std::to_string(options.width) + (included ? " with included notices" : ""));
+        Screen screen("en", options);
         LicensesState shown = state;
         if (!included)
             shown.included = {};

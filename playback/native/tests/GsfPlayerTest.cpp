@@ -461,32 +461,31 @@ std::int64_t frames(double seconds) {
     return static_cast<std::int64_t>(seconds * RATE);
 }
 
-// A snapshot comes when the buffers are drained and an interval has passed since the last one, so each is up to
-// one video frame's sound later than a whole interval after the one before; the lateness adds up.
-constexpr double LATENESS_SECONDS = 0.5;
+// A snapshot comes when the buffers are drained and an interval has passed since the last one, so each comes up
+// to one video frame's sound (16.7 ms) after a whole interval from the one before.
+constexpr double SNAPSHOT_SECONDS = 1;
+constexpr double FRAME_LATENESS_SECONDS = 0.02;
+// The most a seek into what was played replays: an interval and a frame's lateness.
+const std::int64_t MOST_REPLAYED = frames(SNAPSHOT_SECONDS + FRAME_LATENESS_SECONDS);
 
-void expectAbout(const std::vector<std::int64_t>& positions, const std::vector<double>& seconds) {
-    ASSERT_EQ(positions.size(), seconds.size());
-    for (std::size_t i = 0; i < positions.size(); ++i) {
-        EXPECT_GE(positions[i], frames(seconds[i])) << i;
-        EXPECT_LT(positions[i], frames(seconds[i] + LATENESS_SECONDS)) << i;
-    }
-}
-
-TEST(GsfPlayerTest, SnapshotsEveryFourSecondsKeptDeflatedAndKeptOverRestarts) {
+TEST(GsfPlayerTest, SnapshotsEverySecondKeptPackedAndKeptOverRestarts) {
     GsfPlayerPtr player = openOrFail(music::makeGsf({}));
     ASSERT_NE(player, nullptr);
-    EXPECT_EQ(gsf_snapshot_interval(player.get()), 4 * RATE);
-    gsf_seek(player.get(), 41000);
-    std::vector<double> ten;
-    for (int s = 4; s <= 40; s += 4) {
-        ten.push_back(s);
+    EXPECT_EQ(gsf_snapshot_interval(player.get()), frames(SNAPSHOT_SECONDS));
+    gsf_seek(player.get(), 30500);
+    const std::vector<std::int64_t> positions = gsf_snapshot_positions(player.get());
+    ASSERT_GE(positions.size(), 29u);
+    ASSERT_LE(positions.size(), 30u);
+    std::int64_t last = 0;
+    for (const std::int64_t position : positions) {
+        EXPECT_GE(position - last, frames(SNAPSHOT_SECONDS)) << position;
+        EXPECT_LE(position - last, MOST_REPLAYED) << position;
+        last = position;
     }
-    expectAbout(gsf_snapshot_positions(player.get()), ten);
     // A GBA state is about 400 KB, mostly zeros.
-    EXPECT_LT(gsf_snapshot_bytes(player.get()), std::size_t{10} * 40 * 1024);
+    EXPECT_LT(gsf_snapshot_bytes(player.get()), positions.size() * 2 * 1024);
     gsf_restart(player.get());  // restarts keep the states of the same song
-    EXPECT_EQ(gsf_snapshot_positions(player.get()).size(), 10u);
+    EXPECT_EQ(gsf_snapshot_positions(player.get()), positions);
 }
 
 TEST(GsfPlayerTest, SeeksStartFromTheNearestEarlierSnapshot) {
@@ -496,7 +495,13 @@ TEST(GsfPlayerTest, SeeksStartFromTheNearestEarlierSnapshot) {
     EXPECT_EQ(gsf_seek_origin(player.get()), 0);
     EXPECT_EQ(gsf_position_ms(player.get()), 130000);
     const std::vector<std::int64_t> positions = gsf_snapshot_positions(player.get());
-    for (const std::int64_t ms : {65000, 125000, 3000, 35000}) {
+    ASSERT_GT(positions.size(), 100u);
+    // Anywhere, and the worst: the last millisecond before a state, which replays from the one before it.
+    std::vector<std::int64_t> targets = {65000, 125000, 3000, 35000};
+    for (const std::size_t k : {1, 50, 100}) {
+        targets.push_back((positions[k] - 1) * 1000 / RATE);
+    }
+    for (const std::int64_t ms : targets) {
         SCOPED_TRACE(ms);
         std::int64_t nearest = 0;
         for (const std::int64_t position : positions) {
@@ -507,8 +512,7 @@ TEST(GsfPlayerTest, SeeksStartFromTheNearestEarlierSnapshot) {
         gsf_seek(player.get(), 130000);
         gsf_seek(player.get(), ms);
         EXPECT_EQ(gsf_seek_origin(player.get()), nearest);
-        // Never more than an interval (and a frame's lateness) to replay.
-        EXPECT_LT(frames(ms / 1000.0) - nearest, frames(4 + LATENESS_SECONDS));
+        EXPECT_LE(frames(ms / 1000.0) - nearest, MOST_REPLAYED);
         EXPECT_EQ(gsf_position_ms(player.get()), ms);
         EXPECT_NEAR(pitchOf(player.get()), 440.0, 4.4);
         EXPECT_EQ(gsf_position_ms(player.get()), ms + 500);
@@ -571,7 +575,7 @@ TEST(GsfPlayerTest, ASeekFromASavedStatePlaysTheSameSoundInEveryPlayer) {
         gsf_seek(second.get(), seconds * 1000);
         const std::int64_t origin = gsf_seek_origin(first.get());
         EXPECT_GT(origin, 0);
-        EXPECT_LT(frames(static_cast<double>(seconds)) - origin, frames(4 + LATENESS_SECONDS));
+        EXPECT_LE(frames(static_cast<double>(seconds)) - origin, MOST_REPLAYED);
         EXPECT_EQ(gsf_seek_origin(second.get()), origin);
         EXPECT_EQ(largestDifference(render(first.get(), RATE), render(second.get(), RATE)), 0);
         EXPECT_NEAR(pitchOf(first.get()), 523.0, 5.2);
