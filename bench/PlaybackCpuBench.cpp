@@ -4,11 +4,12 @@
 // left idle for 20 s, then plays over its MPRIS interface for 20 s with the window shown (the games list and the
 // mini player) and 20 s with the window unmapped (hidden), once for an NSF and once for a VGM. CPU is the time on
 // the processor of every thread of the program and of its decoder helper (/proc/<pid>/task/*/schedstat). The bare
-// player renders the same track in 20 ms chunks at the sound's own pace into a null sink for 20 s, on a thread of
-// this process (its thread CPU time). Run it on a session bus (dbus-run-session), as the program is. Counters are
-// CPU ms per minute of playback; ratio_hidden and ratio_shown are the larger of the two files' ratios to the bare
-// player. Not measured: a real sound server (the dummy driver has a thread of its own that feeds nothing) and a
-// window manager's minimise (unmapping is what SDL reports as hidden).
+// player renders the same track in 20 ms chunks at the sound's own pace into a null sink, on a thread of this
+// process (its thread CPU time), during each of those 20 s spans, so that both see the same load. Run it on a
+// session bus (dbus-run-session), as the program is. Counters are CPU ms per minute of playback; ratio_hidden and
+// ratio_shown are the larger of the two files' ratios to the bare player beside them. Not measured: a real sound
+// server (the dummy driver has a thread of its own that feeds nothing) and a window manager's minimise (unmapping
+// is what SDL reports as hidden).
 #include <benchmark/benchmark.h>
 
 #include <sdbus-c++/sdbus-c++.h>
@@ -124,29 +125,41 @@ double programCpuMsPerMinute(pid_t pid, std::chrono::seconds span) {
 // The bare player: the track rendered in 20 ms chunks at real time into nothing; CPU ms per minute of its thread.
 double bareCpuMsPerMinute(const std::vector<std::uint8_t>& file, std::chrono::seconds span) {
     double result = -1;
-    std::thread([&] {
-        Music_Emu* emu = nullptr;
-        if (gme_open_data(file.data(), static_cast<long>(file.size()), &emu, 48000) != nullptr || emu == nullptr)
-            return;
-        gme_start_track(emu, 0);
-        std::vector<short> chunk(960 * 2);
-        timespec start{}, end{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-        auto due = std::chrono::steady_clock::now();
-        const auto until = due + span;
-        while (due < until) {
-            gme_play(emu, static_cast<int>(chunk.size()), chunk.data());
-            benchmark::DoNotOptimize(chunk.data());
-            due += 20ms;
-            std::this_thread::sleep_until(due);
-        }
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-        gme_delete(emu);
-        const double ms = static_cast<double>(end.tv_sec - start.tv_sec) * 1e3 +
-                          static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e6;
-        result = ms * 60.0 / static_cast<double>(span.count());
-    }).join();
-    return result;
+    Music_Emu* emu = nullptr;
+    if (gme_open_data(file.data(), static_cast<long>(file.size()), &emu, 48000) != nullptr || emu == nullptr)
+        return result;
+    gme_start_track(emu, 0);
+    std::vector<short> chunk(960 * 2);
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    auto due = std::chrono::steady_clock::now();
+    const auto until = due + span;
+    while (due < until) {
+        gme_play(emu, static_cast<int>(chunk.size()), chunk.data());
+        benchmark::DoNotOptimize(chunk.data());
+        due += 20ms;
+        std::this_thread::sleep_until(due);
+    }
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    gme_delete(emu);
+    const double ms =
+        static_cast<double>(end.tv_sec - start.tv_sec) * 1e3 + static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e6;
+    return ms * 60.0 / static_cast<double>(span.count());
+}
+
+struct Costs {
+    double program = 0;
+    double bare = 0;
+};
+
+// The program's CPU and the bare player's over the same `span`, side by side, so both see the machine as it is
+// then (on a shared machine the load moves the cost of every wake-up, and so both figures, by up to 2x).
+Costs costsBesideTheBarePlayer(pid_t pid, const std::vector<std::uint8_t>& file, std::chrono::seconds span) {
+    Costs costs;
+    std::thread bare([&] { costs.bare = bareCpuMsPerMinute(file, span); });
+    costs.program = programCpuMsPerMinute(pid, span);
+    bare.join();
+    return costs;
 }
 
 pid_t launchProgram() {
@@ -263,23 +276,23 @@ void BM_PlaybackCpuAgainstBarePlayer(benchmark::State& state) {
                 return;
             }
             std::this_thread::sleep_for(2s);
-            const double shown = programCpuMsPerMinute(pid, SPAN);
+            const Costs shown = costsBesideTheBarePlayer(pid, file, SPAN);
             if (!hideWindow(*xvfb.display())) {
                 endProgram(pid);
                 state.SkipWithError("the program's window was not found");
                 return;
             }
             std::this_thread::sleep_for(2s);
-            const double hidden = programCpuMsPerMinute(pid, SPAN);
+            const Costs hidden = costsBesideTheBarePlayer(pid, file, SPAN);
             endProgram(pid);
-            const double bare = bareCpuMsPerMinute(file, SPAN);
             const std::string name = tune.name;
-            state.counters[name + "_shown_ms_per_min"] = shown;
-            state.counters[name + "_hidden_ms_per_min"] = hidden;
-            state.counters[name + "_bare_ms_per_min"] = bare;
-            if (bare > 0) {
-                ratioShown = std::max(ratioShown, shown / bare);
-                ratioHidden = std::max(ratioHidden, hidden / bare);
+            state.counters[name + "_shown_ms_per_min"] = shown.program;
+            state.counters[name + "_hidden_ms_per_min"] = hidden.program;
+            state.counters[name + "_bare_beside_shown_ms_per_min"] = shown.bare;
+            state.counters[name + "_bare_beside_hidden_ms_per_min"] = hidden.bare;
+            if (shown.bare > 0 && hidden.bare > 0) {
+                ratioShown = std::max(ratioShown, shown.program / shown.bare);
+                ratioHidden = std::max(ratioHidden, hidden.program / hidden.bare);
             }
         }
     }

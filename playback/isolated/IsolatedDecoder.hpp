@@ -75,10 +75,11 @@ class IsolatedDecoder final : public api::AudioDecoder {
     std::vector<std::uint8_t> ending(const std::vector<std::uint8_t>& frame);
 
     // The chunks a render allows ahead, and how many are taken before the helper is told (and allowed as many
-    // more): 640 ms of sound at 20 ms a chunk, told every 160 ms, so that a helper woken by the word has chunks
-    // to spare while it wakes.
+    // more): 640 ms of sound at 20 ms a chunk, told every 320 ms, so that a helper woken by the word has 320 ms of
+    // chunks to spare while it wakes, and wakes about three times a second (each wake-up costs the machine more
+    // than rendering a chunk of most files).
     static constexpr std::int32_t AHEAD = 32;
-    static constexpr std::int32_t TELL_TAKEN_EVERY = 8;
+    static constexpr std::int32_t TELL_TAKEN_EVERY = 16;
     // How long a chunk rendered ahead that has not come yet is looked for before sleeping until it comes.
     static constexpr std::chrono::microseconds AHEAD_SPIN{50};
 

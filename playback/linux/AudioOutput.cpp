@@ -14,7 +14,7 @@ namespace orv::playback::linux {
 
 namespace {
 
-constexpr int DEVICE_FRAMES = 1024;  // frames per callback, about 21 ms at 48,000 Hz
+constexpr int DEVICE_FRAMES = 2048;  // frames per callback, about 43 ms at 48,000 Hz
 // The name SDL lists for the one device of a driver that only has a default: the system default again.
 constexpr std::string_view SDL_DEFAULT_OUTPUT = "System audio output device";
 

@@ -214,7 +214,7 @@ TEST_F(AudioOutputTest, ASwitchWhilePlayingLosesNoFrameOfTheRing) {
     output->start();
     ASSERT_TRUE(output->isRunning()) << (output->problem() ? *output->problem() : "");
     // Switch once the first device has played part of the ring. The driver paces itself as a real device (a
-    // 1024-frame buffer every 21 ms), so the rest normally still waits in the ring; what is checked holds either way.
+    // 2048-frame buffer every 43 ms), so the rest normally still waits in the ring; what is checked holds either way.
     while (native::zv_ring_read_position(ring.get()) < FRAMES / 4) {
         SDL_Delay(1);
     }
