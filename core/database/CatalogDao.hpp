@@ -52,10 +52,10 @@ class CatalogDao {
     virtual std::vector<TrackLocalizationEntity> getTrackLocalizations(const std::string& gameId) = 0;
     virtual std::vector<TrackEntity> getTracks(const std::string& gameId) = 0;
     virtual std::vector<TrackEntity> getTracksById(const IdList& trackIds) = 0;
-    // The listing rows, in the order of observeTrackListings, of a few tracks among which are the first
-    // `asked.count` of the tracks `asked` names under its order (read through the title keys' indices, every tie at
-    // the last of them included), and of every track whose shown title or game title a localization may change (a
-    // track with a localized title, a game with a localized title), whose place the stored keys cannot tell.
+    // The listing rows, in the order of observeTrackListings, of the first `asked.count` of the tracks `asked` names
+    // under its order (read through the title keys' indices; equal keys in the order of observeTrackListings) among
+    // those whose shown title and game title no localization changes, and of every other track (a track with a
+    // localized title, a track of a game with a localized title), whose place the stored keys cannot tell.
     virtual std::vector<TrackListingRow> getFirstTrackListings(const FirstTracksAsked& asked) = 0;
     // The stored system of every game that has tracks, each once, in no particular order.
     virtual std::vector<std::string> getSystemsWithTracks() = 0;

@@ -42,10 +42,9 @@ const std::vector<std::string>& creationStatements() {
         "CREATE TABLE IF NOT EXISTS `developer` (`id` TEXT NOT NULL, `name` TEXT NOT NULL, PRIMARY KEY(`id`))",
         "CREATE TABLE IF NOT EXISTS `composer` (`id` TEXT NOT NULL, `name` TEXT NOT NULL, PRIMARY KEY(`id`))",
         "CREATE TABLE IF NOT EXISTS `game` (`id` TEXT NOT NULL, `title` TEXT NOT NULL, `system` TEXT NOT NULL, "
-        "`releaseYear` INTEGER, `publisherId` TEXT, `developerId` TEXT, `artwork` TEXT, `titleKey` BLOB, PRIMARY KEY(`id`), "
-        "FOREIGN "
-        "KEY(`publisherId`) REFERENCES `publisher`(`id`) ON UPDATE NO ACTION ON DELETE SET NULL , FOREIGN "
-        "KEY(`developerId`) REFERENCES `developer`(`id`) ON UPDATE NO ACTION ON DELETE SET NULL )",
+        "`releaseYear` INTEGER, `publisherId` TEXT, `developerId` TEXT, `artwork` TEXT, `titleKey` BLOB, PRIMARY "
+        "KEY(`id`), FOREIGN KEY(`publisherId`) REFERENCES `publisher`(`id`) ON UPDATE NO ACTION ON DELETE SET NULL , "
+        "FOREIGN KEY(`developerId`) REFERENCES `developer`(`id`) ON UPDATE NO ACTION ON DELETE SET NULL )",
         "CREATE INDEX IF NOT EXISTS `index_game_title` ON `game` (`title`)",
         "CREATE INDEX IF NOT EXISTS `index_game_publisherId` ON `game` (`publisherId`)",
         "CREATE INDEX IF NOT EXISTS `index_game_developerId` ON `game` (`developerId`)",
@@ -62,10 +61,9 @@ const std::vector<std::string>& creationStatements() {
         "CREATE INDEX IF NOT EXISTS `index_soundtrack_source_sha256` ON `soundtrack_source` (`sha256`)",
         "CREATE TABLE IF NOT EXISTS `track` (`id` TEXT NOT NULL, `gameId` TEXT NOT NULL, `sourceId` TEXT NOT NULL, "
         "`subsongIndex` INTEGER NOT NULL, `position` INTEGER NOT NULL, `title` TEXT, `lengthMs` INTEGER, `fadeMs` "
-        "INTEGER, `exclusiveRegion` TEXT, `titleKey` BLOB, PRIMARY KEY(`id`), FOREIGN KEY(`gameId`) REFERENCES `game`(`id`) "
-        "ON UPDATE "
-        "NO ACTION ON DELETE CASCADE , FOREIGN KEY(`sourceId`) REFERENCES `soundtrack_source`(`id`) ON UPDATE NO "
-        "ACTION ON DELETE CASCADE )",
+        "INTEGER, `exclusiveRegion` TEXT, `titleKey` BLOB, PRIMARY KEY(`id`), FOREIGN KEY(`gameId`) REFERENCES "
+        "`game`(`id`) ON UPDATE NO ACTION ON DELETE CASCADE , FOREIGN KEY(`sourceId`) REFERENCES "
+        "`soundtrack_source`(`id`) ON UPDATE NO ACTION ON DELETE CASCADE )",
         "CREATE INDEX IF NOT EXISTS `index_track_gameId_position` ON `track` (`gameId`, `position`)",
         "CREATE INDEX IF NOT EXISTS `index_track_sourceId` ON `track` (`sourceId`)",
         TITLE_KEY_INDICES[0],
@@ -173,7 +171,8 @@ void prepareCatalog(Connection& connection, const std::function<void(const std::
                 createAll(connection);
             } else {
                 // A file without the two tables fails the schema check below.
-                if (version == TITLE_KEYS_ABSENT_VERSION && hasTable(connection, "game") && hasTable(connection, "track"))
+                if (version == TITLE_KEYS_ABSENT_VERSION && hasTable(connection, "game") &&
+                    hasTable(connection, "track"))
                     addTitleKeys(connection);
                 if (!identity) {
                     checkOrFail(connection);

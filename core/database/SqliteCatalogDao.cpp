@@ -324,9 +324,11 @@ void bindKey(Statement& statement, int index, const std::optional<std::string>& 
         statement.bind(index);
 }
 
-// The first tracks: each part of an order (the tracks `where` keeps, by `key`) is read through its key's index up
-// to the key of the last track the count reaches, with every tie at that key; a part that reaches the count ends
-// the order. The tracks a localization may move are read whole, and the rows come in the listings' order.
+// The first tracks. The order of the tracks no localization moves is the stored keys' order with the listings' own
+// order (game title ignoring case, game id, position, subsong index, as stored) among equal keys: each part of it
+// (the tracks `where` keeps, by `key`) is read through its key's index, SQLite sorting only the tracks of one key, as
+// far as the count reaches; a part that reaches the count ends the order. The tracks a localization may move are
+// read whole, and the rows come in the listings' order.
 // The tracks joined with their games; when the games' keys lead, the games are the outer loop (CROSS JOIN keeps
 // SQLite's planner, which has no statistics here, from reading every track and sorting them).
 constexpr const char* TRACKS_WITH_GAMES = " FROM track t JOIN game g ON g.id = t.gameId WHERE ";
@@ -336,14 +338,15 @@ struct OrderPart {
     const char* key;
     const char* from;
 };
-constexpr OrderPart TITLED{"t.titleKey IS NOT NULL", "t.titleKey", TRACKS_WITH_GAMES};
+constexpr OrderPart TITLED{"t.titleKey IS NOT NULL", "t.titleKey, g.titleKey", TRACKS_WITH_GAMES};
 constexpr OrderPart UNTITLED{"t.titleKey IS NULL", "g.titleKey", GAMES_WITH_TRACKS};
 constexpr OrderPart BY_GAME{"1", "g.titleKey", GAMES_WITH_TRACKS};
 constexpr const char* LOCALIZED =
     "(t.id IN (SELECT trackId FROM track_localization) OR t.gameId IN (SELECT gameId FROM game_localization))";
 constexpr const char* LISTING_COLUMNS =
     "SELECT t.*, g.title AS gameTitle, g.artwork AS gameArtwork, g.system AS gameSystem, t.rowid AS readOrder";
-constexpr const char* IN_LISTING_ORDER = " ORDER BY gameTitle COLLATE NOCASE, gameId, position, subsongIndex, readOrder";
+constexpr const char* IN_LISTING_ORDER =
+    " ORDER BY gameTitle COLLATE NOCASE, gameId, position, subsongIndex, readOrder";
 
 std::string systemsIn(std::size_t systems) {
     if (systems == 0)
@@ -360,20 +363,15 @@ void bindSystems(Statement& statement, int& next, const std::vector<std::string>
 
 namespace detail {
 
-std::string firstTracksBoundary(bool untitled, bool byTitle, std::size_t systems) {
+std::string firstTracksOfPart(bool untitled, bool byTitle, std::size_t systems) {
     const OrderPart part = !byTitle ? BY_GAME : untitled ? UNTITLED : TITLED;
-    return std::string("SELECT ") + part.key + part.from + "NOT " + LOCALIZED + " AND " + part.where +
-           systemsIn(systems) + " ORDER BY " + part.key + " LIMIT 1 OFFSET ?";
+    return std::string("SELECT t.rowid") + part.from + "NOT " + LOCALIZED + " AND " + part.where + systemsIn(systems) +
+           " ORDER BY " + part.key + ", g.title COLLATE NOCASE, g.id, t.position, t.subsongIndex, t.rowid LIMIT ?";
 }
 
-std::string firstTracksPart(bool untitled, bool byTitle, std::size_t systems, bool bounded) {
-    const OrderPart part = !byTitle ? BY_GAME : untitled ? UNTITLED : TITLED;
-    return std::string(LISTING_COLUMNS) + part.from + "NOT " + LOCALIZED + " AND " + part.where +
-           systemsIn(systems) + (bounded ? std::string(" AND ") + part.key + " <= ?" : std::string());
-}
-
-std::string firstTracksLocalized(std::size_t systems) {
-    return std::string(LISTING_COLUMNS) + TRACKS_WITH_GAMES + LOCALIZED + systemsIn(systems);
+std::string firstTracksRows(std::size_t tracks, std::size_t systems) {
+    return std::string(LISTING_COLUMNS) + TRACKS_WITH_GAMES + idListStatement("t.rowid IN (", tracks, ")") +
+           " UNION ALL " + LISTING_COLUMNS + TRACKS_WITH_GAMES + LOCALIZED + systemsIn(systems) + IN_LISTING_ORDER;
 }
 
 }  // namespace detail
@@ -383,39 +381,24 @@ namespace {
 std::vector<TrackListingRow> readFirstTracks(Connection& connection, const FirstTracksAsked& asked) {
     if (asked.count == 0)
         return {};
-    const std::size_t systems = asked.systems.size();
-    struct Part {
-        std::string sql;
-        std::optional<std::string> bound;
-    };
-    std::vector<Part> parts;
+    std::vector<int64_t> tracks;
     for (const bool untitled : {false, true}) {
-        if (untitled && !asked.byTitle)
+        if (tracks.size() >= asked.count || (untitled && !asked.byTitle))
             break;
-        Statement boundary(connection, detail::firstTracksBoundary(untitled, asked.byTitle, systems));
+        Statement first(connection, detail::firstTracksOfPart(untitled, asked.byTitle, asked.systems.size()));
         int next = 1;
-        bindSystems(boundary, next, asked.systems);
-        boundary.bind(next, static_cast<int64_t>(asked.count - 1));
-        std::optional<std::string> bound;
-        if (boundary.executeStep())
-            bound = text(boundary, 0);
-        parts.push_back({detail::firstTracksPart(untitled, asked.byTitle, systems, bound.has_value()), bound});
-        if (bound)
-            break;
+        bindSystems(first, next, asked.systems);
+        first.bind(next, static_cast<int64_t>(asked.count - tracks.size()));
+        while (first.executeStep())
+            tracks.push_back(int64(first, 0));
     }
-    parts.push_back({detail::firstTracksLocalized(systems), std::nullopt});
-    std::string sql;
-    for (const Part& part : parts)
-        sql += (sql.empty() ? "" : " UNION ALL ") + part.sql;
-    sql += IN_LISTING_ORDER;
-    return selectAll<TrackListingReader>(connection, sql, [&](Statement& statement) {
-        int next = 1;
-        for (const Part& part : parts) {
-            bindSystems(statement, next, asked.systems);
-            if (part.bound)
-                bindKey(statement, next++, part.bound);
-        }
-    });
+    return selectAll<TrackListingReader>(connection, detail::firstTracksRows(tracks.size(), asked.systems.size()),
+                                         [&](Statement& statement) {
+                                             int next = 1;
+                                             for (const int64_t track : tracks)
+                                                 statement.bind(next++, track);
+                                             bindSystems(statement, next, asked.systems);
+                                         });
 }
 
 }  // namespace
@@ -539,7 +522,8 @@ std::vector<TrackListingRow> SqliteCatalogDao::getFirstTrackListings(const First
 std::vector<std::string> SqliteCatalogDao::getSystemsWithTracks() {
     return database_->read([](Connection& connection) {
         return selectAll<TextColumn0>(
-            connection, "SELECT DISTINCT g.system FROM game g WHERE EXISTS (SELECT 1 FROM track t WHERE t.gameId = g.id)",
+            connection,
+            "SELECT DISTINCT g.system FROM game g WHERE EXISTS (SELECT 1 FROM track t WHERE t.gameId = g.id)",
             noBinding());
     });
 }
@@ -607,21 +591,20 @@ void SqliteCatalogDao::insertGameLocalizations(const std::vector<GameLocalizatio
 }
 
 void SqliteCatalogDao::insertGames(const std::vector<GameEntity>& rows) {
-    insertRows(
-        *database_,
-        "INSERT OR ABORT INTO `game` "
-        "(`id`,`title`,`system`,`releaseYear`,`publisherId`,`developerId`,`artwork`,`titleKey`) "
-        "VALUES (?,?,?,?,?,?,?,?)",
-        rows, [](Statement& s, const GameEntity& r) {
-            s.bind(1, r.id);
-            s.bind(2, r.title);
-            s.bind(3, r.system);
-            bindOptional(s, 4, r.releaseYear);
-            bindOptional(s, 5, r.publisherId);
-            bindOptional(s, 6, r.developerId);
-            bindOptional(s, 7, r.artwork);
-            bindKey(s, 8, titleKeyOf(std::optional<std::string>(r.title)));
-        });
+    insertRows(*database_,
+               "INSERT OR ABORT INTO `game` "
+               "(`id`,`title`,`system`,`releaseYear`,`publisherId`,`developerId`,`artwork`,`titleKey`) "
+               "VALUES (?,?,?,?,?,?,?,?)",
+               rows, [](Statement& s, const GameEntity& r) {
+                   s.bind(1, r.id);
+                   s.bind(2, r.title);
+                   s.bind(3, r.system);
+                   bindOptional(s, 4, r.releaseYear);
+                   bindOptional(s, 5, r.publisherId);
+                   bindOptional(s, 6, r.developerId);
+                   bindOptional(s, 7, r.artwork);
+                   bindKey(s, 8, titleKeyOf(std::string_view(r.title)));
+               });
 }
 
 void SqliteCatalogDao::insertSources(const std::vector<SoundtrackSourceEntity>& rows) {

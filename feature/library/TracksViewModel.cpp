@@ -120,9 +120,8 @@ std::optional<Found> earlyFound(core::catalogdata::CatalogRepository& catalog, c
     const std::optional<std::vector<core::model::GameSystem>> systems = catalog.getSystemsWithTracks();
     if (!systems)
         return std::nullopt;
-    auto [consoles, inForce] = consolesOf(*systems, console, [](core::model::GameSystem system) {
-        return core::model::console(system);
-    });
+    auto [consoles, inForce] =
+        consolesOf(*systems, console, [](core::model::GameSystem system) { return core::model::console(system); });
     const std::vector<TrackListing> listings =
         catalog.getFirstTrackListings(arrangement == TrackArrangement::TITLE, inForce, TracksViewModel::EARLY_ROWS);
     if (complete.load())
@@ -134,8 +133,8 @@ std::optional<Found> earlyFound(core::catalogdata::CatalogRepository& catalog, c
         all.push_back(&track);
     std::vector<const IndexedTrack*> tracks = arrangeIndexedTracks(std::move(all), arrangement);
     tracks.resize(std::min(tracks.size(), TracksViewModel::EARLY_ROWS));
-    return Found{std::move(index),   std::move(tracks), arrangement, std::move(consoles), inForce,
-                 query,              !systems->empty()};
+    return Found{std::move(index), std::move(tracks), arrangement, std::move(consoles), inForce, query,
+                 !systems->empty()};
 }
 
 // The values of `complete`, and before its first one those of `early` that are not none. Once `complete` gave
@@ -294,11 +293,10 @@ pc::Flow<TracksState> tracksStates(const std::shared_ptr<core::catalogdata::Cata
     // Per chain: once the whole index gave its first result, the early stage does nothing more.
     auto complete = std::make_shared<std::atomic<bool>>(false);
     // Read again when a catalog build starts or ends before the index is there.
-    auto early = pc::combine(arrangement, console, query, catalog->observeIsBuilding(),
-                             [catalog, complete](TrackArrangement by, std::optional<Console> only,
-                                                 const std::string& typed, bool) {
-                                 return earlyFound(*catalog, *complete, by, only, typed);
-                             });
+    auto early =
+        pc::combine(arrangement, console, query, catalog->observeIsBuilding(),
+                    [catalog, complete](TrackArrangement by, std::optional<Console> only, const std::string& typed,
+                                        bool) { return earlyFound(*catalog, *complete, by, only, typed); });
     auto found = earlyThenComplete(early, pc::combine(arranged, query, search), complete);
     auto favoriteSet = pc::map(favorites.favoriteTrackIds(), [](const std::vector<std::string>& ids) {
         return std::set<std::string>(ids.begin(), ids.end());

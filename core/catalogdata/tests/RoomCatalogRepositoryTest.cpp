@@ -139,8 +139,8 @@ TEST_F(RoomCatalogRepositoryTest, theFirstListingsHoldTheFirstTracksOfEachOrderI
     contents.tracks.push_back({"s0:1", "g0", "s0", 1, 1, "Tie", std::nullopt, std::nullopt, std::nullopt});
     const char* titles[] = {"apple", "\u00c4pple", "!!!", "Zebra", "tie", "Apple"};
     for (int t = 0; t < 6; ++t) {
-        contents.tracks.push_back({"s3:" + std::to_string(t), "g3", "s3", t, t, titles[t], std::nullopt, std::nullopt,
-                                   std::nullopt});
+        contents.tracks.push_back(
+            {"s3:" + std::to_string(t), "g3", "s3", t, t, titles[t], std::nullopt, std::nullopt, std::nullopt});
     }
     dao->replaceCatalog(contents);
     for (const std::string tag : {"en", "ja"}) {

@@ -8,8 +8,8 @@
 
 #include "core/catalog/SearchText.hpp"
 #include "core/database/CatalogDatabase.hpp"
-#include "core/database/tests/CatalogFixtures.hpp"
 #include "core/database/detail/FirstTracksStatements.hpp"
+#include "core/database/tests/CatalogFixtures.hpp"
 #include "core/database/tests/DatabaseTesting.hpp"
 #include "platform/text/Utf16.hpp"
 #include "testing/TempDir.hpp"
@@ -212,12 +212,36 @@ TEST_F(CatalogDaoTest, listingsComeInGameOrderThenTrackOrder) {
 // lie past U+FFFF or in U+F900.. (whose UTF-16 order is not their UTF-8 bytes'), that fold to nothing, numbers,
 // Japanese, and none.
 TEST_F(CatalogDaoTest, titleKeysOrderAsTheFoldedTitlesCompare) {
-    const std::vector<std::optional<std::string>> titles = {
-        "Apple",  "apple",         "\u00c4pfel",       "The Legend",         "Legend, The", "\u00dfa", "ssa",
-        "\ufb01n", "fin",          "\uff21\uff22",     "ab",                 "\u30b5\u30af\u30e9", "\u3055\u304f\u3089",
-        "\uff7b\uff78\uff97",    "\u30ac",           "\uff76\uff9e",     "\U00020000", "\uf900",   "\U00020000b",
-        "\uf900b", "Green Hill Zone 1", "green hill zone 2", "10",          "9",       "!!!",
-        "",       std::nullopt,    "R.B.I. Baseball",   "r b i baseball",     "\u30c9\u30e9\u30b4\u30f3"};
+    const std::vector<std::optional<std::string>> titles = {"Apple",
+                                                            "apple",
+                                                            "\u00c4pfel",
+                                                            "The Legend",
+                                                            "Legend, The",
+                                                            "\u00dfa",
+                                                            "ssa",
+                                                            "\ufb01n",
+                                                            "fin",
+                                                            "\uff21\uff22",
+                                                            "ab",
+                                                            "\u30b5\u30af\u30e9",
+                                                            "\u3055\u304f\u3089",
+                                                            "\uff7b\uff78\uff97",
+                                                            "\u30ac",
+                                                            "\uff76\uff9e",
+                                                            "\U00020000",
+                                                            "\uf900",
+                                                            "\U00020000b",
+                                                            "\uf900b",
+                                                            "Green Hill Zone 1",
+                                                            "green hill zone 2",
+                                                            "10",
+                                                            "9",
+                                                            "!!!",
+                                                            "",
+                                                            std::nullopt,
+                                                            "R.B.I. Baseball",
+                                                            "r b i baseball",
+                                                            "\u30c9\u30e9\u30b4\u30f3"};
     auto contents = smallCatalog(0);
     for (std::size_t i = 0; i < titles.size(); ++i) {
         contents.tracks.push_back({"t" + std::to_string(i), "g1", "s1", static_cast<int32_t>(i),
@@ -233,7 +257,8 @@ TEST_F(CatalogDaoTest, titleKeysOrderAsTheFoldedTitlesCompare) {
         std::vector<std::string> untitled;
         std::vector<std::string> byKey;
         catalog->database()->read([&](Connection& c) {
-            SQLite::Statement all(c, std::string("SELECT id, title, titleKey IS NULL FROM ") + table + " ORDER BY rowid");
+            SQLite::Statement all(c,
+                                  std::string("SELECT id, title, titleKey IS NULL FROM ") + table + " ORDER BY rowid");
             std::vector<std::pair<std::string, std::string>> titled;
             while (all.executeStep()) {
                 if (all.getColumn(2).getInt() != 0) {
@@ -255,12 +280,13 @@ TEST_F(CatalogDaoTest, titleKeysOrderAsTheFoldedTitlesCompare) {
                 byKey.push_back(ordered.getColumn(0).getString());
         });
         EXPECT_EQ(byKey, expected);
-        EXPECT_EQ(untitled, table == std::string("track") ? std::vector<std::string>{"t26"} : std::vector<std::string>{});
+        EXPECT_EQ(untitled,
+                  table == std::string("track") ? std::vector<std::string>{"t26"} : std::vector<std::string>{});
     }
 }
 
-// The first tracks are found through the title keys' indices: each boundary walks an index in its order (no sort
-// of the whole table), and each part reads its range of the index.
+// The first tracks are found through the title keys' indices: each part walks an index in its order (SQLite sorts
+// only the tracks of one key, not the table), and the rows are read by rowid.
 TEST_F(CatalogDaoTest, theFirstTracksReadThroughTheTitleKeyIndices) {
     dao.replaceCatalog(smallCatalog(3));
     auto plan = [&](const std::string& sql) {
@@ -280,27 +306,26 @@ TEST_F(CatalogDaoTest, theFirstTracksReadThroughTheTitleKeyIndices) {
     };
     for (const Case& c : {Case{false, true, 0, "index_track_titleKey"}, Case{false, true, 2, "index_track_titleKey"},
                           Case{true, true, 0, "index_game_titleKey"}, Case{false, false, 1, "index_game_titleKey"}}) {
-        const std::string boundary = plan(detail::firstTracksBoundary(c.untitled, c.byTitle, c.systems));
-        SCOPED_TRACE(boundary);
-        EXPECT_NE(boundary.find(std::string("USING INDEX ") + c.index), std::string::npos);
-        EXPECT_EQ(boundary.find("TEMP B-TREE"), std::string::npos);
-        const std::string part = plan(detail::firstTracksPart(c.untitled, c.byTitle, c.systems, true));
+        const std::string part = plan(detail::firstTracksOfPart(c.untitled, c.byTitle, c.systems));
         SCOPED_TRACE(part);
-        EXPECT_NE(part.find(std::string("USING INDEX ") + c.index + " ("), std::string::npos);
-        EXPECT_NE(part.find("titleKey<?)"), std::string::npos);
+        EXPECT_NE(part.find(std::string("USING INDEX ") + c.index), std::string::npos);
+        EXPECT_EQ(part.find("USE TEMP B-TREE FOR ORDER BY"), std::string::npos);
+        EXPECT_NE(part.find("USE TEMP B-TREE FOR RIGHT PART OF ORDER BY"), std::string::npos);
     }
-    // The rows come in the listings' order, and a count reaches past its last track to every tie of its key.
+    const std::string rows = plan(detail::firstTracksRows(3, 1));
+    EXPECT_NE(rows.find("SEARCH t USING INTEGER PRIMARY KEY (rowid=?)"), std::string::npos) << rows;
+    // Equal keys in the listings' order, and the rows come in it.
     auto contents = smallCatalog(0);
     contents.gameLocalizations.clear();
     for (int i = 0; i < 5; ++i) {
-        contents.tracks.push_back({"t" + std::to_string(i), "g1", "s1", i, 5 - i, i < 3 ? "Tie" : "Zulu",
-                                   std::nullopt, std::nullopt, std::nullopt});
+        contents.tracks.push_back({"t" + std::to_string(i), "g1", "s1", i, 5 - i, i < 3 ? "Tie" : "Zulu", std::nullopt,
+                                   std::nullopt, std::nullopt});
     }
     dao.replaceCatalog(contents);
     std::vector<std::string> ids;
     for (const TrackListingRow& row : dao.getFirstTrackListings({.byTitle = true, .systems = {}, .count = 2}))
         ids.push_back(row.track.id);
-    EXPECT_EQ(ids, (std::vector<std::string>{"t2", "t1", "t0"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"t2", "t1"}));
     EXPECT_EQ(dao.getFirstTrackListings({.byTitle = true, .systems = {"SNES"}, .count = 2}).size(), 0u);
     EXPECT_EQ(dao.getFirstTrackListings({.byTitle = false, .systems = {"NES"}, .count = 9}).size(), 5u);
     EXPECT_EQ(dao.getSystemsWithTracks(), (IdList{"NES"}));

@@ -88,12 +88,14 @@ TEST_F(CatalogDatabaseTest, aVersionThreeFileGainsTheTitleKeysAndKeepsItsRows) {
         while (statement.executeStep()) {
             std::string row;
             for (int i = 0; i < statement.getColumnCount(); ++i)
-                row += (statement.getColumn(i).isNull() ? std::string("NULL") : statement.getColumn(i).getString()) + "|";
+                row +=
+                    (statement.getColumn(i).isNull() ? std::string("NULL") : statement.getColumn(i).getString()) + "|";
             rows.push_back(row);
         }
         return rows;
     };
-    const std::vector<std::string> tables = {"game", "track", "game_localization", "track_localization", "catalog_meta"};
+    const std::vector<std::string> tables = {"game", "track", "game_localization", "track_localization",
+                                             "catalog_meta"};
     std::map<std::string, std::vector<std::string>> fresh;
     std::map<std::string, std::string> layouts;
     {

@@ -127,12 +127,13 @@ TEST(TrackRowsTest, ArrangingAgreesWithPlainStableSorts) {
     std::vector<TrackListing> delivered;
     for (std::size_t g = 0; g < games.size(); ++g) {
         for (std::size_t t = 0; t < 9; ++t)
-            delivered.push_back(
-                listing(std::to_string(g) + ":" + std::to_string(t), games[g], titles[(g * 5 + t * 3) % titles.size()]));
+            delivered.push_back(listing(std::to_string(g) + ":" + std::to_string(t), games[g],
+                                        titles[(g * 5 + t * 3) % titles.size()]));
     }
     const auto index = indexTracks(delivered);
     for (A arrangement : TRACK_ARRANGEMENTS)
-        EXPECT_EQ(ids(arrangeIndexedTracks(pointers(index), arrangement)), ids(stablySorted(pointers(index), arrangement)));
+        EXPECT_EQ(ids(arrangeIndexedTracks(pointers(index), arrangement)),
+                  ids(stablySorted(pointers(index), arrangement)));
 }
 
 TEST(TrackRowsTest, MatchingFiltersAndRanks) {
