@@ -27,6 +27,7 @@
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
 #include "testing/TempDir.hpp"
+#include "testing/WaitUntil.hpp"
 #include "testing/fakes/FakeCatalogRepository.hpp"
 #include "testing/fakes/FakePlaybackController.hpp"
 
@@ -257,7 +258,8 @@ constexpr std::size_t SCREENFUL = 23;
 
 // The same catalog in a catalog.db; a new tracks view model's first state with every track, from the collection
 // to the state on main (the queries, the index, the arrangement and the rows); the counter first_screenful_ms (the
-// median) is the time to the first state on main holding a screenful of rows. Argument 1: the repository's
+// median) is the time to the first state on main holding a screenful of rows (read through catalog.db's title keys
+// before the whole list is there). Argument 1: the repository's
 // observeAllTracks alone, its first delivery on main, for comparison.
 void BM_TracksFirstStateFromCatalogDb(benchmark::State& state) {
     namespace db = orv::core::database;
@@ -280,7 +282,14 @@ void BM_TracksFirstStateFromCatalogDb(benchmark::State& state) {
         database->catalogDao().replaceCatalog(c);
     }
     pc::MutableStateFlow<std::string> language{std::string("en")};
-    auto main = pc::MainDispatcher::forTests();
+    // Main sleeps until the next post between its turns, as the program's main loop does: a main that spins takes a
+    // core and the dispatchers' locks from the workers it waits for.
+    orv::testing::PostSignal posts;
+    auto main = std::make_shared<pc::MainDispatcher>(std::make_shared<pc::VirtualClock>(), posts.wakeUp());
+    auto pumpUntil = [&](auto done) {
+        orv::testing::pumpUntil(
+            posts, [&] { main->runPending(); }, done);
+    };
     auto workers = std::make_shared<pc::ThreadPool>("list-workers", "list-workers", 2);
     auto player = std::make_shared<orv::testing::fakes::FakePlaybackController>();
     if (state.range(0) == 1) {
@@ -291,7 +300,7 @@ void BM_TracksFirstStateFromCatalogDb(benchmark::State& state) {
                 if (l.size() == fixture().tracks.size())
                     got = true;
             });
-            pumpUntil(*main, [&] { return got.load(); });
+            pumpUntil([&] { return got.load(); });
             direct.unsubscribe();
             main->runPending();
         }
@@ -315,7 +324,7 @@ void BM_TracksFirstStateFromCatalogDb(benchmark::State& state) {
             if (!screenful && s.tracks.size() >= SCREENFUL)
                 screenful = Clock::now();
         });
-        pumpUntil(*main, [&] { return seen.rows == fixture().tracks.size(); });
+        pumpUntil([&] { return seen.rows == fixture().tracks.size(); });
         firstScreenfulMs.push_back(std::chrono::duration<double, std::milli>(*screenful - start).count());
         state.PauseTiming();
         collecting.unsubscribe();

@@ -7,7 +7,8 @@ namespace orv::core::catalog {
 
 // The one folding every list sort and search compares titles in, so that case, accents, ligatures, full-width
 // letters, half-width katakana, katakana against hiragana and punctuation never decide a match or an order.
-// Folded texts are never stored; they are recomputed from the titles. Stateless; any thread.
+// catalog.db keeps each game's and track's folded title as its order key, written with the title (TitleKey); all
+// else recomputes folded texts from the titles. Stateless; any thread.
 struct SearchText {
     // Lower case; decomposed accents and apostrophes dropped; Latin letters of U+00C0..U+017F folded to their
     // base letters ("ß" -> "ss"); full-width ASCII to ASCII; half-width katakana to full-width; katakana to

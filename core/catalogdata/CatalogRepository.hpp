@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/catalog/PlayableTrack.hpp"
+#include "core/model/Console.hpp"
 #include "core/model/Game.hpp"
 #include "core/model/GameDetail.hpp"
 #include "core/model/TrackListing.hpp"
@@ -17,17 +18,6 @@ namespace orv::core::catalogdata {
 
 using TrackIdSet = std::set<std::string>;
 using GameIdSet = std::set<std::string>;
-
-// What orders and filters a track in the list of all tracks, as its listing shows it: the track's title (none
-// for an untitled track) and its game's title for the app language, and the game's system.
-struct TrackFace {
-    std::string id;
-    std::optional<std::string> title;
-    std::string gameTitle;
-    model::GameSystem gameSystem = model::GameSystem::NES;
-    bool operator==(const TrackFace&) const = default;
-};
-using TrackFaces = std::shared_ptr<const std::vector<TrackFace>>;
 
 // The read side of the catalog. Flows follow every committed catalog change and the app language; the
 // get/contains calls block on catalog reads (call them off the main thread). Nothing found is no failure: an
@@ -46,15 +36,19 @@ class CatalogRepository {
     // One entry per given id, in the given order (an id given twice is answered twice).
     virtual std::vector<std::optional<catalog::PlayableTrack>> getPlayableTracks(
         const std::vector<std::string>& trackIds) = 0;
-    // The listings of these tracks as observeAllTracks gives them, in the given order; ids of no track are left
-    // out. This default answers none (a catalog without it offers no early rows).
-    virtual std::vector<model::TrackListing> getTrackListings(const std::vector<std::string>& trackIds);
+    // The systems of the games that have tracks, each once, in no particular order: what a list needs to offer its
+    // console filter before all listings are read. This default answers none (a catalog without it offers no early
+    // rows).
+    virtual std::optional<std::vector<model::GameSystem>> getSystemsWithTracks();
+    // A few of the listings observeAllTracks gives, in its order, among which are the first `count` of the tracks of
+    // `console` (every console for none) when ordered by their titles as shown (`byTitle`; untitled tracks last, by
+    // their game's title) or by their game's title as shown, as the lists fold and compare titles: what a list needs
+    // to show its first rows before all listings are read. This default answers none.
+    virtual std::vector<model::TrackListing> getFirstTrackListings(bool byTitle, std::optional<model::Console> console,
+                                                                   std::size_t count);
 
     // Every track as a list entry, ordered by game title (without regard to case), game, position, song.
     virtual platform::concurrent::Flow<std::vector<model::TrackListing>> observeAllTracks() = 0;
-    // The face of every track, in the order of observeAllTracks: what a list needs to pick its first rows (then
-    // read with getTrackListings) before all listings are read. This default takes them from observeAllTracks.
-    virtual platform::concurrent::Flow<TrackFaces> observeTrackFaces();
     // One game with its tracks and every file of the game (ordered by file name); absent while it does not exist.
     virtual platform::concurrent::Flow<std::optional<model::GameDetail>> observeGameDetail(
         const std::string& gameId) = 0;

@@ -1,5 +1,6 @@
 #include "core/catalogdata/RoomCatalogRepository.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <unordered_map>
 
@@ -57,18 +58,13 @@ model::TrackListing listingOf(const TrackListingRow& row, const catalog::Catalog
 
 }  // namespace
 
-std::vector<model::TrackListing> CatalogRepository::getTrackListings(const std::vector<std::string>&) {
-    return {};
+std::optional<std::vector<model::GameSystem>> CatalogRepository::getSystemsWithTracks() {
+    return std::nullopt;
 }
 
-pc::Flow<TrackFaces> CatalogRepository::observeTrackFaces() {
-    return pc::map(observeAllTracks(), [](const std::vector<model::TrackListing>& listings) {
-        auto faces = std::make_shared<std::vector<TrackFace>>();
-        faces->reserve(listings.size());
-        for (const model::TrackListing& listing : listings)
-            faces->push_back({listing.track.id, listing.track.title, listing.gameTitle, listing.gameSystem});
-        return TrackFaces(std::move(faces));
-    });
+std::vector<model::TrackListing> CatalogRepository::getFirstTrackListings(bool, std::optional<model::Console>,
+                                                                          std::size_t) {
+    return {};
 }
 
 RoomCatalogRepository::RoomCatalogRepository(std::shared_ptr<database::CatalogDao> dao,
@@ -270,59 +266,45 @@ pc::Flow<std::vector<model::TrackListing>> RoomCatalogRepository::listingsOf(
     return pc::flowOn(combined, dispatcher_);
 }
 
-std::vector<model::TrackListing> RoomCatalogRepository::getTrackListings(const std::vector<std::string>& trackIds) {
-    std::unordered_map<std::string, TrackListingRow> rows;
-    for (const auto& batch : batchesOf(platform::lang::distinctInOrder(trackIds), database::MAX_BOUND_IDS)) {
-        for (TrackListingRow& row : dao_->getTrackListingsById(batch))
-            rows.emplace(row.track.id, std::move(row));
+std::optional<std::vector<model::GameSystem>> RoomCatalogRepository::getSystemsWithTracks() {
+    std::vector<model::GameSystem> systems;
+    for (const std::string& name : dao_->getSystemsWithTracks()) {
+        const model::GameSystem system = systemOf(name);
+        if (std::find(systems.begin(), systems.end(), system) == systems.end())
+            systems.push_back(system);
     }
+    return systems;
+}
+
+std::vector<model::TrackListing> RoomCatalogRepository::getFirstTrackListings(bool byTitle,
+                                                                              std::optional<model::Console> console,
+                                                                              std::size_t count) {
+    database::FirstTracksAsked asked{.byTitle = byTitle, .systems = {}, .count = count};
+    if (console) {
+        // The stored names the console's games carry; a console without games keeps none.
+        for (std::string& name : dao_->getSystemsWithTracks()) {
+            if (model::console(systemOf(name)) == *console)
+                asked.systems.push_back(std::move(name));
+        }
+        if (asked.systems.empty())
+            return {};
+    }
+    const std::vector<TrackListingRow> rows = dao_->getFirstTrackListings(asked);
     // The names of each game the rows touch, read once.
     std::unordered_map<std::string, std::pair<catalog::CatalogNames, GameOfTracks>> games;
     std::vector<model::TrackListing> listings;
     listings.reserve(rows.size());
-    for (const std::string& id : trackIds) {
-        const auto row = rows.find(id);
-        if (row == rows.end())
-            continue;
-        const std::string& gameId = row->second.track.gameId;
+    for (const TrackListingRow& row : rows) {
+        const std::string& gameId = row.track.gameId;
         auto game = games.find(gameId);
         if (game == games.end()) {
             catalog::CatalogNames names = namesOf(gameId);
-            GameOfTracks face = gameOfTracks(row->second, names);
+            GameOfTracks face = gameOfTracks(row, names);
             game = games.emplace(gameId, std::make_pair(std::move(names), std::move(face))).first;
         }
-        listings.push_back(listingOf(row->second, game->second.first, game->second.second));
+        listings.push_back(listingOf(row, game->second.first, game->second.second));
     }
     return listings;
-}
-
-pc::Flow<TrackFaces> RoomCatalogRepository::observeTrackFaces() {
-    auto combined =
-        pc::combine(dao_->observeTrackFaces(), names_, [](const database::TrackFaceRows& rows, const NamesPtr& names) {
-            auto faces = std::make_shared<std::vector<TrackFace>>();
-            faces->reserve(rows->size());
-            // Game id -> its title as shown and its system; the rows come game by game.
-            std::unordered_map<std::string_view, std::pair<std::string, model::GameSystem>> games;
-            const std::pair<const std::string_view, std::pair<std::string, model::GameSystem>>* game = nullptr;
-            for (const database::TrackFaceRow& row : *rows) {
-                if (!game || game->first != row.gameId) {
-                    auto found = games.find(row.gameId);
-                    if (found == games.end()) {
-                        found = games
-                                    .emplace(row.gameId,
-                                             std::make_pair(
-                                                 names->game(row.gameId, row.gameTitle).name.value_or(row.gameTitle),
-                                                 systemOf(row.gameSystem)))
-                                    .first;
-                    }
-                    game = &*found;
-                }
-                auto title = names->choose(row.title, names->trackLocalizations(row.trackId), {}).name;
-                faces->push_back({row.trackId, std::move(title), game->second.first, game->second.second});
-            }
-            return TrackFaces(std::move(faces));
-        });
-    return pc::flowOn(combined, dispatcher_);
 }
 
 pc::Flow<std::vector<model::TrackListing>> RoomCatalogRepository::observeAllTracks() {

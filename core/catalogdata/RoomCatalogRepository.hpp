@@ -28,9 +28,10 @@ class RoomCatalogRepository final : public CatalogRepository {
     std::optional<catalog::PlayableTrack> getPlayableTrack(const std::string& trackId) override;
     std::vector<std::optional<catalog::PlayableTrack>> getPlayableTracks(
         const std::vector<std::string>& trackIds) override;
-    std::vector<model::TrackListing> getTrackListings(const std::vector<std::string>& trackIds) override;
+    std::optional<std::vector<model::GameSystem>> getSystemsWithTracks() override;
+    std::vector<model::TrackListing> getFirstTrackListings(bool byTitle, std::optional<model::Console> console,
+                                                           std::size_t count) override;
     platform::concurrent::Flow<std::vector<model::TrackListing>> observeAllTracks() override;
-    platform::concurrent::Flow<TrackFaces> observeTrackFaces() override;
     platform::concurrent::Flow<std::optional<model::GameDetail>> observeGameDetail(const std::string& gameId) override;
     platform::concurrent::Flow<std::vector<model::Game>> observeGames() override;
     platform::concurrent::Flow<bool> observeIsBuilding() override;

@@ -52,8 +52,13 @@ class CatalogDao {
     virtual std::vector<TrackLocalizationEntity> getTrackLocalizations(const std::string& gameId) = 0;
     virtual std::vector<TrackEntity> getTracks(const std::string& gameId) = 0;
     virtual std::vector<TrackEntity> getTracksById(const IdList& trackIds) = 0;
-    // The listing rows of these tracks, in no particular order; ids of no track are left out.
-    virtual std::vector<TrackListingRow> getTrackListingsById(const IdList& trackIds) = 0;
+    // The listing rows, in the order of observeTrackListings, of the first `asked.count` of the tracks `asked` names
+    // under its order (read through the title keys' indices; equal keys in the order of observeTrackListings) among
+    // those whose shown title and game title no localization changes, and of every other track (a track with a
+    // localized title, a track of a game with a localized title), whose place the stored keys cannot tell.
+    virtual std::vector<TrackListingRow> getFirstTrackListings(const FirstTracksAsked& asked) = 0;
+    // The stored system of every game that has tracks, each once, in no particular order.
+    virtual std::vector<std::string> getSystemsWithTracks() = 0;
     virtual void insertComposerNames(const std::vector<ComposerNameEntity>& rows) = 0;
     virtual void insertComposers(const std::vector<ComposerEntity>& rows) = 0;
     virtual void insertDevelopers(const std::vector<DeveloperEntity>& rows) = 0;
@@ -76,8 +81,6 @@ class CatalogDao {
     virtual Flow<std::vector<SoundtrackSourceEntity>> observeSources(const std::string& gameId) = 0;
     virtual Flow<TrackListingRows> observeTitledTrackListings() = 0;
     virtual Flow<TrackListingRows> observeTrackListings() = 0;
-    // The faces of every track, in the order of observeTrackListings.
-    virtual Flow<TrackFaceRows> observeTrackFaces() = 0;
     virtual Flow<std::vector<TrackLocalizationEntity>> observeTrackLocalizations() = 0;
     virtual Flow<std::vector<TrackEntity>> observeTracks(const std::string& gameId) = 0;
     virtual void putMeta(const CatalogMetaEntity& entry) = 0;

@@ -1,10 +1,12 @@
 // Design note. CatalogDatabase holds an unopened Database; the first operation runs openCatalogFile, which opens
-// the writer and, in one exclusive transaction, brings the file to version 3:
-//   no tables, version 0     -> create step, identity row, version 3
-//   tables, version 0        -> create step (keeps tables), schema check (fails the open), identity, version 3
-//   version 3                -> identity row current or legacy: as is; other identity: empty and create anew
-//                               (warning); no identity table: schema check (fails the open), identity row
-//   any other version        -> drop every table and view, create step, identity, version 3
+// the writer and, in one exclusive transaction, brings the file to version 4:
+//   no tables, version 0     -> create step, identity row, version 4
+//   tables, version 0        -> create step (keeps tables), schema check (fails the open), identity, version 4
+//   version 3 or 4           -> identity row current or legacy: as is; other identity: empty and create anew
+//                               (warning); no identity table: schema check (fails the open), identity row. A
+//                               version 3 file first gains the title keys of version 4 (a column on game and on
+//                               track, filled from the titles, and their indices): its rows are kept.
+//   any other version        -> drop every table and view, create step, identity, version 4
 // A damaged file fails the first step with SQLITE_CORRUPT or SQLITE_NOTADB: it and its WAL files are deleted and
 // the procedure runs once more on a new file (warning).
 #include "core/database/CatalogDatabase.hpp"
@@ -15,6 +17,7 @@
 
 #include "core/database/SchemaDescription.hpp"
 #include "core/database/SqliteCatalogDao.hpp"
+#include "core/database/TitleKey.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
 #include "platform/log/ProcessLog.hpp"
 
@@ -24,6 +27,14 @@ namespace {
 
 constexpr const char* IDENTITY_HASH = "7c1e9a4b3f2d8e6a5b0c4d9e8f7a6b5c";         // frozen
 constexpr const char* LEGACY_IDENTITY_HASH = "2a6f8d0b4c9e1f3a7d5b8c0e2f4a6d9b";  // frozen
+// The version before the title keys, whose files are brought to the current one keeping their rows.
+constexpr int TITLE_KEYS_ABSENT_VERSION = 3;
+
+// The indices of the title keys (version 4), made after the tables.
+constexpr const char* TITLE_KEY_INDICES[] = {
+    "CREATE INDEX IF NOT EXISTS `index_game_titleKey` ON `game` (`titleKey`)",
+    "CREATE INDEX IF NOT EXISTS `index_track_titleKey` ON `track` (`titleKey`)",
+};
 
 const std::vector<std::string>& creationStatements() {
     static const std::vector<std::string> statements = {
@@ -31,9 +42,9 @@ const std::vector<std::string>& creationStatements() {
         "CREATE TABLE IF NOT EXISTS `developer` (`id` TEXT NOT NULL, `name` TEXT NOT NULL, PRIMARY KEY(`id`))",
         "CREATE TABLE IF NOT EXISTS `composer` (`id` TEXT NOT NULL, `name` TEXT NOT NULL, PRIMARY KEY(`id`))",
         "CREATE TABLE IF NOT EXISTS `game` (`id` TEXT NOT NULL, `title` TEXT NOT NULL, `system` TEXT NOT NULL, "
-        "`releaseYear` INTEGER, `publisherId` TEXT, `developerId` TEXT, `artwork` TEXT, PRIMARY KEY(`id`), FOREIGN "
-        "KEY(`publisherId`) REFERENCES `publisher`(`id`) ON UPDATE NO ACTION ON DELETE SET NULL , FOREIGN "
-        "KEY(`developerId`) REFERENCES `developer`(`id`) ON UPDATE NO ACTION ON DELETE SET NULL )",
+        "`releaseYear` INTEGER, `publisherId` TEXT, `developerId` TEXT, `artwork` TEXT, `titleKey` BLOB, PRIMARY "
+        "KEY(`id`), FOREIGN KEY(`publisherId`) REFERENCES `publisher`(`id`) ON UPDATE NO ACTION ON DELETE SET NULL , "
+        "FOREIGN KEY(`developerId`) REFERENCES `developer`(`id`) ON UPDATE NO ACTION ON DELETE SET NULL )",
         "CREATE INDEX IF NOT EXISTS `index_game_title` ON `game` (`title`)",
         "CREATE INDEX IF NOT EXISTS `index_game_publisherId` ON `game` (`publisherId`)",
         "CREATE INDEX IF NOT EXISTS `index_game_developerId` ON `game` (`developerId`)",
@@ -50,11 +61,13 @@ const std::vector<std::string>& creationStatements() {
         "CREATE INDEX IF NOT EXISTS `index_soundtrack_source_sha256` ON `soundtrack_source` (`sha256`)",
         "CREATE TABLE IF NOT EXISTS `track` (`id` TEXT NOT NULL, `gameId` TEXT NOT NULL, `sourceId` TEXT NOT NULL, "
         "`subsongIndex` INTEGER NOT NULL, `position` INTEGER NOT NULL, `title` TEXT, `lengthMs` INTEGER, `fadeMs` "
-        "INTEGER, `exclusiveRegion` TEXT, PRIMARY KEY(`id`), FOREIGN KEY(`gameId`) REFERENCES `game`(`id`) ON UPDATE "
-        "NO ACTION ON DELETE CASCADE , FOREIGN KEY(`sourceId`) REFERENCES `soundtrack_source`(`id`) ON UPDATE NO "
-        "ACTION ON DELETE CASCADE )",
+        "INTEGER, `exclusiveRegion` TEXT, `titleKey` BLOB, PRIMARY KEY(`id`), FOREIGN KEY(`gameId`) REFERENCES "
+        "`game`(`id`) ON UPDATE NO ACTION ON DELETE CASCADE , FOREIGN KEY(`sourceId`) REFERENCES "
+        "`soundtrack_source`(`id`) ON UPDATE NO ACTION ON DELETE CASCADE )",
         "CREATE INDEX IF NOT EXISTS `index_track_gameId_position` ON `track` (`gameId`, `position`)",
         "CREATE INDEX IF NOT EXISTS `index_track_sourceId` ON `track` (`sourceId`)",
+        TITLE_KEY_INDICES[0],
+        TITLE_KEY_INDICES[1],
         "CREATE TABLE IF NOT EXISTS `game_localization` (`gameId` TEXT NOT NULL, `language` TEXT NOT NULL, `title` "
         "TEXT NOT NULL, PRIMARY KEY(`gameId`, `language`), FOREIGN KEY(`gameId`) REFERENCES `game`(`id`) ON UPDATE NO "
         "ACTION ON DELETE CASCADE )",
@@ -112,6 +125,27 @@ void dropEverything(Connection& connection) {
     }
 }
 
+// Version 3 to 4: the title keys added to game and track, filled from the stored titles, and indexed.
+void addTitleKeys(Connection& connection) {
+    for (const char* table : {"game", "track"}) {
+        connection.exec(std::string("ALTER TABLE `") + table + "` ADD COLUMN `titleKey` BLOB");
+        SQLite::Statement titles(connection, std::string("SELECT rowid, title FROM `") + table + "`");
+        SQLite::Statement update(connection, std::string("UPDATE `") + table + "` SET `titleKey` = ? WHERE rowid = ?");
+        while (titles.executeStep()) {
+            const auto title = titles.getColumn(1);
+            if (title.isNull())
+                continue;
+            const std::string key = titleKeyOf(std::string_view(title.getString()));
+            update.bind(1, key.data(), static_cast<int>(key.size()));
+            update.bind(2, titles.getColumn(0).getInt64());
+            update.exec();
+            update.reset();
+        }
+    }
+    for (const char* index : TITLE_KEY_INDICES)
+        connection.exec(index);
+}
+
 void checkOrFail(Connection& connection) {
     if (auto message = checkSchema(connection, creationStatements(), expectedTables()))
         throw InvalidSchemaError(*message);
@@ -128,16 +162,22 @@ void prepareCatalog(Connection& connection, const std::function<void(const std::
             if (hadTables)
                 checkOrFail(connection);
             writeIdentity(connection, IDENTITY_HASH);
-        } else if (version == CatalogDatabase::SCHEMA_VERSION) {
+        } else if (version == TITLE_KEYS_ABSENT_VERSION || version == CatalogDatabase::SCHEMA_VERSION) {
             auto identity = readIdentity(connection);
-            if (!identity) {
-                checkOrFail(connection);
-                writeIdentity(connection, IDENTITY_HASH);
-            } else if (*identity != IDENTITY_HASH && *identity != LEGACY_IDENTITY_HASH) {
+            if (identity && *identity != IDENTITY_HASH && *identity != LEGACY_IDENTITY_HASH) {
                 warn("catalog.db carries another schema identity (expected " + std::string(IDENTITY_HASH) + ", found " +
                      *identity + "); it is emptied and the next catalog refresh rebuilds it");
                 dropEverything(connection);
                 createAll(connection);
+            } else {
+                // A file without the two tables fails the schema check below.
+                if (version == TITLE_KEYS_ABSENT_VERSION && hasTable(connection, "game") &&
+                    hasTable(connection, "track"))
+                    addTitleKeys(connection);
+                if (!identity) {
+                    checkOrFail(connection);
+                    writeIdentity(connection, IDENTITY_HASH);
+                }
             }
         } else {
             dropEverything(connection);

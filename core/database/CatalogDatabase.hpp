@@ -18,14 +18,15 @@ struct CatalogDatabaseOptions {
     std::function<void(const std::string&)> onWarning{};
 };
 
-// catalog.db: derived data, schema version 3, no migrations. Building touches nothing; the first operation opens
-// the file. A file of another version is emptied (every table and view dropped) and created anew; a damaged file
+// catalog.db: derived data, schema version 4. Building touches nothing; the first operation opens the file. A file of
+// version 3 gains the title keys in place (its rows kept); a file of another version is emptied (every table and view
+// dropped) and created anew; a damaged file
 // (SQLITE_CORRUPT, SQLITE_NOTADB) or one of another identity is deleted or emptied and created anew with a warning.
 // A schema that fails its check (a file without identity row) fails the open with InvalidSchemaError.
 // Thread affinity: any thread; one per process.
 class CatalogDatabase {
   public:
-    static constexpr int SCHEMA_VERSION = 3;  // frozen
+    static constexpr int SCHEMA_VERSION = 4;
 
     explicit CatalogDatabase(CatalogDatabaseOptions options);
 

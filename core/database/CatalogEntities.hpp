@@ -246,16 +246,15 @@ inline std::ostream& operator<<(std::ostream& out, const TrackListingRow& r) {
 // Every listing at once, shared: whoever keeps the newest listings (a combine) holds them without a copy.
 using TrackListingRows = std::shared_ptr<const std::vector<TrackListingRow>>;
 
-// What orders and filters a track in the list of all tracks, as stored: read without the rest of its listing.
-struct TrackFaceRow {
-    std::string trackId;
-    std::string gameId;
-    std::optional<std::string> title;
-    std::string gameTitle;
-    std::string gameSystem;
-    bool operator==(const TrackFaceRow&) const = default;
+// Which first tracks CatalogDao::getFirstTrackListings reads: among the tracks of games of `systems` (stored names;
+// every game when empty), the first `count` by title key (the untitled ones after all titled ones, by their game's
+// title key) when `byTitle`, else by their game's title key.
+struct FirstTracksAsked {
+    bool byTitle = true;
+    std::vector<std::string> systems{};
+    std::size_t count = 0;
+    bool operator==(const FirstTracksAsked&) const = default;
 };
-using TrackFaceRows = std::shared_ptr<const std::vector<TrackFaceRow>>;
 
 struct GameComposerRow {
     std::string gameId;

@@ -4,6 +4,8 @@
 #include <unordered_map>
 
 #include "core/database/ObservedQuery.hpp"
+#include "core/database/TitleKey.hpp"
+#include "core/database/detail/FirstTracksStatements.hpp"
 #include "core/database/detail/Statements.hpp"
 
 namespace orv::core::database {
@@ -191,12 +193,7 @@ constexpr const char* SOURCES_OF_GAME = "SELECT * FROM soundtrack_source WHERE g
 constexpr const char* COMPOSERS_OF_GAME =
     "SELECT c.* FROM composer c JOIN game_composer gc ON gc.composerId = c.id WHERE gc.gameId = ? ORDER BY gc.position";
 constexpr const char* META_VALUE = "SELECT value FROM catalog_meta WHERE `key` = ?";
-// Listing rows by track id; their order is not asked for.
-constexpr const char* TRACK_LISTINGS_BY_ID =
-    "SELECT t.*, g.title AS gameTitle, g.artwork AS gameArtwork, g.system AS gameSystem FROM track t JOIN game g ON "
-    "g.id = t.gameId WHERE t.id IN (";
-
-// The listings and the faces come in game order (title ignoring case, then id), each game's tracks by position and
+// The listings come in game order (title ignoring case, then id), each game's tracks by position and
 // subsong index, equal ones as stored. They are not read as a join: SQLite runs one by reading each game's tracks
 // through the track index, a seek per track (a third of the listings' instructions). The games are numbered in their
 // order (a sort of the games alone), the tracks read as stored (rowid order, as the index gives equal positions),
@@ -284,14 +281,6 @@ std::function<TrackListingRows(Connection&)> trackListingQuery(std::string where
     };
 }
 
-TrackFaceRows readTrackFaces(Connection& connection) {
-    return tracksInOrder(connection, "id, gameId, title, position, subsongIndex", "",
-                         [](RowCursor& statement, const GameInOrder& game) {
-                             return TrackFaceRow{text(statement, 0), text(statement, 1), optionalText(statement, 2),
-                                                 game.title, game.system};
-                         });
-}
-
 template <typename Reader>
 std::function<std::vector<decltype(std::declval<Reader&>()(std::declval<Statement&>()))>(Connection&)> listQuery(
     std::string sql, std::optional<std::string> argument = std::nullopt) {
@@ -325,6 +314,91 @@ auto readByIds(Database& database, std::string_view beginning, const IdList& ids
     return database.read([&](Connection& connection) {
         return selectAll<Reader>(connection, sql, [&](Statement& s) { bindIds(s, ids); });
     });
+}
+
+// A title key as a blob (an empty key stays a blob, not NULL); none as NULL.
+void bindKey(Statement& statement, int index, const std::optional<std::string>& key) {
+    if (key)
+        statement.bind(index, key->data(), static_cast<int>(key->size()));
+    else
+        statement.bind(index);
+}
+
+// The first tracks. The order of the tracks no localization moves is the stored keys' order with the listings' own
+// order (game title ignoring case, game id, position, subsong index, as stored) among equal keys: each part of it
+// (the tracks `where` keeps, by `key`) is read through its key's index, SQLite sorting only the tracks of one key, as
+// far as the count reaches; a part that reaches the count ends the order. The tracks a localization may move are
+// read whole, and the rows come in the listings' order.
+// The tracks joined with their games; when the games' keys lead, the games are the outer loop (CROSS JOIN keeps
+// SQLite's planner, which has no statistics here, from reading every track and sorting them).
+constexpr const char* TRACKS_WITH_GAMES = " FROM track t JOIN game g ON g.id = t.gameId WHERE ";
+constexpr const char* GAMES_WITH_TRACKS = " FROM game g CROSS JOIN track t ON t.gameId = g.id WHERE ";
+struct OrderPart {
+    const char* where;
+    const char* key;
+    const char* from;
+};
+constexpr OrderPart TITLED{"t.titleKey IS NOT NULL", "t.titleKey, g.titleKey", TRACKS_WITH_GAMES};
+constexpr OrderPart UNTITLED{"t.titleKey IS NULL", "g.titleKey", GAMES_WITH_TRACKS};
+constexpr OrderPart BY_GAME{"1", "g.titleKey", GAMES_WITH_TRACKS};
+constexpr const char* LOCALIZED =
+    "(t.id IN (SELECT trackId FROM track_localization) OR t.gameId IN (SELECT gameId FROM game_localization))";
+constexpr const char* LISTING_COLUMNS =
+    "SELECT t.*, g.title AS gameTitle, g.artwork AS gameArtwork, g.system AS gameSystem, t.rowid AS readOrder";
+constexpr const char* IN_LISTING_ORDER =
+    " ORDER BY gameTitle COLLATE NOCASE, gameId, position, subsongIndex, readOrder";
+
+std::string systemsIn(std::size_t systems) {
+    if (systems == 0)
+        return "";
+    return idListStatement(" AND g.system IN (", systems, ")");
+}
+
+void bindSystems(Statement& statement, int& next, const std::vector<std::string>& systems) {
+    for (const std::string& system : systems)
+        statement.bind(next++, system);
+}
+
+}  // namespace
+
+namespace detail {
+
+std::string firstTracksOfPart(bool untitled, bool byTitle, std::size_t systems) {
+    const OrderPart part = !byTitle ? BY_GAME : untitled ? UNTITLED : TITLED;
+    return std::string("SELECT t.rowid") + part.from + "NOT " + LOCALIZED + " AND " + part.where + systemsIn(systems) +
+           " ORDER BY " + part.key + ", g.title COLLATE NOCASE, g.id, t.position, t.subsongIndex, t.rowid LIMIT ?";
+}
+
+std::string firstTracksRows(std::size_t tracks, std::size_t systems) {
+    return std::string(LISTING_COLUMNS) + TRACKS_WITH_GAMES + idListStatement("t.rowid IN (", tracks, ")") +
+           " UNION ALL " + LISTING_COLUMNS + TRACKS_WITH_GAMES + LOCALIZED + systemsIn(systems) + IN_LISTING_ORDER;
+}
+
+}  // namespace detail
+
+namespace {
+
+std::vector<TrackListingRow> readFirstTracks(Connection& connection, const FirstTracksAsked& asked) {
+    if (asked.count == 0)
+        return {};
+    std::vector<int64_t> tracks;
+    for (const bool untitled : {false, true}) {
+        if (tracks.size() >= asked.count || (untitled && !asked.byTitle))
+            break;
+        Statement first(connection, detail::firstTracksOfPart(untitled, asked.byTitle, asked.systems.size()));
+        int next = 1;
+        bindSystems(first, next, asked.systems);
+        first.bind(next, static_cast<int64_t>(asked.count - tracks.size()));
+        while (first.executeStep())
+            tracks.push_back(int64(first, 0));
+    }
+    return selectAll<TrackListingReader>(connection, detail::firstTracksRows(tracks.size(), asked.systems.size()),
+                                         [&](Statement& statement) {
+                                             int next = 1;
+                                             for (const int64_t track : tracks)
+                                                 statement.bind(next++, track);
+                                             bindSystems(statement, next, asked.systems);
+                                         });
 }
 
 }  // namespace
@@ -441,8 +515,17 @@ std::vector<TrackEntity> SqliteCatalogDao::getTracks(const std::string& gameId) 
     return readList<TrackReader>(*database_, TRACKS_OF_GAME, gameId);
 }
 
-std::vector<TrackListingRow> SqliteCatalogDao::getTrackListingsById(const IdList& trackIds) {
-    return readByIds<TrackListingReader>(*database_, TRACK_LISTINGS_BY_ID, trackIds, ")");
+std::vector<TrackListingRow> SqliteCatalogDao::getFirstTrackListings(const FirstTracksAsked& asked) {
+    return database_->read([&](Connection& connection) { return readFirstTracks(connection, asked); });
+}
+
+std::vector<std::string> SqliteCatalogDao::getSystemsWithTracks() {
+    return database_->read([](Connection& connection) {
+        return selectAll<TextColumn0>(
+            connection,
+            "SELECT DISTINCT g.system FROM game g WHERE EXISTS (SELECT 1 FROM track t WHERE t.gameId = g.id)",
+            noBinding());
+    });
 }
 
 std::vector<TrackEntity> SqliteCatalogDao::getTracksById(const IdList& trackIds) {
@@ -508,19 +591,20 @@ void SqliteCatalogDao::insertGameLocalizations(const std::vector<GameLocalizatio
 }
 
 void SqliteCatalogDao::insertGames(const std::vector<GameEntity>& rows) {
-    insertRows(
-        *database_,
-        "INSERT OR ABORT INTO `game` (`id`,`title`,`system`,`releaseYear`,`publisherId`,`developerId`,`artwork`) "
-        "VALUES (?,?,?,?,?,?,?)",
-        rows, [](Statement& s, const GameEntity& r) {
-            s.bind(1, r.id);
-            s.bind(2, r.title);
-            s.bind(3, r.system);
-            bindOptional(s, 4, r.releaseYear);
-            bindOptional(s, 5, r.publisherId);
-            bindOptional(s, 6, r.developerId);
-            bindOptional(s, 7, r.artwork);
-        });
+    insertRows(*database_,
+               "INSERT OR ABORT INTO `game` "
+               "(`id`,`title`,`system`,`releaseYear`,`publisherId`,`developerId`,`artwork`,`titleKey`) "
+               "VALUES (?,?,?,?,?,?,?,?)",
+               rows, [](Statement& s, const GameEntity& r) {
+                   s.bind(1, r.id);
+                   s.bind(2, r.title);
+                   s.bind(3, r.system);
+                   bindOptional(s, 4, r.releaseYear);
+                   bindOptional(s, 5, r.publisherId);
+                   bindOptional(s, 6, r.developerId);
+                   bindOptional(s, 7, r.artwork);
+                   bindKey(s, 8, titleKeyOf(std::string_view(r.title)));
+               });
 }
 
 void SqliteCatalogDao::insertSources(const std::vector<SoundtrackSourceEntity>& rows) {
@@ -553,8 +637,8 @@ void SqliteCatalogDao::insertTrackLocalizations(const std::vector<TrackLocalizat
 void SqliteCatalogDao::insertTracks(const std::vector<TrackEntity>& rows) {
     insertRows(*database_,
                "INSERT OR ABORT INTO `track` "
-               "(`id`,`gameId`,`sourceId`,`subsongIndex`,`position`,`title`,`lengthMs`,`fadeMs`,`exclusiveRegion`) "
-               "VALUES (?,?,?,?,?,?,?,?,?)",
+               "(`id`,`gameId`,`sourceId`,`subsongIndex`,`position`,`title`,`lengthMs`,`fadeMs`,`exclusiveRegion`,"
+               "`titleKey`) VALUES (?,?,?,?,?,?,?,?,?,?)",
                rows, [](Statement& s, const TrackEntity& r) {
                    s.bind(1, r.id);
                    s.bind(2, r.gameId);
@@ -565,6 +649,7 @@ void SqliteCatalogDao::insertTracks(const std::vector<TrackEntity>& rows) {
                    bindOptional(s, 7, r.lengthMs);
                    bindOptional(s, 8, r.fadeMs);
                    bindOptional(s, 9, r.exclusiveRegion);
+                   bindKey(s, 10, titleKeyOf(r.title));
                });
 }
 
@@ -629,10 +714,6 @@ Flow<TrackListingRows> SqliteCatalogDao::observeTitledTrackListings() {
 
 Flow<TrackListingRows> SqliteCatalogDao::observeTrackListings() {
     return observedQuery<TrackListingRows>(database_, {"track", "game"}, trackListingQuery(""));
-}
-
-Flow<TrackFaceRows> SqliteCatalogDao::observeTrackFaces() {
-    return observedQuery<TrackFaceRows>(database_, {"track", "game"}, readTrackFaces);
 }
 
 Flow<std::vector<TrackLocalizationEntity>> SqliteCatalogDao::observeTrackLocalizations() {

@@ -42,7 +42,8 @@ class SqliteCatalogDao : public CatalogDao {
     std::vector<TrackLocalizationEntity> getTrackLocalizations(const std::string& gameId) override;
     std::vector<TrackEntity> getTracks(const std::string& gameId) override;
     std::vector<TrackEntity> getTracksById(const IdList& trackIds) override;
-    std::vector<TrackListingRow> getTrackListingsById(const IdList& trackIds) override;
+    std::vector<TrackListingRow> getFirstTrackListings(const FirstTracksAsked& asked) override;
+    std::vector<std::string> getSystemsWithTracks() override;
     void insertComposerNames(const std::vector<ComposerNameEntity>& rows) override;
     void insertComposers(const std::vector<ComposerEntity>& rows) override;
     void insertDevelopers(const std::vector<DeveloperEntity>& rows) override;
@@ -65,7 +66,6 @@ class SqliteCatalogDao : public CatalogDao {
     Flow<std::vector<SoundtrackSourceEntity>> observeSources(const std::string& gameId) override;
     Flow<TrackListingRows> observeTitledTrackListings() override;
     Flow<TrackListingRows> observeTrackListings() override;
-    Flow<TrackFaceRows> observeTrackFaces() override;
     Flow<std::vector<TrackLocalizationEntity>> observeTrackLocalizations() override;
     Flow<std::vector<TrackEntity>> observeTracks(const std::string& gameId) override;
     void putMeta(const CatalogMetaEntity& entry) override;

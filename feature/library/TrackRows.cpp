@@ -6,7 +6,6 @@
 
 #include "core/catalog/SearchQuery.hpp"
 #include "core/catalog/SearchText.hpp"
-#include "feature/library/LibraryArrangement.hpp"
 #include "platform/text/Utf16.hpp"
 
 namespace orv::feature::library {
@@ -120,13 +119,6 @@ class FoldOnce {
     std::unordered_map<std::string_view, Keys> keys_;
 };
 
-// The first `count` of `places` (all of them when fewer) in order, sorted.
-void sortFirst(std::vector<Place>& places, std::size_t count) {
-    const auto end = places.begin() + static_cast<std::ptrdiff_t>(std::min(count, places.size()));
-    std::partial_sort(places.begin(), end, places.end(), before);
-    places.erase(end, places.end());
-}
-
 }  // namespace
 
 std::pair<std::string, std::string> keysOf(std::string_view text) {
@@ -189,44 +181,6 @@ std::vector<const IndexedTrack*> arrangeIndexedTracks(std::vector<const IndexedT
         result.push_back(titled[i]);
     result.insert(result.end(), untitled.begin(), untitled.end());
     return result;
-}
-
-FirstTracks firstTracks(const std::vector<core::catalogdata::TrackFace>& faces, TrackArrangement arrangement,
-                        std::optional<core::model::Console> requested, std::size_t count) {
-    using core::catalogdata::TrackFace;
-    const auto consoleOf = [](const TrackFace& face) { return core::model::console(face.gameSystem); };
-    auto [consoles, console] = consolesOf(faces, requested, consoleOf);
-    std::vector<std::size_t> kept;
-    kept.reserve(faces.size());
-    for (std::size_t i = 0; i < faces.size(); ++i) {
-        if (!console || consoleOf(faces[i]) == *console)
-            kept.push_back(i);
-    }
-    // The order keys alone, each distinct title folded once: the first line of an index key is the folded text.
-    FoldOnce<std::string> folded(1024);
-    std::vector<std::string_view> gameKeyOfKept(kept.size());
-    for (std::size_t k = 0; k < kept.size(); ++k)
-        gameKeyOfKept[k] = folded.of(faces[kept[k]].gameTitle, SearchText::fold);
-    const std::vector<std::uint32_t> ranks = keyRanks(kept.size(), [&](std::size_t k) { return gameKeyOfKept[k]; });
-    std::vector<Place> titled;
-    std::vector<Place> untitled;
-    for (std::size_t k = 0; k < kept.size(); ++k) {
-        const std::uint64_t gameOrder = rankedPlaceOf(ranks[k], k);
-        const std::optional<std::string>& title = faces[kept[k]].title;
-        if (arrangement == TrackArrangement::TITLE && title)
-            titled.push_back(placeOf(folded.of(*title, SearchText::fold), gameOrder, kept[k]));
-        else
-            untitled.push_back(Place{0, {}, gameOrder, kept[k]});
-    }
-    sortFirst(titled, count);
-    sortFirst(untitled, count - titled.size());
-    std::vector<std::size_t> positions;
-    positions.reserve(titled.size() + untitled.size());
-    for (const std::vector<Place>* places : {&titled, &untitled}) {
-        for (const Place& place : *places)
-            positions.push_back(place.item);
-    }
-    return FirstTracks{std::move(consoles), console, std::move(positions)};
 }
 
 PackedTracks packTracks(std::vector<const IndexedTrack*> tracks) {

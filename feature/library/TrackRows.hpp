@@ -53,19 +53,6 @@ std::vector<IndexedTrack> indexTracks(const std::vector<core::model::TrackListin
 std::vector<const IndexedTrack*> arrangeIndexedTracks(std::vector<const IndexedTrack*> tracks,
                                                       TrackArrangement arrangement);
 
-// The first `count` tracks of the list of all tracks under `arrangement` and the console rule, worked out from the
-// faces alone (in delivery order): the same tracks in the same order as the first `count` that arranging and
-// filtering their indexed listings gives. Also the consoles present and the console in force.
-struct FirstTracks {
-    std::vector<core::model::Console> consoles;
-    std::optional<core::model::Console> console;
-    // Places in the faces, in display order.
-    std::vector<std::size_t> positions;
-    bool operator==(const FirstTracks&) const = default;
-};
-FirstTracks firstTracks(const std::vector<core::catalogdata::TrackFace>& faces, TrackArrangement arrangement,
-                        std::optional<core::model::Console> requested, std::size_t count);
-
 // The arranged tracks with their search texts copied one after another in that order, so that a search reads
 // memory in sequence however the arrangement shuffled the index. Made with the arrangement, not per keystroke.
 struct PackedTracks {

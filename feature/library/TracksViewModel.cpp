@@ -26,9 +26,9 @@
 // and (8). The stages pass pointers into the index they were given, which they keep alive; only (8) copies texts, into
 // rows it keeps. The choices are state flows of the model, so they outlive the chain's pauses; intents write them,
 // start playback or launch a toggle job.
-// Before (1)-(3) have their first result, an early stage picks the first rows from the catalog's track faces
-// (titles and systems, cheaper to read than the listings) and reads only their listings: the first screen shows
-// while the whole index is built. It stands in for (3) until (3) gives its first result, and only for a query
+// Before (1)-(3) have their first result, an early stage reads from the catalog only the few listings that hold the
+// first rows (found through the order keys catalog.db keeps beside the titles) and arranges them: the first screen
+// shows while the whole index is built. It stands in for (3) until (3) gives its first result, and only for a query
 // without letters or digits (a search needs the whole index).
 
 namespace orv::feature::library {
@@ -109,28 +109,32 @@ Found search(const Arranged& arranged, const std::string& query) {
                  !arranged.packed.tracks.empty()};
 }
 
-// The first rows of the current choices from the faces, as (3) would find them; none once `complete` holds, for
-// a query with letters or digits, and when the catalog gives no listings for the faces it picked.
+// The first rows of the current choices, as (3) would find them, from the few listings the catalog reads through
+// its stored order keys (arranged here as (2) arranges the whole index, so the order is the same); none once
+// `complete` holds, for a query with letters or digits, and when the catalog offers no early rows.
 std::optional<Found> earlyFound(core::catalogdata::CatalogRepository& catalog, const std::atomic<bool>& complete,
-                                const core::catalogdata::TrackFaces& faces, TrackArrangement arrangement,
-                                std::optional<Console> console, const std::string& query) {
+                                TrackArrangement arrangement, std::optional<Console> console,
+                                const std::string& query) {
     if (complete.load() || !core::catalog::SearchQuery(query).folded().empty())
         return std::nullopt;
-    FirstTracks first = firstTracks(*faces, arrangement, console, TracksViewModel::EARLY_ROWS);
-    std::vector<std::string> ids;
-    ids.reserve(first.positions.size());
-    for (const std::size_t position : first.positions)
-        ids.push_back((*faces)[position].id);
-    std::vector<TrackListing> listings = catalog.getTrackListings(ids);
-    if (listings.size() != ids.size() || complete.load())
+    const std::optional<std::vector<core::model::GameSystem>> systems = catalog.getSystemsWithTracks();
+    if (!systems)
+        return std::nullopt;
+    auto [consoles, inForce] =
+        consolesOf(*systems, console, [](core::model::GameSystem system) { return core::model::console(system); });
+    const std::vector<TrackListing> listings =
+        catalog.getFirstTrackListings(arrangement == TrackArrangement::TITLE, inForce, TracksViewModel::EARLY_ROWS);
+    if (complete.load())
         return std::nullopt;
     TrackIndex index = std::make_shared<const std::vector<IndexedTrack>>(indexTracks(listings));
-    std::vector<const IndexedTrack*> tracks;
-    tracks.reserve(index->size());
+    std::vector<const IndexedTrack*> all;
+    all.reserve(index->size());
     for (const IndexedTrack& track : *index)
-        tracks.push_back(&track);
-    return Found{std::move(index), std::move(tracks), arrangement, std::move(first.consoles), first.console, query,
-                 !faces->empty()};
+        all.push_back(&track);
+    std::vector<const IndexedTrack*> tracks = arrangeIndexedTracks(std::move(all), arrangement);
+    tracks.resize(std::min(tracks.size(), TracksViewModel::EARLY_ROWS));
+    return Found{std::move(index), std::move(tracks), arrangement, std::move(consoles), inForce, query,
+                 !systems->empty()};
 }
 
 // The values of `complete`, and before its first one those of `early` that are not none. Once `complete` gave
@@ -288,11 +292,11 @@ pc::Flow<TracksState> tracksStates(const std::shared_ptr<core::catalogdata::Cata
                                 });
     // Per chain: once the whole index gave its first result, the early stage does nothing more.
     auto complete = std::make_shared<std::atomic<bool>>(false);
-    auto early = pc::combine(catalog->observeTrackFaces(), arrangement, console, query,
-                             [catalog, complete](const core::catalogdata::TrackFaces& faces, TrackArrangement by,
-                                                 std::optional<Console> only, const std::string& typed) {
-                                 return earlyFound(*catalog, *complete, faces, by, only, typed);
-                             });
+    // Read again when a catalog build starts or ends before the index is there.
+    auto early =
+        pc::combine(arrangement, console, query, catalog->observeIsBuilding(),
+                    [catalog, complete](TrackArrangement by, std::optional<Console> only, const std::string& typed,
+                                        bool) { return earlyFound(*catalog, *complete, by, only, typed); });
     auto found = earlyThenComplete(early, pc::combine(arranged, query, search), complete);
     auto favoriteSet = pc::map(favorites.favoriteTrackIds(), [](const std::vector<std::string>& ids) {
         return std::set<std::string>(ids.begin(), ids.end());

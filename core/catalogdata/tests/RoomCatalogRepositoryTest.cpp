@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <thread>
 
+#include "core/catalog/SearchText.hpp"
 #include "core/catalog/tests/FakeSoundtrackStore.hpp"
 #include "core/catalogdata/CatalogMappers.hpp"
 #include "core/catalogdata/CatalogSeeder.hpp"
@@ -13,6 +15,7 @@
 #include "core/database/tests/CatalogFixtures.hpp"
 #include "core/database/tests/DatabaseTesting.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
+#include "platform/text/Utf16.hpp"
 #include "testing/TempDir.hpp"
 
 namespace orv::core::catalogdata {
@@ -119,33 +122,73 @@ TEST_F(RoomCatalogRepositoryTest, aLanguageChangeReEmitsTheGames) {
     EXPECT_EQ(searchable.waitFor(1).at(0).size(), 1u);  // only s1:0 has a (localized) title
 }
 
-TEST_F(RoomCatalogRepositoryTest, facesAndListingsByIdAgreeWithAllTracks) {
-    // Games stored out of their order, one in a second letter case, tracks stored out of position, two tracks
-    // at one position, and localized names.
+TEST_F(RoomCatalogRepositoryTest, theFirstListingsHoldTheFirstTracksOfEachOrderInTheOrderOfAllTracks) {
+    // Games stored out of their order, one in a second letter case, tracks stored out of position, two tracks at
+    // one position, untitled tracks, titles that tie once folded, and localized names (which a stored key cannot
+    // place: they come whatever the count).
     auto contents = database::testing::smallCatalog(3);
     contents.games.push_back({"g0", "alpha", "GB", std::nullopt, std::nullopt, std::nullopt, std::nullopt});
-    contents.sources.push_back(
-        {"s0", "g0", "b.gbs", std::string(64, 'b'), "GBS", "b.gbs", std::nullopt, std::nullopt, true});
+    contents.games.push_back({"g3", "\u00c9clair", "GB", std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+    for (const char* id : {"s0", "s3"}) {
+        const std::string game = id == std::string("s0") ? "g0" : "g3";
+        contents.sources.push_back(
+            {id, game, game + ".gbs", std::string(64, 'b'), "GBS", game + ".gbs", std::nullopt, std::nullopt, true});
+    }
     contents.tracks.push_back({"s0:2", "g0", "s0", 2, 3, "Late", std::nullopt, std::nullopt, std::nullopt});
     contents.tracks.push_back({"s0:0", "g0", "s0", 0, 1, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
     contents.tracks.push_back({"s0:1", "g0", "s0", 1, 1, "Tie", std::nullopt, std::nullopt, std::nullopt});
+    const char* titles[] = {"apple", "\u00c4pple", "!!!", "Zebra", "tie", "Apple"};
+    for (int t = 0; t < 6; ++t) {
+        contents.tracks.push_back(
+            {"s3:" + std::to_string(t), "g3", "s3", t, t, titles[t], std::nullopt, std::nullopt, std::nullopt});
+    }
     dao->replaceCatalog(contents);
     for (const std::string tag : {"en", "ja"}) {
         language.setValue(tag);
         Collected<std::vector<model::TrackListing>> listings(repository->observeAllTracks());
-        Collected<TrackFaces> faces(repository->observeTrackFaces());
         const std::vector<model::TrackListing> all = listings.waitFor(1).at(0);
-        ASSERT_GT(all.size(), 4u);
-        std::vector<TrackFace> expected;
-        for (const model::TrackListing& l : all)
-            expected.push_back({l.track.id, l.track.title, l.gameTitle, l.gameSystem});
-        EXPECT_EQ(*faces.waitFor(1).at(0), expected) << tag;
-        // By id in the order asked, an id asked twice answered twice, an unknown id left out.
-        const std::vector<std::string> ids = {all[3].track.id, "nothing", all[0].track.id, all[3].track.id};
-        const std::vector<model::TrackListing> byId = repository->getTrackListings(ids);
-        EXPECT_EQ(byId, (std::vector<model::TrackListing>{all[3], all[0], all[3]})) << tag;
+        std::vector<model::GameSystem> systems = repository->getSystemsWithTracks().value();
+        std::sort(systems.begin(), systems.end());
+        EXPECT_EQ(systems, (std::vector<model::GameSystem>{model::GameSystem::NES, model::GameSystem::GB})) << tag;
+        for (const bool byTitle : {true, false}) {
+            // The order as the lists make it: stable sorts of the folded titles as shown.
+            std::vector<model::TrackListing> ordered = all;
+            const auto folded = [](const std::string& text) { return catalog::SearchText::fold(text); };
+            std::stable_sort(ordered.begin(), ordered.end(), [&](const auto& a, const auto& b) {
+                return platform::text::compareUtf16(folded(a.gameTitle), folded(b.gameTitle)) < 0;
+            });
+            if (byTitle) {
+                const auto untitled = std::stable_partition(ordered.begin(), ordered.end(),
+                                                            [](const auto& l) { return l.track.title.has_value(); });
+                std::stable_sort(ordered.begin(), untitled, [&](const auto& a, const auto& b) {
+                    return platform::text::compareUtf16(folded(*a.track.title), folded(*b.track.title)) < 0;
+                });
+            }
+            for (const std::size_t count : {std::size_t{1}, std::size_t{4}, std::size_t{9}, all.size() + 2}) {
+                const auto first = repository->getFirstTrackListings(byTitle, std::nullopt, count);
+                const std::string name = tag + (byTitle ? " title " : " game ") + std::to_string(count);
+                // In the order of all tracks, as they are there.
+                std::size_t at = 0;
+                for (const model::TrackListing& listing : first) {
+                    while (at < all.size() && !(all[at] == listing))
+                        ++at;
+                    ASSERT_LT(at, all.size()) << name << " " << listing.track.id;
+                    ++at;
+                }
+                for (std::size_t i = 0; i < std::min(count, ordered.size()); ++i) {
+                    EXPECT_NE(std::find(first.begin(), first.end(), ordered[i]), first.end())
+                        << name << " " << ordered[i].track.id;
+                }
+            }
+        }
     }
-    EXPECT_TRUE(repository->getTrackListings({}).empty());
+    // A console keeps its own tracks; one without tracks has none.
+    const auto gameBoy = repository->getFirstTrackListings(true, model::Console::GAME_BOY, 100);
+    EXPECT_EQ(gameBoy.size(), 9u);
+    EXPECT_TRUE(std::all_of(gameBoy.begin(), gameBoy.end(),
+                            [](const auto& l) { return l.gameSystem == model::GameSystem::GB; }));
+    EXPECT_TRUE(repository->getFirstTrackListings(true, model::Console::MSX, 100).empty());
+    EXPECT_TRUE(repository->getFirstTrackListings(true, std::nullopt, 0).empty());
 }
 
 TEST_F(RoomCatalogRepositoryTest, gameDetailFollowsARebuild) {

@@ -4,9 +4,14 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <algorithm>
+
+#include "core/catalog/SearchText.hpp"
 #include "core/database/CatalogDatabase.hpp"
+#include "core/database/detail/FirstTracksStatements.hpp"
 #include "core/database/tests/CatalogFixtures.hpp"
 #include "core/database/tests/DatabaseTesting.hpp"
+#include "platform/text/Utf16.hpp"
 #include "testing/TempDir.hpp"
 
 namespace orv::core::database {
@@ -200,6 +205,130 @@ TEST_F(CatalogDaoTest, listingsComeInGameOrderThenTrackOrder) {
     EXPECT_EQ(listings[4], (TrackListingRow{track("b3:1", "g3", 1, 1), "Beta", std::nullopt, "NES"}));
     Collected<TrackListingRows> titled(dao.observeTitledTrackListings());
     EXPECT_EQ(idsOf(*titled.waitFor(1).at(0)), (std::vector<std::string>{"s1:0", "b3:0", "z:1"}));
+}
+
+// The stored keys order titles as the lists compare their folded forms (UTF-16 order), over titles that tie once
+// folded (case, accents, ligatures, full- and half-width forms, katakana against hiragana), that differ late, that
+// lie past U+FFFF or in U+F900.. (whose UTF-16 order is not their UTF-8 bytes'), that fold to nothing, numbers,
+// Japanese, and none.
+TEST_F(CatalogDaoTest, titleKeysOrderAsTheFoldedTitlesCompare) {
+    const std::vector<std::optional<std::string>> titles = {"Apple",
+                                                            "apple",
+                                                            "\u00c4pfel",
+                                                            "The Legend",
+                                                            "Legend, The",
+                                                            "\u00dfa",
+                                                            "ssa",
+                                                            "\ufb01n",
+                                                            "fin",
+                                                            "\uff21\uff22",
+                                                            "ab",
+                                                            "\u30b5\u30af\u30e9",
+                                                            "\u3055\u304f\u3089",
+                                                            "\uff7b\uff78\uff97",
+                                                            "\u30ac",
+                                                            "\uff76\uff9e",
+                                                            "\U00020000",
+                                                            "\uf900",
+                                                            "\U00020000b",
+                                                            "\uf900b",
+                                                            "Green Hill Zone 1",
+                                                            "green hill zone 2",
+                                                            "10",
+                                                            "9",
+                                                            "!!!",
+                                                            "",
+                                                            std::nullopt,
+                                                            "R.B.I. Baseball",
+                                                            "r b i baseball",
+                                                            "\u30c9\u30e9\u30b4\u30f3"};
+    auto contents = smallCatalog(0);
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        contents.tracks.push_back({"t" + std::to_string(i), "g1", "s1", static_cast<int32_t>(i),
+                                   static_cast<int32_t>(i), titles[i], std::nullopt, std::nullopt, std::nullopt});
+        if (titles[i])
+            contents.games.push_back(
+                {"k" + std::to_string(i), *titles[i], "NES", std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+    }
+    dao.replaceCatalog(contents);
+    for (const char* table : {"track", "game"}) {
+        SCOPED_TRACE(table);
+        std::vector<std::string> expected;
+        std::vector<std::string> untitled;
+        std::vector<std::string> byKey;
+        catalog->database()->read([&](Connection& c) {
+            SQLite::Statement all(c,
+                                  std::string("SELECT id, title, titleKey IS NULL FROM ") + table + " ORDER BY rowid");
+            std::vector<std::pair<std::string, std::string>> titled;
+            while (all.executeStep()) {
+                if (all.getColumn(2).getInt() != 0) {
+                    EXPECT_TRUE(all.getColumn(1).isNull()) << all.getColumn(0).getString();
+                    untitled.push_back(all.getColumn(0).getString());
+                } else {
+                    titled.emplace_back(all.getColumn(0).getString(), all.getColumn(1).getString());
+                }
+            }
+            std::stable_sort(titled.begin(), titled.end(), [](const auto& a, const auto& b) {
+                return platform::text::compareUtf16(catalog::SearchText::fold(a.second),
+                                                    catalog::SearchText::fold(b.second)) < 0;
+            });
+            for (const auto& [id, title] : titled)
+                expected.push_back(id);
+            SQLite::Statement ordered(
+                c, std::string("SELECT id FROM ") + table + " WHERE titleKey IS NOT NULL ORDER BY titleKey, rowid");
+            while (ordered.executeStep())
+                byKey.push_back(ordered.getColumn(0).getString());
+        });
+        EXPECT_EQ(byKey, expected);
+        EXPECT_EQ(untitled,
+                  table == std::string("track") ? std::vector<std::string>{"t26"} : std::vector<std::string>{});
+    }
+}
+
+// The first tracks are found through the title keys' indices: each part walks an index in its order (SQLite sorts
+// only the tracks of one key, not the table), and the rows are read by rowid.
+TEST_F(CatalogDaoTest, theFirstTracksReadThroughTheTitleKeyIndices) {
+    dao.replaceCatalog(smallCatalog(3));
+    auto plan = [&](const std::string& sql) {
+        return catalog->database()->read([&](Connection& c) {
+            std::string lines;
+            SQLite::Statement explain(c, "EXPLAIN QUERY PLAN " + sql);
+            while (explain.executeStep())
+                lines += explain.getColumn(3).getString() + "\n";
+            return lines;
+        });
+    };
+    struct Case {
+        bool untitled;
+        bool byTitle;
+        std::size_t systems;
+        const char* index;
+    };
+    for (const Case& c : {Case{false, true, 0, "index_track_titleKey"}, Case{false, true, 2, "index_track_titleKey"},
+                          Case{true, true, 0, "index_game_titleKey"}, Case{false, false, 1, "index_game_titleKey"}}) {
+        const std::string part = plan(detail::firstTracksOfPart(c.untitled, c.byTitle, c.systems));
+        SCOPED_TRACE(part);
+        EXPECT_NE(part.find(std::string("USING INDEX ") + c.index), std::string::npos);
+        EXPECT_EQ(part.find("USE TEMP B-TREE FOR ORDER BY"), std::string::npos);
+        EXPECT_NE(part.find("USE TEMP B-TREE FOR RIGHT PART OF ORDER BY"), std::string::npos);
+    }
+    const std::string rows = plan(detail::firstTracksRows(3, 1));
+    EXPECT_NE(rows.find("SEARCH t USING INTEGER PRIMARY KEY (rowid=?)"), std::string::npos) << rows;
+    // Equal keys in the listings' order, and the rows come in it.
+    auto contents = smallCatalog(0);
+    contents.gameLocalizations.clear();
+    for (int i = 0; i < 5; ++i) {
+        contents.tracks.push_back({"t" + std::to_string(i), "g1", "s1", i, 5 - i, i < 3 ? "Tie" : "Zulu", std::nullopt,
+                                   std::nullopt, std::nullopt});
+    }
+    dao.replaceCatalog(contents);
+    std::vector<std::string> ids;
+    for (const TrackListingRow& row : dao.getFirstTrackListings({.byTitle = true, .systems = {}, .count = 2}))
+        ids.push_back(row.track.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"t2", "t1"}));
+    EXPECT_EQ(dao.getFirstTrackListings({.byTitle = true, .systems = {"SNES"}, .count = 2}).size(), 0u);
+    EXPECT_EQ(dao.getFirstTrackListings({.byTitle = false, .systems = {"NES"}, .count = 9}).size(), 5u);
+    EXPECT_EQ(dao.getSystemsWithTracks(), (IdList{"NES"}));
 }
 
 TEST_F(CatalogDaoTest, observedListsFollowTheReplacementAsAWhole) {

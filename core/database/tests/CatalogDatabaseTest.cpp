@@ -5,6 +5,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <fstream>
+#include <map>
 
 #include "core/database/SchemaDescription.hpp"
 #include "core/database/tests/CatalogFixtures.hpp"
@@ -43,8 +44,8 @@ TEST_F(CatalogDatabaseTest, aNewFileHoldsTheSchemaVersionAndIdentity) {
                          "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
                          "AND name != 'orv_identity'"),
                   12);
-        EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'index_%'"), 8);
-        EXPECT_EQ(userVersion(c), 3);
+        EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'index_%'"), 10);
+        EXPECT_EQ(userVersion(c), 4);
         EXPECT_EQ(readIdentity(c).value_or("").size(), 32u);
         EXPECT_EQ(scalar(c, "PRAGMA foreign_keys"), 1);
     });
@@ -52,8 +53,8 @@ TEST_F(CatalogDatabaseTest, aNewFileHoldsTheSchemaVersionAndIdentity) {
     EXPECT_TRUE(warnings.empty());
 }
 
-TEST_F(CatalogDatabaseTest, anotherVersionReopensEmptyAtVersionThreeWithoutStrayTables) {
-    for (int version : {2, 4}) {
+TEST_F(CatalogDatabaseTest, anotherVersionReopensEmptyAtTheCurrentVersionWithoutStrayTables) {
+    for (int version : {2, 5}) {
         SCOPED_TRACE(version);
         std::filesystem::remove(path);
         {
@@ -66,13 +67,67 @@ TEST_F(CatalogDatabaseTest, anotherVersionReopensEmptyAtVersionThreeWithoutStray
         }
         auto catalog = openCatalog();
         catalog->database()->read([](Connection& c) {
-            EXPECT_EQ(userVersion(c), 3);
+            EXPECT_EQ(userVersion(c), 4);
             EXPECT_FALSE(hasTable(c, "stray"));
             EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'stray_view'"), 0);
             EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM game"), 0);
             EXPECT_TRUE(hasTable(c, "track"));
         });
     }
+}
+
+// A version 3 file (the layout before the title keys: made here from a current file by taking them out) opens at
+// version 4 once, with every row kept, the keys a new file would hold, and the tables of a new file.
+TEST_F(CatalogDatabaseTest, aVersionThreeFileGainsTheTitleKeysAndKeepsItsRows) {
+    auto contents = testing::smallCatalog(3);
+    contents.tracks[1].title = "\u00c4pfel";
+    contents.tracks[2].title = "!!!";
+    auto readAll = [](Connection& c, const std::string& sql) {
+        std::vector<std::string> rows;
+        SQLite::Statement statement(c, sql);
+        while (statement.executeStep()) {
+            std::string row;
+            for (int i = 0; i < statement.getColumnCount(); ++i)
+                row +=
+                    (statement.getColumn(i).isNull() ? std::string("NULL") : statement.getColumn(i).getString()) + "|";
+            rows.push_back(row);
+        }
+        return rows;
+    };
+    const std::vector<std::string> tables = {"game", "track", "game_localization", "track_localization",
+                                             "catalog_meta"};
+    std::map<std::string, std::vector<std::string>> fresh;
+    std::map<std::string, std::string> layouts;
+    {
+        auto catalog = openCatalog();
+        catalog->catalogDao().replaceCatalog(contents);
+        catalog->catalogDao().putMeta({"seed_fingerprint", "f"});
+        catalog->database()->read([&](Connection& c) {
+            for (const std::string& table : tables) {
+                fresh[table] = readAll(c, "SELECT * FROM " + table + " ORDER BY rowid");
+                layouts[table] = describeTable(c, table);
+            }
+        });
+        catalog->database()->write([](Connection& c) {
+            c.exec("DROP INDEX index_game_titleKey");
+            c.exec("DROP INDEX index_track_titleKey");
+            c.exec("ALTER TABLE game DROP COLUMN titleKey");
+            c.exec("ALTER TABLE track DROP COLUMN titleKey");
+            c.exec("PRAGMA user_version = 3");
+        });
+    }
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        auto catalog = openCatalog();
+        catalog->database()->read([&](Connection& c) {
+            EXPECT_EQ(userVersion(c), 4);
+            for (const std::string& table : tables) {
+                EXPECT_EQ(readAll(c, "SELECT * FROM " + table + " ORDER BY rowid"), fresh[table]) << table;
+                EXPECT_EQ(describeTable(c, table), layouts[table]) << table;
+            }
+        });
+    }
+    EXPECT_TRUE(warnings.empty());
 }
 
 TEST_F(CatalogDatabaseTest, aDamagedFileIsRecreatedWithAWarning) {

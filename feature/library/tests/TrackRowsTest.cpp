@@ -113,10 +113,10 @@ std::vector<const IndexedTrack*> stablySorted(std::vector<const IndexedTrack*> t
     return tracks;
 }
 
-TEST(TrackRowsTest, ArrangingAndTheFirstTracksOfTheFacesAgreeWithPlainStableSorts) {
+TEST(TrackRowsTest, ArrangingAgreesWithPlainStableSorts) {
     // Keys that tie once folded, keys longer than eight bytes that differ late, keys past U+FFFF against
-    // U+F900.. (their UTF-16 order is not their bytes'), keys that fold to nothing, untitled tracks, several
-    // systems; games out of key order and split, as a delivery may bring them.
+    // U+F900.. (their UTF-16 order is not their bytes'), keys that fold to nothing, untitled tracks; games out of
+    // key order and split, as a delivery may bring them.
     const std::vector<std::optional<std::string>> titles = {
         "Apple",      "apple",        "\u00c4pfel", "Green Hill Zone 1",  "green hill zone 2",  "\U00020000",
         "\uf900",     "\U00020000b",  "\uf900b",    "\u30b5\u30af\u30e9", "\u3055\u304f\u3089", "!!!",
@@ -124,49 +124,16 @@ TEST(TrackRowsTest, ArrangingAndTheFirstTracksOfTheFacesAgreeWithPlainStableSort
         "\uffe5",     std::nullopt};
     const std::vector<std::string> games = {"Zulu",         "\u00c9clair", "eclair", "\U00020000 Saga",
                                             "\uf900 Story", "Alpha",       "!!!",    "Zulu"};
-    const core::model::GameSystem systems[] = {core::model::GameSystem::NES, core::model::GameSystem::GG,
-                                               core::model::GameSystem::SNES};
     std::vector<TrackListing> delivered;
     for (std::size_t g = 0; g < games.size(); ++g) {
-        for (std::size_t t = 0; t < 9; ++t) {
-            TrackListing l =
-                listing(std::to_string(g) + ":" + std::to_string(t), games[g], titles[(g * 5 + t * 3) % titles.size()]);
-            l.gameSystem = systems[(g + t / 4) % std::size(systems)];
-            delivered.push_back(l);
-        }
+        for (std::size_t t = 0; t < 9; ++t)
+            delivered.push_back(listing(std::to_string(g) + ":" + std::to_string(t), games[g],
+                                        titles[(g * 5 + t * 3) % titles.size()]));
     }
     const auto index = indexTracks(delivered);
-    std::vector<core::catalogdata::TrackFace> faces;
-    for (const TrackListing& l : delivered)
-        faces.push_back({l.track.id, l.track.title, l.gameTitle, l.gameSystem});
-    const std::optional<core::model::Console> consoles[] = {std::nullopt, core::model::Console::GAME_GEAR,
-                                                            core::model::Console::MSX};
-    for (A arrangement : TRACK_ARRANGEMENTS) {
-        const auto expected = stablySorted(pointers(index), arrangement);
-        ASSERT_EQ(ids(arrangeIndexedTracks(pointers(index), arrangement)), ids(expected));
-        for (std::optional<core::model::Console> console : consoles) {
-            // A console without tracks does not apply.
-            const auto applied = console == core::model::Console::MSX ? std::nullopt : console;
-            std::vector<std::string> kept;
-            for (const IndexedTrack* track : expected) {
-                if (!applied || core::model::console(track->listing.gameSystem) == *applied)
-                    kept.push_back(track->listing.track.id);
-            }
-            for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{10}, kept.size(), kept.size() + 5}) {
-                const FirstTracks first = firstTracks(faces, arrangement, console, count);
-                std::vector<std::string> got;
-                for (std::size_t position : first.positions)
-                    got.push_back(faces[position].id);
-                const std::vector<std::string> want(
-                    kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(std::min(count, kept.size())));
-                EXPECT_EQ(got, want) << static_cast<int>(arrangement) << " " << count;
-                EXPECT_EQ(first.console, applied);
-                EXPECT_EQ(first.consoles,
-                          (std::vector<core::model::Console>{core::model::Console::NES, core::model::Console::GAME_GEAR,
-                                                             core::model::Console::SNES}));
-            }
-        }
-    }
+    for (A arrangement : TRACK_ARRANGEMENTS)
+        EXPECT_EQ(ids(arrangeIndexedTracks(pointers(index), arrangement)),
+                  ids(stablySorted(pointers(index), arrangement)));
 }
 
 TEST(TrackRowsTest, MatchingFiltersAndRanks) {

@@ -346,8 +346,9 @@ class HeldListings final : public core::catalogdata::CatalogRepository {
         listings_.set(*read);
         main->runUntilIdle();
     }
-    // The real catalog's faces, counted as they arrive.
-    std::atomic<int> facesDelivered{0};
+    // The early reads of the real catalog, and the building flags it delivered, counted.
+    std::atomic<int> firstReads{0};
+    std::atomic<int> buildingDelivered{0};
 
     bool containsFile(const std::string& sha256) override { return inner_->containsFile(sha256); }
     core::catalogdata::GameIdSet gamesWhollyAmong(const core::catalogdata::TrackIdSet& ids) override {
@@ -363,21 +364,26 @@ class HeldListings final : public core::catalogdata::CatalogRepository {
         const std::vector<std::string>& ids) override {
         return inner_->getPlayableTracks(ids);
     }
-    std::vector<core::model::TrackListing> getTrackListings(const std::vector<std::string>& ids) override {
-        return inner_->getTrackListings(ids);
+    std::optional<std::vector<core::model::GameSystem>> getSystemsWithTracks() override {
+        return inner_->getSystemsWithTracks();
+    }
+    std::vector<core::model::TrackListing> getFirstTrackListings(bool byTitle, std::optional<Console> console,
+                                                                 std::size_t count) override {
+        auto listings = inner_->getFirstTrackListings(byTitle, console, count);
+        ++firstReads;
+        return listings;
     }
     pc::Flow<std::vector<core::model::TrackListing>> observeAllTracks() override { return listings_.flow(); }
-    pc::Flow<core::catalogdata::TrackFaces> observeTrackFaces() override {
-        return pc::map(inner_->observeTrackFaces(), [this](const core::catalogdata::TrackFaces& faces) {
-            ++facesDelivered;
-            return faces;
-        });
-    }
     pc::Flow<std::optional<core::model::GameDetail>> observeGameDetail(const std::string& id) override {
         return inner_->observeGameDetail(id);
     }
     pc::Flow<std::vector<core::model::Game>> observeGames() override { return inner_->observeGames(); }
-    pc::Flow<bool> observeIsBuilding() override { return inner_->observeIsBuilding(); }
+    pc::Flow<bool> observeIsBuilding() override {
+        return pc::map(inner_->observeIsBuilding(), [this](bool building) {
+            ++buildingDelivered;
+            return building;
+        });
+    }
     pc::Flow<std::vector<core::model::TrackListing>> observeSearchableTracks() override {
         return inner_->observeSearchableTracks();
     }
@@ -478,10 +484,12 @@ struct TracksEarlyRowsTest : ::testing::Test {
         for (const TracksIntent& intent : intents)
             vm->onIntent(intent);
         auto collecting = vm->state().collect(main, [](const TracksState&) {});
-        EXPECT_TRUE(pumpUntil(*main, [&] { return held->facesDelivered > 0; }));
-        // The early rows are picked and read on the pools after the faces come.
+        // The early rows are read once the building flag came; without them, both collections of the flag (the
+        // early stage's and the rows') have had it once main is idle.
         if (early)
-            EXPECT_TRUE(pumpUntil(*main, [&] { return !vm->state().value().isLoading; }));
+            EXPECT_TRUE(pumpUntil(*main, [&] { return held->firstReads > 0 && !vm->state().value().isLoading; }));
+        else
+            EXPECT_TRUE(pumpUntil(*main, [&] { return held->buildingDelivered >= 2; }));
         main->runUntilIdle();
         Seen seen{vm->state().value(), {}};
         held->release(main);
@@ -549,8 +557,7 @@ TEST_F(TracksEarlyRowsTest, TheCompleteStateReplacesTheEarlyOneAndFollowsTheChoi
     auto vm = modelOver(held, store);
     std::vector<std::size_t> sizes;
     auto collecting = vm->state().collect(main, [&](const TracksState& s) { sizes.push_back(s.tracks.size()); });
-    ASSERT_TRUE(pumpUntil(*main, [&] { return held->facesDelivered > 0; }));
-    ASSERT_TRUE(pumpUntil(*main, [&] { return !vm->state().value().isLoading; }));
+    ASSERT_TRUE(pumpUntil(*main, [&] { return held->firstReads > 0 && !vm->state().value().isLoading; }));
     main->runUntilIdle();
     EXPECT_EQ(vm->state().value().tracks.size(), TracksViewModel::EARLY_ROWS);
     // A choice before the index is there is followed by the early rows.
