@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <future>
@@ -13,6 +14,7 @@
 #include "platform/concurrent/TaskGroup.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
 #include "platform/concurrent/tests/ConcurrentTesting.hpp"
+#include "testing/KernelState.hpp"
 #include "testing/WaitUntil.hpp"
 
 namespace orv::platform::concurrent {
@@ -22,7 +24,9 @@ using orv::testing::awaitStop;
 
 TEST(TaskGroupTest, theFirstFailureStopsTheSiblingsAndIsRethrownAfterAllJoined) {
     std::atomic<int> stoppedSiblings{0};
-    // The siblings end only once the test is at join(), so a join that does not wait for them finds them running.
+    // The siblings end only once the test's thread waits in join(), so a join that does not wait for them finds
+    // them running.
+    const pid_t testThread = ::gettid();
     std::promise<void> joining;
     const std::shared_future<void> atJoin = joining.get_future().share();
     TaskGroup group;
@@ -30,6 +34,7 @@ TEST(TaskGroupTest, theFirstFailureStopsTheSiblingsAndIsRethrownAfterAllJoined) 
         group.spawn([&](std::stop_token stop) {
             awaitStop(stop);
             atJoin.wait();
+            EXPECT_TRUE(orv::testing::waitUntil([&] { return orv::testing::blockedOrEnded(testThread); }));
             stoppedSiblings.fetch_add(1);
             throw CancelledError{};
         });
