@@ -56,7 +56,7 @@ LoopbackHttpsServer::LoopbackHttpsServer(ServerCertificate certificate)
                 return false;
             std::size_t end = std::min(limit, offset + PIECE_BYTES);
             if (reply->stallAfter && offset == *reply->stallAfter)
-                stall_.wait(stopping_);
+                stall_.wait();
             else if (reply->stallAfter && offset < *reply->stallAfter)
                 end = std::min(end, *reply->stallAfter);
             return !stopping_ && sink.write(reply->body.data() + offset, end - offset);
@@ -104,6 +104,7 @@ LoopbackHttpsServer::LoopbackHttpsServer(ServerCertificate certificate)
 
 LoopbackHttpsServer::~LoopbackHttpsServer() {
     stopping_ = true;
+    stall_.stop();
     server_->stop();
     thread_.join();
 }

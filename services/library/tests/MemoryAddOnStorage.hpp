@@ -130,7 +130,7 @@ class MemoryAddOnStorage final : public AddOnStorage {
 
     // Called before each append, outside the lock.
     std::function<void()> onAppend;
-    std::mutex mutex;  // guards everything below
+    std::mutex mutex;                 // guards everything below
     std::condition_variable changed;  // a write failed
     std::map<std::string, Bytes> downloads;
     std::map<std::string, std::map<std::string, Bytes>> packFiles;
