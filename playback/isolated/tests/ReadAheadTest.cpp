@@ -39,10 +39,6 @@ using linux::testing::RATE;
 namespace music = orv::shared::music;
 using Bytes = std::vector<std::uint8_t>;
 
-// Renders of 20 ms within which a twin replaying the longest seek of these tests (6 s of sound, 300 renders) while
-// the program renders on has caught up, many times over.
-constexpr int TWIN_CATCHES_UP = 3000;
-
 // Drives two decoders of one file with the same calls and expects the same from both: samples, position, end
 // flag, track information and failures.
 class SameCalls {
@@ -207,17 +203,8 @@ TEST(ReadAheadTest, EveryCallGivesWhatItGivesInThisProcessWhateverCameBetween) {
                 EXPECT_EQ(there->trackInfo(track), here->trackInfo(track));
             }
         }
-        // The calls did go through chunks rendered ahead, not only through requests. A helper whose decoder has a
-        // twin renders ahead only once the twin has caught up (after a seek of a YM2612 VGM it replays seconds of
-        // sound), which the program cannot see: renders go on until one is taken ahead, as a playing track's would.
-        auto& helper = dynamic_cast<IsolatedDecoder&>(*there);
-        for (int render = 0;
-             render < TWIN_CATCHES_UP && helper.chunksTakenAhead() == 0 && !::testing::Test::HasFatalFailure();
-             ++render) {
-            calls.render(1920);
-            helper.awaitAhead();
-        }
-        EXPECT_GT(helper.chunksTakenAhead(), 0);
+        // The calls did go through chunks rendered ahead, not only through requests.
+        EXPECT_GT(dynamic_cast<IsolatedDecoder&>(*there).chunksTakenAhead(), 0);
     }
 }
 
