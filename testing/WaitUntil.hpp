@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -48,6 +49,14 @@ bool keepUntil(Step step, Done done, std::chrono::milliseconds spacing = LOOK_AG
 template <typename Done>
 bool waitUntil(Done done, std::chrono::milliseconds spacing = LOOK_AGAIN_AFTER) {
     return keepUntil([] {}, done, spacing);
+}
+
+// Blocks until `stop` is requested (for a stand-in task that runs until it is stopped); woken by the request itself.
+inline void awaitStop(std::stop_token stop) {
+    std::mutex mutex;
+    std::condition_variable_any never;
+    std::unique_lock lock(mutex);
+    never.wait(lock, stop, [] { return false; });
 }
 
 // Runs the main queue until `done` holds, for states that work on other threads posts back to it.

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <future>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +34,7 @@
 #include "shared/music/SpcMaker.hpp"
 #include "shared/music/VgmMaker.hpp"
 #include "testing/TempDir.hpp"
+#include "testing/WaitUntil.hpp"
 #include "testing/ZipFixture.hpp"
 
 namespace orv::linux {
@@ -111,17 +113,16 @@ class MusicImporterTest : public ::testing::Test {
 
     // The importer's file list as a collector on the main dispatcher sees it.
     std::vector<core::userdata::ImportedFile> listedFiles() {
-        auto main = platform::concurrent::MainDispatcher::forTests();
-        std::promise<std::vector<core::userdata::ImportedFile>> first;
-        bool done = false;
+        const orv::testing::PostSignal posts;
+        auto main = orv::testing::pumpedMain(posts);
+        std::optional<std::vector<core::userdata::ImportedFile>> first;
         auto subscription = importer.files().collect(main, [&](const auto& files) {
-            if (!std::exchange(done, true))
-                first.set_value(files);
+            if (!first)
+                first = files;
         });
-        auto future = first.get_future();
-        while (future.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
-            main->runUntilIdle();
-        return future.get();
+        EXPECT_TRUE(orv::testing::pumpUntil(
+            posts, [&] { main->runUntilIdle(); }, [&] { return first.has_value(); }));
+        return first.value_or(std::vector<core::userdata::ImportedFile>{});
     }
 
     std::optional<ImportOutcome> lastOutcome() {

@@ -6,7 +6,10 @@ namespace orv::platform::concurrent {
 
 void CancellableSemaphore::acquire(std::stop_token stop) {
     std::unique_lock lock(mutex_);
-    if (!changed_.wait(lock, stop, [this] { return permits_ > 0; }))
+    ++waiting_;
+    const bool got = changed_.wait(lock, stop, [this] { return permits_ > 0; });
+    --waiting_;
+    if (!got)
         throw CancelledError{};
     --permits_;
 }
@@ -17,6 +20,11 @@ void CancellableSemaphore::release() {
         ++permits_;
     }
     changed_.notify_one();
+}
+
+size_t CancellableSemaphore::waiting() const {
+    std::lock_guard lock(mutex_);
+    return waiting_;
 }
 
 size_t CancellableSemaphore::available() const {

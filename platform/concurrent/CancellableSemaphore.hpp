@@ -19,6 +19,8 @@ class CancellableSemaphore {
     // Returns a permit, waking one waiter.
     void release();
     size_t available() const;
+    // How many acquire() calls wait for a permit now (tests and diagnostics).
+    size_t waiting() const;
 
     // Holds one permit for its lifetime.
     class Permit {
@@ -58,9 +60,10 @@ class CancellableSemaphore {
     };
 
   private:
-    mutable std::mutex mutex_;  // guards permits_
+    mutable std::mutex mutex_;  // guards permits_, waiting_
     std::condition_variable_any changed_;
     size_t permits_;
+    size_t waiting_ = 0;
 };
 
 }  // namespace orv::platform::concurrent

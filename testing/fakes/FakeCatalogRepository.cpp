@@ -36,6 +36,11 @@ int FakeCatalogRepository::waiting() const {
     return waiting_;
 }
 
+void FakeCatalogRepository::awaitWaiting(int calls) const {
+    std::unique_lock lock(mutex_);
+    arrived_.wait(lock, [&] { return waiting_ >= calls; });
+}
+
 int FakeCatalogRepository::gameDetailCalls() const {
     std::lock_guard lock(mutex_);
     return gameDetailCalls_;
@@ -54,6 +59,7 @@ std::vector<core::catalogdata::TrackIdSet> FakeCatalogRepository::whollyAmongAsk
 void FakeCatalogRepository::passGate() {
     std::unique_lock lock(mutex_);
     ++waiting_;
+    arrived_.notify_all();
     opened_.wait(lock, [this] { return !held_; });
     --waiting_;
 }

@@ -33,6 +33,8 @@ class FakeCatalogRepository final : public core::catalogdata::CatalogRepository 
     void release();
     // Calls waiting at the gate now.
     int waiting() const;
+    // Returns once at least `calls` calls wait at the gate.
+    void awaitWaiting(int calls) const;
     int gameDetailCalls() const;
     int gamesWhollyAmongCalls() const;
     // The sets gamesWhollyAmong was asked about, in call order.
@@ -57,6 +59,7 @@ class FakeCatalogRepository final : public core::catalogdata::CatalogRepository 
 
     mutable std::mutex mutex_;  // guards everything below
     std::condition_variable opened_;
+    mutable std::condition_variable arrived_;  // a call came to the gate
     bool held_ = false;
     int waiting_ = 0;
     int gameDetailCalls_ = 0;

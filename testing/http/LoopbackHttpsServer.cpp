@@ -7,7 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
+#include <future>
+#include <mutex>
 #include <stdexcept>
 
 namespace orv::testing::http {
@@ -55,7 +56,7 @@ LoopbackHttpsServer::LoopbackHttpsServer(ServerCertificate certificate)
                 return false;
             std::size_t end = std::min(limit, offset + PIECE_BYTES);
             if (reply->stallAfter && offset == *reply->stallAfter)
-                stall_.wait(stopping_);
+                stall_.wait();
             else if (reply->stallAfter && offset < *reply->stallAfter)
                 end = std::min(end, *reply->stallAfter);
             return !stopping_ && sink.write(reply->body.data() + offset, end - offset);
@@ -79,15 +80,31 @@ LoopbackHttpsServer::LoopbackHttpsServer(ServerCertificate certificate)
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0)
         throw std::runtime_error("Could not listen on 127.0.0.1");
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    // stop() does nothing before the accept loop runs, so the server is not handed out before.
-    while (!server_->is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // stop() does nothing before the accept loop runs, so the server is not handed out before. The loop makes its
+    // task queue once it counts as running; a loop that ends without one ends the wait too.
+    auto running = std::make_shared<std::promise<void>>();
+    auto once = std::make_shared<std::once_flag>();
+    const auto announce = [running, once] { std::call_once(*once, [&running] { running->set_value(); }); };
+    server_->new_task_queue = [announce, make = server_->new_task_queue] {
+        announce();
+        return make();
+    };
+    std::future<void> started = running->get_future();
+    thread_ = std::thread([this, announce] {
+        server_->listen_after_bind();
+        announce();
+    });
+    started.wait();
+    if (!server_->is_running()) {
+        thread_.join();
+        throw std::runtime_error("Could not serve on 127.0.0.1");
+    }
     plain_ = std::make_unique<detail::TcpListener>([](int, const std::atomic<bool>&) {});
 }
 
 LoopbackHttpsServer::~LoopbackHttpsServer() {
     stopping_ = true;
+    stall_.stop();
     server_->stop();
     thread_.join();
 }

@@ -86,11 +86,11 @@ RawHttpsResponder::RawHttpsResponder(Handler handler, ServerCertificate certific
     std::signal(SIGPIPE, SIG_IGN);
     if (!context_ || !detail::useCertificate(*context_, certificateFor(certificate)))
         throw std::runtime_error("Could not set up the test server's TLS");
-    listener_ = std::make_unique<detail::TcpListener>(
-        [this](int socket, const std::atomic<bool>& stopping) { answer(socket, stopping); });
+    listener_ = std::make_unique<detail::TcpListener>([this](int socket, const std::atomic<bool>&) { answer(socket); });
 }
 
 RawHttpsResponder::~RawHttpsResponder() {
+    stall_.stop();
     listener_.reset();
 }
 
@@ -107,7 +107,7 @@ void RawHttpsResponder::release() {
     stall_.release();
 }
 
-void RawHttpsResponder::answer(int socket, const std::atomic<bool>& stopping) {
+void RawHttpsResponder::answer(int socket) {
     timeval timeout{READ_TIMEOUT_SECONDS, 0};
     setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
     std::unique_ptr<SSL, void (*)(SSL*)> ssl(SSL_new(context_.get()), SSL_free);
@@ -133,8 +133,8 @@ void RawHttpsResponder::answer(int socket, const std::atomic<bool>& stopping) {
     if (!writeAll(ssl.get(), bytes.substr(0, first)))
         return;
     if (reply.stallAfter) {
-        stall_.wait(stopping);
-        if (stopping)
+        stall_.wait();
+        if (stall_.stopped())
             return;
     }
     if (writeAll(ssl.get(), bytes.substr(first)))

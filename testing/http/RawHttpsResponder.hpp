@@ -49,7 +49,7 @@ class RawHttpsResponder {
     void release();
 
   private:
-    void answer(int socket, const std::atomic<bool>& stopping);
+    void answer(int socket);
 
     Handler handler_;
     std::unique_ptr<::ssl_ctx_st, void (*)(::ssl_ctx_st*)> context_;

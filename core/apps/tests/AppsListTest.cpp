@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
-#include <thread>
+#include <mutex>
 
 namespace orv::core::apps {
 namespace {
@@ -169,12 +169,18 @@ TEST(AppsListTest, AServerSilentPastTheTimeoutIsAConnectionProblem) {
 }
 
 TEST(AppsListTest, AStopEndsALoadWithTheCancellation) {
-    RawHttpsResponder silent([](const auto&) { return RawReply{.bytes = "", .stallAfter = 0}; });
+    // The stop comes once the load waits for the answer to its request.
+    std::promise<void> asked;
+    std::once_flag once;
+    RawHttpsResponder silent([&](const auto&) {
+        std::call_once(once, [&] { asked.set_value(); });
+        return RawReply{.bytes = "", .stallAfter = 0};
+    });
     RemoteMorvaneApps apps(testClient(), silent.url("/list"), DOMAIN);
     std::stop_source stop;
 
     auto loading = std::async(std::launch::async, [&] { return apps.load(stop.get_token()); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    asked.get_future().wait();
     stop.request_stop();
 
     EXPECT_THROW(loading.get(), platform::concurrent::CancelledError);

@@ -19,8 +19,9 @@
 namespace orv::core::catalog::testing {
 
 // An in-memory store: files, playlists, manifests, artwork and known checksums are plain maps a test fills.
-// `readDelay` slows every read (per file), `failRead` makes reading that file throw. Counts reads per name. While
-// held, reads of the files named in `heldReads` wait until release().
+// `readDelay` slows every read (per file), `readAfter` holds a file's read until another file's read has ended,
+// `failRead` makes reading that file throw. Counts reads per name. While held, reads of the files named in
+// `heldReads` wait until release().
 class FakeSoundtrackStore : public SoundtrackFileStore {
   public:
     std::string version = "v1";
@@ -31,6 +32,7 @@ class FakeSoundtrackStore : public SoundtrackFileStore {
     std::unordered_map<std::string, std::string> checksums;
     std::map<std::string, std::string> artwork;
     std::map<std::string, std::chrono::milliseconds> readDelay;
+    std::map<std::string, std::string> readAfter;  // file -> the file whose read ends first
     std::set<std::string> failRead;
     std::set<std::string> heldReads;
 
@@ -59,7 +61,11 @@ class FakeSoundtrackStore : public SoundtrackFileStore {
                 released_.wait(lock, [this] { return !held_; });
                 --waiting_;
             }
+            if (auto it = readAfter.find(fileName); it != readAfter.end())
+                readEnded_.wait(lock, [&] { return ended_.contains(it->second); });
+            ended_.insert(fileName);
         }
+        readEnded_.notify_all();
         if (failRead.count(fileName))
             throw std::runtime_error("Cannot read " + fileName);
         return files.at(fileName);
@@ -89,9 +95,11 @@ class FakeSoundtrackStore : public SoundtrackFileStore {
     }
 
   private:
-    mutable std::mutex mutex_;  // guards reads_, waiting_, held_
+    mutable std::mutex mutex_;  // guards reads_, waiting_, held_, ended_
     std::condition_variable released_;
+    std::condition_variable readEnded_;
     std::map<std::string, int> reads_;
+    std::set<std::string> ended_;  // files whose read has ended
     int waiting_ = 0;
     bool held_ = true;
 };

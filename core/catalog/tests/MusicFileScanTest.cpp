@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
@@ -241,7 +240,6 @@ TEST(MusicFileScanTest, emptyAndSingleStores) {
 TEST(MusicFileScanTest, manyFilesComeBackInNameOrderEachScannedOnce) {
     FakeSoundtrackStore store;
     FakeInspector inspector;
-    std::mt19937 random(5);
     std::vector<std::string> names;
     for (int i = 0; i < 50; ++i) {
         // Names whose UTF-16 order differs from their listing order; one upper-case name sorts before all
@@ -249,12 +247,14 @@ TEST(MusicFileScanTest, manyFilesComeBackInNameOrderEachScannedOnce) {
         std::string name = (i == 17 ? "Z" : "f") + std::to_string(1000 - i * 7) + ".nsf";
         names.push_back(name);
         store.put(name, bytesOf(name));
-        store.readDelay[name] = std::chrono::milliseconds(random() % 15);
     }
     store.listingOrder = names;
-    const auto files = MusicFileScan::scanFiles(store, inspector);
     std::vector<std::string> expected = names;
     std::sort(expected.begin(), expected.end());
+    // Of each two files in name order, the first one's read ends after the second's: the scans end out of order.
+    for (std::size_t i = 0; i + 1 < expected.size(); i += 2)
+        store.readAfter[expected[i]] = expected[i + 1];
+    const auto files = MusicFileScan::scanFiles(store, inspector);
     ASSERT_EQ(files.size(), 50u);
     for (std::size_t i = 0; i < files.size(); ++i) {
         EXPECT_EQ(files[i].fileName, expected[i]);

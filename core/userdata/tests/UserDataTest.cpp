@@ -17,8 +17,10 @@
 #include "core/database/tests/DatabaseTesting.hpp"
 #include "core/userdata/UserData.hpp"
 #include "platform/concurrent/CancelledError.hpp"
+#include "platform/concurrent/ThreadPool.hpp"
 #include "platform/files/PosixFileSystem.hpp"
 #include "testing/TempDir.hpp"
+#include "testing/WaitUntil.hpp"
 
 namespace orv::core::userdata {
 namespace {
@@ -148,16 +150,19 @@ TEST_F(UserDataTest, AFileThatCannotBeOpenedIsLeftAsItIsAndMemoryServes) {
 
 TEST_F(UserDataTest, TenCollectorsAtOnceCauseOneOpening) {
     std::atomic<int> openings = 0;
+    // A worker for each collector: the opening goes on once all ten have begun to wait for the decision.
+    constexpr int COLLECTORS = 10;
+    auto io = std::make_shared<platform::concurrent::ThreadPool>("a test pool", "orv-test", COLLECTORS);
     auto userData = std::make_shared<UserData>(
-        database::createUserDatabase(path),
+        database::createUserDatabase(path, io),
         [&] {
             ++openings;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));  // all ten are waiting by now
+            EXPECT_TRUE(orv::testing::waitUntil([&] { return io->tasksStarted() >= COLLECTORS; }));
         },
         [](std::exception_ptr) { FAIL() << "the opening failed"; }, [] { return std::int64_t{1}; });
 
     std::vector<std::unique_ptr<Collected<Ids>>> collectors;
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < COLLECTORS; ++i)
         collectors.push_back(std::make_unique<Collected<Ids>>(userData->favorites()->favoriteGameIds()));
     for (auto& collector : collectors) {
         auto values = collector->waitFor(1);

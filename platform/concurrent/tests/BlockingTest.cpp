@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
-#include <chrono>
+#include <future>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -13,28 +14,34 @@
 #include "platform/concurrent/TaskGroup.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
 #include "platform/concurrent/tests/ConcurrentTesting.hpp"
+#include "testing/KernelState.hpp"
+#include "testing/WaitUntil.hpp"
 
 namespace orv::platform::concurrent {
 namespace {
 
-void waitUntilStopped(std::stop_token stop) {
-    while (!stop.stop_requested())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
+using orv::testing::awaitStop;
 
 TEST(TaskGroupTest, theFirstFailureStopsTheSiblingsAndIsRethrownAfterAllJoined) {
     std::atomic<int> stoppedSiblings{0};
+    // The siblings end only once the test's thread waits in join(), so a join that does not wait for them finds
+    // them running.
+    const pid_t testThread = ::gettid();
+    std::promise<void> joining;
+    const std::shared_future<void> atJoin = joining.get_future().share();
     TaskGroup group;
     for (int i = 0; i < 3; ++i) {
         group.spawn([&](std::stop_token stop) {
-            waitUntilStopped(stop);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            awaitStop(stop);
+            atJoin.wait();
+            EXPECT_TRUE(orv::testing::waitUntil([&] { return orv::testing::blockedOrEnded(testThread); }));
             stoppedSiblings.fetch_add(1);
             throw CancelledError{};
         });
     }
     group.spawn([](std::stop_token) { throw std::runtime_error("read failed"); });
     try {
+        joining.set_value();
         group.join();
         FAIL() << "join must rethrow";
     } catch (const std::runtime_error& e) {
@@ -46,7 +53,7 @@ TEST(TaskGroupTest, theFirstFailureStopsTheSiblingsAndIsRethrownAfterAllJoined) 
 TEST(TaskGroupTest, aStoppedParentEndsTheGroupWithCancelledError) {
     std::stop_source parent;
     TaskGroup group(parent.get_token());
-    group.spawn(waitUntilStopped);
+    group.spawn(awaitStop);
     parent.request_stop();
     EXPECT_THROW(group.join(), CancelledError);
 }
@@ -71,7 +78,7 @@ TEST(TaskGroupTest, onADispatcherManySpawnsShareItsThreadsAndTheFirstFailureStil
     std::atomic<int> stopped{0};
     TaskGroup failing(pool, {});
     failing.spawn([&](std::stop_token stop) {
-        waitUntilStopped(stop);
+        awaitStop(stop);
         stopped.fetch_add(1);
     });
     failing.spawn([](std::stop_token) { throw std::runtime_error("write failed"); });
@@ -80,7 +87,7 @@ TEST(TaskGroupTest, onADispatcherManySpawnsShareItsThreadsAndTheFirstFailureStil
 
     std::stop_source parent;
     TaskGroup stoppedGroup(pool, parent.get_token());
-    stoppedGroup.spawn(waitUntilStopped);
+    stoppedGroup.spawn(awaitStop);
     parent.request_stop();
     EXPECT_THROW(stoppedGroup.join(), CancelledError);
 }
@@ -104,7 +111,7 @@ TEST(CancellableSemaphoreTest, aStopWakesAWaiterWithCancelledError) {
     std::stop_source stop;
     semaphore.acquire(stop.get_token());
     std::thread waiter([&] { EXPECT_THROW(semaphore.acquire(stop.get_token()), CancelledError); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(orv::testing::waitUntil([&] { return semaphore.waiting() == 1; }));  // asleep in acquire
     stop.request_stop();
     waiter.join();
     semaphore.release();
@@ -118,13 +125,13 @@ TEST(ScopeTest, aBlockingJobSeesItsStopTokenWhenTheScopeIsCancelled) {
     std::atomic<bool> started{false};
     auto job = scope.launchBlocking(pool, [&](std::stop_token stop) {
         started = true;
-        waitUntilStopped(stop);
+        started.notify_all();
+        awaitStop(stop);
         throw CancelledError{};
     });
     auto failing = scope.launchBlocking(pool, [](std::stop_token) { throw std::logic_error("bad state"); });
     failing->joinBlocking();
-    while (!started)
-        std::this_thread::yield();
+    started.wait(false);
     scope.cancel();
     job->joinBlocking();
     EXPECT_EQ(errors.messages(), std::vector<std::string>{"A job of a blocking scope: bad state"});

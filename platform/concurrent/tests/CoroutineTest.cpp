@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/concurrent/AsyncMutex.hpp"
@@ -130,8 +128,7 @@ TEST_F(CoroutineTest, withContextRunsOnTheIoPoolAndResumesOnMainWithTheResultOrT
 
 Task<void> waitForStop(std::shared_ptr<std::atomic<bool>> sawStop) {
     co_await withContext(Dispatchers::io(), [sawStop](std::stop_token stop) {
-        while (!stop.stop_requested())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        orv::testing::awaitStop(stop);
         sawStop->store(true);
     });
     ADD_FAILURE() << "a cancelled withContext must not return normally";

@@ -10,7 +10,8 @@ namespace orv::playback::isolated::testing {
 // The files of the test helper's faulty decoder: "ORVFAULT", the step that fails, the way it fails.
 inline constexpr std::string_view FAULT_MAGIC = "ORVFAULT";
 
-// LATER_RENDER fails the tenth render, by when chunks are rendered ahead.
+// LATER_RENDER fails the tenth render. The second waits until the decoder's twin has caught up, so that the run
+// after it is rendered ahead and the tenth is one of its chunks.
 enum class Step : std::uint8_t { PROBE = 'p', OPEN = 'o', START = 's', RENDER = 'r', SEEK = 'k', LATER_RENDER = 'R' };
 enum class Fault : std::uint8_t {
     ABORT = 'a',      // abort()

@@ -4,16 +4,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <list>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "playback/api/AudioDecoder.hpp"
 #include "playback/api/DecoderFactories.hpp"
 #include "playback/isolated/ChunkRing.hpp"
+#include "playback/isolated/DecoderTwin.hpp"
 #include "playback/isolated/helper/HelperMain.hpp"
 #include "playback/isolated/tests/Faults.hpp"
 #include "playback/linux/DecoderChain.hpp"
@@ -114,6 +117,34 @@ void failNow(Fault fault) {
     }
 }
 
+// Whether the twin of the file the loop opened last has rendered: from then on it has followed the opening and the
+// track start, so the helper renders ahead instead of turning the run down while its twin is behind.
+class TwinCaughtUp {
+  public:
+    void reset() {
+        const std::lock_guard lock(mutex_);
+        rendered_ = false;
+    }
+    void rendered() {
+        {
+            const std::lock_guard lock(mutex_);
+            rendered_ = true;
+        }
+        changed_.notify_all();
+    }
+    void await() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return rendered_; });
+    }
+
+  private:
+    std::mutex mutex_;  // guards rendered_
+    std::condition_variable changed_;
+    bool rendered_ = false;
+};
+
+TwinCaughtUp twinCaughtUp;
+
 struct Plan {
     Step step;
     Fault fault;
@@ -121,7 +152,8 @@ struct Plan {
 
 class FaultyDecoder final : public api::AudioDecoder {
   public:
-    explicit FaultyDecoder(Plan plan, std::int32_t rate) : AudioDecoder({rate, 2}, 1), plan_(plan) {}
+    explicit FaultyDecoder(Plan plan, std::int32_t rate)
+        : AudioDecoder({rate, 2}, 1), plan_(plan), twin_(isolated::DecoderTwin::onTwinThread()) {}
 
   private:
     void at(Step step) const {
@@ -134,7 +166,15 @@ class FaultyDecoder final : public api::AudioDecoder {
     void closePlayer() override {}
     void renderInto(std::span<std::int16_t> samples) override {
         at(Step::RENDER);
-        if (++renders_ == LATER) {
+        ++renders_;
+        if (twin_ && renders_ == 1) {
+            twinCaughtUp.rendered();
+        } else if (!twin_ && renders_ == 2 && plan_.step == Step::LATER_RENDER) {
+            // The first render's run may have been turned down while the twin was still opening; the second's is
+            // not, so the later render that fails is always one rendered ahead.
+            twinCaughtUp.await();
+        }
+        if (renders_ == LATER) {
             at(Step::LATER_RENDER);
         }
         std::fill(samples.begin(), samples.end(), std::int16_t{0});
@@ -154,6 +194,7 @@ class FaultyDecoder final : public api::AudioDecoder {
     static constexpr int LATER = 10;
 
     Plan plan_;
+    bool twin_;  // opened by a twin, on its thread
     std::int64_t frames_ = 0;
     int renders_ = 0;
 };
@@ -166,6 +207,9 @@ class FaultyDecoderFactory final : public api::AudioDecoderFactory {
     }
     std::unique_ptr<api::AudioDecoder> open(std::span<const std::uint8_t> bytes, std::int32_t sampleRate) override {
         const Plan plan = planOf(bytes);
+        if (!isolated::DecoderTwin::onTwinThread()) {
+            twinCaughtUp.reset();
+        }
         if (plan.step == Step::OPEN) {
             failNow(plan.fault);
         }

@@ -40,6 +40,7 @@
 #include "shared/music/PcmAnalysis.hpp"
 #include "shared/music/SpcMaker.hpp"
 #include "shared/music/VgmMaker.hpp"
+#include "testing/KernelState.hpp"
 #include "testing/WaitUntil.hpp"
 
 namespace orv::playback::isolated {
@@ -69,24 +70,11 @@ double rmsOf(const std::vector<std::int16_t>& samples) {
     return music::measurePcm(samples, 2, RATE).rms;
 }
 
-// The state letter the kernel shows for process `pid` (R running or runnable, S sleeping, Z zombie, ...), or
-// nothing when it is gone.
-std::optional<char> processState(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    if (!stat) {
-        return std::nullopt;
-    }
-    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const std::size_t close = text.rfind(')');
-    if (close == std::string::npos || close + 2 >= text.size()) {
-        return std::nullopt;
-    }
-    return text[close + 2];
-}
+using orv::testing::kernelState;
 
 bool processEnded(pid_t pid) {
     // Gone, or a zombie left for a parent that has not reaped it yet.
-    const std::optional<char> state = processState(pid);
+    const std::optional<char> state = kernelState(pid);
     return !state || *state == 'Z';
 }
 
@@ -509,7 +497,7 @@ TEST(IsolatedDecoderTest, NoHelperOutlivesAProgramThatIsKilled) {
     ::close(ends[0]);
     // The decoder's helper spins (always runnable) once the program has asked it to start the track; the probe
     // helper waits idle.
-    EXPECT_TRUE(orv::testing::waitUntil([&] { return processState(helpers[1]) == 'R'; }));
+    EXPECT_TRUE(orv::testing::waitUntil([&] { return kernelState(helpers[1]) == 'R'; }));
     EXPECT_FALSE(processEnded(helpers[0]));
     ::kill(program, SIGKILL);
     int status = 0;

@@ -6,12 +6,10 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <map>
 #include <random>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -36,7 +34,6 @@
 namespace orv::playback::isolated {
 namespace {
 
-using namespace std::chrono_literals;
 using linux::testing::failureOf;
 using linux::testing::RATE;
 namespace music = orv::shared::music;
@@ -354,10 +351,8 @@ TEST(ReadAheadTest, AHelperThatDiesRenderingAheadFailsTheCallThatReachesThatChun
     auto decoder = factory.open(testing::faultFile(Step::LATER_RENDER, Fault::ABORT), RATE);
     decoder->startTrack(0);
     std::vector<std::int16_t> chunk(1920);
-    // The first render lets the helper render ahead once its twin has caught up; the second starts that.
-    decoder->render(chunk, 1920);
-    std::this_thread::sleep_for(200ms);
-    for (int render = 2; render < 10; ++render) {
+    // The run after the second render at the latest is rendered ahead (Faults.hpp), and the helper dies in it.
+    for (int render = 1; render < 10; ++render) {
         SCOPED_TRACE(render);
         EXPECT_EQ(failureOf([&] { decoder->render(chunk, 1920); }), "(no failure)");
     }
@@ -378,10 +373,8 @@ TEST(ReadAheadTest, AHelperThatScribblesOverTheSharedRingFailsAsMalformed) {
         const pid_t helper = dynamic_cast<IsolatedDecoder&>(*decoder).helperPid();
         decoder->startTrack(0);
         std::vector<std::int16_t> chunk(1920);
-        decoder->render(chunk, 1920);
-        std::this_thread::sleep_for(200ms);
         std::string failure = "(no failure)";
-        for (int render = 2; render <= 12 && failure == "(no failure)"; ++render) {
+        for (int render = 1; render <= 12 && failure == "(no failure)"; ++render) {
             failure = failureOf([&] { decoder->render(chunk, 1920); });
         }
         EXPECT_EQ(failure, "The player for this file stopped working (a malformed reply)");

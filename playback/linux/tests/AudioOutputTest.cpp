@@ -11,6 +11,7 @@
 #include <numeric>
 
 #include "testing/TempDir.hpp"
+#include "testing/WaitUntil.hpp"
 
 namespace orv::playback::linux {
 namespace {
@@ -215,14 +216,11 @@ TEST_F(AudioOutputTest, ASwitchWhilePlayingLosesNoFrameOfTheRing) {
     ASSERT_TRUE(output->isRunning()) << (output->problem() ? *output->problem() : "");
     // Switch once the first device has played part of the ring. The driver paces itself as a real device (a
     // 2048-frame buffer every 43 ms), so the rest normally still waits in the ring; what is checked holds either way.
-    while (native::zv_ring_read_position(ring.get()) < FRAMES / 4) {
-        SDL_Delay(1);
-    }
+    // The device's thread moves the read position and tells nobody, so it is looked at until it gets there.
+    ASSERT_TRUE(orv::testing::waitUntil([&] { return native::zv_ring_read_position(ring.get()) >= FRAMES / 4; }));
     ASSERT_TRUE(output->choose(second));
     EXPECT_TRUE(output->isRunning());
-    while (native::zv_ring_read_position(ring.get()) < FRAMES) {
-        SDL_Delay(1);
-    }
+    ASSERT_TRUE(orv::testing::waitUntil([&] { return native::zv_ring_read_position(ring.get()) >= FRAMES; }));
     output.reset();
 
     // The frames that are not silence, from both files in turn, as the numbers written.

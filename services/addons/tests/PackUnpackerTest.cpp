@@ -395,9 +395,11 @@ TEST_F(PackUnpackerTest, AFullDiskInAConversionEndsTheUnpackWithNoSpaceAndStopsT
     for (int i = 0; i < 40; ++i)
         files.emplace_back("nsf/" + std::to_string(i) + ".vgm", vgm(std::to_string(i)));
     std::atomic<int> compressed{0};
+    // Every conversion but the first waits until a write has failed, so the failure comes while the loop still
+    // has most of the files ahead of it.
     gzip = [&](std::span<const std::uint8_t> bytes) {
         if (++compressed > 1)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            storage.awaitFailedWrite();
         return core::archive::platformGzip(bytes);
     };
     storage.failWriteAt = 1;

@@ -4,6 +4,7 @@
 #include "services/library/AddOnStorage.hpp"
 
 #include <algorithm>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -101,8 +102,11 @@ class MemoryAddOnStorage final : public AddOnStorage {
     void write(std::string_view id, std::string_view path, std::span<const std::uint8_t> bytes) override {
         std::lock_guard lock(mutex);
         ++writes;
-        if (failWriteAt != 0 && writes >= failWriteAt)
+        if (failWriteAt != 0 && writes >= failWriteAt) {
+            writeFailed = true;
+            changed.notify_all();
             throw std::runtime_error("No space left on device");
+        }
         packFiles[std::string(id)][std::string(path)] = Bytes(bytes.begin(), bytes.end());
     }
 
@@ -114,6 +118,11 @@ class MemoryAddOnStorage final : public AddOnStorage {
             paths.push_back(path);
         return paths;
     }
+    // Returns once a write has failed.
+    void awaitFailedWrite() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return writeFailed; });
+    }
     bool hasPack(const std::string& id) {
         std::lock_guard lock(mutex);
         return packFiles.contains(id);
@@ -121,7 +130,8 @@ class MemoryAddOnStorage final : public AddOnStorage {
 
     // Called before each append, outside the lock.
     std::function<void()> onAppend;
-    std::mutex mutex;  // guards everything below
+    std::mutex mutex;                 // guards everything below
+    std::condition_variable changed;  // a write failed
     std::map<std::string, Bytes> downloads;
     std::map<std::string, std::map<std::string, Bytes>> packFiles;
     std::optional<std::int64_t> free;
@@ -132,6 +142,7 @@ class MemoryAddOnStorage final : public AddOnStorage {
     bool failReadDownload = false;
     int failWriteAt = 0;  // the write (counted from 1) from which every write fails; 0: none
     int writes = 0;
+    bool writeFailed = false;
     int deletePackCalls = 0;
     int deleteDownloadCalls = 0;
     int readDownloadCalls = 0;

@@ -1,12 +1,14 @@
 #include "platform/concurrent/CancelledError.hpp"
 #include "platform/files/PosixFileSystem.hpp"
 #include "services/pictures/TitleScreenFinder.hpp"
+#include "testing/KernelState.hpp"
 #include "testing/TempDir.hpp"
+#include "testing/WaitUntil.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <map>
@@ -163,9 +165,15 @@ TEST_F(TitleScreenFinderTest, TwoFindsAtOnceReadTheListOnce) {
         std::unique_lock lock(mutex);
         changed.wait(lock, [&] { return entered; });
     }
-    std::thread two([&] { second = slow.find("Disk Hero", GameSystem::NES, "en"); });
-    // Give the second find time to wait for the list (it must not read it a second time).
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::atomic<pid_t> secondThread = 0;
+    std::thread two([&] {
+        secondThread = ::gettid();
+        secondThread.notify_all();
+        second = slow.find("Disk Hero", GameSystem::NES, "en");
+    });
+    // The list is released once the second find waits (for the list being read, not to read it a second time).
+    secondThread.wait(0);
+    EXPECT_TRUE(orv::testing::waitUntil([&] { return orv::testing::blockedOrEnded(secondThread); }));
     {
         const std::lock_guard lock(mutex);
         released = true;

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <future>
-#include <thread>
 
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "testing/fakes/RecordBuilders.hpp"
@@ -61,9 +60,9 @@ TEST(FakeCatalogRepositoryTest, QueriesWaitAtTheGate) {
     catalog.details.set({detailOf(gameOf("g", "G"), 1)});
     catalog.hold();
     auto answer = std::async(std::launch::async, [&] { return catalog.getGameDetail("g"); });
-    while (catalog.waiting() == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+    catalog.awaitWaiting(1);
+    EXPECT_EQ(catalog.waiting(), 1);
+    EXPECT_EQ(answer.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "answered while held";
     catalog.release();
     EXPECT_TRUE(answer.get().has_value());
     EXPECT_EQ(catalog.waiting(), 0);

@@ -1,35 +1,41 @@
 #pragma once
 
-#include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
 namespace orv::testing::http::detail {
 
-// Where a stalled answer waits until the test releases it (or the server ends). Once released it stays open.
-// Thread affinity: any thread.
+// Where a stalled answer waits until the test releases it or the server ends. Once released (or stopped) it stays
+// open. Thread affinity: any thread.
 class StallGate {
   public:
-    void release() {
+    void release() { open(released_); }
+    // The server ends: every answer waiting here goes on, to give up.
+    void stop() { open(stopped_); }
+    bool stopped() const {
+        std::lock_guard lock(mutex_);
+        return stopped_;
+    }
+
+    // Waits until release() or stop().
+    void wait() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return released_ || stopped_; });
+    }
+
+  private:
+    void open(bool& flag) {
         {
             std::lock_guard lock(mutex_);
-            released_ = true;
+            flag = true;
         }
         changed_.notify_all();
     }
 
-    // Waits until release() or until `stopping` turns true.
-    void wait(const std::atomic<bool>& stopping) {
-        std::unique_lock lock(mutex_);
-        while (!released_ && !stopping.load())
-            changed_.wait_for(lock, std::chrono::milliseconds(20));
-    }
-
-  private:
-    std::mutex mutex_;
+    mutable std::mutex mutex_;  // guards released_, stopped_
     std::condition_variable changed_;
     bool released_ = false;
+    bool stopped_ = false;
 };
 
 }  // namespace orv::testing::http::detail
