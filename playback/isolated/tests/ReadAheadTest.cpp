@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -30,6 +31,7 @@
 #include "shared/music/SgcMaker.hpp"
 #include "shared/music/SpcMaker.hpp"
 #include "shared/music/VgmMaker.hpp"
+#include "testing/WaitUntil.hpp"
 
 namespace orv::playback::isolated {
 namespace {
@@ -203,8 +205,24 @@ TEST(ReadAheadTest, EveryCallGivesWhatItGivesInThisProcessWhateverCameBetween) {
                 EXPECT_EQ(there->trackInfo(track), here->trackInfo(track));
             }
         }
-        // The calls did go through chunks rendered ahead, not only through requests.
-        EXPECT_GT(dynamic_cast<IsolatedDecoder&>(*there).chunksTakenAhead(), 0);
+        // The calls did go through chunks rendered ahead, not only through requests. The helper turns a run down
+        // while its twin is behind, which on a loaded machine can last through all the calls above for a decoder
+        // with a twin (a YM2612 VGM's twin replays every seek): then the track plays from its start at the pace of
+        // playback, a chunk each 20 ms, until a chunk comes ahead; every render is still compared.
+        auto& isolatedDecoder = dynamic_cast<IsolatedDecoder&>(*there);
+        if (isolatedDecoder.chunksTakenAhead() == 0) {
+            calls.both("start", [](api::AudioDecoder& d) { d.startTrack(0); });
+            EXPECT_TRUE(orv::testing::keepUntil(
+                [&] {
+                    if (here->trackEnded())
+                        calls.both("start", [](api::AudioDecoder& d) { d.startTrack(0); });
+                    calls.render(1920);
+                    isolatedDecoder.awaitAhead();
+                },
+                [&] { return isolatedDecoder.chunksTakenAhead() > 0 || ::testing::Test::HasFailure(); },
+                std::chrono::milliseconds(20)));
+        }
+        EXPECT_GT(isolatedDecoder.chunksTakenAhead(), 0);
     }
 }
 
