@@ -8,6 +8,10 @@ find_package(nlohmann_json 3 REQUIRED)
 
 if(ORV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  # -O1 and line tables only: unoptimised instrumented code with full debug information made the test build about
+  # 11 GB (79 test programs of up to 500 MB each) and filled a build machine's disk. This keeps it near a quarter of
+  # that, runs the tests faster, and still gives every sanitizer report and backtrace its files and lines.
+  add_compile_options(-O1 -gline-tables-only)
   add_link_options(-fsanitize=address,undefined)
   # Every executable made from here on carries the sanitizers' default options (cmake/SanitizerDefaults.cpp).
   add_library(orv_sanitizer_defaults OBJECT ${PROJECT_SOURCE_DIR}/cmake/SanitizerDefaults.cpp)
