@@ -1,4 +1,5 @@
-// LinuxFetchedPictures keeps no state: the folder's contents are the state. Pictures stay until remove().
+// LinuxFetchedPictures keeps no state but whether it swept the leftovers: the folder's contents are the state.
+// Pictures stay until remove().
 
 #include "linux/LinuxFetchedPictures.hpp"
 
@@ -19,9 +20,7 @@ bool LinuxFetchedPictures::isPictureName(std::string_view name) {
 }
 
 LinuxFetchedPictures::LinuxFetchedPictures(std::filesystem::path folder, std::shared_ptr<files::FileSystem> fileSystem)
-    : folder_(std::move(folder)), fileSystem_(std::move(fileSystem)) {
-    fileSystem_->removeLeftovers(folder_, ".part");
-}
+    : folder_(std::move(folder)), fileSystem_(std::move(fileSystem)), leftovers_(fileSystem_, folder_, ".part") {}
 
 std::optional<std::filesystem::path> LinuxFetchedPictures::fileOf(std::string_view name) const {
     if (!isPictureName(name))
@@ -30,6 +29,7 @@ std::optional<std::filesystem::path> LinuxFetchedPictures::fileOf(std::string_vi
 }
 
 std::vector<std::string> LinuxFetchedPictures::list() {
+    leftovers_.sweep();
     std::vector<std::string> names;
     for (const auto& entry : fileSystem_->list(folder_).value_or(std::vector<std::filesystem::path>{})) {
         std::string name = entry.filename().string();
@@ -72,6 +72,7 @@ void LinuxFetchedPictures::write(std::string_view name, std::span<const std::uin
     const auto path = fileOf(name);
     if (!path)
         throw std::invalid_argument("Not a picture's name: " + std::string(name));
+    leftovers_.sweep();
     fileSystem_->createDirectories(folder_);
     fileSystem_->writeAtomically(*path, bytes, ".part");
 }

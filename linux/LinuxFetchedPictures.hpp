@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/files/FileSystem.hpp"
+#include "platform/files/LeftoverSweep.hpp"
 #include "services/library/FetchedPictures.hpp"
 
 #include <cstdint>
@@ -17,7 +18,8 @@ namespace orv::linux {
 // The fetched title pictures: one PNG file per picture in the "fetched-artwork" folder, under names of the
 // form [A-Za-z0-9][A-Za-z0-9_-]{0,99}\.png. Every other entry of the folder (".part" files included) is
 // ignored. A picture is replaced through a new "<name>.<random>.part" and a rename, so readers see the old or the new
-// one. No state, no lock; blocking file work for the IO pool.
+// one; the first list() or write() removes those a killed process left. No state but that sweep's, no lock of its
+// own; blocking file work for the IO pool.
 class LinuxFetchedPictures final : public services::library::FetchedPictures {
   public:
     // Largest picture read back, in bytes.
@@ -43,6 +45,7 @@ class LinuxFetchedPictures final : public services::library::FetchedPictures {
 
     std::filesystem::path folder_;
     std::shared_ptr<platform::files::FileSystem> fileSystem_;
+    platform::files::LeftoverSweep leftovers_;
 };
 
 }  // namespace orv::linux

@@ -1,7 +1,7 @@
-// LinuxMusicFolder keeps no state of its own: the folder's contents are the state. A file is present from the
-// rename that stores it until remove(); a kept playlist lives until its music file is removed. A view from
-// listedOnce is made from one look and never changes: it answers as the folder would have at that look, except
-// that bytes are read when asked (a file gone since fails its read).
+// LinuxMusicFolder keeps no state of its own but whether it swept the leftovers: the folder's contents are the
+// state. A file is present from the rename that stores it until remove(); a kept playlist lives until its music file
+// is removed. A view from listedOnce is made from one look and never changes: it answers as the folder would have at
+// that look, except that bytes are read when asked (a file gone since fails its read).
 
 #include "linux/LinuxMusicFolder.hpp"
 
@@ -62,11 +62,10 @@ void sortByName(std::vector<Named>& entries) {
 }  // namespace
 
 LinuxMusicFolder::LinuxMusicFolder(std::filesystem::path folder, std::shared_ptr<files::FileSystem> fileSystem)
-    : folder_(std::move(folder)), fileSystem_(std::move(fileSystem)) {
-    fileSystem_->removeLeftovers(folder_, ".part");
-}
+    : folder_(std::move(folder)), fileSystem_(std::move(fileSystem)), leftovers_(fileSystem_, folder_, ".part") {}
 
 std::vector<LinuxMusicFolder::Entry> LinuxMusicFolder::entries() {
+    leftovers_.sweep();
     std::vector<Entry> files;
     for (auto& path : fileSystem_->list(folder_).value_or(std::vector<std::filesystem::path>{})) {
         if (auto metadata = fileSystem_->metadata(path); metadata && metadata->isRegularFile) {
@@ -92,6 +91,7 @@ std::filesystem::path LinuxMusicFolder::existing(std::string_view name) {
 }
 
 void LinuxMusicFolder::writeReplacing(std::string_view name, std::span<const std::uint8_t> bytes) {
+    leftovers_.sweep();
     try {
         // writeAtomically removes its temporary file on failure and leaves the target as it was.
         fileSystem_->writeAtomically(childOf(folder_, name), bytes, ".part");
@@ -126,6 +126,7 @@ void LinuxMusicFolder::put(std::string_view name, std::span<const std::uint8_t> 
 
 void LinuxMusicFolder::putPlaylist(std::string_view name, std::string_view text) {
     existing(name);
+    leftovers_.sweep();
     // Replaced whole like every other file, so a failed write never leaves a cut playlist behind.
     fileSystem_->writeAtomically(childOf(folder_, playlistName(name)), files::asBytes(text), ".part");
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/files/FileSystem.hpp"
+#include "platform/files/LeftoverSweep.hpp"
 #include "services/library/MusicFolder.hpp"
 
 #include <cstdint>
@@ -19,9 +20,11 @@ using core::userdata::ImportedFile;
 
 // The imported-music folder: the user's imported music files under plain names, and beside a file N the
 // playlist text that came with it, as N + ".m3u". Every file is replaced whole through a new N + ".<random>.part"
-// and a rename. The folder is made by the first add() or put().
-// All operations are blocking file work for the IO pool; the adapter holds no state and no lock (the music
-// importer serializes its own jobs). A view from listedOnce holds one look at the folder and nothing else.
+// and a rename. The folder is made by the first add() or put(). The first operation that lists or writes the folder
+// removes the temporary files a killed process left (making it lists nothing: it happens as the program starts).
+// All operations are blocking file work for the IO pool; the adapter holds no state but that sweep's and no lock
+// of its own (the music importer serializes its own jobs). A view from listedOnce holds one look at the folder and
+// nothing else.
 class LinuxMusicFolder final : public services::library::MusicFolder {
   public:
     // Largest music file read back, in bytes.
@@ -79,6 +82,7 @@ class LinuxMusicFolder final : public services::library::MusicFolder {
 
     std::filesystem::path folder_;
     std::shared_ptr<platform::files::FileSystem> fileSystem_;
+    platform::files::LeftoverSweep leftovers_;
 };
 
 }  // namespace orv::linux

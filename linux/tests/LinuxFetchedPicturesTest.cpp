@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 namespace orv::linux {
@@ -56,6 +57,34 @@ TEST_F(LinuxFetchedPicturesTest, VersionOfStoredPictures) {
     writeFile(folder() / "notes.txt", "x");
     EXPECT_EQ(pictures.list(), (std::vector<std::string>{"a.png", "b.png"}));
     EXPECT_EQ(pictures.version(), "-f5bcb6d");
+}
+
+// Opening the folder lists nothing (it happens as the program starts); the first list or write removes what a
+// killed process left.
+TEST_F(LinuxFetchedPicturesTest, TemporaryFilesLeftByAKillAreRemovedByTheFirstListOrWrite) {
+    struct Case {
+        std::string use;
+        std::function<void(LinuxFetchedPictures&)> call;
+    };
+    const std::vector<Case> cases = {
+        {"list", [](LinuxFetchedPictures& p) { p.list(); }},
+        {"version", [](LinuxFetchedPictures& p) { p.version(); }},
+        {"write", [](LinuxFetchedPictures& p) { p.write("b.png", bytesOf("new")); }},
+    };
+    const auto leftover = "a.png.0123456789abcdef.part";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.use);
+        testing::TempDir home;
+        const auto at = home / "fetched-artwork";
+        writeFile(at / "a.png", "kept");
+        writeFile(at / leftover, "half");
+        LinuxFetchedPictures opened{at, posix};
+        EXPECT_TRUE(std::filesystem::exists(at / leftover));
+        EXPECT_EQ(opened.read("a.png"), bytesOf("kept"));
+        c.call(opened);
+        EXPECT_FALSE(std::filesystem::exists(at / leftover));
+        EXPECT_EQ(opened.read("a.png"), bytesOf("kept"));
+    }
 }
 
 TEST_F(LinuxFetchedPicturesTest, WriteReadAndRemove) {

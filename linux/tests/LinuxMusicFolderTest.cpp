@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <cerrno>
+#include <functional>
 #include <stdexcept>
 
 namespace orv::linux {
@@ -126,14 +127,44 @@ TEST_F(LinuxMusicFolderTest, AFullDiskIsToldAsSuch) {
     }
 }
 
-TEST_F(LinuxMusicFolderTest, TemporaryFilesLeftByAKillAreRemovedWhenTheFolderIsOpened) {
-    music.put("a.nsf", bytesOf("kept"));
-    writeFile(folder() / "b.nsf.0123456789abcdef.part", "half");
-    writeFile(folder() / "a.m3u.0123456789abcdef.part", "half");
-    writeFile(folder() / "c.nsf.part", "not one of ours");
-    LinuxMusicFolder reopened{folder(), posix};
-    EXPECT_EQ(namesIn(folder()), (std::vector<std::string>{"a.nsf", "c.nsf.part"}));
-    EXPECT_EQ(reopened.read("a.nsf"), bytesOf("kept"));
+// Opening the folder lists nothing (it happens as the program starts); the first operation that lists or writes it
+// removes what a killed process left, before it writes anything of its own.
+TEST_F(LinuxMusicFolderTest, TemporaryFilesLeftByAKillAreRemovedByTheFirstListingOrWrite) {
+    struct Case {
+        std::string use;
+        std::function<void(LinuxMusicFolder&)> call;
+    };
+    const std::vector<Case> cases = {
+        {"list", [](LinuxMusicFolder& m) { m.list(); }},
+        {"version", [](LinuxMusicFolder& m) { m.version(); }},
+        {"unplainNames", [](LinuxMusicFolder& m) { m.unplainNames(); }},
+        {"listedOnce", [](LinuxMusicFolder& m) { m.listedOnce(); }},
+        {"put", [](LinuxMusicFolder& m) { m.put("d.nsf", bytesOf("new")); }},
+        {"add", [](LinuxMusicFolder& m) { m.add("d.nsf", ".nsf", bytesOf("new"), {}); }},
+        {"putPlaylist", [](LinuxMusicFolder& m) { m.putPlaylist("a.nsf", "#EXTM3U\n"); }},
+    };
+    const std::vector<std::string> leftovers = {"b.nsf.0123456789abcdef.part", "a.nsf.m3u.0123456789abcdef.part"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.use);
+        testing::TempDir home;
+        const auto at = home / "imported-music";
+        writeFile(at / "a.nsf", "kept");
+        writeFile(at / "c.nsf.part", "not one of ours");
+        for (const auto& name : leftovers)
+            writeFile(at / name, "half");
+
+        LinuxMusicFolder opened{at, posix};
+        for (const auto& name : leftovers)
+            EXPECT_TRUE(std::filesystem::exists(at / name)) << name;
+        EXPECT_EQ(opened.read("a.nsf"), bytesOf("kept"));
+        EXPECT_TRUE(opened.has("a.nsf"));
+
+        c.call(opened);
+        for (const auto& name : leftovers)
+            EXPECT_FALSE(std::filesystem::exists(at / name)) << name;
+        EXPECT_TRUE(std::filesystem::exists(at / "c.nsf.part"));
+        EXPECT_EQ(opened.read("a.nsf"), bytesOf("kept"));
+    }
 }
 
 TEST_F(LinuxMusicFolderTest, ReadHasAndRemove) {

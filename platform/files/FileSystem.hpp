@@ -93,8 +93,8 @@ class FileSystem {
 
     // Removes the temporary files of writeAtomically that a killed process left in `folder`: its regular files
     // named as writeAtomically names them with `tempSuffix`. Other files, those merely ending in `tempSuffix`
-    // included, stay. Call it when the folder is opened, before anything writes there. A folder that does not
-    // exist, or a file that cannot be removed, is left as it is.
+    // included, stay. Call it when the folder is opened, before anything writes there (or through LeftoverSweep, at
+    // its first use). A folder that does not exist, or a file that cannot be removed, is left as it is.
     void removeLeftovers(const std::filesystem::path& folder, std::string_view tempSuffix);
 
     // As removeLeftovers, for the temporary files of the one target only (for a folder that other writers

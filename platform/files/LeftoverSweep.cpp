@@ -1,0 +1,15 @@
+#include "platform/files/LeftoverSweep.hpp"
+
+#include "platform/files/FileSystem.hpp"
+
+namespace orv::platform::files {
+
+LeftoverSweep::LeftoverSweep(std::shared_ptr<FileSystem> fileSystem, std::filesystem::path folder,
+                             std::string_view tempSuffix)
+    : fileSystem_(std::move(fileSystem)), folder_(std::move(folder)), tempSuffix_(tempSuffix) {}
+
+void LeftoverSweep::sweep() {
+    std::call_once(once_, [this] { fileSystem_->removeLeftovers(folder_, tempSuffix_); });
+}
+
+}  // namespace orv::platform::files
