@@ -102,6 +102,7 @@ class BandLimitedSynth {
     std::int64_t open_ = 0;           // samples in the open block: the last offset a step may start at
     std::int64_t blockPosition_ = 0;  // state().samples * CLOCK_HZ: the open block's start in clock * rate
     std::vector<double> block_;       // the open block plus the tail, whole numbers (see Kernels)
+    std::vector<std::int32_t> wide_;  // the block's samples before they are clipped to 16 bits
     SynthState state_{};
 };
 
