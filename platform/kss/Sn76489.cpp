@@ -172,18 +172,53 @@ void Sn76489::runEachChannel(std::int64_t clock, const std::array<std::int64_t, 
                 synth.addDelta(toMachineClock(when, hz), output != 0 ? share : -share);
             }
             state_.output[ch] = output;
+            state_.nextEdge[ch] = when;
+        } else if ((state_.tone[3] & 4) != 0) {
+            runNoise<true>(clock, step, share, synth);
         } else {
-            for (; when < clock; when += step) {
-                const std::uint8_t before = state_.output[3];
-                edge(3);
-                if (state_.output[3] != before) {
-                    synth.addDelta(toMachineClock(when, hz), state_.output[3] != 0 ? share : -share);
-                }
-            }
+            runNoise<false>(clock, step, share, synth);
         }
-        state_.nextEdge[ch] = when;
     }
     state_.level = mix(shares);
+}
+
+// The noise shifts at every second reload of its counter, `step` apart. Its output is random, so the shifts go in
+// batches without a test of each: a batch notes in a mask where the output changed, and only the changes are given.
+template <bool WHITE>
+void Sn76489::runNoise(std::int64_t clock, std::int64_t step, std::int32_t share, BandLimitedSynth& synth) {
+    constexpr int BATCH = 64;
+    const std::uint32_t hz = state_.clockHz;
+    const std::int64_t every = 2 * step;
+    const std::uint32_t feedback = state_.feedback;
+    const int top = state_.width - 1;
+    std::uint32_t noise = state_.noise;
+    std::uint32_t output = state_.output[3];
+    // A change from low to high adds the share, from high to low takes it off: the changes alternate.
+    std::int32_t delta = output != 0 ? -share : share;
+    std::int64_t at = state_.nextEdge[3] + (state_.noiseHalf != 0 ? step : 0);  // the next shift
+    while (at < clock) {
+        std::uint64_t changes = 0;
+        int shifts = 0;
+        for (; shifts < BATCH && at + shifts * every < clock; ++shifts) {
+            const std::uint32_t in =
+                WHITE ? static_cast<std::uint32_t>(std::popcount(noise & feedback) & 1) : noise & 1U;
+            noise = (noise >> 1) | in << top;
+            changes |= std::uint64_t{(noise & 1) ^ output} << shifts;
+            output = noise & 1;
+        }
+        for (; changes != 0; changes &= changes - 1) {
+            synth.addDelta(toMachineClock(at + std::countr_zero(changes) * every, hz), delta);
+            delta = -delta;
+        }
+        at += shifts * every;
+    }
+    state_.noise = static_cast<std::uint16_t>(noise);
+    state_.output[3] = static_cast<std::uint8_t>(output);
+    // `at` is the first shift at or after `clock`: the reload before it is still to come, or it came without a
+    // shift.
+    const bool halfDone = at - step < clock;
+    state_.noiseHalf = halfDone ? 0 : 1;
+    state_.nextEdge[3] = halfDone ? at : at - step;
 }
 
 void Sn76489::emit(std::int64_t clock, std::int32_t mixed, BandLimitedSynth& synth) {
