@@ -61,9 +61,10 @@ class BandLimitedSynth {
             addEarlyDelta(clock, delta);
             return;
         }
-        const std::int64_t at = fromBlock * PHASES / CLOCK_HZ;
-        const std::int64_t offset = std::min(at / PHASES, open_);
-        add((*kernels_)[static_cast<std::size_t>(at % PHASES)], offset, delta);
+        // Unsigned, the division by the constant and the split into sample and phase take no sign corrections.
+        const std::uint64_t at = static_cast<std::uint64_t>(fromBlock) * PHASES / CLOCK_HZ;
+        const std::int64_t offset = std::min(static_cast<std::int64_t>(at / PHASES), open_);
+        add((*kernels_)[at % PHASES], offset, delta);
     }
 
     // Writes the open block as 16-bit samples (clipped) and closes it.
