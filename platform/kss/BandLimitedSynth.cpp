@@ -100,52 +100,52 @@ namespace {
 
 // Integrates `in` into `level`, high-passes it and writes the first out.size() values; the shift of the high-pass
 // is a constant here so that the loop's chain of dependent operations stays two operations long. The filter runs
-// on e = dc - 1: with V = value << 16 a multiple of 2^S, dc + ((V - dc) >> S) equals
-// dc + (V >> S) - ((dc - 1) >> S) - 1, so that e' = e + ((V >> S) - 1) - (e >> S).
+// on m = -dc: with V = value << 16 a multiple of 2^S, dc + ((V - dc) >> S) equals dc + (V >> S) + (m >> S), so that
+// m' = (m - (V >> S)) - (m >> S), and value - (dc' >> 16) = value + ((m' + 2^16 - 1) >> 16). The samples go to
+// `wide` first (the chips' levels keep them far inside 32 bits) and are clipped to 16 bits in a second pass, which
+// the compiler vectorises.
 template <int S>
-void integrate(std::span<const double> in, std::span<std::int16_t> out, SynthState& state) {
+void integrate(std::span<const double> in, std::span<std::int16_t> out, std::int32_t* wide, SynthState& state) {
     std::int64_t level = state.level;
-    std::int64_t e = state.dc - 1;
-    const auto step = [&level, &e](double delta) {
+    std::int64_t m = -state.dc;
+    const auto step = [&level, &m](double delta) {
         level += static_cast<std::int64_t>(delta);
         const std::int64_t value = level >> UNIT_SHIFT;
-        const std::int64_t rise = value * (std::int64_t{1} << (16 - S)) - 1;
-        std::int64_t next = e + rise;
-        // Keeps the compiler from regrouping the sum into a longer chain (e - (e >> S) first).
+        std::int64_t next = m - value * (std::int64_t{1} << (16 - S));
+        // Keeps the compiler from regrouping the difference into a longer chain (m - (m >> S) first).
         asm("" : "+r"(next));
-        e = next - (e >> S);
-        return value - ((e + 1) >> 16);
+        m = next - (m >> S);
+        return value + ((m + 0xFFFF) >> 16);
     };
     const std::size_t n = std::min(in.size(), out.size());
     const double* from = in.data();
-    std::int16_t* to = out.data();
 #pragma clang loop unroll_count(4)
     for (std::size_t i = 0; i < n; ++i) {
-        std::int64_t sample = step(from[i]);
-        // One test for both limits: a sample outside 16 bits is rare.
-        if (static_cast<std::uint64_t>(sample + 32768) > 65535) [[unlikely]] {
-            sample = sample < 0 ? -32768 : 32767;
-        }
-        to[i] = static_cast<std::int16_t>(sample);
+        wide[i] = static_cast<std::int32_t>(step(from[i]));
     }
     for (std::size_t i = n; i < in.size(); ++i) {
         step(from[i]);
     }
+    std::int16_t* to = out.data();
+    for (std::size_t i = 0; i < n; ++i) {
+        to[i] = static_cast<std::int16_t>(std::clamp(wide[i], -32768, 32767));
+    }
     state.level = level;
-    state.dc = e + 1;
+    state.dc = -m;
 }
 
 template <int... S>
-void integrateWith(int shift, std::span<const double> in, std::span<std::int16_t> out, SynthState& state,
-                   std::integer_sequence<int, S...>) {
-    ((shift == S + MIN_DC_SHIFT ? integrate<S + MIN_DC_SHIFT>(in, out, state) : void()), ...);
+void integrateWith(int shift, std::span<const double> in, std::span<std::int16_t> out, std::int32_t* wide,
+                   SynthState& state, std::integer_sequence<int, S...>) {
+    ((shift == S + MIN_DC_SHIFT ? integrate<S + MIN_DC_SHIFT>(in, out, wide, state) : void()), ...);
 }
 
 }  // namespace
 
 void BandLimitedSynth::finish(std::span<std::int16_t> out) {
     const std::size_t count = block_.size() - TAPS;
-    integrateWith(dcShift_, std::span<const double>(block_).first(count), out, state_,
+    wide_.resize(count);
+    integrateWith(dcShift_, std::span<const double>(block_).first(count), out, wide_.data(), state_,
                   std::make_integer_sequence<int, MAX_DC_SHIFT - MIN_DC_SHIFT + 1>{});
     for (std::size_t k = 0; k < TAPS; ++k) {
         state_.tail[k] = static_cast<std::int64_t>(block_[count + k]);

@@ -61,9 +61,10 @@ class BandLimitedSynth {
             addEarlyDelta(clock, delta);
             return;
         }
-        const std::int64_t at = fromBlock * PHASES / CLOCK_HZ;
-        const std::int64_t offset = std::min(at / PHASES, open_);
-        add((*kernels_)[static_cast<std::size_t>(at % PHASES)], offset, delta);
+        // Unsigned, the division by the constant and the split into sample and phase take no sign corrections.
+        const std::uint64_t at = static_cast<std::uint64_t>(fromBlock) * PHASES / CLOCK_HZ;
+        const std::int64_t offset = std::min(static_cast<std::int64_t>(at / PHASES), open_);
+        add((*kernels_)[at % PHASES], offset, delta);
     }
 
     // Writes the open block as 16-bit samples (clipped) and closes it.
@@ -102,6 +103,7 @@ class BandLimitedSynth {
     std::int64_t open_ = 0;           // samples in the open block: the last offset a step may start at
     std::int64_t blockPosition_ = 0;  // state().samples * CLOCK_HZ: the open block's start in clock * rate
     std::vector<double> block_;       // the open block plus the tail, whole numbers (see Kernels)
+    std::vector<std::int32_t> wide_;  // the block's samples before they are clipped to 16 bits
     SynthState state_{};
 };
 

@@ -7,6 +7,7 @@
 #include "platform/kss/Psg.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -23,6 +24,8 @@ constexpr std::uint8_t ATTACK = 0x04;
 constexpr std::uint8_t ALTERNATE = 0x02;
 constexpr std::uint8_t HOLD = 0x01;
 constexpr std::uint8_t USE_ENVELOPE = 0x10;
+// Shifts of the 17-bit noise register (taps 0 and 3) whose fed bits all come from the register before them.
+constexpr std::int64_t NOISE_AT_ONCE = 14;
 
 std::array<std::int32_t, 16> makeAmplitudes() {
     std::array<std::int32_t, 16> table{};
@@ -104,11 +107,11 @@ void Psg::stepEnvelope() {
 }
 
 void Psg::shiftNoise(std::int64_t count) {
-    // Up to 14 shifts at once: the bits they feed in (bit i xor bit i + 3) all come from the current register.
-    constexpr std::int64_t AT_ONCE = 14;
+    // Up to NOISE_AT_ONCE shifts at once: the bits they feed in (bit i xor bit i + 3) all come from the current
+    // register.
     std::uint32_t x = state_.noiseShift;
-    for (; count > 0; count -= AT_ONCE) {
-        const auto k = static_cast<int>(std::min(count, AT_ONCE));
+    for (; count > 0; count -= NOISE_AT_ONCE) {
+        const auto k = static_cast<int>(std::min(count, NOISE_AT_ONCE));
         const std::uint32_t fed = (x ^ (x >> 3)) & ((1u << k) - 1);
         x = (x >> k) | (fed << (17 - k));
     }
@@ -186,15 +189,15 @@ Psg::Heard Psg::heard() const {
     return h;
 }
 
-// mix() with the registers' part worked out beforehand.
-std::int32_t Psg::mix(const Heard& h) const {
-    const bool noise = (state_.noiseShift & 1) != 0;
+// mix() with the registers' part worked out beforehand and the noise bit `noise`.
+std::int32_t Psg::mix(const Heard& h, bool noise) const {
     const std::int32_t envelope = amplitude(state_.envelopeLevel);
+    // Without a branch on the outputs, which change all the time.
     std::int32_t sum = 0;
     for (std::size_t ch = 0; ch < 3; ++ch) {
-        if ((!h.toneGates[ch] || state_.toneOutput[ch] != 0) && (!h.noiseGates[ch] || noise)) {
-            sum += h.amplitude[ch] < 0 ? envelope : h.amplitude[ch];
-        }
+        const int tone = int{!h.toneGates[ch]} | int{state_.toneOutput[ch] != 0};
+        const int on = tone & (int{!h.noiseGates[ch]} | int{noise});
+        sum += (h.amplitude[ch] < 0 ? envelope : h.amplitude[ch]) & -on;
     }
     return sum;
 }
@@ -234,19 +237,32 @@ void Psg::run(std::int64_t machineClock, BandLimitedSynth& synth) {
         if (noiseLeft < others && noiseLeft <= ticks - done) {
             const std::int64_t last = std::min(others - 1, ticks - done);
             const std::int64_t every = 2 * std::int64_t{noiseEvery};
+            // Only the noise bit changes here, so the mix takes one of two levels. The bit is random, so the shifts
+            // are not tested one by one: the next AT_ONCE bits the generator gives are the register's bits 1 to
+            // AT_ONCE (see shiftNoise), and a mask of where neighbouring bits differ gives the changes at once.
+            const std::array<std::int32_t, 2> levels{withGain(mix(h, false), gain_), withGain(mix(h, true), gain_)};
             std::int64_t at = noiseLeft;
-            for (; at <= last; at += every) {
-                const std::uint32_t x = state_.noiseShift;
-                state_.noiseShift = (x >> 1) | ((x ^ (x >> 3)) & 1) << 16;
-                if (((state_.noiseShift ^ x) & 1) == 0) {
-                    continue;
+            if (at <= last) {
+                const std::int64_t count = (last - at) / every + 1;
+                for (std::int64_t from = 0; from < count; from += NOISE_AT_ONCE) {
+                    const auto k = static_cast<int>(std::min(count - from, NOISE_AT_ONCE));
+                    const std::uint32_t x = state_.noiseShift;
+                    std::uint32_t bit = x & 1;
+                    for (std::uint32_t changes = (x ^ (x >> 1)) & ((1U << k) - 1); changes != 0;
+                         changes &= changes - 1) {
+                        bit ^= 1;
+                        const std::int32_t level = levels[bit];
+                        if (level != state_.output) {
+                            const std::int64_t when = at + (from + std::countr_zero(changes)) * every;
+                            synth.addDelta(
+                                toMachineClock(state_.nextTick + (done + when - 1) * CLOCKS_PER_TICK, tickHz_),
+                                level - state_.output);
+                            state_.output = level;
+                        }
+                    }
+                    shiftNoise(k);
                 }
-                const std::int32_t level = withGain(mix(h), gain_);
-                if (level != state_.output) {
-                    synth.addDelta(toMachineClock(state_.nextTick + (done + at - 1) * CLOCKS_PER_TICK, tickHz_),
-                                   level - state_.output);
-                    state_.output = level;
-                }
+                at += count * every;
             }
             const std::int64_t moved = at - every;  // the last of these steps
             done += moved;
@@ -264,14 +280,14 @@ void Psg::run(std::int64_t machineClock, BandLimitedSynth& synth) {
         done += step;
         // Whether a generator the mix hears changed its output: a noise shift that keeps its bit, or an envelope
         // step that keeps its level (at the end of a held shape), leaves the mix as it was.
+        // Which tones flip is worked out without a branch: it changes from one event to the next.
         bool changed = false;
         for (std::size_t ch = 0; ch < 3; ++ch) {
             toneLeft[ch] -= step;
-            if (toneLeft[ch] == 0) {
-                toneLeft[ch] = periods[ch];
-                state_.toneOutput[ch] ^= 1;
-                changed = true;
-            }
+            const bool flips = toneLeft[ch] == 0;
+            toneLeft[ch] = flips ? periods[ch] : toneLeft[ch];
+            state_.toneOutput[ch] ^= static_cast<std::uint8_t>(flips);
+            changed = changed | flips;
         }
         noiseLeft -= step;
         if (noiseLeft == 0) {
@@ -291,7 +307,7 @@ void Psg::run(std::int64_t machineClock, BandLimitedSynth& synth) {
         if (!changed) {
             continue;
         }
-        const std::int32_t level = withGain(mix(h), gain_);
+        const std::int32_t level = withGain(mix(h, (state_.noiseShift & 1) != 0), gain_);
         if (level != state_.output) {
             synth.addDelta(toMachineClock(state_.nextTick + (done - 1) * CLOCKS_PER_TICK, tickHz_),
                            level - state_.output);

@@ -73,7 +73,7 @@ class Psg {
     void stepEnvelope();
     void restartEnvelope();
     std::int32_t mix() const;
-    std::int32_t mix(const Heard& heard) const;
+    std::int32_t mix(const Heard& heard, bool noise) const;
 
     PsgState state_{};
     std::int32_t gain_ = GAIN_UNITY;

@@ -172,18 +172,62 @@ void Sn76489::runEachChannel(std::int64_t clock, const std::array<std::int64_t, 
                 synth.addDelta(toMachineClock(when, hz), output != 0 ? share : -share);
             }
             state_.output[ch] = output;
+            state_.nextEdge[ch] = when;
+        } else if ((state_.tone[3] & 4) != 0) {
+            runNoise<true>(clock, step, share, synth);
         } else {
-            for (; when < clock; when += step) {
-                const std::uint8_t before = state_.output[3];
-                edge(3);
-                if (state_.output[3] != before) {
-                    synth.addDelta(toMachineClock(when, hz), state_.output[3] != 0 ? share : -share);
-                }
-            }
+            runNoise<false>(clock, step, share, synth);
         }
-        state_.nextEdge[ch] = when;
     }
     state_.level = mix(shares);
+}
+
+// The noise shifts at every second reload of its counter, `step` apart. Its output is random, so the shifts are not
+// tested one by one: the next outputs are the register's bits 1, 2, ... until the bits fed in reach bit 0, a mask of
+// where neighbouring bits differ gives their changes at once, and only those go to the synthesis. With two taps (or
+// none: the periodic noise) the bits fed in by as many shifts as the highest tap leaves come from the register
+// before them, so that the register moves that many shifts in one step too.
+template <bool WHITE>
+void Sn76489::runNoise(std::int64_t clock, std::int64_t step, std::int32_t share, BandLimitedSynth& synth) {
+    const std::uint32_t hz = state_.clockHz;
+    const std::int64_t every = 2 * step;
+    const std::uint32_t feedback = state_.feedback;
+    const int width = state_.width;
+    const int low = std::countr_zero(feedback);
+    const int high = std::bit_width(feedback) - 1;
+    const bool twoTaps = std::popcount(feedback) == 2;
+    const int atOnce = !WHITE ? width - 1 : twoTaps ? std::max(1, std::min(width - 1, width - high)) : 1;
+    std::uint32_t noise = state_.noise;
+    std::uint32_t output = state_.output[3];
+    // A change from low to high adds the share, from high to low takes it off: the changes alternate.
+    std::int32_t delta = output != 0 ? -share : share;
+    std::int64_t at = state_.nextEdge[3] + (state_.noiseHalf != 0 ? step : 0);  // the next shift
+    for (std::int64_t left = at < clock ? (clock - at + every - 1) / every : 0; left > 0;) {
+        const auto k = static_cast<int>(std::min<std::int64_t>(left, atOnce));
+        const std::uint32_t mask = (1U << k) - 1;
+        // The output before the first shift is the one last given, which a write of the noise control keeps.
+        const std::uint32_t outputs = (noise & ~1U) | output;
+        for (std::uint32_t changes = (outputs ^ (outputs >> 1)) & mask; changes != 0; changes &= changes - 1) {
+            synth.addDelta(toMachineClock(at + std::countr_zero(changes) * every, hz), delta);
+            delta = -delta;
+        }
+        std::uint32_t fed = noise & mask;
+        if (WHITE) {
+            fed = twoTaps ? ((noise >> low) ^ (noise >> high)) & mask
+                          : static_cast<std::uint32_t>(std::popcount(noise & feedback) & 1);
+        }
+        output = (noise >> k) & 1;
+        noise = (noise >> k) | fed << (width - k);
+        at += k * every;
+        left -= k;
+    }
+    state_.noise = static_cast<std::uint16_t>(noise);
+    state_.output[3] = static_cast<std::uint8_t>(output);
+    // `at` is the first shift at or after `clock`: the reload before it is still to come, or it came without a
+    // shift.
+    const bool halfDone = at - step < clock;
+    state_.noiseHalf = halfDone ? 0 : 1;
+    state_.nextEdge[3] = halfDone ? at : at - step;
 }
 
 void Sn76489::emit(std::int64_t clock, std::int32_t mixed, BandLimitedSynth& synth) {

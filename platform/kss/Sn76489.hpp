@@ -88,6 +88,9 @@ class Sn76489 {
     // run() for a mono mix at no gain, channel by channel up to `clock` (the chip's), with the counters' `steps`.
     void runEachChannel(std::int64_t clock, const std::array<std::int64_t, 4>& steps,
                         const std::array<std::int32_t, 4>& shares, BandLimitedSynth& synth);
+    // The noise channel's part of runEachChannel: its shifts up to `clock`, its counter reloading every `step`.
+    template <bool WHITE>
+    void runNoise(std::int64_t clock, std::int64_t step, std::int32_t share, BandLimitedSynth& synth);
     // Gives the synthesis the change to `mixed` (the channels' sum before the gain) at `clock`.
     void emit(std::int64_t clock, std::int32_t mixed, BandLimitedSynth& synth);
     // Gives the synthesis of every output the change to the mix of `shares` at `clock`.
