@@ -61,11 +61,16 @@ const std::filesystem::path HELPER = ORV_DECODER_HELPER;
 const std::filesystem::path FAULTY_HELPER = ORV_FAULTY_DECODER_HELPER;
 const std::string STOPPED = "The player for this file stopped working (";
 
-// Short bounds, so that a hanging helper is given up within seconds (a helper under AddressSanitizer on a
-// busy machine can take a second to start). Only factories that meet a helper that hangs use them: a healthy call
-// on a loaded machine can miss them too, so the other factories get PATIENT.
-constexpr HelperBounds QUICK{
-    .render = 1000ms, .call = 3000ms, .probe = 3000ms, .seek = 3000ms, .superseded = 300ms, .stoppedSeek = 1000ms};
+// Short bounds, so that a hanging helper is given up within seconds; no helper hangs in its start, which keeps the
+// patient bound. Only factories that meet a helper that hangs use them: a healthy call on a loaded machine can miss
+// them too, so the other factories get PATIENT.
+constexpr HelperBounds QUICK{.render = 1000ms,
+                             .call = 3000ms,
+                             .probe = 3000ms,
+                             .seek = 3000ms,
+                             .superseded = 300ms,
+                             .stoppedSeek = 1000ms,
+                             .startup = PATIENT.startup};
 
 double rmsOf(const std::vector<std::int16_t>& samples) {
     return music::measurePcm(samples, 2, RATE).rms;
@@ -240,7 +245,7 @@ TEST(IsolatedDecoderTest, AFailedHelperIsGoneAndEveryLaterCallButCloseRepeatsIts
 }
 
 TEST(IsolatedDecoderTest, ProbesShareHelpersAndAFailedOneIsReplaced) {
-    IsolatedDecoderFactory factory(FAULTY_HELPER, {}, QUICK);
+    IsolatedDecoderFactory factory(FAULTY_HELPER, {}, PATIENT);
     const Bytes good = music::makeNsf({});
     const api::SourceInfo info = factory.probe(good);
     ASSERT_EQ(info.tracks.size(), 1u);
@@ -254,9 +259,12 @@ TEST(IsolatedDecoderTest, ProbesShareHelpersAndAFailedOneIsReplaced) {
     EXPECT_EQ(failureOf([&] { factory.probe(junk); }), refusal);
     EXPECT_EQ(factory.idleHelpers(), first);
 
+    // A failed helper is not given back; the one that loops is given up on a factory of its own with short bounds.
+    IsolatedDecoderFactory quick(FAULTY_HELPER, {}, QUICK);
     for (const Fault fault : {Fault::ABORT, Fault::LOOP, Fault::GARBAGE}) {
-        EXPECT_TRUE(failureOf([&] { factory.probe(faultFile(Step::PROBE, fault)); }).starts_with(STOPPED));
-        EXPECT_TRUE(factory.idleHelpers().empty());
+        IsolatedDecoderFactory& failing = fault == Fault::LOOP ? quick : factory;
+        EXPECT_TRUE(failureOf([&] { failing.probe(faultFile(Step::PROBE, fault)); }).starts_with(STOPPED));
+        EXPECT_TRUE(failing.idleHelpers().empty());
     }
     EXPECT_TRUE(processEnded(first[0]));
     EXPECT_EQ(factory.probe(good), info);
