@@ -13,6 +13,7 @@
 #include "platform/files/tests/ForwardingFileSystem.hpp"
 #include "playback/isolated/IsolatedDecoderFactory.hpp"
 #include "playback/isolated/tests/Faults.hpp"
+#include "playback/isolated/tests/PatientBounds.hpp"
 #include "playback/linux/DecoderChain.hpp"
 #include "services/library/CatalogRefresher.hpp"
 #include "services/library/DecoderProbe.hpp"
@@ -325,7 +326,8 @@ TEST_F(LibraryRefreshTest, AwkwardFilesAreSkippedOneByOneAndTheRestIsCatalogued)
     services::library::CatalogRefresher isolated =
         refresherWith(std::make_shared<playback::isolated::IsolatedDecoderFactory>(
             ORV_FAULTY_DECODER_HELPER, std::function<bool()>{},
-            playback::isolated::HelperBounds{.probe = std::chrono::milliseconds(4000)}));
+            playback::isolated::HelperBounds{.probe = std::chrono::milliseconds(4000),
+                                             .startup = playback::isolated::testing::PATIENT.startup}));
     isolated.refresh();
     auto catalog = tracksByLocation();
     EXPECT_EQ(catalog.size(), tunes.size() + 2) << logText.str();

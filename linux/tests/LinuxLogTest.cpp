@@ -2,13 +2,13 @@
 #include "linux/NowMs.hpp"
 
 #include "platform/files/IoError.hpp"
+#include "testing/WaitUntil.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 namespace orv::linux {
 namespace {
@@ -44,14 +44,22 @@ TEST(LinuxLogTest, LineBreaksInTextsAreEscapedSoOneCallIsOneLine) {
 }
 
 TEST(NowMsTest, FollowsTheWallClockInMilliseconds) {
-    const auto before =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+    const auto wallMs = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
             .count();
+    };
+    // Each reading lies between the wall clock's readings around it, however long the machine takes between them;
+    // the second is taken once the wall clock has gone past the first, so it must have moved on too.
+    const std::int64_t before = wallMs();
     const std::int64_t first = nowMs();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::int64_t between = 0;
+    ASSERT_TRUE(orv::testing::waitUntil([&] { return (between = wallMs()) > first; }));
     const std::int64_t second = nowMs();
+    const std::int64_t after = wallMs();
     EXPECT_GE(first, before);
-    EXPECT_GE(second - first, 20);
+    EXPECT_GE(second, between);
+    EXPECT_LE(second, after);
     // 2020-01-01 in ms: a value in seconds or microseconds would be far off.
     EXPECT_GT(first, 1'577'836'800'000);
     EXPECT_LT(first, 1'577'836'800'000 * 10);

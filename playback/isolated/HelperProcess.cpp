@@ -74,7 +74,8 @@ std::vector<std::string> helperEnvironment() {
 
 }  // namespace
 
-HelperProcess::HelperProcess(const std::filesystem::path& program, std::function<bool()> newerCommandWaiting, Role role)
+HelperProcess::HelperProcess(const std::filesystem::path& program, std::chrono::milliseconds startup,
+                             std::function<bool()> newerCommandWaiting, Role role)
     : role_(role), newerCommandWaiting_(std::move(newerCommandWaiting)) {
     const auto cannotStart = [](const std::string& reason) {
         return api::AudioDecodeException("The player for this file could not be started (" + reason + ")");
@@ -131,8 +132,8 @@ HelperProcess::HelperProcess(const std::filesystem::path& program, std::function
         killAndReap();
         throw cannotStart(std::strerror(error));
     }
-    const Wait starting{STARTUP};
-    auto deadline = Clock::now() + STARTUP;
+    const Wait starting{startup};
+    auto deadline = Clock::now() + startup;
     bool noticed = false;
     if (receive(deadline, starting, noticed).kind != static_cast<std::uint8_t>(messages::Reply::READY)) {
         die("a malformed reply");

@@ -47,9 +47,6 @@ class HelperProcess {
         std::vector<std::uint8_t> payload;
     };
 
-    // How long a starting helper has to say it is ready (its start counts against no request's bound).
-    static constexpr std::chrono::milliseconds STARTUP{15000};
-
     // What a helper is started for: playing one file (no argument), probing file after file of every kind but GSF
     // (PROBES_ARGUMENT), or probing GSF songs (GSF_PROBES_ARGUMENT: it loads the GSF player's library before it
     // says it is ready, which takes a few hundred milliseconds that the other probe helpers are spared).
@@ -58,11 +55,12 @@ class HelperProcess {
     static constexpr const char* GSF_PROBES_ARGUMENT = "--probes-gsf";
 
     // Starts `program` with the argument of `role`, a minimal environment and no descriptor of ours but the socket,
-    // and waits for it to say it is ready. `newerCommandWaiting` (may be empty) is asked while a reply is awaited.
+    // and waits up to `startup` for it to say it is ready (its start counts against no request's bound).
+    // `newerCommandWaiting` (may be empty) is asked while a reply is awaited.
     // Throws AudioDecodeException "The player for this file could not be started (<reason>)", or our sentence when
     // it fails while starting.
-    HelperProcess(const std::filesystem::path& program, std::function<bool()> newerCommandWaiting = {},
-                  Role role = Role::PLAYS);
+    HelperProcess(const std::filesystem::path& program, std::chrono::milliseconds startup,
+                  std::function<bool()> newerCommandWaiting = {}, Role role = Role::PLAYS);
     // Closes the socket, kills the helper and reaps it.
     ~HelperProcess();
     HelperProcess(const HelperProcess&) = delete;

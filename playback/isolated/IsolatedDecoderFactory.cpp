@@ -21,8 +21,8 @@ IsolatedDecoderFactory::~IsolatedDecoderFactory() = default;
 std::unique_ptr<api::AudioDecoder> IsolatedDecoderFactory::open(std::span<const std::uint8_t> bytes,
                                                                 std::int32_t sampleRate) {
     api::AudioDecoder::checkSampleRate(sampleRate);
-    return IsolatedDecoder::open(std::make_unique<HelperProcess>(helper_, newerCommandWaiting_), bounds_, bytes,
-                                 sampleRate);
+    return IsolatedDecoder::open(std::make_unique<HelperProcess>(helper_, bounds_.startup, newerCommandWaiting_),
+                                 bounds_, bytes, sampleRate);
 }
 
 api::SourceInfo IsolatedDecoderFactory::probe(std::span<const std::uint8_t> bytes) {
@@ -67,7 +67,7 @@ std::unique_ptr<HelperProcess> IsolatedDecoderFactory::takeProbeHelper(HelperPro
             return helper;
         }
     }
-    return std::make_unique<HelperProcess>(helper_, std::function<bool()>{}, role);
+    return std::make_unique<HelperProcess>(helper_, bounds_.startup, std::function<bool()>{}, role);
 }
 
 void IsolatedDecoderFactory::giveBack(std::unique_ptr<HelperProcess> helper) {

@@ -22,6 +22,7 @@ struct HelperBounds {
     std::chrono::milliseconds seek{60000};        // a seek while nothing newer waits
     std::chrono::milliseconds superseded{500};    // what is left of an open or a track start once a newer command waits
     std::chrono::milliseconds stoppedSeek{2000};  // a seek told to stop for a newer command
+    std::chrono::milliseconds startup{15000};     // a helper's start until it says it is ready (no call's bound)
 };
 
 // The decoders of the factory chain, each run in a helper process of its own (`helper`, usually

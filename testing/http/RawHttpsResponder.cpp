@@ -3,7 +3,6 @@
 #include "testing/http/detail/TlsContext.hpp"
 
 #include <openssl/ssl.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
@@ -14,9 +13,8 @@ namespace orv::testing::http {
 
 namespace {
 
-// Longest request head read, in bytes; longest wait for it, in seconds.
+// Longest request head read, in bytes.
 constexpr std::size_t MAX_HEAD_BYTES = 64 * 1024;
-constexpr int READ_TIMEOUT_SECONDS = 5;
 
 bool sameName(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -107,9 +105,8 @@ void RawHttpsResponder::release() {
     stall_.release();
 }
 
+// Reads as long as the client takes: the listener's end shuts the connection down, which ends a read.
 void RawHttpsResponder::answer(int socket) {
-    timeval timeout{READ_TIMEOUT_SECONDS, 0};
-    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
     std::unique_ptr<SSL, void (*)(SSL*)> ssl(SSL_new(context_.get()), SSL_free);
     if (!ssl || SSL_set_fd(ssl.get(), socket) != 1 || SSL_accept(ssl.get()) != 1)
         return;  // the client refused the certificate, or was no TLS client

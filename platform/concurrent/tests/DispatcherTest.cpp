@@ -78,18 +78,18 @@ TEST(ThreadPoolTest, runsTasksAndTimersOnItsNamedThreads) {
 
 TEST(ThreadPoolTest, aPoolWhoseLastOwnerIsATaskOfItsOwnEndsCleanlyOnItsWorker) {
     // A task holding the pool lets go of it on one of the pool's workers: that worker cannot be joined by itself.
-    std::promise<void> released;
+    // The task waits until the copies post() made of it are gone, so that its own is the last.
+    std::promise<bool> released;
     {
         auto pool = std::make_shared<ThreadPool>("a test pool", "orv-test", 2);
         std::weak_ptr<ThreadPool> watch = pool;
         pool->post([owner = std::move(pool), &released, watch]() mutable {
-            while (watch.use_count() > 1)
-                std::this_thread::yield();
+            const bool last = orv::testing::waitUntil([&watch] { return watch.use_count() == 1; });
             owner.reset();  // the last owner: the pool is destroyed here, on its own worker
-            released.set_value();
+            released.set_value(last);
         });
     }
-    released.get_future().get();
+    EXPECT_TRUE(released.get_future().get()) << "another owner of the pool stayed";
 }
 
 bool comesInTime(std::future<void>& future) {

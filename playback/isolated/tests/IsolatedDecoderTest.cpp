@@ -61,10 +61,16 @@ const std::filesystem::path HELPER = ORV_DECODER_HELPER;
 const std::filesystem::path FAULTY_HELPER = ORV_FAULTY_DECODER_HELPER;
 const std::string STOPPED = "The player for this file stopped working (";
 
-// Short bounds, so that a hanging helper is given up within seconds (a helper under AddressSanitizer on a
-// busy machine can take a second to start).
-constexpr HelperBounds QUICK{
-    .render = 1000ms, .call = 3000ms, .probe = 3000ms, .seek = 3000ms, .superseded = 300ms, .stoppedSeek = 1000ms};
+// Short bounds, so that a hanging helper is given up within seconds; no helper hangs in its start, which keeps the
+// patient bound. Only factories that meet a helper that hangs use them: a healthy call on a loaded machine can miss
+// them too, so the other factories get PATIENT.
+constexpr HelperBounds QUICK{.render = 1000ms,
+                             .call = 3000ms,
+                             .probe = 3000ms,
+                             .seek = 3000ms,
+                             .superseded = 300ms,
+                             .stoppedSeek = 1000ms,
+                             .startup = PATIENT.startup};
 
 double rmsOf(const std::vector<std::int16_t>& samples) {
     return music::measurePcm(samples, 2, RATE).rms;
@@ -179,9 +185,11 @@ TEST_P(EveryWayAHelperFails, FailsTheCallWithOurSentenceAndTheNextFilePlays) {
         // The system-call filter kills a helper that opens a file.
         {Fault::READ_FILE, "signal SIGSYS"},
     };
-    IsolatedDecoderFactory factory(FAULTY_HELPER, {}, QUICK);
+    IsolatedDecoderFactory patient(FAULTY_HELPER, {}, PATIENT);
+    IsolatedDecoderFactory quick(FAULTY_HELPER, {}, QUICK);
     for (const Way& way : ways) {
         SCOPED_TRACE(static_cast<char>(way.fault));
+        IsolatedDecoderFactory& factory = way.fault == Fault::LOOP ? quick : patient;
         const std::string failure = playThrough(factory, faultFile(GetParam(), way.fault));
         if (way.fault == Fault::MEMORY && failure == "Out of memory") {
             continue;  // the address-space limit answered first: the decoder failed, the helper lives on
@@ -189,7 +197,8 @@ TEST_P(EveryWayAHelperFails, FailsTheCallWithOurSentenceAndTheNextFilePlays) {
         EXPECT_TRUE(failure.starts_with(STOPPED + way.reason)) << failure;
         EXPECT_TRUE(failure.ends_with(")")) << failure;
     }
-    EXPECT_TRUE(playsSound(factory));
+    EXPECT_TRUE(playsSound(patient));
+    EXPECT_TRUE(playsSound(quick));
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, EveryWayAHelperFails,
@@ -210,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, EveryWayAHelperFails,
                          });
 
 TEST(IsolatedDecoderTest, AFailedHelperIsGoneAndEveryLaterCallButCloseRepeatsItsSentence) {
-    IsolatedDecoderFactory factory(FAULTY_HELPER, {}, QUICK);
+    IsolatedDecoderFactory factory(FAULTY_HELPER, {}, PATIENT);
     auto decoder = factory.open(faultFile(Step::RENDER, Fault::ABORT), RATE);
     const pid_t helper = dynamic_cast<IsolatedDecoder&>(*decoder).helperPid();
     decoder->startTrack(0);
@@ -236,7 +245,7 @@ TEST(IsolatedDecoderTest, AFailedHelperIsGoneAndEveryLaterCallButCloseRepeatsIts
 }
 
 TEST(IsolatedDecoderTest, ProbesShareHelpersAndAFailedOneIsReplaced) {
-    IsolatedDecoderFactory factory(FAULTY_HELPER, {}, QUICK);
+    IsolatedDecoderFactory factory(FAULTY_HELPER, {}, PATIENT);
     const Bytes good = music::makeNsf({});
     const api::SourceInfo info = factory.probe(good);
     ASSERT_EQ(info.tracks.size(), 1u);
@@ -250,9 +259,12 @@ TEST(IsolatedDecoderTest, ProbesShareHelpersAndAFailedOneIsReplaced) {
     EXPECT_EQ(failureOf([&] { factory.probe(junk); }), refusal);
     EXPECT_EQ(factory.idleHelpers(), first);
 
+    // A failed helper is not given back; the one that loops is given up on a factory of its own with short bounds.
+    IsolatedDecoderFactory quick(FAULTY_HELPER, {}, QUICK);
     for (const Fault fault : {Fault::ABORT, Fault::LOOP, Fault::GARBAGE}) {
-        EXPECT_TRUE(failureOf([&] { factory.probe(faultFile(Step::PROBE, fault)); }).starts_with(STOPPED));
-        EXPECT_TRUE(factory.idleHelpers().empty());
+        IsolatedDecoderFactory& failing = fault == Fault::LOOP ? quick : factory;
+        EXPECT_TRUE(failureOf([&] { failing.probe(faultFile(Step::PROBE, fault)); }).starts_with(STOPPED));
+        EXPECT_TRUE(failing.idleHelpers().empty());
     }
     EXPECT_TRUE(processEnded(first[0]));
     EXPECT_EQ(factory.probe(good), info);
@@ -353,10 +365,12 @@ Bytes damaged(const std::string& name) {
 }
 
 TEST(IsolatedDecoderTest, FilesThatBreakTheEmulatorsFailTheirTrackAndTheNextOnePlays) {
-    IsolatedDecoderFactory factory(HELPER, {}, QUICK);
-    for (const char* name :
+    IsolatedDecoderFactory patient(HELPER, {}, PATIENT);
+    IsolatedDecoderFactory quick(HELPER, {}, QUICK);
+    for (const std::string name :
          {"hes-segv-start-track.hes", "gbs-segv-start-track.gbs", "gbs-segv-seek.gbs", "nsf-hang-start-track.nsf"}) {
         SCOPED_TRACE(name);
+        IsolatedDecoderFactory& factory = name.starts_with("nsf-hang") ? quick : patient;
         const Bytes file = damaged(name);
         ASSERT_FALSE(file.empty());
         const std::string failure = playThrough(factory, file, 5000, 10000);
@@ -367,7 +381,7 @@ TEST(IsolatedDecoderTest, FilesThatBreakTheEmulatorsFailTheirTrackAndTheNextOneP
 
 // The VGM file that aborts game-music-emu uses the YM2413, so our own VGM player reads it first and refuses it.
 TEST(IsolatedDecoderTest, TheVgmFileThatAbortsGameMusicEmuIsRefusedByOurVgmPlayer) {
-    IsolatedDecoderFactory factory(HELPER, {}, QUICK);
+    IsolatedDecoderFactory factory(HELPER, {}, PATIENT);
     EXPECT_EQ(playThrough(factory, damaged("vgm-assert-abort.vgm"), 5000, 10000),
               "The VGM file's data offset lies past its end");
     EXPECT_TRUE(playsSound(factory));
@@ -382,9 +396,11 @@ TEST(IsolatedDecoderTest, AMiniGsfWhoseProgramIsSmallerThanTheCartridgeHeaderPla
 // The decoder pump over the isolated decoders, with a ring drained by hand.
 class IsolatedPumpTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        factory = std::make_shared<IsolatedDecoderFactory>(HELPER, linux::DecoderPump::newerCommandWaiting(waiting),
-                                                           HelperBounds{.call = 1500ms});
+    // A pump over a factory with `bounds` in place of the one before.
+    void start(const HelperBounds& bounds) {
+        pump.reset();
+        factory =
+            std::make_shared<IsolatedDecoderFactory>(HELPER, linux::DecoderPump::newerCommandWaiting(waiting), bounds);
         pump = std::make_unique<linux::DecoderPump>(
             factory, ring.get(), [this](player::EngineReport report) { reports.push_back(report); }, thread, RATE,
             waiting);
@@ -429,6 +445,7 @@ class IsolatedPumpTest : public ::testing::Test {
 };
 
 TEST_F(IsolatedPumpTest, ACrashingFileEndsAsFailedAndTheNextLoadPlays) {
+    start(PATIENT);
     pump->load(1, "hes", bytesOf(damaged("hes-segv-start-track.hes")), 0, 0, -1, 0);
     const auto report = runUntilReport(1, 20000);
     ASSERT_TRUE(report.has_value());
@@ -446,6 +463,9 @@ TEST_F(IsolatedPumpTest, ACrashingFileEndsAsFailedAndTheNextLoadPlays) {
 }
 
 TEST_F(IsolatedPumpTest, AFileThatSpinsIsKilledAtTheBoundAndAStopBehindItIsAnsweredAtOnce) {
+    HelperBounds bounds = PATIENT;
+    bounds.call = 1500ms;
+    start(bounds);
     const auto spinning = bytesOf(damaged("nsf-hang-start-track.nsf"));
     auto started = std::chrono::steady_clock::now();
     pump->load(1, "spin", spinning, 0, 0, -1, 0);
@@ -455,17 +475,17 @@ TEST_F(IsolatedPumpTest, AFileThatSpinsIsKilledAtTheBoundAndAStopBehindItIsAnswe
     EXPECT_EQ(std::get<player::reports::Failed>(*report).message, STOPPED + "no answer within 1500 ms)");
     EXPECT_GE(waited, 1500ms);
 
-    // A stop queued behind the spinning track start cuts its wait short, long before a bound of 60 s.
+    // A stop queued behind the spinning track start cuts its wait short to what is left of a superseded call; only
+    // a stop that went unnoticed waits out the call's bound, the hang guard.
     reports.clear();
-    factory = std::make_shared<IsolatedDecoderFactory>(HELPER, linux::DecoderPump::newerCommandWaiting(waiting),
-                                                       HelperBounds{.call = 60000ms});
-    pump = std::make_unique<linux::DecoderPump>(
-        factory, ring.get(), [this](player::EngineReport report) { reports.push_back(report); }, thread, RATE, waiting);
+    bounds.call = orv::testing::HANG_GUARD;
+    bounds.superseded = HelperBounds{}.superseded;
+    start(bounds);
     pump->load(2, "spin", spinning, 0, 0, -1, 0);
     pump->stop();
     started = std::chrono::steady_clock::now();
     thread->runUntilIdle();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 20000ms);  // starting the helper included
+    EXPECT_LT(std::chrono::steady_clock::now() - started, orv::testing::HANG_GUARD);
     ASSERT_FALSE(reports.empty());
     EXPECT_TRUE(std::get<player::reports::Failed>(reports.front()).message.starts_with(STOPPED));
 

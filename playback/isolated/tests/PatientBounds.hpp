@@ -14,6 +14,7 @@ inline constexpr HelperBounds PATIENT{.render = std::chrono::minutes(4),
                                       .probe = std::chrono::minutes(4),
                                       .seek = std::chrono::minutes(4),
                                       .superseded = std::chrono::minutes(4),
-                                      .stoppedSeek = std::chrono::minutes(4)};
+                                      .stoppedSeek = std::chrono::minutes(4),
+                                      .startup = std::chrono::minutes(4)};
 
 }  // namespace orv::playback::isolated::testing

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <optional>
 #include <thread>
 #include <vector>
+
+#include "testing/WaitUntil.hpp"
 
 namespace orv::playback::native {
 namespace {
@@ -209,14 +214,17 @@ TEST(AudioRingTest, OneBufferForBothChannelsGetsTheRightChannelLast) {
     EXPECT_EQ(one, (std::vector<float>{-0.5f, -0.25f}));
 }
 
-// One producer and one consumer at once: every frame arrives once and in order.
+// One producer and one consumer at once: every frame arrives once and in order. The ring tells neither side when
+// the other moved, so each looks again at once; a ring that loses frames fails at the hang guard, and a frame out of
+// place is reported after both sides have ended.
 TEST(AudioRingTest, ProducerAndConsumerThreadsSeeEveryFrameInOrder) {
     constexpr std::int32_t TOTAL = 200000;
     auto ring = zv_ring_create(1000);
     zv_ring_set_playing(ring.get(), 1);
-    std::thread producer([&ring] {
+    std::atomic<bool> givenUp{false};
+    std::thread producer([&ring, &givenUp] {
         std::int32_t next = 0;
-        while (next < TOTAL) {
+        while (next < TOTAL && !givenUp) {
             const std::int32_t count = std::min(97, TOTAL - next);
             std::vector<std::int16_t> chunk;
             for (std::int32_t i = 0; i < count; ++i) {
@@ -236,15 +244,22 @@ TEST(AudioRingTest, ProducerAndConsumerThreadsSeeEveryFrameInOrder) {
         }
     });
     std::int32_t seen = 0;
+    std::optional<std::int32_t> misplaced;  // the first frame that arrived with another frame's sample
     std::vector<float> left(128), right(128);
-    while (seen < TOTAL) {
-        const std::int32_t n = zv_ring_read(ring.get(), left.data(), right.data(), 128);
-        for (std::int32_t i = 0; i < n; ++i) {
-            ASSERT_EQ(left[i], static_cast<float>((seen + i) % 30000) / 32768.0f) << seen + i;
-        }
-        seen += n;
-    }
+    const bool all = orv::testing::keepUntil(
+        [&] {
+            const std::int32_t n = zv_ring_read(ring.get(), left.data(), right.data(), 128);
+            for (std::int32_t i = 0; i < n && !misplaced; ++i) {
+                if (left[i] != static_cast<float>((seen + i) % 30000) / 32768.0f)
+                    misplaced = seen + i;
+            }
+            seen += n;
+        },
+        [&] { return seen >= TOTAL; }, std::chrono::milliseconds(0));
+    givenUp = !all;
     producer.join();
+    ASSERT_TRUE(all) << "only " << seen << " frames arrived";
+    EXPECT_EQ(misplaced, std::nullopt);
     EXPECT_EQ(zv_ring_read_position(ring.get()), TOTAL);
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/concurrent/tests/ConcurrentTesting.hpp"
 #include "playback/player/PlaybackHooks.hpp"
+#include "testing/WaitUntil.hpp"
 
 namespace orv::playback::player {
 namespace {
@@ -151,10 +152,7 @@ TEST_F(PlaybackHooksTest, FromAnotherThreadTheQueueIsEmptiedOnMainAndACatalogFai
     controller->setQueue(items({"p1"}), 0, true);
     std::optional<bool> result;
     std::thread remover([&] { result = dropQueueIfItHoldsAddOn(controller, "p", catalog, *main); });
-    while (controller->setQueueCalls < 2) {
-        main->runUntilIdle();
-        std::this_thread::yield();
-    }
+    EXPECT_TRUE(orv::testing::pumpUntil(*main, [&] { return controller->setQueueCalls >= 2; }));
     remover.join();
     EXPECT_EQ(result, true);
 
