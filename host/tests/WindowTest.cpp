@@ -57,7 +57,7 @@ class WindowTest : public ::testing::Test {
     // One step of a run: called on each frame once the preferences are read, true when done with.
     using Step = std::function<bool(ui::window::Window&, host::entry::OrveltideLinux&)>;
 
-    // Runs the program until every step is done (then it quits as the close button does) or 30 s have passed;
+    // Runs the program until every step is done (then it quits as the close button does) or 240 s have passed;
     // returns how many steps were done.
     size_t run(std::vector<Step> steps) {
         size_t done = 0;
