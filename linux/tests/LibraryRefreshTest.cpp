@@ -32,6 +32,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -92,11 +93,13 @@ class LibraryRefreshTest : public ::testing::Test {
     services::library::CatalogRefresher refresher = refresherWith(factory);
 
     services::library::CatalogRefresher refresherWith(std::shared_ptr<AudioDecoderFactory> decoders) {
+        return refresherProbing(
+            [f = std::move(decoders)](std::span<const std::uint8_t> bytes) { return f->probe(bytes); });
+    }
+    services::library::CatalogRefresher refresherProbing(services::library::Probe probe) {
         return services::library::CatalogRefresher{
-            std::make_shared<core::catalogdata::CatalogSeeder>(
-                database, store,
-                services::library::probeInspector(
-                    [f = std::move(decoders)](std::span<const std::uint8_t> bytes) { return f->probe(bytes); })),
+            std::make_shared<core::catalogdata::CatalogSeeder>(database, store,
+                                                               services::library::probeInspector(std::move(probe))),
             std::make_shared<LinuxLog>(logText)};
     }
 
@@ -323,11 +326,19 @@ TEST_F(LibraryRefreshTest, AwkwardFilesAreSkippedOneByOneAndTheRestIsCatalogued)
         folder->put(name, faults::faultFile(faults::Step::PROBE, fault));
     }
 
-    services::library::CatalogRefresher isolated =
-        refresherWith(std::make_shared<playback::isolated::IsolatedDecoderFactory>(
-            ORV_FAULTY_DECODER_HELPER, std::function<bool()>{},
-            playback::isolated::HelperBounds{.probe = std::chrono::milliseconds(4000),
-                                             .startup = playback::isolated::testing::PATIENT.startup}));
+    // Only a bound tells a probe that spins from a slow one, so the spinning file alone goes to helpers with a short
+    // bound; every other probe has one that no load makes a healthy probe miss.
+    const std::vector<std::uint8_t> spinning = faults::faultFile(faults::Step::PROBE, faults::Fault::LOOP);
+    const auto patient = std::make_shared<playback::isolated::IsolatedDecoderFactory>(
+        ORV_FAULTY_DECODER_HELPER, std::function<bool()>{}, playback::isolated::testing::PATIENT);
+    const auto hasty = std::make_shared<playback::isolated::IsolatedDecoderFactory>(
+        ORV_FAULTY_DECODER_HELPER, std::function<bool()>{},
+        playback::isolated::HelperBounds{.probe = std::chrono::milliseconds(4000),
+                                         .startup = playback::isolated::testing::PATIENT.startup});
+    services::library::CatalogRefresher isolated = refresherProbing([&](std::span<const std::uint8_t> bytes) {
+        const bool spins = std::equal(bytes.begin(), bytes.end(), spinning.begin(), spinning.end());
+        return (spins ? hasty : patient)->probe(bytes);
+    });
     isolated.refresh();
     auto catalog = tracksByLocation();
     EXPECT_EQ(catalog.size(), tunes.size() + 2) << logText.str();

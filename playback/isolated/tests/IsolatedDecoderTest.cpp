@@ -185,8 +185,26 @@ TEST_P(EveryWayAHelperFails, FailsTheCallWithOurSentenceAndTheNextFilePlays) {
         // The system-call filter kills a helper that opens a file.
         {Fault::READ_FILE, "signal SIGSYS"},
     };
+    // The helper that loops is given up on a factory of its own, whose one short bound is the one its looping step
+    // meets: every other call there, healthy ones before and after the loop, keeps the patient bound.
+    HelperBounds shortened = PATIENT;
+    switch (GetParam()) {
+        case Step::OPEN:
+        case Step::START:
+            shortened.call = QUICK.call;
+            break;
+        case Step::SEEK:
+            shortened.seek = QUICK.seek;
+            break;
+        default:
+            // A render behind chunks rendered ahead waits up to a seek's bound; renders before the loop are healthy,
+            // so both take the longest short bound.
+            shortened.render = QUICK.call;
+            shortened.seek = QUICK.call;
+            break;
+    }
     IsolatedDecoderFactory patient(FAULTY_HELPER, {}, PATIENT);
-    IsolatedDecoderFactory quick(FAULTY_HELPER, {}, QUICK);
+    IsolatedDecoderFactory quick(FAULTY_HELPER, {}, shortened);
     for (const Way& way : ways) {
         SCOPED_TRACE(static_cast<char>(way.fault));
         IsolatedDecoderFactory& factory = way.fault == Fault::LOOP ? quick : patient;
