@@ -32,7 +32,9 @@ credits::LicensesState bundledState() {
     return state;
 }
 
-// The licences screen at 1920 x 1080 over the bundle's texts.
+// The credits screen at 1920 x 1080 and, once `licensesShown` is set, the licences screen over the bundle's texts
+// in its place, as the window shows them: one text services, whose glyph cache holds what the credits screen drew
+// (the base font's common letters at the sizes both screens use) and whose layout cache has no licence text yet.
 struct LicensesScene : orv::bench::BenchScene {
     explicit LicensesScene(const credits::LicensesState& state) {
         auto lookup = std::make_shared<resources::ResourceLookup>(
@@ -41,22 +43,34 @@ struct LicensesScene : orv::bench::BenchScene {
             runtime::CompositionLocalProvider(
                 {foundation::LocalTextServices.provides(services), foundation::LocalResourceLookup.provides(lookup)},
                 [&] {
-                    theme::OrveltideTheme(true, theme::OrvelFrameStyle::Classic(), theme::OrvelFontStyle::Classic(),
-                                          [&] { credits::LicensesScreen(state, [](credits::LicensesIntent) {}); });
+                    theme::OrveltideTheme(
+                        true, theme::OrvelFrameStyle::Classic(), theme::OrvelFontStyle::Classic(), [&] {
+                            if (licensesShown.value())
+                                credits::LicensesScreen(state, [](credits::LicensesIntent) {});
+                            else
+                                credits::CreditsScreen({.version = "1.0"}, [](credits::CreditsIntent) {});
+                        });
                 });
         });
     }
+
+    runtime::MutableState<bool> licensesShown{false};
 };
 
-// The first frame of the screen once its texts are there: every notice and licence composed, laid out and the
-// visible part drawn.
+// The first frame of the licences screen opened from the credits screen once its texts are there: the notices
+// and the licence paragraphs that can be on the first screen composed, laid out and drawn. The credits screen's
+// frame comes first, outside the measure, with new fonts and text services each time, so every iteration opens
+// the licences as for the first time in a running app.
 void BM_LicensesFirstFrame(benchmark::State& benchState) {
     const credits::LicensesState state = bundledState();
     for (auto _ : benchState) {
         benchState.PauseTiming();
         auto s = std::make_unique<LicensesScene>(state);
-        benchState.ResumeTiming();
         s->scene->render(0);
+        s->main->runUntilIdle();
+        s->licensesShown.setValue(true);
+        benchState.ResumeTiming();
+        s->scene->render(16);
         benchState.PauseTiming();
         s.reset();
         benchState.ResumeTiming();
@@ -68,6 +82,7 @@ BENCHMARK(BM_LicensesFirstFrame)->Unit(benchmark::kMillisecond);
 void BM_LicensesScrollFrame(benchmark::State& benchState) {
     const credits::LicensesState state = bundledState();
     LicensesScene s(state);
+    s.licensesShown.setValue(true);
     s.scene->render(0);
     s.main->runUntilIdle();
     input::PointerInputDispatcher pointers(*s.scene);
