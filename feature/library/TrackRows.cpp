@@ -31,32 +31,29 @@ std::uint64_t prefixOf(std::string_view key) {
     return prefix;
 }
 
-// A track's place under a key: the key (and its prefix), then the track's place in the game order, which is
-// what a stable sort by the key over the game order keeps.
+// A distinct key with its prefix, and where it was found.
 struct Place {
     std::uint64_t prefix = 0;
     std::string_view key;
-    std::uint64_t gameOrder = 0;
     std::size_t item = 0;
 };
-
-Place placeOf(std::string_view key, std::uint64_t gameOrder, std::size_t item) {
-    return Place{prefixOf(key), key, gameOrder, item};
-}
 
 bool before(const Place& a, const Place& b) {
     if (a.prefix != b.prefix)
         return a.prefix < b.prefix;
-    if (const int order = platform::text::compareUtf16(a.key, b.key); order != 0)
-        return order < 0;
-    return a.gameOrder < b.gameOrder;
+    return platform::text::compareUtf16(a.key, b.key) < 0;
 }
 
-// The rank of each item's key among the distinct keys in UTF-16 order (equal keys share a rank): only the distinct
-// keys are compared as texts. Items of one game mostly come together, so a key equal to the one before takes its
-// rank without a look-up.
+// Each item's key ranked among the distinct keys in UTF-16 order (equal keys share a rank), and the number of
+// ranks: only the distinct keys are compared as texts. Items of one game mostly come together, so a key equal to
+// the one before takes its rank without a look-up.
+struct KeyRanks {
+    std::vector<std::uint32_t> ranks;
+    std::size_t count = 0;
+};
+
 template <typename KeyOf>
-std::vector<std::uint32_t> keyRanks(std::size_t items, KeyOf keyOf) {
+KeyRanks keyRanks(std::size_t items, KeyOf keyOf) {
     std::unordered_map<std::string_view, std::uint32_t> distinct;
     std::vector<std::string_view> keys;
     std::vector<std::uint32_t> ranks(items);
@@ -76,30 +73,27 @@ std::vector<std::uint32_t> keyRanks(std::size_t items, KeyOf keyOf) {
     std::vector<Place> sorted;
     sorted.reserve(keys.size());
     for (std::size_t id = 0; id < keys.size(); ++id)
-        sorted.push_back(placeOf(keys[id], 0, id));
+        sorted.push_back(Place{prefixOf(keys[id]), keys[id], id});
     std::sort(sorted.begin(), sorted.end(), before);
     std::vector<std::uint32_t> rankOfId(keys.size());
     for (std::size_t r = 0; r < sorted.size(); ++r)
         rankOfId[sorted[r].item] = static_cast<std::uint32_t>(r);
     for (std::uint32_t& rank : ranks)
         rank = rankOfId[rank];
-    return ranks;
+    return KeyRanks{std::move(ranks), keys.size()};
 }
 
-// An item's place under a ranked key: its rank, then its own place (what a stable sort keeps).
-std::uint64_t rankedPlaceOf(std::uint32_t rank, std::size_t item) {
-    return static_cast<std::uint64_t>(rank) << 32 | static_cast<std::uint32_t>(item);
-}
-
-// The items in the order of their ranks, equal ranks in item order.
-std::vector<std::uint32_t> inRankOrder(const std::vector<std::uint32_t>& ranks) {
-    std::vector<std::uint64_t> places(ranks.size());
-    for (std::size_t i = 0; i < ranks.size(); ++i)
-        places[i] = rankedPlaceOf(ranks[i], i);
-    std::sort(places.begin(), places.end());
-    std::vector<std::uint32_t> order(places.size());
-    for (std::size_t i = 0; i < places.size(); ++i)
-        order[i] = static_cast<std::uint32_t>(places[i]);
+// The items in the order of their ranks, equal ranks in item order: counted into each rank's place, so no item is
+// compared.
+std::vector<std::uint32_t> inRankOrder(const KeyRanks& ranked) {
+    std::vector<std::uint32_t> next(ranked.count + 1, 0);
+    for (const std::uint32_t rank : ranked.ranks)
+        ++next[rank + 1];
+    for (std::size_t r = 1; r < next.size(); ++r)
+        next[r] += next[r - 1];
+    std::vector<std::uint32_t> order(ranked.ranks.size());
+    for (std::size_t i = 0; i < ranked.ranks.size(); ++i)
+        order[next[ranked.ranks[i]]++] = static_cast<std::uint32_t>(i);
     return order;
 }
 
@@ -133,13 +127,26 @@ std::vector<IndexedTrack> indexTracks(const std::vector<TrackListing>& listings)
     indexed.reserve(listings.size());
     // Lives for this delivery only: a game's title, and a title many tracks share, is folded once.
     FoldOnce<std::pair<std::string, std::string>> keys(1024);
+    // The tracks of a game come together, so most take the keys of the game before without a look-up.
+    const std::string* previousGame = nullptr;
+    const std::pair<std::string, std::string>* gameKeys = nullptr;
     for (const TrackListing& listing : listings) {
-        const auto& game = keys.of(listing.gameTitle, keysOf);
+        if (!previousGame || *previousGame != listing.gameTitle) {
+            gameKeys = &keys.of(listing.gameTitle, keysOf);
+            previousGame = &listing.gameTitle;
+        }
+        // Made in place: an indexed track is dear to move.
+        IndexedTrack& indexedTrack = indexed.emplace_back();
+        indexedTrack.listing = listing;
+        indexedTrack.gameKey = gameKeys->first;
+        indexedTrack.gameText = gameKeys->second;
         const core::model::Track& track = listing.track;
-        std::optional<std::pair<std::string, std::string>> title;
-        if (track.title)
-            title = keys.of(*track.title, keysOf);
-        std::string text = title ? title->second : std::string();
+        std::string text;
+        if (track.title) {
+            const auto& title = keys.of(*track.title, keysOf);
+            indexedTrack.titleKey = title.first;
+            text = title.second;
+        }
         for (const std::string& alternate : track.alternateTitles) {
             std::string key = SearchText::key(alternate);
             if (key.empty())
@@ -148,13 +155,8 @@ std::vector<IndexedTrack> indexTracks(const std::vector<TrackListing>& listings)
                 text += '\n';
             text += key;
         }
-        indexed.push_back(IndexedTrack{
-            .listing = listing,
-            .titleKey = title ? std::optional<std::string>(std::move(title->first)) : std::nullopt,
-            .titleText = text.empty() ? std::nullopt : std::optional<std::string>(std::move(text)),
-            .gameKey = game.first,
-            .gameText = game.second,
-        });
+        if (!text.empty())
+            indexedTrack.titleText = std::move(text);
     }
     return indexed;
 }

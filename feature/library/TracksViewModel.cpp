@@ -19,17 +19,17 @@
 
 // Design note. A chain of stages collected together on the list workers, each run again only by its own
 // inputs: (1) the catalog's tracks indexed, folding every title once per delivery; (2) the index under the
-// console filter and the arrangement (each arrangement's order sorted once per index); (3) that matched against the
-// query; (4)-(7) the current track id (each change once), the favourite ids as a set, the playlist's ids and the
-// building flag; (8) rows built from the matches with those marks, each row made once per index and shared until its
-// marks change. A keystroke so runs (3) and (8), a new current track (8) alone, an arrangement or a console (2), (3)
-// and (8). The stages pass pointers into the index they were given, which they keep alive; only (8) copies texts, into
-// rows it keeps. The choices are state flows of the model, so they outlive the chain's pauses; intents write them,
-// start playback or launch a toggle job.
-// Before (1)-(3) have their first result, an early stage reads from the catalog only the few listings that hold the
-// first rows (found through the order keys catalog.db keeps beside the titles) and arranges them: the first screen
-// shows while the whole index is built. It stands in for (3) until (3) gives its first result, and only for a query
-// without letters or digits (a search needs the whole index).
+// console filter and the arrangement (each arrangement's order sorted once per index, its search texts packed at
+// its first search); (3) that matched against the query; (4)-(7) the current track id (each change once), the
+// favourite ids as a set, the playlist's ids and the building flag; (8) rows built from the matches with those marks,
+// each row made once per index and shared until its marks change. A keystroke so runs (3) and (8), a new current track
+// (8) alone, an arrangement or a console (2), (3) and (8). The stages pass pointers into the index they were given,
+// which they keep alive; only (8) copies texts, into rows it keeps. The choices are state flows of the model, so they
+// outlive the chain's pauses; intents write them, start playback or launch a toggle job. Before (1)-(3) have their
+// first result, an early stage reads from the catalog only the few listings that hold the first rows (found through the
+// order keys catalog.db keeps beside the titles) and arranges them: the first screen shows while the whole index is
+// built. It stands in for (3) until (3) gives its first result, and only for a query without letters or digits (a
+// search needs the whole index).
 
 namespace orv::feature::library {
 
@@ -41,11 +41,29 @@ namespace {
 
 using TrackIndex = std::shared_ptr<const std::vector<IndexedTrack>>;
 
+// The tracks of one arrangement and console, and their search texts packed at the first search over them (a list
+// that is never searched packs none). Any thread.
+class ArrangedTracks {
+  public:
+    explicit ArrangedTracks(std::vector<const IndexedTrack*> tracks) : tracks_(std::move(tracks)) {}
+    const std::vector<const IndexedTrack*>& tracks() const { return tracks_; }
+    const PackedTracks& packed() const {
+        std::call_once(packing_, [this] { packed_ = packTracks(tracks_); });
+        return packed_;
+    }
+
+  private:
+    std::vector<const IndexedTrack*> tracks_;
+    mutable std::once_flag packing_;
+    mutable PackedTracks packed_;
+};
+
+// Copied by each stage that keeps it: the tracks are shared.
 struct Arranged {
     TrackIndex index;
     std::vector<Console> consoles;
     std::optional<Console> console;
-    PackedTracks packed;
+    std::shared_ptr<const ArrangedTracks> tracks;
     TrackArrangement arrangement = TrackArrangement::TITLE;
 };
 
@@ -95,18 +113,21 @@ Arranged arrange(OrderCache& orders, const TrackIndex& index, TrackArrangement a
     auto filtered = byConsole(orders.ordered(index, arrangement), console, [](const IndexedTrack* track) {
         return core::model::console(track->listing.gameSystem);
     });
-    return Arranged{index, std::move(filtered.consoles), filtered.console, packTracks(std::move(filtered.items)),
-                    arrangement};
+    return Arranged{index, std::move(filtered.consoles), filtered.console,
+                    std::make_shared<const ArrangedTracks>(std::move(filtered.items)), arrangement};
 }
 
 Found search(const Arranged& arranged, const std::string& query) {
+    const std::vector<const IndexedTrack*>& all = arranged.tracks->tracks();
     return Found{arranged.index,
-                 matching(arranged.packed, query, arranged.arrangement == TrackArrangement::TITLE),
+                 core::catalog::SearchQuery(query).folded().empty()
+                     ? all
+                     : matching(arranged.tracks->packed(), query, arranged.arrangement == TrackArrangement::TITLE),
                  arranged.arrangement,
                  arranged.consoles,
                  arranged.console,
                  query,
-                 !arranged.packed.tracks.empty()};
+                 !all.empty()};
 }
 
 // The first rows of the current choices, as (3) would find them, from the few listings the catalog reads through

@@ -10,6 +10,7 @@
 #include "core/database/tests/CatalogFixtures.hpp"
 #include "core/userdata/UnsavedFavoritesRepository.hpp"
 #include "core/userdata/UnsavedPlaylistRepository.hpp"
+#include "feature/library/LibraryArrangement.hpp"
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
 #include "testing/TempDir.hpp"
@@ -182,6 +183,79 @@ TEST_F(TracksViewModelTest, ArrangementsAndConsolesInAnyOrderShowTheRowsOfAModel
     main->runUntilIdle();
     for (std::size_t i = 0; i < visits.size(); ++i)
         expectAsAFreshModel(visits[i], "after the delivery, visit " + std::to_string(i));
+}
+
+// The rows of a list built in one go from the listings: every track indexed, arranged, filtered by console, its
+// search texts packed and matched against the query, and each match made a row.
+std::vector<TrackRowItem> rowsInOneGo(const std::vector<core::model::TrackListing>& listings,
+                                      TrackArrangement arrangement, std::optional<Console> console,
+                                      const std::string& query) {
+    const std::vector<IndexedTrack> index = indexTracks(listings);
+    std::vector<const IndexedTrack*> all;
+    for (const IndexedTrack& track : index)
+        all.push_back(&track);
+    auto kept = byConsole(arrangeIndexedTracks(all, arrangement), console,
+                          [](const IndexedTrack* track) { return core::model::console(track->listing.gameSystem); });
+    std::vector<TrackRowItem> rows;
+    for (const IndexedTrack* track :
+         matching(packTracks(std::move(kept.items)), query, arrangement == TrackArrangement::TITLE))
+        rows.push_back(toRowItem(track->listing, std::nullopt, {}, {}));
+    return rows;
+}
+
+// Whatever the model was asked before, and however often a list is searched again, its rows are those built in
+// one go, for catalogs with ties once folded, untitled tracks, alternate titles, games split by the delivery and
+// more than one console.
+TEST_F(TracksViewModelTest, TheRowsAreThoseBuiltInOneGoForAnySequenceOfChoices) {
+    const auto sonic = gameOf("s", "Sonic", GameSystem::GG);
+    const auto mario = gameOf("m", "Mario", GameSystem::NES);
+    const auto marioToo = gameOf("m2", "MARIO", GameSystem::SNES);
+    const auto quest = gameOf("q", "\u00c9mile's Quest", GameSystem::NES);
+    auto alternate = trackOf("q3", "q", 3, "Overworld");
+    alternate.alternateTitles = {"Field Zone", "!!"};
+    const std::vector<std::vector<core::model::TrackListing>> catalogs = {
+        {listingOf(trackOf("s1", "s", 1, "Zone"), sonic), listingOf(trackOf("m1", "m", 1, "Athletic"), mario),
+         listingOf(trackOf("q1", "q", 1, std::nullopt), quest), listingOf(trackOf("s2", "s", 2, "athletic"), sonic),
+         listingOf(trackOf("m2", "m", 2, std::nullopt), mario), listingOf(trackOf("q2", "q", 2, "Zone"), quest),
+         listingOf(trackOf("m3", "m", 3, "Castle"), mario)},
+        {listingOf(trackOf("a1", "m2", 1, "\u00c4pfel"), marioToo), listingOf(trackOf("a2", "m", 1, "apple"), mario),
+         listingOf(alternate, quest), listingOf(trackOf("a3", "m2", 2, "R.B.I. Baseball"), marioToo),
+         listingOf(trackOf("a4", "m", 2, "!!!"), mario), listingOf(trackOf("a5", "m2", 3, std::nullopt), marioToo),
+         listingOf(trackOf("a6", "s", 1, "\u30b5\u30af\u30e9"), sonic),
+         listingOf(trackOf("a7", "m", 3, "\u3055\u304f\u3089"), mario)},
+        {}};
+    struct Choice {
+        TrackArrangement arrangement;
+        std::optional<Console> console;
+        std::string query;
+    };
+    const std::vector<Choice> choices = {
+        {TrackArrangement::TITLE, std::nullopt, ""},       {TrackArrangement::TITLE, std::nullopt, "zone"},
+        {TrackArrangement::GAME, std::nullopt, "zone"},    {TrackArrangement::GAME, Console::NES, "a"},
+        {TrackArrangement::TITLE, Console::NES, "a"},      {TrackArrangement::TITLE, Console::NES, ""},
+        {TrackArrangement::GAME, Console::GAME_GEAR, ""},  {TrackArrangement::GAME, Console::GAME_GEAR, "athletic"},
+        {TrackArrangement::TITLE, std::nullopt, " - "},    {TrackArrangement::TITLE, std::nullopt, "rbi"},
+        {TrackArrangement::GAME, std::nullopt, "mario z"}, {TrackArrangement::GAME, std::nullopt, ""}};
+    for (std::size_t c = 0; c < catalogs.size(); ++c) {
+        catalog->allTracks.set(catalogs[c]);
+        ui::lifecycle::ViewModelStore catalogStore{main};
+        auto vm = catalogStore.getOrCreate<TracksViewModel>(
+            "", [&] { return std::make_shared<TracksViewModel>(catalog, player, favorites, playlist, main, main); });
+        auto watching = vm->state().collect(main, [](const TracksState&) {});
+        for (std::size_t i = 0; i < choices.size(); ++i) {
+            const Choice& choice = choices[i];
+            vm->onIntent(I::Arrange{choice.arrangement});
+            vm->onIntent(I::FilterByConsole{choice.console});
+            vm->onIntent(I::QueryChanged{choice.query});
+            main->runUntilIdle();
+            EXPECT_EQ(vm->state().value().tracks.toVector(),
+                      rowsInOneGo(catalogs[c], choice.arrangement, choice.console, choice.query))
+                << "catalog " << c << ", choice " << i;
+        }
+        watching.unsubscribe();
+        catalogStore.clear();
+        main->runUntilIdle();
+    }
 }
 
 TEST_F(TracksViewModelTest, ThePlayerMarksItsTrackAndPositionReportsEmitNothing) {
