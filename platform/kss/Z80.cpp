@@ -4,7 +4,9 @@
 // (IX+d), and an opcode that does not use HL runs as if unprefixed (the prefix costs its 4 T-states). Each
 // executor gives the T-states of its instruction; prefixes add theirs in step(). The unprefixed (and DD/FD), CB and
 // ED opcodes each dispatch through a table of 256 executors, the field-decoding code instantiated for one opcode
-// at a time, so that its decoding folds away when compiling.
+// at a time, so that its decoding folds away when compiling. Under run() a repeating block instruction (LDIR and
+// kin) runs its rounds one after another without going back through the dispatch, doing between them what run()
+// would: the clock, the limit, the stop and the opcode's fetch.
 #include "platform/kss/Z80.hpp"
 
 #include <array>
@@ -42,7 +44,14 @@ std::uint8_t szxy(std::uint8_t v) {
     return static_cast<std::uint8_t>(SZP[v] & ~F::PV);
 }
 
-constexpr int HL_OPERAND = 6;  // r = 6 is the memory operand (HL), or (IX+d) under a prefix
+constexpr int HL_OPERAND = 6;       // r = 6 is the memory operand (HL), or (IX+d) under a prefix
+constexpr int REPEATED_ROUND = 21;  // T-states of a block instruction's round after which it runs again
+
+// F after LDI, LDD and their repeats copied `value` with A at `a`: flags 3 and 5 from value + A, PV while BC is not 0.
+std::uint8_t copyFlags(std::uint8_t f, std::uint8_t a, std::uint8_t value, bool more) {
+    const auto n = static_cast<std::uint8_t>(value + a);
+    return static_cast<std::uint8_t>((f & (F::S | F::Z | F::C)) | (n & F::X) | ((n << 4) & F::Y) | (more ? F::PV : 0));
+}
 
 }  // namespace
 
@@ -396,13 +405,19 @@ bool Z80::run(std::int64_t& clock, std::int64_t limit, std::uint16_t stopPc, std
         clock += step();
         return regs_.pc == stopPc && regs_.sp == stopSp;
     }
+    runClock_ = &clock;
+    runLimit_ = limit;
+    stopPc_ = stopPc;
+    stopSp_ = stopSp;
     for (;;) {
         regs_.eiDelay = 0;
         clock += next();
         if (regs_.pc == stopPc && regs_.sp == stopSp) {
+            runClock_ = nullptr;
             return true;
         }
         if (clock >= limit || regs_.halted != 0) {
+            runClock_ = nullptr;
             return false;
         }
     }
@@ -434,7 +449,12 @@ int Z80::prefixed(int index) {
             cycles += 4;
             continue;
         }
-        return cycles + dispatch(opcode, index);
+        // The prefix's T-states come before the instruction's first round, so a block instruction after it runs one
+        // round only.
+        std::int64_t* const clock = std::exchange(runClock_, nullptr);
+        cycles += dispatch(opcode, index);
+        runClock_ = clock;
+        return cycles;
     }
 }
 
@@ -798,7 +818,84 @@ int Z80::executeCbWith(std::uint8_t opcode) {
     return 8;
 }
 
+// Between two rounds of a repeating instruction run() would add the round's T-states to the clock, stop at the limit
+// or the stop address, and fetch the instruction again. Under run() the rounds go on here doing the same: the clock
+// moves on before each round, so the bus sees every round at the clock it would; the run ends where run() would end
+// it; and the two opcode bytes are read again (with read pages, which have no side effects, so that reading them
+// twice changes nothing), since a round may have written over them or switched the pages they lie in.
 int Z80::blockInstruction(std::uint8_t opcode) {
+    for (;;) {
+        int cycles = blockRound(opcode);
+        if (cycles != REPEATED_ROUND || runClock_ == nullptr || pages_ == nullptr) {
+            return cycles;
+        }
+        if ((opcode & 7) == 0) {
+            cycles = copyWithinRam(opcode);
+            if (cycles != REPEATED_ROUND) {
+                return cycles;
+            }
+        }
+        const std::int64_t clock = *runClock_ + REPEATED_ROUND;
+        if (clock >= runLimit_ || (regs_.pc == stopPc_ && regs_.sp == stopSp_) || read(regs_.pc) != 0xED ||
+            read(static_cast<std::uint16_t>(regs_.pc + 1)) != opcode) {
+            return cycles;
+        }
+        *runClock_ = clock;
+        regs_.pc = static_cast<std::uint16_t>(regs_.pc + 2);
+        bumpR(2);
+    }
+}
+
+// The rounds of LDIR or LDDR after one that repeated, as blockInstruction() would run them, while each round's
+// write lands in a write page: such a write has no side effect, so nothing but the copy's registers changes between
+// rounds, and they are kept in locals until the end. The flags of the rounds between are never seen.
+int Z80::copyWithinRam(std::uint8_t opcode) {
+    const std::uint16_t pc = regs_.pc;
+    if (writePages_ == nullptr || (pc == stopPc_ && regs_.sp == stopSp_)) {
+        return REPEATED_ROUND;
+    }
+    // Where the instruction's bytes are read from: no write to RAM switches pages, so these stay put.
+    const std::uint8_t* const first = &pages_[pc >> 13][pc & 0x1FFF];
+    const auto next = static_cast<std::uint16_t>(pc + 1);
+    const std::uint8_t* const second = &pages_[next >> 13][next & 0x1FFF];
+    const auto step = static_cast<std::uint16_t>((opcode & 0x08) == 0 ? 1 : 0xFFFF);
+    std::uint16_t from = hl();
+    std::uint16_t to = de();
+    std::uint16_t count = bc();
+    std::uint8_t value = 0;
+    std::int64_t start = *runClock_;  // the clock of the last round run
+    int cycles = REPEATED_ROUND;
+    std::uint32_t rounds = 0;
+    while (cycles == REPEATED_ROUND && start + REPEATED_ROUND < runLimit_ && *first == 0xED && *second == opcode) {
+        std::uint8_t* const page = writePages_[to >> 13];
+        if (page == nullptr) {
+            break;
+        }
+        start += REPEATED_ROUND;
+        value = pages_[from >> 13][from & 0x1FFF];
+        page[to & 0x1FFF] = value;
+        from = static_cast<std::uint16_t>(from + step);
+        to = static_cast<std::uint16_t>(to + step);
+        --count;
+        ++rounds;
+        cycles = count != 0 ? REPEATED_ROUND : 16;
+    }
+    if (rounds == 0) {
+        return cycles;
+    }
+    *runClock_ = start;
+    setHl(from);
+    setDe(to);
+    setBc(count);
+    bumpR(static_cast<int>(2 * rounds));
+    regs_.f = copyFlags(regs_.f, regs_.a, value, count != 0);
+    if (count == 0) {
+        regs_.pc = static_cast<std::uint16_t>(pc + 2);  // done: on to the next instruction
+    }
+    return cycles;
+}
+
+int Z80::blockRound(std::uint8_t opcode) {
     const int y = (opcode >> 3) & 7;  // 4: increment, 5: decrement, 6 and 7: repeat
     const int z = opcode & 7;         // 0: LD, 1: CP, 2: IN, 3: OUT
     const int step = (y & 1) == 0 ? 1 : -1;
@@ -811,9 +908,7 @@ int Z80::blockInstruction(std::uint8_t opcode) {
             setHl(static_cast<std::uint16_t>(hl() + step));
             setDe(static_cast<std::uint16_t>(de() + step));
             setBc(static_cast<std::uint16_t>(bc() - 1));
-            const auto n = static_cast<std::uint8_t>(value + regs_.a);
-            regs_.f = static_cast<std::uint8_t>((regs_.f & (F::S | F::Z | F::C)) | (n & F::X) | ((n << 4) & F::Y) |
-                                                (bc() != 0 ? F::PV : 0));
+            regs_.f = copyFlags(regs_.f, regs_.a, value, bc() != 0);
             again = bc() != 0;
             break;
         }
@@ -862,7 +957,7 @@ int Z80::blockInstruction(std::uint8_t opcode) {
         if (z <= 1) {
             regs_.wz = static_cast<std::uint16_t>(regs_.pc + 1);
         }
-        return 21;
+        return REPEATED_ROUND;
     }
     return 16;
 }
