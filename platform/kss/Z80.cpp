@@ -44,6 +44,13 @@ std::uint8_t szxy(std::uint8_t v) {
     return static_cast<std::uint8_t>(SZP[v] & ~F::PV);
 }
 
+// Reads a register as the one byte it is. Where only a value's low bits count the compiler would otherwise read the
+// four bytes around it at once, and right after the register was written such a read waits for the write to reach
+// the cache, where a read of the byte alone takes it on at once.
+std::uint8_t byteOf(const std::uint8_t& r) {
+    return *static_cast<const volatile std::uint8_t*>(&r);
+}
+
 constexpr int HL_OPERAND = 6;       // r = 6 is the memory operand (HL), or (IX+d) under a prefix
 constexpr int REPEATED_ROUND = 21;  // T-states of a block instruction's round after which it runs again
 
@@ -223,7 +230,7 @@ bool Z80::condition(int cc) const {
 
 // ADD ADC SUB SBC AND XOR OR CP of A with `value`.
 void Z80::alu(int operation, std::uint8_t value) {
-    const int a = regs_.a;
+    const int a = byteOf(regs_.a);
     const int carry = regs_.f & F::C;
     switch (operation) {
         case 0:
@@ -539,8 +546,9 @@ int Z80::executeMain(std::uint8_t opcode, int index) {
                     }
                     const std::uint16_t address = p == 0 ? bc() : p == 1 ? de() : fetch16();
                     if (q == 0) {
-                        write(address, regs_.a);
-                        regs_.wz = static_cast<std::uint16_t>(regs_.a << 8 | ((address + 1) & 0xFF));
+                        const std::uint8_t a = byteOf(regs_.a);
+                        write(address, a);
+                        regs_.wz = static_cast<std::uint16_t>(a << 8 | ((address + 1) & 0xFF));
                     } else {
                         regs_.a = read(address);
                         regs_.wz = static_cast<std::uint16_t>(address + 1);
@@ -679,8 +687,9 @@ int Z80::executeMain(std::uint8_t opcode, int index) {
                     return 10;
                 case 2: {
                     const std::uint8_t port = fetch();
-                    bus_.out(static_cast<std::uint16_t>(regs_.a << 8 | port), regs_.a);
-                    regs_.wz = static_cast<std::uint16_t>(regs_.a << 8 | ((port + 1) & 0xFF));
+                    const std::uint8_t a = byteOf(regs_.a);
+                    bus_.out(static_cast<std::uint16_t>(a << 8 | port), a);
+                    regs_.wz = static_cast<std::uint16_t>(a << 8 | ((port + 1) & 0xFF));
                     return 11;
                 }
                 case 3: {
