@@ -9,7 +9,9 @@
 // would: the clock, the limit, the stop and the opcode's fetch.
 #include "platform/kss/Z80.hpp"
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <utility>
 
 namespace orv::platform::kss {
@@ -51,8 +53,10 @@ std::uint8_t byteOf(const std::uint8_t& r) {
     return *static_cast<const volatile std::uint8_t*>(&r);
 }
 
-constexpr int HL_OPERAND = 6;       // r = 6 is the memory operand (HL), or (IX+d) under a prefix
-constexpr int REPEATED_ROUND = 21;  // T-states of a block instruction's round after which it runs again
+constexpr int HL_OPERAND = 6;  // r = 6 is the memory operand (HL), or (IX+d) under a prefix
+constexpr int REPEATED_ROUND = 21;
+constexpr std::uint32_t PAGE_SIZE =
+    0x2000;  // bytes of a read or write page  // T-states of a block instruction's round after which it runs again
 
 // F after LDI, LDD and their repeats copied `value` with A at `a`: flags 3 and 5 from value + A, PV while BC is not 0.
 std::uint8_t copyFlags(std::uint8_t f, std::uint8_t a, std::uint8_t value, bool more) {
@@ -856,52 +860,87 @@ int Z80::blockInstruction(std::uint8_t opcode) {
 }
 
 // The rounds of LDIR or LDDR after one that repeated, as blockInstruction() would run them, while each round's
-// write lands in a write page: such a write has no side effect, so nothing but the copy's registers changes between
-// rounds, and they are kept in locals until the end. The flags of the rounds between are never seen.
+// write lands in a write page: such a write has no side effect, so nothing but the copy's registers and the byte
+// written changes between rounds, and they are kept in locals until the end. The flags of the rounds between are
+// never seen.
 int Z80::copyWithinRam(std::uint8_t opcode) {
     const std::uint16_t pc = regs_.pc;
     if (writePages_ == nullptr || (pc == stopPc_ && regs_.sp == stopSp_)) {
         return REPEATED_ROUND;
     }
-    // Where the instruction's bytes are read from: no write to RAM switches pages, so these stay put.
-    const std::uint8_t* const first = &pages_[pc >> 13][pc & 0x1FFF];
+    // The pages stay put (no write to RAM switches them), and so do the instruction's bytes unless a round writes
+    // over them.
+    const std::uint8_t* const* const pages = pages_;
+    std::uint8_t* const* const writePages = writePages_;
+    const std::uint8_t* const first = &pages[pc >> 13][pc & 0x1FFF];
     const auto next = static_cast<std::uint16_t>(pc + 1);
-    const std::uint8_t* const second = &pages_[next >> 13][next & 0x1FFF];
-    const auto step = static_cast<std::uint16_t>((opcode & 0x08) == 0 ? 1 : 0xFFFF);
+    const std::uint8_t* const second = &pages[next >> 13][next & 0x1FFF];
+    if (*first != 0xED || *second != opcode) {
+        return REPEATED_ROUND;
+    }
+    const bool up = (opcode & 0x08) == 0;
+    const std::uint16_t count = bc();
+    // A round starts while the clock before it is below the limit; the last one is the one that counts BC to 0.
+    const std::int64_t start = *runClock_;  // the clock of the round just run
+    const std::int64_t allowed =
+        start + REPEATED_ROUND < runLimit_ ? (runLimit_ - start - 1) / REPEATED_ROUND : std::int64_t{0};
+    const auto most = static_cast<std::uint32_t>(std::min<std::int64_t>(allowed, count));
     std::uint16_t from = hl();
     std::uint16_t to = de();
-    std::uint16_t count = bc();
     std::uint8_t value = 0;
-    std::int64_t start = *runClock_;  // the clock of the last round run
-    int cycles = REPEATED_ROUND;
     std::uint32_t rounds = 0;
-    while (cycles == REPEATED_ROUND && start + REPEATED_ROUND < runLimit_ && *first == 0xED && *second == opcode) {
-        std::uint8_t* const page = writePages_[to >> 13];
+    const auto holds = [](const std::uint8_t* page, const std::uint8_t* byte) {
+        return !std::less<>{}(byte, page) && std::less<>{}(byte, page + PAGE_SIZE);
+    };
+    // Stretches of rounds that stay inside one page to read and one to write; where the instruction lies in the page
+    // written, one round at a time, looking at its bytes after each.
+    while (rounds < most) {
+        std::uint8_t* const page = writePages[to >> 13];
         if (page == nullptr) {
             break;
         }
-        start += REPEATED_ROUND;
-        value = pages_[from >> 13][from & 0x1FFF];
-        page[to & 0x1FFF] = value;
-        from = static_cast<std::uint16_t>(from + step);
-        to = static_cast<std::uint16_t>(to + step);
-        --count;
-        ++rounds;
-        cycles = count != 0 ? REPEATED_ROUND : 16;
+        const std::uint8_t* const source = pages[from >> 13];
+        const std::uint32_t fromAt = from & (PAGE_SIZE - 1);
+        const std::uint32_t toAt = to & (PAGE_SIZE - 1);
+        const bool watched = holds(page, first) || holds(page, second);
+        const std::uint32_t stretch =
+            watched ? 1
+                    : std::min({most - rounds, up ? PAGE_SIZE - fromAt : fromAt + 1, up ? PAGE_SIZE - toAt : toAt + 1});
+        if (up) {
+            for (std::uint32_t i = 0; i < stretch; ++i) {
+                page[toAt + i] = source[fromAt + i];
+            }
+            value = page[toAt + stretch - 1];
+            from = static_cast<std::uint16_t>(from + stretch);
+            to = static_cast<std::uint16_t>(to + stretch);
+        } else {
+            for (std::uint32_t i = 0; i < stretch; ++i) {
+                page[toAt - i] = source[fromAt - i];
+            }
+            value = page[toAt - (stretch - 1)];
+            from = static_cast<std::uint16_t>(from - stretch);
+            to = static_cast<std::uint16_t>(to - stretch);
+        }
+        rounds += stretch;
+        if (watched && (*first != 0xED || *second != opcode)) {
+            break;  // written over: the next round would fetch another instruction
+        }
     }
     if (rounds == 0) {
-        return cycles;
+        return REPEATED_ROUND;
     }
-    *runClock_ = start;
+    const auto left = static_cast<std::uint16_t>(count - rounds);
+    *runClock_ = start + std::int64_t{REPEATED_ROUND} * rounds;
     setHl(from);
     setDe(to);
-    setBc(count);
+    setBc(left);
     bumpR(static_cast<int>(2 * rounds));
-    regs_.f = copyFlags(regs_.f, regs_.a, value, count != 0);
-    if (count == 0) {
+    regs_.f = copyFlags(regs_.f, regs_.a, value, left != 0);
+    if (left == 0) {
         regs_.pc = static_cast<std::uint16_t>(pc + 2);  // done: on to the next instruction
+        return 16;
     }
-    return cycles;
+    return REPEATED_ROUND;
 }
 
 int Z80::blockRound(std::uint8_t opcode) {

@@ -696,6 +696,8 @@ TEST(Z80Test, RepeatedBlockInstructionsUnderRunMatchTheirRoundsStepByStep) {
     const std::vector<Case> cases{
         {"LDIR within RAM", {0xED, 0xB0}, {.a = 0x35, .bc = 300, .de = 0x6000, .hl = 0x4000}},
         {"LDDR within RAM", {0xED, 0xB8}, {.bc = 300, .de = 0x7000, .hl = 0x5000}},
+        {"LDIR across pages of RAM", {0xED, 0xB0}, {.bc = 300, .de = 0x3F00, .hl = 0x5F80}},
+        {"LDDR across pages of RAM", {0xED, 0xB8}, {.bc = 300, .de = 0x6080, .hl = 0x4100}},
         {"LDIR on from RAM into the bus's page", {0xED, 0xB0}, {.bc = 40, .de = 0x7FF0, .hl = 0x4000}},
         {"LDDR on from the bus's page into RAM", {0xED, 0xB8}, {.bc = 40, .de = 0x8008, .hl = 0x4100}},
         {"LDIR over its own opcode", {0xED, 0xB0}, {.bc = 10, .de = 0x00FE, .hl = 0x4000}},
