@@ -6,7 +6,9 @@
 #include "platform/kss/BandLimitedSynth.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <utility>
 
@@ -86,8 +88,10 @@ std::int64_t BandLimitedSynth::clockOfSample(std::int64_t sample) const {
 void BandLimitedSynth::begin(std::int32_t count) {
     open_ = count;
     blockPosition_ = state_.samples * CLOCK_HZ;
-    block_.assign(static_cast<std::size_t>(count) + TAPS, 0.0);
-    std::copy(state_.tail.begin(), state_.tail.end(), block_.begin());
+    block_.assign(static_cast<std::size_t>(count) + TAPS, BIAS);
+    for (std::size_t k = 0; k < TAPS; ++k) {
+        block_[k] += static_cast<double>(state_.tail[k]);
+    }
 }
 
 void BandLimitedSynth::addEarlyDelta(std::int64_t clock, std::int32_t delta) {
@@ -97,6 +101,15 @@ void BandLimitedSynth::addEarlyDelta(std::int64_t clock, std::int32_t delta) {
 }
 
 namespace {
+
+constexpr std::int64_t BIAS_BITS = std::bit_cast<std::int64_t>(BandLimitedSynth::BIAS);
+
+// A biased sum of the block (see Kernels) as the integer it stands for.
+std::int64_t unbiased(const double* sum) {
+    std::int64_t bits = 0;
+    std::memcpy(&bits, sum, sizeof bits);
+    return bits - BIAS_BITS;
+}
 
 // Integrates `in` into `level`, high-passes it and writes the first out.size() values; the shift of the high-pass
 // is a constant here so that the loop's chain of dependent operations stays two operations long. The filter runs
@@ -108,8 +121,8 @@ template <int S>
 void integrate(std::span<const double> in, std::span<std::int16_t> out, std::int32_t* wide, SynthState& state) {
     std::int64_t level = state.level;
     std::int64_t m = -state.dc;
-    const auto step = [&level, &m](double delta) {
-        level += static_cast<std::int64_t>(delta);
+    const auto step = [&level, &m](const double* sum) {
+        level += unbiased(sum);
         const std::int64_t value = level >> UNIT_SHIFT;
         std::int64_t next = m - value * (std::int64_t{1} << (16 - S));
         // Keeps the compiler from regrouping the difference into a longer chain (m - (m >> S) first).
@@ -121,10 +134,10 @@ void integrate(std::span<const double> in, std::span<std::int16_t> out, std::int
     const double* from = in.data();
 #pragma clang loop unroll_count(4)
     for (std::size_t i = 0; i < n; ++i) {
-        wide[i] = static_cast<std::int32_t>(step(from[i]));
+        wide[i] = static_cast<std::int32_t>(step(from + i));
     }
     for (std::size_t i = n; i < in.size(); ++i) {
-        step(from[i]);
+        step(from + i);
     }
     std::int16_t* to = out.data();
     for (std::size_t i = 0; i < n; ++i) {
@@ -148,7 +161,7 @@ void BandLimitedSynth::finish(std::span<std::int16_t> out) {
     integrateWith(dcShift_, std::span<const double>(block_).first(count), out, wide_.data(), state_,
                   std::make_integer_sequence<int, MAX_DC_SHIFT - MIN_DC_SHIFT + 1>{});
     for (std::size_t k = 0; k < TAPS; ++k) {
-        state_.tail[k] = static_cast<std::int64_t>(block_[count + k]);
+        state_.tail[k] = unbiased(&block_[count + k]);
     }
     state_.samples += static_cast<std::int64_t>(count);
 }

@@ -75,7 +75,10 @@ class BandLimitedSynth {
 
     // A step kernel per phase: whole numbers summing to 2^15, kept as doubles so that adding a step takes a few
     // vector operations. The chips' steps stay below 2^26 (a chip at its highest gain), so every product is a
-    // whole number below 2^41 and every sum in a block far below 2^53: the arithmetic is exact, as in integers.
+    // whole number below 2^41 and every sum in a block far below 2^51: the arithmetic is exact, as in integers.
+    // Each sum is kept biased by BIAS, where doubles lie exactly one apart, so that the bits of a sum less the
+    // bias's bits are the sum itself as an integer: the read-out takes it without a conversion.
+    static constexpr double BIAS = 6755399441055744.0;  // 2^52 + 2^51
     using Kernels = std::array<std::array<double, SynthState::TAPS>, PHASES>;
 
   private:
@@ -102,7 +105,7 @@ class BandLimitedSynth {
     const Kernels* kernels_;
     std::int64_t open_ = 0;           // samples in the open block: the last offset a step may start at
     std::int64_t blockPosition_ = 0;  // state().samples * CLOCK_HZ: the open block's start in clock * rate
-    std::vector<double> block_;       // the open block plus the tail, whole numbers (see Kernels)
+    std::vector<double> block_;       // the open block plus the tail, biased whole numbers (see Kernels)
     std::vector<std::int32_t> wide_;  // the block's samples before they are clipped to 16 bits
     SynthState state_{};
 };

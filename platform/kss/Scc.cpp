@@ -7,6 +7,7 @@
 #include "platform/kss/Scc.hpp"
 
 #include <algorithm>
+#include <bit>
 
 namespace orv::platform::kss {
 
@@ -35,17 +36,6 @@ std::int32_t Scc::scaled(std::int32_t sum) const {
     return withGain((sum * SCALE_SIXTEENTHS) >> 4, gain_);
 }
 
-void Scc::emit(std::int64_t clock, BandLimitedSynth& synth) {
-    std::int32_t output = 0;
-    for (std::int32_t level : state_.level) {
-        output += scaled(level);
-    }
-    if (output != state_.output) {
-        synth.addDelta(clock, output - state_.output);
-        state_.output = output;
-    }
-}
-
 std::uint16_t Scc::countedPeriod(std::size_t channel) const {
     const std::uint8_t frequency = state_.deformation & (FOUR_BIT_FREQUENCY | EIGHT_BIT_FREQUENCY);
     const int shift = frequency == FOUR_BIT_FREQUENCY ? 8 : frequency != 0 ? 4 : 0;
@@ -64,10 +54,8 @@ void Scc::run(std::int64_t clock, BandLimitedSynth& synth) {
 }
 
 void Scc::runChannels(std::uint8_t channels, std::int64_t clock, BandLimitedSynth& synth) {
-    for (std::size_t ch = 0; ch < 5; ++ch) {
-        if ((channels >> ch & 1) != 0) {
-            runChannel(ch, clock, synth);
-        }
+    for (unsigned left = channels; left != 0; left &= left - 1) {
+        runChannel(static_cast<std::size_t>(std::countr_zero(left)), clock, synth);
     }
 }
 
@@ -139,17 +127,15 @@ void Scc::writeWave(std::uint8_t channels, std::size_t index, std::uint8_t value
                     BandLimitedSynth& synth) {
     const auto sample = static_cast<std::int8_t>(value);
     bool same = true;
-    for (std::size_t ch = 0; ch < 5; ++ch) {
-        same = same && ((channels >> ch & 1) == 0 || state_.waves[ch][index] == sample);
+    for (unsigned left = channels; left != 0; left &= left - 1) {
+        same = same && state_.waves[static_cast<std::size_t>(std::countr_zero(left))][index] == sample;
     }
     if (readOnly || same) {
         return;  // nothing the channels play changes
     }
     runChannels(channels, clock, synth);
-    for (std::size_t ch = 0; ch < 5; ++ch) {
-        if ((channels >> ch & 1) != 0) {
-            state_.waves[ch][index] = sample;
-        }
+    for (unsigned left = channels; left != 0; left &= left - 1) {
+        state_.waves[static_cast<std::size_t>(std::countr_zero(left))][index] = sample;
     }
     changed(channels, clock, synth);
 }
@@ -182,12 +168,19 @@ void Scc::writeDeformation(std::uint8_t value, std::int64_t clock, BandLimitedSy
 }
 
 void Scc::changed(std::uint8_t channels, std::int64_t clock, BandLimitedSynth& synth) {
-    for (std::size_t ch = 0; ch < 5; ++ch) {
-        if ((channels >> ch & 1) != 0) {
-            update(ch);
-        }
+    // The output is the sum of the channels' scaled levels (every change to a level changes it by as much), so only
+    // the changed channels' shares move it.
+    std::int32_t output = state_.output;
+    for (unsigned left = channels; left != 0; left &= left - 1) {
+        const auto ch = static_cast<std::size_t>(std::countr_zero(left));
+        output -= scaled(state_.level[ch]);
+        update(ch);
+        output += scaled(state_.level[ch]);
     }
-    emit(clock, synth);
+    if (output != state_.output) {
+        synth.addDelta(clock, output - state_.output);
+        state_.output = output;
+    }
 }
 
 void Scc::writeScc(std::uint8_t offset, std::uint8_t value, std::int64_t clock, BandLimitedSynth& synth) {

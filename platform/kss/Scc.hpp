@@ -76,7 +76,6 @@ class Scc {
     // Whether the deformation register's rotation keeps `wave` from being written.
     bool rotating(std::size_t wave, bool plus) const;
     void update(std::size_t channel);
-    void emit(std::int64_t clock, BandLimitedSynth& synth);
     std::int32_t scaled(std::int32_t sum) const;
 
     SccState state_{};

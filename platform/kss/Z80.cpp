@@ -4,10 +4,14 @@
 // (IX+d), and an opcode that does not use HL runs as if unprefixed (the prefix costs its 4 T-states). Each
 // executor gives the T-states of its instruction; prefixes add theirs in step(). The unprefixed (and DD/FD), CB and
 // ED opcodes each dispatch through a table of 256 executors, the field-decoding code instantiated for one opcode
-// at a time, so that its decoding folds away when compiling.
+// at a time, so that its decoding folds away when compiling. Under run() a repeating block instruction (LDIR and
+// kin) runs its rounds one after another without going back through the dispatch, doing between them what run()
+// would: the clock, the limit, the stop and the opcode's fetch.
 #include "platform/kss/Z80.hpp"
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <utility>
 
 namespace orv::platform::kss {
@@ -42,7 +46,23 @@ std::uint8_t szxy(std::uint8_t v) {
     return static_cast<std::uint8_t>(SZP[v] & ~F::PV);
 }
 
+// Reads a register as the one byte it is. Where only a value's low bits count the compiler would otherwise read the
+// four bytes around it at once, and right after the register was written such a read waits for the write to reach
+// the cache, where a read of the byte alone takes it on at once.
+std::uint8_t byteOf(const std::uint8_t& r) {
+    return *static_cast<const volatile std::uint8_t*>(&r);
+}
+
 constexpr int HL_OPERAND = 6;  // r = 6 is the memory operand (HL), or (IX+d) under a prefix
+constexpr int REPEATED_ROUND = 21;
+constexpr std::uint32_t PAGE_SIZE =
+    0x2000;  // bytes of a read or write page  // T-states of a block instruction's round after which it runs again
+
+// F after LDI, LDD and their repeats copied `value` with A at `a`: flags 3 and 5 from value + A, PV while BC is not 0.
+std::uint8_t copyFlags(std::uint8_t f, std::uint8_t a, std::uint8_t value, bool more) {
+    const auto n = static_cast<std::uint8_t>(value + a);
+    return static_cast<std::uint8_t>((f & (F::S | F::Z | F::C)) | (n & F::X) | ((n << 4) & F::Y) | (more ? F::PV : 0));
+}
 
 }  // namespace
 
@@ -214,7 +234,7 @@ bool Z80::condition(int cc) const {
 
 // ADD ADC SUB SBC AND XOR OR CP of A with `value`.
 void Z80::alu(int operation, std::uint8_t value) {
-    const int a = regs_.a;
+    const int a = byteOf(regs_.a);
     const int carry = regs_.f & F::C;
     switch (operation) {
         case 0:
@@ -396,13 +416,19 @@ bool Z80::run(std::int64_t& clock, std::int64_t limit, std::uint16_t stopPc, std
         clock += step();
         return regs_.pc == stopPc && regs_.sp == stopSp;
     }
+    runClock_ = &clock;
+    runLimit_ = limit;
+    stopPc_ = stopPc;
+    stopSp_ = stopSp;
     for (;;) {
         regs_.eiDelay = 0;
         clock += next();
         if (regs_.pc == stopPc && regs_.sp == stopSp) {
+            runClock_ = nullptr;
             return true;
         }
         if (clock >= limit || regs_.halted != 0) {
+            runClock_ = nullptr;
             return false;
         }
     }
@@ -434,7 +460,12 @@ int Z80::prefixed(int index) {
             cycles += 4;
             continue;
         }
-        return cycles + dispatch(opcode, index);
+        // The prefix's T-states come before the instruction's first round, so a block instruction after it runs one
+        // round only.
+        std::int64_t* const clock = std::exchange(runClock_, nullptr);
+        cycles += dispatch(opcode, index);
+        runClock_ = clock;
+        return cycles;
     }
 }
 
@@ -519,8 +550,9 @@ int Z80::executeMain(std::uint8_t opcode, int index) {
                     }
                     const std::uint16_t address = p == 0 ? bc() : p == 1 ? de() : fetch16();
                     if (q == 0) {
-                        write(address, regs_.a);
-                        regs_.wz = static_cast<std::uint16_t>(regs_.a << 8 | ((address + 1) & 0xFF));
+                        const std::uint8_t a = byteOf(regs_.a);
+                        write(address, a);
+                        regs_.wz = static_cast<std::uint16_t>(a << 8 | ((address + 1) & 0xFF));
                     } else {
                         regs_.a = read(address);
                         regs_.wz = static_cast<std::uint16_t>(address + 1);
@@ -659,8 +691,9 @@ int Z80::executeMain(std::uint8_t opcode, int index) {
                     return 10;
                 case 2: {
                     const std::uint8_t port = fetch();
-                    bus_.out(static_cast<std::uint16_t>(regs_.a << 8 | port), regs_.a);
-                    regs_.wz = static_cast<std::uint16_t>(regs_.a << 8 | ((port + 1) & 0xFF));
+                    const std::uint8_t a = byteOf(regs_.a);
+                    bus_.out(static_cast<std::uint16_t>(a << 8 | port), a);
+                    regs_.wz = static_cast<std::uint16_t>(a << 8 | ((port + 1) & 0xFF));
                     return 11;
                 }
                 case 3: {
@@ -798,7 +831,119 @@ int Z80::executeCbWith(std::uint8_t opcode) {
     return 8;
 }
 
+// Between two rounds of a repeating instruction run() would add the round's T-states to the clock, stop at the limit
+// or the stop address, and fetch the instruction again. Under run() the rounds go on here doing the same: the clock
+// moves on before each round, so the bus sees every round at the clock it would; the run ends where run() would end
+// it; and the two opcode bytes are read again (with read pages, which have no side effects, so that reading them
+// twice changes nothing), since a round may have written over them or switched the pages they lie in.
 int Z80::blockInstruction(std::uint8_t opcode) {
+    for (;;) {
+        int cycles = blockRound(opcode);
+        if (cycles != REPEATED_ROUND || runClock_ == nullptr || pages_ == nullptr) {
+            return cycles;
+        }
+        if ((opcode & 7) == 0) {
+            cycles = copyWithinRam(opcode);
+            if (cycles != REPEATED_ROUND) {
+                return cycles;
+            }
+        }
+        const std::int64_t clock = *runClock_ + REPEATED_ROUND;
+        if (clock >= runLimit_ || (regs_.pc == stopPc_ && regs_.sp == stopSp_) || read(regs_.pc) != 0xED ||
+            read(static_cast<std::uint16_t>(regs_.pc + 1)) != opcode) {
+            return cycles;
+        }
+        *runClock_ = clock;
+        regs_.pc = static_cast<std::uint16_t>(regs_.pc + 2);
+        bumpR(2);
+    }
+}
+
+// The rounds of LDIR or LDDR after one that repeated, as blockInstruction() would run them, while each round's
+// write lands in a write page: such a write has no side effect, so nothing but the copy's registers and the byte
+// written changes between rounds, and they are kept in locals until the end. The flags of the rounds between are
+// never seen.
+int Z80::copyWithinRam(std::uint8_t opcode) {
+    const std::uint16_t pc = regs_.pc;
+    if (writePages_ == nullptr || (pc == stopPc_ && regs_.sp == stopSp_)) {
+        return REPEATED_ROUND;
+    }
+    // The pages stay put (no write to RAM switches them), and so do the instruction's bytes unless a round writes
+    // over them.
+    const std::uint8_t* const* const pages = pages_;
+    std::uint8_t* const* const writePages = writePages_;
+    const std::uint8_t* const first = &pages[pc >> 13][pc & 0x1FFF];
+    const auto next = static_cast<std::uint16_t>(pc + 1);
+    const std::uint8_t* const second = &pages[next >> 13][next & 0x1FFF];
+    if (*first != 0xED || *second != opcode) {
+        return REPEATED_ROUND;
+    }
+    const bool up = (opcode & 0x08) == 0;
+    const std::uint16_t count = bc();
+    // A round starts while the clock before it is below the limit; the last one is the one that counts BC to 0.
+    const std::int64_t start = *runClock_;  // the clock of the round just run
+    const std::int64_t allowed =
+        start + REPEATED_ROUND < runLimit_ ? (runLimit_ - start - 1) / REPEATED_ROUND : std::int64_t{0};
+    const auto most = static_cast<std::uint32_t>(std::min<std::int64_t>(allowed, count));
+    std::uint16_t from = hl();
+    std::uint16_t to = de();
+    std::uint8_t value = 0;
+    std::uint32_t rounds = 0;
+    const auto holds = [](const std::uint8_t* page, const std::uint8_t* byte) {
+        return !std::less<>{}(byte, page) && std::less<>{}(byte, page + PAGE_SIZE);
+    };
+    // Stretches of rounds that stay inside one page to read and one to write; where the instruction lies in the page
+    // written, one round at a time, looking at its bytes after each.
+    while (rounds < most) {
+        std::uint8_t* const page = writePages[to >> 13];
+        if (page == nullptr) {
+            break;
+        }
+        const std::uint8_t* const source = pages[from >> 13];
+        const std::uint32_t fromAt = from & (PAGE_SIZE - 1);
+        const std::uint32_t toAt = to & (PAGE_SIZE - 1);
+        const bool watched = holds(page, first) || holds(page, second);
+        const std::uint32_t stretch =
+            watched ? 1
+                    : std::min({most - rounds, up ? PAGE_SIZE - fromAt : fromAt + 1, up ? PAGE_SIZE - toAt : toAt + 1});
+        if (up) {
+            for (std::uint32_t i = 0; i < stretch; ++i) {
+                page[toAt + i] = source[fromAt + i];
+            }
+            value = page[toAt + stretch - 1];
+            from = static_cast<std::uint16_t>(from + stretch);
+            to = static_cast<std::uint16_t>(to + stretch);
+        } else {
+            for (std::uint32_t i = 0; i < stretch; ++i) {
+                page[toAt - i] = source[fromAt - i];
+            }
+            value = page[toAt - (stretch - 1)];
+            from = static_cast<std::uint16_t>(from - stretch);
+            to = static_cast<std::uint16_t>(to - stretch);
+        }
+        rounds += stretch;
+        if (watched && (*first != 0xED || *second != opcode)) {
+            break;  // written over: the next round would fetch another instruction
+        }
+    }
+    if (rounds == 0) {
+        return REPEATED_ROUND;
+    }
+    const auto left = static_cast<std::uint16_t>(count - rounds);
+    *runClock_ = start + std::int64_t{REPEATED_ROUND} * rounds;
+    setHl(from);
+    setDe(to);
+    setBc(left);
+    bumpR(static_cast<int>(2 * rounds));
+    regs_.f = copyFlags(regs_.f, regs_.a, value, left != 0);
+    if (left == 0) {
+        regs_.pc = static_cast<std::uint16_t>(pc + 2);  // done: on to the next instruction
+        return 16;
+    }
+    return REPEATED_ROUND;
+}
+
+int Z80::blockRound(std::uint8_t opcode) {
     const int y = (opcode >> 3) & 7;  // 4: increment, 5: decrement, 6 and 7: repeat
     const int z = opcode & 7;         // 0: LD, 1: CP, 2: IN, 3: OUT
     const int step = (y & 1) == 0 ? 1 : -1;
@@ -811,9 +956,7 @@ int Z80::blockInstruction(std::uint8_t opcode) {
             setHl(static_cast<std::uint16_t>(hl() + step));
             setDe(static_cast<std::uint16_t>(de() + step));
             setBc(static_cast<std::uint16_t>(bc() - 1));
-            const auto n = static_cast<std::uint8_t>(value + regs_.a);
-            regs_.f = static_cast<std::uint8_t>((regs_.f & (F::S | F::Z | F::C)) | (n & F::X) | ((n << 4) & F::Y) |
-                                                (bc() != 0 ? F::PV : 0));
+            regs_.f = copyFlags(regs_.f, regs_.a, value, bc() != 0);
             again = bc() != 0;
             break;
         }
@@ -862,7 +1005,7 @@ int Z80::blockInstruction(std::uint8_t opcode) {
         if (z <= 1) {
             regs_.wz = static_cast<std::uint16_t>(regs_.pc + 1);
         }
-        return 21;
+        return REPEATED_ROUND;
     }
     return 16;
 }

@@ -148,13 +148,24 @@ class Z80 {
     static int executeCbOpcode(Z80& cpu);
     template <std::uint8_t OPCODE>
     static int executeEdOpcode(Z80& cpu);
-    int blockInstruction(std::uint8_t opcode);
+    // A block instruction (LDI, CPI, INI, OUTI and their decrementing and repeating forms); under run(), a repeating
+    // one runs its further rounds itself (see runClock_).
+    [[gnu::always_inline]] int blockInstruction(std::uint8_t opcode);
+    // One round of a block instruction: 21 T-states when it repeats (PC back on its first byte), else 16.
+    [[gnu::always_inline]] int blockRound(std::uint8_t opcode);
+    int copyWithinRam(std::uint8_t opcode);
 
     Z80Bus& bus_;
     const std::uint8_t* const* pages_ = nullptr;
     std::uint8_t* const* writePages_ = nullptr;
     Z80Registers regs_{};
     std::uint32_t pendingR_ = 0;  // fetches not yet counted in regs_.r
+    // While run() runs an unprefixed instruction: its clock, limit and stop, so that a repeating block instruction
+    // can go on round after round without going back through run() and the dispatch. Null otherwise.
+    std::int64_t* runClock_ = nullptr;
+    std::int64_t runLimit_ = 0;
+    std::uint16_t stopPc_ = 0;
+    std::uint16_t stopSp_ = 0;
 };
 
 }  // namespace orv::platform::kss

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -638,6 +639,128 @@ TEST(Z80Test, RunStopsAtTheLimitAHaltOrTheStopAddress) {
     EXPECT_EQ(clock, 117 + 17 + 4 + 10 + 4);
     EXPECT_FALSE(z80.run(clock, 10'000, 0x0007, 0x8000)) << "halted: one 4-cycle no-op";
     EXPECT_EQ(clock, 117 + 17 + 4 + 10 + 8);
+}
+
+// 64 KiB the CPU reads through its read pages and writes through its write pages, but for $8000-$9FFF, whose
+// writes go through the bus. Every bus write, IN and OUT is logged with the clock it sees; a write to $9FFF maps the
+// first page ($0000-$1FFF) to a second bank, all HALT.
+class PagedBus final : public Z80Bus {
+  public:
+    static constexpr std::uint16_t SWITCH = 0x9FFF;
+    using Event = std::tuple<char, std::uint16_t, std::uint8_t, std::int64_t>;
+
+    explicit PagedBus(const std::int64_t& clock) : clock_(clock) {
+        otherBank.fill(0x76);
+        for (std::size_t page = 0; page < 8; ++page) {
+            readPages[page] = memory.data() + page * 0x2000;
+            writePages[page] = page == 4 ? nullptr : memory.data() + page * 0x2000;
+        }
+    }
+    std::uint8_t read(std::uint16_t address) override { return readPages[address >> 13][address & 0x1FFF]; }
+    void write(std::uint16_t address, std::uint8_t value) override {
+        log.emplace_back('w', address, value, clock_);
+        memory[address] = value;
+        if (address == SWITCH) {
+            readPages[0] = otherBank.data();
+            writePages[0] = otherBank.data();
+        }
+    }
+    std::uint8_t in(std::uint16_t port) override {
+        log.emplace_back('i', port, 0, clock_);
+        return static_cast<std::uint8_t>(port * 7 + log.size());
+    }
+    void out(std::uint16_t port, std::uint8_t value) override { log.emplace_back('o', port, value, clock_); }
+
+    std::array<std::uint8_t, 0x10000> memory{};
+    std::array<std::uint8_t, 0x2000> otherBank{};
+    std::array<const std::uint8_t*, 8> readPages{};
+    std::array<std::uint8_t*, 8> writePages{};
+    std::vector<Event> log;
+
+  private:
+    const std::int64_t& clock_;
+};
+
+// A repeating block instruction under run() gives what running it round by round through step() gives: the same
+// registers (R, flags and WZ too), memory, bus accesses at the same clocks, and runs ending at the same clocks with
+// the same results, wherever the limit falls; also when a round writes over the instruction, switches the page it
+// lies in, reaches the stop address, or follows a prefix.
+TEST(Z80Test, RepeatedBlockInstructionsUnderRunMatchTheirRoundsStepByStep) {
+    constexpr std::uint16_t AT = 0x0100;  // where the instruction lies, a HALT after it
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> code;
+        Regs before;
+        std::uint16_t stopPc = 0xFFFF;
+    };
+    const std::vector<Case> cases{
+        {"LDIR within RAM", {0xED, 0xB0}, {.a = 0x35, .bc = 300, .de = 0x6000, .hl = 0x4000}},
+        {"LDDR within RAM", {0xED, 0xB8}, {.bc = 300, .de = 0x7000, .hl = 0x5000}},
+        {"LDIR across pages of RAM", {0xED, 0xB0}, {.bc = 300, .de = 0x3F00, .hl = 0x5F80}},
+        {"LDDR across pages of RAM", {0xED, 0xB8}, {.bc = 300, .de = 0x6080, .hl = 0x4100}},
+        {"LDIR on from RAM into the bus's page", {0xED, 0xB0}, {.bc = 40, .de = 0x7FF0, .hl = 0x4000}},
+        {"LDDR on from the bus's page into RAM", {0xED, 0xB8}, {.bc = 40, .de = 0x8008, .hl = 0x4100}},
+        {"LDIR over its own opcode", {0xED, 0xB0}, {.bc = 10, .de = 0x00FE, .hl = 0x4000}},
+        {"LDIR switching its own page", {0xED, 0xB0}, {.bc = 10, .de = PagedBus::SWITCH - 4, .hl = 0x4000}},
+        {"LDIR of 65,536 bytes over everything", {0xED, 0xB0}, {.bc = 0, .de = 0x4001, .hl = 0x4000}},
+        {"CPIR finding its byte", {0xED, 0xB1}, {.a = 150, .f = 0x01, .bc = 500, .hl = 0x4000}},
+        {"CPDR running out", {0xED, 0xB9}, {.a = 0, .bc = 300, .hl = 0x4200}},
+        {"INIR", {0xED, 0xB2}, {.bc = 200 << 8 | 0x10, .hl = 0x6000}},
+        {"INDR into the bus's page", {0xED, 0xBA}, {.bc = 50 << 8 | 0x20, .hl = 0x8100}},
+        {"OTIR of 256", {0xED, 0xB3}, {.bc = 0x0098, .hl = 0x4000}},
+        {"OTDR", {0xED, 0xBB}, {.bc = 100 << 8 | 0xA1, .hl = 0x4100}},
+        {"LDIR at the stop address", {0xED, 0xB0}, {.bc = 30, .de = 0x6000, .hl = 0x4000}, AT},
+        {"LDIR after a DD prefix", {0xDD, 0xED, 0xB0}, {.bc = 20, .de = 0x8000, .hl = 0x4000}},
+    };
+    struct Machine {
+        std::int64_t clock = 0;
+        PagedBus bus{clock};
+        Z80 z80{bus};
+        std::vector<std::pair<bool, std::int64_t>> runs;
+    };
+    const auto prepare = [](Machine& m, const Case& c) {
+        for (std::size_t i = 0; i < 0x1000; ++i) {
+            m.bus.memory[0x4000 + i] = static_cast<std::uint8_t>(i % 200 + 1);
+        }
+        std::copy(c.code.begin(), c.code.end(), m.bus.memory.begin() + AT);
+        m.bus.memory[AT + c.code.size()] = 0x76;
+        m.z80.setReadPages(m.bus.readPages.data());
+        m.z80.setWritePages(m.bus.writePages.data());
+        Z80Registers& r = m.z80.registers();
+        r = Z80Registers{};
+        r.sp = 0xF000;
+        r.pc = AT;
+        apply(r, c.before);
+    };
+    const std::vector<std::int64_t> slices{1000, 1, 21, 50, 333, 4096};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine run;
+        Machine stepped;
+        prepare(run, c);
+        prepare(stepped, c);
+        for (std::size_t n = 0; n < 10000 && run.z80.registers().halted == 0; ++n) {
+            const std::int64_t limit = run.clock + slices[n % slices.size()];
+            run.runs.emplace_back(run.z80.run(run.clock, limit, c.stopPc, 0xF000), run.clock);
+            // What run() does, one instruction at a time through step().
+            bool stop = false;
+            do {
+                stepped.clock += stepped.z80.step();
+                const Z80Registers& r = stepped.z80.registers();
+                stop = r.pc == c.stopPc && r.sp == 0xF000;
+                if (stop || r.halted != 0) {
+                    break;
+                }
+            } while (stepped.clock < limit);
+            stepped.runs.emplace_back(stop, stepped.clock);
+        }
+        EXPECT_EQ(run.z80.registers().halted, 1);
+        EXPECT_EQ(run.runs, stepped.runs);
+        EXPECT_EQ(run.z80.registers(), stepped.z80.registers());
+        EXPECT_EQ(run.bus.log, stepped.bus.log);
+        EXPECT_EQ(run.bus.memory, stepped.bus.memory);
+        EXPECT_EQ(run.bus.otherBank, stepped.bus.otherBank);
+    }
 }
 
 }  // namespace
