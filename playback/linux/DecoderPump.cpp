@@ -239,13 +239,17 @@ void DecoderPump::wakeStep() {
 }
 
 std::int64_t DecoderPump::sleepMs() {
+    const std::int64_t aimed = std::exchange(aimedStep_, -1);
+    if (!native::zv_ring_playing(ring_)) {
+        // Nothing drains, no step comes and no end: the ring is only looked at for a resume.
+        return WAIT_MS;
+    }
     // While the ring plays, its frames go at the sample rate: half of what waits in it leaves the other half to
     // cover the next wake-up and the chunks it renders. A draining ring is looked at again as its last frame plays.
     const std::int64_t played = native::zv_ring_read_position(ring_);
     const std::int64_t waitingMs = (native::zv_ring_written(ring_) - played) * 1000 / sampleRate_;
     std::int64_t sleep = endMark_ >= 0 ? (endMark_ - played) * 1000 / sampleRate_ : waitingMs / 2;
-    const std::int64_t aimed = std::exchange(aimedStep_, -1);
-    if (decoder_ != nullptr && native::zv_ring_playing(ring_)) {
+    if (decoder_ != nullptr) {
         // The heard position jumps by a device block at each take, so the time a step is due is a guess that may
         // come before the take that brings it. A step that was due and is not heard yet comes with the next take,
         // at most one block away, rather than in ever smaller sleeps towards it.
@@ -257,7 +261,7 @@ std::int64_t DecoderPump::sleepMs() {
             aimedStep_ = step;
         }
     }
-    return std::clamp<std::int64_t>(sleep, 1, WAIT_MS);
+    return std::max<std::int64_t>(sleep, 1);
 }
 
 void DecoderPump::fillStep() {

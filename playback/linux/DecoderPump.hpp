@@ -22,9 +22,9 @@ namespace orv::playback::linux {
 // ring on one serial dispatcher, the decoder thread, which runs nothing else. load, seek and stop are queued on
 // it in call order; the fill loop runs between them, rendering while the ring has room, giving way after the
 // chunk in hand as soon as a command is waiting, and sleeping while the ring is full or draining: until half of
-// what the ring holds has played, the next position step (while the ring plays) or the end of the sound, at most
-// WAIT_MS. The heard position moves only when the device takes its next block from the ring, so a step that is
-// not heard yet when it falls due is looked for again one device block later.
+// what the ring holds has played, the next position step or the end of the sound; a paused ring for WAIT_MS. The
+// heard position moves only when the device takes its next block from the ring, so a step that is not heard yet
+// when it falls due is looked for again one device block later.
 // Thread affinity: load, seek, stop and the destructor from any thread; everything else runs on the decoder
 // thread (asserted in debug builds).
 class DecoderPump {
@@ -33,7 +33,8 @@ class DecoderPump {
     using Report = std::function<void(player::EngineReport)>;
 
     static constexpr std::int32_t SAMPLE_RATE = 48000;
-    // The longest sleep of the fill loop (a paused ring is looked at this often).
+    // How often a paused ring is looked at (what it holds covers the time a resume waits for the next look); the
+    // longest sleep of the fill loop but for a position step or the end of a draining ring.
     static constexpr std::int64_t WAIT_MS = 100;
     static constexpr std::int64_t POSITION_STEP_MS = 250;
 
@@ -76,7 +77,7 @@ class DecoderPump {
     // Renders one chunk into the ring's free room (in two parts where the room wraps) and publishes it.
     void renderChunk(const native::RingSpans& room);
     void scheduleStep(std::int64_t delayMs);
-    // How long the loop sleeps once the ring is full or the decoder has ended: 1 to WAIT_MS. Notes the position
+    // How long the loop sleeps once the ring is full or the decoder has ended, at least 1 ms. Notes the position
     // step the sleep ends at, if it does.
     std::int64_t sleepMs();
     void reportPosition();

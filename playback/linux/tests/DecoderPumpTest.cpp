@@ -173,8 +173,8 @@ TEST_F(SmallRingPumpTest, AFullRingSleepsUntilHalfOfItHasPlayedOrTheNextPosition
 }
 
 // The heard position moves only when the device takes a block from the ring. A sleep ends at a position step only
-// while the ring plays; a step not heard when it was due is looked for again one device block later (the next
-// take), not in ever shorter sleeps towards it.
+// while the ring plays (a paused ring is looked at every WAIT_MS); a step not heard when it was due is looked for
+// again one device block later (the next take), not in ever shorter sleeps towards it.
 TEST_F(SmallRingPumpTest, APositionStepEndsASleepOnlyWhileTheRingPlaysAndIsLookedForAgainAtTheNextTake) {
     constexpr std::int32_t BLOCK = 480;  // 10 ms, less than a chunk: a take leaves no room for one
     struct Case {
@@ -183,7 +183,8 @@ TEST_F(SmallRingPumpTest, APositionStepEndsASleepOnlyWhileTheRingPlaysAndIsLooke
         std::int64_t firstSleepMs;
         std::int64_t secondSleepMs;  // nothing taken meanwhile
     };
-    for (const auto& c : {Case{"playing", true, 5, 10}, Case{"paused", false, 50, 50}}) {
+    for (const auto& c :
+         {Case{"playing", true, 5, 10}, Case{"paused", false, DecoderPump::WAIT_MS, DecoderPump::WAIT_MS}}) {
         startOver(4800);
         state->positionOverrideMs = 10'345;  // heard 10'245 with the ring full: the next step 5 ms away
         makePump(BLOCK);
@@ -208,9 +209,9 @@ TEST_F(SmallRingPumpTest, APositionStepEndsASleepOnlyWhileTheRingPlaysAndIsLooke
 // A draining ring is looked at again as its last frame plays: the end is reported then, not a sleep later.
 TEST_F(DecoderPumpTest, ADrainingRingWakesTheLoopAsItsLastFramePlays) {
     state->endAfterFrames = 1920;  // two chunks: 40 ms
+    native::zv_ring_set_playing(ring.get(), 1);
     pump->load(1, "a", file, 0, 0, -1, 0);
     thread->runUntilIdle();
-    native::zv_ring_set_playing(ring.get(), 1);
     ASSERT_EQ(drain(1920), 1920);
     thread->advanceTimeBy(39);
     EXPECT_EQ(std::count(reports.begin(), reports.end(), EngineReport(Ended{1})), 0);
