@@ -14,14 +14,15 @@ namespace orv::playback::linux {
 
 namespace {
 
-constexpr int DEVICE_FRAMES = 2048;  // frames per callback, about 43 ms at 48,000 Hz
 // The name SDL lists for the one device of a driver that only has a default: the system default again.
 constexpr std::string_view SDL_DEFAULT_OUTPUT = "System audio output device";
 
 }  // namespace
 
 AudioOutput::AudioOutput(native::AudioRing* ring, double sampleRate, Report report)
-    : sampleRate_(sampleRate), report_(std::move(report)), feed_(std::make_unique<DeviceFeed>(ring, DEVICE_FRAMES)) {}
+    : sampleRate_(sampleRate),
+      report_(std::move(report)),
+      feed_(std::make_unique<DeviceFeed>(ring, DeviceFeed::DEVICE_FRAMES)) {}
 
 AudioOutput::~AudioOutput() {
     closeDevice();
@@ -82,7 +83,7 @@ SDL_AudioDeviceID AudioOutput::openQuietly(const std::optional<std::string>& out
     wanted.freq = static_cast<int>(sampleRate_);
     wanted.format = AUDIO_F32SYS;
     wanted.channels = 2;
-    wanted.samples = DEVICE_FRAMES;
+    wanted.samples = DeviceFeed::DEVICE_FRAMES;
     wanted.callback = &DeviceFeed::callback;
     wanted.userdata = feed_.get();
     SDL_AudioSpec obtained{};

@@ -4,8 +4,9 @@
 // filling. The fill loop is one chain of steps on the decoder thread: each step renders chunks while the ring has
 // room, gives way after a chunk when a command is waiting, and queues the next step behind it (or sleeps when the
 // ring is full or draining, so one wake-up renders several chunks); a step that finds the
-// pump inactive ends the chain, and pump() starts a new chain only when none is queued. A failure of the decoder
-// inside the loop is reported as Failed and ends the chain; the pump stays usable for the next load.
+// pump inactive ends the chain. pump() starts a new chain when none is queued, and cuts a sleeping one short with a
+// step at once (the sleep's own wake-up then does nothing). A failure of the decoder inside the loop is reported as
+// Failed and ends the chain; the pump stays usable for the next load.
 #include "playback/linux/DecoderPump.hpp"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <future>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "platform/concurrent/ThreadAffinity.hpp"
 #include "platform/log/ProcessLog.hpp"
@@ -60,12 +62,13 @@ using player::reports::Position;
 
 DecoderPump::DecoderPump(std::shared_ptr<api::AudioDecoderFactory> factory, native::AudioRing* ring, Report report,
                          platform::concurrent::DispatcherPtr decoderThread, std::int32_t sampleRate,
-                         CommandsWaiting commandsWaiting)
+                         CommandsWaiting commandsWaiting, std::int32_t deviceBlockFrames)
     : factory_(std::move(factory)),
       ring_(ring),
       report_(std::move(report)),
       decoderThread_(std::move(decoderThread)),
       sampleRate_(sampleRate),
+      deviceBlockMs_((std::int64_t{deviceBlockFrames} * 1000 + sampleRate - 1) / sampleRate),
       chunkFrames_(sampleRate / 50),
       lastReported_(std::numeric_limits<std::int64_t>::min()) {
     commandsWaiting_ = commandsWaiting ? std::move(commandsWaiting) : std::make_shared<std::atomic<int>>(0);
@@ -197,7 +200,8 @@ void DecoderPump::runStop() {
 
 void DecoderPump::pump() {
     onDecoderThread("pump");
-    if (filling_) {
+    // A chain that sleeps is woken now: a load or seek has just emptied the ring.
+    if (filling_ && !sleepUntilMs_) {
         return;
     }
     filling_ = true;
@@ -206,29 +210,58 @@ void DecoderPump::pump() {
 
 void DecoderPump::scheduleStep(std::int64_t delayMs) {
     onDecoderThread("scheduleStep");
-    auto step = [liveness = liveness_] {
-        if (!liveness->shutDown) {
-            liveness->pump->fillStep();
-        }
-    };
     if (delayMs > 0) {
-        decoderThread_->postDelayed(delayMs, std::move(step));
+        sleepUntilMs_ = decoderThread_->clock().nowMs() + delayMs;
+        decoderThread_->postAt(*sleepUntilMs_, [liveness = liveness_] {
+            if (!liveness->shutDown) {
+                liveness->pump->wakeStep();
+            }
+        });
     } else {
-        decoderThread_->post(std::move(step));
+        sleepUntilMs_.reset();
+        decoderThread_->post([liveness = liveness_] {
+            if (!liveness->shutDown) {
+                liveness->pump->fillStep();
+            }
+        });
     }
 }
 
-std::int64_t DecoderPump::sleepMs() const {
+void DecoderPump::wakeStep() {
+    // Only the sleep last begun goes on with the chain; one that a command's step cut short ends here. Timers run
+    // in the order of their times, so the one that is due when the last sleep ends is that sleep's own (or, at the
+    // same time, an older one, which then takes its place).
+    if (!sleepUntilMs_ || decoderThread_->clock().nowMs() < *sleepUntilMs_) {
+        return;
+    }
+    sleepUntilMs_.reset();
+    fillStep();
+}
+
+std::int64_t DecoderPump::sleepMs() {
+    const std::int64_t aimed = std::exchange(aimedStep_, -1);
+    if (!native::zv_ring_playing(ring_)) {
+        // Nothing drains, no step comes and no end: the ring is only looked at for a resume.
+        return WAIT_MS;
+    }
     // While the ring plays, its frames go at the sample rate: half of what waits in it leaves the other half to
     // cover the next wake-up and the chunks it renders. A draining ring is looked at again as its last frame plays.
     const std::int64_t played = native::zv_ring_read_position(ring_);
     const std::int64_t waitingMs = (native::zv_ring_written(ring_) - played) * 1000 / sampleRate_;
     std::int64_t sleep = endMark_ >= 0 ? (endMark_ - played) * 1000 / sampleRate_ : waitingMs / 2;
     if (decoder_ != nullptr) {
+        // The heard position jumps by a device block at each take, so the time a step is due is a guess that may
+        // come before the take that brings it. A step that was due and is not heard yet comes with the next take,
+        // at most one block away, rather than in ever smaller sleeps towards it.
         const std::int64_t heardMs = std::max<std::int64_t>(decoder_->positionMs() - waitingMs, 0);
-        sleep = std::min(sleep, POSITION_STEP_MS - heardMs % POSITION_STEP_MS);
+        const std::int64_t step = heardMs / POSITION_STEP_MS;
+        const std::int64_t untilStep = step == aimed ? deviceBlockMs_ : POSITION_STEP_MS - heardMs % POSITION_STEP_MS;
+        if (untilStep <= sleep) {
+            sleep = untilStep;
+            aimedStep_ = step;
+        }
     }
-    return std::clamp<std::int64_t>(sleep, 1, WAIT_MS);
+    return std::max<std::int64_t>(sleep, 1);
 }
 
 void DecoderPump::fillStep() {

@@ -11,6 +11,7 @@
 #include "platform/concurrent/Dispatcher.hpp"
 #include "playback/api/AudioDecoder.hpp"
 #include "playback/api/AudioDecoderFactory.hpp"
+#include "playback/linux/DeviceFeed.hpp"
 #include "playback/native/AudioRing.hpp"
 #include "playback/player/EngineReport.hpp"
 #include "playback/player/PlayerEngine.hpp"
@@ -21,7 +22,9 @@ namespace orv::playback::linux {
 // ring on one serial dispatcher, the decoder thread, which runs nothing else. load, seek and stop are queued on
 // it in call order; the fill loop runs between them, rendering while the ring has room, giving way after the
 // chunk in hand as soon as a command is waiting, and sleeping while the ring is full or draining: until half of
-// what the ring holds has played, the next position step or the end of the sound, at most WAIT_MS.
+// what the ring holds has played, the next position step or the end of the sound; a paused ring for WAIT_MS. The
+// heard position moves only when the device takes its next block from the ring, so a step that is not heard yet
+// when it falls due is looked for again one device block later.
 // Thread affinity: load, seek, stop and the destructor from any thread; everything else runs on the decoder
 // thread (asserted in debug builds).
 class DecoderPump {
@@ -30,7 +33,8 @@ class DecoderPump {
     using Report = std::function<void(player::EngineReport)>;
 
     static constexpr std::int32_t SAMPLE_RATE = 48000;
-    // The longest sleep of the fill loop (a paused ring is looked at this often).
+    // How often a paused ring is looked at (what it holds covers the time a resume waits for the next look); the
+    // longest sleep of the fill loop but for a position step or the end of a draining ring.
     static constexpr std::int64_t WAIT_MS = 100;
     static constexpr std::int64_t POSITION_STEP_MS = 250;
 
@@ -43,9 +47,10 @@ class DecoderPump {
 
     // `ring` must outlive the pump; `decoderThread` must be serial (one task at a time, in order).
     // `commandsWaiting` is shared with decoders that check for newer commands (made here when null).
+    // `deviceBlockFrames`: the frames the audio device takes from the ring at a time.
     DecoderPump(std::shared_ptr<api::AudioDecoderFactory> factory, native::AudioRing* ring, Report report,
                 platform::concurrent::DispatcherPtr decoderThread, std::int32_t sampleRate = SAMPLE_RATE,
-                CommandsWaiting commandsWaiting = nullptr);
+                CommandsWaiting commandsWaiting = nullptr, std::int32_t deviceBlockFrames = DeviceFeed::DEVICE_FRAMES);
 
     // Song `track` of file `id` from `startMs` (0 or less: the beginning); a fade of `fadeMs` from `lengthMs`
     // (negative `lengthMs`: no fade). Null `bytes` plays the file the pump holds under `id`.
@@ -67,11 +72,14 @@ class DecoderPump {
     void runStop();
     void pump();
     void fillStep();
+    // A sleep's end: the next fill step, unless the sleep was cut short.
+    void wakeStep();
     // Renders one chunk into the ring's free room (in two parts where the room wraps) and publishes it.
     void renderChunk(const native::RingSpans& room);
     void scheduleStep(std::int64_t delayMs);
-    // How long the loop sleeps once the ring is full or the decoder has ended: 1 to WAIT_MS.
-    std::int64_t sleepMs() const;
+    // How long the loop sleeps once the ring is full or the decoder has ended, at least 1 ms. Notes the position
+    // step the sleep ends at, if it does.
+    std::int64_t sleepMs();
     void reportPosition();
     void fail(std::int32_t generation, const std::exception& error);
     void onDecoderThread(const char* what) const;
@@ -86,6 +94,7 @@ class DecoderPump {
     Report report_;
     platform::concurrent::DispatcherPtr decoderThread_;
     std::int32_t sampleRate_;
+    std::int64_t deviceBlockMs_;  // one block of the device, rounded up
     // Shared with every queued task, which checks it before touching the pump: a task that outlives the pump
     // (a timer that comes due while the decoder thread winds down) does nothing. The pump's address lives in it
     // too, so a fill step's task holds one shared pointer and fits in its std::function without an allocation.
@@ -102,9 +111,11 @@ class DecoderPump {
     std::unique_ptr<api::AudioDecoder> decoder_;
     std::optional<std::string> loadedId_;
     player::SourceBytes loadedBytes_;
-    std::int64_t endMark_ = -1;  // ring write count at the decoder's end; -1: not ended
-    bool filling_ = false;       // a fill step is queued or running
+    std::int64_t endMark_ = -1;                 // ring write count at the decoder's end; -1: not ended
+    bool filling_ = false;                      // a fill step is queued or running
+    std::optional<std::int64_t> sleepUntilMs_;  // the end of the chain's sleep, while it sleeps
     std::int64_t lastReported_;
+    std::int64_t aimedStep_ = -1;  // the position step (heard ms / POSITION_STEP_MS) the last sleep ends at; -1: none
     std::int32_t generation_ = 0;
     bool active_ = false;
 };

@@ -12,6 +12,10 @@ namespace orv::playback::linux {
 // Thread affinity: fill on the device's audio thread only.
 class DeviceFeed {
   public:
+    // The frames the device asks for at each callback (about 43 ms at 48,000 Hz): it takes them from the ring in
+    // blocks of this size, one block a callback.
+    static constexpr int DEVICE_FRAMES = 2048;
+
     // `ring` must outlive the feed; `blockFrames` is the largest piece taken from the ring at once.
     DeviceFeed(native::AudioRing* ring, int blockFrames);
 

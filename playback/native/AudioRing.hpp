@@ -74,6 +74,10 @@ inline std::int64_t zv_ring_written(AudioRing* ring) {
 void zv_ring_flush(AudioRing* ring);
 // Main thread. Non-zero turns consumption on; with it off the callback outputs silence and consumes nothing.
 void zv_ring_set_playing(AudioRing* ring, std::int32_t flag);
+// Any thread. Whether the callback consumes frames (the flag last set).
+inline bool zv_ring_playing(AudioRing* ring) {
+    return ring->playing.load(std::memory_order_acquire) != 0;
+}
 // Main thread.
 void zv_ring_set_gain(AudioRing* ring, float gain);
 // Callback thread; never locks or allocates. Writes `count` frames to `left` and `right` (each at least `count`

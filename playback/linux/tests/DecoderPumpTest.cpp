@@ -30,6 +30,7 @@ struct FakeState {
     std::string openError;                           // non-empty: open fails with it
     std::function<bool()> newerCommandWaiting;       // asked by every seek, as a long seek of a real decoder does
     std::vector<bool> seeksSawNewerCommand;
+    int positionAsks = 0;  // the pump asks at every look at the ring
 };
 
 class FakeDecoder final : public api::AudioDecoder {
@@ -38,6 +39,7 @@ class FakeDecoder final : public api::AudioDecoder {
 
   private:
     std::int64_t positionMsOf() const override {
+        ++state_->positionAsks;
         return state_->positionOverrideMs.value_or(baseMs_ + rendered_ * 1000 / RATE);
     }
     bool trackEndedOf() const override { return state_->endAfterFrames >= 0 && rendered_ >= state_->endAfterFrames; }
@@ -94,12 +96,21 @@ class DecoderPumpTest : public ::testing::Test {
   protected:
     explicit DecoderPumpTest(std::int32_t capacity = 12000) : ring(native::zv_ring_create(capacity)) {}
 
-    void makePump() {
+    void makePump(std::int32_t deviceBlockFrames = DeviceFeed::DEVICE_FRAMES) {
         pump = std::make_unique<DecoderPump>(
             std::make_shared<FakeFactory>(state), ring.get(),
-            [this](EngineReport report) { reports.push_back(report); }, thread, RATE);
+            [this](EngineReport report) { reports.push_back(report); }, thread, RATE, nullptr, deviceBlockFrames);
     }
     void SetUp() override { makePump(); }
+    // A new case of a table: a fresh ring of `capacity`, decoder state, decoder thread (no timer of the last case's
+    // pump) and reports; the pump is made by the case.
+    void startOver(std::int32_t capacity) {
+        pump.reset();
+        thread = MainDispatcher::forTests();
+        reports.clear();
+        ring = native::zv_ring_create(capacity);
+        state = std::make_shared<FakeState>();
+    }
 
     std::int32_t drain(std::int32_t frames) {
         std::vector<float> sink(static_cast<std::size_t>(frames));
@@ -146,16 +157,13 @@ TEST_F(SmallRingPumpTest, AFullRingSleepsUntilHalfOfItHasPlayedOrTheNextPosition
         std::int64_t sleepMs;
     };
     for (const auto& c : {Case{"half the ring", 10'100, 50}, Case{"a position step 10 ms away", 10'340, 10}}) {
-        pump.reset();
-        reports.clear();
-        ring = native::zv_ring_create(4800);
-        state = std::make_shared<FakeState>();
+        startOver(4800);
         state->positionOverrideMs = c.decoderMs;
         makePump();
+        native::zv_ring_set_playing(ring.get(), 1);
         pump->load(1, "a", file, 0, 0, -1, 0);
         thread->runUntilIdle();
         ASSERT_EQ(native::zv_ring_written(ring.get()), 4800) << c.what;
-        native::zv_ring_set_playing(ring.get(), 1);
         ASSERT_EQ(drain(2880), 2880);
         thread->advanceTimeBy(c.sleepMs - 1);
         EXPECT_EQ(native::zv_ring_written(ring.get()), 4800) << c.what;
@@ -164,12 +172,46 @@ TEST_F(SmallRingPumpTest, AFullRingSleepsUntilHalfOfItHasPlayedOrTheNextPosition
     }
 }
 
+// The heard position moves only when the device takes a block from the ring. A sleep ends at a position step only
+// while the ring plays (a paused ring is looked at every WAIT_MS); a step not heard when it was due is looked for
+// again one device block later (the next take), not in ever shorter sleeps towards it.
+TEST_F(SmallRingPumpTest, APositionStepEndsASleepOnlyWhileTheRingPlaysAndIsLookedForAgainAtTheNextTake) {
+    constexpr std::int32_t BLOCK = 480;  // 10 ms, less than a chunk: a take leaves no room for one
+    struct Case {
+        const char* what;
+        bool playing;
+        std::int64_t firstSleepMs;
+        std::int64_t secondSleepMs;  // nothing taken meanwhile
+    };
+    for (const auto& c :
+         {Case{"playing", true, 5, 10}, Case{"paused", false, DecoderPump::WAIT_MS, DecoderPump::WAIT_MS}}) {
+        startOver(4800);
+        state->positionOverrideMs = 10'345;  // heard 10'245 with the ring full: the next step 5 ms away
+        makePump(BLOCK);
+        native::zv_ring_set_playing(ring.get(), c.playing ? 1 : 0);
+        pump->load(1, "a", file, 0, 0, -1, 0);
+        thread->runUntilIdle();
+        ASSERT_EQ(native::zv_ring_written(ring.get()), 4800) << c.what;
+        const std::int64_t start = thread->clock().nowMs();
+        EXPECT_EQ(thread->nextTimerAtMs(), start + c.firstSleepMs) << c.what;
+        thread->advanceTimeBy(c.firstSleepMs);
+        EXPECT_EQ(thread->nextTimerAtMs(), start + c.firstSleepMs + c.secondSleepMs) << c.what;
+        if (!c.playing)
+            continue;
+        const std::size_t before = reports.size();
+        ASSERT_EQ(drain(BLOCK), BLOCK);  // the take: heard 10'255
+        thread->advanceTimeBy(c.secondSleepMs);
+        ASSERT_EQ(reports.size(), before + 1) << c.what;
+        EXPECT_EQ(reports.back(), EngineReport(Position{1, 10'255})) << c.what;
+    }
+}
+
 // A draining ring is looked at again as its last frame plays: the end is reported then, not a sleep later.
 TEST_F(DecoderPumpTest, ADrainingRingWakesTheLoopAsItsLastFramePlays) {
     state->endAfterFrames = 1920;  // two chunks: 40 ms
+    native::zv_ring_set_playing(ring.get(), 1);
     pump->load(1, "a", file, 0, 0, -1, 0);
     thread->runUntilIdle();
-    native::zv_ring_set_playing(ring.get(), 1);
     ASSERT_EQ(drain(1920), 1920);
     thread->advanceTimeBy(39);
     EXPECT_EQ(std::count(reports.begin(), reports.end(), EngineReport(Ended{1})), 0);
@@ -202,10 +244,7 @@ TEST_F(DecoderPumpTest, EndsOnlyOnceTheRingHasPlayedTheLastFrameAndNeverWhilePau
 // chunk that fails publishes nothing of it.
 TEST_F(DecoderPumpTest, AChunkAcrossTheRingsEndArrivesInOrderOrNotAtAll) {
     for (const bool failInSecondPart : {false, true}) {
-        pump.reset();
-        reports.clear();
-        ring = native::zv_ring_create(12000);
-        state = std::make_shared<FakeState>();
+        startOver(12000);
         state->throwAfterFrames = failInSecondPart ? 11520 : -1;  // the chunk across the ring's end fails
         makePump();
         pump->load(1, "a", file, 0, 0, -1, 0);
@@ -228,6 +267,35 @@ TEST_F(DecoderPumpTest, AChunkAcrossTheRingsEndArrivesInOrderOrNotAtAll) {
             ASSERT_EQ(left[i], static_cast<float>((11520 + i) % 30000) / 32768.0f) << i;
             ASSERT_EQ(right[i], -static_cast<float>((11520 + i) % 30000) / 32768.0f) << i;
         }
+    }
+}
+
+// A load or seek empties the ring while the loop sleeps: the ring is filled again at once, not when the sleep ends,
+// and the loop goes on as one chain (as many looks a second as before).
+TEST_F(DecoderPumpTest, ALoadOrSeekWhileTheLoopSleepsRefillsTheRingAtOnce) {
+    for (const bool seek : {true, false}) {
+        startOver(12000);
+        makePump();
+        pump->load(1, "a", file, 0, 0, -1, 0);
+        thread->runUntilIdle();
+        ASSERT_EQ(native::zv_ring_written(ring.get()), 11520);
+        const int asksBefore = state->positionAsks;
+        thread->advanceTimeBy(1000);  // not playing: the loop only looks
+        const int asksPerSecond = state->positionAsks - asksBefore;
+        ASSERT_GT(asksPerSecond, 0);
+
+        thread->advanceTimeBy(30);  // somewhere in a sleep
+        if (seek)
+            pump->seek(1, 5000, -1, 0);
+        else
+            pump->load(2, "a", nullptr, 0, 0, -1, 0);
+        thread->runUntilIdle();
+        EXPECT_EQ(native::zv_ring_written(ring.get()) - native::zv_ring_read_position(ring.get()), 11520)
+            << (seek ? "seek" : "load");
+
+        const int asksAfter = state->positionAsks;
+        thread->advanceTimeBy(1000);
+        EXPECT_LE(state->positionAsks - asksAfter, asksPerSecond + 2) << (seek ? "seek" : "load");
     }
 }
 
