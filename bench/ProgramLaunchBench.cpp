@@ -9,6 +9,8 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +32,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 
 extern char** environ;
 
@@ -37,7 +40,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// An X client of the benchmark's own that finds the program's window and looks at what it shows.
+// An X client of the benchmark's own that finds the program's window and looks at what it shows. A look copies the
+// window into shared memory made and touched before the program starts: a plain XGetImage sends 4 MB through the
+// socket into a new buffer each time, which took 200 ms on a loaded machine, held up the program's own requests in
+// the server and left the figure that much late.
 class WindowWatcher {
   public:
     explicit WindowWatcher(const std::string& display)
@@ -45,10 +51,18 @@ class WindowWatcher {
           pidAtom_(display_ ? XInternAtom(display_, "_NET_WM_PID", False) : 0) {
         // A window that goes between the query and the look is not an error of the benchmark's.
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        if (display_ && XShmQueryExtension(display_))
+            attachSharedMemory();
     }
     ~WindowWatcher() {
-        if (display_)
-            XCloseDisplay(display_);
+        if (!display_)
+            return;
+        if (shared_.shmaddr) {
+            XShmDetach(display_, &shared_);
+            XSync(display_, False);
+            shmdt(shared_.shmaddr);
+        }
+        XCloseDisplay(display_);
     }
     WindowWatcher(const WindowWatcher&) = delete;
     WindowWatcher& operator=(const WindowWatcher&) = delete;
@@ -80,8 +94,19 @@ class WindowWatcher {
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(display_, window, &attributes) || attributes.width <= 0 || attributes.height <= 0)
             return false;
-        XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
-                                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+        const auto width = static_cast<unsigned>(attributes.width), height = static_cast<unsigned>(attributes.height);
+        XImage* image = nullptr;
+        if (shared_.shmaddr && static_cast<std::size_t>(width) * height * 4 <= sharedBytes_) {
+            image = XShmCreateImage(display_, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap,
+                                    shared_.shmaddr, &shared_, width, height);
+            if (image && !XShmGetImage(display_, window, image, 0, 0, AllPlanes)) {
+                image->data = nullptr;  // the segment is not the image's to free
+                XDestroyImage(image);
+                image = nullptr;
+            }
+        }
+        if (!image)
+            image = XGetImage(display_, window, 0, 0, width, height, AllPlanes, ZPixmap);
         if (!image)
             return false;
         bool differs = false;
@@ -102,11 +127,50 @@ class WindowWatcher {
                 for (int x = 0; x < image->width && !differs; ++x)
                     differs = XGetPixel(image, x, y) != first;
         }
+        if (image->data == shared_.shmaddr)
+            image->data = nullptr;
         XDestroyImage(image);
         return differs;
     }
 
   private:
+    // A segment as large as the screen, attached on both sides and touched by both before the program starts, so
+    // that no look pays for its pages.
+    void attachSharedMemory() {
+        const Screen* screen = DefaultScreenOfDisplay(display_);
+        const std::size_t bytes = static_cast<std::size_t>(WidthOfScreen(screen)) * HeightOfScreen(screen) * 4;
+        shared_.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        if (shared_.shmid < 0)
+            return;
+        void* address = shmat(shared_.shmid, nullptr, 0);
+        if (address == reinterpret_cast<void*>(-1)) {
+            shmctl(shared_.shmid, IPC_RMID, nullptr);
+            return;
+        }
+        shared_.shmaddr = static_cast<char*>(address);
+        shared_.readOnly = False;
+        const bool attached = XShmAttach(display_, &shared_);
+        XSync(display_, False);
+        shmctl(shared_.shmid, IPC_RMID, nullptr);  // gone once both sides detach
+        if (!attached) {
+            shmdt(address);
+            shared_.shmaddr = nullptr;
+            return;
+        }
+        sharedBytes_ = bytes;
+        std::memset(address, 0, bytes);
+        XImage* whole = XShmCreateImage(display_, DefaultVisualOfScreen(screen),
+                                        static_cast<unsigned>(DefaultDepthOfScreen(screen)), ZPixmap, shared_.shmaddr,
+                                        &shared_, static_cast<unsigned>(WidthOfScreen(screen)),
+                                        static_cast<unsigned>(HeightOfScreen(screen)));
+        if (whole) {
+            XShmGetImage(display_, DefaultRootWindow(display_), whole, 0, 0, AllPlanes);
+            whole->data = nullptr;
+            XDestroyImage(whole);
+        }
+        XSync(display_, False);
+    }
+
     std::optional<pid_t> pidOf(::Window window) {
         Atom type = 0;
         int format = 0;
@@ -124,6 +188,8 @@ class WindowWatcher {
 
     Display* display_;
     Atom pidAtom_;
+    XShmSegmentInfo shared_{};
+    std::size_t sharedBytes_ = 0;
 };
 
 // The program running over `home` on `display`, ended (SIGTERM, then SIGKILL) when the object goes.

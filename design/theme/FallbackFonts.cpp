@@ -5,14 +5,14 @@
 
 namespace orv::design::theme {
 
-void setFallbackFonts(ui::text::FontCollection& fonts, std::vector<std::uint8_t> unifont) {
+void setFallbackFonts(ui::text::FontCollection& fonts, platform::files::FileBytes unifont) {
     const std::string& base = resources::dotgothic16_regular().id;
     // The base font draws "ç" at a capital's height; Unifont's has the right shape. Unifont's one-pixel stems are
     // widened to the base font's two, so a word mixing both keeps one weight.
     fonts.setOptions(base, {{U'\u00E7'}, 0});
     fonts.setOptions(UNIFONT_KEY, {{}, 1});
     fonts.setFallbacks({base, UNIFONT_KEY});
-    if (!unifont.empty())
+    if (unifont.size() > 0)
         fonts.add(UNIFONT_KEY, std::move(unifont));
 }
 

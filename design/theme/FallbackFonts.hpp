@@ -1,7 +1,6 @@
 #pragma once
 
-#include <cstdint>
-#include <vector>
+#include "platform/files/FileBytes.hpp"
 
 namespace orv::ui::text {
 class FontCollection;
@@ -16,6 +15,6 @@ inline constexpr const char* UNIFONT_KEY = "font:unifont";
 // the first text set in it; it covers kana and the common kanji), then Unifont, which has a glyph for every
 // character the string tables use (Hangul and simplified Chinese among them), added from `unifont` unless empty.
 // Throws ui::text::FontLoadError when the bytes are no font (the chain is set all the same).
-void setFallbackFonts(ui::text::FontCollection& fonts, std::vector<std::uint8_t> unifont);
+void setFallbackFonts(ui::text::FontCollection& fonts, platform::files::FileBytes unifont);
 
 }  // namespace orv::design::theme

@@ -1,5 +1,5 @@
-// warmFontStyles: the files are read off the fonts' thread (reading and zeroing the buffers is most of a face's
-// cost); FreeType's faces and the glyph cache are touched only back on it. A face is added under a key no layout
+// warmFontStyles: the files are opened and mapped off the fonts' thread (that waits on the disk); FreeType's faces
+// and the glyph cache are touched only back on it. A face is added under a key no layout
 // has asked for, so the font collection's generation stays and no cached layout or bitmap is dropped.
 #include "design/theme/FontStyleWarmUp.hpp"
 
@@ -37,7 +37,7 @@ concurrent::Task<void> warmFontStyles(std::shared_ptr<ui::foundation::TextServic
     for (const ui::resources::FontResource* font : fonts) {
         if (services->fonts().contains(font->id))
             continue;
-        std::optional<std::vector<std::uint8_t>> bytes =
+        std::optional<platform::files::FileBytes> bytes =
             co_await concurrent::withContext(io, [&] { return lookup->bytesOf(*font, environment, MAX_FONT_BYTES); });
         if (bytes && !services->fonts().contains(font->id)) {
             try {

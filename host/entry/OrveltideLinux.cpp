@@ -41,7 +41,8 @@ std::shared_ptr<ui::text::FontCollection> fallbackFonts(const std::filesystem::p
     auto fonts = std::make_shared<ui::text::FontCollection>();
     const auto unifont = bundle / "fonts" / "unifont.otf";
     try {
-        design::theme::setFallbackFonts(*fonts, platform::files::PosixFileSystem().read(unifont.string(), 64u << 20));
+        // Mapped: the 5 MB are brought in as far as a text needs a glyph of Unifont's, which most screens never do.
+        design::theme::setFallbackFonts(*fonts, platform::files::PosixFileSystem().mapped(unifont, 64u << 20));
     } catch (const std::exception& error) {
         design::theme::setFallbackFonts(*fonts, {});
         if (log)

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/FileBytes.hpp"
+
 namespace orv::platform::files {
 
 // What the file system says about one path. Symbolic links are reported as themselves, never followed.
@@ -45,6 +47,11 @@ class FileSystem {
     // The whole file. Fails (without reading it all) when it is not a regular file or holds more than
     // `maxBytes` bytes.
     virtual std::vector<std::uint8_t> read(const std::filesystem::path& file, std::uint64_t maxBytes) = 0;
+
+    // The whole file as read() gives it, mapped from the file where the file system can (only the pages read are
+    // brought in). A mapped file that is cut short while mapped faults the reader past its new end (SIGBUS), so
+    // this is for files nothing rewrites in place, such as the bundle's. By default it reads.
+    virtual FileBytes mapped(const std::filesystem::path& file, std::uint64_t maxBytes) { return read(file, maxBytes); }
 
     // Up to `count` bytes from byte `offset` on; fewer (or none) where the file ends.
     virtual std::vector<std::uint8_t> readAt(const std::filesystem::path& file, std::uint64_t offset,

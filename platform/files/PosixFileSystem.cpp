@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -304,6 +305,26 @@ std::vector<std::uint8_t> PosixFileSystem::read(const fs::path& file, std::uint6
         throw tooLarge();
     }
     return bytes;
+}
+
+FileBytes PosixFileSystem::mapped(const fs::path& file, std::uint64_t maxBytes) {
+    refuseNul(file);
+    Descriptor descriptor = openOrThrow(file, O_RDONLY | O_NONBLOCK, "Could not read");
+    const struct stat status = statOrThrow(descriptor, file);
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    if (size > maxBytes) {
+        throw IoError("Could not read " + file.string() + ": larger than " + std::to_string(maxBytes) + " bytes");
+    }
+    // Nothing to map (mmap refuses a length of 0); a file that only claims to be empty, as some in /proc do, is
+    // read.
+    if (size == 0) {
+        return read(file, maxBytes);
+    }
+    void* address = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, descriptor.get(), 0);
+    if (address == MAP_FAILED) {
+        throw IoError::fromErrno("Could not read", file, errno);
+    }
+    return FileBytes::mapping(address, static_cast<std::size_t>(size));
 }
 
 std::vector<std::uint8_t> PosixFileSystem::readAt(const fs::path& file, std::uint64_t offset, std::size_t count) {

@@ -10,6 +10,7 @@ class PosixFileSystem final : public FileSystem {
     std::optional<std::vector<std::filesystem::path>> list(const std::filesystem::path& folder) override;
     std::optional<FileMetadata> metadata(const std::filesystem::path& path) override;
     std::vector<std::uint8_t> read(const std::filesystem::path& file, std::uint64_t maxBytes) override;
+    FileBytes mapped(const std::filesystem::path& file, std::uint64_t maxBytes) override;
     std::vector<std::uint8_t> readAt(const std::filesystem::path& file, std::uint64_t offset,
                                      std::size_t count) override;
     void write(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,

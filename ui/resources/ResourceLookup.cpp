@@ -129,29 +129,32 @@ std::string ResourceLookup::pluralOf(const PluralResource& resource, const Resou
                             [this, &resource](std::string_view message) { report(resource.id, message); });
 }
 
-std::optional<std::vector<std::uint8_t>> ResourceLookup::wholeFile(std::string_view id,
-                                                                   std::span<const LocaleEntry> items,
-                                                                   const ResourceEnvironment& environment,
-                                                                   std::uint64_t maxBytes) const {
+template <typename Bytes, typename Read>
+std::optional<Bytes> ResourceLookup::wholeFile(std::string_view id, std::span<const LocaleEntry> items,
+                                               const ResourceEnvironment& environment, const Read& read) const {
     try {
         const LocaleEntry& item = chooseItem(id, items, environment);
-        return fileSystem_->read(bundleFolder_ / item.path, maxBytes);
+        return read(bundleFolder_ / item.path);
     } catch (const std::exception& error) {  // ResourceError, IoError
         report(id, error.what());
         return std::nullopt;
     }
 }
 
-std::optional<std::vector<std::uint8_t>> ResourceLookup::bytesOf(const FontResource& resource,
-                                                                 const ResourceEnvironment& environment,
-                                                                 std::uint64_t maxBytes) const {
-    return wholeFile(resource.id, resource.items, environment, maxBytes);
+std::optional<platform::files::FileBytes> ResourceLookup::bytesOf(const FontResource& resource,
+                                                                  const ResourceEnvironment& environment,
+                                                                  std::uint64_t maxBytes) const {
+    return wholeFile<platform::files::FileBytes>(
+        resource.id, resource.items, environment,
+        [&](const std::filesystem::path& file) { return fileSystem_->mapped(file, maxBytes); });
 }
 
 std::optional<std::vector<std::uint8_t>> ResourceLookup::bytesOf(const DrawableResource& resource,
                                                                  const ResourceEnvironment& environment,
                                                                  std::uint64_t maxBytes) const {
-    return wholeFile(resource.id, resource.items, environment, maxBytes);
+    return wholeFile<std::vector<std::uint8_t>>(
+        resource.id, resource.items, environment,
+        [&](const std::filesystem::path& file) { return fileSystem_->read(file, maxBytes); });
 }
 
 std::size_t ResourceLookup::entryReads() const {

@@ -19,6 +19,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/files/FileBytes.hpp"
+
 namespace orv::platform::files {
 class FileSystem;
 }
@@ -46,10 +48,11 @@ class ResourceLookup {
     std::string pluralOf(const PluralResource& resource, const ResourceEnvironment& environment, std::int64_t quantity,
                          std::span<const FormatArgument> arguments = {}) const;
 
-    // The whole file of the chosen item, at most `maxBytes` long; none (logged) when it cannot be read.
-    std::optional<std::vector<std::uint8_t>> bytesOf(const FontResource& resource,
-                                                     const ResourceEnvironment& environment,
-                                                     std::uint64_t maxBytes) const;
+    // The whole file of the chosen item, at most `maxBytes` long; none (logged) when it cannot be read. A font is
+    // mapped from the bundle (its face reads a few tables and the glyphs it draws, not megabytes).
+    std::optional<platform::files::FileBytes> bytesOf(const FontResource& resource,
+                                                      const ResourceEnvironment& environment,
+                                                      std::uint64_t maxBytes) const;
     std::optional<std::vector<std::uint8_t>> bytesOf(const DrawableResource& resource,
                                                      const ResourceEnvironment& environment,
                                                      std::uint64_t maxBytes) const;
@@ -66,9 +69,10 @@ class ResourceLookup {
     using CachedEntry = std::variant<StringEntry, std::string>;
 
     const StringEntry& entryOf(const LocaleEntry& item) const;
-    std::optional<std::vector<std::uint8_t>> wholeFile(std::string_view id, std::span<const LocaleEntry> items,
-                                                       const ResourceEnvironment& environment,
-                                                       std::uint64_t maxBytes) const;
+    // The chosen item's file through `read`, or none (logged).
+    template <typename Bytes, typename Read>
+    std::optional<Bytes> wholeFile(std::string_view id, std::span<const LocaleEntry> items,
+                                   const ResourceEnvironment& environment, const Read& read) const;
     void report(std::string_view id, std::string_view message) const;
 
     std::shared_ptr<platform::files::FileSystem> fileSystem_;

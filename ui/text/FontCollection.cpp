@@ -5,7 +5,7 @@
 
 namespace orv::ui::text {
 
-const FontFace& FontCollection::add(std::string key, std::vector<std::uint8_t> bytes) {
+const FontFace& FontCollection::add(std::string key, platform::files::FileBytes bytes) {
     const auto options = options_.find(key);
     auto face = std::make_unique<FontFace>(key, std::move(bytes),
                                            options == options_.end() ? FontFaceOptions{} : options->second);
@@ -21,7 +21,7 @@ bool FontCollection::load(const resources::FontResource& resource, const resourc
     if (contains(resource.id)) {
         return true;
     }
-    std::optional<std::vector<std::uint8_t>> bytes = lookup.bytesOf(resource, environment, maxBytes);
+    std::optional<platform::files::FileBytes> bytes = lookup.bytesOf(resource, environment, maxBytes);
     if (!bytes) {
         return false;
     }

@@ -25,9 +25,9 @@ namespace orv::ui::text {
 class FontCollection {
   public:
     // Adds or replaces the font under `key`; throws FontLoadError when the bytes are no font.
-    const FontFace& add(std::string key, std::vector<std::uint8_t> bytes);
+    const FontFace& add(std::string key, platform::files::FileBytes bytes);
 
-    // Loads a font resource through the lookup (read whole, at most `maxBytes`) under its id; false when
+    // Loads a font resource through the lookup (mapped, at most `maxBytes`) under its id; false when
     // it cannot be read (the lookup logs why) or FreeType refuses it. A font already loaded is kept.
     bool load(const resources::FontResource& resource, const resources::ResourceLookup& lookup,
               const resources::ResourceEnvironment& environment, std::uint64_t maxBytes = 64u << 20);

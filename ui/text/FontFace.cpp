@@ -37,7 +37,7 @@ int wholePixelSize(float pixels) {
     return std::min(roundHalfUp(pixels), 4096);
 }
 
-FontFace::FontFace(std::string key, std::vector<std::uint8_t> bytes, FontFaceOptions options)
+FontFace::FontFace(std::string key, platform::files::FileBytes bytes, FontFaceOptions options)
     : key_(std::move(key)), options_(std::move(options)), bytes_(std::move(bytes)) {
     options_.widenPixels = std::clamp(options_.widenPixels, 0, 8);  // FreeType widens monochrome bitmaps by <= 8
     asciiGlyph_.fill(-1);

@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/files/FileBytes.hpp"
+
 struct FT_FaceRec_;
 struct FT_SizeRec_;
 struct hb_face_t;
@@ -42,13 +44,13 @@ struct FontFaceOptions {
     bool operator==(const FontFaceOptions&) const = default;
 };
 
-// One font file held in memory: FreeType reads it (validation, rasterizing) and HarfBuzz shapes with it.
+// One font file, held in memory or mapped: FreeType reads it (validation, rasterizing) and HarfBuzz shapes with it.
 // Sizes are pixels per em, rounded to whole pixels so that pixel fonts stay crisp.
 // Thread affinity: one thread at a time (FreeType faces are not thread-safe).
 class FontFace {
   public:
     // Takes the file's bytes; throws FontLoadError when FreeType cannot read them.
-    FontFace(std::string key, std::vector<std::uint8_t> bytes, FontFaceOptions options = {});
+    FontFace(std::string key, platform::files::FileBytes bytes, FontFaceOptions options = {});
     ~FontFace();
     FontFace(const FontFace&) = delete;
     FontFace& operator=(const FontFace&) = delete;
@@ -79,7 +81,7 @@ class FontFace {
   private:
     std::string key_;
     FontFaceOptions options_;
-    std::vector<std::uint8_t> bytes_;  // FreeType and HarfBuzz read from it; it outlives both
+    platform::files::FileBytes bytes_;  // FreeType and HarfBuzz read from it; it outlives both
     FT_FaceRec_* face_ = nullptr;
     hb_face_t* hbFace_ = nullptr;
     hb_font_t* hbFont_ = nullptr;

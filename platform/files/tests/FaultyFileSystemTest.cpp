@@ -70,8 +70,8 @@ TEST_F(FaultyFileSystemTest, FailsExactlyTheNthCallOfItsKindFromNowOn) {
     EXPECT_NO_THROW(faulty_.readAt(file, 0, 1));                   // read 2
     EXPECT_THROW(faulty_.append(file, asBytes("3456")), IoError);  // write 2: passes on "34" first
     EXPECT_EQ(readText(file), "1234");
-    EXPECT_THROW(faulty_.read(file, 100), IoError);  // read 3
-    EXPECT_NO_THROW(faulty_.read(file, 100));        // once only
+    EXPECT_THROW(faulty_.mapped(file, 100), IoError);  // read 3
+    EXPECT_NO_THROW(faulty_.read(file, 100));          // once only
     EXPECT_NO_THROW(faulty_.write(file, asBytes("x")));
     EXPECT_EQ(faulty_.calls(FileOperation::READ), 4);
     EXPECT_EQ(faulty_.calls(FileOperation::WRITE), 4);

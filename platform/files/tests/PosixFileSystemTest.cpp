@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace orv::platform::files {
 namespace {
@@ -68,26 +70,63 @@ TEST_F(PosixFileSystemTest, MetadataTellsKindsSizesAndTimesWithoutFollowingLinks
     EXPECT_EQ(fileSystem_.metadata(dir_ / "file" / "below-a-file"), std::nullopt);
 }
 
+// read() and mapped() give a whole file alike.
+using WholeRead = std::function<std::vector<std::uint8_t>(PosixFileSystem&, const fs::path&, std::uint64_t)>;
+
+std::vector<std::pair<std::string, WholeRead>> wholeReads() {
+    return {
+        {"read", [](PosixFileSystem& files, const fs::path& file, std::uint64_t cap) { return files.read(file, cap); }},
+        {"mapped",
+         [](PosixFileSystem& files, const fs::path& file, std::uint64_t cap) {
+             const FileBytes bytes = files.mapped(file, cap);
+             return std::vector<std::uint8_t>(bytes.data(), bytes.data() + bytes.size());
+         }},
+    };
+}
+
 TEST_F(PosixFileSystemTest, ReadsWholeFilesUpToTheCap) {
     put(dir_ / "ten", "0123456789");
-    EXPECT_EQ(fileSystem_.read(dir_ / "ten", 10), bytesOf("0123456789"));
-    EXPECT_EQ(fileSystem_.read(dir_ / "ten", UINT64_MAX), bytesOf("0123456789"));
-    try {
-        fileSystem_.read(dir_ / "ten", 9);
-        FAIL() << "expected an IoError";
-    } catch (const IoError& error) {
-        EXPECT_FALSE(error.isNotFound());
-        EXPECT_NE(std::string(error.what()).find("larger than 9 bytes"), std::string::npos) << error.what();
-    }
     put(dir_ / "empty", "");
-    EXPECT_EQ(fileSystem_.read(dir_ / "empty", 0), std::vector<std::uint8_t>{});
     // A file bigger than one read chunk, and one whose size the system does not tell (st_size 0).
     const std::string big(200'000, 'b');
     put(dir_ / "big", big);
-    EXPECT_EQ(fileSystem_.read(dir_ / "big", UINT64_MAX), bytesOf(big));
-    const auto status = fileSystem_.read("/proc/self/status", UINT64_MAX);
-    ASSERT_FALSE(status.empty());
-    EXPECT_EQ(status.back(), '\n');
+    for (const auto& [name, whole] : wholeReads()) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(whole(fileSystem_, dir_ / "ten", 10), bytesOf("0123456789"));
+        EXPECT_EQ(whole(fileSystem_, dir_ / "ten", UINT64_MAX), bytesOf("0123456789"));
+        try {
+            whole(fileSystem_, dir_ / "ten", 9);
+            ADD_FAILURE() << "expected an IoError";
+        } catch (const IoError& error) {
+            EXPECT_FALSE(error.isNotFound());
+            EXPECT_NE(std::string(error.what()).find("larger than 9 bytes"), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(whole(fileSystem_, dir_ / "empty", 0), std::vector<std::uint8_t>{});
+        EXPECT_EQ(whole(fileSystem_, dir_ / "big", UINT64_MAX), bytesOf(big));
+        const auto status = whole(fileSystem_, "/proc/self/status", UINT64_MAX);
+        ASSERT_FALSE(status.empty());
+        EXPECT_EQ(status.back(), '\n');
+    }
+}
+
+TEST_F(PosixFileSystemTest, AMappedFileKeepsItsBytesWhenTheFileGoesAndWhenItMoves) {
+    const std::string first(10'000, 'f');
+    const std::string second = "second";
+    put(dir_ / "first", first);
+    put(dir_ / "second", second);
+    FileBytes kept = fileSystem_.mapped(dir_ / "first", UINT64_MAX);
+    EXPECT_TRUE(kept.isMapped());
+    ASSERT_TRUE(fileSystem_.remove(dir_ / "first"));
+    FileBytes moved(std::move(kept));
+    EXPECT_EQ(kept.size(), 0u);
+    EXPECT_EQ(std::string(moved.data(), moved.data() + moved.size()), first);
+    FileBytes other = fileSystem_.mapped(dir_ / "second", UINT64_MAX);
+    other = std::move(moved);  // the second file's mapping goes, the first's is taken over
+    EXPECT_EQ(std::string(other.data(), other.data() + other.size()), first);
+    // Bytes held in memory and a file the system tells no size of are no mapping.
+    EXPECT_FALSE(FileBytes(bytesOf("held")).isMapped());
+    EXPECT_EQ(FileBytes(bytesOf("held")).bytes().size(), 4u);
+    EXPECT_FALSE(fileSystem_.mapped("/proc/self/status", UINT64_MAX).isMapped());
 }
 
 TEST_F(PosixFileSystemTest, ReadFailuresSayWhatWentWrong) {
@@ -106,12 +145,15 @@ TEST_F(PosixFileSystemTest, ReadFailuresSayWhatWentWrong) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const bool positioned : {false, true}) {
+        for (const int way : {0, 1, 2}) {
+            SCOPED_TRACE(way);
             try {
-                if (positioned) {
+                if (way == 0) {
+                    fileSystem_.read(c.path, 100);
+                } else if (way == 1) {
                     fileSystem_.readAt(c.path, 0, 4);
                 } else {
-                    fileSystem_.read(c.path, 100);
+                    fileSystem_.mapped(c.path, 100);
                 }
                 ADD_FAILURE() << "expected an IoError";
             } catch (const IoError& error) {

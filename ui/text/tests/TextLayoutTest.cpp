@@ -517,7 +517,7 @@ TEST_F(TextLayoutTest, AFontsOptionsSkipItsMisdrawnCharactersAndWidenItsStems) {
 }
 
 TEST_F(TextLayoutTest, FontsThatAreNotFontsAreRefused) {
-    EXPECT_THROW(fonts_.add("font:bad", {1, 2, 3, 4}), FontLoadError);
+    EXPECT_THROW(fonts_.add("font:bad", std::vector<std::uint8_t>{1, 2, 3, 4}), FontLoadError);
     EXPECT_THROW(fonts_.add("font:empty", {}), FontLoadError);
     EXPECT_EQ(fonts_.find("font:bad"), nullptr);
 }
