@@ -53,10 +53,9 @@ std::uint8_t byteOf(const std::uint8_t& r) {
     return *static_cast<const volatile std::uint8_t*>(&r);
 }
 
-constexpr int HL_OPERAND = 6;  // r = 6 is the memory operand (HL), or (IX+d) under a prefix
-constexpr int REPEATED_ROUND = 21;
-constexpr std::uint32_t PAGE_SIZE =
-    0x2000;  // bytes of a read or write page  // T-states of a block instruction's round after which it runs again
+constexpr int HL_OPERAND = 6;                // r = 6 is the memory operand (HL), or (IX+d) under a prefix
+constexpr int REPEATED_ROUND = 21;           // T-states of a block instruction's round after which it runs again
+constexpr std::uint32_t PAGE_SIZE = 0x2000;  // bytes of a read or write page
 
 // F after LDI, LDD and their repeats copied `value` with A at `a`: flags 3 and 5 from value + A, PV while BC is not 0.
 std::uint8_t copyFlags(std::uint8_t f, std::uint8_t a, std::uint8_t value, bool more) {
