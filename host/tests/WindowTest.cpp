@@ -17,6 +17,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -36,6 +37,9 @@ namespace orv::host {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The games of the four built-in tunes, in title order.
+const std::vector<std::string> TUNES = {"Glass Meadow", "Lantern Steps", "Orveltide", "Tidewake"};
 
 class WindowTest : public ::testing::Test {
   protected:
@@ -163,6 +167,12 @@ TEST_F(WindowTest, TheWelcomeComesOnceThenTheHomeAndItsScreensOpenAndClose) {
             return ++frames >= 20;
         },
         showing("Favorites"),
+        // The catalog is seeded in the background and a quit cuts a seeding off: the run ends once the library
+        // lists the built-in tunes' games, whichever of the two starts seeded them.
+        waitFor([](ui::window::Window& window) {
+            return std::all_of(TUNES.begin(), TUNES.end(),
+                               [&window](const std::string& game) { return testing::shows(window, game); });
+        }),
     };
     EXPECT_EQ(run(second), second.size());
 
@@ -365,9 +375,6 @@ TEST_F(WindowTest, TheCreditsShowTheVersionAndTheLicencesCreditEveryLibraryThePr
             << library << " (" << package << "): the licences screen does not show " << credit->second;
     }
 }
-
-// The games of the four built-in tunes, in title order.
-const std::vector<std::string> TUNES = {"Glass Meadow", "Lantern Steps", "Orveltide", "Tidewake"};
 
 // The playlist's rows as shown: the game titles below the node labelled `header`, top to bottom, each with the
 // left end and the middle height of its line.
