@@ -108,6 +108,7 @@ struct FavoritesScene : orv::bench::BenchScene {
                                 .position = 1,
                                 .gameTitle = "Star Harbor " + std::to_string(i % 100),
                                 .lengthMs = 158'000,
+                                .isFavorite = true,
                                 .artwork = "emblem:game-" + std::to_string(i % 100)});
         shown.setValue(std::move(s));
         auto lookup = std::make_shared<resources::ResourceLookup>(
