@@ -761,33 +761,7 @@ int Z80::executeMain(std::uint8_t opcode, int index) {
 
 int Z80::executeCb(int index) {
     if (index != 0) {
-        // DDCB d op: the displacement comes before the opcode, and the opcode fetch is not an M1 cycle.
-        const auto d = static_cast<std::int8_t>(fetch());
-        const std::uint8_t opcode = fetch();
-        const auto address = static_cast<std::uint16_t>(indexRegister(index) + d);
-        regs_.wz = address;
-        const int x = opcode >> 6;
-        const int y = (opcode >> 3) & 7;
-        const int z = opcode & 7;
-        const std::uint8_t value = read(address);
-        if (x == 1) {
-            bitTest(y, value, static_cast<std::uint8_t>(address >> 8));
-            return 16;
-        }
-        std::uint8_t result = 0;
-        if (x == 0) {
-            result = rotate(y, value);
-        } else if (x == 2) {
-            result = static_cast<std::uint8_t>(value & ~(1 << y));
-        } else {
-            result = static_cast<std::uint8_t>(value | (1 << y));
-        }
-        write(address, result);
-        // The undocumented forms also copy the result into a register (H and L themselves).
-        if (z != HL_OPERAND) {
-            setReg8(z, 0, result);
-        }
-        return 19;
+        return executeIndexedCb(index);
     }
     const std::uint8_t opcode = fetch();
     bumpR();
@@ -797,6 +771,36 @@ int Z80::executeCb(int index) {
     }
     (std::make_index_sequence<256>{});
     return CB[opcode](*this);
+}
+
+int Z80::executeIndexedCb(int index) {
+    // DDCB d op: the displacement comes before the opcode, and the opcode fetch is not an M1 cycle.
+    const auto d = static_cast<std::int8_t>(fetch());
+    const std::uint8_t opcode = fetch();
+    const auto address = static_cast<std::uint16_t>(indexRegister(index) + d);
+    regs_.wz = address;
+    const int x = opcode >> 6;
+    const int y = (opcode >> 3) & 7;
+    const int z = opcode & 7;
+    const std::uint8_t value = read(address);
+    if (x == 1) {
+        bitTest(y, value, static_cast<std::uint8_t>(address >> 8));
+        return 16;
+    }
+    std::uint8_t result = 0;
+    if (x == 0) {
+        result = rotate(y, value);
+    } else if (x == 2) {
+        result = static_cast<std::uint8_t>(value & ~(1 << y));
+    } else {
+        result = static_cast<std::uint8_t>(value | (1 << y));
+    }
+    write(address, result);
+    // The undocumented forms also copy the result into a register (H and L themselves).
+    if (z != HL_OPERAND) {
+        setReg8(z, 0, result);
+    }
+    return 19;
 }
 
 template <std::uint8_t OPCODE>

@@ -139,7 +139,9 @@ class Z80 {
     // through a table of these.
     template <std::uint8_t OPCODE>
     static int executeOpcode(Z80& cpu, int index);
-    int executeCb(int index);
+    // A CB opcode: inline, since the unprefixed ones dispatch at once; after DD or FD, executeIndexedCb.
+    [[gnu::always_inline]] int executeCb(int index);
+    [[gnu::noinline]] int executeIndexedCb(int index);
     int executeEd();
     // The CB and ED opcodes (after their fetch), dispatched the same way as executeOpcode.
     [[gnu::always_inline]] int executeCbWith(std::uint8_t opcode);
