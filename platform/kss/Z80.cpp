@@ -381,6 +381,13 @@ void Z80::bitTest(int bit, std::uint8_t value, std::uint8_t xy) {
                                         (set && bit == 7 ? F::S : 0));
 }
 
+std::uint8_t Z80::cbOperation(int x, int y, std::uint8_t value) {
+    if (x == 0) {
+        return rotate(y, value);
+    }
+    return x == 2 ? static_cast<std::uint8_t>(value & ~(1 << y)) : static_cast<std::uint8_t>(value | (1 << y));
+}
+
 int Z80::interrupt(std::uint8_t busByte) {
     if (regs_.iff1 == 0 || regs_.eiDelay != 0) {
         return 0;
@@ -787,14 +794,7 @@ int Z80::executeIndexedCb(int index) {
         bitTest(y, value, static_cast<std::uint8_t>(address >> 8));
         return 16;
     }
-    std::uint8_t result = 0;
-    if (x == 0) {
-        result = rotate(y, value);
-    } else if (x == 2) {
-        result = static_cast<std::uint8_t>(value & ~(1 << y));
-    } else {
-        result = static_cast<std::uint8_t>(value | (1 << y));
-    }
+    const std::uint8_t result = cbOperation(x, y, value);
     write(address, result);
     // The undocumented forms also copy the result into a register (H and L themselves).
     if (z != HL_OPERAND) {
@@ -818,14 +818,7 @@ int Z80::executeCbWith(std::uint8_t opcode) {
         bitTest(y, value, memory ? static_cast<std::uint8_t>(regs_.wz >> 8) : value);
         return memory ? 12 : 8;
     }
-    std::uint8_t result = 0;
-    if (x == 0) {
-        result = rotate(y, value);
-    } else if (x == 2) {
-        result = static_cast<std::uint8_t>(value & ~(1 << y));
-    } else {
-        result = static_cast<std::uint8_t>(value | (1 << y));
-    }
+    const std::uint8_t result = cbOperation(x, y, value);
     if (memory) {
         write(hl(), result);
         return 15;

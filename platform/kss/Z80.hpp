@@ -127,6 +127,8 @@ class Z80 {
     void addWithCarry16(std::uint16_t value, bool subtract);
     void daa();
     void bitTest(int bit, std::uint8_t value, std::uint8_t xy);
+    // CB group `x` other than BIT on `value`: 0 the rotation or shift `y` (flags set), 2 RES y, 3 SET y.
+    [[gnu::always_inline]] std::uint8_t cbOperation(int x, int y, std::uint8_t value);
 
     // Fetches and runs the instruction at PC (not halted).
     [[gnu::always_inline]] int next();
