@@ -426,9 +426,14 @@ bool Z80::run(std::int64_t& clock, std::int64_t limit, std::uint16_t stopPc, std
     runLimit_ = limit;
     stopPc_ = stopPc;
     stopSp_ = stopSp;
+    // The machine sets the read pages before it runs the CPU, so that the opcode fetches take them as they stand
+    // (the loop is compiled once for pages and once for the bus) instead of looking at pages_ each time.
+    const std::uint8_t* const* const pages = pages_;
     for (;;) {
         regs_.eiDelay = 0;
-        clock += next();
+        const std::uint8_t opcode = readFrom(pages, regs_.pc++);
+        bumpR();
+        clock += dispatch(opcode, 0);
         if (regs_.pc == stopPc && regs_.sp == stopSp) {
             runClock_ = nullptr;
             return true;

@@ -61,7 +61,7 @@ class Z80 {
 
     // Memory reads straight from eight 8 KiB pages (each a pointer to its 8192 bytes) instead of through the
     // bus, for a machine whose reads have no side effects; null goes back to the bus. The pages are the
-    // machine's to keep current.
+    // machine's to keep current; the table itself is set between runs, not from the bus during one.
     void setReadPages(const std::uint8_t* const* pages) { pages_ = pages; }
     // Memory writes straight into the pages that are not null (plain RAM, whose writes have no side effects); the
     // others, and every page while `pages` is null, go to the bus. The machine's to keep current, too.
@@ -79,8 +79,10 @@ class Z80 {
     int interrupt(std::uint8_t busByte);
 
   private:
-    std::uint8_t read(std::uint16_t address) {
-        return pages_ != nullptr ? pages_[address >> 13][address & 0x1FFF] : bus_.read(address);
+    std::uint8_t read(std::uint16_t address) { return readFrom(pages_, address); }
+    // read() through `pages` (pages_ as it stands, or null for the bus).
+    std::uint8_t readFrom(const std::uint8_t* const* pages, std::uint16_t address) {
+        return pages != nullptr ? pages[address >> 13][address & 0x1FFF] : bus_.read(address);
     }
     void write(std::uint16_t address, std::uint8_t value) {
         std::uint8_t* const page = writePages_ != nullptr ? writePages_[address >> 13] : nullptr;
