@@ -427,11 +427,30 @@ bool Z80::run(std::int64_t& clock, std::int64_t limit, std::uint16_t stopPc, std
     stopPc_ = stopPc;
     stopSp_ = stopSp;
     // The machine sets the read pages before it runs the CPU, so that the opcode fetches take them as they stand
-    // (the loop is compiled once for pages and once for the bus) instead of looking at pages_ each time.
+    // (the loop is compiled once for pages and once for the bus) instead of looking at pages_ each time. The opcode
+    // is read from the page the last one came from while the page's pointer is looked up, and read again only when
+    // the pointer differs (another page, or a bank switched): the read then waits on PC alone, not on PC and the
+    // pointer. The barriers keep the compiler from seeing that both reads give the same byte, which would fold them
+    // into the one read through the looked-up pointer.
     const std::uint8_t* const* const pages = pages_;
+    const std::uint8_t* code = pages != nullptr ? pages[regs_.pc >> 13] : nullptr;
     for (;;) {
         regs_.eiDelay = 0;
-        const std::uint8_t opcode = readFrom(pages, regs_.pc++);
+        const std::uint16_t pc = regs_.pc++;
+        std::uint8_t opcode = 0;
+        if (pages != nullptr) {
+            const std::uint8_t* const page = pages[pc >> 13];
+            const std::uint8_t* guess = code;
+            asm("" : "+r"(guess));
+            opcode = guess[pc & 0x1FFF];
+            if (page != code) {
+                asm volatile("");  // a branch, not a selection that would wait on the pointer again
+                code = page;
+                opcode = page[pc & 0x1FFF];
+            }
+        } else {
+            opcode = bus_.read(pc);
+        }
         bumpR();
         clock += dispatch(opcode, 0);
         if (regs_.pc == stopPc && regs_.sp == stopSp) {

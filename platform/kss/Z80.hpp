@@ -79,10 +79,8 @@ class Z80 {
     int interrupt(std::uint8_t busByte);
 
   private:
-    std::uint8_t read(std::uint16_t address) { return readFrom(pages_, address); }
-    // read() through `pages` (pages_ as it stands, or null for the bus).
-    std::uint8_t readFrom(const std::uint8_t* const* pages, std::uint16_t address) {
-        return pages != nullptr ? pages[address >> 13][address & 0x1FFF] : bus_.read(address);
+    std::uint8_t read(std::uint16_t address) {
+        return pages_ != nullptr ? pages_[address >> 13][address & 0x1FFF] : bus_.read(address);
     }
     void write(std::uint16_t address, std::uint8_t value) {
         std::uint8_t* const page = writePages_ != nullptr ? writePages_[address >> 13] : nullptr;
