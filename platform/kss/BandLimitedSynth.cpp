@@ -88,7 +88,11 @@ std::int64_t BandLimitedSynth::clockOfSample(std::int64_t sample) const {
 void BandLimitedSynth::begin(std::int32_t count) {
     open_ = count;
     blockPosition_ = state_.samples * CLOCK_HZ;
-    block_.assign(static_cast<std::size_t>(count) + TAPS, BIAS);
+    const std::size_t size = static_cast<std::size_t>(count) + TAPS;
+    if (!cleared_ || block_.size() != size) {
+        block_.assign(size, BIAS);
+    }
+    cleared_ = false;
     for (std::size_t k = 0; k < TAPS; ++k) {
         block_[k] += static_cast<double>(state_.tail[k]);
     }
@@ -111,18 +115,26 @@ std::int64_t unbiased(const double* sum) {
     return bits - BIAS_BITS;
 }
 
-// Integrates `in` into `level`, high-passes it and writes the first out.size() values; the shift of the high-pass
-// is a constant here so that the loop's chain of dependent operations stays two operations long. The filter runs
-// on m = -dc: with V = value << 16 a multiple of 2^S, dc + ((V - dc) >> S) equals dc + (V >> S) + (m >> S), so that
+// The same, leaving the sum cleared (the bias alone) for the next block.
+std::int64_t takeUnbiased(double* sum) {
+    const std::int64_t value = unbiased(sum);
+    *sum = BandLimitedSynth::BIAS;
+    return value;
+}
+
+// Integrates `in` into `level` (clearing each sum it reads for the next block, so that begin() need not go over the
+// block again), high-passes it and writes the first out.size() values; the shift of the high-pass is a constant here
+// so that the loop's chain of dependent operations stays two operations long. The filter runs on m = -dc: with
+// V = value << 16 a multiple of 2^S, dc + ((V - dc) >> S) equals dc + (V >> S) + (m >> S), so that
 // m' = (m - (V >> S)) - (m >> S), and value - (dc' >> 16) = value + ((m' + 2^16 - 1) >> 16). The samples go to
 // `wide` first (the chips' levels keep them far inside 32 bits) and are clipped to 16 bits in a second pass, which
 // the compiler vectorises.
 template <int S>
-void integrate(std::span<const double> in, std::span<std::int16_t> out, std::int32_t* wide, SynthState& state) {
+void integrate(std::span<double> in, std::span<std::int16_t> out, std::int32_t* wide, SynthState& state) {
     std::int64_t level = state.level;
     std::int64_t m = -state.dc;
-    const auto step = [&level, &m](const double* sum) {
-        level += unbiased(sum);
+    const auto step = [&level, &m](double* sum) {
+        level += takeUnbiased(sum);
         const std::int64_t value = level >> UNIT_SHIFT;
         std::int64_t next = m - value * (std::int64_t{1} << (16 - S));
         // Keeps the compiler from regrouping the difference into a longer chain (m - (m >> S) first).
@@ -131,7 +143,7 @@ void integrate(std::span<const double> in, std::span<std::int16_t> out, std::int
         return value + ((m + 0xFFFF) >> 16);
     };
     const std::size_t n = std::min(in.size(), out.size());
-    const double* from = in.data();
+    double* from = in.data();
 #pragma clang loop unroll_count(4)
     for (std::size_t i = 0; i < n; ++i) {
         wide[i] = static_cast<std::int32_t>(step(from + i));
@@ -148,8 +160,8 @@ void integrate(std::span<const double> in, std::span<std::int16_t> out, std::int
 }
 
 template <int... S>
-void integrateWith(int shift, std::span<const double> in, std::span<std::int16_t> out, std::int32_t* wide,
-                   SynthState& state, std::integer_sequence<int, S...>) {
+void integrateWith(int shift, std::span<double> in, std::span<std::int16_t> out, std::int32_t* wide, SynthState& state,
+                   std::integer_sequence<int, S...>) {
     ((shift == S + MIN_DC_SHIFT ? integrate<S + MIN_DC_SHIFT>(in, out, wide, state) : void()), ...);
 }
 
@@ -158,11 +170,12 @@ void integrateWith(int shift, std::span<const double> in, std::span<std::int16_t
 void BandLimitedSynth::finish(std::span<std::int16_t> out) {
     const std::size_t count = block_.size() - TAPS;
     wide_.resize(count);
-    integrateWith(dcShift_, std::span<const double>(block_).first(count), out, wide_.data(), state_,
+    integrateWith(dcShift_, std::span<double>(block_).first(count), out, wide_.data(), state_,
                   std::make_integer_sequence<int, MAX_DC_SHIFT - MIN_DC_SHIFT + 1>{});
     for (std::size_t k = 0; k < TAPS; ++k) {
-        state_.tail[k] = unbiased(&block_[count + k]);
+        state_.tail[k] = takeUnbiased(&block_[count + k]);
     }
+    cleared_ = true;
     state_.samples += static_cast<std::int64_t>(count);
 }
 

@@ -106,6 +106,7 @@ class BandLimitedSynth {
     std::int64_t open_ = 0;           // samples in the open block: the last offset a step may start at
     std::int64_t blockPosition_ = 0;  // state().samples * CLOCK_HZ: the open block's start in clock * rate
     std::vector<double> block_;       // the open block plus the tail, biased whole numbers (see Kernels)
+    bool cleared_ = false;            // every sum of block_ is the bias alone (finish() leaves it so)
     std::vector<std::int32_t> wide_;  // the block's samples before they are clipped to 16 bits
     SynthState state_{};
 };

@@ -26,6 +26,79 @@ constexpr std::uint8_t HOLD = 0x01;
 constexpr std::uint8_t USE_ENVELOPE = 0x10;
 // Shifts of the 17-bit noise register (taps 0 and 3) whose fed bits all come from the register before them.
 constexpr std::int64_t NOISE_AT_ONCE = 14;
+constexpr int NOISE_BITS = 17;
+// The length of the noise's sequence: so many shifts bring every register back to itself.
+constexpr std::int64_t NOISE_LENGTH = (std::int64_t{1} << NOISE_BITS) - 1;
+// Shifts from which the register jumps (see NoiseJumps) instead of shifting NOISE_AT_ONCE at a time.
+constexpr std::int64_t NOISE_JUMP_FROM = 256;
+
+constexpr std::uint32_t shiftedOnce(std::uint32_t x) {
+    return (x >> 1) | ((x ^ (x >> 3)) & 1) << (NOISE_BITS - 1);
+}
+
+// A shift is linear in the register's bits, so 2^k shifts are too: the register after them is the exclusive or of
+// what each of its set bits becomes. For each k below NOISE_BITS the images of every value of each nibble of the
+// register (the fifth nibble is bit 16 alone), so that 2^k shifts take five look-ups, and any number of shifts one
+// such jump per set bit.
+struct NoiseJumps {
+    static constexpr int NIBBLES = 5;
+    std::array<std::array<std::array<std::uint32_t, 16>, NIBBLES>, NOISE_BITS> images{};
+
+    // The register after `count` shifts (below 2^NOISE_BITS) of `x` (NOISE_BITS wide).
+    constexpr std::uint32_t jump(std::uint32_t x, std::uint32_t count) const {
+        for (; count != 0; count &= count - 1) {
+            const auto& image = images[static_cast<std::size_t>(std::countr_zero(count))];
+            x = image[0][x & 15] ^ image[1][(x >> 4) & 15] ^ image[2][(x >> 8) & 15] ^ image[3][(x >> 12) & 15] ^
+                image[4][x >> 16];
+        }
+        return x;
+    }
+};
+
+constexpr NoiseJumps makeNoiseJumps() {
+    // The images of the register's single bits after 2^k shifts, from one shift by squaring.
+    std::array<std::uint32_t, NOISE_BITS> bits{};
+    for (int i = 0; i < NOISE_BITS; ++i) {
+        bits[static_cast<std::size_t>(i)] = shiftedOnce(1u << i);
+    }
+    const auto apply = [](const std::array<std::uint32_t, NOISE_BITS>& of, std::uint32_t x) {
+        std::uint32_t y = 0;
+        for (int i = 0; i < NOISE_BITS; ++i) {
+            y ^= ((x >> i) & 1) != 0 ? of[static_cast<std::size_t>(i)] : 0;
+        }
+        return y;
+    };
+    NoiseJumps jumps;
+    for (std::size_t k = 0; k < NOISE_BITS; ++k) {
+        for (std::size_t nibble = 0; nibble < NoiseJumps::NIBBLES; ++nibble) {
+            for (std::uint32_t v = 0; v < 16; ++v) {
+                const std::uint32_t x = (v << (4 * nibble)) & ((1u << NOISE_BITS) - 1);
+                jumps.images[k][nibble][v] = apply(bits, x);
+            }
+        }
+        std::array<std::uint32_t, NOISE_BITS> squared{};
+        for (std::size_t i = 0; i < NOISE_BITS; ++i) {
+            squared[i] = apply(bits, bits[i]);
+        }
+        bits = squared;
+    }
+    return jumps;
+}
+
+constexpr NoiseJumps NOISE_JUMPS = makeNoiseJumps();
+
+// 2^NOISE_BITS shifts are one shift: the sequence's length is NOISE_LENGTH for every register, so that a jump may
+// leave out whole sequences.
+constexpr bool sequenceRepeats() {
+    for (int i = 0; i < NOISE_BITS; ++i) {
+        if (NOISE_JUMPS.jump(NOISE_JUMPS.jump(1u << i, 1u << (NOISE_BITS - 1)), 1u << (NOISE_BITS - 1)) !=
+            shiftedOnce(1u << i)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(sequenceRepeats());
 
 std::array<std::int32_t, 16> makeAmplitudes() {
     std::array<std::int32_t, 16> table{};
@@ -116,6 +189,15 @@ void Psg::shiftNoise(std::int64_t count) {
         x = (x >> k) | (fed << (17 - k));
     }
     state_.noiseShift = x;
+}
+
+void Psg::skipNoise(std::int64_t count) {
+    const std::uint32_t x = state_.noiseShift;
+    if (count < NOISE_JUMP_FROM || x >> NOISE_BITS != 0) {
+        shiftNoise(count);
+        return;
+    }
+    state_.noiseShift = NOISE_JUMPS.jump(x, static_cast<std::uint32_t>(count % NOISE_LENGTH));
 }
 
 std::int32_t Psg::mix() const {
@@ -328,7 +410,7 @@ void Psg::run(std::int64_t machineClock, BandLimitedSynth& synth) {
         }
     }
     if (!h.noise) {
-        shiftNoise(advanceCounter(state_.noiseCounter, noiseEvery, halves));
+        skipNoise(advanceCounter(state_.noiseCounter, noiseEvery, halves));
     } else if (halves > 0) {
         state_.noiseCounter =
             static_cast<std::uint16_t>(noiseEvery - (noiseLeft - (ticks - done) + state_.noiseHalf) / 2);

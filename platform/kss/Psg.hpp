@@ -70,6 +70,8 @@ class Psg {
     struct Heard;
     Heard heard() const;
     void shiftNoise(std::int64_t count);
+    // The same for a noise nobody hears, which may shift thousands of times in one run: long runs jump.
+    void skipNoise(std::int64_t count);
     void stepEnvelope();
     void restartEnvelope();
     std::int32_t mix() const;

@@ -134,10 +134,16 @@ void Scc::writeWave(std::uint8_t channels, std::size_t index, std::uint8_t value
         return;  // nothing the channels play changes
     }
     runChannels(channels, clock, synth);
+    // Only a channel that stands on the sample written plays it now; the others' levels stay as they are.
+    std::uint8_t playing = 0;
     for (unsigned left = channels; left != 0; left &= left - 1) {
-        state_.waves[static_cast<std::size_t>(std::countr_zero(left))][index] = sample;
+        const auto ch = static_cast<std::size_t>(std::countr_zero(left));
+        state_.waves[ch][index] = sample;
+        playing |= state_.position[ch] == index ? static_cast<std::uint8_t>(1 << ch) : std::uint8_t{0};
     }
-    changed(channels, clock, synth);
+    if (playing != 0) {
+        changed(playing, clock, synth);
+    }
 }
 
 void Scc::writeControl(std::uint8_t offset, std::uint8_t value, std::int64_t clock, BandLimitedSynth& synth) {
@@ -149,10 +155,11 @@ void Scc::writeControl(std::uint8_t offset, std::uint8_t value, std::int64_t clo
         state_.period[ch] = (offset & 1) == 0
                                 ? static_cast<std::uint16_t>((state_.period[ch] & 0xF00) | value)
                                 : static_cast<std::uint16_t>((state_.period[ch] & 0x0FF) | (value & 0x0F) << 8);
-        if ((state_.deformation & RESTART_ON_PERIOD) != 0) {
-            state_.position[ch] = 0;
-            state_.nextStep[ch] = clock + countedPeriod(ch) + 1;
+        if ((state_.deformation & RESTART_ON_PERIOD) == 0) {
+            return;  // the channel's level stays as it is: only its steps to come move
         }
+        state_.position[ch] = 0;
+        state_.nextStep[ch] = clock + countedPeriod(ch) + 1;
     } else if (offset < 0x0F) {
         state_.volume[offset - 0x0A] = value & 0x0F;
     } else {

@@ -381,6 +381,13 @@ void Z80::bitTest(int bit, std::uint8_t value, std::uint8_t xy) {
                                         (set && bit == 7 ? F::S : 0));
 }
 
+std::uint8_t Z80::cbOperation(int x, int y, std::uint8_t value) {
+    if (x == 0) {
+        return rotate(y, value);
+    }
+    return x == 2 ? static_cast<std::uint8_t>(value & ~(1 << y)) : static_cast<std::uint8_t>(value | (1 << y));
+}
+
 int Z80::interrupt(std::uint8_t busByte) {
     if (regs_.iff1 == 0 || regs_.eiDelay != 0) {
         return 0;
@@ -419,9 +426,33 @@ bool Z80::run(std::int64_t& clock, std::int64_t limit, std::uint16_t stopPc, std
     runLimit_ = limit;
     stopPc_ = stopPc;
     stopSp_ = stopSp;
+    // The machine sets the read pages before it runs the CPU, so that the opcode fetches take them as they stand
+    // (the loop is compiled once for pages and once for the bus) instead of looking at pages_ each time. The opcode
+    // is read from the page the last one came from while the page's pointer is looked up, and read again only when
+    // the pointer differs (another page, or a bank switched): the read then waits on PC alone, not on PC and the
+    // pointer. The barriers keep the compiler from seeing that both reads give the same byte, which would fold them
+    // into the one read through the looked-up pointer.
+    const std::uint8_t* const* const pages = pages_;
+    const std::uint8_t* code = pages != nullptr ? pages[regs_.pc >> 13] : nullptr;
     for (;;) {
         regs_.eiDelay = 0;
-        clock += next();
+        const std::uint16_t pc = regs_.pc++;
+        std::uint8_t opcode = 0;
+        if (pages != nullptr) {
+            const std::uint8_t* const page = pages[pc >> 13];
+            const std::uint8_t* guess = code;
+            asm("" : "+r"(guess));
+            opcode = guess[pc & 0x1FFF];
+            if (page != code) {
+                asm volatile("");  // a branch, not a selection that would wait on the pointer again
+                code = page;
+                opcode = page[pc & 0x1FFF];
+            }
+        } else {
+            opcode = bus_.read(pc);
+        }
+        bumpR();
+        clock += dispatch(opcode, 0);
         if (regs_.pc == stopPc && regs_.sp == stopSp) {
             runClock_ = nullptr;
             return true;
@@ -761,33 +792,7 @@ int Z80::executeMain(std::uint8_t opcode, int index) {
 
 int Z80::executeCb(int index) {
     if (index != 0) {
-        // DDCB d op: the displacement comes before the opcode, and the opcode fetch is not an M1 cycle.
-        const auto d = static_cast<std::int8_t>(fetch());
-        const std::uint8_t opcode = fetch();
-        const auto address = static_cast<std::uint16_t>(indexRegister(index) + d);
-        regs_.wz = address;
-        const int x = opcode >> 6;
-        const int y = (opcode >> 3) & 7;
-        const int z = opcode & 7;
-        const std::uint8_t value = read(address);
-        if (x == 1) {
-            bitTest(y, value, static_cast<std::uint8_t>(address >> 8));
-            return 16;
-        }
-        std::uint8_t result = 0;
-        if (x == 0) {
-            result = rotate(y, value);
-        } else if (x == 2) {
-            result = static_cast<std::uint8_t>(value & ~(1 << y));
-        } else {
-            result = static_cast<std::uint8_t>(value | (1 << y));
-        }
-        write(address, result);
-        // The undocumented forms also copy the result into a register (H and L themselves).
-        if (z != HL_OPERAND) {
-            setReg8(z, 0, result);
-        }
-        return 19;
+        return executeIndexedCb(index);
     }
     const std::uint8_t opcode = fetch();
     bumpR();
@@ -797,6 +802,29 @@ int Z80::executeCb(int index) {
     }
     (std::make_index_sequence<256>{});
     return CB[opcode](*this);
+}
+
+int Z80::executeIndexedCb(int index) {
+    // DDCB d op: the displacement comes before the opcode, and the opcode fetch is not an M1 cycle.
+    const auto d = static_cast<std::int8_t>(fetch());
+    const std::uint8_t opcode = fetch();
+    const auto address = static_cast<std::uint16_t>(indexRegister(index) + d);
+    regs_.wz = address;
+    const int x = opcode >> 6;
+    const int y = (opcode >> 3) & 7;
+    const int z = opcode & 7;
+    const std::uint8_t value = read(address);
+    if (x == 1) {
+        bitTest(y, value, static_cast<std::uint8_t>(address >> 8));
+        return 16;
+    }
+    const std::uint8_t result = cbOperation(x, y, value);
+    write(address, result);
+    // The undocumented forms also copy the result into a register (H and L themselves).
+    if (z != HL_OPERAND) {
+        setReg8(z, 0, result);
+    }
+    return 19;
 }
 
 template <std::uint8_t OPCODE>
@@ -814,14 +842,7 @@ int Z80::executeCbWith(std::uint8_t opcode) {
         bitTest(y, value, memory ? static_cast<std::uint8_t>(regs_.wz >> 8) : value);
         return memory ? 12 : 8;
     }
-    std::uint8_t result = 0;
-    if (x == 0) {
-        result = rotate(y, value);
-    } else if (x == 2) {
-        result = static_cast<std::uint8_t>(value & ~(1 << y));
-    } else {
-        result = static_cast<std::uint8_t>(value | (1 << y));
-    }
+    const std::uint8_t result = cbOperation(x, y, value);
     if (memory) {
         write(hl(), result);
         return 15;

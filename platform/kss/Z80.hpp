@@ -61,7 +61,7 @@ class Z80 {
 
     // Memory reads straight from eight 8 KiB pages (each a pointer to its 8192 bytes) instead of through the
     // bus, for a machine whose reads have no side effects; null goes back to the bus. The pages are the
-    // machine's to keep current.
+    // machine's to keep current; the table itself is set between runs, not from the bus during one.
     void setReadPages(const std::uint8_t* const* pages) { pages_ = pages; }
     // Memory writes straight into the pages that are not null (plain RAM, whose writes have no side effects); the
     // others, and every page while `pages` is null, go to the bus. The machine's to keep current, too.
@@ -127,6 +127,8 @@ class Z80 {
     void addWithCarry16(std::uint16_t value, bool subtract);
     void daa();
     void bitTest(int bit, std::uint8_t value, std::uint8_t xy);
+    // CB group `x` other than BIT on `value`: 0 the rotation or shift `y` (flags set), 2 RES y, 3 SET y.
+    [[gnu::always_inline]] std::uint8_t cbOperation(int x, int y, std::uint8_t value);
 
     // Fetches and runs the instruction at PC (not halted).
     [[gnu::always_inline]] int next();
@@ -139,7 +141,9 @@ class Z80 {
     // through a table of these.
     template <std::uint8_t OPCODE>
     static int executeOpcode(Z80& cpu, int index);
-    int executeCb(int index);
+    // A CB opcode: inline, since the unprefixed ones dispatch at once; after DD or FD, executeIndexedCb.
+    [[gnu::always_inline]] int executeCb(int index);
+    [[gnu::noinline]] int executeIndexedCb(int index);
     int executeEd();
     // The CB and ED opcodes (after their fetch), dispatched the same way as executeOpcode.
     [[gnu::always_inline]] int executeCbWith(std::uint8_t opcode);

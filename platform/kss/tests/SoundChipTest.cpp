@@ -113,12 +113,19 @@ TEST(PsgTest, NoiseShiftsAtItsPeriodThroughAllOfItsSeventeenBitSequence) {
 }
 
 TEST(PsgTest, CountersRunAheadInOneGoEndWhereTickingOneByOneEnds) {
-    // Volumes 0 (nothing heard) let a run skip whole stretches; volume 15 makes it stop at every event.
-    for (int volume : {0, 15}) {
-        SCOPED_TRACE(volume);
-        auto setUp = [volume](PsgRig& rig) {
-            for (const auto& [reg, value] : std::vector<std::pair<int, int>>{
-                     {0, 7}, {2, 0x34}, {3, 1}, {5, 0x0F}, {6, 3}, {7, 0x30}, {11, 5}, {13, 0x0E}, {8, volume}}) {
+    // Volumes 0 (nothing heard) let a run skip whole stretches, the noise's thousands of shifts among them (150,000
+    // at noise period 1 over 300,000 ticks: more than its whole sequence); volume 15 makes it stop at every event.
+    struct Case {
+        int volume;
+        int noisePeriod;
+        int ticks;
+    };
+    for (const Case& c : std::vector<Case>{{0, 3, 100000}, {15, 3, 100000}, {0, 1, 300000}, {0, 31, 100000}}) {
+        SCOPED_TRACE(testing::Message() << "volume " << c.volume << ", noise period " << c.noisePeriod);
+        const std::vector<std::pair<int, int>> registers{
+            {0, 7}, {2, 0x34}, {3, 1}, {5, 0x0F}, {6, c.noisePeriod}, {7, 0x30}, {11, 5}, {13, 0x0E}, {8, c.volume}};
+        auto setUp = [&registers](PsgRig& rig) {
+            for (const auto& [reg, value] : registers) {
                 rig.write(static_cast<std::uint8_t>(reg), static_cast<std::uint8_t>(value));
             }
         };
@@ -126,10 +133,10 @@ TEST(PsgTest, CountersRunAheadInOneGoEndWhereTickingOneByOneEnds) {
         PsgRig leaping;
         setUp(stepped);
         setUp(leaping);
-        for (int i = 0; i < 100000; ++i) {
+        for (int i = 0; i < c.ticks; ++i) {
             stepped.ticks(1);
         }
-        leaping.ticks(99999);
+        leaping.ticks(c.ticks - 1);
         leaping.ticks(1);
         EXPECT_EQ(leaping.psg.state(), stepped.psg.state());
     }

@@ -763,5 +763,56 @@ TEST(Z80Test, RepeatedBlockInstructionsUnderRunMatchTheirRoundsStepByStep) {
     }
 }
 
+// Under run() every opcode comes from the page its address lies in as the pages stand at its fetch: after the code
+// switches its own page's bank, across a page's end, and on jumps between pages, as when stepping.
+TEST(Z80Test, RunFetchesEachOpcodeFromThePageItsAddressLiesInNow) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::uint16_t, std::vector<std::uint8_t>>> code;  // (address, bytes)
+        std::uint16_t start;
+        std::uint8_t a;  // A at the HALT
+    };
+    const std::vector<Case> cases{
+        // LD A,1 / LD (9FFFh),A switches page 0 to the bank of HALTs / INC A (in the old bank) is never run.
+        {"a switch of the code's own page", {{0x0000, {0x3E, 0x01, 0x32, 0xFF, 0x9F, 0x3C, 0x3C, 0x76}}}, 0x0000, 1},
+        // LD A,5 / INC A / INC A, then INC A / HALT at the start of page 1.
+        {"across a page's end", {{0x1FFC, {0x3E, 0x05, 0x3C, 0x3C, 0x3C, 0x76}}}, 0x1FFC, 8},
+        // LD A,0 / JP 4000h; INC A / JP 0005h; INC A / HALT.
+        {"jumps between pages",
+         {{0x0000, {0x3E, 0x00, 0xC3, 0x00, 0x40, 0x3C, 0x76}}, {0x4000, {0x3C, 0xC3, 0x05, 0x00}}},
+         0x0000,
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::array<Z80Registers, 2> ends{};
+        for (bool stepping : {false, true}) {
+            std::int64_t clock = 0;
+            PagedBus bus{clock};
+            for (const auto& [address, bytes] : c.code) {
+                std::copy(bytes.begin(), bytes.end(), bus.memory.begin() + address);
+            }
+            Z80 z80{bus};
+            z80.setReadPages(bus.readPages.data());
+            z80.setWritePages(bus.writePages.data());
+            Z80Registers& r = z80.registers();
+            r = Z80Registers{};
+            r.sp = 0xF000;
+            r.pc = c.start;
+            for (int n = 0; n < 100 && z80.registers().halted == 0; ++n) {
+                if (stepping) {
+                    clock += z80.step();
+                } else {
+                    z80.run(clock, clock + 1000, 0xFFFF, 0xF000);
+                }
+            }
+            ends[stepping ? 1 : 0] = z80.registers();
+        }
+        EXPECT_EQ(ends[0].halted, 1);
+        EXPECT_EQ(ends[0].a, c.a);
+        EXPECT_EQ(ends[0], ends[1]);
+    }
+}
+
 }  // namespace
 }  // namespace orv::platform::kss
