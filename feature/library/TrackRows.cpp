@@ -97,68 +97,66 @@ std::vector<std::uint32_t> inRankOrder(const KeyRanks& ranked) {
     return order;
 }
 
-// The folded text of each distinct title, folded once; the views point into the titles, which must outlive it.
-template <typename Keys>
-class FoldOnce {
-  public:
-    explicit FoldOnce(std::size_t expected) { keys_.reserve(expected); }
-    const Keys& of(std::string_view title, Keys (*fold)(std::string_view)) {
-        auto at = keys_.find(title);
-        if (at == keys_.end())
-            at = keys_.emplace(title, fold(title)).first;
-        return at->second;
-    }
-
-  private:
-    std::unordered_map<std::string_view, Keys> keys_;
-};
-
 }  // namespace
 
-std::pair<std::string, std::string> keysOf(std::string_view text) {
-    std::string key = SearchText::key(text);
-    const std::size_t lineBreak = key.find('\n');
-    std::string order = lineBreak == std::string::npos ? key : key.substr(0, lineBreak);
-    return {std::move(order), std::move(key)};
+std::string_view orderKeyOf(std::string_view searchKey) {
+    return searchKey.substr(0, searchKey.find('\n'));
 }
 
-std::vector<IndexedTrack> indexTracks(const std::vector<TrackListing>& listings) {
-    std::vector<IndexedTrack> indexed;
-    indexed.reserve(listings.size());
-    // Lives for this delivery only: a game's title, and a title many tracks share, is folded once.
-    FoldOnce<std::pair<std::string, std::string>> keys(1024);
+TrackIndex::TrackIndex(SharedListings listings) : listings_(std::move(listings)) {
+    tracks_.reserve(listings_->size());
+    keys_.reserve(1024);
+    auto keyOf = [this](const std::string& title) -> std::string_view {
+        auto at = keys_.find(title);
+        if (at == keys_.end())
+            at = keys_.emplace(title, SearchText::key(title)).first;
+        return at->second;
+    };
     // The tracks of a game come together, so most take the keys of the game before without a look-up.
     const std::string* previousGame = nullptr;
-    const std::pair<std::string, std::string>* gameKeys = nullptr;
-    for (const TrackListing& listing : listings) {
+    std::string_view gameText;
+    for (const TrackListing& listing : *listings_) {
         if (!previousGame || *previousGame != listing.gameTitle) {
-            gameKeys = &keys.of(listing.gameTitle, keysOf);
+            gameText = keyOf(listing.gameTitle);
             previousGame = &listing.gameTitle;
         }
-        // Made in place: an indexed track is dear to move.
-        IndexedTrack& indexedTrack = indexed.emplace_back();
-        indexedTrack.listing = listing;
-        indexedTrack.gameKey = gameKeys->first;
-        indexedTrack.gameText = gameKeys->second;
+        IndexedTrack& indexed = tracks_.emplace_back();
+        indexed.listing = &listing;
+        indexed.gameKey = orderKeyOf(gameText);
+        indexed.gameText = gameText;
         const core::model::Track& track = listing.track;
-        std::string text;
+        std::string_view titleText;
         if (track.title) {
-            const auto& title = keys.of(*track.title, keysOf);
-            indexedTrack.titleKey = title.first;
-            text = title.second;
+            titleText = keyOf(*track.title);
+            indexed.titleKey = orderKeyOf(titleText);
         }
-        for (const std::string& alternate : track.alternateTitles) {
-            std::string key = SearchText::key(alternate);
-            if (key.empty())
-                continue;
-            if (!text.empty())
-                text += '\n';
-            text += key;
+        if (!track.alternateTitles.empty()) {
+            std::string text(titleText);
+            for (const std::string& alternate : track.alternateTitles) {
+                std::string key = SearchText::key(alternate);
+                if (key.empty())
+                    continue;
+                if (!text.empty())
+                    text += '\n';
+                text += key;
+            }
+            titleText = texts_.emplace_back(std::move(text));
         }
-        if (!text.empty())
-            indexedTrack.titleText = std::move(text);
+        if (!titleText.empty())
+            indexed.titleText = titleText;
     }
-    return indexed;
+}
+
+std::vector<const IndexedTrack*> TrackIndex::pointers() const {
+    std::vector<const IndexedTrack*> all;
+    all.reserve(tracks_.size());
+    for (const IndexedTrack& track : tracks_)
+        all.push_back(&track);
+    return all;
+}
+
+std::shared_ptr<const TrackIndex> indexTracks(SharedListings listings) {
+    return std::make_shared<const TrackIndex>(std::move(listings));
 }
 
 std::vector<const IndexedTrack*> arrangeIndexedTracks(std::vector<const IndexedTrack*> tracks,
@@ -256,11 +254,10 @@ TrackRowItem toRowItem(const TrackListing& listing, const std::optional<std::str
 
 std::optional<std::vector<playback::api::PlaybackItem>> toPlaybackQueueFrom(const RowList<TrackRowItem>& rows,
                                                                             const std::string& trackId) {
-    std::size_t tapped = 0;
-    while (tapped < rows.size() && rows[tapped].id != trackId)
-        ++tapped;
-    if (tapped == rows.size())
+    const std::optional<std::size_t> found = rows.find(trackId);
+    if (!found)
         return std::nullopt;
+    const std::size_t tapped = *found;
     const std::size_t end = std::min(rows.size(), tapped + MAX_QUEUE_FROM_ROW);
     std::vector<playback::api::PlaybackItem> queue;
     queue.reserve(end - tapped);
