@@ -84,8 +84,8 @@ class OnDemand final : public RowList<TrackRowItem>::Source {
         if (tracks_ == that->tracks_ && sameMarks)
             return true;
         // Rows whose ids are not among these carry the same marks in both lists.
-        const std::vector<std::string_view> changed = sameMarks ? std::vector<std::string_view>()
-                                                                : changedIds(*marks_, *that->marks_);
+        const std::vector<std::string_view> changed =
+            sameMarks ? std::vector<std::string_view>() : changedIds(*marks_, *that->marks_);
         const std::unordered_set<std::string_view> changedSet(changed.begin(), changed.end());
         for (std::size_t i = 0; i < tracks_->size(); ++i) {
             const TrackListing& a = *(*tracks_)[i]->listing;
@@ -144,7 +144,8 @@ std::shared_ptr<const TrackRowItem> TrackRowStore::rowOf(const IndexedTrack& tra
 RowList<TrackRowItem> trackRowsOnDemand(std::shared_ptr<TrackRowStore> store,
                                         std::shared_ptr<const std::vector<const IndexedTrack*>> tracks,
                                         std::shared_ptr<const TrackMarks> marks) {
-    return RowList<TrackRowItem>(std::make_shared<const OnDemand>(std::move(store), std::move(tracks), std::move(marks)));
+    return RowList<TrackRowItem>(
+        std::make_shared<const OnDemand>(std::move(store), std::move(tracks), std::move(marks)));
 }
 
 }  // namespace orv::feature::library

@@ -24,12 +24,12 @@
 // with those marks when they are first shown, each at most once per index and marks. A keystroke so runs (3) and (8),
 // a new current track (8) alone, an arrangement or a console (2), (3) and (8). The index points into the delivered
 // listings and keeps each distinct title's keys once; the stages pass pointers into the index they were given, which
-// they keep alive; only a row copies texts, and only the rows shown are made. The choices are state flows of the model, so they
-// outlive the chain's pauses; intents write them, start playback or launch a toggle job. Before (1)-(3) have their
-// first result, an early stage reads from the catalog only the few listings that hold the first rows (found through the
-// order keys catalog.db keeps beside the titles) and arranges them: the first screen shows while the whole index is
-// built. It stands in for (3) until (3) gives its first result, and only for a query without letters or digits (a
-// search needs the whole index).
+// they keep alive; only a row copies texts, and only the rows shown are made. The choices are state flows of the model,
+// so they outlive the chain's pauses; intents write them, start playback or launch a toggle job. Before (1)-(3) have
+// their first result, an early stage reads from the catalog only the few listings that hold the first rows (found
+// through the order keys catalog.db keeps beside the titles) and arranges them: the first screen shows while the whole
+// index is built. It stands in for (3) until (3) gives its first result, and only for a query without letters or digits
+// (a search needs the whole index).
 
 namespace orv::feature::library {
 
@@ -120,8 +120,8 @@ Found search(const Arranged& arranged, const std::string& query) {
     return Found{arranged.index,
                  core::catalog::SearchQuery(query).folded().empty()
                      ? all
-                     : std::make_shared<const std::vector<const IndexedTrack*>>(matching(
-                           arranged.tracks->packed(), query, arranged.arrangement == TrackArrangement::TITLE)),
+                     : std::make_shared<const std::vector<const IndexedTrack*>>(
+                           matching(arranged.tracks->packed(), query, arranged.arrangement == TrackArrangement::TITLE)),
                  arranged.arrangement,
                  arranged.consoles,
                  arranged.console,

@@ -24,7 +24,8 @@ std::shared_ptr<const std::vector<const IndexedTrack*>> all(const std::shared_pt
 
 std::shared_ptr<const TrackMarks> marks(std::optional<std::string> current, std::set<std::string> favorites = {},
                                         std::set<std::string> playlist = {}) {
-    return std::make_shared<const TrackMarks>(TrackMarks{std::move(current), std::move(favorites), std::move(playlist)});
+    return std::make_shared<const TrackMarks>(
+        TrackMarks{std::move(current), std::move(favorites), std::move(playlist)});
 }
 
 TEST(TrackRowsOnDemandTest, TwoListingsHaveTheSameFaceExactlyWhenTheirRowsAreEqual) {
@@ -49,12 +50,10 @@ TEST(TrackRowsOnDemandTest, TwoListingsHaveTheSameFaceExactlyWhenTheirRowsAreEqu
              {"another length", changed([](TrackListing& l) { l.track.lengthMs = 1; }), false},
              {"another game, no artwork", changed([](TrackListing& l) { l.track.gameId = "h"; }), false},
              {"the emblem's address as artwork", changed([](TrackListing& l) { l.gameArtwork = "emblem:g"; }), true},
-             {"another game's emblem as artwork", changed([](TrackListing& l) { l.gameArtwork = "emblem:h"; }),
-              false},
+             {"another game's emblem as artwork", changed([](TrackListing& l) { l.gameArtwork = "emblem:h"; }), false},
              {"an emblem of a longer id", changed([](TrackListing& l) { l.gameArtwork = "emblem:gg"; }), false},
              {"artwork", changed([](TrackListing& l) { l.gameArtwork = "asset:art/g.png"; }), false},
-             {"what the row does not show",
-              changed([](TrackListing& l) {
+             {"what the row does not show", changed([](TrackListing& l) {
                   l.track.sourceId = "other";
                   l.track.subsongIndex = 9;
                   l.track.fadeMs = 5;
@@ -75,7 +74,8 @@ TEST(TrackRowsOnDemandTest, TwoListingsHaveTheSameFaceExactlyWhenTheirRowsAreEqu
 }
 
 TEST(TrackRowsOnDemandTest, RowsAreMadeWithTheirMarksAndSharedWhileTheMarksAgree) {
-    const auto index = indexOf({listing("g:1", "g", "One"), listing("g:2", "g", std::nullopt), listing("h:1", "h", "Three")});
+    const auto index =
+        indexOf({listing("g:1", "g", "One"), listing("g:2", "g", std::nullopt), listing("h:1", "h", "Three")});
     auto store = std::make_shared<TrackRowStore>(index);
     const auto plain = marks(std::nullopt);
     const auto marked = marks("g:2", {"h:1"}, {"g:1", "h:1"});
@@ -84,8 +84,7 @@ TEST(TrackRowsOnDemandTest, RowsAreMadeWithTheirMarksAndSharedWhileTheMarksAgree
     ASSERT_EQ(after.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(before[i], toRowItem(*(*index)[i].listing, std::nullopt, {}, {})) << i;
-        EXPECT_EQ(after[i], toRowItem(*(*index)[i].listing, marked->current, marked->favorites, marked->playlist))
-            << i;
+        EXPECT_EQ(after[i], toRowItem(*(*index)[i].listing, marked->current, marked->favorites, marked->playlist)) << i;
     }
     // A new current track: the list after it shares the rows whose marks stay, and keeps what it gave.
     const RowList<TrackRowItem> current = trackRowsOnDemand(store, all(index), marks("g:1"));

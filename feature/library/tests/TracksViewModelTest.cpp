@@ -231,22 +231,21 @@ TEST_F(TracksViewModelTest, TheRowsAreThoseBuiltInOneGoForAnySequenceOfChoices) 
         std::optional<std::string> favorite = std::nullopt;
         std::optional<std::string> inPlaylist = std::nullopt;
     };
-    const std::vector<Choice> choices = {
-        {TrackArrangement::TITLE, std::nullopt, ""},
-        {TrackArrangement::TITLE, std::nullopt, "zone"},
-        {TrackArrangement::GAME, std::nullopt, "zone"},
-        {TrackArrangement::GAME, Console::NES, "a"},
-        {TrackArrangement::TITLE, Console::NES, "a", "m1", "a2"},
-        {TrackArrangement::TITLE, Console::NES, "", "m1", "a2"},
-        {TrackArrangement::TITLE, Console::NES, "", "a2", std::nullopt, "m1"},
-        {TrackArrangement::GAME, Console::GAME_GEAR, ""},
-        {TrackArrangement::GAME, Console::GAME_GEAR, "athletic", "s2", "s2", "s2"},
-        {TrackArrangement::TITLE, std::nullopt, " - ", "s2", "s2", "s2"},
-        {TrackArrangement::TITLE, std::nullopt, "", std::nullopt, "q2", "a7"},
-        {TrackArrangement::TITLE, std::nullopt, "", std::nullopt, "q2", "a7"},
-        {TrackArrangement::TITLE, std::nullopt, "rbi"},
-        {TrackArrangement::GAME, std::nullopt, "mario z"},
-        {TrackArrangement::GAME, std::nullopt, ""}};
+    const std::vector<Choice> choices = {{TrackArrangement::TITLE, std::nullopt, ""},
+                                         {TrackArrangement::TITLE, std::nullopt, "zone"},
+                                         {TrackArrangement::GAME, std::nullopt, "zone"},
+                                         {TrackArrangement::GAME, Console::NES, "a"},
+                                         {TrackArrangement::TITLE, Console::NES, "a", "m1", "a2"},
+                                         {TrackArrangement::TITLE, Console::NES, "", "m1", "a2"},
+                                         {TrackArrangement::TITLE, Console::NES, "", "a2", std::nullopt, "m1"},
+                                         {TrackArrangement::GAME, Console::GAME_GEAR, ""},
+                                         {TrackArrangement::GAME, Console::GAME_GEAR, "athletic", "s2", "s2", "s2"},
+                                         {TrackArrangement::TITLE, std::nullopt, " - ", "s2", "s2", "s2"},
+                                         {TrackArrangement::TITLE, std::nullopt, "", std::nullopt, "q2", "a7"},
+                                         {TrackArrangement::TITLE, std::nullopt, "", std::nullopt, "q2", "a7"},
+                                         {TrackArrangement::TITLE, std::nullopt, "rbi"},
+                                         {TrackArrangement::GAME, std::nullopt, "mario z"},
+                                         {TrackArrangement::GAME, std::nullopt, ""}};
     for (std::size_t c = 0; c < catalogs.size(); ++c) {
         catalog->allTracks.set(catalogs[c]);
         ui::lifecycle::ViewModelStore catalogStore{main};
