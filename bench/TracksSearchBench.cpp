@@ -299,10 +299,11 @@ void BM_TracksFirstStateFromCatalogDb(benchmark::State& state) {
         for (auto _ : state) {
             auto catalog = orv::core::catalogdata::createCatalogRepository(database, language, pc::Dispatchers::io());
             std::atomic<bool> got{false};
-            auto direct = catalog->observeAllTracks().collect(main, [&](const std::vector<model::TrackListing>& l) {
-                if (l.size() == fixture().tracks.size())
-                    got = true;
-            });
+            auto direct =
+                catalog->observeAllTracks().collect(main, [&](const orv::core::catalogdata::TrackListings& l) {
+                    if (l->size() == fixture().tracks.size())
+                        got = true;
+                });
             pumpUntil([&] { return got.load(); });
             direct.unsubscribe();
             main->runPending();

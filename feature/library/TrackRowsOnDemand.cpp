@@ -86,24 +86,50 @@ class OnDemand final : public RowList<TrackRowItem>::Source {
         // Rows whose ids are not among these carry the same marks in both lists.
         const std::vector<std::string_view> changed =
             sameMarks ? std::vector<std::string_view>() : changedIds(*marks_, *that->marks_);
+        if (tracks_ == that->tracks_ && store_ == that->store_) {
+            // The same tracks (a new current track, a toggle): only the rows of the changed ids can differ.
+            for (std::string_view id : changed) {
+                for (const std::size_t position : store_->positionsOf(id)) {
+                    if (holds(position) && marksOf(*marks_, std::string(id)) != marksOf(*that->marks_, std::string(id)))
+                        return false;
+                }
+            }
+            return true;
+        }
         const std::unordered_set<std::string_view> changedSet(changed.begin(), changed.end());
         for (std::size_t i = 0; i < tracks_->size(); ++i) {
-            const TrackListing& a = *(*tracks_)[i]->listing;
-            const TrackListing& b = *(*that->tracks_)[i]->listing;
-            if (&a != &b && !sameRowFace(a, b))
+            const IndexedTrack* mine = (*tracks_)[i];
+            const IndexedTrack* theirs = (*that->tracks_)[i];
+            if (mine != theirs && mine->listing != theirs->listing && !sameRowFace(*mine->listing, *theirs->listing))
                 return false;
-            if (!changedSet.empty() && changedSet.contains(a.track.id) &&
-                marksOf(*marks_, a.track.id) != marksOf(*that->marks_, a.track.id))
+            const std::string& id = mine->listing->track.id;
+            if (!changedSet.empty() && changedSet.contains(id) && marksOf(*marks_, id) != marksOf(*that->marks_, id))
                 return false;
         }
         return true;
     }
 
   private:
+    // Whether the track at `position` in the index is one of the list's.
+    bool holds(std::size_t position) const {
+        const TrackIndex& index = *store_->index();
+        if (tracks_->size() == index.size())
+            return true;
+        std::lock_guard lock(mutex_);
+        if (held_.empty()) {
+            held_.assign(index.size(), false);
+            for (const IndexedTrack* track : *tracks_)
+                held_[static_cast<std::size_t>(track - index.tracks().data())] = true;
+        }
+        return held_[position];
+    }
+
     std::shared_ptr<TrackRowStore> store_;
     std::shared_ptr<const std::vector<const IndexedTrack*>> tracks_;
     std::shared_ptr<const TrackMarks> marks_;
-    mutable std::mutex mutex_;  // guards rows_
+    mutable std::mutex mutex_;  // guards rows_ and held_
+    // By position in the index, whether the list has the track; made when first asked.
+    mutable std::vector<bool> held_;
     // The rows handed out, by place in the list.
     mutable std::vector<std::unique_ptr<std::shared_ptr<const TrackRowItem>[]>> rows_;
 };
@@ -139,6 +165,20 @@ std::shared_ptr<const TrackRowItem> TrackRowStore::rowOf(const IndexedTrack& tra
         row = std::make_shared<const TrackRowItem>(
             toRowItem(*track.listing, marks.current, marks.favorites, marks.playlist));
     return row;
+}
+
+std::vector<std::size_t> TrackRowStore::positionsOf(std::string_view id) {
+    std::lock_guard lock(mutex_);
+    if (positions_.empty()) {
+        positions_.reserve(index_->size());
+        for (std::size_t p = 0; p < index_->size(); ++p)
+            positions_.emplace((*index_)[p].listing->track.id, p);
+    }
+    std::vector<std::size_t> positions;
+    const auto [from, to] = positions_.equal_range(id);
+    for (auto at = from; at != to; ++at)
+        positions.push_back(at->second);
+    return positions;
 }
 
 RowList<TrackRowItem> trackRowsOnDemand(std::shared_ptr<TrackRowStore> store,

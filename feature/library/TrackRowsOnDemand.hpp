@@ -6,6 +6,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "feature/library/RowList.hpp"
@@ -35,16 +37,20 @@ class TrackRowStore {
     const std::shared_ptr<const TrackIndex>& index() const { return index_; }
     // The row of `track` (one of the index's) with the marks of `marks`.
     std::shared_ptr<const TrackRowItem> rowOf(const IndexedTrack& track, const TrackMarks& marks);
+    // The positions in the index of the tracks whose id is `id` (found through a table made at the first call).
+    std::vector<std::size_t> positionsOf(std::string_view id);
 
   private:
     std::shared_ptr<const TrackIndex> index_;
-    std::mutex mutex_;  // guards rows_
+    std::mutex mutex_;  // guards rows_ and positions_
+    std::unordered_multimap<std::string_view, std::size_t> positions_;
     // By position in the index, in blocks made when a row in them is first asked for.
     std::vector<std::unique_ptr<std::shared_ptr<const TrackRowItem>[]>> rows_;
 };
 
-// The rows of `tracks` (pointing into the store's index) with `marks`, each made when first asked for. Two such
-// lists compare by what their rows are made of: the listings' faces, and the marks where they differ.
+// The rows of `tracks` (pointing into the store's index, each track at most once) with `marks`, each made when first
+// asked for. Two such lists compare by what their rows are made of: the listings' faces, and the marks where they
+// differ (over the same tracks, only the rows of the ids whose marks differ are looked at).
 RowList<TrackRowItem> trackRowsOnDemand(std::shared_ptr<TrackRowStore> store,
                                         std::shared_ptr<const std::vector<const IndexedTrack*>> tracks,
                                         std::shared_ptr<const TrackMarks> marks);

@@ -243,9 +243,8 @@ pc::Flow<TracksState> tracksStates(const std::shared_ptr<core::catalogdata::Cata
                                    const pc::Flow<TrackArrangement>& arrangement,
                                    const pc::Flow<std::optional<Console>>& console,
                                    const pc::Flow<std::string>& query) {
-    auto index = pc::map(catalog->observeAllTracks(), [](const std::vector<TrackListing>& listings) {
-        return indexTracks(std::make_shared<const std::vector<TrackListing>>(listings));
-    });
+    auto index = pc::map(catalog->observeAllTracks(),
+                         [](const core::catalogdata::TrackListings& listings) { return indexTracks(listings); });
     auto orders = std::make_shared<OrderCache>();
     auto arranged = pc::combine(index, arrangement, console,
                                 [orders](const IndexPtr& tracks, TrackArrangement by, std::optional<Console> only) {

@@ -442,8 +442,8 @@ class HeldListings final : public core::catalogdata::CatalogRepository {
     // Lets the real catalog's listings through.
     void release(const std::shared_ptr<pc::MainDispatcher>& main) {
         std::optional<std::vector<core::model::TrackListing>> read;
-        auto reading = inner_->observeAllTracks().collect(
-            main, [&](const std::vector<core::model::TrackListing>& l) { read = l; });
+        auto reading =
+            inner_->observeAllTracks().collect(main, [&](const core::catalogdata::TrackListings& l) { read = *l; });
         ASSERT_TRUE(pumpUntil(*main, [&] { return read.has_value(); }));
         listings_.set(*read);
         main->runUntilIdle();
@@ -475,7 +475,11 @@ class HeldListings final : public core::catalogdata::CatalogRepository {
         ++firstReads;
         return listings;
     }
-    pc::Flow<std::vector<core::model::TrackListing>> observeAllTracks() override { return listings_.flow(); }
+    pc::Flow<core::catalogdata::TrackListings> observeAllTracks() override {
+        return pc::map(listings_.flow(), [](const std::vector<core::model::TrackListing>& listings) {
+            return std::make_shared<const std::vector<core::model::TrackListing>>(listings);
+        });
+    }
     pc::Flow<std::optional<core::model::GameDetail>> observeGameDetail(const std::string& id) override {
         return inner_->observeGameDetail(id);
     }
