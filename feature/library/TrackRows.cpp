@@ -44,44 +44,11 @@ bool before(const Place& a, const Place& b) {
     return platform::text::compareUtf16(a.key, b.key) < 0;
 }
 
-// Each item's key ranked among the distinct keys in UTF-16 order (equal keys share a rank), and the number of
-// ranks: only the distinct keys are compared as texts. Items of one game mostly come together, so a key equal to
-// the one before takes its rank without a look-up.
+// Each item's rank, and the number of ranks.
 struct KeyRanks {
     std::vector<std::uint32_t> ranks;
     std::size_t count = 0;
 };
-
-template <typename KeyOf>
-KeyRanks keyRanks(std::size_t items, KeyOf keyOf) {
-    std::unordered_map<std::string_view, std::uint32_t> distinct;
-    std::vector<std::string_view> keys;
-    std::vector<std::uint32_t> ranks(items);
-    std::string_view previous;
-    std::uint32_t previousId = 0;
-    for (std::size_t i = 0; i < items; ++i) {
-        const std::string_view key = keyOf(i);
-        if (i == 0 || key != previous) {
-            const auto [at, added] = distinct.emplace(key, static_cast<std::uint32_t>(keys.size()));
-            if (added)
-                keys.push_back(key);
-            previous = key;
-            previousId = at->second;
-        }
-        ranks[i] = previousId;
-    }
-    std::vector<Place> sorted;
-    sorted.reserve(keys.size());
-    for (std::size_t id = 0; id < keys.size(); ++id)
-        sorted.push_back(Place{prefixOf(keys[id]), keys[id], id});
-    std::sort(sorted.begin(), sorted.end(), before);
-    std::vector<std::uint32_t> rankOfId(keys.size());
-    for (std::size_t r = 0; r < sorted.size(); ++r)
-        rankOfId[sorted[r].item] = static_cast<std::uint32_t>(r);
-    for (std::uint32_t& rank : ranks)
-        rank = rankOfId[rank];
-    return KeyRanks{std::move(ranks), keys.size()};
-}
 
 // The items in the order of their ranks, equal ranks in item order: counted into each rank's place, so no item is
 // compared.
@@ -106,30 +73,36 @@ std::string_view orderKeyOf(std::string_view searchKey) {
 TrackIndex::TrackIndex(SharedListings listings) : listings_(std::move(listings)) {
     tracks_.reserve(listings_->size());
     keys_.reserve(1024);
-    auto keyOf = [this](const std::string& title) -> std::string_view {
+    auto keysOf = [this](const std::string& title) -> Keys* {
         auto at = keys_.find(title);
         if (at == keys_.end())
-            at = keys_.emplace(title, SearchText::key(title)).first;
-        return at->second;
+            at = keys_.emplace(title, Keys{SearchText::key(title), 0}).first;
+        return &at->second;
     };
+    // Each track's game keys and title keys (none for an untitled track), ranked once all are known.
+    std::vector<std::pair<const Keys*, const Keys*>> keysOfTracks;
+    keysOfTracks.reserve(listings_->size());
     // The tracks of a game come together, so most take the keys of the game before without a look-up.
     const std::string* previousGame = nullptr;
-    std::string_view gameText;
+    const Keys* gameKeys = nullptr;
     for (const TrackListing& listing : *listings_) {
         if (!previousGame || *previousGame != listing.gameTitle) {
-            gameText = keyOf(listing.gameTitle);
+            gameKeys = keysOf(listing.gameTitle);
             previousGame = &listing.gameTitle;
         }
         IndexedTrack& indexed = tracks_.emplace_back();
         indexed.listing = &listing;
-        indexed.gameKey = orderKeyOf(gameText);
-        indexed.gameText = gameText;
+        indexed.gameKey = orderKeyOf(gameKeys->text);
+        indexed.gameText = gameKeys->text;
         const core::model::Track& track = listing.track;
         std::string_view titleText;
+        const Keys* titleKeys = nullptr;
         if (track.title) {
-            titleText = keyOf(*track.title);
+            titleKeys = keysOf(*track.title);
+            titleText = titleKeys->text;
             indexed.titleKey = orderKeyOf(titleText);
         }
+        keysOfTracks.emplace_back(gameKeys, titleKeys);
         if (!track.alternateTitles.empty()) {
             std::string text(titleText);
             for (const std::string& alternate : track.alternateTitles) {
@@ -144,6 +117,31 @@ TrackIndex::TrackIndex(SharedListings listings) : listings_(std::move(listings))
         }
         if (!titleText.empty())
             indexed.titleText = titleText;
+    }
+    // The distinct order keys sorted once (only they are compared as texts), equal ones sharing a rank.
+    std::vector<Place> sorted;
+    sorted.reserve(keys_.size());
+    for (const auto& [title, keys] : keys_) {
+        const std::string_view key = orderKeyOf(keys.text);
+        sorted.push_back(Place{prefixOf(key), key, 0});
+    }
+    std::vector<Keys*> byPlace;
+    byPlace.reserve(keys_.size());
+    for (auto& [title, keys] : keys_) {
+        sorted[byPlace.size()].item = byPlace.size();
+        byPlace.push_back(&keys);
+    }
+    std::sort(sorted.begin(), sorted.end(), before);
+    std::uint32_t rank = 0;
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        if (i > 0 && sorted[i].key != sorted[i - 1].key)
+            ++rank;
+        byPlace[sorted[i].item]->rank = rank;
+    }
+    for (std::size_t t = 0; t < tracks_.size(); ++t) {
+        tracks_[t].gameRank = keysOfTracks[t].first->rank;
+        if (keysOfTracks[t].second)
+            tracks_[t].titleRank = keysOfTracks[t].second->rank;
     }
 }
 
@@ -161,11 +159,20 @@ std::shared_ptr<const TrackIndex> indexTracks(SharedListings listings) {
 
 std::vector<const IndexedTrack*> arrangeIndexedTracks(std::vector<const IndexedTrack*> tracks,
                                                       TrackArrangement arrangement) {
-    // The stable sort by game key, then (for TITLE) the titled ones' stable sort by title key over that order.
+    // Counting sorts by the ranks of the keys: the stable sort by game key, then (for TITLE) the titled ones' stable
+    // sort by title key over that order.
+    auto ranked = [](const std::vector<const IndexedTrack*>& items, std::uint32_t IndexedTrack::*rank) {
+        KeyRanks ranks;
+        ranks.ranks.reserve(items.size());
+        for (const IndexedTrack* track : items) {
+            ranks.ranks.push_back(track->*rank);
+            ranks.count = std::max<std::size_t>(ranks.count, track->*rank + std::size_t{1});
+        }
+        return ranks;
+    };
     std::vector<const IndexedTrack*> arranged;
     arranged.reserve(tracks.size());
-    for (const std::uint32_t i :
-         inRankOrder(keyRanks(tracks.size(), [&](std::size_t i) -> std::string_view { return tracks[i]->gameKey; })))
+    for (const std::uint32_t i : inRankOrder(ranked(tracks, &IndexedTrack::gameRank)))
         arranged.push_back(tracks[i]);
     if (arrangement == TrackArrangement::GAME)
         return arranged;
@@ -176,8 +183,7 @@ std::vector<const IndexedTrack*> arrangeIndexedTracks(std::vector<const IndexedT
         (track->titleKey ? titled : untitled).push_back(track);
     std::vector<const IndexedTrack*> result;
     result.reserve(arranged.size());
-    for (const std::uint32_t i :
-         inRankOrder(keyRanks(titled.size(), [&](std::size_t i) -> std::string_view { return *titled[i]->titleKey; })))
+    for (const std::uint32_t i : inRankOrder(ranked(titled, &IndexedTrack::titleRank)))
         result.push_back(titled[i]);
     result.insert(result.end(), untitled.begin(), untitled.end());
     return result;

@@ -40,6 +40,10 @@ struct IndexedTrack {
     std::optional<std::string_view> titleText;
     std::string_view gameKey;
     std::string_view gameText;
+    // The ranks of the game key and the title key (0 for none) among the distinct order keys of the index, in UTF-16
+    // order, equal keys sharing a rank: what arranging sorts by.
+    std::uint32_t gameRank = 0;
+    std::uint32_t titleRank = 0;
 };
 
 // The listings of one delivery, shared by whoever points into them.
@@ -60,9 +64,14 @@ class TrackIndex {
     std::vector<const IndexedTrack*> pointers() const;
 
   private:
+    // A distinct title's whole search key (the order key is its first line) and its order key's rank.
+    struct Keys {
+        std::string text;
+        std::uint32_t rank = 0;
+    };
+
     SharedListings listings_;
-    // The whole search key of each distinct title; the order key is its first line.
-    std::unordered_map<std::string_view, std::string> keys_;
+    std::unordered_map<std::string_view, Keys> keys_;
     // The search texts of the titled tracks with alternate titles.
     std::deque<std::string> texts_;
     std::vector<IndexedTrack> tracks_;
@@ -73,9 +82,9 @@ std::shared_ptr<const TrackIndex> indexTracks(SharedListings listings);
 // The order key of a search key (SearchText::key): its first line.
 std::string_view orderKeyOf(std::string_view searchKey);
 
-// The same tracks, stably sorted by game key (UTF-16 order); under TITLE then the titled ones stably by title
-// key, followed by the untitled ones in game order. The tracks are not copied: the pointers must outlive the
-// result.
+// The same tracks (of one index), stably sorted by game key (UTF-16 order); under TITLE then the titled ones stably
+// by title key, followed by the untitled ones in game order. The tracks are not copied: the pointers must outlive
+// the result.
 std::vector<const IndexedTrack*> arrangeIndexedTracks(std::vector<const IndexedTrack*> tracks,
                                                       TrackArrangement arrangement);
 
