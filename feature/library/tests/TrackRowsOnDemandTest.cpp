@@ -148,6 +148,25 @@ TEST(TrackRowsOnDemandTest, ListsCompareAsTheirRowsDo) {
         EXPECT_EQ(equal, c.other.toVector() == first.toVector()) << c.name;
         EXPECT_EQ(first == c.other, equal) << c.name;
     }
+    // Lists over one vector of tracks (as a new current track or a toggle makes them) with other marks.
+    const auto shared = all(index);
+    const RowList<TrackRowItem> plain = trackRowsOnDemand(store, shared, marks(std::nullopt));
+    const auto some = std::make_shared<const std::vector<const IndexedTrack*>>(std::vector{&(*index)[0]});
+    const RowList<TrackRowItem> fewer = trackRowsOnDemand(store, some, marks(std::nullopt));
+    for (const Case& c : std::vector<Case>{
+             {"the same marks", trackRowsOnDemand(store, shared, marks(std::nullopt))},
+             {"a current track shown", trackRowsOnDemand(store, shared, marks("h:1"))},
+             {"a current track not shown", trackRowsOnDemand(store, shared, marks("x:1"))},
+             {"a favourite and the playlist", trackRowsOnDemand(store, shared, marks(std::nullopt, {"g:2"}, {"g:1"}))},
+         }) {
+        EXPECT_EQ(c.other == plain, c.other.toVector() == plain.toVector()) << c.name;
+    }
+    for (const Case& c : std::vector<Case>{
+             {"a shown track's mark", trackRowsOnDemand(store, some, marks("g:1"))},
+             {"another track's marks", trackRowsOnDemand(store, some, marks("g:2", {"h:1"}, {"g:2"}))},
+         }) {
+        EXPECT_EQ(c.other == fewer, c.other.toVector() == fewer.toVector()) << c.name;
+    }
 }
 
 }  // namespace
