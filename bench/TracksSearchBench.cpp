@@ -115,10 +115,13 @@ void pumpUntil(pc::MainDispatcher& main, F done) {
     }
 }
 
-// What the last state on main said, noted by the collector (reading state().value() would copy every row).
+// What the last state on main said, noted by the collector (reading state().value() would copy every row). Rows
+// are looked at as a screen looks at them: only the watched track's, found by its id.
 struct Seen {
     std::string query;
     library::TrackArrangement arrangement = library::TrackArrangement::TITLE;
+    // The track whose row is waited for to be marked current, and `current` set to it once it is.
+    std::optional<std::string> watched;
     std::optional<std::string> current;
     std::size_t rows = 0;
     bool loading = true;
@@ -130,11 +133,10 @@ void note(Seen& seen, const State& state) {
     seen.loading = state.isLoading;
     seen.rows = state.tracks.size();
     seen.current.reset();
-    for (const auto& row : state.tracks) {
-        if (row.isCurrent) {
-            seen.current = row.id;
-            break;
-        }
+    if (seen.watched) {
+        const std::optional<std::size_t> at = state.tracks.find(*seen.watched);
+        if (at && state.tracks[*at].isCurrent)
+            seen.current = seen.watched;
     }
     if constexpr (requires { state.arrangement; })
         seen.arrangement = state.arrangement;
@@ -174,7 +176,7 @@ std::shared_ptr<library::TracksViewModel> makeTracks(ModelFixture<library::Track
 
 // Stage 1 alone: the 100,000 listings of one catalog delivery indexed.
 void BM_TracksIndex_100k(benchmark::State& state) {
-    const auto& tracks = fixture().tracks;
+    const auto tracks = std::make_shared<const std::vector<model::TrackListing>>(fixture().tracks);
     for (auto _ : state) {
         auto index = library::indexTracks(tracks);
         benchmark::DoNotOptimize(index);
@@ -215,6 +217,7 @@ void BM_TracksNewCurrentTrack(benchmark::State& state) {
     std::size_t n = 0;
     for (auto _ : state) {
         const std::string& id = tracks[(n++ * 7919) % tracks.size()].track.id;
+        f.seen.watched = id;
         f.player->setCurrent({id}, 0);
         pumpUntil(*f.main, [&] { return f.seen.current == id; });
     }
@@ -296,10 +299,11 @@ void BM_TracksFirstStateFromCatalogDb(benchmark::State& state) {
         for (auto _ : state) {
             auto catalog = orv::core::catalogdata::createCatalogRepository(database, language, pc::Dispatchers::io());
             std::atomic<bool> got{false};
-            auto direct = catalog->observeAllTracks().collect(main, [&](const std::vector<model::TrackListing>& l) {
-                if (l.size() == fixture().tracks.size())
-                    got = true;
-            });
+            auto direct =
+                catalog->observeAllTracks().collect(main, [&](const orv::core::catalogdata::TrackListings& l) {
+                    if (l->size() == fixture().tracks.size())
+                        got = true;
+                });
             pumpUntil([&] { return got.load(); });
             direct.unsubscribe();
             main->runPending();
@@ -321,6 +325,9 @@ void BM_TracksFirstStateFromCatalogDb(benchmark::State& state) {
         std::optional<Clock::time_point> screenful;
         auto collecting = vm->state().collect(main, [&](const library::TracksState& s) {
             note(seen, s);
+            // The rows a screen shows of the state.
+            for (std::size_t i = 0; i < std::min(SCREENFUL, s.tracks.size()); ++i)
+                benchmark::DoNotOptimize(s.tracks[i].id.data());
             if (!screenful && s.tracks.size() >= SCREENFUL)
                 screenful = Clock::now();
         });

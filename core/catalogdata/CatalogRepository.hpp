@@ -18,6 +18,9 @@ namespace orv::core::catalogdata {
 
 using TrackIdSet = std::set<std::string>;
 using GameIdSet = std::set<std::string>;
+// Every listing of a delivery at once, shared: whoever keeps the newest listings (a combine, an index pointing into
+// them) holds them without a copy.
+using TrackListings = std::shared_ptr<const std::vector<model::TrackListing>>;
 
 // The read side of the catalog. Flows follow every committed catalog change and the app language; the
 // get/contains calls block on catalog reads (call them off the main thread). Nothing found is no failure: an
@@ -48,7 +51,7 @@ class CatalogRepository {
                                                                    std::size_t count);
 
     // Every track as a list entry, ordered by game title (without regard to case), game, position, song.
-    virtual platform::concurrent::Flow<std::vector<model::TrackListing>> observeAllTracks() = 0;
+    virtual platform::concurrent::Flow<TrackListings> observeAllTracks() = 0;
     // One game with its tracks and every file of the game (ordered by file name); absent while it does not exist.
     virtual platform::concurrent::Flow<std::optional<model::GameDetail>> observeGameDetail(
         const std::string& gameId) = 0;

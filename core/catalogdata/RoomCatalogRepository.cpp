@@ -243,13 +243,12 @@ pc::Flow<std::vector<model::Game>> RoomCatalogRepository::observeGames() {
     return pc::flowOn(combined, dispatcher_);
 }
 
-pc::Flow<std::vector<model::TrackListing>> RoomCatalogRepository::listingsOf(
-    pc::Flow<database::TrackListingRows> rowFlow) {
+pc::Flow<TrackListings> RoomCatalogRepository::listingsOf(pc::Flow<database::TrackListingRows> rowFlow) {
     auto combined = pc::combine(rowFlow, names_, [](const database::TrackListingRows& shared, const NamesPtr& names) {
         const std::vector<TrackListingRow>& rows = *shared;
         std::unordered_map<std::string, GameOfTracks> games;
-        std::vector<model::TrackListing> listings;
-        listings.reserve(rows.size());
+        auto listings = std::make_shared<std::vector<model::TrackListing>>();
+        listings->reserve(rows.size());
         // The rows come game by game, so the previous row's game is most often the row's own.
         const std::pair<const std::string, GameOfTracks>* game = nullptr;
         for (const TrackListingRow& row : rows) {
@@ -259,9 +258,9 @@ pc::Flow<std::vector<model::TrackListing>> RoomCatalogRepository::listingsOf(
                     found = games.emplace(row.track.gameId, gameOfTracks(row, *names)).first;
                 game = &*found;
             }
-            listings.push_back(listingOf(row, *names, game->second));
+            listings->push_back(listingOf(row, *names, game->second));
         }
-        return listings;
+        return TrackListings(std::move(listings));
     });
     return pc::flowOn(combined, dispatcher_);
 }
@@ -307,12 +306,13 @@ std::vector<model::TrackListing> RoomCatalogRepository::getFirstTrackListings(bo
     return listings;
 }
 
-pc::Flow<std::vector<model::TrackListing>> RoomCatalogRepository::observeAllTracks() {
+pc::Flow<TrackListings> RoomCatalogRepository::observeAllTracks() {
     return listingsOf(dao_->observeTrackListings());
 }
 
 pc::Flow<std::vector<model::TrackListing>> RoomCatalogRepository::observeSearchableTracks() {
-    return listingsOf(dao_->observeTitledTrackListings());
+    return pc::map(listingsOf(dao_->observeTitledTrackListings()),
+                   [](const TrackListings& listings) { return *listings; });
 }
 
 pc::Flow<std::optional<model::GameDetail>> RoomCatalogRepository::observeGameDetail(const std::string& gameId) {

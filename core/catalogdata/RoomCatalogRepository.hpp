@@ -31,7 +31,7 @@ class RoomCatalogRepository final : public CatalogRepository {
     std::optional<std::vector<model::GameSystem>> getSystemsWithTracks() override;
     std::vector<model::TrackListing> getFirstTrackListings(bool byTitle, std::optional<model::Console> console,
                                                            std::size_t count) override;
-    platform::concurrent::Flow<std::vector<model::TrackListing>> observeAllTracks() override;
+    platform::concurrent::Flow<TrackListings> observeAllTracks() override;
     platform::concurrent::Flow<std::optional<model::GameDetail>> observeGameDetail(const std::string& gameId) override;
     platform::concurrent::Flow<std::vector<model::Game>> observeGames() override;
     platform::concurrent::Flow<bool> observeIsBuilding() override;
@@ -43,8 +43,7 @@ class RoomCatalogRepository final : public CatalogRepository {
     catalog::CatalogNames namesOf(const std::string& gameId);
     std::vector<model::Composer> composersOf(const std::vector<database::ComposerEntity>& composers,
                                              const catalog::CatalogNames& names);
-    platform::concurrent::Flow<std::vector<model::TrackListing>> listingsOf(
-        platform::concurrent::Flow<database::TrackListingRows> rows);
+    platform::concurrent::Flow<TrackListings> listingsOf(platform::concurrent::Flow<database::TrackListingRows> rows);
 
     std::shared_ptr<database::CatalogDao> dao_;
     platform::concurrent::StateFlow<std::string> language_;

@@ -227,9 +227,9 @@ const pc::StateFlow<FavoritesState>& FavoritesViewModel::state() {
         ids, catalog_->observeGames(), catalog_->observeAllTracks(), currentTrackId,
         core::userdata::observeTrackIds(*playlist_),
         [assemble = assemble_](const FavoriteIds& ids, const std::vector<Game>& games,
-                               const std::vector<TrackListing>& listings, const std::optional<std::string>& current,
-                               const std::set<std::string>& playlist) {
-            return assemble(FavoritesInputs{ids.games, ids.tracks, ids.marks, games, listings, current, playlist});
+                               const core::catalogdata::TrackListings& listings,
+                               const std::optional<std::string>& current, const std::set<std::string>& playlist) {
+            return assemble(FavoritesInputs{ids.games, ids.tracks, ids.marks, games, *listings, current, playlist});
         });
     // Collected on "list-workers" (combines and assembly alike), handed over to the scope's dispatcher.
     auto onWorkers = pc::mapOn(

@@ -4,18 +4,35 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace orv::feature::library {
 
-// An immutable list of rows that is copied in constant time and shares rows between lists: a state that differs
-// from the one before in a few rows holds the others as they were. Compares by value (shared rows compare by
-// identity first). Any thread.
+// An immutable list of rows (each with an `id`) that is copied in constant time and shares rows between lists: a
+// state that differs from the one before in a few rows holds the others as they were. Its rows are either given
+// whole or made on demand by a Source, which knows what they are made of. Compares by value (shared rows compare
+// by identity first, two sources by what their rows are made of where they can tell). Any thread.
 template <typename T>
 class RowList {
     using Rows = std::vector<std::shared_ptr<const T>>;
 
   public:
+    // Rows made as they are asked for. Any thread.
+    class Source {
+      public:
+        virtual ~Source() = default;
+        virtual std::size_t size() const = 0;
+        // Row i (i < size()), made at its first call; the same object afterwards while the source lives.
+        virtual const T& at(std::size_t i) const = 0;
+        // The id row i has, told without making the row.
+        virtual std::string_view idAt(std::size_t i) const = 0;
+        // Whether every row equals the same row of `other` (a source of the same size), told without making
+        // rows; none when this source cannot tell, and the rows are then compared.
+        virtual std::optional<bool> sameRows(const Source& other) const = 0;
+    };
+
     class const_iterator {
       public:
         using iterator_category = std::random_access_iterator_tag;
@@ -25,24 +42,29 @@ class RowList {
         using reference = const T&;
 
         const_iterator() = default;
-        explicit const_iterator(typename Rows::const_iterator at) : at_(at) {}
-        const T& operator*() const { return **at_; }
-        const T* operator->() const { return at_->get(); }
+        const_iterator(const RowList* list, std::size_t at) : list_(list), at_(at) {}
+        const T& operator*() const { return (*list_)[at_]; }
+        const T* operator->() const { return &(*list_)[at_]; }
         const_iterator& operator++() {
             ++at_;
             return *this;
         }
-        const_iterator operator++(int) { return const_iterator(at_++); }
+        const_iterator operator++(int) { return const_iterator(list_, at_++); }
         const_iterator& operator+=(difference_type n) {
-            at_ += n;
+            at_ = static_cast<std::size_t>(static_cast<difference_type>(at_) + n);
             return *this;
         }
-        const_iterator operator+(difference_type n) const { return const_iterator(at_ + n); }
-        difference_type operator-(const const_iterator& other) const { return at_ - other.at_; }
+        const_iterator operator+(difference_type n) const {
+            return const_iterator(list_, static_cast<std::size_t>(static_cast<difference_type>(at_) + n));
+        }
+        difference_type operator-(const const_iterator& other) const {
+            return static_cast<difference_type>(at_) - static_cast<difference_type>(other.at_);
+        }
         bool operator==(const const_iterator&) const = default;
 
       private:
-        typename Rows::const_iterator at_;
+        const RowList* list_ = nullptr;
+        std::size_t at_ = 0;
     };
 
     RowList() = default;
@@ -55,6 +77,8 @@ class RowList {
     }
     // Takes rows that may be shared with other lists; none of them may be null.
     explicit RowList(Rows rows) : rows_(std::make_shared<const Rows>(std::move(rows))) {}
+    // The rows of `source`, made when asked for; not null.
+    explicit RowList(std::shared_ptr<const Source> source) : source_(std::move(source)) {}
     // Each row of `rows` shared on its own.
     static RowList of(std::vector<T> rows) {
         Rows made;
@@ -64,25 +88,37 @@ class RowList {
         return RowList(std::move(made));
     }
 
-    std::size_t size() const { return rows_ ? rows_->size() : 0; }
+    std::size_t size() const { return source_ ? source_->size() : rows_ ? rows_->size() : 0; }
     bool empty() const { return size() == 0; }
-    const T& operator[](std::size_t i) const { return *(*rows_)[i]; }
-    const T& front() const { return *rows_->front(); }
-    const T& back() const { return *rows_->back(); }
-    const_iterator begin() const { return rows_ ? const_iterator(rows_->begin()) : const_iterator(); }
-    const_iterator end() const { return rows_ ? const_iterator(rows_->end()) : const_iterator(); }
+    const T& operator[](std::size_t i) const { return source_ ? source_->at(i) : *(*rows_)[i]; }
+    const T& front() const { return (*this)[0]; }
+    const T& back() const { return (*this)[size() - 1]; }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, size()); }
     // The rows as values (a copy of each).
     std::vector<T> toVector() const { return std::vector<T>(begin(), end()); }
+    // The place of the first row whose id is `id`, none when no row has it; rows made on demand are not made.
+    std::optional<std::size_t> find(std::string_view id) const {
+        for (std::size_t i = 0; i < size(); ++i) {
+            if ((source_ ? source_->idAt(i) : std::string_view((*rows_)[i]->id)) == id)
+                return i;
+        }
+        return std::nullopt;
+    }
 
     bool operator==(const RowList& other) const {
-        if (rows_ == other.rows_)
+        if (rows_ == other.rows_ && source_ == other.source_)
             return true;
         if (size() != other.size())
             return false;
+        if (source_ && other.source_) {
+            if (const std::optional<bool> same = source_->sameRows(*other.source_))
+                return *same;
+        }
         for (std::size_t i = 0; i < size(); ++i) {
-            const auto& a = (*rows_)[i];
-            const auto& b = (*other.rows_)[i];
-            if (a != b && !(*a == *b))
+            if (!source_ && !other.source_ && (*rows_)[i] == (*other.rows_)[i])
+                continue;
+            if (!((*this)[i] == other[i]))
                 return false;
         }
         return true;
@@ -90,6 +126,7 @@ class RowList {
 
   private:
     std::shared_ptr<const Rows> rows_;
+    std::shared_ptr<const Source> source_;
 };
 
 }  // namespace orv::feature::library

@@ -44,44 +44,11 @@ bool before(const Place& a, const Place& b) {
     return platform::text::compareUtf16(a.key, b.key) < 0;
 }
 
-// Each item's key ranked among the distinct keys in UTF-16 order (equal keys share a rank), and the number of
-// ranks: only the distinct keys are compared as texts. Items of one game mostly come together, so a key equal to
-// the one before takes its rank without a look-up.
+// Each item's rank, and the number of ranks.
 struct KeyRanks {
     std::vector<std::uint32_t> ranks;
     std::size_t count = 0;
 };
-
-template <typename KeyOf>
-KeyRanks keyRanks(std::size_t items, KeyOf keyOf) {
-    std::unordered_map<std::string_view, std::uint32_t> distinct;
-    std::vector<std::string_view> keys;
-    std::vector<std::uint32_t> ranks(items);
-    std::string_view previous;
-    std::uint32_t previousId = 0;
-    for (std::size_t i = 0; i < items; ++i) {
-        const std::string_view key = keyOf(i);
-        if (i == 0 || key != previous) {
-            const auto [at, added] = distinct.emplace(key, static_cast<std::uint32_t>(keys.size()));
-            if (added)
-                keys.push_back(key);
-            previous = key;
-            previousId = at->second;
-        }
-        ranks[i] = previousId;
-    }
-    std::vector<Place> sorted;
-    sorted.reserve(keys.size());
-    for (std::size_t id = 0; id < keys.size(); ++id)
-        sorted.push_back(Place{prefixOf(keys[id]), keys[id], id});
-    std::sort(sorted.begin(), sorted.end(), before);
-    std::vector<std::uint32_t> rankOfId(keys.size());
-    for (std::size_t r = 0; r < sorted.size(); ++r)
-        rankOfId[sorted[r].item] = static_cast<std::uint32_t>(r);
-    for (std::uint32_t& rank : ranks)
-        rank = rankOfId[rank];
-    return KeyRanks{std::move(ranks), keys.size()};
-}
 
 // The items in the order of their ranks, equal ranks in item order: counted into each rank's place, so no item is
 // compared.
@@ -97,77 +64,115 @@ std::vector<std::uint32_t> inRankOrder(const KeyRanks& ranked) {
     return order;
 }
 
-// The folded text of each distinct title, folded once; the views point into the titles, which must outlive it.
-template <typename Keys>
-class FoldOnce {
-  public:
-    explicit FoldOnce(std::size_t expected) { keys_.reserve(expected); }
-    const Keys& of(std::string_view title, Keys (*fold)(std::string_view)) {
-        auto at = keys_.find(title);
-        if (at == keys_.end())
-            at = keys_.emplace(title, fold(title)).first;
-        return at->second;
-    }
-
-  private:
-    std::unordered_map<std::string_view, Keys> keys_;
-};
-
 }  // namespace
 
-std::pair<std::string, std::string> keysOf(std::string_view text) {
-    std::string key = SearchText::key(text);
-    const std::size_t lineBreak = key.find('\n');
-    std::string order = lineBreak == std::string::npos ? key : key.substr(0, lineBreak);
-    return {std::move(order), std::move(key)};
+std::string_view orderKeyOf(std::string_view searchKey) {
+    return searchKey.substr(0, searchKey.find('\n'));
 }
 
-std::vector<IndexedTrack> indexTracks(const std::vector<TrackListing>& listings) {
-    std::vector<IndexedTrack> indexed;
-    indexed.reserve(listings.size());
-    // Lives for this delivery only: a game's title, and a title many tracks share, is folded once.
-    FoldOnce<std::pair<std::string, std::string>> keys(1024);
+TrackIndex::TrackIndex(SharedListings listings) : listings_(std::move(listings)) {
+    tracks_.reserve(listings_->size());
+    keys_.reserve(1024);
+    auto keysOf = [this](const std::string& title) -> Keys* {
+        auto at = keys_.find(title);
+        if (at == keys_.end())
+            at = keys_.emplace(title, Keys{SearchText::key(title), 0}).first;
+        return &at->second;
+    };
+    // Each track's game keys and title keys (none for an untitled track), ranked once all are known.
+    std::vector<std::pair<const Keys*, const Keys*>> keysOfTracks;
+    keysOfTracks.reserve(listings_->size());
     // The tracks of a game come together, so most take the keys of the game before without a look-up.
     const std::string* previousGame = nullptr;
-    const std::pair<std::string, std::string>* gameKeys = nullptr;
-    for (const TrackListing& listing : listings) {
+    const Keys* gameKeys = nullptr;
+    for (const TrackListing& listing : *listings_) {
         if (!previousGame || *previousGame != listing.gameTitle) {
-            gameKeys = &keys.of(listing.gameTitle, keysOf);
+            gameKeys = keysOf(listing.gameTitle);
             previousGame = &listing.gameTitle;
         }
-        // Made in place: an indexed track is dear to move.
-        IndexedTrack& indexedTrack = indexed.emplace_back();
-        indexedTrack.listing = listing;
-        indexedTrack.gameKey = gameKeys->first;
-        indexedTrack.gameText = gameKeys->second;
+        IndexedTrack& indexed = tracks_.emplace_back();
+        indexed.listing = &listing;
+        indexed.gameKey = orderKeyOf(gameKeys->text);
+        indexed.gameText = gameKeys->text;
         const core::model::Track& track = listing.track;
-        std::string text;
+        std::string_view titleText;
+        const Keys* titleKeys = nullptr;
         if (track.title) {
-            const auto& title = keys.of(*track.title, keysOf);
-            indexedTrack.titleKey = title.first;
-            text = title.second;
+            titleKeys = keysOf(*track.title);
+            titleText = titleKeys->text;
+            indexed.titleKey = orderKeyOf(titleText);
         }
-        for (const std::string& alternate : track.alternateTitles) {
-            std::string key = SearchText::key(alternate);
-            if (key.empty())
-                continue;
-            if (!text.empty())
-                text += '\n';
-            text += key;
+        keysOfTracks.emplace_back(gameKeys, titleKeys);
+        if (!track.alternateTitles.empty()) {
+            std::string text(titleText);
+            for (const std::string& alternate : track.alternateTitles) {
+                std::string key = SearchText::key(alternate);
+                if (key.empty())
+                    continue;
+                if (!text.empty())
+                    text += '\n';
+                text += key;
+            }
+            titleText = texts_.emplace_back(std::move(text));
         }
-        if (!text.empty())
-            indexedTrack.titleText = std::move(text);
+        if (!titleText.empty())
+            indexed.titleText = titleText;
     }
-    return indexed;
+    // The distinct order keys sorted once (only they are compared as texts), equal ones sharing a rank.
+    std::vector<Place> sorted;
+    sorted.reserve(keys_.size());
+    for (const auto& [title, keys] : keys_) {
+        const std::string_view key = orderKeyOf(keys.text);
+        sorted.push_back(Place{prefixOf(key), key, 0});
+    }
+    std::vector<Keys*> byPlace;
+    byPlace.reserve(keys_.size());
+    for (auto& [title, keys] : keys_) {
+        sorted[byPlace.size()].item = byPlace.size();
+        byPlace.push_back(&keys);
+    }
+    std::sort(sorted.begin(), sorted.end(), before);
+    std::uint32_t rank = 0;
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        if (i > 0 && sorted[i].key != sorted[i - 1].key)
+            ++rank;
+        byPlace[sorted[i].item]->rank = rank;
+    }
+    for (std::size_t t = 0; t < tracks_.size(); ++t) {
+        tracks_[t].gameRank = keysOfTracks[t].first->rank;
+        if (keysOfTracks[t].second)
+            tracks_[t].titleRank = keysOfTracks[t].second->rank;
+    }
+}
+
+std::vector<const IndexedTrack*> TrackIndex::pointers() const {
+    std::vector<const IndexedTrack*> all;
+    all.reserve(tracks_.size());
+    for (const IndexedTrack& track : tracks_)
+        all.push_back(&track);
+    return all;
+}
+
+std::shared_ptr<const TrackIndex> indexTracks(SharedListings listings) {
+    return std::make_shared<const TrackIndex>(std::move(listings));
 }
 
 std::vector<const IndexedTrack*> arrangeIndexedTracks(std::vector<const IndexedTrack*> tracks,
                                                       TrackArrangement arrangement) {
-    // The stable sort by game key, then (for TITLE) the titled ones' stable sort by title key over that order.
+    // Counting sorts by the ranks of the keys: the stable sort by game key, then (for TITLE) the titled ones' stable
+    // sort by title key over that order.
+    auto ranked = [](const std::vector<const IndexedTrack*>& items, std::uint32_t IndexedTrack::*rank) {
+        KeyRanks ranks;
+        ranks.ranks.reserve(items.size());
+        for (const IndexedTrack* track : items) {
+            ranks.ranks.push_back(track->*rank);
+            ranks.count = std::max<std::size_t>(ranks.count, track->*rank + std::size_t{1});
+        }
+        return ranks;
+    };
     std::vector<const IndexedTrack*> arranged;
     arranged.reserve(tracks.size());
-    for (const std::uint32_t i :
-         inRankOrder(keyRanks(tracks.size(), [&](std::size_t i) -> std::string_view { return tracks[i]->gameKey; })))
+    for (const std::uint32_t i : inRankOrder(ranked(tracks, &IndexedTrack::gameRank)))
         arranged.push_back(tracks[i]);
     if (arrangement == TrackArrangement::GAME)
         return arranged;
@@ -178,8 +183,7 @@ std::vector<const IndexedTrack*> arrangeIndexedTracks(std::vector<const IndexedT
         (track->titleKey ? titled : untitled).push_back(track);
     std::vector<const IndexedTrack*> result;
     result.reserve(arranged.size());
-    for (const std::uint32_t i :
-         inRankOrder(keyRanks(titled.size(), [&](std::size_t i) -> std::string_view { return *titled[i]->titleKey; })))
+    for (const std::uint32_t i : inRankOrder(ranked(titled, &IndexedTrack::titleRank)))
         result.push_back(titled[i]);
     result.insert(result.end(), untitled.begin(), untitled.end());
     return result;
@@ -256,11 +260,10 @@ TrackRowItem toRowItem(const TrackListing& listing, const std::optional<std::str
 
 std::optional<std::vector<playback::api::PlaybackItem>> toPlaybackQueueFrom(const RowList<TrackRowItem>& rows,
                                                                             const std::string& trackId) {
-    std::size_t tapped = 0;
-    while (tapped < rows.size() && rows[tapped].id != trackId)
-        ++tapped;
-    if (tapped == rows.size())
+    const std::optional<std::size_t> found = rows.find(trackId);
+    if (!found)
         return std::nullopt;
+    const std::size_t tapped = *found;
     const std::size_t end = std::min(rows.size(), tapped + MAX_QUEUE_FROM_ROW);
     std::vector<playback::api::PlaybackItem> queue;
     queue.reserve(end - tapped);

@@ -2,10 +2,13 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -28,28 +31,60 @@ using TrackRowItem = playback::api::TrackRow;
 // A catalog track with its order keys and search texts, folded once per catalog delivery so that arranging,
 // filtering and searching never fold again. Order keys (the folded text) serve sorting only; search texts (the
 // whole index key, possibly with a second line of joined initials, and the alternate titles on further lines)
-// serve matching and ranking only.
+// serve matching and ranking only. A view into its TrackIndex: the listing and the texts are the index's.
 struct IndexedTrack {
-    core::model::TrackListing listing;
+    const core::model::TrackListing* listing = nullptr;
     // None for an untitled track; "" for a title without letters or digits.
-    std::optional<std::string> titleKey;
+    std::optional<std::string_view> titleKey;
     // None when neither the title nor an alternate title has anything to search.
-    std::optional<std::string> titleText;
-    std::string gameKey;
-    std::string gameText;
-
-    bool operator==(const IndexedTrack&) const = default;
+    std::optional<std::string_view> titleText;
+    std::string_view gameKey;
+    std::string_view gameText;
+    // The ranks of the game key and the title key (0 for none) among the distinct order keys of the index, in UTF-16
+    // order, equal keys sharing a rank: what arranging sorts by.
+    std::uint32_t gameRank = 0;
+    std::uint32_t titleRank = 0;
 };
 
-// (order key, search text) of a text: the first line of its index key, and the whole key.
-std::pair<std::string, std::string> keysOf(std::string_view text);
+// The listings of one delivery, shared by whoever points into them.
+using SharedListings = std::shared_ptr<const std::vector<core::model::TrackListing>>;
 
-// One indexed track per listing, in order; each distinct game title is folded once.
-std::vector<IndexedTrack> indexTracks(const std::vector<core::model::TrackListing>& listings);
+// One indexed track per listing, in order. The listings are kept, not copied; each distinct title (a game's, or one
+// that many tracks share) is folded once and its key kept once, the tracks pointing into it. Immutable; any thread.
+class TrackIndex {
+  public:
+    explicit TrackIndex(SharedListings listings);
+    TrackIndex(const TrackIndex&) = delete;
+    TrackIndex& operator=(const TrackIndex&) = delete;
 
-// The same tracks, stably sorted by game key (UTF-16 order); under TITLE then the titled ones stably by title
-// key, followed by the untitled ones in game order. The tracks are not copied: the pointers must outlive the
-// result.
+    const std::vector<IndexedTrack>& tracks() const { return tracks_; }
+    std::size_t size() const { return tracks_.size(); }
+    const IndexedTrack& operator[](std::size_t i) const { return tracks_[i]; }
+    // Each track once, in index order.
+    std::vector<const IndexedTrack*> pointers() const;
+
+  private:
+    // A distinct title's whole search key (the order key is its first line) and its order key's rank.
+    struct Keys {
+        std::string text;
+        std::uint32_t rank = 0;
+    };
+
+    SharedListings listings_;
+    std::unordered_map<std::string_view, Keys> keys_;
+    // The search texts of the titled tracks with alternate titles.
+    std::deque<std::string> texts_;
+    std::vector<IndexedTrack> tracks_;
+};
+
+std::shared_ptr<const TrackIndex> indexTracks(SharedListings listings);
+
+// The order key of a search key (SearchText::key): its first line.
+std::string_view orderKeyOf(std::string_view searchKey);
+
+// The same tracks (of one index), stably sorted by game key (UTF-16 order); under TITLE then the titled ones stably
+// by title key, followed by the untitled ones in game order. The tracks are not copied: the pointers must outlive
+// the result.
 std::vector<const IndexedTrack*> arrangeIndexedTracks(std::vector<const IndexedTrack*> tracks,
                                                       TrackArrangement arrangement);
 

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <iterator>
 #include <map>
 #include <mutex>
-#include <unordered_map>
 
 #include "core/catalog/SearchQuery.hpp"
 #include "feature/library/LibraryArrangement.hpp"
+#include "feature/library/TrackRowsOnDemand.hpp"
 #include "feature/library/detail/CurrentTrack.hpp"
 #include "feature/library/detail/Toggles.hpp"
 #include "platform/concurrent/FlowOn.hpp"
@@ -21,15 +20,16 @@
 // inputs: (1) the catalog's tracks indexed, folding every title once per delivery; (2) the index under the
 // console filter and the arrangement (each arrangement's order sorted once per index, its search texts packed at
 // its first search); (3) that matched against the query; (4)-(7) the current track id (each change once), the
-// favourite ids as a set, the playlist's ids and the building flag; (8) rows built from the matches with those marks,
-// each row made once per index and shared until its marks change. A keystroke so runs (3) and (8), a new current track
-// (8) alone, an arrangement or a console (2), (3) and (8). The stages pass pointers into the index they were given,
-// which they keep alive; only (8) copies texts, into rows it keeps. The choices are state flows of the model, so they
-// outlive the chain's pauses; intents write them, start playback or launch a toggle job. Before (1)-(3) have their
-// first result, an early stage reads from the catalog only the few listings that hold the first rows (found through the
-// order keys catalog.db keeps beside the titles) and arranges them: the first screen shows while the whole index is
-// built. It stands in for (3) until (3) gives its first result, and only for a query without letters or digits (a
-// search needs the whole index).
+// favourite ids as a set, the playlist's ids and the building flag; (8) the state, whose rows are made from the matches
+// with those marks when they are first shown, each at most once per index and marks. A keystroke so runs (3) and (8),
+// a new current track (8) alone, an arrangement or a console (2), (3) and (8). The index points into the delivered
+// listings and keeps each distinct title's keys once; the stages pass pointers into the index they were given, which
+// they keep alive; only a row copies texts, and only the rows shown are made. The choices are state flows of the model,
+// so they outlive the chain's pauses; intents write them, start playback or launch a toggle job. Before (1)-(3) have
+// their first result, an early stage reads from the catalog only the few listings that hold the first rows (found
+// through the order keys catalog.db keeps beside the titles) and arranges them: the first screen shows while the whole
+// index is built. It stands in for (3) until (3) gives its first result, and only for a query without letters or digits
+// (a search needs the whole index).
 
 namespace orv::feature::library {
 
@@ -39,28 +39,31 @@ using core::model::TrackListing;
 
 namespace {
 
-using TrackIndex = std::shared_ptr<const std::vector<IndexedTrack>>;
+using IndexPtr = std::shared_ptr<const TrackIndex>;
+// Tracks pointing into one index, shared by the stages and the rows made from them.
+using SharedTracks = std::shared_ptr<const std::vector<const IndexedTrack*>>;
 
 // The tracks of one arrangement and console, and their search texts packed at the first search over them (a list
 // that is never searched packs none). Any thread.
 class ArrangedTracks {
   public:
-    explicit ArrangedTracks(std::vector<const IndexedTrack*> tracks) : tracks_(std::move(tracks)) {}
-    const std::vector<const IndexedTrack*>& tracks() const { return tracks_; }
+    explicit ArrangedTracks(std::vector<const IndexedTrack*> tracks)
+        : tracks_(std::make_shared<const std::vector<const IndexedTrack*>>(std::move(tracks))) {}
+    const SharedTracks& tracks() const { return tracks_; }
     const PackedTracks& packed() const {
-        std::call_once(packing_, [this] { packed_ = packTracks(tracks_); });
+        std::call_once(packing_, [this] { packed_ = packTracks(*tracks_); });
         return packed_;
     }
 
   private:
-    std::vector<const IndexedTrack*> tracks_;
+    SharedTracks tracks_;
     mutable std::once_flag packing_;
     mutable PackedTracks packed_;
 };
 
 // Copied by each stage that keeps it: the tracks are shared.
 struct Arranged {
-    TrackIndex index;
+    IndexPtr index;
     std::vector<Console> consoles;
     std::optional<Console> console;
     std::shared_ptr<const ArrangedTracks> tracks;
@@ -70,8 +73,8 @@ struct Arranged {
 // What the search stage found: `tracks` in display order, pointing into `index`; `hasTracks` is taken before the
 // search (false only for a catalog without tracks, since a console applies only while it has tracks).
 struct Found {
-    TrackIndex index;
-    std::vector<const IndexedTrack*> tracks;
+    IndexPtr index;
+    SharedTracks tracks;
     TrackArrangement arrangement = TrackArrangement::TITLE;
     std::vector<Console> consoles;
     std::optional<Console> console;
@@ -84,50 +87,46 @@ struct Found {
 // nothing. Any thread; the mutex guards a restarted chain against its old self.
 class OrderCache {
   public:
-    std::vector<const IndexedTrack*> ordered(const TrackIndex& index, TrackArrangement arrangement) {
+    std::vector<const IndexedTrack*> ordered(const IndexPtr& index, TrackArrangement arrangement) {
         std::lock_guard lock(mutex_);
         if (index_ != index) {
             index_ = index;
             orders_.clear();
         }
         auto at = orders_.find(arrangement);
-        if (at == orders_.end()) {
-            std::vector<const IndexedTrack*> all;
-            all.reserve(index->size());
-            for (const IndexedTrack& track : *index)
-                all.push_back(&track);
-            at = orders_.emplace(arrangement, arrangeIndexedTracks(std::move(all), arrangement)).first;
-        }
+        if (at == orders_.end())
+            at = orders_.emplace(arrangement, arrangeIndexedTracks(index->pointers(), arrangement)).first;
         return at->second;
     }
 
   private:
     std::mutex mutex_;  // guards everything below
-    TrackIndex index_;
+    IndexPtr index_;
     std::map<TrackArrangement, std::vector<const IndexedTrack*>> orders_;
 };
 
 // A stable sort of the tracks a console keeps is the sorted whole with the others left out.
-Arranged arrange(OrderCache& orders, const TrackIndex& index, TrackArrangement arrangement,
+Arranged arrange(OrderCache& orders, const IndexPtr& index, TrackArrangement arrangement,
                  std::optional<Console> console) {
     auto filtered = byConsole(orders.ordered(index, arrangement), console, [](const IndexedTrack* track) {
-        return core::model::console(track->listing.gameSystem);
+        return core::model::console(track->listing->gameSystem);
     });
     return Arranged{index, std::move(filtered.consoles), filtered.console,
                     std::make_shared<const ArrangedTracks>(std::move(filtered.items)), arrangement};
 }
 
 Found search(const Arranged& arranged, const std::string& query) {
-    const std::vector<const IndexedTrack*>& all = arranged.tracks->tracks();
+    const SharedTracks& all = arranged.tracks->tracks();
     return Found{arranged.index,
                  core::catalog::SearchQuery(query).folded().empty()
                      ? all
-                     : matching(arranged.tracks->packed(), query, arranged.arrangement == TrackArrangement::TITLE),
+                     : std::make_shared<const std::vector<const IndexedTrack*>>(
+                           matching(arranged.tracks->packed(), query, arranged.arrangement == TrackArrangement::TITLE)),
                  arranged.arrangement,
                  arranged.consoles,
                  arranged.console,
                  query,
-                 !all.empty()};
+                 !all->empty()};
 }
 
 // The first rows of the current choices, as (3) would find them, from the few listings the catalog reads through
@@ -143,18 +142,16 @@ std::optional<Found> earlyFound(core::catalogdata::CatalogRepository& catalog, c
         return std::nullopt;
     auto [consoles, inForce] =
         consolesOf(*systems, console, [](core::model::GameSystem system) { return core::model::console(system); });
-    const std::vector<TrackListing> listings =
-        catalog.getFirstTrackListings(arrangement == TrackArrangement::TITLE, inForce, TracksViewModel::EARLY_ROWS);
+    auto listings = std::make_shared<const std::vector<TrackListing>>(
+        catalog.getFirstTrackListings(arrangement == TrackArrangement::TITLE, inForce, TracksViewModel::EARLY_ROWS));
     if (complete.load())
         return std::nullopt;
-    TrackIndex index = std::make_shared<const std::vector<IndexedTrack>>(indexTracks(listings));
-    std::vector<const IndexedTrack*> all;
-    all.reserve(index->size());
-    for (const IndexedTrack& track : *index)
-        all.push_back(&track);
-    std::vector<const IndexedTrack*> tracks = arrangeIndexedTracks(std::move(all), arrangement);
+    IndexPtr index = indexTracks(std::move(listings));
+    std::vector<const IndexedTrack*> tracks = arrangeIndexedTracks(index->pointers(), arrangement);
     tracks.resize(std::min(tracks.size(), TracksViewModel::EARLY_ROWS));
-    return Found{std::move(index), std::move(tracks), arrangement, std::move(consoles), inForce, query,
+    return Found{std::move(index), std::make_shared<const std::vector<const IndexedTrack*>>(std::move(tracks)),
+                 arrangement,      std::move(consoles),
+                 inForce,          query,
                  !systems->empty()};
 }
 
@@ -211,89 +208,32 @@ pc::Flow<Found> earlyThenComplete(pc::Flow<std::optional<Found>> early, pc::Flow
         });
 }
 
-// The rows of one index, each made once and shared by every state until its marks change: a new current track
-// so makes two rows, not all of them. Invariant: a kept row carries the marks of `marks_`; a change of the marks
-// drops the rows of the ids it touches (found through `positions_`, made on the first change), and they are made
-// again when shown. Serial use only; the mutex guards a restarted chain against its old self.
+// The rows of each state, made on demand from its found tracks and marks; the states of one index share a store,
+// so a row shown again with the same marks is the row made before. Serial use only; the mutex guards a restarted
+// chain against its old self.
 class RowCache {
   public:
     TracksState stateOf(const Found& found, const std::optional<std::string>& currentTrackId,
                         const std::set<std::string>& favoriteIds, const std::set<std::string>& playlistIds,
                         bool isBuilding) {
         std::lock_guard lock(mutex_);
-        Marks marks{currentTrackId, favoriteIds, playlistIds};
-        if (index_ != found.index) {
-            index_ = found.index;
-            rows_.assign(index_->size(), nullptr);
-            positions_.clear();
-        } else if (!(marks == marks_)) {
-            forgetChanged(marks);
-        }
-        marks_ = std::move(marks);
-        std::vector<std::shared_ptr<const TrackRowItem>> rows;
-        rows.reserve(found.tracks.size());
-        for (const IndexedTrack* track : found.tracks) {
-            std::shared_ptr<const TrackRowItem>& row = rows_[static_cast<std::size_t>(track - index_->data())];
-            if (!row)
-                row = std::make_shared<const TrackRowItem>(
-                    toRowItem(track->listing, currentTrackId, favoriteIds, playlistIds));
-            rows.push_back(row);
-        }
+        if (!store_ || store_->index() != found.index)
+            store_ = std::make_shared<TrackRowStore>(found.index);
+        if (!marks_ || marks_->current != currentTrackId || marks_->favorites != favoriteIds ||
+            marks_->playlist != playlistIds)
+            marks_ = std::make_shared<const TrackMarks>(TrackMarks{currentTrackId, favoriteIds, playlistIds});
         return TracksState{.isLoading = isBuilding && !found.hasTracks,
                            .arrangement = found.arrangement,
-                           .tracks = RowList<TrackRowItem>(std::move(rows)),
+                           .tracks = trackRowsOnDemand(store_, found.tracks, marks_),
                            .consoles = found.consoles,
                            .console = found.console,
                            .query = found.query};
     }
 
   private:
-    struct Marks {
-        std::optional<std::string> current;
-        std::set<std::string> favorites;
-        std::set<std::string> playlist;
-        bool operator==(const Marks&) const = default;
-    };
-
-    // Drops the rows of every id whose marks differ between `marks_` and `next`.
-    void forgetChanged(const Marks& next) {
-        std::vector<std::string_view> changed;
-        if (marks_.current != next.current) {
-            if (marks_.current)
-                changed.push_back(*marks_.current);
-            if (next.current)
-                changed.push_back(*next.current);
-        }
-        auto differences = [&](const std::set<std::string>& before, const std::set<std::string>& after) {
-            std::set_symmetric_difference(before.begin(), before.end(), after.begin(), after.end(),
-                                          std::back_inserter(changed));
-        };
-        differences(marks_.favorites, next.favorites);
-        differences(marks_.playlist, next.playlist);
-        // Many at once (a restored backup): making the rows again costs less than finding them.
-        if (changed.size() > std::max<std::size_t>(64, rows_.size() / 64)) {
-            rows_.assign(rows_.size(), nullptr);
-            return;
-        }
-        if (positions_.empty()) {
-            positions_.reserve(index_->size());
-            for (std::size_t p = 0; p < index_->size(); ++p)
-                positions_.emplace((*index_)[p].listing.track.id, p);
-        }
-        for (std::string_view id : changed) {
-            const auto [from, to] = positions_.equal_range(id);
-            for (auto at = from; at != to; ++at)
-                rows_[at->second].reset();
-        }
-    }
-
     std::mutex mutex_;  // guards everything below
-    TrackIndex index_;
-    Marks marks_;
-    // By position in the index; null until shown, and after a change of its marks.
-    std::vector<std::shared_ptr<const TrackRowItem>> rows_;
-    // The positions of each track id in the index (ids point into it).
-    std::unordered_multimap<std::string_view, std::size_t> positions_;
+    std::shared_ptr<TrackRowStore> store_;
+    std::shared_ptr<const TrackMarks> marks_;
 };
 
 pc::Flow<TracksState> tracksStates(const std::shared_ptr<core::catalogdata::CatalogRepository>& catalog,
@@ -303,12 +243,11 @@ pc::Flow<TracksState> tracksStates(const std::shared_ptr<core::catalogdata::Cata
                                    const pc::Flow<TrackArrangement>& arrangement,
                                    const pc::Flow<std::optional<Console>>& console,
                                    const pc::Flow<std::string>& query) {
-    auto index = pc::map(catalog->observeAllTracks(), [](const std::vector<TrackListing>& listings) {
-        return TrackIndex(std::make_shared<const std::vector<IndexedTrack>>(indexTracks(listings)));
-    });
+    auto index = pc::map(catalog->observeAllTracks(),
+                         [](const core::catalogdata::TrackListings& listings) { return indexTracks(listings); });
     auto orders = std::make_shared<OrderCache>();
     auto arranged = pc::combine(index, arrangement, console,
-                                [orders](const TrackIndex& tracks, TrackArrangement by, std::optional<Console> only) {
+                                [orders](const IndexPtr& tracks, TrackArrangement by, std::optional<Console> only) {
                                     return arrange(*orders, tracks, by, only);
                                 });
     // Per chain: once the whole index gave its first result, the early stage does nothing more.

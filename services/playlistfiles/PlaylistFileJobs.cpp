@@ -92,9 +92,9 @@ void PlaylistFileJobs::publish(PlaylistOutcome outcome) {
 Task<std::pair<std::int32_t, std::string>> PlaylistFileJobs::text() {
     const auto playlist = playlist_;
     const std::vector<std::string> ids = co_await withContext(io_, [playlist] { return playlist->trackIds(); });
-    const std::vector<core::model::TrackListing> listings = co_await concurrent::first(catalog_->observeAllTracks());
+    const core::catalogdata::TrackListings listings = co_await concurrent::first(catalog_->observeAllTracks());
     std::unordered_map<std::string_view, const core::model::TrackListing*> byId;
-    for (const core::model::TrackListing& listing : listings)
+    for (const core::model::TrackListing& listing : *listings)
         byId.emplace(listing.track.id, &listing);
     std::vector<TrackLinkM3u::Entry> entries;
     entries.reserve(ids.size());
@@ -131,7 +131,8 @@ Task<PlaylistFileJobs::Outcome> PlaylistFileJobs::importJob(std::shared_ptr<core
 
     co_await concurrent::first(catalog_->observeIsBuilding(), [](bool building) { return !building; });
     std::unordered_set<std::string> known;
-    for (const core::model::TrackListing& listing : co_await concurrent::first(catalog_->observeAllTracks()))
+    const core::catalogdata::TrackListings listings = co_await concurrent::first(catalog_->observeAllTracks());
+    for (const core::model::TrackListing& listing : *listings)
         known.insert(listing.track.id);
     std::vector<std::string> kept;
     for (const std::string& id : ids) {

@@ -94,8 +94,10 @@ std::optional<GameDetail> FakeCatalogRepository::getGameDetail(const std::string
     return std::nullopt;
 }
 
-pc::Flow<std::vector<core::model::TrackListing>> FakeCatalogRepository::observeAllTracks() {
-    return allTracks.flow();
+pc::Flow<core::catalogdata::TrackListings> FakeCatalogRepository::observeAllTracks() {
+    return pc::map(allTracks.flow(), [](const std::vector<core::model::TrackListing>& listings) {
+        return std::make_shared<const std::vector<core::model::TrackListing>>(listings);
+    });
 }
 
 pc::Flow<std::optional<GameDetail>> FakeCatalogRepository::observeGameDetail(const std::string& gameId) {

@@ -42,7 +42,7 @@ class FakeCatalogRepository final : public core::catalogdata::CatalogRepository 
 
     core::catalogdata::GameIdSet gamesWhollyAmong(const core::catalogdata::TrackIdSet& trackIds) override;
     std::optional<core::model::GameDetail> getGameDetail(const std::string& gameId) override;
-    platform::concurrent::Flow<std::vector<core::model::TrackListing>> observeAllTracks() override;
+    platform::concurrent::Flow<core::catalogdata::TrackListings> observeAllTracks() override;
     platform::concurrent::Flow<std::optional<core::model::GameDetail>> observeGameDetail(
         const std::string& gameId) override;
     platform::concurrent::Flow<std::vector<core::model::Game>> observeGames() override;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/catalogdata/CatalogRepository.hpp"
+#include "platform/concurrent/FlowOperators.hpp"
 #include "platform/concurrent/StateFlow.hpp"
 
 namespace orv::core::catalogdata::testing {
@@ -67,7 +68,12 @@ class FakeCatalogRepository final : public CatalogRepository {
         }
         return std::nullopt;
     }
-    platform::concurrent::Flow<std::vector<model::TrackListing>> observeAllTracks() override { return tracks; }
+    platform::concurrent::Flow<TrackListings> observeAllTracks() override {
+        return platform::concurrent::map(platform::concurrent::Flow<std::vector<model::TrackListing>>(tracks),
+                                         [](const std::vector<model::TrackListing>& listings) {
+                                             return std::make_shared<const std::vector<model::TrackListing>>(listings);
+                                         });
+    }
     platform::concurrent::Flow<std::vector<model::Game>> observeGames() override { return games; }
     platform::concurrent::Flow<bool> observeIsBuilding() override { return building; }
 

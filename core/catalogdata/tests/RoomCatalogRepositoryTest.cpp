@@ -116,8 +116,8 @@ TEST_F(RoomCatalogRepositoryTest, aLanguageChangeReEmitsTheGames) {
     auto after = games.waitFor(2);
     ASSERT_GE(after.size(), 2u);
     EXPECT_EQ(after.back()[0].title, "アルファ");
-    Collected<std::vector<model::TrackListing>> listings(repository->observeAllTracks());
-    EXPECT_EQ(listings.waitFor(1).at(0).at(0).gameTitle, "アルファ");
+    Collected<TrackListings> listings(repository->observeAllTracks());
+    EXPECT_EQ(listings.waitFor(1).at(0)->at(0).gameTitle, "アルファ");
     Collected<std::vector<model::TrackListing>> searchable(repository->observeSearchableTracks());
     EXPECT_EQ(searchable.waitFor(1).at(0).size(), 1u);  // only s1:0 has a (localized) title
 }
@@ -145,8 +145,8 @@ TEST_F(RoomCatalogRepositoryTest, theFirstListingsHoldTheFirstTracksOfEachOrderI
     dao->replaceCatalog(contents);
     for (const std::string tag : {"en", "ja"}) {
         language.setValue(tag);
-        Collected<std::vector<model::TrackListing>> listings(repository->observeAllTracks());
-        const std::vector<model::TrackListing> all = listings.waitFor(1).at(0);
+        Collected<TrackListings> listings(repository->observeAllTracks());
+        const std::vector<model::TrackListing> all = *listings.waitFor(1).at(0);
         std::vector<model::GameSystem> systems = repository->getSystemsWithTracks().value();
         std::sort(systems.begin(), systems.end());
         EXPECT_EQ(systems, (std::vector<model::GameSystem>{model::GameSystem::NES, model::GameSystem::GB})) << tag;

@@ -55,7 +55,7 @@ class FakeCatalog final : public core::catalogdata::CatalogRepository {
         }
         return std::nullopt;
     }
-    platform::concurrent::Flow<std::vector<core::model::TrackListing>> observeAllTracks() override {
+    platform::concurrent::Flow<core::catalogdata::TrackListings> observeAllTracks() override {
         return inner.observeAllTracks();
     }
     platform::concurrent::Flow<std::vector<core::model::Game>> observeGames() override { return inner.observeGames(); }

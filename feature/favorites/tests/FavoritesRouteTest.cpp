@@ -99,9 +99,9 @@ TEST(FavoritesRouteTest, AHeartClickedOnTheScreenReachesUserDbAndTheRowStays) {
         .untitledTrackTitle = [](std::int32_t position) { return "Untitled " + std::to_string(position); },
     });
     module->catalogRefresher()->refresh();
-    const auto listings = firstValue<std::vector<core::model::TrackListing>>(
-        module->catalogRepository()->observeAllTracks(), [](const auto& all) { return all.size() == 2; });
-    const std::string trackId = listings.at(1).track.id;
+    const auto listings = firstValue<core::catalogdata::TrackListings>(
+        module->catalogRepository()->observeAllTracks(), [](const auto& all) { return all->size() == 2; });
+    const std::string trackId = listings->at(1).track.id;
     auto favorites = module->favoritesRepository();
     favorites->setTrackFavorite(trackId, true);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/catalog/SearchText.hpp"
 #include "platform/text/Utf16.hpp"
 
 #include "testing/fakes/RecordBuilders.hpp"
@@ -23,21 +24,22 @@ TrackListing listing(const std::string& id, const std::string& game, std::option
     return testing::fakes::listingOf(track, g);
 }
 
-std::vector<const IndexedTrack*> pointers(const std::vector<IndexedTrack>& index) {
-    std::vector<const IndexedTrack*> out;
-    for (const IndexedTrack& track : index)
-        out.push_back(&track);
-    return out;
+std::shared_ptr<const TrackIndex> indexOf(std::vector<TrackListing> listings) {
+    return indexTracks(std::make_shared<const std::vector<TrackListing>>(std::move(listings)));
+}
+
+std::vector<const IndexedTrack*> pointers(const std::shared_ptr<const TrackIndex>& index) {
+    return index->pointers();
 }
 
 std::vector<std::string> ids(const std::vector<const IndexedTrack*>& tracks) {
     std::vector<std::string> out;
     for (const IndexedTrack* track : tracks)
-        out.push_back(track->listing.track.id);
+        out.push_back(track->listing->track.id);
     return out;
 }
 
-TEST(TrackRowsTest, KeysOfATextAreItsFirstKeyLineAndTheWholeKey) {
+TEST(TrackRowsTest, TheOrderKeyOfASearchKeyIsItsFirstLine) {
     struct Case {
         std::string text;
         std::string order;
@@ -49,29 +51,32 @@ TEST(TrackRowsTest, KeysOfATextAreItsFirstKeyLineAndTheWholeKey) {
              {"!!!", "", ""},
              {"R.B.I. Baseball", "r b i baseball", "r b i baseball\nrbi baseball"},
          }) {
-        EXPECT_EQ(keysOf(c.text), std::make_pair(c.order, c.search)) << c.text;
+        const std::string key = core::catalog::SearchText::key(c.text);
+        EXPECT_EQ(key, c.search) << c.text;
+        EXPECT_EQ(orderKeyOf(key), c.order) << c.text;
     }
 }
 
 TEST(TrackRowsTest, IndexingKeysTitlesAlternatesAndGames) {
-    const auto index = indexTracks({
+    const auto index = indexOf({
         listing("1", "Mega Man", "Wily's Castle", {"Dr. Wily", "", "!!"}),
         listing("2", "Mega Man", std::nullopt, {"Boss"}),
         listing("3", "Mega Man", "...", {}),
         listing("4", "Mega Man", std::nullopt, {}),
     });
-    ASSERT_EQ(index.size(), 4u);
-    EXPECT_EQ(index[0].titleKey, "wilys castle");
-    EXPECT_EQ(index[0].titleText, "wilys castle\ndr wily");
-    EXPECT_EQ(index[0].gameKey, "mega man");
-    EXPECT_EQ(index[0].gameText, "mega man");
-    EXPECT_EQ(index[1].titleKey, std::nullopt);
-    EXPECT_EQ(index[1].titleText, "boss");
+    ASSERT_EQ(index->size(), 4u);
+    const TrackIndex& tracks = *index;
+    EXPECT_EQ(tracks[0].titleKey, "wilys castle");
+    EXPECT_EQ(tracks[0].titleText, "wilys castle\ndr wily");
+    EXPECT_EQ(tracks[0].gameKey, "mega man");
+    EXPECT_EQ(tracks[0].gameText, "mega man");
+    EXPECT_EQ(tracks[1].titleKey, std::nullopt);
+    EXPECT_EQ(tracks[1].titleText, "boss");
     // Punctuation alone still counts as a title, with nothing to search.
-    EXPECT_EQ(index[2].titleKey, "");
-    EXPECT_EQ(index[2].titleText, std::nullopt);
-    EXPECT_EQ(index[3].titleText, std::nullopt);
-    EXPECT_EQ(index[3].listing, listing("4", "Mega Man", std::nullopt));
+    EXPECT_EQ(tracks[2].titleKey, "");
+    EXPECT_EQ(tracks[2].titleText, std::nullopt);
+    EXPECT_EQ(tracks[3].titleText, std::nullopt);
+    EXPECT_EQ(*tracks[3].listing, listing("4", "Mega Man", std::nullopt));
 }
 
 TEST(TrackRowsTest, ArrangementsOrderByGameThenByTitle) {
@@ -81,7 +86,7 @@ TEST(TrackRowsTest, ArrangementsOrderByGameThenByTitle) {
         listing("b1", "Éclair", "Beta"), listing("b2", "Éclair", "!?"),        listing("c1", "Zulu", std::nullopt),
         listing("c2", "Zulu", "Apple"),  listing("d1", "eclair", "beta"),
     };
-    const auto index = indexTracks(delivered);
+    const auto index = indexOf(delivered);
     struct Case {
         const char* name;
         A arrangement;
@@ -130,14 +135,14 @@ TEST(TrackRowsTest, ArrangingAgreesWithPlainStableSorts) {
             delivered.push_back(listing(std::to_string(g) + ":" + std::to_string(t), games[g],
                                         titles[(g * 5 + t * 3) % titles.size()]));
     }
-    const auto index = indexTracks(delivered);
+    const auto index = indexOf(delivered);
     for (A arrangement : TRACK_ARRANGEMENTS)
         EXPECT_EQ(ids(arrangeIndexedTracks(pointers(index), arrangement)),
                   ids(stablySorted(pointers(index), arrangement)));
 }
 
 TEST(TrackRowsTest, MatchingFiltersAndRanks) {
-    const auto index = indexTracks({
+    const auto index = indexOf({
         listing("abc", "Quiz", "abc"),
         listing("boss", "Quiz", "The Boss"),
         listing("bgame", "Blue Bay", "Opening"),

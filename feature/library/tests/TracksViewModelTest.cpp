@@ -186,26 +186,24 @@ TEST_F(TracksViewModelTest, ArrangementsAndConsolesInAnyOrderShowTheRowsOfAModel
 }
 
 // The rows of a list built in one go from the listings: every track indexed, arranged, filtered by console, its
-// search texts packed and matched against the query, and each match made a row.
+// search texts packed and matched against the query, and each match made a row with the marks.
 std::vector<TrackRowItem> rowsInOneGo(const std::vector<core::model::TrackListing>& listings,
                                       TrackArrangement arrangement, std::optional<Console> console,
-                                      const std::string& query) {
-    const std::vector<IndexedTrack> index = indexTracks(listings);
-    std::vector<const IndexedTrack*> all;
-    for (const IndexedTrack& track : index)
-        all.push_back(&track);
-    auto kept = byConsole(arrangeIndexedTracks(all, arrangement), console,
-                          [](const IndexedTrack* track) { return core::model::console(track->listing.gameSystem); });
+                                      const std::string& query, const std::optional<std::string>& current,
+                                      const std::set<std::string>& favorites, const std::set<std::string>& playlist) {
+    const auto index = indexTracks(std::make_shared<const std::vector<core::model::TrackListing>>(listings));
+    auto kept = byConsole(arrangeIndexedTracks(index->pointers(), arrangement), console,
+                          [](const IndexedTrack* track) { return core::model::console(track->listing->gameSystem); });
     std::vector<TrackRowItem> rows;
     for (const IndexedTrack* track :
          matching(packTracks(std::move(kept.items)), query, arrangement == TrackArrangement::TITLE))
-        rows.push_back(toRowItem(track->listing, std::nullopt, {}, {}));
+        rows.push_back(toRowItem(*track->listing, current, favorites, playlist));
     return rows;
 }
 
-// Whatever the model was asked before, and however often a list is searched again, its rows are those built in
-// one go, for catalogs with ties once folded, untitled tracks, alternate titles, games split by the delivery and
-// more than one console.
+// Whatever the model was asked before, and however often a list is searched again or its marks change, its rows
+// are those built in one go, for catalogs with ties once folded, untitled tracks, alternate titles, games split by
+// the delivery and more than one console; and two states' rows compare equal exactly when their values do.
 TEST_F(TracksViewModelTest, TheRowsAreThoseBuiltInOneGoForAnySequenceOfChoices) {
     const auto sonic = gameOf("s", "Sonic", GameSystem::GG);
     const auto mario = gameOf("m", "Mario", GameSystem::NES);
@@ -224,36 +222,66 @@ TEST_F(TracksViewModelTest, TheRowsAreThoseBuiltInOneGoForAnySequenceOfChoices) 
          listingOf(trackOf("a6", "s", 1, "\u30b5\u30af\u30e9"), sonic),
          listingOf(trackOf("a7", "m", 3, "\u3055\u304f\u3089"), mario)},
         {}};
+    // The marks of a choice: the current track (none or an id), one more favourite, the playlist's one track.
     struct Choice {
         TrackArrangement arrangement;
         std::optional<Console> console;
         std::string query;
+        std::optional<std::string> current = std::nullopt;
+        std::optional<std::string> favorite = std::nullopt;
+        std::optional<std::string> inPlaylist = std::nullopt;
     };
-    const std::vector<Choice> choices = {
-        {TrackArrangement::TITLE, std::nullopt, ""},       {TrackArrangement::TITLE, std::nullopt, "zone"},
-        {TrackArrangement::GAME, std::nullopt, "zone"},    {TrackArrangement::GAME, Console::NES, "a"},
-        {TrackArrangement::TITLE, Console::NES, "a"},      {TrackArrangement::TITLE, Console::NES, ""},
-        {TrackArrangement::GAME, Console::GAME_GEAR, ""},  {TrackArrangement::GAME, Console::GAME_GEAR, "athletic"},
-        {TrackArrangement::TITLE, std::nullopt, " - "},    {TrackArrangement::TITLE, std::nullopt, "rbi"},
-        {TrackArrangement::GAME, std::nullopt, "mario z"}, {TrackArrangement::GAME, std::nullopt, ""}};
+    const std::vector<Choice> choices = {{TrackArrangement::TITLE, std::nullopt, ""},
+                                         {TrackArrangement::TITLE, std::nullopt, "zone"},
+                                         {TrackArrangement::GAME, std::nullopt, "zone"},
+                                         {TrackArrangement::GAME, Console::NES, "a"},
+                                         {TrackArrangement::TITLE, Console::NES, "a", "m1", "a2"},
+                                         {TrackArrangement::TITLE, Console::NES, "", "m1", "a2"},
+                                         {TrackArrangement::TITLE, Console::NES, "", "a2", std::nullopt, "m1"},
+                                         {TrackArrangement::GAME, Console::GAME_GEAR, ""},
+                                         {TrackArrangement::GAME, Console::GAME_GEAR, "athletic", "s2", "s2", "s2"},
+                                         {TrackArrangement::TITLE, std::nullopt, " - ", "s2", "s2", "s2"},
+                                         {TrackArrangement::TITLE, std::nullopt, "", std::nullopt, "q2", "a7"},
+                                         {TrackArrangement::TITLE, std::nullopt, "", std::nullopt, "q2", "a7"},
+                                         {TrackArrangement::TITLE, std::nullopt, "rbi"},
+                                         {TrackArrangement::GAME, std::nullopt, "mario z"},
+                                         {TrackArrangement::GAME, std::nullopt, ""}};
     for (std::size_t c = 0; c < catalogs.size(); ++c) {
         catalog->allTracks.set(catalogs[c]);
         ui::lifecycle::ViewModelStore catalogStore{main};
         auto vm = catalogStore.getOrCreate<TracksViewModel>(
             "", [&] { return std::make_shared<TracksViewModel>(catalog, player, favorites, playlist, main, main); });
         auto watching = vm->state().collect(main, [](const TracksState&) {});
+        std::set<std::string> favoriteIds;
+        std::optional<TracksState> before;
         for (std::size_t i = 0; i < choices.size(); ++i) {
             const Choice& choice = choices[i];
             vm->onIntent(I::Arrange{choice.arrangement});
             vm->onIntent(I::FilterByConsole{choice.console});
             vm->onIntent(I::QueryChanged{choice.query});
+            player->setCurrent(choice.current ? std::vector<std::string>{*choice.current} : std::vector<std::string>{},
+                               choice.current ? 0 : -1);
+            if (choice.favorite && favoriteIds.insert(*choice.favorite).second)
+                favorites->setTrackFavorite(*choice.favorite, true);
+            playlist->replace(choice.inPlaylist ? std::vector<std::string>{*choice.inPlaylist}
+                                                : std::vector<std::string>{});
             main->runUntilIdle();
-            EXPECT_EQ(vm->state().value().tracks.toVector(),
-                      rowsInOneGo(catalogs[c], choice.arrangement, choice.console, choice.query))
+            const std::set<std::string> playlistIds =
+                choice.inPlaylist ? std::set<std::string>{*choice.inPlaylist} : std::set<std::string>{};
+            const TracksState now = vm->state().value();
+            // Compared before any row is made, then by the rows' values.
+            if (before)
+                EXPECT_EQ(now.tracks == before->tracks, now.tracks.toVector() == before->tracks.toVector())
+                    << "catalog " << c << ", choice " << i;
+            EXPECT_EQ(now.tracks.toVector(), rowsInOneGo(catalogs[c], choice.arrangement, choice.console, choice.query,
+                                                         choice.current, favoriteIds, playlistIds))
                 << "catalog " << c << ", choice " << i;
+            before = now;
         }
         watching.unsubscribe();
         catalogStore.clear();
+        for (const std::string& id : favoriteIds)
+            favorites->setTrackFavorite(id, false);
         main->runUntilIdle();
     }
 }
@@ -414,8 +442,8 @@ class HeldListings final : public core::catalogdata::CatalogRepository {
     // Lets the real catalog's listings through.
     void release(const std::shared_ptr<pc::MainDispatcher>& main) {
         std::optional<std::vector<core::model::TrackListing>> read;
-        auto reading = inner_->observeAllTracks().collect(
-            main, [&](const std::vector<core::model::TrackListing>& l) { read = l; });
+        auto reading =
+            inner_->observeAllTracks().collect(main, [&](const core::catalogdata::TrackListings& l) { read = *l; });
         ASSERT_TRUE(pumpUntil(*main, [&] { return read.has_value(); }));
         listings_.set(*read);
         main->runUntilIdle();
@@ -447,7 +475,11 @@ class HeldListings final : public core::catalogdata::CatalogRepository {
         ++firstReads;
         return listings;
     }
-    pc::Flow<std::vector<core::model::TrackListing>> observeAllTracks() override { return listings_.flow(); }
+    pc::Flow<core::catalogdata::TrackListings> observeAllTracks() override {
+        return pc::map(listings_.flow(), [](const std::vector<core::model::TrackListing>& listings) {
+            return std::make_shared<const std::vector<core::model::TrackListing>>(listings);
+        });
+    }
     pc::Flow<std::optional<core::model::GameDetail>> observeGameDetail(const std::string& id) override {
         return inner_->observeGameDetail(id);
     }
