@@ -29,12 +29,27 @@ Modifier progressRange(float value) {
     });
 }
 
+// The range of a progress read when the semantics are queried (not subscribed: they are no phase).
+Modifier progressRange(ui::runtime::State<float> progress) {
+    return Modifier().semantics([progress](SemanticsConfiguration& c) {
+        c.progressBarRangeInfo = ui::layout::ProgressBarRangeInfo{clampProgress(progress.peek()), 0.f, 1.f, 0};
+    });
+}
+
 // A gauge canvas keyed by what it draws: the same fraction in the same colours damages nothing.
 void Gauge(const Modifier& modifier, const OrvelColors& colors, float fraction,
            const ui::runtime::Site& site = ui::runtime::Site::current()) {
     ui::foundation::Canvas(
         modifier, ui::runtime::AnyKey::of(std::make_pair(colors, fraction)),
         [colors, fraction](ui::layout::DrawScope& scope) { drawGauge(scope, colors, fraction); }, site);
+}
+
+// A gauge canvas keyed by its colours and the state it reads while drawing: a new value of the state redraws it.
+void Gauge(const Modifier& modifier, const OrvelColors& colors, ui::runtime::State<float> progress,
+           const ui::runtime::Site& site = ui::runtime::Site::current()) {
+    ui::foundation::Canvas(
+        modifier, ui::runtime::AnyKey::of(std::make_pair(colors, progress)),
+        [colors, progress](ui::layout::DrawScope& scope) { drawGauge(scope, colors, progress.value()); }, site);
 }
 
 // Where x lies across a touch area `width` pixels wide; an area without width picks the start.
@@ -94,6 +109,13 @@ void OrvelProgressBar(float progress, const Modifier& modifier, const ui::runtim
         const OrvelColors colors = theme::OrvelTheme::colors();
         const float value = clampProgress(progress);
         Gauge(modifier.fillMaxWidth().height(GaugeHeight).then(progressRange(value)), colors, value);
+    });
+}
+
+void OrvelProgressBar(ui::runtime::State<float> progress, const Modifier& modifier, const ui::runtime::Site& site) {
+    ui::runtime::group(site, [&] {
+        const OrvelColors colors = theme::OrvelTheme::colors();
+        Gauge(modifier.fillMaxWidth().height(GaugeHeight).then(progressRange(progress)), colors, progress);
     });
 }
 

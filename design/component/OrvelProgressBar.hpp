@@ -6,6 +6,7 @@
 #include "ui/layout/DrawScope.hpp"
 #include "ui/layout/Modifier.hpp"
 #include "ui/runtime/Composer.hpp"
+#include "ui/runtime/MutableState.hpp"
 #include "ui/unit/Units.hpp"
 
 namespace orv::design::component {
@@ -23,6 +24,10 @@ void drawGauge(ui::layout::DrawScope& scope, const theme::OrvelColors& colors, f
 
 // Shows `progress` as a gauge as wide as it may be. Composable.
 void OrvelProgressBar(float progress, const ui::layout::Modifier& modifier = {},
+                      const ui::runtime::Site& site = ui::runtime::Site::current());
+// As above for a progress that moves on its own: `progress` is read while drawing (and by the semantics when they
+// are queried), so a new value redraws the gauge alone and composes and lays out nothing. Composable.
+void OrvelProgressBar(ui::runtime::State<float> progress, const ui::layout::Modifier& modifier = {},
                       const ui::runtime::Site& site = ui::runtime::Site::current());
 
 // The gauge in a touch-sized area that reports a picked fraction in 0..1 to `onSeek`: where a tap lands, or where

@@ -37,8 +37,8 @@ struct MiniActions {
 
 }  // namespace
 
-void MiniPlayer(const PlayerUiState& state, const PlayerIntentSink& sink, const Modifier& modifier,
-                const ui::runtime::Site& site) {
+void MiniPlayer(const PlayerUiState& state, ui::runtime::State<float> played, const PlayerIntentSink& sink,
+                const Modifier& modifier, const ui::runtime::Site& site) {
     ui::runtime::group(site, [&] {
         const MiniActions& actions = ui::runtime::remember(ui::runtime::Keys(sink), [&] {
             return MiniActions{[sink] { (*sink)(intent::OpenNowPlaying{}); }, [sink] { (*sink)(intent::PlayPause{}); },
@@ -96,7 +96,7 @@ void MiniPlayer(const PlayerUiState& state, const PlayerIntentSink& sink, const 
                                                            {.enabled = state.canSkipNext});
                             });
                     });
-                component::OrvelProgressBar(playedFraction(state));
+                component::OrvelProgressBar(played);
             });
     });
 }

@@ -13,58 +13,70 @@ namespace orv::feature::player {
 
 namespace {
 
-using Screen = void (*)(const PlayerUiState&, const PlayerIntentSink&, const ui::layout::Modifier&,
-                        const ui::runtime::Site&);
+// What a route shows, from the state it composes from and its intent sink.
+using Screen = std::function<void(const PlayerUiState&, const PlayerIntentSink&)>;
 
-// The pattern both routes share: the state collected while the lifecycle is started (in the route's own restart
+// The pattern both routes share: `composed` collected while the lifecycle is started (in the route's own restart
 // scope), the latest callback for the route's own effect (the other one is taken and dropped), one intent sink per
 // view model and the Space key.
 void playerRoute(const std::shared_ptr<PlayerViewModel>& viewModel, PlayerEffect handled,
-                 std::function<void()> callback, const ui::layout::Modifier& modifier, Screen screen,
-                 const ui::runtime::Site& site) {
+                 std::function<void()> callback, const platform::concurrent::StateFlow<PlayerUiState>& composed,
+                 Screen screen, const ui::runtime::Site& site) {
     // A restart scope of its own: a position report recomposes the route alone, not the screen around it.
-    ui::runtime::restartableGroup(site, [viewModel, handled, callback = std::move(callback), modifier, screen] {
-        const PlayerUiState state = ui::lifecycle::collectAsState(viewModel->state()).value();
-        const auto latest = ui::runtime::rememberUpdatedState(callback);
-        ui::runtime::DisposableEffect(
-            viewModel.get(), [viewModel, handled, latest, main = ui::runtime::currentComposer().mainDispatcher()](
-                                 ui::runtime::DisposableEffectScope& scope) {
-                auto effects = std::make_shared<platform::concurrent::Subscription>(
-                    viewModel->effects().collect(main, [handled, latest](const PlayerEffect& effect) {
-                        if (effect == handled && latest.peek())
-                            latest.peek()();
-                    }));
-                return scope.onDispose([effects] { effects->unsubscribe(); });
+    ui::runtime::restartableGroup(
+        site, [viewModel, handled, callback = std::move(callback), composed, screen = std::move(screen)] {
+            const PlayerUiState state = ui::lifecycle::collectAsState(composed).value();
+            const auto latest = ui::runtime::rememberUpdatedState(callback);
+            ui::runtime::DisposableEffect(
+                viewModel.get(), [viewModel, handled, latest, main = ui::runtime::currentComposer().mainDispatcher()](
+                                     ui::runtime::DisposableEffectScope& scope) {
+                    auto effects = std::make_shared<platform::concurrent::Subscription>(
+                        viewModel->effects().collect(main, [handled, latest](const PlayerEffect& effect) {
+                            if (effect == handled && latest.peek())
+                                latest.peek()();
+                        }));
+                    return scope.onDispose([effects] { effects->unsubscribe(); });
+                });
+            const PlayerIntentSink& sink = ui::runtime::remember(ui::runtime::Keys(viewModel.get()), [&] {
+                return intentSink([weak = std::weak_ptr<PlayerViewModel>(viewModel)](const PlayerIntent& intent) {
+                    if (auto model = weak.lock())
+                        model->onIntent(intent);
+                });
             });
-        const PlayerIntentSink& sink = ui::runtime::remember(ui::runtime::Keys(viewModel.get()), [&] {
-            return intentSink([weak = std::weak_ptr<PlayerViewModel>(viewModel)](const PlayerIntent& intent) {
-                if (auto model = weak.lock())
-                    model->onIntent(intent);
+            // Space plays and pauses wherever the player shows, unless a focused element or a text field takes it.
+            ui::input::WindowKeyHandler([sink, hasTrack = state.hasTrack](const ui::input::KeyEvent& event) {
+                const auto& m = event.modifiers;
+                if (event.key != ui::input::Key::SPACE || !hasTrack || m.ctrl || m.alt || m.meta || m.shift)
+                    return false;
+                if (event.isDown() && !event.repeat)
+                    (*sink)(intent::PlayPause{});
+                return true;
             });
+            screen(state, sink);
         });
-        // Space plays and pauses wherever the player shows, unless a focused element or a text field takes it.
-        ui::input::WindowKeyHandler([sink, hasTrack = state.hasTrack](const ui::input::KeyEvent& event) {
-            const auto& m = event.modifiers;
-            if (event.key != ui::input::Key::SPACE || !hasTrack || m.ctrl || m.alt || m.meta || m.shift)
-                return false;
-            if (event.isDown() && !event.repeat)
-                (*sink)(intent::PlayPause{});
-            return true;
-        });
-        screen(state, sink, modifier, ui::runtime::Site::current());
-    });
 }
 
 }  // namespace
 
 void MiniPlayerRoute(const std::shared_ptr<PlayerViewModel>& viewModel, std::function<void()> onOpen,
                      const ui::layout::Modifier& modifier, const ui::runtime::Site& site) {
-    playerRoute(viewModel, PlayerEffect::OPEN_NOW_PLAYING, std::move(onOpen), modifier, &MiniPlayer, site);
+    // Composed from the state without its position; the position reaches the bar alone, read while drawing.
+    playerRoute(
+        viewModel, PlayerEffect::OPEN_NOW_PLAYING, std::move(onOpen), viewModel->trackState(),
+        [viewModel, modifier](const PlayerUiState& state, const PlayerIntentSink& sink) {
+            MiniPlayer(state, ui::lifecycle::collectAsState(viewModel->played()), sink, modifier);
+        },
+        site);
 }
 
 void NowPlayingRoute(const std::shared_ptr<PlayerViewModel>& viewModel, std::function<void()> onBack,
                      const ui::layout::Modifier& modifier, const ui::runtime::Site& site) {
-    playerRoute(viewModel, PlayerEffect::NAVIGATE_BACK, std::move(onBack), modifier, &NowPlayingScreen, site);
+    playerRoute(
+        viewModel, PlayerEffect::NAVIGATE_BACK, std::move(onBack), viewModel->state(),
+        [modifier](const PlayerUiState& state, const PlayerIntentSink& sink) {
+            NowPlayingScreen(state, sink, modifier);
+        },
+        site);
 }
 
 }  // namespace orv::feature::player

@@ -48,6 +48,30 @@ concurrent::StateFlow<PlayerUiState> PlayerViewModel::state() {
     return *state_;
 }
 
+namespace {
+PlayerUiState withoutPosition(PlayerUiState state) {
+    state.positionMs = 0;
+    return state;
+}
+}  // namespace
+
+template <typename T, typename F>
+concurrent::StateFlow<T> PlayerViewModel::partOfState(std::optional<concurrent::StateFlow<T>>& part, F pick) {
+    if (!part)
+        part.emplace(concurrent::stateIn<T>(concurrent::map<PlayerUiState>(state(), pick), viewModelScope(),
+                                            concurrent::SharingStarted::WhileSubscribed(STOP_GRACE_MS),
+                                            pick(state().value())));
+    return *part;
+}
+
+concurrent::StateFlow<PlayerUiState> PlayerViewModel::trackState() {
+    return partOfState(trackState_, withoutPosition);
+}
+
+concurrent::StateFlow<float> PlayerViewModel::played() {
+    return partOfState(played_, playedFraction);
+}
+
 void PlayerViewModel::onIntent(const PlayerIntent& intent) {
     const api::PlayerState s = controller_->state().value();
     api::PlaybackController& controller = *controller_;

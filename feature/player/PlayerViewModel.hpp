@@ -37,12 +37,19 @@ class PlayerViewModel final : public ui::lifecycle::ViewModel {
     // What the screens draw. Starts at the controller's current state with nothing marked; the inputs are
     // observed only while someone collects (and STOP_GRACE_MS after). Needs the model to be in a store.
     platform::concurrent::StateFlow<PlayerUiState> state();
+    // state() without its position (positionMs 0), and the played fraction of state() (playedFraction) apart:
+    // the mini player composes from the first and only draws the second, so a position report composes nothing.
+    platform::concurrent::StateFlow<PlayerUiState> trackState();
+    platform::concurrent::StateFlow<float> played();
     // The one-shot effects, each delivered once, to one collector.
     platform::concurrent::Flow<PlayerEffect> effects() const { return effects_.receiveAsFlow(); }
     // Returns at once; a toggle runs on in the model's scope.
     void onIntent(const PlayerIntent& intent);
 
   private:
+    // `pick` of state(), kept in `part` once made, shared as state() is.
+    template <typename T, typename F>
+    platform::concurrent::StateFlow<T> partOfState(std::optional<platform::concurrent::StateFlow<T>>& part, F pick);
     void toggleFavorite(const std::string& trackId);
     void togglePlaylist(const std::string& trackId);
 
@@ -52,6 +59,8 @@ class PlayerViewModel final : public ui::lifecycle::ViewModel {
     platform::concurrent::DispatcherPtr io_;
     PlayerUiState initial_;
     std::optional<platform::concurrent::StateFlow<PlayerUiState>> state_;
+    std::optional<platform::concurrent::StateFlow<PlayerUiState>> trackState_;
+    std::optional<platform::concurrent::StateFlow<float>> played_;
     platform::concurrent::Channel<PlayerEffect> effects_{EFFECT_CAPACITY};
     // The favourite and playlist toggles, one at a time in the order they were asked for.
     std::shared_ptr<platform::concurrent::AsyncMutex> toggles_ = std::make_shared<platform::concurrent::AsyncMutex>();

@@ -56,11 +56,13 @@ void ComposeScene::addLayer(std::shared_ptr<LayoutNode> layer) {
     if (std::find(layers_.begin(), layers_.end(), layer) != layers_.end())
         return;
     layers_.push_back(std::move(layer));
+    treeChanged_ = true;
 }
 
 void ComposeScene::removeLayer(const LayoutNode& layer) {
     // What it painted is damaged by the next drawing, as for any node that left.
     std::erase_if(layers_, [&](const auto& l) { return l.get() == &layer; });
+    treeChanged_ = true;
 }
 
 void ComposeScene::resize(int width, int height) {
@@ -96,6 +98,7 @@ void ComposeScene::rebuild() {
     if (!composition_->recomposeIfNeeded())
         return;
     layoutNeeded_ = true;
+    treeChanged_ = true;
 }
 
 bool ComposeScene::render(int64_t frameTimeMs) {
@@ -113,6 +116,7 @@ bool ComposeScene::render(int64_t frameTimeMs) {
         if (layoutNeeded_ || composition_->isInvalid(runtime::Phase::LAYOUT)) {
             layoutNeeded_ = false;
             composition_->observe(runtime::Phase::LAYOUT, [this] { measureAndPlace(); });
+            treeChanged_ = true;
             reportSizes(*root_);
             reportGlobalPositions(*root_);
             for (const auto& layer : layers_) {
@@ -159,7 +163,12 @@ void ComposeScene::measureAndPlace() {
 void ComposeScene::draw(bool full, const runtime::detail::ReadSet& written) {
     ++draws_;
     ++frame_;
-    auto damage = findDamage();
+    // A tree that neither composed nor laid out since the last drawing looks as it did: only the readers of the
+    // written states are damaged, and the walk over every node is spared.
+    std::optional<unit::IntRect> damage = unit::IntRect{};
+    if (treeChanged_ || full)
+        damage = findDamage();
+    treeChanged_ = false;
     if (damage && !written.empty())
         damage = addReadersOf(written, *damage);
     fullRedraw_ = false;

@@ -92,6 +92,8 @@ class ComposeScene final : public LayerHost {
     std::unique_ptr<runtime::Composition> composition_;
     bool layoutNeeded_ = false;
     bool fullRedraw_ = true;
+    // Whether the tree was composed or laid out (or a layer came or went) since the last drawing.
+    bool treeChanged_ = true;
     uint64_t frame_ = 0;
     std::vector<std::shared_ptr<NodeMemory>> drawnNodes_;
     unit::IntRect lastDamage_{};

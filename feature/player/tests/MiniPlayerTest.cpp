@@ -50,7 +50,8 @@ class MiniPlayerTest : public ::testing::Test {
     void SetUp() override {
         host.setContent([this] {
             ui::layout::Column([this] {
-                MiniPlayer(state.value(), sink, Modifier().testTag("mini"));
+                const PlayerUiState& shown = state.value();
+                MiniPlayer(shown, ui::runtime::State<float>(playedFraction(shown)), sink, Modifier().testTag("mini"));
                 ui::layout::Box(Modifier().fillMaxWidth().height(ui::unit::Dp{10}).testTag("below"));
             });
         });
@@ -169,9 +170,10 @@ TEST_F(PlayerRoutesTest, TheMiniPlayerOpensThroughTheLatestCallbackAndDropsBack)
     EXPECT_EQ(controller->calls, std::vector<std::string>{"pause"});
 }
 
-// A position report recomposes the route alone: the screen around it (a list, a tab row) is not composed again, so
-// its drawing stays as it is; the route still shows the new position.
-TEST_F(PlayerRoutesTest, APositionReportRecomposesTheRouteAloneAndItShowsTheNewPosition) {
+// A position report composes and lays out nothing, not even the route: the bar reads the position while drawing, so
+// the frame redraws the bar alone (the screen around it, a list or a tab row, stays as it is), and it shows the new
+// position. A change of track still composes the route.
+TEST_F(PlayerRoutesTest, APositionReportRedrawsTheBarAloneAndItShowsTheNewPosition) {
     api::PlayerState s = playing(2, 0);
     s.durationMs = 100'000;
     s.positionMs = 10'000;
@@ -195,11 +197,34 @@ TEST_F(PlayerRoutesTest, APositionReportRecomposesTheRouteAloneAndItShowsTheNewP
     };
     const int before = around;
     const float first = progressOf();
+    const auto bar =
+        host.tester
+            .onNode({"the progress bar",
+                     [](const ui::semantics::SemanticsNode& n) { return n.config.progressBarRangeInfo.has_value(); }},
+                    ui::semantics::TreeMode::UNMERGED)
+            .boundsInRoot;
+    const auto accent = design::theme::DarkOrvelColors.accent;
+    const int filledBefore = host.inkBox(bar, accent).width();
+    const auto recompositions = host.tester.recompositionCount();
+    const auto layouts = host.tester.layoutCount();
     s.positionMs = 60'000;
     controller->flow.setValue(s);
     host.tester.waitForIdle();
     EXPECT_EQ(around, before);
+    EXPECT_EQ(host.tester.recompositionCount(), recompositions);
+    EXPECT_EQ(host.tester.layoutCount(), layouts);
+    const auto damage = host.tester.scene().lastDamage();
+    EXPECT_FALSE(damage.isEmpty());
+    EXPECT_EQ(damage.intersect(bar), damage) << "only the bar is drawn again";
+    EXPECT_NEAR(progressOf(), 0.6f, 1e-6f);
     EXPECT_GT(progressOf(), first);
+    EXPECT_GT(host.inkBox(bar, accent).width(), filledBefore) << "the fill grew";
+
+    s.currentIndex = 1;
+    controller->flow.setValue(s);
+    host.tester.waitForIdle();
+    EXPECT_GT(host.tester.recompositionCount(), recompositions);
+    EXPECT_NO_THROW(host.boundsOfText("Song 1"));
 }
 
 TEST_F(PlayerRoutesTest, NowPlayingGoesBackOnceAndDropsOpen) {

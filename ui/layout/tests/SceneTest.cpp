@@ -224,6 +224,47 @@ TEST(SceneTest, aStateReadWhileDrawingRedrawsOnlyTheNodesThatReadIt) {
     EXPECT_EQ(tester.recompositionCount(), recompositions);
 }
 
+// Frames that only redraw the readers of a state leave the tree as it was; a recomposition after them still finds
+// what changed against the last picture: a node that left is erased, one whose colour changed is redrawn, and what
+// the untouched readers read is still watched.
+TEST(SceneTest, aRecompositionAfterRedrawsOfReadersStillFindsWhatChangedSinceTheLastPicture) {
+    ComposeTester tester({.width = 8, .height = 4, .background = Color::WHITE});
+    runtime::MutableState<Color> left(Color::RED), second(Color::RED);
+    runtime::MutableState<bool> third(true);
+    tester.setContent([&] {
+        Row(Modifier(), {}, [&] {
+            Box(Modifier().size(2_dp).then(std::make_shared<const FillFromState>(left)));
+            Spacer(Modifier().width(1_dp));
+            Box(Modifier().size(2_dp).background(second.value()));
+            Spacer(Modifier().width(1_dp));
+            if (third.value())
+                Box(Modifier().size(2_dp).background(Color::GREEN));
+        });
+    });
+    const uint64_t layouts = tester.layoutCount();
+    for (Color c : {Color::BLACK, Color::BLUE}) {
+        left.setValue(c);
+        tester.waitForIdle();
+        EXPECT_EQ(tester.scene().lastDamage(), (unit::IntRect{0, 0, 2, 2}));
+        EXPECT_EQ(tester.captureToImage().pixel(1, 1), c);
+    }
+    EXPECT_EQ(tester.layoutCount(), layouts);
+    second.setValue(Color::BLACK);
+    third.setValue(false);
+    tester.waitForIdle();
+    EXPECT_EQ(tester.scene().lastDamage(), (unit::IntRect{0, 0, 8, 2}));
+    auto image = tester.captureToImage();
+    EXPECT_EQ(image.pixel(7, 1), Color::WHITE);
+    EXPECT_EQ(image.pixel(4, 1), Color::BLACK);
+    EXPECT_EQ(image.pixel(1, 1), Color::BLUE);
+    left.setValue(Color::GREEN);
+    tester.waitForIdle();
+    EXPECT_EQ(tester.scene().lastDamage(), (unit::IntRect{0, 0, 2, 2}));
+    image = tester.captureToImage();
+    EXPECT_EQ(image.pixel(1, 1), Color::GREEN);
+    EXPECT_EQ(image.pixel(4, 1), Color::BLACK);
+}
+
 // Flow collection follows the window: nothing is collected while it is hidden, and showing it again brings the
 // flow's current value (the writes made while hidden are not replayed one by one).
 TEST(SceneTest, collectAsStateCollectsOnlyWhileTheWindowIsShown) {
