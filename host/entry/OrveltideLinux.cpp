@@ -117,7 +117,7 @@ void OrveltideLinux::start(HostCallbacks callbacks) {
         startRefresh();
 
     auto controller = module.playbackController();
-    playback::player::recordStartedTracks(appScope, controller, module.playHistoryRepository());
+    playback::player::recordStartedTracks(appScope, controller, module.playHistoryRepository(), options_.main);
 
     auto artwork = module.artwork();
     bridge_ = playback::mpris::NowPlayingBridge::create(

@@ -32,7 +32,7 @@ struct PlaybackItem {
 };
 
 // "PlaybackMetadata(title=<title>, album=<album>, artist=<artist>, artworkUri=<artworkUri>, year=<year>)", an
-// absent value as null. The media controls form their change key from this text.
+// absent value as null.
 std::ostream& operator<<(std::ostream& out, const PlaybackMetadata& metadata);
 std::ostream& operator<<(std::ostream& out, const PlaybackItem& item);
 

@@ -1,6 +1,6 @@
 // The now-playing bridge. States: created (nothing on the bus), started with a bus (the service is connected and
 // the state collection runs), started without a bus (logged once, nothing else ever happens).
-// The last written entry is remembered as shownKey_ (index, id and metadata text), shownPlaying_,
+// The last written entry is remembered as shownKey_ (index, id and metadata), shownPlaying_,
 // shownDurationMs_, shownPositionMs_ at clock time shownAtMs_. A state is written again only when one of those
 // changes or its position is more than 1500 ms away from the written one advanced by the time since (while
 // playing); otherwise only the transport controls are refreshed. A position jump within the same entry is also
@@ -11,8 +11,6 @@
 
 #include <cstdlib>
 #include <limits>
-#include <locale>
-#include <sstream>
 #include <type_traits>
 #include <utility>
 
@@ -46,14 +44,6 @@ std::uint64_t distance(std::int64_t a, std::int64_t b) {
 
 bool isPlaying(const api::PlayerState& state) {
     return state.playWhenReady && state.status == api::PlaybackStatus::READY;
-}
-
-// Identity of an entry: any change of the index, the id or one of the metadata fields changes it.
-std::string entryKey(const api::PlayerState& state, const api::PlaybackItem& item) {
-    std::ostringstream key;
-    key.imbue(std::locale::classic());
-    key << state.currentIndex << ':' << item.id << ':' << item.metadata;
-    return key.str();
 }
 
 }  // namespace
@@ -135,7 +125,7 @@ void NowPlayingBridge::show(const api::PlayerState& state) {
         return;
     }
     const std::int64_t advanced = shownPlaying_ ? saturatingAdd(now, -shownAtMs_) : 0;
-    const std::string key = entryKey(state, *item);
+    EntryKey key{state.currentIndex, *item};
     const bool playing = isPlaying(state);
     const bool positionKept =
         distance(state.positionMs, saturatingAdd(shownPositionMs_, advanced)) <= POSITION_SLACK_MS;
@@ -144,7 +134,7 @@ void NowPlayingBridge::show(const api::PlayerState& state) {
         updateCommands(state);
         return;
     }
-    shownKey_ = key;
+    shownKey_ = std::move(key);
     shownPlaying_ = playing;
     shownDurationMs_ = state.durationMs;
     shownPositionMs_ = state.positionMs;

@@ -94,7 +94,14 @@ class NowPlayingBridge : public std::enable_shared_from_this<NowPlayingBridge> {
     std::unique_ptr<MprisService> service_;
     platform::concurrent::JobPtr stateJob_;
 
-    std::optional<std::string> shownKey_;
+    // Identity of a written entry: any change of the index, the id or one of the metadata fields changes it.
+    struct EntryKey {
+        std::int32_t index = -1;
+        api::PlaybackItem item;
+
+        bool operator==(const EntryKey&) const = default;
+    };
+    std::optional<EntryKey> shownKey_;
     std::optional<std::int64_t> shownDurationMs_;
     std::int64_t shownPositionMs_ = 0;
     // Main-dispatcher clock time of the last write, in ms.

@@ -12,6 +12,18 @@
 
 namespace orv::playback::native {
 
+namespace {
+
+// `count` interleaved frames from `samples` as floats times `scale`, the right value of each frame after its left.
+void convertFrames(const std::int16_t* samples, std::int32_t count, float scale, float* left, float* right) {
+    for (std::int32_t i = 0; i < count; ++i) {
+        left[i] = scale * static_cast<float>(samples[2 * i]);
+        right[i] = scale * static_cast<float>(samples[2 * i + 1]);
+    }
+}
+
+}  // namespace
+
 std::unique_ptr<AudioRing> zv_ring_create(std::int32_t capacity) {
     if (capacity < 1) {
         return nullptr;
@@ -71,12 +83,11 @@ std::int32_t zv_ring_read(AudioRing* ring, float* left, float* right, std::int32
     const std::int64_t available = ring->written.load(std::memory_order_acquire) - consumed;
     const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(available, count));
     const float scale = ring->gain.load(std::memory_order_relaxed) * (1.0f / 32768.0f);
-    const std::int16_t* samples = ring->samples.data();
-    for (std::int32_t i = 0; i < n; ++i) {
-        const auto index = static_cast<std::size_t>((consumed + i) % ring->capacity);
-        left[i] = scale * static_cast<float>(samples[2 * index]);
-        right[i] = scale * static_cast<float>(samples[2 * index + 1]);
-    }
+    // The waiting frames run from the read index to the array's end, then on from its start.
+    const auto start = static_cast<std::int32_t>(consumed % ring->capacity);
+    const std::int32_t head = std::min(ring->capacity - start, n);
+    convertFrames(ring->samples.data() + static_cast<std::size_t>(start) * 2, head, scale, left, right);
+    convertFrames(ring->samples.data(), n - head, scale, left + head, right + head);
     ring->read.store(consumed + n, std::memory_order_release);
     std::fill(left + n, left + count, 0.0f);
     std::fill(right + n, right + count, 0.0f);

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "platform/concurrent/Channel.hpp"
+#include "platform/concurrent/FlowOn.hpp"
+#include "platform/concurrent/FlowOperators.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
 #include "platform/concurrent/UncaughtErrors.hpp"
 
@@ -29,29 +31,28 @@ void onMain(concurrent::Dispatcher& main, std::function<void()> call) {
     finished.get();
 }
 
-// What the recorder compares: the current item's id (none without one) and whether sound is wanted.
+// What the recorder looks at: the current item's id (none without one) and whether sound is wanted.
 using StartKey = std::pair<std::optional<std::string>, bool>;
 
-struct RecorderMemory {
-    std::optional<StartKey> last;
-    std::optional<std::string> remembered;
-};
+StartKey startKeyOf(const api::PlayerState& state) {
+    const auto current = state.currentItem();
+    return {current ? std::optional(current->id) : std::nullopt, state.playWhenReady};
+}
 
 concurrent::Task<void> runRecorder(std::shared_ptr<api::PlaybackController> controller,
-                                   std::shared_ptr<core::userdata::PlayHistory> history, concurrent::DispatcherPtr io) {
-    auto memory = std::make_shared<RecorderMemory>();
-    // The collector is called one state at a time, the newest first, so a record finishes before the next state
-    // is looked at.
-    const auto subscription = controller->state().collect(io, [memory, history](const api::PlayerState& state) {
-        const auto current = state.currentItem();
-        StartKey key{current ? std::optional(current->id) : std::nullopt, state.playWhenReady};
-        if (memory->last == key)
-            return;
-        memory->last = key;
+                                   std::shared_ptr<core::userdata::PlayHistory> history, concurrent::DispatcherPtr main,
+                                   concurrent::DispatcherPtr io) {
+    // The key is taken and compared on main, where the states are published, so only its changes (a few a track,
+    // not every position step) go to io. The collector is called one key at a time, the newest first, so a record
+    // finishes before the next key is looked at.
+    const auto keys =
+        concurrent::flowOn(concurrent::distinctUntilChanged(concurrent::map(controller->state(), startKeyOf)), main);
+    auto remembered = std::make_shared<std::optional<std::string>>();
+    const auto subscription = keys.collect(io, [remembered, history](const StartKey& key) {
         if (!key.first) {
-            memory->remembered.reset();
-        } else if (key.second && key.first != memory->remembered) {
-            memory->remembered = key.first;
+            remembered->reset();
+        } else if (key.second && key.first != *remembered) {
+            *remembered = key.first;
             try {
                 history->record(*key.first);
             } catch (const std::exception&) {
@@ -97,8 +98,10 @@ bool dropQueueIfAnyIdStartsWith(const std::shared_ptr<api::PlaybackController>& 
 }
 
 void recordStartedTracks(concurrent::Scope& appScope, std::shared_ptr<api::PlaybackController> controller,
-                         std::shared_ptr<core::userdata::PlayHistory> history, concurrent::DispatcherPtr io) {
-    appScope.launch(runRecorder(std::move(controller), std::move(history), io ? io : concurrent::Dispatchers::io()));
+                         std::shared_ptr<core::userdata::PlayHistory> history, concurrent::DispatcherPtr main,
+                         concurrent::DispatcherPtr io) {
+    appScope.launch(runRecorder(std::move(controller), std::move(history), std::move(main),
+                                io ? io : concurrent::Dispatchers::io()));
 }
 
 }  // namespace orv::playback::player

@@ -27,10 +27,12 @@ bool dropQueueIfAnyIdStartsWith(const std::shared_ptr<api::PlaybackController>& 
 
 // Starts, as a task of `appScope` that runs until the scope ends, the recorder that stores every track that starts
 // playing in the play history: a track counts when it becomes the current item while the user wants sound, or
-// when play is pressed on a current item other than the last one recorded. The history is written on `io`
-// (Dispatchers::io() when null), one record at a time; a failing store is reported and recording goes on.
+// when play is pressed on a current item other than the last one recorded. The states are looked at on `main`
+// (the controller's thread), and only a change of the current item or of the wish for sound goes on to `io`
+// (Dispatchers::io() when null), where the history is written, one record at a time; a failing store is reported
+// and recording goes on.
 void recordStartedTracks(platform::concurrent::Scope& appScope, std::shared_ptr<api::PlaybackController> controller,
-                         std::shared_ptr<core::userdata::PlayHistory> history,
+                         std::shared_ptr<core::userdata::PlayHistory> history, platform::concurrent::DispatcherPtr main,
                          platform::concurrent::DispatcherPtr io = nullptr);
 
 }  // namespace orv::playback::player

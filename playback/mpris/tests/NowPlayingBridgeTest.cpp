@@ -365,6 +365,63 @@ TEST_F(NowPlayingBridgeTest, aSmallDriftKeepsThePositionAndAJumpIsSeeked) {
     EXPECT_EQ(desktop->read<std::int64_t>("Position"), 11'250'000);
 }
 
+TEST_F(NowPlayingBridgeTest, anyChangeOfTheIndexOrTheItemIsANewEntryAndOnlyAJumpWithinOneIsSeeked) {
+    // Each change comes with a jump of the position: within the same entry that is a seek, in a new one it is not.
+    const struct {
+        const char* name;
+        std::function<void(PlaybackItem&)> item;
+        std::int32_t index;
+        bool newEntry;
+        bool metadataChanged;
+    } cases[] = {
+        {"the position alone", [](PlaybackItem&) {}, 0, false, false},
+        {"the id", [](PlaybackItem& i) { i.id = "t9"; }, 0, true, true},
+        {"the title", [](PlaybackItem& i) { i.metadata.title = "Finale"; }, 0, true, true},
+        {"the album", [](PlaybackItem& i) { i.metadata.album = "Moon Harbor"; }, 0, true, true},
+        {"the artist", [](PlaybackItem& i) { i.metadata.artist = "M. Sato"; }, 0, true, true},
+        {"the year", [](PlaybackItem& i) { i.metadata.year = 1990; }, 0, true, false},
+        {"the index, to an equal item", [](PlaybackItem&) {}, 1, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        desktop->forget();
+        controller->change([](PlayerState& s) {
+            s.queue = {track("t1", "Opening"), track("t1", "Opening")};
+            s.currentIndex = 0;
+            s.positionMs = 0;
+            s.status = PlaybackStatus::READY;
+            s.playWhenReady = true;
+        });
+        pump();
+        syncWithDesktop();
+        desktop->forget();
+        controller->change([&](PlayerState& s) {
+            for (auto& item : s.queue)
+                c.item(item);
+            s.currentIndex = c.index;
+            s.positionMs = 30'000;
+        });
+        pump();
+        const Heard heard = syncWithDesktop();
+        EXPECT_EQ(heard.seeked.empty(), c.newEntry);
+        EXPECT_EQ(std::count(heard.changed.begin(), heard.changed.end(), "Metadata"), c.metadataChanged ? 1 : 0);
+        const auto metadata = desktop->read<Metadata>("Metadata");
+        EXPECT_EQ(desktop->read<std::int64_t>("Position"), 30'000'000);
+        PlaybackItem expected = track("t1", "Opening");
+        c.item(expected);
+        EXPECT_EQ(metadata.at("xesam:title").get<std::string>(), expected.metadata.title);
+        EXPECT_EQ(metadata.at("xesam:album").get<std::string>(), *expected.metadata.album);
+        EXPECT_EQ(metadata.at("xesam:artist").get<std::vector<std::string>>(),
+                  std::vector<std::string>{*expected.metadata.artist});
+        EXPECT_EQ(std::string(metadata.at("mpris:trackid").get<sdbus::ObjectPath>()), trackObjectPath(expected.id));
+        // No entry, so that the next case's first one is new.
+        desktop->forget();
+        controller->change([](PlayerState& s) { s.queue.clear(); });
+        pump();
+        desktop->waitForChange("Metadata");
+    }
+}
+
 TEST_F(NowPlayingBridgeTest, aPauseIsWrittenAndThePositionStandsStill) {
     playQueue({track("t1", "Opening")});
     main->advanceTimeBy(3'000);

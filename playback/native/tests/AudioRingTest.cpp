@@ -98,6 +98,35 @@ TEST(AudioRingTest, WriteTakesOnlyWhatFitsAndSplitsAtTheArrayEnd) {
     }
 }
 
+TEST(AudioRingTest, ReadTakesTheWaitingFramesInOrderWhereverTheyLieThenZeros) {
+    const struct {
+        const char* name;
+        std::int32_t played;   // frames written and played first (moves the read index)
+        std::int32_t waiting;  // frames written after them, numbered from 0
+        std::int32_t count;
+    } cases[] = {
+        {"inside the array", 100, 500, 400},
+        {"up to the array's last frame", 11000, 1000, 1000},
+        {"one frame before the end", 11999, 600, 600},
+        {"from the array's start after a lap", CAPACITY, 300, 300},
+        {"across the end, fewer waiting than asked", 11800, 700, 2048},
+        {"nothing waiting", 11800, 0, 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ring = ringWith(c.played, c.waiting);
+        std::vector<float> left(static_cast<std::size_t>(c.count), 1.0f), right(left);
+        const std::int32_t taken = std::min(c.waiting, c.count);
+        ASSERT_EQ(zv_ring_read(ring.get(), left.data(), right.data(), c.count), taken);
+        for (std::int32_t i = 0; i < c.count; ++i) {
+            const float expected = i < taken ? static_cast<float>(i) / 32768.0f : 0.0f;
+            ASSERT_EQ(left[static_cast<std::size_t>(i)], expected) << i;
+            ASSERT_EQ(right[static_cast<std::size_t>(i)], -expected) << i;
+        }
+        EXPECT_EQ(zv_ring_read_position(ring.get()), c.played + taken);
+    }
+}
+
 TEST(AudioRingTest, InPlaceRoomSplitsAtTheArrayEndAndShowsOnlyAfterTheCommit) {
     struct Case {
         const char* name;

@@ -3,6 +3,7 @@
 #include <map>
 #include <thread>
 
+#include "platform/concurrent/MainDispatcher.hpp"
 #include "platform/concurrent/tests/ConcurrentTesting.hpp"
 #include "playback/player/PlaybackHooks.hpp"
 #include "testing/WaitUntil.hpp"
@@ -190,7 +191,7 @@ TEST_F(PlaybackHooksTest, EachStartedTrackIsRecordedOnce) {
     auto history = std::make_shared<RecordingHistory>();
     // A kept queue restored without playing records nothing.
     controller->setQueue(items({"A", "B", "D"}), 0, false);
-    recordStartedTracks(*scope, controller, history, main);
+    recordStartedTracks(*scope, controller, history, main, main);
     main->runUntilIdle();
     EXPECT_TRUE(history->recorded.empty());
 
@@ -223,10 +224,37 @@ TEST_F(PlaybackHooksTest, EachStartedTrackIsRecordedOnce) {
     }
 }
 
+TEST_F(PlaybackHooksTest, StatesThatChangeNeitherTheItemNorTheWishForSoundGiveTheHistorysDispatcherNoWork) {
+    auto history = std::make_shared<RecordingHistory>();
+    const auto io = platform::concurrent::MainDispatcher::forTests();
+    recordStartedTracks(*scope, controller, history, main, io);
+    controller->setQueue(items({"A", "B"}), 0, true);
+    main->runUntilIdle();
+    io->runUntilIdle();
+    ASSERT_EQ(history->recorded, (std::vector<std::string>{"A"}));
+
+    const std::vector<std::pair<const char*, std::function<void()>>> unseen = {
+        {"a position step", [&] { controller->edit([](PlayerState& s) { s.positionMs += 250; }); }},
+        {"a seek", [&] { controller->seekTo(40'000); }},
+        {"a load status", [&] { controller->edit([](PlayerState& s) { s.status = api::PlaybackStatus::READY; }); }},
+        {"a play mode", [&] { controller->setShuffleEnabled(true); }},
+    };
+    for (const auto& [name, change] : unseen) {
+        SCOPED_TRACE(name);
+        change();
+        main->runUntilIdle();
+        EXPECT_EQ(io->runPending(), 0u);
+    }
+    controller->skipToNext();
+    main->runUntilIdle();
+    EXPECT_GT(io->runPending(), 0u);
+    EXPECT_EQ(history->recorded, (std::vector<std::string>{"A", "B"}));
+}
+
 TEST_F(PlaybackHooksTest, AFailingHistoryIsReportedAndRecordingGoesOn) {
     auto history = std::make_shared<RecordingHistory>();
     history->failNext = true;
-    recordStartedTracks(*scope, controller, history, main);
+    recordStartedTracks(*scope, controller, history, main, main);
     controller->setQueue(items({"A", "B"}), 0, true);
     main->runUntilIdle();
     controller->skipToNext();
