@@ -104,8 +104,12 @@ std::string outOfRangePattern(api::AudioDecoder& decoder) {
 
 // The chunks rendered ahead between two looks for a request.
 constexpr int AHEAD_BATCH = 4;
-// How long the loop looks for the program's word that it took chunks before it sleeps until a request comes.
+// How long the loop looks for the program's word that it took chunks before it sleeps until a request comes, when
+// the program took the last chunks allowed about as soon as they were there (it takes faster than they play). A
+// program playing them at their pace sends the word a good part of a second later, so the loop sleeps at once.
 constexpr std::chrono::microseconds TAKEN_SPIN{200};
+// How soon after the run was full the word must come for the program to count as taking as fast as we render.
+constexpr std::chrono::microseconds KEEPING_UP{2000};
 // The ring's bytes for the frame that ends a run, kept free by every chunk rendered ahead.
 constexpr std::size_t DECLINED_BYTES = messages::HEADER_BYTES;
 // The ring's bytes for a chunk of `count` samples rendered ahead: header, AHEAD's kind of reply, state, samples.
@@ -225,6 +229,9 @@ class Service {
             return false;
         }
         commit({Request::RENDER, renderPayload(run_->count), count});
+        // A word that comes before the run is full, or soon after, is from a program that takes faster than
+        // they play.
+        run_->takerKeepsUp = run_->allowed > 0 || std::chrono::steady_clock::now() - run_->fullAt < KEEPING_UP;
         run_->sent -= count;
         if (!run_->declined) {
             run_->allowed += count;
@@ -244,7 +251,7 @@ class Service {
     // for the program to take chunks, or after a probe (a scan probes file after file).
     std::chrono::microseconds nextRequestSoon() const {
         if (run_ && !run_->declined && run_->allowed == 0) {
-            return TAKEN_SPIN;
+            return run_->takerKeepsUp ? TAKEN_SPIN : std::chrono::microseconds{0};
         }
         return probed_ ? PROBE_SPIN : std::chrono::microseconds{0};
     }
@@ -257,7 +264,9 @@ class Service {
             const std::vector<std::uint8_t>& frame = out.frame();
             if (frame.size() + DECLINED_BYTES <= ring_.room()) {
                 (void)ring_.publish(frame);
-                --run_->allowed;
+                if (--run_->allowed == 0) {
+                    run_->fullAt = std::chrono::steady_clock::now();
+                }
                 ++run_->sent;
                 return true;
             }
@@ -277,6 +286,8 @@ class Service {
         bool declined = false;
         bool discarded = false;  // the decoder rendered a chunk that was not sent
         bool finished = false;   // the last chunk failed or ended the track: nothing more is rendered ahead
+        std::chrono::steady_clock::time_point fullAt{};  // when the last chunk allowed was sent
+        bool takerKeepsUp = true;  // the last word of chunks taken came about as soon as the run was full
     };
 
     // Commits a step on the way out of its request, whether the decoder answered or threw: either way the twin
