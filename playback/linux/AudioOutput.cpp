@@ -19,10 +19,10 @@ constexpr std::string_view SDL_DEFAULT_OUTPUT = "System audio output device";
 
 }  // namespace
 
-AudioOutput::AudioOutput(native::AudioRing* ring, double sampleRate, Report report)
+AudioOutput::AudioOutput(native::AudioRing* ring, double sampleRate, Report report, DeviceTakes* takes)
     : sampleRate_(sampleRate),
       report_(std::move(report)),
-      feed_(std::make_unique<DeviceFeed>(ring, DeviceFeed::DEVICE_FRAMES)) {}
+      feed_(std::make_unique<DeviceFeed>(ring, DeviceFeed::DEVICE_FRAMES, takes)) {}
 
 AudioOutput::~AudioOutput() {
     closeDevice();

@@ -31,8 +31,8 @@ class AudioOutput final : public api::AudioOutputChoice {
     // One platform call that reports failure: returns true on success, else fills `error` (may stay empty).
     using PlatformCall = std::function<bool(std::string& error)>;
 
-    // `ring` must outlive the output.
-    AudioOutput(native::AudioRing* ring, double sampleRate, Report report);
+    // `ring` must outlive the output, and so must `takes` (told of the device's takes) when given.
+    AudioOutput(native::AudioRing* ring, double sampleRate, Report report, DeviceTakes* takes = nullptr);
     ~AudioOutput() override;
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;

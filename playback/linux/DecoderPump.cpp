@@ -68,7 +68,9 @@ DecoderPump::DecoderPump(std::shared_ptr<api::AudioDecoderFactory> factory, nati
       report_(std::move(report)),
       decoderThread_(std::move(decoderThread)),
       sampleRate_(sampleRate),
+      deviceBlockFrames_(deviceBlockFrames),
       deviceBlockMs_((std::int64_t{deviceBlockFrames} * 1000 + sampleRate - 1) / sampleRate),
+      takes_(decoderThread_->clock()),
       chunkFrames_(sampleRate / 50),
       lastReported_(std::numeric_limits<std::int64_t>::min()) {
     commandsWaiting_ = commandsWaiting ? std::move(commandsWaiting) : std::make_shared<std::atomic<int>>(0);
@@ -247,7 +249,13 @@ std::int64_t DecoderPump::sleepMs() {
     // While the ring plays, its frames go at the sample rate: half of what waits in it leaves the other half to
     // cover the next wake-up and the chunks it renders. A draining ring is looked at again as its last frame plays.
     const std::int64_t played = native::zv_ring_read_position(ring_);
-    const std::int64_t waitingMs = (native::zv_ring_written(ring_) - played) * 1000 / sampleRate_;
+    const std::int64_t waitingFrames = native::zv_ring_written(ring_) - played;
+    if (endMark_ < 0) {
+        if (const auto toTake = sleepToTakeMs(waitingFrames)) {
+            return *toTake;
+        }
+    }
+    const std::int64_t waitingMs = waitingFrames * 1000 / sampleRate_;
     std::int64_t sleep = endMark_ >= 0 ? (endMark_ - played) * 1000 / sampleRate_ : waitingMs / 2;
     if (decoder_ != nullptr) {
         // The heard position jumps by a device block at each take, so the time a step is due is a guess that may
@@ -262,6 +270,28 @@ std::int64_t DecoderPump::sleepMs() {
         }
     }
     return std::max<std::int64_t>(sleep, 1);
+}
+
+std::optional<std::int64_t> DecoderPump::sleepToTakeMs(std::int64_t waitingFrames) const {
+    const std::optional<std::int64_t> lastTakeMs = takes_.lastMs();
+    if (!lastTakeMs || decoder_ == nullptr) {
+        return std::nullopt;
+    }
+    // Counted from the last take: the take by which half of what waits has gone, or the one that brings the next
+    // step if it comes first (a whole millisecond more, as the heard position is worked out in whole ones).
+    const std::int64_t block = deviceBlockFrames_;
+    std::int64_t takes = std::max<std::int64_t>((waitingFrames / 2 + block - 1) / block, 1);
+    const std::int64_t heardMs = std::max<std::int64_t>(decoder_->positionMs() - waitingFrames * 1000 / sampleRate_, 0);
+    const std::int64_t toStepMs = POSITION_STEP_MS - heardMs % POSITION_STEP_MS + 1;
+    const std::int64_t toStepFrames = (toStepMs * sampleRate_ + 999) / 1000;
+    takes = std::min(takes, std::max<std::int64_t>((toStepFrames + block - 1) / block, 1));
+    const std::int64_t now = decoderThread_->clock().nowMs();
+    std::int64_t at = *lastTakeMs + (takes * block * 1000 + sampleRate_ - 1) / sampleRate_ + TAKE_MARGIN_MS;
+    if (at <= now) {
+        // The device is late, or paused since its last take: from then on, a take a block.
+        at += ((now - at) / deviceBlockMs_ + 1) * deviceBlockMs_;
+    }
+    return at - now;
 }
 
 void DecoderPump::fillStep() {

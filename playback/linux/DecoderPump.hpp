@@ -12,6 +12,7 @@
 #include "playback/api/AudioDecoder.hpp"
 #include "playback/api/AudioDecoderFactory.hpp"
 #include "playback/linux/DeviceFeed.hpp"
+#include "playback/linux/DeviceTakes.hpp"
 #include "playback/native/AudioRing.hpp"
 #include "playback/player/EngineReport.hpp"
 #include "playback/player/PlayerEngine.hpp"
@@ -23,8 +24,10 @@ namespace orv::playback::linux {
 // it in call order; the fill loop runs between them, rendering while the ring has room, giving way after the
 // chunk in hand as soon as a command is waiting, and sleeping while the ring is full or draining: until half of
 // what the ring holds has played, the next position step or the end of the sound; a paused ring for WAIT_MS. The
-// heard position moves only when the device takes its next block from the ring, so a step that is not heard yet
-// when it falls due is looked for again one device block later.
+// heard position moves only when the device takes its next block from the ring: once the device has taken one
+// (`deviceTakes`), a playing ring's sleep ends just after the take that brings the next step or leaves half of what
+// the ring held, whichever comes first; before that, a step that is not heard yet when it falls due is looked for
+// again one device block later.
 // Thread affinity: load, seek, stop and the destructor from any thread; everything else runs on the decoder
 // thread (asserted in debug builds).
 class DecoderPump {
@@ -37,6 +40,8 @@ class DecoderPump {
     // longest sleep of the fill loop but for a position step or the end of a draining ring.
     static constexpr std::int64_t WAIT_MS = 100;
     static constexpr std::int64_t POSITION_STEP_MS = 250;
+    // How long after a take the loop wakes for it: the takes of a device come a little early or late.
+    static constexpr std::int64_t TAKE_MARGIN_MS = 2;
 
     // How many load, seek and stop commands are queued and not yet begun. A long seek inside a decoder asks it
     // (`newerCommandWaiting`) and stops early, so a new load or a stop never waits for seconds.
@@ -60,6 +65,8 @@ class DecoderPump {
     void seek(std::int32_t generation, std::int64_t positionMs, std::int64_t lengthMs, std::int64_t fadeMs);
     // Stops filling, flushes the ring, closes the decoder and drops the kept bytes.
     void stop();
+    // What the device's callback tells of its takes from the ring (on the decoder thread's clock).
+    DeviceTakes& deviceTakes() { return takes_; }
     // Shuts down: waits for the work running on the decoder thread, if any; no queued or later work runs.
     ~DecoderPump();
     DecoderPump(const DecoderPump&) = delete;
@@ -80,6 +87,9 @@ class DecoderPump {
     // How long the loop sleeps once the ring is full or the decoder has ended, at least 1 ms. Notes the position
     // step the sleep ends at, if it does.
     std::int64_t sleepMs();
+    // The sleep of a playing ring that is still filling, to just after one of the device's next takes; none before
+    // its first take.
+    std::optional<std::int64_t> sleepToTakeMs(std::int64_t waitingFrames) const;
     void reportPosition();
     void fail(std::int32_t generation, const std::exception& error);
     void onDecoderThread(const char* what) const;
@@ -94,7 +104,9 @@ class DecoderPump {
     Report report_;
     platform::concurrent::DispatcherPtr decoderThread_;
     std::int32_t sampleRate_;
+    std::int32_t deviceBlockFrames_;
     std::int64_t deviceBlockMs_;  // one block of the device, rounded up
+    DeviceTakes takes_;
     // Shared with every queued task, which checks it before touching the pump: a task that outlives the pump
     // (a timer that comes due while the decoder thread winds down) does nothing. The pump's address lives in it
     // too, so a fill step's task holds one shared pointer and fits in its std::function without an allocation.

@@ -4,10 +4,16 @@
 
 namespace orv::playback::linux {
 
-DeviceFeed::DeviceFeed(native::AudioRing* ring, int blockFrames)
-    : ring_(ring), left_(static_cast<std::size_t>(blockFrames)), right_(static_cast<std::size_t>(blockFrames)) {}
+DeviceFeed::DeviceFeed(native::AudioRing* ring, int blockFrames, DeviceTakes* takes)
+    : ring_(ring),
+      takes_(takes),
+      left_(static_cast<std::size_t>(blockFrames)),
+      right_(static_cast<std::size_t>(blockFrames)) {}
 
 void DeviceFeed::fill(float* out, int frames) {
+    if (takes_ != nullptr) {
+        takes_->took();
+    }
     const int block = static_cast<int>(left_.size());
     while (frames > 0) {
         const int n = std::min(frames, block);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "playback/linux/DeviceTakes.hpp"
 #include "playback/native/AudioRing.hpp"
 
 namespace orv::playback::linux {
@@ -16,8 +17,9 @@ class DeviceFeed {
     // blocks of this size, one block a callback.
     static constexpr int DEVICE_FRAMES = 2048;
 
-    // `ring` must outlive the feed; `blockFrames` is the largest piece taken from the ring at once.
-    DeviceFeed(native::AudioRing* ring, int blockFrames);
+    // `ring` must outlive the feed; `blockFrames` is the largest piece taken from the ring at once; `takes`, when
+    // given, hears of every callback's take (and must outlive the feed).
+    DeviceFeed(native::AudioRing* ring, int blockFrames, DeviceTakes* takes = nullptr);
 
     // Writes `frames` interleaved stereo frames to `out`: what the ring holds, then silence.
     void fill(float* out, int frames);
@@ -26,6 +28,7 @@ class DeviceFeed {
 
   private:
     native::AudioRing* ring_;
+    DeviceTakes* takes_;
     std::vector<float> left_;
     std::vector<float> right_;
 };

@@ -38,7 +38,7 @@ LinuxAudioEngine::LinuxAudioEngine(platform::concurrent::DispatcherPtr mainDispa
                                           DecoderPump::SAMPLE_RATE, std::move(commandsWaiting));
     output_ = std::make_unique<AudioOutput>(
         ring_.get(), static_cast<double>(DecoderPump::SAMPLE_RATE),
-        [listener = listener_](const player::EngineReport& report) { (*listener)(report); });
+        [listener = listener_](const player::EngineReport& report) { (*listener)(report); }, &pump_->deviceTakes());
 }
 
 LinuxAudioEngine::~LinuxAudioEngine() {

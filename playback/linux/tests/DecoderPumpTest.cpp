@@ -206,6 +206,68 @@ TEST_F(SmallRingPumpTest, APositionStepEndsASleepOnlyWhileTheRingPlaysAndIsLooke
     }
 }
 
+// Once the device has taken a block, a playing ring's sleep ends just after one of the device's next takes: the take
+// that brings the next position step, or the one by which half of what waited has gone, whichever comes first. A
+// device that takes its blocks at a steady pace for ten seconds is never short of frames, hears every step from the
+// take that brings it, and the loop wakes about twice a step (the old guesses woke it about 2.6 times a step with
+// 2,048-frame blocks, half of those for a step the device had not brought yet). A device that falls silent without
+// a pause (a stale last take) is looked at once a block, not in a busy loop.
+TEST_F(DecoderPumpTest, WithTheDevicesTakesKnownTheLoopWakesJustAfterTheTakeThatBringsAStepOrFreesHalfTheRing) {
+    struct Case {
+        std::int32_t block;
+        int mostWakes;  // in 10 s: 40 steps
+    };
+    for (const Case c : {Case{2048, 82}, Case{4096, 82}}) {
+        startOver(12000);
+        makePump(c.block);
+        native::zv_ring_set_playing(ring.get(), 1);
+        pump->load(1, "a", file, 0, 0, -1, 0);
+        thread->runUntilIdle();
+        reports.clear();
+        const std::int64_t start = thread->clock().nowMs();
+        std::int64_t taken = 0;  // blocks taken
+        int wakes = 0;
+        for (std::int64_t ms = 0; ms < 10'000; ++ms) {
+            // Take k comes at its exact time in whole milliseconds, as a device's callback would.
+            if (ms >= taken * c.block * 1000 / RATE) {
+                ASSERT_EQ(drain(c.block), c.block) << c.block << ": short at take " << taken;
+                pump->deviceTakes().took();
+                ++taken;
+                // What the device now plays from: every step is reported by the take that brings it.
+                const std::int64_t heardMs = taken * c.block * 1000 / RATE;
+                for (const auto& report : reports) {
+                    const auto* position = std::get_if<Position>(&report);
+                    ASSERT_NE(position, nullptr);
+                    EXPECT_LT(position->positionMs % DecoderPump::POSITION_STEP_MS * RATE / 1000, c.block)
+                        << c.block << ": heard " << position->positionMs << " a take late";
+                }
+                if (heardMs / DecoderPump::POSITION_STEP_MS > 0 && !reports.empty())
+                    EXPECT_LE(heardMs - std::get<Position>(reports.back()).positionMs,
+                              DecoderPump::POSITION_STEP_MS + c.block * 1000 / RATE)
+                        << c.block;
+            }
+            const std::optional<std::int64_t> due = thread->nextTimerAtMs();
+            ASSERT_TRUE(due.has_value());
+            if (*due <= start + ms + 1)
+                ++wakes;
+            thread->advanceTimeBy(1);
+        }
+        EXPECT_EQ(reports.size(), 40u) << c.block;
+        EXPECT_LE(wakes, c.mostWakes) << c.block;
+
+        // The device stops taking: the loop looks once a block, at most.
+        const std::int64_t silentFrom = thread->clock().nowMs();
+        int looks = 0;
+        for (int ms = 0; ms < 1000; ++ms) {
+            if (*thread->nextTimerAtMs() <= silentFrom + ms + 1)
+                ++looks;
+            thread->advanceTimeBy(1);
+        }
+        EXPECT_LE(looks, 1000 * RATE / c.block / 1000 + 1) << c.block;
+        EXPECT_GE(looks, 1) << c.block;
+    }
+}
+
 // A draining ring is looked at again as its last frame plays: the end is reported then, not a sleep later.
 TEST_F(DecoderPumpTest, ADrainingRingWakesTheLoopAsItsLastFramePlays) {
     state->endAfterFrames = 1920;  // two chunks: 40 ms
