@@ -13,9 +13,11 @@ namespace orv::playback::linux {
 // Thread affinity: fill on the device's audio thread only.
 class DeviceFeed {
   public:
-    // The frames the device asks for at each callback (about 43 ms at 48,000 Hz): it takes them from the ring in
-    // blocks of this size, one block a callback.
-    static constexpr int DEVICE_FRAMES = 2048;
+    // The frames the device asks for at each callback (about 85 ms at 48,000 Hz): it takes them from the ring in
+    // blocks of this size, one block a callback. Each callback wakes the device's thread, and two blocks every
+    // 85 ms cost the machine more than one (on a laptop, its battery); what the device took before a pause or a
+    // seek still plays, so a pause is heard at most one block late.
+    static constexpr int DEVICE_FRAMES = 4096;
 
     // `ring` must outlive the feed; `blockFrames` is the largest piece taken from the ring at once; `takes`, when
     // given, hears of every callback's take (and must outlive the feed).

@@ -215,7 +215,7 @@ TEST_F(AudioOutputTest, ASwitchWhilePlayingLosesNoFrameOfTheRing) {
     output->start();
     ASSERT_TRUE(output->isRunning()) << (output->problem() ? *output->problem() : "");
     // Switch once the first device has played part of the ring. The driver paces itself as a real device (a
-    // 2048-frame buffer every 43 ms), so the rest normally still waits in the ring; what is checked holds either way.
+    // 4096-frame buffer every 85 ms), so the rest normally still waits in the ring; what is checked holds either way.
     // The device's thread moves the read position and tells nobody, so it is looked at until it gets there.
     ASSERT_TRUE(orv::testing::waitUntil([&] { return native::zv_ring_read_position(ring.get()) >= FRAMES / 4; }));
     ASSERT_TRUE(output->choose(second));
