@@ -77,9 +77,9 @@ RoomCatalogRepository::RoomCatalogRepository(std::shared_ptr<database::CatalogDa
 
 catalog::CatalogNames RoomCatalogRepository::namesOf(const std::string& gameId) {
     const std::string language = language_.value();
-    auto gameLocalizations = dao_->getGameLocalizations(gameId);
+    auto gameLocalizations = dao_->getGameLocalizations({gameId});
     auto gameAliases = dao_->getGameAliases(gameId);
-    auto trackLocalizations = dao_->getTrackLocalizations(gameId);
+    auto trackLocalizations = dao_->getTrackLocalizations({gameId});
     auto composerNames = dao_->getComposerNames(gameId);
     return catalog::CatalogNames(language, gameLocalizations, gameAliases, trackLocalizations, composerNames);
 }
@@ -289,19 +289,28 @@ std::vector<model::TrackListing> RoomCatalogRepository::getFirstTrackListings(bo
             return {};
     }
     const std::vector<TrackListingRow> rows = dao_->getFirstTrackListings(asked);
-    // The names of each game the rows touch, read once.
-    std::unordered_map<std::string, std::pair<catalog::CatalogNames, GameOfTracks>> games;
+    // A listing shows the chosen names of its game and track alone, so only the localizations of the rows' games
+    // are read, a batch of games a statement (a statement per game and table cost more than the rows' own read).
+    const std::vector<std::string> gameIds =
+        platform::lang::distinctInOrder(rows, [](const TrackListingRow& row) { return row.track.gameId; });
+    std::vector<database::GameLocalizationEntity> gameLocalizations;
+    std::vector<database::TrackLocalizationEntity> trackLocalizations;
+    for (const auto& batch : batchesOf(gameIds, database::MAX_BOUND_IDS)) {
+        for (auto& row : dao_->getGameLocalizations(batch))
+            gameLocalizations.push_back(std::move(row));
+        for (auto& row : dao_->getTrackLocalizations(batch))
+            trackLocalizations.push_back(std::move(row));
+    }
+    const catalog::CatalogNames names(language_.value(), gameLocalizations, std::vector<database::GameAliasEntity>{},
+                                      trackLocalizations, std::vector<database::ComposerNameEntity>{});
+    std::unordered_map<std::string, GameOfTracks> games;
     std::vector<model::TrackListing> listings;
     listings.reserve(rows.size());
     for (const TrackListingRow& row : rows) {
-        const std::string& gameId = row.track.gameId;
-        auto game = games.find(gameId);
-        if (game == games.end()) {
-            catalog::CatalogNames names = namesOf(gameId);
-            GameOfTracks face = gameOfTracks(row, names);
-            game = games.emplace(gameId, std::make_pair(std::move(names), std::move(face))).first;
-        }
-        listings.push_back(listingOf(row, game->second.first, game->second.second));
+        auto game = games.find(row.track.gameId);
+        if (game == games.end())
+            game = games.emplace(row.track.gameId, gameOfTracks(row, names)).first;
+        listings.push_back(listingOf(row, names, game->second));
     }
     return listings;
 }

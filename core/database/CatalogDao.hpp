@@ -43,13 +43,15 @@ class CatalogDao {
     virtual std::vector<ComposerEntity> getComposers(const std::string& gameId) = 0;
     virtual std::vector<GameAliasEntity> getGameAliases(const std::string& gameId) = 0;
     virtual IdList getGameIdsOfTracks(const IdList& trackIds) = 0;
-    virtual std::vector<GameLocalizationEntity> getGameLocalizations(const std::string& gameId) = 0;
+    // The localizations of the games `gameIds` (at most MAX_BOUND_IDS of them).
+    virtual std::vector<GameLocalizationEntity> getGameLocalizations(const IdList& gameIds) = 0;
     virtual std::optional<GameRow> getGameRow(const std::string& gameId) = 0;
     virtual std::optional<std::string> getMeta(const std::string& key) = 0;
     virtual std::optional<SoundtrackSourceEntity> getSource(const std::string& sourceId) = 0;
     virtual std::vector<SoundtrackSourceEntity> getSourcesById(const IdList& sourceIds) = 0;
     virtual std::optional<TrackEntity> getTrack(const std::string& trackId) = 0;
-    virtual std::vector<TrackLocalizationEntity> getTrackLocalizations(const std::string& gameId) = 0;
+    // The localizations of the tracks of the games `gameIds` (at most MAX_BOUND_IDS of them).
+    virtual std::vector<TrackLocalizationEntity> getTrackLocalizations(const IdList& gameIds) = 0;
     virtual std::vector<TrackEntity> getTracks(const std::string& gameId) = 0;
     virtual std::vector<TrackEntity> getTracksById(const IdList& trackIds) = 0;
     // The listing rows, in the order of observeTrackListings, of the first `asked.count` of the tracks `asked` names

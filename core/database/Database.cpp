@@ -10,6 +10,8 @@
 //
 // Reads take an idle reader connection (or open one) and give it back afterwards; on the writer thread they use
 // the writer connection so a transaction's body reads its own changes.
+//
+// The first Database made switches SQLite's memory statistics off, before any connection is opened.
 #include "core/database/Database.hpp"
 
 #include <sqlite3.h>
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <exception>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "platform/log/ProcessLog.hpp"
@@ -28,7 +31,15 @@ namespace orv::core::database {
 
 namespace {
 constexpr int BUSY_TIMEOUT_MS = 5000;
+
+// SQLite's memory statistics (which nothing here reads) take one process-wide mutex on every allocation and release
+// of every connection, so reads on two threads at once (a list's first rows beside the whole list) queue on it.
+// The setting takes effect only before SQLite starts: a later call changes nothing and fails harmlessly.
+void leaveOutMemoryStatistics() {
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
 }
+}  // namespace
 
 std::unique_ptr<Connection> openConnection(const std::filesystem::path& path) {
     auto connection =
@@ -179,6 +190,7 @@ void configure(Connection& connection) {
 }  // namespace
 
 Database::Database(DatabaseOptions options) : options_(std::move(options)), state_(std::make_unique<State>()) {
+    leaveOutMemoryStatistics();
     if (!options_.open)
         throw std::invalid_argument("A database needs an open procedure");
 }

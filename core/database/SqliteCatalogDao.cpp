@@ -480,8 +480,9 @@ IdList SqliteCatalogDao::getGameIdsOfTracks(const IdList& trackIds) {
     return readByIds<TextColumn0>(*database_, "SELECT gameId FROM track WHERE id IN (", trackIds, ")");
 }
 
-std::vector<GameLocalizationEntity> SqliteCatalogDao::getGameLocalizations(const std::string& gameId) {
-    return readList<GameLocalizationReader>(*database_, "SELECT * FROM game_localization WHERE gameId = ?", gameId);
+std::vector<GameLocalizationEntity> SqliteCatalogDao::getGameLocalizations(const IdList& gameIds) {
+    return readByIds<GameLocalizationReader>(*database_, "SELECT * FROM game_localization WHERE gameId IN (", gameIds,
+                                             ")");
 }
 
 std::optional<GameRow> SqliteCatalogDao::getGameRow(const std::string& gameId) {
@@ -505,10 +506,10 @@ std::optional<TrackEntity> SqliteCatalogDao::getTrack(const std::string& trackId
     return readFirst<TrackReader>(*database_, "SELECT * FROM track WHERE id = ?", trackId);
 }
 
-std::vector<TrackLocalizationEntity> SqliteCatalogDao::getTrackLocalizations(const std::string& gameId) {
-    return readList<TrackLocalizationReader>(
-        *database_, "SELECT tl.* FROM track_localization tl JOIN track t ON t.id = tl.trackId WHERE t.gameId = ?",
-        gameId);
+std::vector<TrackLocalizationEntity> SqliteCatalogDao::getTrackLocalizations(const IdList& gameIds) {
+    return readByIds<TrackLocalizationReader>(
+        *database_, "SELECT tl.* FROM track_localization tl JOIN track t ON t.id = tl.trackId WHERE t.gameId IN (",
+        gameIds, ")");
 }
 
 std::vector<TrackEntity> SqliteCatalogDao::getTracks(const std::string& gameId) {
@@ -519,12 +520,15 @@ std::vector<TrackListingRow> SqliteCatalogDao::getFirstTrackListings(const First
     return database_->read([&](Connection& connection) { return readFirstTracks(connection, asked); });
 }
 
+// The systems, then for each the search for one of its games with tracks, which most often ends at its first
+// game: a look into the tracks' index per system instead of one per game.
 std::vector<std::string> SqliteCatalogDao::getSystemsWithTracks() {
     return database_->read([](Connection& connection) {
-        return selectAll<TextColumn0>(
-            connection,
-            "SELECT DISTINCT g.system FROM game g WHERE EXISTS (SELECT 1 FROM track t WHERE t.gameId = g.id)",
-            noBinding());
+        return selectAll<TextColumn0>(connection,
+                                      "SELECT s.system FROM (SELECT DISTINCT system FROM game) s WHERE EXISTS "
+                                      "(SELECT 1 FROM game g CROSS JOIN track t ON t.gameId = g.id "
+                                      "WHERE g.system = s.system)",
+                                      noBinding());
     });
 }
 

@@ -33,13 +33,13 @@ class SqliteCatalogDao : public CatalogDao {
     std::vector<ComposerEntity> getComposers(const std::string& gameId) override;
     std::vector<GameAliasEntity> getGameAliases(const std::string& gameId) override;
     IdList getGameIdsOfTracks(const IdList& trackIds) override;
-    std::vector<GameLocalizationEntity> getGameLocalizations(const std::string& gameId) override;
+    std::vector<GameLocalizationEntity> getGameLocalizations(const IdList& gameIds) override;
     std::optional<GameRow> getGameRow(const std::string& gameId) override;
     std::optional<std::string> getMeta(const std::string& key) override;
     std::optional<SoundtrackSourceEntity> getSource(const std::string& sourceId) override;
     std::vector<SoundtrackSourceEntity> getSourcesById(const IdList& sourceIds) override;
     std::optional<TrackEntity> getTrack(const std::string& trackId) override;
-    std::vector<TrackLocalizationEntity> getTrackLocalizations(const std::string& gameId) override;
+    std::vector<TrackLocalizationEntity> getTrackLocalizations(const IdList& gameIds) override;
     std::vector<TrackEntity> getTracks(const std::string& gameId) override;
     std::vector<TrackEntity> getTracksById(const IdList& trackIds) override;
     std::vector<TrackListingRow> getFirstTrackListings(const FirstTracksAsked& asked) override;

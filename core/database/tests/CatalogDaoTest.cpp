@@ -134,9 +134,98 @@ TEST_F(CatalogDaoTest, singleReadsGiveWholeRecords) {
     EXPECT_EQ(dao.getTracks("g1"), contents.tracks);
     EXPECT_EQ(dao.getComposers("g1"), contents.composers);
     EXPECT_EQ(dao.getComposerNames("g1"), contents.composerNames);
-    EXPECT_EQ(dao.getGameLocalizations("g1"), contents.gameLocalizations);
+    EXPECT_EQ(dao.getGameLocalizations({"g1"}), contents.gameLocalizations);
     EXPECT_EQ(dao.getGameAliases("g1"), contents.gameAliases);
-    EXPECT_EQ(dao.getTrackLocalizations("g1"), contents.trackLocalizations);
+    EXPECT_EQ(dao.getTrackLocalizations({"g1"}), contents.trackLocalizations);
+}
+
+// The localizations of several games at once are each game's own, in the order a read of the game alone gives.
+TEST_F(CatalogDaoTest, localizationsOfSeveralGamesAreEachGamesOwn) {
+    auto contents = smallCatalog(2);
+    contents.games.push_back({"g3", "Gamma", "GB", std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+    contents.sources.push_back(
+        {"s3", "g3", "c.gbs", std::string(64, 'c'), "GBS", "c.gbs", std::nullopt, std::nullopt, true});
+    contents.tracks.push_back({"s3:0", "g3", "s3", 0, 1, "Gamma", std::nullopt, std::nullopt, std::nullopt});
+    contents.tracks.push_back({"s3:1", "g3", "s3", 1, 2, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+    contents.gameLocalizations = {{"g3", "zh-TW", "Ga"}, {"g1", "ja", "a"}, {"g3", "de", "Gd"}, {"g3", "ja", "Gj"}};
+    contents.trackLocalizations = {
+        {"s3:1", "ja", "1j"}, {"s1:0", "ja", "0j"}, {"s3:0", "ko", "0k"}, {"s3:1", "de", "1d"}, {"s3:0", "de", "0d"}};
+    dao.replaceCatalog(contents);
+    auto gamesOf = [](const std::vector<GameLocalizationEntity>& rows, const std::string& gameId) {
+        std::vector<GameLocalizationEntity> own;
+        std::copy_if(rows.begin(), rows.end(), std::back_inserter(own),
+                     [&](const auto& r) { return r.gameId == gameId; });
+        return own;
+    };
+    auto tracksOf = [](const std::vector<TrackLocalizationEntity>& rows, const std::string& prefix) {
+        std::vector<TrackLocalizationEntity> own;
+        std::copy_if(rows.begin(), rows.end(), std::back_inserter(own),
+                     [&](const auto& r) { return r.trackId.starts_with(prefix); });
+        return own;
+    };
+    const auto games = dao.getGameLocalizations({"g3", "none", "g1", "g2"});
+    const auto tracks = dao.getTrackLocalizations({"g3", "none", "g1", "g2"});
+    EXPECT_EQ(games.size(), 4u);
+    EXPECT_EQ(tracks.size(), 5u);
+    EXPECT_EQ(gamesOf(games, "g3"), dao.getGameLocalizations({"g3"}));
+    EXPECT_EQ(gamesOf(games, "g1"), dao.getGameLocalizations({"g1"}));
+    EXPECT_EQ(tracksOf(tracks, "s3:"), dao.getTrackLocalizations({"g3"}));
+    EXPECT_EQ(tracksOf(tracks, "s1:"), dao.getTrackLocalizations({"g1"}));
+    EXPECT_EQ(dao.getGameLocalizations({"g3"}),
+              (std::vector<GameLocalizationEntity>{{"g3", "de", "Gd"}, {"g3", "ja", "Gj"}, {"g3", "zh-TW", "Ga"}}));
+    EXPECT_TRUE(dao.getGameLocalizations({}).empty());
+    EXPECT_TRUE(dao.getTrackLocalizations({"g2"}).empty());
+}
+
+// The systems with tracks are those of the plain question (every game asked whether it has tracks), over catalogs
+// where a system's first stored game has no tracks, where none of a system's games has, without tracks and empty.
+TEST_F(CatalogDaoTest, theSystemsWithTracksAreThoseOfGamesWithTracks) {
+    struct Game {
+        const char* system;
+        int tracks;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Game> games;
+        IdList systems;
+    };
+    const Case cases[] = {
+        {"interleaved", {{"NES", 1}, {"GB", 2}, {"NES", 1}, {"SNES", 1}, {"GB", 0}}, {"GB", "NES", "SNES"}},
+        {"first game without tracks", {{"GB", 0}, {"NES", 0}, {"GB", 0}, {"NES", 3}}, {"NES"}},
+        {"a system without tracks", {{"MD", 0}, {"PCE", 1}, {"MD", 0}}, {"PCE"}},
+        {"no tracks", {{"NES", 0}, {"GB", 0}}, {}},
+        {"no games", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CatalogContents contents;
+        for (std::size_t g = 0; g < c.games.size(); ++g) {
+            const std::string id = "g" + std::to_string(g);
+            const std::string source = "s" + std::to_string(g);
+            contents.games.push_back(
+                {id, id, c.games[g].system, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+            contents.sources.push_back(
+                {source, id, id + ".nsf", std::string(64, 'a'), "NSF", id + ".nsf", std::nullopt, std::nullopt, true});
+            for (int t = 0; t < c.games[g].tracks; ++t) {
+                contents.tracks.push_back({source + ":" + std::to_string(t), id, source, t, t, std::nullopt,
+                                           std::nullopt, std::nullopt, std::nullopt});
+            }
+        }
+        dao.replaceCatalog(contents);
+        IdList systems = dao.getSystemsWithTracks();
+        std::sort(systems.begin(), systems.end());
+        EXPECT_EQ(systems, c.systems);
+        IdList plain = catalog->database()->read([](Connection& connection) {
+            IdList names;
+            SQLite::Statement all(connection,
+                                  "SELECT DISTINCT g.system FROM game g WHERE EXISTS "
+                                  "(SELECT 1 FROM track t WHERE t.gameId = g.id) ORDER BY g.system");
+            while (all.executeStep())
+                names.push_back(all.getColumn(0).getString());
+            return names;
+        });
+        EXPECT_EQ(systems, plain);
+    }
 }
 
 TEST_F(CatalogDaoTest, listingsOrderAndFilter) {
