@@ -2,6 +2,7 @@
 
 #include "design/theme/OrvelFocusMark.hpp"
 #include "ui/foundation/SystemTheme.hpp"
+#include "ui/runtime/Remember.hpp"
 
 namespace orv::design::theme {
 
@@ -11,11 +12,15 @@ void OrveltideTheme(std::optional<bool> dark, const OrvelFrameStyle& frameStyle,
     const OrvelColors scheme = isDark ? DarkOrvelColors : LightOrvelColors;
     OrvelTypography typography = rememberOrvelTypography();
     OrvelTextFace face = rememberOrvelTextFace(fontStyle);
+    // A function has no ==: only the same provided object counts as the same mark, and a mark made anew would make
+    // every skippable group under the theme run again whenever the theme is composed.
+    const ui::runtime::detail::ProvidedLocal& focusMark = ui::runtime::remember(ui::runtime::Keys(scheme.accent), [&] {
+        return ui::input::LocalFocusMark.provides(orvelFocusMark(scheme.accent));
+    });
     ui::runtime::CompositionLocalProvider(
         {LocalOrvelColors.provides(scheme), LocalOrvelScheme.provides(scheme),
          LocalOrvelTypography.provides(std::move(typography)), LocalOrvelFrameStyle.provides(frameStyle),
-         LocalOrvelTextFace.provides(std::move(face)),
-         ui::input::LocalFocusMark.provides(orvelFocusMark(scheme.accent))},
+         LocalOrvelTextFace.provides(std::move(face)), focusMark},
         content);
 }
 

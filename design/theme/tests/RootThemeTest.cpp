@@ -10,6 +10,8 @@
 #include "platform/files/PosixFileSystem.hpp"
 #include "ui/foundation/StringResources.hpp"
 #include "ui/foundation/TextServices.hpp"
+#include "ui/runtime/MutableState.hpp"
+#include "ui/runtime/Remember.hpp"
 #include "ui/test/ComposeTester.hpp"
 
 namespace orv::design::theme {
@@ -58,6 +60,31 @@ TEST(RootThemeTest, providesTheChosenSchemeTypographyFrameAndFontStyle) {
         EXPECT_EQ(face->style, &OrvelFontStyle::Mana());
         EXPECT_EQ(face->family, std::nullopt);
     }
+}
+
+// The theme composed again with the same scheme provides the same values, so what is under it can be skipped; a
+// new scheme reaches it (the focus mark in the new accent too).
+TEST(RootThemeTest, composedAgainWithTheSameSchemeItLeavesTheSkippableGroupsUnderItSkipped) {
+    ui::test::ComposeTester tester;
+    ui::runtime::MutableState<int> rootReads(0);
+    ui::runtime::MutableState<bool> dark(true);
+    auto runs = std::make_shared<int>(0);
+    tester.setContent([&] {
+        rootReads.value();
+        OrveltideTheme(dark.value(), OrvelFrameStyle::Classic(), OrvelFontStyle::Classic(), [&] {
+            ui::runtime::skippableGroup(ui::runtime::Site::current(), ui::runtime::Keys<>(), [runs] { ++*runs; });
+        });
+    });
+    ASSERT_EQ(*runs, 1);
+    rootReads.setValue(1);
+    tester.waitForIdle();
+    EXPECT_EQ(*runs, 1);
+    dark.setValue(false);
+    tester.waitForIdle();
+    EXPECT_EQ(*runs, 2);
+    rootReads.setValue(2);
+    tester.waitForIdle();
+    EXPECT_EQ(*runs, 2);
 }
 
 TEST(RootThemeTest, outsideTheThemeOnlyTheTypographyFails) {
