@@ -261,9 +261,9 @@ std::int64_t DecoderPump::sleepMs() {
         // The heard position jumps by a device block at each take, so the time a step is due is a guess that may
         // come before the take that brings it. A step that was due and is not heard yet comes with the next take,
         // at most one block away, rather than in ever smaller sleeps towards it.
-        const std::int64_t heardMs = std::max<std::int64_t>(decoder_->positionMs() - waitingMs, 0);
-        const std::int64_t step = heardMs / POSITION_STEP_MS;
-        const std::int64_t untilStep = step == aimed ? deviceBlockMs_ : POSITION_STEP_MS - heardMs % POSITION_STEP_MS;
+        const std::int64_t heard = heardMs(waitingFrames);
+        const std::int64_t step = heard / POSITION_STEP_MS;
+        const std::int64_t untilStep = step == aimed ? deviceBlockMs_ : POSITION_STEP_MS - heard % POSITION_STEP_MS;
         if (untilStep <= sleep) {
             sleep = untilStep;
             aimedStep_ = step;
@@ -281,8 +281,7 @@ std::optional<std::int64_t> DecoderPump::sleepToTakeMs(std::int64_t waitingFrame
     // step if it comes first (a whole millisecond more, as the heard position is worked out in whole ones).
     const std::int64_t block = deviceBlockFrames_;
     std::int64_t takes = std::max<std::int64_t>((waitingFrames / 2 + block - 1) / block, 1);
-    const std::int64_t heardMs = std::max<std::int64_t>(decoder_->positionMs() - waitingFrames * 1000 / sampleRate_, 0);
-    const std::int64_t toStepMs = POSITION_STEP_MS - heardMs % POSITION_STEP_MS + 1;
+    const std::int64_t toStepMs = POSITION_STEP_MS - heardMs(waitingFrames) % POSITION_STEP_MS + 1;
     const std::int64_t toStepFrames = (toStepMs * sampleRate_ + 999) / 1000;
     takes = std::min(takes, std::max<std::int64_t>((toStepFrames + block - 1) / block, 1));
     const std::int64_t now = decoderThread_->clock().nowMs();
@@ -361,12 +360,13 @@ void DecoderPump::renderChunk(const native::RingSpans& room) {
     native::zv_ring_commit(ring_, room.frames());
 }
 
+std::int64_t DecoderPump::heardMs(std::int64_t waitingFrames) const {
+    return std::max<std::int64_t>(decoder_->positionMs() - waitingFrames * 1000 / sampleRate_, 0);
+}
+
 void DecoderPump::reportPosition() {
     onDecoderThread("reportPosition");
-    const std::int64_t written = native::zv_ring_written(ring_);
-    const std::int64_t played = native::zv_ring_read_position(ring_);
-    const std::int64_t latencyMs = (written - played) * 1000 / sampleRate_;
-    const std::int64_t ms = std::max<std::int64_t>(decoder_->positionMs() - latencyMs, 0);
+    const std::int64_t ms = heardMs(native::zv_ring_written(ring_) - native::zv_ring_read_position(ring_));
     if (lastReported_ / POSITION_STEP_MS != ms / POSITION_STEP_MS) {
         lastReported_ = ms;
         report_(Position{generation_, ms});

@@ -90,6 +90,9 @@ class DecoderPump {
     // The sleep of a playing ring that is still filling, to just after one of the device's next takes; none before
     // its first take.
     std::optional<std::int64_t> sleepToTakeMs(std::int64_t waitingFrames) const;
+    // What the device plays from: the decoder's position less the `waitingFrames` still in the ring (in whole
+    // milliseconds, truncated), at least 0.
+    std::int64_t heardMs(std::int64_t waitingFrames) const;
     void reportPosition();
     void fail(std::int32_t generation, const std::exception& error);
     void onDecoderThread(const char* what) const;
