@@ -34,8 +34,8 @@ ThreadPool::~ThreadPool() {
         shared_->stopping = true;
         shared_->timers.clear();
     }
-    shared_->wake.notify_all();
-    shared_->timerWake.notify_all();
+    shared_->wake.notifyAll();
+    shared_->timerWake.notifyAll();
     auto self = std::this_thread::get_id();
     for (auto& thread : threads_) {
         if (thread.get_id() == self)
@@ -55,9 +55,9 @@ void ThreadPool::post(Runnable task) {
         toTimekeeper = !toIdle && shared_->timekeeping;
     }
     if (toIdle)
-        shared_->wake.notify_one();
+        shared_->wake.notifyOne();
     else if (toTimekeeper)
-        shared_->timerWake.notify_one();
+        shared_->timerWake.notifyOne();
 }
 
 void ThreadPool::postAt(int64_t atMs, Runnable task) {
@@ -75,9 +75,9 @@ void ThreadPool::postAt(int64_t atMs, Runnable task) {
         }
     }
     if (toTimekeeper)
-        shared_->timerWake.notify_one();
+        shared_->timerWake.notifyOne();
     else if (toIdle)
-        shared_->wake.notify_one();
+        shared_->wake.notifyOne();
 }
 
 std::uint64_t ThreadPool::tasksStarted() const {
@@ -116,9 +116,9 @@ void ThreadPool::work(const std::shared_ptr<Shared>& shared, Dispatcher* self) {
             const bool toTimekeeper = !toIdle && more && shared->timekeeping;
             lock.unlock();
             if (toIdle)
-                shared->wake.notify_one();
+                shared->wake.notifyOne();
             else if (toTimekeeper)
-                shared->timerWake.notify_one();
+                shared->timerWake.notifyOne();
             detail::runTask(shared->name, task);
             task = nullptr;  // release what the task holds before taking the lock again (possibly the pool itself)
             lock.lock();
@@ -130,7 +130,7 @@ void ThreadPool::work(const std::shared_ptr<Shared>& shared, Dispatcher* self) {
         if (next && !shared->timekeeping) {
             shared->timekeeping = true;
             shared->keptUntilMs = *next;
-            shared->timerWake.wait_for(lock, std::chrono::milliseconds(std::max<int64_t>(*next - now, 1)));
+            shared->timerWake.waitFor(lock, std::chrono::milliseconds(std::max<int64_t>(*next - now, 1)));
             shared->timekeeping = false;
         } else {
             ++shared->idle;

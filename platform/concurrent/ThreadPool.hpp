@@ -1,6 +1,5 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -11,6 +10,7 @@
 
 #include "platform/concurrent/Dispatcher.hpp"
 #include "platform/concurrent/TimerQueue.hpp"
+#include "platform/concurrent/WorkerWake.hpp"
 
 namespace orv::platform::concurrent {
 
@@ -40,8 +40,8 @@ class ThreadPool final : public Dispatcher {
         std::mutex mutex;  // guards everything below
         // Idle workers wait on `wake`, but for one of them, the timekeeper, which waits on `timerWake` until the
         // earliest timer's time; so a timer wakes one thread, not every idle worker.
-        std::condition_variable wake;
-        std::condition_variable timerWake;
+        WorkerWake wake;
+        WorkerWake timerWake;
         std::size_t idle = 0;  // workers waiting on `wake`
         bool timekeeping = false;
         int64_t keptUntilMs = 0;  // the time the timekeeper waits for

@@ -3,7 +3,7 @@
 // States: open (turns run) and closed (SDL_QUIT, the window's close button or close(); runOnce returns false, the
 // content's lifecycle is DESTROYED). While open, the lifecycle follows SDL's window events: shown or hidden and
 // minimised, focus gained or lost. handle() hands each event to the handler of its kind.
-// A turn (runOnce) runs the dispatcher's due work, waits in SDL for at most the time to the next timer or frame
+// A turn (runOnce) runs the dispatcher's due work, waits (EventWait) for at most the time to the next timer or frame
 // (no wait when something is invalid or a picture waits to be shown; no time limit when nothing is due, so an
 // idle window costs nothing until an event, a post or a timer), turns every event into input, runs the
 // work that caused, then renders if the scene needs a frame (animations at most every FRAME_INTERVAL_MS) and
@@ -18,6 +18,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "ui/window/EventWait.hpp"
 #include "ui/window/X11Properties.hpp"
 
 namespace orv::ui::window {
@@ -57,9 +58,7 @@ std::optional<int64_t> turnWaitMs(int64_t nowMs, const TurnDue& due) {
 }
 
 void Window::wakeUp() {
-    SDL_Event event{};
-    event.type = SDL_USEREVENT;
-    SDL_PushEvent(&event);
+    EventWait::ring();
 }
 
 Window::Window(std::shared_ptr<platform::concurrent::MainDispatcher> main, WindowOptions options)
@@ -93,6 +92,7 @@ Window::Window(std::shared_ptr<platform::concurrent::MainDispatcher> main, Windo
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         throw error;
     }
+    wait_ = std::make_unique<EventWait>(window_);
     SDL_RendererInfo info{};
     keepsItsPicture_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     int width = 0, height = 0;
@@ -138,6 +138,7 @@ Window::~Window() {
     main_->runPending();
     if (texture_)
         SDL_DestroyTexture(texture_);
+    wait_.reset();
     SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -169,19 +170,14 @@ bool Window::runOnce(std::optional<int64_t> maxWaitMs) {
         due.frameAtMs = lastFrameMs_ + FRAME_INTERVAL_MS;
     const std::optional<int64_t> wait = turnWaitMs(now, due);
     SDL_Event event;
-    // Nothing due: the loop sleeps in SDL until an event (a post from any thread pushes one through wakeUp()).
-    bool got = false;
-    if (!wait)
-        got = SDL_WaitEvent(&event) != 0;
-    else if (*wait > 0)
-        got = SDL_WaitEventTimeout(&event, static_cast<int>(std::min<int64_t>(*wait, INT_MAX))) != 0;
-    else
-        got = SDL_PollEvent(&event) != 0;
+    // Nothing due: the loop sleeps until an event or a post from any thread (wakeUp()).
+    bool got = wait_->first(
+        event, wait ? std::optional<int>(static_cast<int>(std::min<int64_t>(*wait, INT_MAX))) : std::nullopt);
     while (got) {
         handle(event);
         if (eventHook_)
             eventHook_(event);
-        got = SDL_PollEvent(&event) != 0;
+        got = wait_->next(event);
     }
     main_->runPending();
     if (!open_)

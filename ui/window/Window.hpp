@@ -29,6 +29,8 @@ struct SDL_TouchFingerEvent;
 
 namespace orv::ui::window {
 
+class EventWait;
+
 struct WindowOptions {
     std::string title{};
     // The first size in screen units (the window manager's); the canvas follows the window's pixel size.
@@ -62,7 +64,7 @@ std::optional<int64_t> turnWaitMs(int64_t nowMs, const TurnDue& due);
 // appearance the host writes; haptic feedback does nothing here); the window's pixel size is the canvas size. Each
 // turn drains the main dispatcher, renders a frame when something was invalidated (or an animation waits for a
 // frame, paced at about 60 frames a second) and presents the canvas through a streaming texture only when it was
-// redrawn: an idle window draws and presents nothing and sleeps in SDL's event wait.
+// redrawn: an idle window draws and presents nothing and sleeps until an event or a post (EventWait).
 // Thread affinity: the main thread (the dispatcher's); wakeUp() from any thread.
 class Window {
   public:
@@ -127,6 +129,7 @@ class Window {
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    std::unique_ptr<EventWait> wait_;
     // The renderer draws into a surface that keeps its pixels between presents (SDL's software renderer).
     bool keepsItsPicture_ = false;
     int textureWidth_ = 0;

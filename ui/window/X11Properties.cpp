@@ -30,6 +30,13 @@ std::optional<std::uint64_t> x11WindowOf(SDL_Window* window) {
     return static_cast<std::uint64_t>(info->info.x11.window);
 }
 
+std::optional<int> x11ConnectionOf(SDL_Window* window) {
+    const auto info = x11InfoOf(window);
+    if (!info)
+        return std::nullopt;
+    return ConnectionNumber(info->info.x11.display);
+}
+
 void setX11ThemeVariant(SDL_Window* window, bool dark) {
     const auto info = x11InfoOf(window);
     if (!info)

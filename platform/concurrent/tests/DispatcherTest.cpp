@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/concurrent/ThreadPool.hpp"
+#include "platform/concurrent/WorkerWake.hpp"
 #include "platform/concurrent/tests/ConcurrentTesting.hpp"
 #include "testing/WaitUntil.hpp"
 
@@ -195,6 +196,35 @@ TEST(ThreadPoolTest, aTimerWakesOneWorkerNotThePool) {
     ASSERT_TRUE(comesInTime(chained));
     const long wakeUps = wakeUpsOf("orv-herd") - before;
     EXPECT_LT(wakeUps, 4 * CHAIN) << "every idle worker woke at each timer";
+}
+
+// Workers that wait for a flag under a mutex: a notify of all wakes every one of them, whether it came before or
+// after each looked at the flag, and a timed wait that nobody notifies ends with the mutex held again.
+TEST(WorkerWakeTest, aNotifyReachesEveryWaiterAndATimedWaitEndsHoldingTheLock) {
+    std::mutex mutex;
+    WorkerWake wake;
+    bool go = false;
+    std::latch waiting(4);
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 4; ++i)
+        waiters.emplace_back([&] {
+            std::unique_lock lock(mutex);
+            waiting.count_down();
+            while (!go)
+                wake.wait(lock);
+        });
+    waiting.wait();
+    {
+        std::lock_guard lock(mutex);
+        go = true;
+    }
+    wake.notifyAll();
+    for (auto& waiter : waiters)
+        waiter.join();
+
+    std::unique_lock lock(mutex);
+    wake.waitFor(lock, std::chrono::milliseconds(1));
+    EXPECT_TRUE(lock.owns_lock());
 }
 
 }  // namespace

@@ -119,6 +119,46 @@ TEST_F(WindowXvfbTest, aTurnWithoutALimitSleepsUntilATimerComesDueOrAnotherThrea
     other.join();
 }
 
+// The same turn wakes for what reaches the window from elsewhere: an event another thread pushes into SDL (as
+// SDL's own audio thread does when a device comes or goes) and an event the X server sends (another client
+// resizes the window).
+TEST_F(WindowXvfbTest, aTurnWithoutALimitWakesForAnEventAnotherThreadPushesAndForOneTheXServerSends) {
+    auto main = makeMain();
+    Window window(main, {.title = "woken", .width = 64, .height = 48, .density = 1});
+    window.setContent([] {});
+    ASSERT_TRUE(runUntil(window, [&] { return window.presentedFrameCount() > 0; }));
+    ASSERT_TRUE(runUntilQuiet(window));
+
+    const Uint32 theirs = SDL_RegisterEvents(1);
+    int heard = 0;
+    bool resized = false;
+    window.setEventHook([&](const SDL_Event& event) {
+        heard += event.type == theirs ? 1 : 0;
+        resized = resized || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
+                              event.window.data1 == 96);
+    });
+    std::thread pusher([theirs] {
+        SDL_Event event{};
+        event.type = theirs;
+        SDL_PushEvent(&event);
+    });
+    while (heard == 0)
+        ASSERT_TRUE(window.runOnce());
+    pusher.join();
+    EXPECT_EQ(heard, 1);
+
+    const auto id = window.x11WindowId();
+    ASSERT_TRUE(id);
+    Display* other = XOpenDisplay(xvfb.display()->c_str());
+    ASSERT_NE(other, nullptr);
+    XResizeWindow(other, static_cast<::Window>(*id), 96, 72);
+    XSync(other, False);
+    while (!resized)
+        ASSERT_TRUE(window.runOnce());
+    XCloseDisplay(other);
+    window.setEventHook({});
+}
+
 // The row a pixel row of the column's viewport shows.
 graphics::Color rowColorAt(const demo::DemoState& state, int y) {
     int row = (y - demo::COLUMN.top + state.column.value()) / demo::ROW_HEIGHT;
