@@ -427,16 +427,23 @@ void Window::present() {
     }
     uploadAll_ = false;
     uploadArea_ = {};
-    if (keepsItsPicture_) {
-        // The software renderer's target is the window surface, which keeps what was copied to it: only the
-        // changed area is copied (nothing for an exposure), and the present shows the whole surface.
-        if (!area.isEmpty())
-            SDL_RenderCopy(renderer_, texture_, &rect, &rect);
-    } else {
+    if (!keepsItsPicture_) {
         SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+    } else if (!area.isEmpty() && area != whole) {
+        // The software renderer's target is the window surface, which keeps what was copied to it: only the
+        // changed area is copied, and only that area goes to the display (the X server copies a frame's changes,
+        // not the whole window).
+        SDL_RenderCopy(renderer_, texture_, &rect, &rect);
+        SDL_RenderFlush(renderer_);
+        SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+    } else {
+        // A new size or the first frame (the whole canvas), or an exposure (nothing changed): the whole surface.
+        if (!area.isEmpty())
+            SDL_RenderCopy(renderer_, texture_, &rect, &rect);
+        SDL_RenderPresent(renderer_);
     }
-    SDL_RenderPresent(renderer_);
     ++presented_;
 }
 

@@ -263,6 +263,20 @@ TEST_F(WindowXvfbTest, TextTypedIntoTheDemosFieldShowsOnScreenAndTextInputRunsOn
     ASSERT_TRUE(runUntil(window, [&] { return state.field.text() == "Mega Man"; }));
     ASSERT_TRUE(
         runUntil(window, [&] { return pixelsOf(window.screenshot(), demo::FIELD_AREA, demo::FIELD_TEXT) > 40; }));
+    // Those frames sent only the field's changes to the X server, which shows them where the rest stayed.
+    const auto id = window.x11WindowId();
+    ASSERT_TRUE(id);
+    const auto shown = window.screenshot();
+    const auto server = testing::serverPixelsOf(*id, shown.width(), shown.height());
+    ASSERT_EQ(server.size(), static_cast<std::size_t>(shown.width()) * static_cast<std::size_t>(shown.height()));
+    int differing = 0;
+    for (int py = 0; py < shown.height(); ++py) {
+        for (int px = 0; px < shown.width(); ++px)
+            differing +=
+                server[static_cast<std::size_t>(py * shown.width() + px)] != (shown.pixel(px, py).argb & 0xFFFFFF) ? 1
+                                                                                                                   : 0;
+    }
+    EXPECT_EQ(differing, 0);
 
     // Escape is no editing key: nothing takes it, and the field keeps its text and focus.
     SDL_Event escape{};

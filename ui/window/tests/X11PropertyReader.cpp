@@ -3,6 +3,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace orv::ui::window::testing {
 
@@ -25,6 +26,24 @@ std::optional<std::string> themeVariantOf(std::uint64_t windowId) {
         XFree(data);
     XCloseDisplay(display);
     return value;
+}
+
+std::vector<std::uint32_t> serverPixelsOf(std::uint64_t windowId, int width, int height) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return {};
+    std::vector<std::uint32_t> colors;
+    if (XImage* image = XGetImage(display, static_cast<::Window>(windowId), 0, 0, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), AllPlanes, ZPixmap)) {
+        colors.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x)
+                colors.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF));
+        }
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return colors;
 }
 
 }  // namespace orv::ui::window::testing
