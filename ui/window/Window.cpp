@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include "ui/window/EventWait.hpp"
@@ -396,6 +397,35 @@ void Window::addUploadArea(const unit::IntRect& damage) {
                    std::max(uploadArea_.right, damage.right), std::max(uploadArea_.bottom, damage.bottom)};
 }
 
+void Window::upload(const graphics::ImageBitmap& image, const unit::IntRect& area) {
+    const auto width = static_cast<size_t>(image.width());
+    const uint8_t* from =
+        image.rgba().data() + (static_cast<size_t>(area.top) * width + static_cast<size_t>(area.left)) * 4;
+    SDL_Rect rect{area.left, area.top, area.width(), area.height()};
+    if (textureFormat_ == SDL_PIXELFORMAT_RGBA32) {
+        SDL_UpdateTexture(texture_, &rect, from, image.width() * 4);
+        return;
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, &rect, &pixels, &pitch) != 0)
+        throw sdlError("Could not update the window's texture");
+    const auto columns = static_cast<size_t>(area.width());
+    for (int row = 0; row < area.height(); ++row) {
+        const uint8_t* __restrict in = from + static_cast<size_t>(row) * width * 4;
+        uint8_t* __restrict out = static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(row) * pitch;
+        // R, G, B, A in memory becomes B, G, R, A: the byte order of the window's 32-bit words. Whole words at a
+        // time, which the compiler turns into vector instructions.
+        for (size_t x = 0; x < columns; ++x) {
+            uint32_t pixel = 0;
+            std::memcpy(&pixel, in + x * 4, 4);
+            pixel = (pixel & 0xFF00FF00u) | ((pixel & 0xFFu) << 16) | ((pixel >> 16) & 0xFFu);
+            std::memcpy(out + x * 4, &pixel, 4);
+        }
+    }
+    SDL_UnlockTexture(texture_);
+}
+
 void Window::present() {
     presentNeeded_ = false;
     const auto& image = scene_->canvas().image();
@@ -404,9 +434,16 @@ void Window::present() {
     if (!texture_ || textureWidth_ != image.width() || textureHeight_ != image.height()) {
         if (texture_)
             SDL_DestroyTexture(texture_);
-        // RGBA32 is R, G, B, A in memory whatever the byte order: the canvas's layout.
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, image.width(),
-                                     image.height());
+        // In the window's own layout when it is one of the two 32-bit ones with red and blue swapped from the
+        // canvas's (the usual X11 visual), so that copying it to the window's surface is a plain copy of rows
+        // rather than SDL's pixel by pixel conversion; else RGBA32 (R, G, B, A in memory whatever the byte
+        // order: the canvas's layout), which SDL converts.
+        const Uint32 windowFormat = SDL_GetWindowPixelFormat(window_);
+        textureFormat_ = windowFormat == SDL_PIXELFORMAT_RGB888 || windowFormat == SDL_PIXELFORMAT_ARGB8888
+                             ? windowFormat
+                             : static_cast<Uint32>(SDL_PIXELFORMAT_RGBA32);
+        texture_ =
+            SDL_CreateTexture(renderer_, textureFormat_, SDL_TEXTUREACCESS_STREAMING, image.width(), image.height());
         if (!texture_)
             throw sdlError("Could not create the window's texture");
         // The canvas is opaque where it shows: copied as it is, not blended over what the target held.
@@ -418,13 +455,8 @@ void Window::present() {
     unit::IntRect whole{0, 0, image.width(), image.height()};
     unit::IntRect area = uploadAll_ ? whole : uploadArea_.intersect(whole);
     SDL_Rect rect{area.left, area.top, area.width(), area.height()};
-    if (area == whole) {
-        SDL_UpdateTexture(texture_, nullptr, image.rgba().data(), image.width() * 4);
-    } else if (!area.isEmpty()) {
-        size_t start =
-            (static_cast<size_t>(area.top) * static_cast<size_t>(image.width()) + static_cast<size_t>(area.left)) * 4;
-        SDL_UpdateTexture(texture_, &rect, image.rgba().data() + start, image.width() * 4);
-    }
+    if (!area.isEmpty())
+        upload(image, area);
     uploadAll_ = false;
     uploadArea_ = {};
     if (!keepsItsPicture_) {

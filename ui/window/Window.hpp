@@ -121,6 +121,8 @@ class Window {
     void handleFinger(const SDL_TouchFingerEvent& event);
     void syncSize();
     void present();
+    // Copies `area` of the canvas into the texture, in the texture's layout.
+    void upload(const graphics::ImageBitmap& image, const unit::IntRect& area);
     void addUploadArea(const unit::IntRect& damage);
     input::Offset toPixels(float x, float y) const;
 
@@ -134,6 +136,7 @@ class Window {
     bool keepsItsPicture_ = false;
     int textureWidth_ = 0;
     int textureHeight_ = 0;
+    uint32_t textureFormat_ = 0;  // an SDL_PixelFormatEnum
     std::unique_ptr<layout::ComposeScene> scene_;
     std::unique_ptr<input::PointerInputDispatcher> pointers_;
     input::NoHapticFeedback haptics_;
