@@ -277,13 +277,12 @@ std::optional<std::int64_t> DecoderPump::sleepToTakeMs(std::int64_t waitingFrame
     if (!lastTakeMs || decoder_ == nullptr) {
         return std::nullopt;
     }
-    // Counted from the last take: the take by which half of what waits has gone, or the one that brings the next
-    // step if it comes first (a whole millisecond more, as the heard position is worked out in whole ones).
+    // Counted from the last take: the take by which half of what waits has gone. A position step the takes in
+    // between bring is reported then, at most that many blocks after it was first heard (a block or two, under
+    // a tenth of a second): a wake-up of its own for each step would cost the machine a third more wake-ups
+    // for a difference nobody sees in a time shown to the second.
     const std::int64_t block = deviceBlockFrames_;
-    std::int64_t takes = std::max<std::int64_t>((waitingFrames / 2 + block - 1) / block, 1);
-    const std::int64_t toStepMs = POSITION_STEP_MS - heardMs(waitingFrames) % POSITION_STEP_MS + 1;
-    const std::int64_t toStepFrames = (toStepMs * sampleRate_ + 999) / 1000;
-    takes = std::min(takes, std::max<std::int64_t>((toStepFrames + block - 1) / block, 1));
+    const std::int64_t takes = std::max<std::int64_t>((waitingFrames / 2 + block - 1) / block, 1);
     const std::int64_t now = decoderThread_->clock().nowMs();
     std::int64_t at = *lastTakeMs + (takes * block * 1000 + sampleRate_ - 1) / sampleRate_ + TAKE_MARGIN_MS;
     if (at <= now) {

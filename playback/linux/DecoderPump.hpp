@@ -25,9 +25,9 @@ namespace orv::playback::linux {
 // chunk in hand as soon as a command is waiting, and sleeping while the ring is full or draining: until half of
 // what the ring holds has played, the next position step or the end of the sound; a paused ring for WAIT_MS. The
 // heard position moves only when the device takes its next block from the ring: once the device has taken one
-// (`deviceTakes`), a playing ring's sleep ends just after the take that brings the next step or leaves half of what
-// the ring held, whichever comes first; before that, a step that is not heard yet when it falls due is looked for
-// again one device block later.
+// (`deviceTakes`), a playing ring's sleep ends just after the take that leaves half of what the ring held, and a
+// step the takes before it brought is reported then; before that, a step that is not heard yet when it falls due
+// is looked for again one device block later.
 // Thread affinity: load, seek, stop and the destructor from any thread; everything else runs on the decoder
 // thread (asserted in debug builds).
 class DecoderPump {

@@ -206,18 +206,19 @@ TEST_F(SmallRingPumpTest, APositionStepEndsASleepOnlyWhileTheRingPlaysAndIsLooke
     }
 }
 
-// Once the device has taken a block, a playing ring's sleep ends just after one of the device's next takes: the take
-// that brings the next position step, or the one by which half of what waited has gone, whichever comes first. A
-// device that takes its blocks at a steady pace for ten seconds is never short of frames, hears every step from the
-// take that brings it, and the loop wakes about twice a step (the old guesses woke it about 2.6 times a step with
-// 2,048-frame blocks, half of those for a step the device had not brought yet). A device that falls silent without
-// a pause (a stale last take) is looked at once a block, not in a busy loop.
-TEST_F(DecoderPumpTest, WithTheDevicesTakesKnownTheLoopWakesJustAfterTheTakeThatBringsAStepOrFreesHalfTheRing) {
+// Once the device has taken a block, a playing ring's sleep ends just after the take by which half of what waited
+// has gone, and the steps the takes before it brought are reported then. A device that takes its blocks at a steady
+// pace for ten seconds is never short of frames, hears every step reported within a tenth of a second of the take
+// that brought it, and the loop wakes about 1.5 (4,096-frame blocks) to 2 times a step (with a wake-up of its own for
+// each step it woke twice a step with either; the old guesses about 2.6 times with 2,048-frame blocks). A device
+// that falls silent without a pause (a stale last take) is looked at once a block, not in a busy loop.
+TEST_F(DecoderPumpTest,
+       WithTheDevicesTakesKnownTheLoopWakesJustAfterTheTakeThatFreesHalfTheRingAndReportsTheStepsTheyBrought) {
     struct Case {
         std::int32_t block;
-        int mostWakes;  // in 10 s: 40 steps
+        int mostWakes;  // in 10 s: 40 steps (250 ms to 10 s)
     };
-    for (const Case c : {Case{2048, 82}, Case{4096, 82}}) {
+    for (const Case c : {Case{2048, 80}, Case{4096, 60}}) {
         startOver(12000);
         makePump(c.block);
         native::zv_ring_set_playing(ring.get(), 1);
@@ -227,32 +228,41 @@ TEST_F(DecoderPumpTest, WithTheDevicesTakesKnownTheLoopWakesJustAfterTheTakeThat
         const std::int64_t start = thread->clock().nowMs();
         std::int64_t taken = 0;  // blocks taken
         int wakes = 0;
-        for (std::int64_t ms = 0; ms < 10'000; ++ms) {
+        // 10 s, and a little more for the last step's report.
+        for (std::int64_t ms = 0; ms < 10'200; ++ms) {
             // Take k comes at its exact time in whole milliseconds, as a device's callback would.
             if (ms >= taken * c.block * 1000 / RATE) {
                 ASSERT_EQ(drain(c.block), c.block) << c.block << ": short at take " << taken;
                 pump->deviceTakes().took();
                 ++taken;
-                // What the device now plays from: every step is reported by the take that brings it.
+                // What the device now plays from: every step is reported within a tenth of a second of the
+                // take that brought it.
                 const std::int64_t heardMs = taken * c.block * 1000 / RATE;
                 for (const auto& report : reports) {
                     const auto* position = std::get_if<Position>(&report);
                     ASSERT_NE(position, nullptr);
-                    EXPECT_LT(position->positionMs % DecoderPump::POSITION_STEP_MS * RATE / 1000, c.block)
-                        << c.block << ": heard " << position->positionMs << " a take late";
+                    const std::int64_t stepFrames = position->positionMs / DecoderPump::POSITION_STEP_MS *
+                                                    DecoderPump::POSITION_STEP_MS * RATE / 1000;
+                    const std::int64_t broughtMs = (stepFrames + c.block - 1) / c.block * c.block * 1000 / RATE;
+                    EXPECT_LE(position->positionMs - broughtMs, 100) << c.block << ": heard " << position->positionMs;
                 }
                 if (heardMs / DecoderPump::POSITION_STEP_MS > 0 && !reports.empty())
                     EXPECT_LE(heardMs - std::get<Position>(reports.back()).positionMs,
-                              DecoderPump::POSITION_STEP_MS + c.block * 1000 / RATE)
+                              DecoderPump::POSITION_STEP_MS + c.block * 1000 / RATE + 100)
                         << c.block;
             }
             const std::optional<std::int64_t> due = thread->nextTimerAtMs();
             ASSERT_TRUE(due.has_value());
-            if (*due <= start + ms + 1)
+            if (*due <= start + ms + 1 && ms < 10'000)
                 ++wakes;
             thread->advanceTimeBy(1);
         }
-        EXPECT_EQ(reports.size(), 40u) << c.block;
+        EXPECT_EQ(std::count_if(reports.begin(), reports.end(),
+                                [](const EngineReport& r) {
+                                    return std::get<Position>(r).positionMs / DecoderPump::POSITION_STEP_MS <= 40;
+                                }),
+                  40)
+            << c.block;
         EXPECT_LE(wakes, c.mostWakes) << c.block;
 
         // The device stops taking: the loop looks once a block, at most.
