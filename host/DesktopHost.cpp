@@ -200,6 +200,13 @@ int runDesktopHost(DesktopHostOptions options) {
             core.clearWindowFold();
     });
     AppearancePortal appearance(main, [&window](bool dark) { window->environment().setSystemDarkTheme(dark); });
+    // A window nobody sees shows no position: the position reports then wait for the main thread's next turn.
+    auto& lifecycle = window->environment().lifecycle();
+    const auto shown = [engine](ui::lifecycle::LifecycleState state) {
+        engine->setPositionsWatched(ui::lifecycle::isAtLeast(state, ui::lifecycle::LifecycleState::STARTED));
+    };
+    shown(lifecycle.currentState());
+    const auto watchingPositions = lifecycle.addObserver(shown);
 
     std::optional<ApplicationService> service;
     try {

@@ -19,6 +19,10 @@ class Dispatcher {
 
     // Runs `task` soon, after the tasks posted before it (FIFO on a serial dispatcher).
     virtual void post(Runnable task) = 0;
+    // Runs `task` after the tasks posted before it, but need not wake an idle dispatcher for it: it may wait until
+    // the dispatcher runs for some other reason. For news nobody needs at once; a dispatcher that does not sleep
+    // between tasks posts it as any other.
+    virtual void postQuietly(Runnable task) { post(std::move(task)); }
     // Runs `task` once this dispatcher's clock reaches `atMs`; tasks due at the same time run in posting order.
     virtual void postAt(int64_t atMs, Runnable task) = 0;
     virtual const Clock& clock() const = 0;

@@ -40,6 +40,14 @@ void MainDispatcher::post(Runnable task) {
         wakeUp_();
 }
 
+void MainDispatcher::postQuietly(Runnable task) {
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(task));
+    }
+    detail::noticePosted();
+}
+
 void MainDispatcher::postAt(int64_t atMs, Runnable task) {
     {
         std::lock_guard lock(mutex_);

@@ -26,6 +26,8 @@ class MainDispatcher final : public Dispatcher {
     static std::shared_ptr<MainDispatcher> forTests();
 
     void post(Runnable task) override;
+    // Queued without a wake-up: a sleeping loop runs it at its next turn, whatever wakes it.
+    void postQuietly(Runnable task) override;
     void postAt(int64_t atMs, Runnable task) override;
     const Clock& clock() const override { return *clock_; }
     bool isCurrent() const override { return std::this_thread::get_id() == thread_; }

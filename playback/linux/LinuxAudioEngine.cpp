@@ -31,9 +31,8 @@ LinuxAudioEngine::LinuxAudioEngine(platform::concurrent::DispatcherPtr mainDispa
     if (ring_ == nullptr) {
         throw platform::errors::StateError("No memory for the audio ring");
     }
-    auto toMain = [main = mainDispatcher_, listener = listener_](player::EngineReport report) {
-        main->post([listener, report = std::move(report)] { (*listener)(report); });
-    };
+    reports_ = std::make_shared<ReportsToMain>(mainDispatcher_, listener_);
+    auto toMain = [reports = reports_](player::EngineReport report) { reports->report(std::move(report)); };
     pump_ = std::make_unique<DecoderPump>(std::move(factory), ring_.get(), toMain, decoderThread_,
                                           DecoderPump::SAMPLE_RATE, std::move(commandsWaiting));
     output_ = std::make_unique<AudioOutput>(

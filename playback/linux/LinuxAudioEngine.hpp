@@ -9,6 +9,7 @@
 #include "playback/api/AudioDecoderFactory.hpp"
 #include "playback/linux/AudioOutput.hpp"
 #include "playback/linux/DecoderPump.hpp"
+#include "playback/linux/ReportsToMain.hpp"
 #include "playback/native/AudioRing.hpp"
 #include "playback/player/PlayerEngine.hpp"
 
@@ -41,12 +42,16 @@ class LinuxAudioEngine final : public player::PlayerEngine {
     void stop() override;
 
     AudioOutput& output() { return *output_; }
+    // Whether anyone looks at the position now (the window is shown): while nobody does, position reports wait
+    // on the main thread for its next turn instead of waking it (ReportsToMain). Watched at first.
+    void setPositionsWatched(bool watched) { reports_->setPositionsWatched(watched); }
 
   private:
     using Listener = std::function<void(const player::EngineReport&)>;
 
     platform::concurrent::DispatcherPtr mainDispatcher_;
     std::shared_ptr<Listener> listener_;  // shared with report jobs still queued on the main dispatcher
+    std::shared_ptr<ReportsToMain> reports_;
     std::unique_ptr<native::AudioRing> ring_;
     platform::concurrent::DispatcherPtr decoderThread_;
     std::unique_ptr<DecoderPump> pump_;
