@@ -1,11 +1,11 @@
-// Idle workers wait for a ready task on one condition variable; one of them at a time, the timekeeper, waits on a
-// second one for the earliest timer's time, so that a timer wakes one thread and not the whole pool. A post wakes
-// an idle worker, or the timekeeper when none is idle; a timer earlier than the one kept wakes the timekeeper, and
-// with none an idle worker, which takes the part. A worker leaving with a task while timers or tasks remain wakes
-// another, so the part is never left vacant while someone could take it. A due timer moves to the back of the
-// ready queue, so timers never overtake tasks already waiting. `stopping` is set only by the destructor; workers
-// then finish the ready queue and leave. The queue state is shared with the workers, so a worker that ran the
-// pool's last owner out of scope finds it intact.
+// Idle workers wait for a ready task on one wake (WorkerWake, a condition variable's job); one of them at a time,
+// the timekeeper, waits on a second one for the earliest timer's time, so that a timer wakes one thread and not the
+// whole pool. A post wakes an idle worker, or the timekeeper when none is idle; a timer earlier than the one kept
+// wakes the timekeeper, and with none an idle worker, which takes the part. A worker leaving with a task while
+// timers or tasks remain wakes another, so the part is never left vacant while someone could take it. A due timer
+// moves to the back of the ready queue, so timers never overtake tasks already waiting. `stopping` is set only by
+// the destructor; workers then finish the ready queue and leave. The queue state is shared with the workers, so a
+// worker that ran the pool's last owner out of scope finds it intact.
 #include "platform/concurrent/ThreadPool.hpp"
 
 #include <pthread.h>
