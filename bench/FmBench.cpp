@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/kss/BandLimitedSynth.hpp"
-#include "platform/kss/Opll.hpp"
-#include "platform/kss/VgmMachine.hpp"
+#include "machines/chips/BandLimitedSynth.hpp"
+#include "machines/chips/Opll.hpp"
+#include "machines/vgm/VgmMachine.hpp"
 #include "shared/music/VgmMaker.hpp"
 
 namespace {
@@ -92,7 +92,7 @@ void measureVgmAgainstGme(benchmark::State& state, const std::vector<std::uint8_
     double oursSeconds = 0;
     double gmeSeconds = 0;
     for (auto _ : state) {
-        std::unique_ptr<KssMachine> machine = VgmMachine::opener(ours, RATE);
+        std::unique_ptr<MusicMachine> machine = VgmMachine::opener(ours, RATE);
         machine->reset(0);
         auto start = std::chrono::steady_clock::now();
         for (std::int64_t done = 0; done < std::int64_t{SECONDS} * RATE; done += CHUNK) {

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/kss/GmeKssMachine.hpp"
-#include "platform/kss/KssMachineChoice.hpp"
-#include "platform/kss/MsxMusicMachine.hpp"
-#include "platform/kss/tests/KssPrograms.hpp"
+#include "machines/fixtures/KssPrograms.hpp"
+#include "machines/msx/GmeKssMachine.hpp"
+#include "machines/msx/KssMachineChoice.hpp"
+#include "machines/msx/MsxMusicMachine.hpp"
 #include "playback/native/KssPlayer.hpp"
 
 namespace {
@@ -28,7 +28,7 @@ std::vector<std::uint8_t> song() {
         programs::melody(programs::Voice::PSG_AND_SCC, {261.63, 293.66, 329.63, 349.23, 392.0, 440.0, 493.88}, 15));
 }
 
-double renderSeconds(KssMachine& machine) {
+double renderSeconds(MusicMachine& machine) {
     std::vector<std::int16_t> mono(CHUNK);
     machine.reset(0);
     const auto start = std::chrono::steady_clock::now();
@@ -41,8 +41,8 @@ double renderSeconds(KssMachine& machine) {
 
 // Our machine's time for 60 s of `file`'s sound, and its ratio to game-music-emu's for the same song.
 void measureOursAgainstGme(benchmark::State& state, const std::vector<std::uint8_t>& file) {
-    std::unique_ptr<KssMachine> ours = MsxMusicMachine::opener(file, RATE);
-    std::unique_ptr<KssMachine> gme = GmeKssMachine::open(file, RATE);
+    std::unique_ptr<MusicMachine> ours = MsxMusicMachine::opener(file, RATE);
+    std::unique_ptr<MusicMachine> gme = GmeKssMachine::open(file, RATE);
     double oursSeconds = 0;
     double gmeSeconds = 0;
     for (auto _ : state) {

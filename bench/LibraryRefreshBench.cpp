@@ -22,8 +22,8 @@
 #include "platform/files/PosixFileSystem.hpp"
 #include "platform/files/tests/ForwardingFileSystem.hpp"
 #include "platform/hash/Sha256.hpp"
+#include "playback/decoders/DecoderChain.hpp"
 #include "playback/isolated/IsolatedDecoderFactory.hpp"
-#include "playback/linux/DecoderChain.hpp"
 #include "services/library/CatalogRefresher.hpp"
 #include "services/library/DecoderProbe.hpp"
 #include "services/library/LibrarySoundtrackStore.hpp"
@@ -86,7 +86,7 @@ struct Library {
     explicit Library(bool isolated = false, int imported = IMPORTED)
         : factory(isolated ? std::shared_ptr<AudioDecoderFactory>(
                                  std::make_shared<orv::playback::isolated::IsolatedDecoderFactory>(ORV_DECODER_HELPER))
-                           : orv::playback::linux::makeDecoderChain()) {
+                           : orv::playback::decoders::makeDecoderChain()) {
         for (int i = 0; i < imported; ++i) {
             folder->put("tune " + std::to_string(i) + ".nsf",
                         orv::shared::music::makeNsf(

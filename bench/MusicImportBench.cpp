@@ -12,7 +12,7 @@
 #include "linux/PickedFile.hpp"
 #include "platform/files/PosixFileSystem.hpp"
 #include "platform/hash/Sha256.hpp"
-#include "playback/linux/GmeDecoderFactory.hpp"
+#include "playback/decoders/GmeDecoderFactory.hpp"
 #include "services/library/DecoderProbe.hpp"
 #include "services/library/MusicImporter.hpp"
 #include "shared/music/NsfMaker.hpp"
@@ -27,8 +27,8 @@ struct ImportFolder {
     std::shared_ptr<orv::platform::files::FileSystem> files = std::make_shared<orv::platform::files::PosixFileSystem>();
     std::shared_ptr<orv::linux::LinuxMusicFolder> folder =
         std::make_shared<orv::linux::LinuxMusicFolder>(dir / "imported-music", files);
-    std::shared_ptr<orv::playback::linux::GmeDecoderFactory> decoders =
-        std::make_shared<orv::playback::linux::GmeDecoderFactory>();
+    std::shared_ptr<orv::playback::decoders::GmeDecoderFactory> decoders =
+        std::make_shared<orv::playback::decoders::GmeDecoderFactory>();
     orv::services::library::MusicImporter importer{
         {folder, [] { return std::set<std::string>{}; }, [](const std::string&) { return false; },
          orv::services::library::probeInspector(

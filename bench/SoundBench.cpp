@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "platform/concurrent/MainDispatcher.hpp"
+#include "playback/decoders/DecoderChain.hpp"
+#include "playback/decoders/GmeDecoderFactory.hpp"
 #include "playback/isolated/IsolatedDecoderFactory.hpp"
-#include "playback/linux/DecoderChain.hpp"
 #include "playback/linux/DecoderPump.hpp"
 #include "playback/linux/DeviceFeed.hpp"
-#include "playback/linux/GmeDecoderFactory.hpp"
 #include "playback/native/AudioRing.hpp"
 #include "shared/music/NsfMaker.hpp"
 
@@ -57,7 +57,7 @@ void BM_PumpOverBareGme(benchmark::State& state, std::vector<std::uint8_t> nsf, 
     auto ring = native::zv_ring_create(12000);
     long reports = 0;
     linux::DecoderPump pump(
-        std::make_shared<linux::GmeDecoderFactory>(), ring.get(), [&reports](player::EngineReport) { ++reports; },
+        std::make_shared<decoders::GmeDecoderFactory>(), ring.get(), [&reports](player::EngineReport) { ++reports; },
         thread, RATE);
     pump.load(1, name, std::make_shared<const std::vector<std::uint8_t>>(nsf), 0, 0, -1, 0);
     thread->runUntilIdle();
@@ -140,7 +140,7 @@ struct PumpRun {
 // Both pumps render the same file; with a `pause` (not counted) before each of their steps.
 void comparePumps(benchmark::State& state, const std::vector<std::uint8_t>& file, const char* name,
                   Clock::duration pause) {
-    PumpRun here(linux::makeDecoderChain(), file, name);
+    PumpRun here(decoders::makeDecoderChain(), file, name);
     PumpRun there(std::make_shared<isolated::IsolatedDecoderFactory>(ORV_DECODER_HELPER), file, name);
     Clock::duration inProcess{}, isolatedTime{};
     for (auto _ : state) {

@@ -21,8 +21,8 @@
 #include "platform/http/CurlHttpClient.hpp"
 #include "platform/portal/FirstAvailableChooser.hpp"
 #include "playback/api/SourceBundle.hpp"
+#include "playback/decoders/DecoderChain.hpp"
 #include "playback/isolated/IsolatedDecoderFactory.hpp"
-#include "playback/linux/DecoderChain.hpp"
 #include "playback/player/CatalogPlaybackItemResolver.hpp"
 #include "playback/player/EnginePlaybackController.hpp"
 #include "playback/player/PlaybackHooks.hpp"
@@ -159,7 +159,7 @@ std::shared_ptr<playback::api::AudioDecoderFactory> LinuxModule::audioDecoderFac
     return audioDecoderFactory_.get([this]() -> std::shared_ptr<playback::api::AudioDecoderFactory> {
         auto seekStop = playback::linux::DecoderPump::newerCommandWaiting(commandsWaiting_);
         if (options_.decoderHelper.empty())
-            return playback::linux::makeDecoderChain(std::move(seekStop));
+            return playback::decoders::makeDecoderChain(std::move(seekStop));
         return std::make_shared<playback::isolated::IsolatedDecoderFactory>(options_.decoderHelper,
                                                                             std::move(seekStop));
     });

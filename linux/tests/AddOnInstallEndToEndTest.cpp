@@ -13,7 +13,7 @@
 #include "platform/files/PosixFileSystem.hpp"
 #include "platform/hash/Sha256.hpp"
 #include "playback/api/DecoderFactories.hpp"
-#include "playback/linux/GmeDecoderFactory.hpp"
+#include "playback/decoders/GmeDecoderFactory.hpp"
 #include "services/addons/AddOnInstaller.hpp"
 #include "services/library/CatalogRefresher.hpp"
 #include "services/library/DecoderProbe.hpp"
@@ -111,7 +111,7 @@ class FillingFileSystem final : public files::FileSystem {
 std::shared_ptr<playback::api::AudioDecoderFactory> decoders() {
     return std::make_shared<playback::api::DecoderFactories>(
         std::vector<std::shared_ptr<playback::api::AudioDecoderFactory>>{
-            std::make_shared<playback::linux::GmeDecoderFactory>()});
+            std::make_shared<playback::decoders::GmeDecoderFactory>()});
 }
 
 // A tar.xz pack of addon.json and a few NSF files, large enough to arrive in many pieces.

@@ -11,10 +11,10 @@
 #include "linux/LinuxMusicFolder.hpp"
 #include "platform/files/PosixFileSystem.hpp"
 #include "platform/files/tests/ForwardingFileSystem.hpp"
+#include "playback/decoders/DecoderChain.hpp"
 #include "playback/isolated/IsolatedDecoderFactory.hpp"
 #include "playback/isolated/tests/Faults.hpp"
 #include "playback/isolated/tests/PatientBounds.hpp"
-#include "playback/linux/DecoderChain.hpp"
 #include "services/library/CatalogRefresher.hpp"
 #include "services/library/DecoderProbe.hpp"
 #include "services/library/LibrarySoundtrackStore.hpp"
@@ -86,7 +86,7 @@ class LibraryRefreshTest : public ::testing::Test {
             std::make_shared<LinuxAddOnStorage>(
                 dir / "add-ons", dir / "add-on-downloads", [] { return std::optional<std::int64_t>(); }, files),
             std::make_shared<LinuxFetchedPictures>(dir / "fetched-artwork", files));
-    std::shared_ptr<AudioDecoderFactory> factory = playback::linux::makeDecoderChain();
+    std::shared_ptr<AudioDecoderFactory> factory = playback::decoders::makeDecoderChain();
     std::shared_ptr<core::database::CatalogDatabase> database =
         core::database::createCatalogDatabase(dir / "catalog.db");
     std::ostringstream logText;

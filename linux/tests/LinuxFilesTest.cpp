@@ -19,7 +19,7 @@
 #include "platform/portal/tests/FakeDialogProgram.hpp"
 #include "platform/portal/tests/FakePortal.hpp"
 #include "playback/api/DecoderFactories.hpp"
-#include "playback/linux/GmeDecoderFactory.hpp"
+#include "playback/decoders/GmeDecoderFactory.hpp"
 #include "services/library/DecoderProbe.hpp"
 #include "shared/music/NsfMaker.hpp"
 #include "testing/TempDir.hpp"
@@ -168,7 +168,7 @@ TEST_F(LinuxFilesTest, oneChooserAtATime) {
 TEST_F(LinuxFilesTest, anOldPortalHandsTheFolderToZenityWhosePathsAreImported) {
     // The real importer this time, over a temporary imported-music folder.
     auto folder = std::make_shared<LinuxMusicFolder>(dir / "imported-music", posix);
-    auto decoders = std::make_shared<playback::linux::GmeDecoderFactory>();
+    auto decoders = std::make_shared<playback::decoders::GmeDecoderFactory>();
     int refreshes = 0;
     auto importer = std::make_shared<services::library::MusicImporter>(services::library::MusicImporter::Collaborators{
         folder, [] { return std::set<std::string>{}; }, [](const std::string&) { return false; },

@@ -23,9 +23,9 @@
 #include "platform/hash/Sha256.hpp"
 #include "playback/api/DecoderFactories.hpp"
 #include "playback/api/SourceBundle.hpp"
-#include "playback/linux/GmeDecoderFactory.hpp"
-#include "playback/linux/GsfDecoderFactory.hpp"
-#include "playback/linux/KssDecoderFactory.hpp"
+#include "playback/decoders/GmeDecoderFactory.hpp"
+#include "playback/decoders/GsfDecoderFactory.hpp"
+#include "playback/decoders/KssDecoderFactory.hpp"
 #include "services/library/DecoderProbe.hpp"
 #include "services/library/LibrarySoundtrackStore.hpp"
 #include "services/library/tests/LibraryFakes.hpp"
@@ -79,9 +79,9 @@ std::shared_ptr<IncomingFile> picked(std::string name, Bytes bytes, std::string 
 std::shared_ptr<playback::api::AudioDecoderFactory> decoderFactories() {
     return std::make_shared<playback::api::DecoderFactories>(
         std::vector<std::shared_ptr<playback::api::AudioDecoderFactory>>{
-            std::make_shared<playback::linux::GsfDecoderFactory>(),
-            std::make_shared<playback::linux::KssDecoderFactory>(),
-            std::make_shared<playback::linux::GmeDecoderFactory>()});
+            std::make_shared<playback::decoders::GsfDecoderFactory>(),
+            std::make_shared<playback::decoders::KssDecoderFactory>(),
+            std::make_shared<playback::decoders::GmeDecoderFactory>()});
 }
 
 class MusicImporterTest : public ::testing::Test {

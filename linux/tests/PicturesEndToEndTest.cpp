@@ -11,7 +11,7 @@
 #include "platform/concurrent/CancelledJobs.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
 #include "platform/files/PosixFileSystem.hpp"
-#include "playback/linux/DecoderChain.hpp"
+#include "playback/decoders/DecoderChain.hpp"
 #include "services/library/CatalogRefresher.hpp"
 #include "services/library/DecoderProbe.hpp"
 #include "services/library/LibraryArtwork.hpp"
@@ -62,7 +62,7 @@ TEST(PicturesEndToEndTest, AnImportedGameGetsItsTitlePictureAndLosesItWhenSwitch
     const auto store = std::make_shared<services::library::LibrarySoundtrackStore>(
         std::make_shared<LinuxBundledMusic>(dir / "bundle", "test", files), music, addOns, pictures);
     const auto database = core::database::createCatalogDatabase(dir / "catalog.db");
-    const auto decoders = playback::linux::makeDecoderChain();
+    const auto decoders = playback::decoders::makeDecoderChain();
     const auto log = std::make_shared<services::library::testing::RecordingLog>();
     const auto refresher = std::make_shared<services::library::CatalogRefresher>(
         std::make_shared<core::catalogdata::CatalogSeeder>(

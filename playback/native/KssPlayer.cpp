@@ -14,7 +14,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/kss/GmeKssMachine.hpp"
+#include "machines/msx/GmeKssMachine.hpp"
 #include "playback/api/Kss.hpp"
 #include "playback/native/KssPlayerProbes.hpp"
 #include "playback/native/SnapshotLadder.hpp"
@@ -38,7 +38,7 @@ void writeError(char* error, std::uint64_t errorSize, std::string_view sentence)
 }  // namespace
 
 struct KssPlayer {
-    std::unique_ptr<platform::kss::KssMachine> machine;
+    std::unique_ptr<machines::driver::MusicMachine> machine;
     std::int32_t rate = 0;      // output rate, Hz
     std::int32_t song = -1;     // the song started last; -1 before the first start
     std::int64_t position = 0;  // frames produced since the song started
@@ -67,11 +67,11 @@ void KssPlayerCloser::operator()(KssPlayer* player) const {
 
 KssPlayerPtr kss_open(const std::uint8_t* data, std::uint64_t size, std::int32_t rate, char* error,
                       std::uint64_t errorSize) {
-    return kss_open_on(platform::kss::GmeKssMachine::open, data, size, rate, error, errorSize);
+    return kss_open_on(machines::msx::GmeKssMachine::open, data, size, rate, error, errorSize);
 }
 
-KssPlayerPtr kss_open_on(const platform::kss::KssMachineOpener& opener, const std::uint8_t* data, std::uint64_t size,
-                         std::int32_t rate, char* error, std::uint64_t errorSize) {
+KssPlayerPtr kss_open_on(const machines::driver::MusicMachineOpener& opener, const std::uint8_t* data,
+                         std::uint64_t size, std::int32_t rate, char* error, std::uint64_t errorSize) {
     writeError(error, errorSize, "");
     const std::span<const std::uint8_t> header(
         data, data == nullptr ? 0 : std::min<std::uint64_t>(size, api::Kss::HEADER_LENGTH));
@@ -90,8 +90,9 @@ KssPlayerPtr kss_open_on(const platform::kss::KssMachineOpener& opener, const st
     return machine_open(opener, data, size, rate, "The MSX music file could not be read", error, errorSize);
 }
 
-KssPlayerPtr machine_open(const platform::kss::KssMachineOpener& opener, const std::uint8_t* data, std::uint64_t size,
-                          std::int32_t rate, std::string_view unreadable, char* error, std::uint64_t errorSize) {
+KssPlayerPtr machine_open(const machines::driver::MusicMachineOpener& opener, const std::uint8_t* data,
+                          std::uint64_t size, std::int32_t rate, std::string_view unreadable, char* error,
+                          std::uint64_t errorSize) {
     writeError(error, errorSize, "");
     if (rate < 1 || data == nullptr || size > std::numeric_limits<std::uint32_t>::max()) {
         writeError(error, errorSize, unreadable);

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/kss/KssMachine.hpp"
+#include "machines/driver/MusicMachine.hpp"
 
 namespace orv::playback::native {
 
@@ -22,18 +22,19 @@ struct KssPlayerCloser {
 using KssPlayerPtr = std::unique_ptr<KssPlayer, KssPlayerCloser>;
 
 // A player on the bytes of a KSS file (`size` bytes at `data`, read during the call only) at `rate` Hz, with
-// no song started; the machine is game-music-emu's (platform::kss::GmeKssMachine). Null on failure, with one
+// no song started; the machine is game-music-emu's (machines::msx::GmeKssMachine). Null on failure, with one
 // English sentence in `error` (emptied first, cut to fit and NUL-terminated; nothing is written when
 // `errorSize` is 0 or `error` is null).
 KssPlayerPtr kss_open(const std::uint8_t* data, std::uint64_t size, std::int32_t rate, char* error,
                       std::uint64_t errorSize);
 // The same over the machine that `opener` makes.
-KssPlayerPtr kss_open_on(const platform::kss::KssMachineOpener& opener, const std::uint8_t* data, std::uint64_t size,
-                         std::int32_t rate, char* error, std::uint64_t errorSize);
+KssPlayerPtr kss_open_on(const machines::driver::MusicMachineOpener& opener, const std::uint8_t* data,
+                         std::uint64_t size, std::int32_t rate, char* error, std::uint64_t errorSize);
 // A player over the machine that `opener` makes of any file (an SGC or VGM file as well as a KSS file), without
 // the KSS header's checks; `unreadable` is the sentence when the opener gives no machine (or there is no data).
-KssPlayerPtr machine_open(const platform::kss::KssMachineOpener& opener, const std::uint8_t* data, std::uint64_t size,
-                          std::int32_t rate, std::string_view unreadable, char* error, std::uint64_t errorSize);
+KssPlayerPtr machine_open(const machines::driver::MusicMachineOpener& opener, const std::uint8_t* data,
+                          std::uint64_t size, std::int32_t rate, std::string_view unreadable, char* error,
+                          std::uint64_t errorSize);
 // Frees the snapshots, the machine and the player; null does nothing. KssPlayerPtr's deleter; call it only on a
 // pointer released from its KssPlayerPtr.
 void kss_close(KssPlayer* player);

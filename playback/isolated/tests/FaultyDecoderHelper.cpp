@@ -15,11 +15,11 @@
 
 #include "playback/api/AudioDecoder.hpp"
 #include "playback/api/DecoderFactories.hpp"
+#include "playback/decoders/DecoderChain.hpp"
 #include "playback/isolated/ChunkRing.hpp"
 #include "playback/isolated/DecoderTwin.hpp"
 #include "playback/isolated/helper/HelperMain.hpp"
 #include "playback/isolated/tests/Faults.hpp"
-#include "playback/linux/DecoderChain.hpp"
 
 namespace {
 
@@ -235,6 +235,6 @@ int main(int argc, char** argv) {
     isolated::runHelper(argc, argv, [](std::function<bool()> seekStop) {
         ringStart = findRing();  // mapped by now, and /proc still readable
         return std::make_shared<api::DecoderFactories>(std::vector<std::shared_ptr<api::AudioDecoderFactory>>{
-            std::make_shared<FaultyDecoderFactory>(), linux::makeDecoderChain(std::move(seekStop))});
+            std::make_shared<FaultyDecoderFactory>(), decoders::makeDecoderChain(std::move(seekStop))});
     });
 }

@@ -5,10 +5,10 @@
 #include <functional>
 #include <memory>
 
+#include "playback/decoders/tests/DecoderContract.hpp"
+#include "playback/decoders/tests/DecoderSubjects.hpp"
 #include "playback/isolated/IsolatedDecoderFactory.hpp"
 #include "playback/isolated/tests/PatientBounds.hpp"
-#include "playback/linux/tests/DecoderContract.hpp"
-#include "playback/linux/tests/DecoderSubjects.hpp"
 
 namespace orv::playback::isolated {
 namespace {
@@ -25,8 +25,8 @@ struct Isolated : InProcess {
 }  // namespace
 }  // namespace orv::playback::isolated
 
-namespace orv::playback::linux::testing {
+namespace orv::playback::decoders::testing {
 using IsolatedSubjects =
     ::testing::Types<isolated::Isolated<GmeSubject>, isolated::Isolated<GsfSubject>, isolated::Isolated<KssSubject>>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Isolated, DecoderContractTest, IsolatedSubjects, SubjectNames);
-}  // namespace orv::playback::linux::testing
+}  // namespace orv::playback::decoders::testing

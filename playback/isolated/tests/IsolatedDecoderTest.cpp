@@ -25,12 +25,12 @@
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "playback/api/AudioDecodeException.hpp"
 #include "playback/api/SourceBundle.hpp"
+#include "playback/decoders/DecoderChain.hpp"
+#include "playback/decoders/tests/DecoderTesting.hpp"
 #include "playback/isolated/IsolatedDecoder.hpp"
 #include "playback/isolated/tests/Faults.hpp"
 #include "playback/isolated/tests/PatientBounds.hpp"
-#include "playback/linux/DecoderChain.hpp"
 #include "playback/linux/DecoderPump.hpp"
-#include "playback/linux/tests/DecoderTesting.hpp"
 #include "shared/music/GbsMaker.hpp"
 #include "shared/music/GsfMaker.hpp"
 #include "shared/music/HesMaker.hpp"
@@ -47,9 +47,9 @@ namespace orv::playback::isolated {
 namespace {
 
 using namespace std::chrono_literals;
-using linux::testing::failureOf;
-using linux::testing::RATE;
-using linux::testing::renderMs;
+using decoders::testing::failureOf;
+using decoders::testing::RATE;
+using decoders::testing::renderMs;
 using testing::Fault;
 using testing::faultFile;
 using testing::PATIENT;
@@ -107,7 +107,7 @@ TEST(IsolatedDecoderTest, EveryKindOfFileSoundsAsInThisProcessThroughSeeksAndFad
         {"GSF", music::makeGsf({.frequencyHz = 660.0})},
         {"KSS", music::makeKss({.frequencyHz = 550.0})},
     };
-    const auto inProcess = linux::makeDecoderChain();
+    const auto inProcess = decoders::makeDecoderChain();
     IsolatedDecoderFactory isolated(HELPER, {}, PATIENT);
     for (const auto& [name, file] : files) {
         SCOPED_TRACE(name);
@@ -272,7 +272,7 @@ TEST(IsolatedDecoderTest, ProbesShareHelpersAndAFailedOneIsReplaced) {
 
     // The decoder's own refusal keeps the helper.
     const Bytes junk{1, 2, 3};
-    const std::string refusal = failureOf([&] { linux::makeDecoderChain()->probe(junk); });
+    const std::string refusal = failureOf([&] { decoders::makeDecoderChain()->probe(junk); });
     EXPECT_NE(refusal, "(no failure)");
     EXPECT_EQ(failureOf([&] { factory.probe(junk); }), refusal);
     EXPECT_EQ(factory.idleHelpers(), first);
@@ -358,7 +358,7 @@ TEST(IsolatedDecoderTest, GsfSongsAreProbedByHelpersOfTheirOwnThatAloneLoadMgbaA
         {"PSF of another console", Bytes{'P', 'S', 'F', 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, Role::PROBES},
         {"junk", Bytes{1, 2, 3}, Role::PROBES},
     };
-    const auto inProcess = linux::makeDecoderChain();
+    const auto inProcess = decoders::makeDecoderChain();
     IsolatedDecoderFactory isolated(HELPER, {}, PATIENT);
     std::map<Role, pid_t> helperOf;  // the idle probe helper of each role met so far
     for (const Case& c : folder) {
@@ -407,7 +407,7 @@ TEST(IsolatedDecoderTest, TheVgmFileThatAbortsGameMusicEmuIsRefusedByOurVgmPlaye
 
 TEST(IsolatedDecoderTest, AMiniGsfWhoseProgramIsSmallerThanTheCartridgeHeaderPlaysCleanlyInThisProcess) {
     // Under AddressSanitizer a read past the program image would end this test program.
-    const auto inProcess = linux::makeDecoderChain();
+    const auto inProcess = decoders::makeDecoderChain();
     EXPECT_EQ(playThrough(*inProcess, damaged("gsf-rom-overread.minigsf")), "(no failure)");
 }
 

@@ -14,15 +14,15 @@
 #include <utility>
 #include <vector>
 
+#include "playback/decoders/DecoderChain.hpp"
+#include "playback/decoders/GsfDecoderFactory.hpp"
+#include "playback/decoders/KssDecoderFactory.hpp"
+#include "playback/decoders/SgcVgmDecoderFactory.hpp"
+#include "playback/decoders/tests/DecoderTesting.hpp"
 #include "playback/isolated/IsolatedDecoder.hpp"
 #include "playback/isolated/IsolatedDecoderFactory.hpp"
 #include "playback/isolated/tests/Faults.hpp"
 #include "playback/isolated/tests/PatientBounds.hpp"
-#include "playback/linux/DecoderChain.hpp"
-#include "playback/linux/GsfDecoderFactory.hpp"
-#include "playback/linux/KssDecoderFactory.hpp"
-#include "playback/linux/SgcVgmDecoderFactory.hpp"
-#include "playback/linux/tests/DecoderTesting.hpp"
 #include "shared/music/GbsMaker.hpp"
 #include "shared/music/GsfMaker.hpp"
 #include "shared/music/HesMaker.hpp"
@@ -36,8 +36,8 @@
 namespace orv::playback::isolated {
 namespace {
 
-using linux::testing::failureOf;
-using linux::testing::RATE;
+using decoders::testing::failureOf;
+using decoders::testing::RATE;
 namespace music = orv::shared::music;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -138,9 +138,9 @@ std::vector<std::int16_t> renderMs(api::AudioDecoder& decoder, std::int64_t ms) 
 
 TEST(ReadAheadTest, EveryCallGivesWhatItGivesInThisProcessWhateverCameBetween) {
     // The chain's decoders, asked in its order: a row reaches the first factory that handles its file.
-    linux::GsfDecoderFactory gsf;
-    linux::KssDecoderFactory kss;
-    linux::SgcVgmDecoderFactory sgcVgm;
+    decoders::GsfDecoderFactory gsf;
+    decoders::KssDecoderFactory kss;
+    decoders::SgcVgmDecoderFactory sgcVgm;
     const std::vector<const api::AudioDecoderFactory*> ours = {&gsf, &kss, &sgcVgm};
     const auto factoryOf = [&](Plays plays) -> const api::AudioDecoderFactory* {
         switch (plays) {
@@ -169,7 +169,7 @@ TEST(ReadAheadTest, EveryCallGivesWhatItGivesInThisProcessWhateverCameBetween) {
         })) << "a decoder of the chain has no row";
     }
 
-    const auto inProcess = linux::makeDecoderChain();
+    const auto inProcess = decoders::makeDecoderChain();
     IsolatedDecoderFactory isolated(ORV_DECODER_HELPER, {}, testing::PATIENT);
     std::mt19937 random(22);
     const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
@@ -232,7 +232,7 @@ TEST(ReadAheadTest, EveryCallGivesWhatItGivesInThisProcessWhateverCameBetween) {
 // and every seek, after that play and after other seeks, as the same seek right after a start of the track. Our
 // own machines' seeks land where a straight run does; game-music-emu's skip muted, so land elsewhere.
 TEST(ReadAheadTest, StartsAndSeeksThatForgetRendersSoundAsAFreshStartAndAStraightRun) {
-    const auto chain = linux::makeDecoderChain();
+    const auto chain = decoders::makeDecoderChain();
     // Back onto the second and first saved states (10 s apart), back before every state, forward onto one ahead,
     // forward past every state.
     const std::vector<std::int64_t> targets = {21'000, 10'500, 700, 15'000, 26'000};
@@ -292,7 +292,7 @@ TEST(ReadAheadTest, EveryCallAfterDroppedChunksGivesWhatItGivesInThisProcess) {
     constexpr const char* KIND_NAMES[KINDS] = {"seek on",        "seek back", "seek and fade",          "start",
                                                "start and seek", "fade",      "render of another size", "track info"};
     std::array<std::int64_t, KINDS> dropsBefore{};
-    const auto inProcess = linux::makeDecoderChain();
+    const auto inProcess = decoders::makeDecoderChain();
     IsolatedDecoderFactory isolated(ORV_DECODER_HELPER);
     std::mt19937 random(66);
     const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };

@@ -11,7 +11,7 @@
 #include <mutex>
 
 #include "platform/concurrent/MainDispatcher.hpp"
-#include "playback/linux/GmeDecoderFactory.hpp"
+#include "playback/decoders/GmeDecoderFactory.hpp"
 #include "shared/music/NsfMaker.hpp"
 #include "shared/music/PcmAnalysis.hpp"
 #include "shared/music/VgmMaker.hpp"
@@ -34,7 +34,7 @@ class LinuxAudioEngineTest : public ::testing::Test {
     void SetUp() override {
         ::setenv("SDL_AUDIODRIVER", "disk", 1);
         ::setenv("SDL_DISKAUDIOFILE", capturePath().c_str(), 1);
-        engine = std::make_unique<LinuxAudioEngine>(main, std::make_shared<GmeDecoderFactory>());
+        engine = std::make_unique<LinuxAudioEngine>(main, std::make_shared<decoders::GmeDecoderFactory>());
         engine->setReportListener([this](const EngineReport& report) { reports.push_back(report); });
     }
     void TearDown() override {
@@ -144,7 +144,7 @@ class ThreadNamingFactory final : public api::AudioDecoderFactory {
     }
     api::SourceInfo probe(std::span<const std::uint8_t> bytes) override { return gme.probe(bytes); }
 
-    GmeDecoderFactory gme;
+    decoders::GmeDecoderFactory gme;
     std::string threadName;  // written on the decoder thread before the Loaded report is posted
 };
 

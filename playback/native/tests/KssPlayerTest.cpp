@@ -17,8 +17,8 @@
 namespace orv::playback::native {
 namespace {
 
-using platform::kss::KssMachine;
-using platform::kss::KssMachineOpener;
+using machines::driver::MusicMachine;
+using machines::driver::MusicMachineOpener;
 
 // What the fake machine did, kept outside it so a test can read it after the player took the machine.
 struct MachineLog {
@@ -29,7 +29,7 @@ struct MachineLog {
 };
 
 // A machine whose sample number n since its reset is sample(n); its whole state is that counter.
-class FakeMachine final : public KssMachine {
+class FakeMachine final : public MusicMachine {
   public:
     FakeMachine(MachineLog& log, std::function<std::int16_t(std::int64_t)> sample, std::int32_t stateSize)
         : log_(log), sample_(std::move(sample)), stateSize_(stateSize) {}
@@ -38,7 +38,7 @@ class FakeMachine final : public KssMachine {
         log_.resets.push_back(song);
         counter_ = 0;
     }
-    using KssMachine::calculate;
+    using MusicMachine::calculate;
     void calculate(std::span<std::int16_t> left, std::span<std::int16_t> right) override {
         log_.calculated.push_back(left.size());
         for (std::int16_t& s : left) {
@@ -84,10 +84,10 @@ struct Fixture {
 
     explicit Fixture(std::int32_t rate, std::function<std::int16_t(std::int64_t)> sample = ramp,
                      std::int32_t stateSize = 0) {
-        KssMachineOpener opener = [&, sample, stateSize](std::span<const std::uint8_t>, std::int32_t) {
+        MusicMachineOpener opener = [&, sample, stateSize](std::span<const std::uint8_t>, std::int32_t) {
             auto made = std::make_unique<FakeMachine>(log, sample, stateSize);
             machine = made.get();
-            return std::unique_ptr<KssMachine>(std::move(made));
+            return std::unique_ptr<MusicMachine>(std::move(made));
         };
         char error[256];
         player = kss_open_on(opener, kssHeader().data(), kssHeader().size(), rate, error, sizeof error);
@@ -400,13 +400,13 @@ TEST(KssPlayerTest, OpenRefusesWithOneSentence) {
     sega[15] = 0x02;
     std::vector<std::uint8_t> notKss = kssHeader();
     notKss[3] = 'Y';
-    const KssMachineOpener unreadable = [](std::span<const std::uint8_t>, std::int32_t) {
-        return std::unique_ptr<KssMachine>();
+    const MusicMachineOpener unreadable = [](std::span<const std::uint8_t>, std::int32_t) {
+        return std::unique_ptr<MusicMachine>();
     };
-    const KssMachineOpener outOfMemory = [](std::span<const std::uint8_t>,
-                                            std::int32_t) -> std::unique_ptr<KssMachine> { throw std::bad_alloc(); };
-    const KssMachineOpener neverCalled = [](std::span<const std::uint8_t>,
-                                            std::int32_t) -> std::unique_ptr<KssMachine> {
+    const MusicMachineOpener outOfMemory =
+        [](std::span<const std::uint8_t>, std::int32_t) -> std::unique_ptr<MusicMachine> { throw std::bad_alloc(); };
+    const MusicMachineOpener neverCalled = [](std::span<const std::uint8_t>,
+                                              std::int32_t) -> std::unique_ptr<MusicMachine> {
         ADD_FAILURE() << "the machine was asked";
         return nullptr;
     };
@@ -415,7 +415,7 @@ TEST(KssPlayerTest, OpenRefusesWithOneSentence) {
         const std::uint8_t* data;
         std::uint64_t size;
         std::int32_t rate;
-        const KssMachineOpener* opener;
+        const MusicMachineOpener* opener;
         std::string sentence;
     };
     const std::vector<Case> cases{

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <span>
+#include <type_traits>
+#include <vector>
+
+namespace orv::machines::chips {
+
+// What the synthesis carries from one output block to the next: the tails of the steps not yet read out, the
+// running level, and the high-pass filter's memory. A plain record, saved with the machine so that a restored
+// state goes on sample for sample.
+struct SynthState {
+    static constexpr int TAPS = 16;
+    std::array<std::int64_t, TAPS> tail{};  // step kernels reaching past the last sample read
+    std::int64_t level = 0;                 // the integrated signal, scaled by 2^15
+    std::int64_t dc = 0;                    // the high-pass filter's running mean, scaled by 2^16
+    std::int64_t samples = 0;               // samples read out since the reset
+    bool operator==(const SynthState&) const = default;
+};
+static_assert(std::is_trivially_copyable_v<SynthState>);
+
+// Band-limited step synthesis: each chip reports its output changes (deltas) at the exact clock they happen,
+// and the synthesis places a windowed-sinc step there, so the chips run at their own clocks and only the sum
+// is sampled at the output rate. A one-pole high-pass removes the chips' DC level.
+// Thread affinity: one thread at a time; takes no lock.
+class BandLimitedSynth {
+  public:
+    static constexpr int PHASES = 64;  // sub-sample positions of a step
+
+    // The chips' time line: the MSX clock. A constant, so that placing a delta divides by a constant.
+    static constexpr std::int64_t CLOCK_HZ = 3579545;
+
+    // The high-pass of the MSX's sound: a time constant of 2^7 samples at the usual rates, a corner near 60 Hz
+    // (what game-music-emu gives the MSX), so that the steps of a driver's volume changes do not pulse below it.
+    static constexpr int MSX_BASS_HZ = 60;
+
+    // `bassHz` 0: a high-pass time constant near 20 ms (a corner near 8 Hz); else a corner near `bassHz`.
+    explicit BandLimitedSynth(std::int32_t sampleRate, int bassHz = 0);
+
+    std::int32_t sampleRate() const { return rate_; }
+    // The first clock tick of output sample `sample` (counted from the reset).
+    std::int64_t clockOfSample(std::int64_t sample) const;
+    // Opens a block of `count` samples starting at state().samples; deltas must fall inside it.
+    void begin(std::int32_t count);
+    // A change of the summed output by `delta` at `clock`, which lies in the open block. Inline: the chips
+    // call it for every change of their output.
+    void addDelta(std::int64_t clock, std::int32_t delta) {
+        if (delta == 0) {
+            return;
+        }
+        // The step's place in output samples: clock * rate / CLOCK_HZ, counted from the open block's first sample
+        // (64 bits hold clock * rate for over a month of machine time at the highest rate). Its whole part is
+        // the sample, its fraction the phase: both from one division in units of 1 / PHASES sample.
+        const std::int64_t fromBlock = clock * rate_ - blockPosition_;
+        if (fromBlock < 0) {
+            addEarlyDelta(clock, delta);
+            return;
+        }
+        // Unsigned, the division by the constant and the split into sample and phase take no sign corrections.
+        const std::uint64_t at = static_cast<std::uint64_t>(fromBlock) * PHASES / CLOCK_HZ;
+        const std::int64_t offset = std::min(static_cast<std::int64_t>(at / PHASES), open_);
+        add((*kernels_)[at % PHASES], offset, delta);
+    }
+
+    // Writes the open block as 16-bit samples (clipped) and closes it.
+    void finish(std::span<std::int16_t> out);
+
+    SynthState& state() { return state_; }
+    const SynthState& state() const { return state_; }
+
+    // A step kernel per phase: whole numbers summing to 2^15, kept as doubles so that adding a step takes a few
+    // vector operations. The chips' steps stay below 2^26 (a chip at its highest gain), so every product is a
+    // whole number below 2^41 and every sum in a block far below 2^51: the arithmetic is exact, as in integers.
+    // Each sum is kept biased by BIAS, where doubles lie exactly one apart, so that the bits of a sum less the
+    // bias's bits are the sum itself as an integer: the read-out takes it without a conversion.
+    static constexpr double BIAS = 6755399441055744.0;  // 2^52 + 2^51
+    using Kernels = std::array<std::array<double, SynthState::TAPS>, PHASES>;
+
+  private:
+    void add(const std::array<double, SynthState::TAPS>& kernel, std::int64_t offset, std::int32_t delta) {
+        // Two taps at a time (the vector width every x86-64 has).
+        using Pair = double __attribute__((vector_size(16)));
+        double* at = block_.data() + offset;
+        const auto height = static_cast<double>(delta);
+        const Pair h{height, height};
+        for (std::size_t k = 0; k < SynthState::TAPS; k += 2) {
+            Pair sum;
+            Pair tap;
+            std::memcpy(&sum, at + k, sizeof(Pair));
+            std::memcpy(&tap, kernel.data() + k, sizeof(Pair));
+            sum += tap * h;
+            std::memcpy(at + k, &sum, sizeof(Pair));
+        }
+    }
+    // A step before the open block (which the chips do not give): it lands on the block's first sample.
+    void addEarlyDelta(std::int64_t clock, std::int32_t delta);
+
+    std::int32_t rate_;
+    int dcShift_;
+    const Kernels* kernels_;
+    std::int64_t open_ = 0;           // samples in the open block: the last offset a step may start at
+    std::int64_t blockPosition_ = 0;  // state().samples * CLOCK_HZ: the open block's start in clock * rate
+    std::vector<double> block_;       // the open block plus the tail, biased whole numbers (see Kernels)
+    bool cleared_ = false;            // every sum of block_ is the bias alone (finish() leaves it so)
+    std::vector<std::int32_t> wide_;  // the block's samples before they are clipped to 16 bits
+    SynthState state_{};
+};
+
+// A chip's share of the mix: its output levels times gain / GAIN_UNITY. GAIN_UNITY leaves every level as it is
+// (the product is an exact multiple of the unit).
+constexpr std::int32_t GAIN_UNITY = 4096;
+inline std::int32_t withGain(std::int32_t level, std::int32_t gain) {
+    return static_cast<std::int32_t>((std::int64_t{level} * gain) >> 12);
+}
+
+// The gain (see withGain) that keeps a mix of chips inside 16 bits when their largest outputs, `peaks` synthesis
+// units each (every channel of a chip at full level), add up: GAIN_UNITY when they fit already, so that a machine
+// whose chips cannot reach full scale together sounds as it always did. Applied to every chip of a machine alike,
+// it keeps the chips' balance.
+constexpr std::int32_t headroomGain(std::initializer_list<std::int64_t> peaks) {
+    constexpr std::int64_t FULL = 32767;
+    std::int64_t sum = 0;
+    for (std::int64_t peak : peaks) {
+        sum += peak;
+    }
+    return sum <= FULL ? GAIN_UNITY : static_cast<std::int32_t>(GAIN_UNITY * FULL / sum);
+}
+
+// A chip on its own clock of `chipHz`: the chip's tick at or before machine clock `clock`, and the machine clock of
+// chip tick `tick` (rounded down). The identity when the chip runs at CLOCK_HZ.
+inline std::int64_t toChipClock(std::int64_t clock, std::uint32_t chipHz) {
+    if (chipHz == BandLimitedSynth::CLOCK_HZ) {
+        return clock;
+    }
+    return static_cast<std::int64_t>(static_cast<__int128>(clock) * chipHz / BandLimitedSynth::CLOCK_HZ);
+}
+inline std::int64_t toMachineClock(std::int64_t tick, std::uint32_t chipHz) {
+    if (chipHz == BandLimitedSynth::CLOCK_HZ) {
+        return tick;
+    }
+    return static_cast<std::int64_t>(static_cast<__int128>(tick) * BandLimitedSynth::CLOCK_HZ / chipHz);
+}
+
+}  // namespace orv::machines::chips

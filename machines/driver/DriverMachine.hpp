@@ -1,0 +1,110 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <type_traits>
+
+#include "machines/chips/BandLimitedSynth.hpp"
+#include "machines/chips/StereoSides.hpp"
+#include "machines/driver/MusicMachine.hpp"
+#include "machines/z80/Z80.hpp"
+
+namespace orv::machines::driver {
+
+// The machine's own part of a saved state: time, the VSYNC count and the driver call in progress.
+struct MachineState {
+    std::int64_t clock = 0;       // machine clocks since the reset
+    std::int64_t frame = 0;       // VSYNC periods begun since the reset
+    std::int64_t callCycles = 0;  // clocks the current init or play call has run
+    std::uint8_t inCall = 0;      // 1 while the driver runs a call of ours
+    std::uint8_t initDone = 0;    // 1 once the init call returned
+    std::uint8_t stopped = 0;     // 1 once the song stopped
+    std::uint8_t song = 0;
+    std::uint8_t started = 0;  // 1 after the first reset
+    std::array<std::uint8_t, 3> reserved{};
+    bool operator==(const MachineState&) const = default;
+};
+static_assert(std::is_trivially_copyable_v<MachineState>);
+
+// Where a music driver is called and how the machine interrupts it.
+struct DriverCalls {
+    std::uint16_t initAddress = 0;
+    std::uint16_t playAddress = 0;
+    std::uint16_t stackTop = 0;  // SP before a call; the call pushes its return address below it
+    std::int32_t vsyncHz = 60;
+    std::uint8_t interruptByte = 0xFF;  // the bus byte of a mode 0 interrupt (RST 38h)
+};
+
+// A Z80 machine that plays a music driver: reset() calls its init with the song in A; afterwards its play routine
+// is called once per VSYNC. A call returns to our loop through a trap on its return address ($0000, reached with SP
+// back at the stack top). The song stops when the driver halts with interrupts off, or when one call runs longer
+// than two seconds of machine time. The Z80 runs at 3,579,545 Hz, the clock of the band-limited synthesis.
+// Between calls a driver halted with interrupts on is woken by each VSYNC in its interrupt mode.
+// Thread affinity: one thread at a time; takes no lock.
+class DriverMachine : public MusicMachine, protected z80::Z80Bus {
+  public:
+    static constexpr std::int64_t CPU_HZ = chips::BandLimitedSynth::CLOCK_HZ;
+    static constexpr std::int64_t CALL_LIMIT_CLOCKS = 2 * CPU_HZ;
+
+    using MusicMachine::calculate;
+    void calculate(std::span<std::int16_t> left, std::span<std::int16_t> right) override;
+    bool stopped() const override { return state_.stopped != 0; }
+
+  protected:
+    // `bassHz`: the synthesis's high-pass corner (see BandLimitedSynth).
+    DriverMachine(const DriverCalls& calls, std::int32_t sampleRate, int bassHz = 0);
+
+    // Restarts the CPU, the synthesis and the loop on `song` and starts the init call (the chips and memory
+    // are the caller's to reset first).
+    void startSong(std::int32_t song);
+    // Runs every chip up to `clock`, reporting to the synthesis.
+    virtual void runChips(std::int64_t clock) = 0;
+    // Writes a byte of the call's return address to RAM at `address`.
+    virtual void pokeStack(std::uint16_t address, std::uint8_t value) = 0;
+
+    z80::Z80 cpu_;
+    chips::BandLimitedSynth synth_;  // the centre: everything that sounds on both sides
+    chips::StereoSides sides_;       // what sounds on one side only (unused by machines whose chips do not pan)
+    MachineState state_{};
+
+  private:
+    void startCall(std::uint16_t address, std::uint8_t a);
+    void runUntil(std::int64_t clock);
+    void beginFrame();
+    std::int64_t frameClock(std::int64_t frame) const;
+
+    DriverCalls calls_;
+};
+
+// The first part of every saved machine state: what it is, how long, and which file saved it.
+struct StateHeader {
+    std::uint32_t magic = 0;
+    std::uint32_t size = 0;
+    std::uint64_t fingerprint = 0;
+};
+
+// FNV-1a of a file's bytes: a state saved on one file is refused by a machine on another.
+std::uint64_t fingerprintOf(std::span<const std::uint8_t> file);
+
+template <typename T>
+void putRecord(std::span<std::uint8_t> to, std::size_t at, const T& record) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    std::memcpy(to.data() + at, &record, sizeof(T));
+}
+
+// Copies the record at `at` when `from` covers it whole.
+template <typename T>
+void takeRecord(std::span<const std::uint8_t> from, std::size_t at, T& record) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    if (from.size() >= at + sizeof(T)) {
+        std::memcpy(&record, from.data() + at, sizeof(T));
+    }
+}
+
+// Whether `source` begins with the header of a state of `size` bytes saved under `magic` on `fingerprint`.
+bool stateMatches(std::span<const std::uint8_t> source, std::uint32_t magic, std::size_t size,
+                  std::uint64_t fingerprint);
+
+}  // namespace orv::machines::driver

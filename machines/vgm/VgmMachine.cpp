@@ -1,0 +1,214 @@
+#include "machines/vgm/VgmMachine.hpp"
+
+#include <algorithm>
+
+#include "machines/driver/DriverMachine.hpp"
+#include "platform/bytes/LittleEndian.hpp"
+
+namespace orv::machines::vgm {
+
+namespace {
+
+using platform::bytes::le16;
+
+constexpr std::uint32_t STATE_MAGIC = 0x4B534756;  // "VGSK"
+
+struct StateLayout {
+    static constexpr std::size_t HEADER = 0;
+    static constexpr std::size_t SYNTH = HEADER + sizeof(driver::StateHeader);
+    static constexpr std::size_t PLAYER = SYNTH + sizeof(chips::SynthState);
+    static constexpr std::size_t PSG = PLAYER + sizeof(VgmPlayState);
+    static constexpr std::size_t FM = PSG + sizeof(chips::Sn76489State);
+    static constexpr std::size_t AY = FM + sizeof(chips::OpllState);
+    static constexpr std::size_t SIDES = AY + sizeof(chips::PsgState);
+    static constexpr std::size_t END = SIDES + sizeof(chips::StereoSidesState);
+};
+
+}  // namespace
+
+std::unique_ptr<VgmMachine> VgmMachine::open(std::span<const std::uint8_t> file, std::int32_t sampleRate,
+                                             std::string& why) {
+    if (sampleRate < LOWEST_SAMPLE_RATE || sampleRate > HIGHEST_SAMPLE_RATE) {
+        why = "The VGM player cannot play at this sample rate";
+        return nullptr;
+    }
+    const std::optional<VgmHeader> header = VgmHeader::read(file, why);
+    if (!header) {
+        return nullptr;
+    }
+    if (header->sn76489Clock == 0 && header->ym2413Clock == 0 && header->ay8910Clock == 0) {
+        why = "The VGM file uses none of the SN76489, the YM2413 and the AY-3-8910";
+        return nullptr;
+    }
+    if (std::optional<std::string> missing =
+            header->missingChip({VgmHeader::SN76489, VgmHeader::YM2413, VgmHeader::AY8910})) {
+        why = *missing;
+        return nullptr;
+    }
+    return std::make_unique<VgmMachine>(*header, file, sampleRate);
+}
+
+std::unique_ptr<driver::MusicMachine> VgmMachine::opener(std::span<const std::uint8_t> file, std::int32_t sampleRate) {
+    std::string why;
+    return open(file, sampleRate, why);
+}
+
+VgmMachine::VgmMachine(const VgmHeader& header, std::span<const std::uint8_t> file, std::int32_t sampleRate)
+    : header_(header),
+      fingerprint_(driver::fingerprintOf(file)),
+      file_(file.begin(), file.end()),
+      synth_(sampleRate),
+      sides_(sampleRate) {
+    psg_.setSides(&sides_);
+    if (header.ym2413Clock != 0) {
+        // Beside the SN76489 the YM2413 keeps the Master System's balance, beside the AY alone the MSX's.
+        const std::int32_t fm = header.sn76489Clock != 0 ? chips::Sn76489::YM2413_GAIN : chips::GAIN_UNITY;
+        const std::int32_t headroom = chips::headroomGain({header.sn76489Clock != 0 ? chips::Sn76489::PEAK : 0,
+                                                           chips::Opll::PEAK * fm / chips::GAIN_UNITY,
+                                                           header.ay8910Clock != 0 ? chips::Psg::PEAK : 0});
+        psg_.setGain(headroom);
+        opll_.setGain(chips::withGain(fm, headroom));
+        ay_.setGain(headroom);
+    }
+    ay_.setClock(header.ay8910Clock);
+}
+
+void VgmMachine::reset(std::int32_t) {
+    synth_.state() = chips::SynthState{};
+    sides_.reset();
+    psg_.reset();
+    psg_.setNoiseShape(header_.noiseFeedback, header_.noiseWidth);
+    psg_.setClock(header_.sn76489Clock);
+    opll_.reset();
+    opll_.setClock(header_.ym2413Clock);
+    ay_.reset();
+    state_ = VgmPlayState{};
+    state_.position = header_.dataOffset;
+    state_.started = 1;
+}
+
+std::int64_t VgmMachine::clockOf(std::int64_t sample) const {
+    return sample * chips::BandLimitedSynth::CLOCK_HZ / VgmHeader::SAMPLE_RATE;
+}
+
+void VgmMachine::play(std::int64_t clock) {
+    while (state_.stopped == 0) {
+        const std::int64_t now = clockOf(state_.sample);
+        if (now >= clock) {
+            return;
+        }
+        const std::size_t at = state_.position;
+        if (at >= header_.dataEnd) {
+            if (!header_.loopOffset || state_.sample == state_.loopStartSample) {
+                state_.stopped = 1;  // the end, or a loop that would never wait
+                return;
+            }
+            state_.position = *header_.loopOffset;
+            state_.loopStartSample = state_.sample;
+            ++state_.loops;
+            continue;
+        }
+        const std::uint8_t command = file_[at];
+        const std::size_t size = VgmHeader::commandSize(file_, at);
+        if (size == 0 || size > file_.size() - at) {
+            state_.stopped = 1;  // only a damaged state can lead here
+            return;
+        }
+        state_.position = at + size;
+        switch (command) {
+            case 0x4F:
+                psg_.run(now, synth_);
+                psg_.writeStereo(file_[at + 1], now, synth_);
+                break;
+            case 0x50:
+                psg_.run(now, synth_);
+                psg_.write(file_[at + 1], now, synth_);
+                break;
+            case 0x51:
+                opll_.run(now, synth_);
+                opll_.write(file_[at + 1], file_[at + 2]);
+                break;
+            case 0xA0:
+                ay_.run(now, synth_);
+                ay_.selectRegister(file_[at + 1]);
+                ay_.writeData(file_[at + 2], now, synth_);
+                break;
+            case 0x61:
+                state_.sample += le16(file_, at + 1);
+                break;
+            case 0x62:
+                state_.sample += 735;
+                break;
+            case 0x63:
+                state_.sample += 882;
+                break;
+            default:
+                if (command >= 0x70 && command <= 0x7F) {
+                    state_.sample += (command & 15) + 1;
+                } else if (command >= 0x80 && command <= 0x8F) {
+                    state_.sample += command & 15;
+                }
+                break;  // other chips' commands are skipped
+        }
+    }
+}
+
+void VgmMachine::calculate(std::span<std::int16_t> left, std::span<std::int16_t> right) {
+    if (state_.started == 0) {
+        std::fill(left.begin(), left.end(), std::int16_t{0});
+        std::fill(right.begin(), right.end(), std::int16_t{0});
+        return;
+    }
+    const auto count = static_cast<std::int32_t>(left.size());
+    synth_.begin(count);
+    sides_.begin(count);
+    const std::int64_t end = synth_.clockOfSample(synth_.state().samples + count);
+    play(end);
+    psg_.run(end, synth_);
+    if (header_.ym2413Clock != 0) {
+        opll_.run(end, synth_);
+    }
+    if (header_.ay8910Clock != 0) {
+        ay_.run(end, synth_);
+    }
+    synth_.finish(left);
+    sides_.finish(left, right);
+}
+
+std::int32_t VgmMachine::stateSize() const {
+    return static_cast<std::int32_t>(StateLayout::END);
+}
+
+void VgmMachine::saveState(std::span<std::uint8_t> destination) {
+    if (destination.size() < StateLayout::END) {
+        return;
+    }
+    driver::putRecord(
+        destination, StateLayout::HEADER,
+        driver::StateHeader{
+            .magic = STATE_MAGIC, .size = static_cast<std::uint32_t>(StateLayout::END), .fingerprint = fingerprint_});
+    driver::putRecord(destination, StateLayout::SYNTH, synth_.state());
+    driver::putRecord(destination, StateLayout::PLAYER, state_);
+    driver::putRecord(destination, StateLayout::PSG, psg_.state());
+    driver::putRecord(destination, StateLayout::FM, opll_.state());
+    driver::putRecord(destination, StateLayout::AY, ay_.state());
+    driver::putRecord(destination, StateLayout::SIDES, sides_.state());
+}
+
+void VgmMachine::loadState(std::span<const std::uint8_t> source) {
+    if (!driver::stateMatches(source, STATE_MAGIC, StateLayout::END, fingerprint_)) {
+        return;
+    }
+    driver::takeRecord(source, StateLayout::SYNTH, synth_.state());
+    driver::takeRecord(source, StateLayout::PLAYER, state_);
+    driver::takeRecord(source, StateLayout::PSG, psg_.state());
+    driver::takeRecord(source, StateLayout::FM, opll_.state());
+    driver::takeRecord(source, StateLayout::AY, ay_.state());
+    chips::StereoSidesState sides = sides_.state();
+    driver::takeRecord(source, StateLayout::SIDES, sides);
+    sides_.setState(sides);
+    // A position from a block of this file always lies on a command; keep it inside the data all the same.
+    state_.position = std::clamp<std::uint64_t>(state_.position, header_.dataOffset, header_.dataEnd);
+}
+
+}  // namespace orv::machines::vgm

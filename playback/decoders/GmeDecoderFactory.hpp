@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "playback/api/AudioDecoderFactory.hpp"
+#include "playback/api/SourceInfo.hpp"
+
+struct Music_Emu;
+
+namespace orv::playback::decoders {
+
+// Puts game-music-emu behind the decoder interfaces: NSF, NSFE, SPC, GBS, VGM/VGZ, HES, and the KSS files made
+// for Sega's sound chip. Takes any bytes (it stands last in the factory chain); libgme recognises the format.
+// SGC files and VGM files that use the YM2413 are refused with libgme's error text.
+// Thread affinity: any thread; holds no state.
+class GmeDecoderFactory final : public api::AudioDecoderFactory {
+  public:
+    static constexpr std::size_t SMALLEST_FILE = 4;
+    static constexpr std::int32_t PROBE_RATE = -1;  // libgme's rate for an information-only open
+
+    std::unique_ptr<api::AudioDecoder> open(std::span<const std::uint8_t> bytes, std::int32_t sampleRate) override;
+    api::SourceInfo probe(std::span<const std::uint8_t> bytes) override;
+};
+
+// The track information libgme gives for `track`: texts through decodeHeaderText, times only when above 0,
+// fadeMs always none. Throws AudioDecodeException.
+api::DecoderTrackInfo readTrackInfo(Music_Emu* handle, std::int32_t track);
+
+}  // namespace orv::playback::decoders

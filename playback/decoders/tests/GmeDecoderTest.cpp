@@ -1,0 +1,152 @@
+#include "playback/decoders/GmeDecoder.hpp"
+#include "playback/decoders/tests/DecoderTesting.hpp"
+
+#include <gme/gme.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+#include "playback/api/AudioDecodeException.hpp"
+#include "playback/decoders/DecoderChain.hpp"
+#include "playback/decoders/GmeDecoderFactory.hpp"
+#include "shared/music/NsfMaker.hpp"
+#include "shared/music/PcmAnalysis.hpp"
+#include "shared/music/SgcMaker.hpp"
+#include "shared/music/VgmMaker.hpp"
+
+namespace orv::playback::decoders {
+namespace {
+
+using testing::failureOf;
+using testing::RATE;
+using testing::renderMs;
+
+namespace music = orv::shared::music;
+using api::AudioDecodeException;
+
+double rmsOf(std::span<const std::int16_t> samples) {
+    return music::measurePcm(samples, 2, RATE).rms;
+}
+
+TEST(GmeDecoderFactoryTest, ProbesTheTagsAndLengthOfAVgm) {
+    GmeDecoderFactory factory;
+    const auto vgm = music::makeVgm({.frequencyHz = 440, .seconds = 60, .title = "  Title  "});
+    const api::SourceInfo info = factory.probe(vgm);
+    ASSERT_EQ(info.tracks.size(), 1u);
+    const api::DecoderTrackInfo& track = info.tracks[0];
+    EXPECT_EQ(track.title, "Title");
+    EXPECT_EQ(track.album, "Orveltide test music");
+    EXPECT_EQ(track.author, "Orveltide");
+    EXPECT_EQ(track.system, "Sega Master System");
+    EXPECT_EQ(track.lengthMs, 60000);
+    EXPECT_EQ(track.loopMs, std::nullopt);  // the file does not loop
+    EXPECT_EQ(track.fadeMs, std::nullopt);
+}
+
+TEST(GmeDecoderFactoryTest, ProbesEveryTrackOfAnNsfWithoutLengths) {
+    GmeDecoderFactory factory;
+    const api::SourceInfo info = factory.probe(music::makeNsf({.songCount = 3, .title = "<?>"}));
+    ASSERT_EQ(info.tracks.size(), 3u);
+    for (const auto& track : info.tracks) {
+        EXPECT_EQ(track.album, std::nullopt);  // the placeholder reads as none
+        EXPECT_EQ(track.author, "Orveltide");
+        EXPECT_EQ(track.lengthMs, std::nullopt);
+        EXPECT_EQ(track.loopMs, std::nullopt);
+    }
+}
+
+TEST(GmeDecoderFactoryTest, RefusesWhatItCannotPlayWithAClearError) {
+    GmeDecoderFactory factory;
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+        bool probeFails;  // an information-only open does not set up the sound chips
+    };
+    const std::vector<Case> cases = {
+        {"3 bytes", {'V', 'g', 'm'}, "File is too small to be a music file", true},
+        {"not music", std::vector<std::uint8_t>(64, 0x55), gme_wrong_file_type, true},
+        {"SGC", music::makeSgc({}), gme_wrong_file_type, true},
+        {"YM2413 VGM", music::makeVgm({.fmChip = music::VgmFmChip::YM2413}), "YM2413 FM sound isn't supported", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(failureOf([&] { factory.open(c.bytes, RATE); }), c.error) << c.name;
+        if (c.probeFails) {
+            EXPECT_EQ(failureOf([&] { factory.probe(c.bytes); }), c.error) << c.name;
+        } else {
+            EXPECT_EQ(factory.probe(c.bytes).tracks.size(), 1u) << c.name;
+        }
+        EXPECT_THROW(factory.open(c.bytes, RATE), AudioDecodeException) << c.name;
+    }
+}
+
+// An arcade VGZ for the YM2151 (which neither player has) would play to its end as silence: it is refused at the
+// probe, naming the chip. A header that only gives such a chip a clock, and the YM2612 game-music-emu has, play.
+TEST(GmeDecoderFactoryTest, RefusesAVgmWritingToAChipItDoesNotHaveNamingIt) {
+    GmeDecoderFactory factory;
+    const auto song = [](std::vector<std::uint8_t> writes) {
+        music::VgmStream stream;
+        stream.commands = std::move(writes);
+        stream.commands.insert(stream.commands.end(), {0x61, 0x44, 0xAC});
+        stream.totalSamples = 44100;
+        return stream;
+    };
+    const std::vector<std::uint8_t> arcade = music::makeVgz({.fmChip = music::VgmFmChip::YM2151, .sn76489 = false},
+                                                            song({0x54, 0x08, 0x78, 0x54, 0x20, 0xC7}));
+    const std::string sentence = "The VGM file needs a sound chip this player does not have: YM2151";
+    EXPECT_EQ(failureOf([&] { factory.probe(arcade); }), sentence);
+    EXPECT_EQ(failureOf([&] { factory.open(arcade, RATE); }), sentence);
+    EXPECT_EQ(failureOf([&] { makeDecoderChain()->probe(arcade); }), sentence);
+
+    EXPECT_EQ(factory.probe(music::makeVgz({.fmChip = music::VgmFmChip::YM2151})).tracks.size(), 1u);
+    EXPECT_EQ(
+        factory.probe(music::makeVgm({.fmChip = music::VgmFmChip::YM2612}, song({0x52, 0x28, 0xF0}))).tracks.size(),
+        1u);
+}
+
+TEST(GmeDecoderTest, SeeksAreClampedToTheLargestMillisecond) {
+    // The seek and track checks every decoder shares are in DecoderContractTest.
+    GmeDecoderFactory factory;
+    auto decoder = factory.open(music::makeVgm({.seconds = 3}), RATE);
+    decoder->startTrack(0);
+    decoder->seekTo(2500);
+    EXPECT_EQ(decoder->positionMs(), 2500);
+    EXPECT_FALSE(decoder->trackEnded());
+    decoder->seekTo(std::int64_t{1} << 40);  // past the file's end: libgme stops at it
+    EXPECT_EQ(decoder->positionMs(), 2147483647);
+}
+
+TEST(GmeDecoderTest, FadesToSilenceAndEnds) {
+    GmeDecoderFactory factory;
+    auto decoder = factory.open(music::makeNsf({.frequencyHz = 440}), RATE);  // an NSF plays on forever
+    decoder->startTrack(0);
+    decoder->setFade(1000, 2000);
+    const auto sound = renderMs(*decoder, 3100);
+    const auto at = [&](std::int64_t fromMs, std::int64_t toMs) {
+        return std::span(sound).subspan(static_cast<std::size_t>(fromMs * RATE / 1000 * 2),
+                                        static_cast<std::size_t>((toMs - fromMs) * RATE / 1000 * 2));
+    };
+    const double full = rmsOf(at(500, 1000));
+    EXPECT_GT(full, 0.05);
+    EXPECT_NEAR(rmsOf(at(1900, 2100)), full / 2, full * 0.1);
+    EXPECT_EQ(rmsOf(at(3000, 3100)), 0.0);
+    EXPECT_TRUE(decoder->trackEnded());
+
+    // A seek back before the fade brings the sound back; the fade stays.
+    decoder->seekTo(0);
+    EXPECT_FALSE(decoder->trackEnded());
+    EXPECT_NEAR(rmsOf(renderMs(*decoder, 500)), full, full * 0.1);
+}
+
+TEST(GmeDecoderTest, WithoutAFadeATrackPlaysPastLibgmesDefaultLimit) {
+    GmeDecoderFactory factory;
+    auto decoder = factory.open(music::makeNsf({}), RATE);
+    decoder->startTrack(0);
+    decoder->seekTo(170000);  // libgme's own limit would have faded by 2.5 minutes + 8 s
+    EXPECT_FALSE(decoder->trackEnded());
+    EXPECT_GT(rmsOf(renderMs(*decoder, 200)), 0.05);
+}
+
+}  // namespace
+}  // namespace orv::playback::decoders
