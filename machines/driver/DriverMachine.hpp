@@ -3,7 +3,10 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <span>
+#include <string>
 #include <type_traits>
 
 #include "machines/chips/BandLimitedSynth.hpp"
@@ -76,6 +79,36 @@ class DriverMachine : public MusicMachine, protected z80::Z80Bus {
     std::int64_t frameClock(std::int64_t frame) const;
 
     DriverCalls calls_;
+};
+
+// The open() and opener() of a driver machine `Machine` made from a `Header` that Header::read(file, why) takes from
+// its file, the file and the rate. `Machine` names the sentence for a rate outside LOWEST_SAMPLE_RATE..
+// HIGHEST_SAMPLE_RATE in its RATE_REFUSAL.
+template <typename Machine, typename Header>
+class DriverMachineOpening {
+  public:
+    static constexpr std::int32_t LOWEST_SAMPLE_RATE = 1000;
+    static constexpr std::int32_t HIGHEST_SAMPLE_RATE = 768000;
+
+    // A machine on a copy of `file`, or null with the reason in `why` when it cannot play it (Header::read's, or
+    // the rate's). Throws std::bad_alloc when memory runs out.
+    static std::unique_ptr<Machine> open(std::span<const std::uint8_t> file, std::int32_t sampleRate,
+                                         std::string& why) {
+        if (sampleRate < LOWEST_SAMPLE_RATE || sampleRate > HIGHEST_SAMPLE_RATE) {
+            why = Machine::RATE_REFUSAL;
+            return nullptr;
+        }
+        const std::optional<Header> header = Header::read(file, why);
+        if (!header) {
+            return nullptr;
+        }
+        return std::make_unique<Machine>(*header, file, sampleRate);
+    }
+    // The same as a MusicMachineOpener.
+    static std::unique_ptr<MusicMachine> opener(std::span<const std::uint8_t> file, std::int32_t sampleRate) {
+        std::string why;
+        return open(file, sampleRate, why);
+    }
 };
 
 // The first part of every saved machine state: what it is, how long, and which file saved it.

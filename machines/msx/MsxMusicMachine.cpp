@@ -54,25 +54,6 @@ std::int32_t gainOf(std::int8_t volume) {
 
 }  // namespace
 
-std::unique_ptr<MsxMusicMachine> MsxMusicMachine::open(std::span<const std::uint8_t> file, std::int32_t sampleRate,
-                                                       std::string& why) {
-    if (sampleRate < LOWEST_SAMPLE_RATE || sampleRate > HIGHEST_SAMPLE_RATE) {
-        why = "The MSX machine cannot play at this sample rate";
-        return nullptr;
-    }
-    const std::optional<KssHeader> header = KssHeader::read(file, why);
-    if (!header) {
-        return nullptr;
-    }
-    return std::make_unique<MsxMusicMachine>(*header, file, sampleRate);
-}
-
-std::unique_ptr<driver::MusicMachine> MsxMusicMachine::opener(std::span<const std::uint8_t> file,
-                                                              std::int32_t sampleRate) {
-    std::string why;
-    return open(file, sampleRate, why);
-}
-
 MsxMusicMachine::MsxMusicMachine(const KssHeader& header, std::span<const std::uint8_t> file, std::int32_t sampleRate)
     : driver::DriverMachine(driver::DriverCalls{.initAddress = header.initAddress,
                                                 .playAddress = header.playAddress,

@@ -82,25 +82,6 @@ std::optional<SgcHeader> SgcHeader::read(std::span<const std::uint8_t> file, std
     return h;
 }
 
-std::unique_ptr<SegaMusicMachine> SegaMusicMachine::open(std::span<const std::uint8_t> file, std::int32_t sampleRate,
-                                                         std::string& why) {
-    if (sampleRate < LOWEST_SAMPLE_RATE || sampleRate > HIGHEST_SAMPLE_RATE) {
-        why = "The Sega machine cannot play at this sample rate";
-        return nullptr;
-    }
-    const std::optional<SgcHeader> header = SgcHeader::read(file, why);
-    if (!header) {
-        return nullptr;
-    }
-    return std::make_unique<SegaMusicMachine>(*header, file, sampleRate);
-}
-
-std::unique_ptr<driver::MusicMachine> SegaMusicMachine::opener(std::span<const std::uint8_t> file,
-                                                               std::int32_t sampleRate) {
-    std::string why;
-    return open(file, sampleRate, why);
-}
-
 SegaMusicMachine::SegaMusicMachine(const SgcHeader& header, std::span<const std::uint8_t> file, std::int32_t sampleRate)
     : driver::DriverMachine(driver::DriverCalls{.initAddress = header.initAddress,
                                                 .playAddress = header.playAddress,

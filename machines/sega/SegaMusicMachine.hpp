@@ -59,15 +59,10 @@ static_assert(std::is_trivially_copyable_v<SegaMemoryState>);
 // ports $E0-$FF; its BIOS is not there, so drivers that call it do not play. The driver is called as DriverMachine
 // tells, with the header's stack and restart vectors, at 60 Hz (50 Hz for a PAL file). The state is saved whole.
 // Thread affinity: one thread at a time; takes no lock.
-class SegaMusicMachine final : public driver::DriverMachine {
+class SegaMusicMachine final : public driver::DriverMachine,
+                               public driver::DriverMachineOpening<SegaMusicMachine, SgcHeader> {
   public:
-    static constexpr std::int32_t LOWEST_SAMPLE_RATE = 1000;
-    static constexpr std::int32_t HIGHEST_SAMPLE_RATE = 768000;
-
-    static std::unique_ptr<SegaMusicMachine> open(std::span<const std::uint8_t> file, std::int32_t sampleRate,
-                                                  std::string& why);
-    // The same as a MusicMachineOpener.
-    static std::unique_ptr<driver::MusicMachine> opener(std::span<const std::uint8_t> file, std::int32_t sampleRate);
+    static constexpr const char* RATE_REFUSAL = "The Sega machine cannot play at this sample rate";
 
     SegaMusicMachine(const SgcHeader& header, std::span<const std::uint8_t> file, std::int32_t sampleRate);
 
