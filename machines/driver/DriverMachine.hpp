@@ -140,4 +140,84 @@ void takeRecord(std::span<const std::uint8_t> from, std::size_t at, T& record) {
 bool stateMatches(std::span<const std::uint8_t> source, std::uint32_t magic, std::size_t size,
                   std::uint64_t fingerprint);
 
+// A saved state made of the header and then a machine's records one after another, in the order a walk of the
+// machine gives them to its visitor: walk(visit) calls visit(record) for each record (a trivially copyable value,
+// or the StereoSides, kept as their state record). One walk gives the size, the save and the load alike.
+class StateSize {
+  public:
+    template <typename T>
+    void operator()(const T&) {
+        size += sizeof(T);
+    }
+    void operator()(const chips::StereoSides&) { size += sizeof(chips::StereoSidesState); }
+    std::size_t size = sizeof(StateHeader);
+};
+
+class StateWriter {
+  public:
+    explicit StateWriter(std::span<std::uint8_t> to) : to_(to) {}
+    template <typename T>
+    void operator()(const T& record) {
+        putRecord(to_, at_, record);
+        at_ += sizeof(T);
+    }
+    void operator()(const chips::StereoSides& sides) { (*this)(sides.state()); }
+
+  private:
+    std::span<std::uint8_t> to_;
+    std::size_t at_ = sizeof(StateHeader);
+};
+
+// Takes each record that the source covers whole.
+class StateReader {
+  public:
+    explicit StateReader(std::span<const std::uint8_t> from) : from_(from) {}
+    template <typename T>
+    void operator()(T& record) {
+        takeRecord(from_, at_, record);
+        at_ += sizeof(T);
+    }
+    void operator()(chips::StereoSides& sides) {
+        chips::StereoSidesState state = sides.state();
+        (*this)(state);
+        sides.setState(state);
+    }
+
+  private:
+    std::span<const std::uint8_t> from_;
+    std::size_t at_ = sizeof(StateHeader);
+};
+
+template <typename Walk>
+std::size_t stateSizeOf(Walk&& walk) {
+    StateSize size;
+    walk(size);
+    return size.size;
+}
+
+// Writes the header and every record when `destination` holds them all; else writes nothing.
+template <typename Walk>
+void saveRecords(std::span<std::uint8_t> destination, std::uint32_t magic, std::uint64_t fingerprint, Walk&& walk) {
+    const std::size_t size = stateSizeOf(walk);
+    if (destination.size() < size) {
+        return;
+    }
+    putRecord(destination, 0,
+              StateHeader{.magic = magic, .size = static_cast<std::uint32_t>(size), .fingerprint = fingerprint});
+    StateWriter writer(destination);
+    walk(writer);
+}
+
+// Takes every record that `source` covers whole, when it begins with the header of a state this walk saved under
+// `magic` on `fingerprint`; gives whether it did.
+template <typename Walk>
+bool loadRecords(std::span<const std::uint8_t> source, std::uint32_t magic, std::uint64_t fingerprint, Walk&& walk) {
+    if (!stateMatches(source, magic, stateSizeOf(walk), fingerprint)) {
+        return false;
+    }
+    StateReader reader(source);
+    walk(reader);
+    return true;
+}
+
 }  // namespace orv::machines::driver

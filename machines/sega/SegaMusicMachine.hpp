@@ -84,6 +84,9 @@ class SegaMusicMachine final : public driver::DriverMachine,
     // Each chip's share of the mix under the FM unit's control byte: once a driver turns the FM unit on, both chips
     // come down alike so that all channels at full level stay inside 16 bits; the PSG alone plays at its level.
     void setMix();
+    // Gives each record of the saved state to `visit` in its order (see driver::saveRecords).
+    template <typename Visit>
+    void walkState(Visit& visit);
 
     SgcHeader header_;
     std::uint64_t fingerprint_;
@@ -94,6 +97,7 @@ class SegaMusicMachine final : public driver::DriverMachine,
     SegaMemoryState memory_{};
     std::array<std::uint8_t, 0x2000> ram_{};
     std::array<std::uint8_t, 0x4000> cartridgeRam_{};
+    std::size_t stateSize_ = 0;
 };
 
 }  // namespace orv::machines::sega

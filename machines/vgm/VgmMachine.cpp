@@ -13,17 +13,6 @@ using platform::bytes::le16;
 
 constexpr std::uint32_t STATE_MAGIC = 0x4B534756;  // "VGSK"
 
-struct StateLayout {
-    static constexpr std::size_t HEADER = 0;
-    static constexpr std::size_t SYNTH = HEADER + sizeof(driver::StateHeader);
-    static constexpr std::size_t PLAYER = SYNTH + sizeof(chips::SynthState);
-    static constexpr std::size_t PSG = PLAYER + sizeof(VgmPlayState);
-    static constexpr std::size_t FM = PSG + sizeof(chips::Sn76489State);
-    static constexpr std::size_t AY = FM + sizeof(chips::OpllState);
-    static constexpr std::size_t SIDES = AY + sizeof(chips::PsgState);
-    static constexpr std::size_t END = SIDES + sizeof(chips::StereoSidesState);
-};
-
 }  // namespace
 
 std::unique_ptr<VgmMachine> VgmMachine::open(std::span<const std::uint8_t> file, std::int32_t sampleRate,
@@ -71,6 +60,7 @@ VgmMachine::VgmMachine(const VgmHeader& header, std::span<const std::uint8_t> fi
         ay_.setGain(headroom);
     }
     ay_.setClock(header.ay8910Clock);
+    stateSize_ = driver::stateSizeOf([this](auto& visit) { walkState(visit); });
 }
 
 void VgmMachine::reset(std::int32_t) {
@@ -175,40 +165,29 @@ void VgmMachine::calculate(std::span<std::int16_t> left, std::span<std::int16_t>
     sides_.finish(left, right);
 }
 
+template <typename Visit>
+void VgmMachine::walkState(Visit& visit) {
+    visit(synth_.state());
+    visit(state_);
+    visit(psg_.state());
+    visit(opll_.state());
+    visit(ay_.state());
+    visit(sides_);
+}
+
 std::int32_t VgmMachine::stateSize() const {
-    return static_cast<std::int32_t>(StateLayout::END);
+    return static_cast<std::int32_t>(stateSize_);
 }
 
 void VgmMachine::saveState(std::span<std::uint8_t> destination) {
-    if (destination.size() < StateLayout::END) {
-        return;
-    }
-    driver::putRecord(
-        destination, StateLayout::HEADER,
-        driver::StateHeader{
-            .magic = STATE_MAGIC, .size = static_cast<std::uint32_t>(StateLayout::END), .fingerprint = fingerprint_});
-    driver::putRecord(destination, StateLayout::SYNTH, synth_.state());
-    driver::putRecord(destination, StateLayout::PLAYER, state_);
-    driver::putRecord(destination, StateLayout::PSG, psg_.state());
-    driver::putRecord(destination, StateLayout::FM, opll_.state());
-    driver::putRecord(destination, StateLayout::AY, ay_.state());
-    driver::putRecord(destination, StateLayout::SIDES, sides_.state());
+    driver::saveRecords(destination, STATE_MAGIC, fingerprint_, [this](auto& visit) { walkState(visit); });
 }
 
 void VgmMachine::loadState(std::span<const std::uint8_t> source) {
-    if (!driver::stateMatches(source, STATE_MAGIC, StateLayout::END, fingerprint_)) {
-        return;
+    if (driver::loadRecords(source, STATE_MAGIC, fingerprint_, [this](auto& visit) { walkState(visit); })) {
+        // A position from a block of this file always lies on a command; keep it inside the data all the same.
+        state_.position = std::clamp<std::uint64_t>(state_.position, header_.dataOffset, header_.dataEnd);
     }
-    driver::takeRecord(source, StateLayout::SYNTH, synth_.state());
-    driver::takeRecord(source, StateLayout::PLAYER, state_);
-    driver::takeRecord(source, StateLayout::PSG, psg_.state());
-    driver::takeRecord(source, StateLayout::FM, opll_.state());
-    driver::takeRecord(source, StateLayout::AY, ay_.state());
-    chips::StereoSidesState sides = sides_.state();
-    driver::takeRecord(source, StateLayout::SIDES, sides);
-    sides_.setState(sides);
-    // A position from a block of this file always lies on a command; keep it inside the data all the same.
-    state_.position = std::clamp<std::uint64_t>(state_.position, header_.dataOffset, header_.dataEnd);
 }
 
 }  // namespace orv::machines::vgm

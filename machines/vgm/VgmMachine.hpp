@@ -66,6 +66,9 @@ class VgmMachine final : public driver::MusicMachine {
     std::int64_t clockOf(std::int64_t sample) const;
     // Carries out the commands due before `clock`.
     void play(std::int64_t clock);
+    // Gives each record of the saved state to `visit` in its order (see driver::saveRecords).
+    template <typename Visit>
+    void walkState(Visit& visit);
 
     VgmHeader header_;
     std::uint64_t fingerprint_;
@@ -76,6 +79,7 @@ class VgmMachine final : public driver::MusicMachine {
     chips::Opll opll_;
     chips::Psg ay_;
     VgmPlayState state_{};
+    std::size_t stateSize_ = 0;
 };
 
 }  // namespace orv::machines::vgm
