@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -30,6 +31,25 @@ struct MachineState {
     bool operator==(const MachineState&) const = default;
 };
 static_assert(std::is_trivially_copyable_v<MachineState>);
+
+// What every machine's calculate() does: silence until the machine is `started`; else a block of left.size()
+// frames opened on the synthesis and the sides, `runTo(clock)` bringing the machine and its chips to the block's
+// end clock, and the block read out to `left` and `right` (see MusicMachine::calculate).
+template <typename RunTo>
+void calculateBlock(bool started, chips::BandLimitedSynth& synth, chips::StereoSides& sides,
+                    std::span<std::int16_t> left, std::span<std::int16_t> right, RunTo&& runTo) {
+    if (!started) {
+        std::fill(left.begin(), left.end(), std::int16_t{0});
+        std::fill(right.begin(), right.end(), std::int16_t{0});
+        return;
+    }
+    const auto count = static_cast<std::int32_t>(left.size());
+    synth.begin(count);
+    sides.begin(count);
+    runTo(synth.clockOfSample(synth.state().samples + count));
+    synth.finish(left);
+    sides.finish(left, right);
+}
 
 // Where a music driver is called and how the machine interrupts it.
 struct DriverCalls {

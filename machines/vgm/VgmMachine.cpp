@@ -144,25 +144,16 @@ void VgmMachine::play(std::int64_t clock) {
 }
 
 void VgmMachine::calculate(std::span<std::int16_t> left, std::span<std::int16_t> right) {
-    if (state_.started == 0) {
-        std::fill(left.begin(), left.end(), std::int16_t{0});
-        std::fill(right.begin(), right.end(), std::int16_t{0});
-        return;
-    }
-    const auto count = static_cast<std::int32_t>(left.size());
-    synth_.begin(count);
-    sides_.begin(count);
-    const std::int64_t end = synth_.clockOfSample(synth_.state().samples + count);
-    play(end);
-    psg_.run(end, synth_);
-    if (header_.ym2413Clock != 0) {
-        opll_.run(end, synth_);
-    }
-    if (header_.ay8910Clock != 0) {
-        ay_.run(end, synth_);
-    }
-    synth_.finish(left);
-    sides_.finish(left, right);
+    driver::calculateBlock(state_.started != 0, synth_, sides_, left, right, [this](std::int64_t end) {
+        play(end);
+        psg_.run(end, synth_);
+        if (header_.ym2413Clock != 0) {
+            opll_.run(end, synth_);
+        }
+        if (header_.ay8910Clock != 0) {
+            ay_.run(end, synth_);
+        }
+    });
 }
 
 template <typename Visit>
