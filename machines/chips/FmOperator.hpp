@@ -97,5 +97,21 @@ inline std::uint32_t nextNoise(std::uint32_t noise) {
     return (noise >> 1) | (((noise ^ (noise >> 14)) & 1) << 22);
 }
 
+// Moves a chip's LFOs and noise generator on by one sample: the counters, positions and noise of those names in
+// `chip`, its state record. Gives the LFOs there, the tremolo at its full depth.
+template <typename ChipState>
+FmLfo stepLfo(ChipState& chip) {
+    if (++chip.tremoloCounter >= LFO_AM_SAMPLES) {
+        chip.tremoloCounter = 0;
+        chip.tremoloPosition = static_cast<std::uint8_t>((chip.tremoloPosition + 1) % LFO_AM_STEPS);
+    }
+    if (++chip.vibratoCounter >= LFO_PM_SAMPLES) {
+        chip.vibratoCounter = 0;
+        chip.vibratoPosition = static_cast<std::uint8_t>((chip.vibratoPosition + 1) & 7);
+    }
+    chip.noise = nextNoise(chip.noise);
+    return {tremoloDepth(chip.tremoloPosition), chip.vibratoPosition};
+}
+
 }  // namespace fm
 }  // namespace orv::machines::chips

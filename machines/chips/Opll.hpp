@@ -85,8 +85,6 @@ class Opll {
         int melodic = 9;  // the melody channels: 6 in rhythm mode
     };
     Voicing voicing() const;
-    // Moves the LFOs and the noise generator on by one sample; gives the LFOs there.
-    fm::FmLfo stepLfo();
     std::int32_t rhythmOutput(const Voicing& voicing, const fm::FmLfo& lfo, std::uint32_t noise);
 
     OpllState state_{};
