@@ -67,9 +67,6 @@ std::uint16_t tremoloDepth(int position);
 inline constexpr int LFO_PM_SAMPLES = 1024;  // samples per position: about 6.1 Hz
 std::int32_t vibratoOffset(const FmSlot& slot, int position);
 
-// Steps `slot`'s envelope and phase by one sample, with the vibrato at `vibratoPosition`.
-void stepSlot(FmSlot& slot, int vibratoPosition);
-
 // One sample of a two-operator channel: both operators stepped, the modulator's phase fed back by `feedback`
 // (0..7), and its output driving the carrier's phase, or added to the carrier's output when `additive`.
 // `tremolo` is the amplitude LFO's depth now. A channel whose operators are both silent gives 0 without stepping.
