@@ -42,6 +42,11 @@ namespace fm {
 inline constexpr std::uint16_t SILENT = 511;  // envelope steps
 inline constexpr int FULL_SCALE = 4096;       // an operator's largest output
 
+// The share (a gain, see withGain) of an FM chip in an MSX's mix, the YM2413 of MSX-MUSIC (or of a VGM file without
+// the SN76489) and the Y8950: 4.5 dB over the chip's own level, GAIN_UNITY * 10^(4.5 / 20). With the PSG and
+// the SCC at their own levels (game-music-emu's), MSX FM songs then sound as loud as reference renders of them.
+inline constexpr std::int32_t MSX_GAIN = 6889;
+
 // The operator's output for a 10-bit sine index `index` and attenuation `attenuation` (0.1875 dB steps,
 // envelope plus fixed part plus tremolo): -FULL_SCALE..FULL_SCALE.
 std::int32_t output(std::uint32_t index, std::uint32_t attenuation, bool halfSine);

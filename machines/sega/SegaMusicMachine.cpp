@@ -93,24 +93,14 @@ SegaMusicMachine::SegaMusicMachine(const SgcHeader& header, std::span<const std:
     }
     banks_ = std::max<std::size_t>(1, rom_.size() / BANK);
     psg_.setSides(&sides_);
+    opll_.setGain(chips::Sn76489::YM2413_GAIN);  // the Master System's balance of the two chips
     stateSize_ = driver::stateSizeOf([this](auto& visit) { walkState(visit); });
-}
-
-void SegaMusicMachine::setMix() {
-    const bool fmOn = memory_.fmControl != 0xFF && (memory_.fmControl & 1) != 0;
-    const std::int32_t headroom =
-        fmOn ? chips::headroomGain(
-                   {chips::Sn76489::PEAK, chips::Opll::PEAK * chips::Sn76489::YM2413_GAIN / chips::GAIN_UNITY})
-             : chips::GAIN_UNITY;
-    psg_.setGain(headroom);
-    opll_.setGain(chips::withGain(chips::Sn76489::YM2413_GAIN, headroom));
 }
 
 void SegaMusicMachine::reset(std::int32_t song) {
     psg_.reset();
     opll_.reset();
     memory_ = SegaMemoryState{};
-    setMix();
     memory_.mapper = header_.mapper;
     ram_.fill(0);
     cartridgeRam_.fill(0);
@@ -201,7 +191,6 @@ void SegaMusicMachine::out(std::uint16_t port, std::uint8_t value) {
         psg_.run(now, synth_);
         opll_.run(now, synth_);
         memory_.fmControl = value;
-        setMix();
         opll_.state().muted = (value & 1) == 0 ? 1 : 0;
         psg_.setMuted((value & 3) == 1, now, synth_);
     }
@@ -229,9 +218,7 @@ void SegaMusicMachine::saveState(std::span<std::uint8_t> destination) {
 }
 
 void SegaMusicMachine::loadState(std::span<const std::uint8_t> source) {
-    if (driver::loadRecords(source, STATE_MAGIC, fingerprint_, [this](auto& visit) { walkState(visit); })) {
-        setMix();
-    }
+    driver::loadRecords(source, STATE_MAGIC, fingerprint_, [this](auto& visit) { walkState(visit); });
 }
 
 }  // namespace orv::machines::sega

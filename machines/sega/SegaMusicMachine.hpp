@@ -81,9 +81,6 @@ class SegaMusicMachine final : public driver::DriverMachine,
     void pokeStack(std::uint16_t address, std::uint8_t value) override { write(address, value); }
 
     std::uint8_t romByte(std::size_t bank, std::uint16_t offset) const;
-    // Each chip's share of the mix under the FM unit's control byte: once a driver turns the FM unit on, both chips
-    // come down alike so that all channels at full level stay inside 16 bits; the PSG alone plays at its level.
-    void setMix();
     // Gives each record of the saved state to `visit` in its order (see driver::saveRecords).
     template <typename Visit>
     void walkState(Visit& visit);

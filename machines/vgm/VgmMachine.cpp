@@ -49,16 +49,8 @@ VgmMachine::VgmMachine(const VgmHeader& header, std::span<const std::uint8_t> fi
       synth_(sampleRate),
       sides_(sampleRate) {
     psg_.setSides(&sides_);
-    if (header.ym2413Clock != 0) {
-        // Beside the SN76489 the YM2413 keeps the Master System's balance, beside the AY alone the MSX's.
-        const std::int32_t fm = header.sn76489Clock != 0 ? chips::Sn76489::YM2413_GAIN : chips::GAIN_UNITY;
-        const std::int32_t headroom = chips::headroomGain({header.sn76489Clock != 0 ? chips::Sn76489::PEAK : 0,
-                                                           chips::Opll::PEAK * fm / chips::GAIN_UNITY,
-                                                           header.ay8910Clock != 0 ? chips::Psg::PEAK : 0});
-        psg_.setGain(headroom);
-        opll_.setGain(chips::withGain(fm, headroom));
-        ay_.setGain(headroom);
-    }
+    // Beside the SN76489 the YM2413 keeps the Master System's balance, beside the AY or alone the MSX's.
+    opll_.setGain(header.sn76489Clock != 0 ? chips::Sn76489::YM2413_GAIN : chips::fm::MSX_GAIN);
     ay_.setClock(header.ay8910Clock);
     stateSize_ = driver::stateSizeOf([this](auto& visit) { walkState(visit); });
 }

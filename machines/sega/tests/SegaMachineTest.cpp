@@ -304,8 +304,8 @@ TEST(VgmMachineTest, TheSn76489IsAsLoudAsGameMusicEmusWithinHalfADecibel) {
     }
 }
 
-// With the YM2413 beside it the SN76489 keeps its balance with the FM tone (the makers' FM sine against their
-// SN76489 square, both at full level: BALANCE_DB), the mix's headroom applied to both alike.
+// With the YM2413 beside it the SN76489 keeps the Master System's balance with the FM tone (the makers' FM sine
+// against their SN76489 square, both at full level: BALANCE_DB), each chip at its own share of the mix.
 TEST(VgmMachineTest, TheYm2413AndTheSn76489KeepTheirBalance) {
     constexpr double BALANCE_DB = 2.20;
     const auto levelDb = [](bool fm) {
@@ -333,8 +333,8 @@ TEST(VgmMachineTest, StopsAtTheEndOfAFileThatDoesNotLoop) {
 }
 
 // A VGM that keeps every SN76489 generator busy: three tones changing period and attenuation (15 and period 0
-// among them) and the noise going through its eight modes, 20 times a second; with `fm` beside the YM2413 (whose
-// headroom gives the SN76489 a gain below unity).
+// among them) and the noise going through its eight modes, 20 times a second; with `fm` beside the YM2413, which
+// leaves the SN76489 at its own level.
 std::vector<std::uint8_t> busySn76489Vgm(bool fm) {
     shared::music::VgmStream stream;
     std::vector<std::uint8_t>& c = stream.commands;
@@ -355,10 +355,11 @@ std::vector<std::uint8_t> busySn76489Vgm(bool fm) {
                                   stream);
 }
 
-// The SN76489's samples on a busy file, recorded before its speed work, in calls of 1,000 frames.
+// The SN76489's samples on a busy file, recorded before its speed work, in calls of 1,000 frames (and again when
+// the limiter came: three of its samples lie past -1 dBFS; and beside the YM2413 the file now sounds as alone).
 TEST(VgmMachineTest, TheSn76489GivesTheSamplesItGaveBefore) {
     for (const auto& [fm, checksum] :
-         {std::pair{false, 7467819111533885818ULL}, std::pair{true, 13636313494763455392ULL}}) {
+         {std::pair{false, 7726788504396538074ULL}, std::pair{true, 7726788504396538074ULL}}) {
         SCOPED_TRACE(fm);
         std::string why;
         std::unique_ptr<VgmMachine> machine = VgmMachine::open(busySn76489Vgm(fm), RATE, why);

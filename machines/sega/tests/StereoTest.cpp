@@ -168,18 +168,18 @@ TEST(StereoTest, AFileThatNeverWritesTheStereoByteSoundsAsBeforeOnBothChannels) 
         const char* name;
         MusicMachineOpener opener;
         std::vector<std::uint8_t> file;
-        std::uint64_t checksum;  // of the render before the machines had stereo
+        std::uint64_t checksum;  // of the render before the machines had stereo (FM: since the FM share of the mix)
     };
     const std::vector<Case> cases{
         {"Master System PSG", SegaMusicMachine::opener, shared::music::makeSgc({.frequencyHz = 523.25}),
          8423511075956002105ULL},
         {"Game Gear", SegaMusicMachine::opener, shared::music::makeSgc({.system = SgcSystem::GAME_GEAR}),
          10246645985468874461ULL},
-        {"Master System FM", SegaMusicMachine::opener, shared::music::makeSgc({.fm = true}), 16761783740768091213ULL},
+        {"Master System FM", SegaMusicMachine::opener, shared::music::makeSgc({.fm = true}), 15333756166576937841ULL},
         {"SN76489 VGM", VgmMachine::opener, shared::music::makeVgm({.frequencyHz = 660.0}), 6239609553546732313ULL},
         {"YM2413 VGM", VgmMachine::opener,
          shared::music::makeVgm({.frequencyHz = 330.0, .fmChip = VgmFmChip::YM2413, .fmTone = true}),
-         11695226828048152633ULL},
+         12264617472375983601ULL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
