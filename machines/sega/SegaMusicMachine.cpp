@@ -74,7 +74,7 @@ SegaMusicMachine::SegaMusicMachine(const SgcHeader& header, std::span<const std:
                                                 .stackTop = header.stackPointer,
                                                 .vsyncHz = header.pal ? 50 : 60,
                                                 .interruptByte = MASTER_SYSTEM_INTERRUPT_BYTE},
-                            sampleRate),
+                            sampleRate, chips::BandLimitedSynth::MSX_BASS_HZ),
       header_(header),
       fingerprint_(driver::fingerprintOf(file)) {
     const std::span<const std::uint8_t> data = file.subspan(SgcHeader::SIZE);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -168,6 +170,38 @@ TEST(SegaMusicMachineTest, EachSongPlaysTheToneOfTheBankItMapsAndPortF2MutesTheP
     std::vector<std::int16_t> out(RATE / 2);
     fmOnly->calculate(out);
     EXPECT_LT(rms(std::span(out).subspan(RATE / 10)), 1.0);
+}
+
+// An SGC file's low end is the MSX machine's: a step of the SN76489's output (channel 0 at period 0 holds it high)
+// dies away as the synthesis with the MSX's high-pass lets the same step die, to 1/e of its top within 10 % of the
+// synthesis's time (about 2.6 ms at 48 kHz; the 8 Hz high-pass SGC files had took some 20 ms).
+TEST(SegaMusicMachineTest, AStepDiesAwayAsOnTheMsx) {
+    std::vector<std::uint8_t> file = shared::music::makeSgc({});
+    ASSERT_EQ(file[0xA0], 0x3E);  // LD A, the latch byte of channel 0's period
+    file[0xA1] = 0x80;
+    file[0xA5] = 0x00;
+    std::string why;
+    std::unique_ptr<SegaMusicMachine> machine = SegaMusicMachine::open(file, RATE, why);
+    ASSERT_NE(machine, nullptr) << why;
+    machine->reset(0);
+    std::vector<std::int16_t> ours(RATE / 10);
+    machine->calculate(ours);
+
+    BandLimitedSynth synth(RATE, BandLimitedSynth::MSX_BASS_HZ);
+    std::vector<std::int16_t> msx(RATE / 10);
+    synth.begin(static_cast<std::int32_t>(msx.size()));
+    synth.addDelta(0, Sn76489::FULL_SCALE);
+    synth.finish(msx);
+
+    const auto fallTime = [](const std::vector<std::int16_t>& out) {
+        const auto top = std::max_element(out.begin(), out.end());
+        const auto below = std::find_if(top, out.end(), [&top](std::int16_t s) { return s < *top / std::exp(1.0); });
+        return static_cast<double>(std::distance(top, below));
+    };
+    const double msxFall = fallTime(msx);
+    EXPECT_NEAR(fallTime(ours), msxFall, msxFall * 0.1);
+    EXPECT_LT(msxFall, RATE / 300.0);
+    EXPECT_GT(*std::max_element(ours.begin(), ours.end()), Sn76489::FULL_SCALE * 9 / 10);
 }
 
 TEST(SegaMusicMachineTest, RefusesWhatItCannotPlay) {
