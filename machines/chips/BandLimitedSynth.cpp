@@ -127,8 +127,8 @@ std::int64_t takeUnbiased(double* sum) {
 // so that the loop's chain of dependent operations stays two operations long. The filter runs on m = -dc: with
 // V = value << 16 a multiple of 2^S, dc + ((V - dc) >> S) equals dc + (V >> S) + (m >> S), so that
 // m' = (m - (V >> S)) - (m >> S), and value - (dc' >> 16) = value + ((m' + 2^16 - 1) >> 16). The samples go to
-// `wide` first (the chips' levels keep them far inside 32 bits) and are clipped to 16 bits in a second pass, which
-// the compiler vectorises.
+// `wide` first (the chips' levels keep them far inside 32 bits) and go to 16 bits through the limiter in a second
+// pass.
 template <int S>
 void integrate(std::span<double> in, std::span<std::int16_t> out, std::int32_t* wide, SynthState& state) {
     std::int64_t level = state.level;
@@ -151,9 +151,18 @@ void integrate(std::span<double> in, std::span<std::int16_t> out, std::int32_t* 
     for (std::size_t i = n; i < in.size(); ++i) {
         step(from + i);
     }
+    // Most blocks have no sample past the limiter's knee: the test of the whole block vectorises, the limiter
+    // runs only on a block that needs it.
     std::int16_t* to = out.data();
+    bool over = false;
     for (std::size_t i = 0; i < n; ++i) {
-        to[i] = static_cast<std::int16_t>(std::clamp(wide[i], -32768, 32767));
+        to[i] = static_cast<std::int16_t>(wide[i]);
+        over |= wide[i] > LIMIT_KNEE || wide[i] < -LIMIT_KNEE;
+    }
+    if (over) {
+        for (std::size_t i = 0; i < n; ++i) {
+            to[i] = limitSample(wide[i]);
+        }
     }
     state.level = level;
     state.dc = -m;

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -67,7 +66,7 @@ class BandLimitedSynth {
         add((*kernels_)[at % PHASES], offset, delta);
     }
 
-    // Writes the open block as 16-bit samples (clipped) and closes it.
+    // Writes the open block as 16-bit samples (through limitSample) and closes it.
     void finish(std::span<std::int16_t> out);
 
     SynthState& state() { return state_; }
@@ -118,17 +117,20 @@ inline std::int32_t withGain(std::int32_t level, std::int32_t gain) {
     return static_cast<std::int32_t>((std::int64_t{level} * gain) >> 12);
 }
 
-// The gain (see withGain) that keeps a mix of chips inside 16 bits when their largest outputs, `peaks` synthesis
-// units each (every channel of a chip at full level), add up: GAIN_UNITY when they fit already, so that a machine
-// whose chips cannot reach full scale together sounds as it always did. Applied to every chip of a machine alike,
-// it keeps the chips' balance.
-constexpr std::int32_t headroomGain(std::initializer_list<std::int64_t> peaks) {
-    constexpr std::int64_t FULL = 32767;
-    std::int64_t sum = 0;
-    for (std::int64_t peak : peaks) {
-        sum += peak;
+// The limiter every machine's output goes through on its way to 16 bits: a sample within +-LIMIT_KNEE (-1 dBFS)
+// stays as it is; past it a soft knee bends the rest towards full scale, x = KNEE + e giving KNEE + R e / (e + R)
+// with R the room left above the knee, so the slope goes on from 1 at the knee and no sample, however far past,
+// reaches full scale (32,767 or -32,768). It holds no state: a seek or a restored state goes on sample for sample.
+constexpr std::int32_t LIMIT_KNEE = 29204;
+inline std::int16_t limitSample(std::int32_t sample) {
+    constexpr std::int64_t ROOM = 32767 - LIMIT_KNEE;
+    const std::int64_t magnitude = sample < 0 ? -std::int64_t{sample} : std::int64_t{sample};
+    if (magnitude <= LIMIT_KNEE) {
+        return static_cast<std::int16_t>(sample);
     }
-    return sum <= FULL ? GAIN_UNITY : static_cast<std::int32_t>(GAIN_UNITY * FULL / sum);
+    const std::int64_t over = magnitude - LIMIT_KNEE;
+    const auto bent = static_cast<std::int16_t>(LIMIT_KNEE + ROOM * over / (over + ROOM));
+    return sample < 0 ? static_cast<std::int16_t>(-bent) : bent;
 }
 
 // A chip on its own clock of `chipHz`: the chip's tick at or before machine clock `clock`, and the machine clock of

@@ -182,19 +182,11 @@ std::int32_t vibratoOffset(const FmSlot& slot, int position) {
     return static_cast<std::int32_t>(slot.vibratoStep) * HALVES[static_cast<std::size_t>(position & 7)] / 2;
 }
 
-void stepSlot(FmSlot& slot, int vibratoPosition) {
-    slotStep(slot, vibratoPosition);
-}
-
 namespace {
 
 std::uint32_t levelOf(const FmSlot& slot, std::uint32_t tremolo) {
     return slot.envelope + slot.attenuation + slot.tremolo * tremolo;
 }
-
-}  // namespace
-
-namespace {
 
 [[gnu::always_inline]] inline std::int32_t channelStep(FmSlot& modulator, FmSlot& carrier, int feedback, bool additive,
                                                        int vibratoPosition, std::uint32_t tremolo) {

@@ -42,6 +42,11 @@ namespace fm {
 inline constexpr std::uint16_t SILENT = 511;  // envelope steps
 inline constexpr int FULL_SCALE = 4096;       // an operator's largest output
 
+// The share (a gain, see withGain) of an FM chip in an MSX's mix, the YM2413 of MSX-MUSIC (or of a VGM file without
+// the SN76489) and the Y8950: 4.5 dB over the chip's own level, GAIN_UNITY * 10^(4.5 / 20). With the PSG and
+// the SCC at their own levels (game-music-emu's), MSX FM songs then sound as loud as reference renders of them.
+inline constexpr std::int32_t MSX_GAIN = 6889;
+
 // The operator's output for a 10-bit sine index `index` and attenuation `attenuation` (0.1875 dB steps,
 // envelope plus fixed part plus tremolo): -FULL_SCALE..FULL_SCALE.
 std::int32_t output(std::uint32_t index, std::uint32_t attenuation, bool halfSine);
@@ -66,9 +71,6 @@ std::uint16_t tremoloDepth(int position);
 // The pitch LFO's shape over its 8 positions: 0, +1/2, +1, +1/2, 0, -1/2, -1, -1/2 of the deepest step.
 inline constexpr int LFO_PM_SAMPLES = 1024;  // samples per position: about 6.1 Hz
 std::int32_t vibratoOffset(const FmSlot& slot, int position);
-
-// Steps `slot`'s envelope and phase by one sample, with the vibrato at `vibratoPosition`.
-void stepSlot(FmSlot& slot, int vibratoPosition);
 
 // One sample of a two-operator channel: both operators stepped, the modulator's phase fed back by `feedback`
 // (0..7), and its output driving the carrier's phase, or added to the carrier's output when `additive`.
@@ -95,6 +97,22 @@ std::int32_t rhythmSample(FmSlot& hat, FmSlot& snare, FmSlot& tom, FmSlot& cymba
 // The next state of the 23-bit noise generator.
 inline std::uint32_t nextNoise(std::uint32_t noise) {
     return (noise >> 1) | (((noise ^ (noise >> 14)) & 1) << 22);
+}
+
+// Moves a chip's LFOs and noise generator on by one sample: the counters, positions and noise of those names in
+// `chip`, its state record. Gives the LFOs there, the tremolo at its full depth.
+template <typename ChipState>
+FmLfo stepLfo(ChipState& chip) {
+    if (++chip.tremoloCounter >= LFO_AM_SAMPLES) {
+        chip.tremoloCounter = 0;
+        chip.tremoloPosition = static_cast<std::uint8_t>((chip.tremoloPosition + 1) % LFO_AM_STEPS);
+    }
+    if (++chip.vibratoCounter >= LFO_PM_SAMPLES) {
+        chip.vibratoCounter = 0;
+        chip.vibratoPosition = static_cast<std::uint8_t>((chip.vibratoPosition + 1) & 7);
+    }
+    chip.noise = nextNoise(chip.noise);
+    return {tremoloDepth(chip.tremoloPosition), chip.vibratoPosition};
 }
 
 }  // namespace fm

@@ -156,19 +156,6 @@ Opll::Voicing Opll::voicing() const {
     return v;
 }
 
-fm::FmLfo Opll::stepLfo() {
-    if (++state_.tremoloCounter >= fm::LFO_AM_SAMPLES) {
-        state_.tremoloCounter = 0;
-        state_.tremoloPosition = static_cast<std::uint8_t>((state_.tremoloPosition + 1) % fm::LFO_AM_STEPS);
-    }
-    if (++state_.vibratoCounter >= fm::LFO_PM_SAMPLES) {
-        state_.vibratoCounter = 0;
-        state_.vibratoPosition = static_cast<std::uint8_t>((state_.vibratoPosition + 1) & 7);
-    }
-    state_.noise = fm::nextNoise(state_.noise);
-    return {fm::tremoloDepth(state_.tremoloPosition), state_.vibratoPosition};
-}
-
 std::int32_t Opll::rhythmOutput(const Voicing& voicing, const fm::FmLfo& lfo, std::uint32_t noise) {
     auto& s = state_.slots;
     const std::int32_t bassDrum = fm::channelSample(s[2 * BASS_DRUM], s[2 * BASS_DRUM + 1], voicing.feedback[BASS_DRUM],
@@ -179,7 +166,7 @@ std::int32_t Opll::rhythmOutput(const Voicing& voicing, const fm::FmLfo& lfo, st
 
 std::int32_t Opll::sample() {
     const Voicing v = voicing();
-    const fm::FmLfo lfo = stepLfo();
+    const fm::FmLfo lfo = fm::stepLfo(state_);
     std::int32_t sum = 0;
     for (int ch = 0; ch < v.melodic; ++ch) {
         fm::addChannelSamples(state_.slots[static_cast<std::size_t>(2 * ch)],
@@ -208,7 +195,7 @@ void Opll::run(std::int64_t clock, BandLimitedSynth& synth) {
         int count = 0;
         for (; count < BATCH && state_.nextSample < clock; ++count) {
             at[static_cast<std::size_t>(count)] = state_.nextSample;
-            lfo[static_cast<std::size_t>(count)] = stepLfo();
+            lfo[static_cast<std::size_t>(count)] = fm::stepLfo(state_);
             noise[static_cast<std::size_t>(count)] = state_.noise & 1;
             ++state_.sampleCount;
             state_.nextSample = toMachineClock(state_.sampleCount * CLOCKS_PER_SAMPLE, state_.clockHz);

@@ -41,9 +41,6 @@ class Opll {
   public:
     static constexpr int CLOCKS_PER_SAMPLE = 72;
     static constexpr std::int32_t OUTPUT_SCALE = 2;  // synthesis units per unit of a channel's output
-    // The largest output: in rhythm mode six melody channels, the bass drum twice and the four other rhythm
-    // sounds twice, each operator at full level (more than nine melody channels give).
-    static constexpr std::int64_t PEAK = (6 + 2 + 2 * 4) * std::int64_t{fm::FULL_SCALE} * OUTPUT_SCALE;
 
     // The eight instrument bytes of instrument 1..15 and of the rhythm sounds (16: bass drum, 17: hi-hat and
     // snare drum, 18: tom-tom and top cymbal); entry 0 is unused (the user instrument lives in registers 0-7).
@@ -85,8 +82,6 @@ class Opll {
         int melodic = 9;  // the melody channels: 6 in rhythm mode
     };
     Voicing voicing() const;
-    // Moves the LFOs and the noise generator on by one sample; gives the LFOs there.
-    fm::FmLfo stepLfo();
     std::int32_t rhythmOutput(const Voicing& voicing, const fm::FmLfo& lfo, std::uint32_t noise);
 
     OpllState state_{};

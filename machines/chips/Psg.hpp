@@ -39,8 +39,6 @@ class Psg {
 
     // The output of one channel at full amplitude, in synthesis units.
     static constexpr std::int32_t FULL_SCALE = 21250;
-    // The largest output: the three channels at full amplitude.
-    static constexpr std::int64_t PEAK = 3 * std::int64_t{FULL_SCALE};
 
     // The amplitude of volume step 0..15 (0 is silence, every step up about 3 dB louder, 15 is FULL_SCALE).
     static std::int32_t amplitude(int volume);

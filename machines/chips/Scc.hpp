@@ -39,8 +39,6 @@ class Scc {
   public:
     // Synthesis units per 16 of (sample * volume): a full-volume full-scale wave about as loud as the PSG.
     static constexpr std::int32_t SCALE_SIXTEENTHS = 45;
-    // The largest output: five channels at volume 15 on the wave's extreme sample (-128).
-    static constexpr std::int64_t PEAK = 5 * 128 * 15 * SCALE_SIXTEENTHS / 16;
 
     void reset();
     // Runs every channel to `clock`.

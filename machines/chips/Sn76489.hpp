@@ -49,8 +49,6 @@ class Sn76489 {
     // The gain (see withGain) of a YM2413 mixed with it (the Master System's FM unit, a VGM file's): the
     // Master System's balance of the two chips, FULL_SCALE / 9,000 of the YM2413's own level.
     static constexpr std::int32_t YM2413_GAIN = GAIN_UNITY * FULL_SCALE / 9000;
-    // The largest output: the four channels at no attenuation.
-    static constexpr std::int64_t PEAK = 4 * std::int64_t{FULL_SCALE};
 
     // Silent (every channel attenuated fully), time at clock 0; the Sega noise taps.
     void reset();

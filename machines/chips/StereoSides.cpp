@@ -6,11 +6,11 @@ namespace orv::machines::chips {
 
 namespace {
 
-// `to` (the centre's samples) plus one side's, clipped.
+// `to` (the centre's samples) plus one side's, through the limiter.
 void addSide(std::span<const std::int16_t> centre, std::span<const std::int16_t> side, std::span<std::int16_t> to) {
     const std::size_t n = std::min({centre.size(), side.size(), to.size()});
     for (std::size_t i = 0; i < n; ++i) {
-        to[i] = static_cast<std::int16_t>(std::clamp(centre[i] + side[i], -32768, 32767));
+        to[i] = limitSample(centre[i] + side[i]);
     }
 }
 

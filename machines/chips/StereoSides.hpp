@@ -40,7 +40,7 @@ class StereoSides {
     // The synthesis of side `side` (LEFT, RIGHT) for the open block; the first use opens the sides.
     BandLimitedSynth& side(std::size_t side);
     // Closes the block. `left` holds the centre's samples on entry and receives the left channel; `right`
-    // receives the right channel (empty: only the left is wanted). Both channels are clipped to 16 bits.
+    // receives the right channel (empty: only the left is wanted). Both channels go through limitSample.
     void finish(std::span<std::int16_t> left, std::span<std::int16_t> right);
 
     // The record to save, and a saved one to go on from (between blocks).

@@ -224,17 +224,8 @@ std::int32_t Y8950::adpcmSample() {
 }
 
 std::int32_t Y8950::sample() {
-    if (++state_.tremoloCounter >= fm::LFO_AM_SAMPLES) {
-        state_.tremoloCounter = 0;
-        state_.tremoloPosition = static_cast<std::uint8_t>((state_.tremoloPosition + 1) % fm::LFO_AM_STEPS);
-    }
-    if (++state_.vibratoCounter >= fm::LFO_PM_SAMPLES) {
-        state_.vibratoCounter = 0;
-        state_.vibratoPosition = static_cast<std::uint8_t>((state_.vibratoPosition + 1) & 7);
-    }
-    state_.noise = fm::nextNoise(state_.noise);
-    const std::uint32_t depth = fm::tremoloDepth(state_.tremoloPosition);
-    const std::uint32_t tremolo = (state_.registers[0xBD] & 0x80) != 0 ? depth : depth * 5 / 26;
+    const fm::FmLfo lfo = fm::stepLfo(state_);
+    const std::uint32_t tremolo = (state_.registers[0xBD] & 0x80) != 0 ? lfo.tremolo : lfo.tremolo * 5 / 26;
     const bool rhythm = (state_.registers[0xBD] & 0x20) != 0;
     std::int32_t sum = 0;
     auto& s = state_.slots;
@@ -242,11 +233,11 @@ std::int32_t Y8950::sample() {
         const std::uint8_t connection = state_.registers[static_cast<std::size_t>(0xC0 + ch)];
         const std::int32_t out =
             fm::channelSample(s[static_cast<std::size_t>(2 * ch)], s[static_cast<std::size_t>(2 * ch + 1)],
-                              (connection >> 1) & 7, (connection & 1) != 0, state_.vibratoPosition, tremolo);
+                              (connection >> 1) & 7, (connection & 1) != 0, lfo.vibratoPosition, tremolo);
         sum += rhythm && ch == BASS_DRUM ? 2 * out : out;
     }
     if (rhythm) {
-        sum += fm::rhythmSample(s[14], s[15], s[16], s[17], state_.noise & 1, state_.vibratoPosition, tremolo);
+        sum += fm::rhythmSample(s[14], s[15], s[16], s[17], state_.noise & 1, lfo.vibratoPosition, tremolo);
     }
     return 2 * sum + adpcmSample();
 }

@@ -60,8 +60,6 @@ class Y8950 {
     static constexpr int CLOCKS_PER_SAMPLE = 72;
     static constexpr std::size_t SAMPLE_RAM = 256 * 1024;
     static constexpr std::uint32_t ADDRESS_UNIT = 4;
-    // The largest output: the FM part as the YM2413's (see Opll::PEAK) and the ADPCM unit at full volume.
-    static constexpr std::int64_t PEAK = 2 * (6 + 2 + 2 * 4) * std::int64_t{fm::FULL_SCALE} + (32767 * 255 >> 10);
 
     Y8950() : ram_(SAMPLE_RAM, 0) {}
 

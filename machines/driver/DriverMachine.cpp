@@ -118,19 +118,10 @@ void DriverMachine::runUntil(std::int64_t clock) {
 }
 
 void DriverMachine::calculate(std::span<std::int16_t> left, std::span<std::int16_t> right) {
-    if (state_.started == 0) {
-        std::fill(left.begin(), left.end(), std::int16_t{0});
-        std::fill(right.begin(), right.end(), std::int16_t{0});
-        return;
-    }
-    const auto count = static_cast<std::int32_t>(left.size());
-    synth_.begin(count);
-    sides_.begin(count);
-    const std::int64_t end = synth_.clockOfSample(synth_.state().samples + count);
-    runUntil(end);
-    runChips(end);
-    synth_.finish(left);
-    sides_.finish(left, right);
+    calculateBlock(state_.started != 0, synth_, sides_, left, right, [this](std::int64_t end) {
+        runUntil(end);
+        runChips(end);
+    });
 }
 
 }  // namespace orv::machines::driver

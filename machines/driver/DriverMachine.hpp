@@ -1,9 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <span>
+#include <string>
 #include <type_traits>
 
 #include "machines/chips/BandLimitedSynth.hpp"
@@ -27,6 +31,25 @@ struct MachineState {
     bool operator==(const MachineState&) const = default;
 };
 static_assert(std::is_trivially_copyable_v<MachineState>);
+
+// What every machine's calculate() does: silence until the machine is `started`; else a block of left.size()
+// frames opened on the synthesis and the sides, `runTo(clock)` bringing the machine and its chips to the block's
+// end clock, and the block read out to `left` and `right` (see MusicMachine::calculate).
+template <typename RunTo>
+void calculateBlock(bool started, chips::BandLimitedSynth& synth, chips::StereoSides& sides,
+                    std::span<std::int16_t> left, std::span<std::int16_t> right, RunTo&& runTo) {
+    if (!started) {
+        std::fill(left.begin(), left.end(), std::int16_t{0});
+        std::fill(right.begin(), right.end(), std::int16_t{0});
+        return;
+    }
+    const auto count = static_cast<std::int32_t>(left.size());
+    synth.begin(count);
+    sides.begin(count);
+    runTo(synth.clockOfSample(synth.state().samples + count));
+    synth.finish(left);
+    sides.finish(left, right);
+}
 
 // Where a music driver is called and how the machine interrupts it.
 struct DriverCalls {
@@ -78,6 +101,36 @@ class DriverMachine : public MusicMachine, protected z80::Z80Bus {
     DriverCalls calls_;
 };
 
+// The open() and opener() of a driver machine `Machine` made from a `Header` that Header::read(file, why) takes from
+// its file, the file and the rate. `Machine` names the sentence for a rate outside LOWEST_SAMPLE_RATE..
+// HIGHEST_SAMPLE_RATE in its RATE_REFUSAL.
+template <typename Machine, typename Header>
+class DriverMachineOpening {
+  public:
+    static constexpr std::int32_t LOWEST_SAMPLE_RATE = 1000;
+    static constexpr std::int32_t HIGHEST_SAMPLE_RATE = 768000;
+
+    // A machine on a copy of `file`, or null with the reason in `why` when it cannot play it (Header::read's, or
+    // the rate's). Throws std::bad_alloc when memory runs out.
+    static std::unique_ptr<Machine> open(std::span<const std::uint8_t> file, std::int32_t sampleRate,
+                                         std::string& why) {
+        if (sampleRate < LOWEST_SAMPLE_RATE || sampleRate > HIGHEST_SAMPLE_RATE) {
+            why = Machine::RATE_REFUSAL;
+            return nullptr;
+        }
+        const std::optional<Header> header = Header::read(file, why);
+        if (!header) {
+            return nullptr;
+        }
+        return std::make_unique<Machine>(*header, file, sampleRate);
+    }
+    // The same as a MusicMachineOpener.
+    static std::unique_ptr<MusicMachine> opener(std::span<const std::uint8_t> file, std::int32_t sampleRate) {
+        std::string why;
+        return open(file, sampleRate, why);
+    }
+};
+
 // The first part of every saved machine state: what it is, how long, and which file saved it.
 struct StateHeader {
     std::uint32_t magic = 0;
@@ -106,5 +159,85 @@ void takeRecord(std::span<const std::uint8_t> from, std::size_t at, T& record) {
 // Whether `source` begins with the header of a state of `size` bytes saved under `magic` on `fingerprint`.
 bool stateMatches(std::span<const std::uint8_t> source, std::uint32_t magic, std::size_t size,
                   std::uint64_t fingerprint);
+
+// A saved state made of the header and then a machine's records one after another, in the order a walk of the
+// machine gives them to its visitor: walk(visit) calls visit(record) for each record (a trivially copyable value,
+// or the StereoSides, kept as their state record). One walk gives the size, the save and the load alike.
+class StateSize {
+  public:
+    template <typename T>
+    void operator()(const T&) {
+        size += sizeof(T);
+    }
+    void operator()(const chips::StereoSides&) { size += sizeof(chips::StereoSidesState); }
+    std::size_t size = sizeof(StateHeader);
+};
+
+class StateWriter {
+  public:
+    explicit StateWriter(std::span<std::uint8_t> to) : to_(to) {}
+    template <typename T>
+    void operator()(const T& record) {
+        putRecord(to_, at_, record);
+        at_ += sizeof(T);
+    }
+    void operator()(const chips::StereoSides& sides) { (*this)(sides.state()); }
+
+  private:
+    std::span<std::uint8_t> to_;
+    std::size_t at_ = sizeof(StateHeader);
+};
+
+// Takes each record that the source covers whole.
+class StateReader {
+  public:
+    explicit StateReader(std::span<const std::uint8_t> from) : from_(from) {}
+    template <typename T>
+    void operator()(T& record) {
+        takeRecord(from_, at_, record);
+        at_ += sizeof(T);
+    }
+    void operator()(chips::StereoSides& sides) {
+        chips::StereoSidesState state = sides.state();
+        (*this)(state);
+        sides.setState(state);
+    }
+
+  private:
+    std::span<const std::uint8_t> from_;
+    std::size_t at_ = sizeof(StateHeader);
+};
+
+template <typename Walk>
+std::size_t stateSizeOf(Walk&& walk) {
+    StateSize size;
+    walk(size);
+    return size.size;
+}
+
+// Writes the header and every record when `destination` holds them all; else writes nothing.
+template <typename Walk>
+void saveRecords(std::span<std::uint8_t> destination, std::uint32_t magic, std::uint64_t fingerprint, Walk&& walk) {
+    const std::size_t size = stateSizeOf(walk);
+    if (destination.size() < size) {
+        return;
+    }
+    putRecord(destination, 0,
+              StateHeader{.magic = magic, .size = static_cast<std::uint32_t>(size), .fingerprint = fingerprint});
+    StateWriter writer(destination);
+    walk(writer);
+}
+
+// Takes every record that `source` covers whole, when it begins with the header of a state this walk saved under
+// `magic` on `fingerprint`; gives whether it did.
+template <typename Walk>
+bool loadRecords(std::span<const std::uint8_t> source, std::uint32_t magic, std::uint64_t fingerprint, Walk&& walk) {
+    if (!stateMatches(source, magic, stateSizeOf(walk), fingerprint)) {
+        return false;
+    }
+    StateReader reader(source);
+    walk(reader);
+    return true;
+}
 
 }  // namespace orv::machines::driver

@@ -54,25 +54,6 @@ std::int32_t gainOf(std::int8_t volume) {
 
 }  // namespace
 
-std::unique_ptr<MsxMusicMachine> MsxMusicMachine::open(std::span<const std::uint8_t> file, std::int32_t sampleRate,
-                                                       std::string& why) {
-    if (sampleRate < LOWEST_SAMPLE_RATE || sampleRate > HIGHEST_SAMPLE_RATE) {
-        why = "The MSX machine cannot play at this sample rate";
-        return nullptr;
-    }
-    const std::optional<KssHeader> header = KssHeader::read(file, why);
-    if (!header) {
-        return nullptr;
-    }
-    return std::make_unique<MsxMusicMachine>(*header, file, sampleRate);
-}
-
-std::unique_ptr<driver::MusicMachine> MsxMusicMachine::opener(std::span<const std::uint8_t> file,
-                                                              std::int32_t sampleRate) {
-    std::string why;
-    return open(file, sampleRate, why);
-}
-
 MsxMusicMachine::MsxMusicMachine(const KssHeader& header, std::span<const std::uint8_t> file, std::int32_t sampleRate)
     : driver::DriverMachine(driver::DriverCalls{.initAddress = header.initAddress,
                                                 .playAddress = header.playAddress,
@@ -88,19 +69,13 @@ MsxMusicMachine::MsxMusicMachine(const KssHeader& header, std::span<const std::u
       y8950_(hasY8950_ ? std::make_unique<chips::Y8950>() : nullptr) {
     cpu_.setReadPages(mapper_.readPages());
     cpu_.setWritePages(mapper_.writePages());
-    // With an FM chip the channels at full level go far past 16 bits: every chip's share comes down alike. (The
-    // PSG and the SCC alone keep their levels: their music does not reach full scale together.)
-    const std::int32_t headroom =
-        hasOpll_ || hasY8950_
-            ? chips::headroomGain({chips::Psg::PEAK, chips::Scc::PEAK, hasOpll_ ? chips::Opll::PEAK : 0,
-                                   hasY8950_ ? chips::Y8950::PEAK : 0})
-            : chips::GAIN_UNITY;
-    const auto share = [headroom](std::int8_t volume) { return chips::withGain(gainOf(volume), headroom); };
-    psg_.setGain(share(header.volumes[KssHeader::PSG_VOLUME]));
-    scc_.setGain(share(header.volumes[KssHeader::SCC_VOLUME]));
-    opll_.setGain(share(header.volumes[KssHeader::MSX_MUSIC_VOLUME]));
+    // Each chip at its share of the mix; the rare overs of the sum go through the synthesis's limiter.
+    const auto share = [&header](std::size_t chip) { return gainOf(header.volumes[chip]); };
+    psg_.setGain(share(KssHeader::PSG_VOLUME));
+    scc_.setGain(share(KssHeader::SCC_VOLUME));
+    opll_.setGain(chips::withGain(share(KssHeader::MSX_MUSIC_VOLUME), chips::fm::MSX_GAIN));
     if (y8950_) {
-        y8950_->setGain(share(header.volumes[KssHeader::MSX_AUDIO_VOLUME]));
+        y8950_->setGain(chips::withGain(share(KssHeader::MSX_AUDIO_VOLUME), chips::fm::MSX_GAIN));
     }
 }
 

@@ -23,18 +23,10 @@ namespace orv::machines::msx {
 // and status) and $C1 (data). A KSSX file's volumes set each chip's share of the mix. The state is saved
 // whole (see saveState).
 // Thread affinity: one thread at a time; takes no lock.
-class MsxMusicMachine final : public driver::DriverMachine {
+class MsxMusicMachine final : public driver::DriverMachine,
+                              public driver::DriverMachineOpening<MsxMusicMachine, KssHeader> {
   public:
-    static constexpr std::int32_t LOWEST_SAMPLE_RATE = 1000;
-    static constexpr std::int32_t HIGHEST_SAMPLE_RATE = 768000;
-
-    // A machine on a copy of `file`, or null with the reason in `why` when it cannot play it (see
-    // KssHeader::read) or the rate is outside LOWEST_SAMPLE_RATE..HIGHEST_SAMPLE_RATE. Throws std::bad_alloc when
-    // memory runs out.
-    static std::unique_ptr<MsxMusicMachine> open(std::span<const std::uint8_t> file, std::int32_t sampleRate,
-                                                 std::string& why);
-    // The same as a MusicMachineOpener.
-    static std::unique_ptr<driver::MusicMachine> opener(std::span<const std::uint8_t> file, std::int32_t sampleRate);
+    static constexpr const char* RATE_REFUSAL = "The MSX machine cannot play at this sample rate";
 
     MsxMusicMachine(const KssHeader& header, std::span<const std::uint8_t> file, std::int32_t sampleRate);
 

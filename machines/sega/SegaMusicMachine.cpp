@@ -28,20 +28,6 @@ std::string text(std::span<const std::uint8_t> b, std::size_t at) {
     return out;
 }
 
-struct StateLayout {
-    static constexpr std::size_t HEADER = 0;
-    static constexpr std::size_t SYNTH = HEADER + sizeof(driver::StateHeader);
-    static constexpr std::size_t MACHINE = SYNTH + sizeof(chips::SynthState);
-    static constexpr std::size_t CPU = MACHINE + sizeof(driver::MachineState);
-    static constexpr std::size_t PSG = CPU + sizeof(z80::Z80Registers);
-    static constexpr std::size_t FM = PSG + sizeof(chips::Sn76489State);
-    static constexpr std::size_t MEMORY = FM + sizeof(chips::OpllState);
-    static constexpr std::size_t RAM = MEMORY + sizeof(SegaMemoryState);
-    static constexpr std::size_t CARTRIDGE_RAM = RAM + 0x2000;
-    static constexpr std::size_t SIDES = CARTRIDGE_RAM + 0x4000;
-    static constexpr std::size_t END = SIDES + sizeof(chips::StereoSidesState);
-};
-
 }  // namespace
 
 std::optional<SgcHeader> SgcHeader::read(std::span<const std::uint8_t> file, std::string& why) {
@@ -82,32 +68,13 @@ std::optional<SgcHeader> SgcHeader::read(std::span<const std::uint8_t> file, std
     return h;
 }
 
-std::unique_ptr<SegaMusicMachine> SegaMusicMachine::open(std::span<const std::uint8_t> file, std::int32_t sampleRate,
-                                                         std::string& why) {
-    if (sampleRate < LOWEST_SAMPLE_RATE || sampleRate > HIGHEST_SAMPLE_RATE) {
-        why = "The Sega machine cannot play at this sample rate";
-        return nullptr;
-    }
-    const std::optional<SgcHeader> header = SgcHeader::read(file, why);
-    if (!header) {
-        return nullptr;
-    }
-    return std::make_unique<SegaMusicMachine>(*header, file, sampleRate);
-}
-
-std::unique_ptr<driver::MusicMachine> SegaMusicMachine::opener(std::span<const std::uint8_t> file,
-                                                               std::int32_t sampleRate) {
-    std::string why;
-    return open(file, sampleRate, why);
-}
-
 SegaMusicMachine::SegaMusicMachine(const SgcHeader& header, std::span<const std::uint8_t> file, std::int32_t sampleRate)
     : driver::DriverMachine(driver::DriverCalls{.initAddress = header.initAddress,
                                                 .playAddress = header.playAddress,
                                                 .stackTop = header.stackPointer,
                                                 .vsyncHz = header.pal ? 50 : 60,
                                                 .interruptByte = MASTER_SYSTEM_INTERRUPT_BYTE},
-                            sampleRate),
+                            sampleRate, chips::BandLimitedSynth::MSX_BASS_HZ),
       header_(header),
       fingerprint_(driver::fingerprintOf(file)) {
     const std::span<const std::uint8_t> data = file.subspan(SgcHeader::SIZE);
@@ -126,23 +93,14 @@ SegaMusicMachine::SegaMusicMachine(const SgcHeader& header, std::span<const std:
     }
     banks_ = std::max<std::size_t>(1, rom_.size() / BANK);
     psg_.setSides(&sides_);
-}
-
-void SegaMusicMachine::setMix() {
-    const bool fmOn = memory_.fmControl != 0xFF && (memory_.fmControl & 1) != 0;
-    const std::int32_t headroom =
-        fmOn ? chips::headroomGain(
-                   {chips::Sn76489::PEAK, chips::Opll::PEAK * chips::Sn76489::YM2413_GAIN / chips::GAIN_UNITY})
-             : chips::GAIN_UNITY;
-    psg_.setGain(headroom);
-    opll_.setGain(chips::withGain(chips::Sn76489::YM2413_GAIN, headroom));
+    opll_.setGain(chips::Sn76489::YM2413_GAIN);  // the Master System's balance of the two chips
+    stateSize_ = driver::stateSizeOf([this](auto& visit) { walkState(visit); });
 }
 
 void SegaMusicMachine::reset(std::int32_t song) {
     psg_.reset();
     opll_.reset();
     memory_ = SegaMemoryState{};
-    setMix();
     memory_.mapper = header_.mapper;
     ram_.fill(0);
     cartridgeRam_.fill(0);
@@ -233,51 +191,34 @@ void SegaMusicMachine::out(std::uint16_t port, std::uint8_t value) {
         psg_.run(now, synth_);
         opll_.run(now, synth_);
         memory_.fmControl = value;
-        setMix();
         opll_.state().muted = (value & 1) == 0 ? 1 : 0;
         psg_.setMuted((value & 3) == 1, now, synth_);
     }
 }
 
+template <typename Visit>
+void SegaMusicMachine::walkState(Visit& visit) {
+    visit(synth_.state());
+    visit(state_);
+    visit(cpu_.registers());
+    visit(psg_.state());
+    visit(opll_.state());
+    visit(memory_);
+    visit(ram_);
+    visit(cartridgeRam_);
+    visit(sides_);
+}
+
 std::int32_t SegaMusicMachine::stateSize() const {
-    return static_cast<std::int32_t>(StateLayout::END);
+    return static_cast<std::int32_t>(stateSize_);
 }
 
 void SegaMusicMachine::saveState(std::span<std::uint8_t> destination) {
-    if (destination.size() < StateLayout::END) {
-        return;
-    }
-    driver::putRecord(
-        destination, StateLayout::HEADER,
-        driver::StateHeader{
-            .magic = STATE_MAGIC, .size = static_cast<std::uint32_t>(StateLayout::END), .fingerprint = fingerprint_});
-    driver::putRecord(destination, StateLayout::SYNTH, synth_.state());
-    driver::putRecord(destination, StateLayout::MACHINE, state_);
-    driver::putRecord(destination, StateLayout::CPU, cpu_.registers());
-    driver::putRecord(destination, StateLayout::PSG, psg_.state());
-    driver::putRecord(destination, StateLayout::FM, opll_.state());
-    driver::putRecord(destination, StateLayout::MEMORY, memory_);
-    driver::putRecord(destination, StateLayout::RAM, ram_);
-    driver::putRecord(destination, StateLayout::CARTRIDGE_RAM, cartridgeRam_);
-    driver::putRecord(destination, StateLayout::SIDES, sides_.state());
+    driver::saveRecords(destination, STATE_MAGIC, fingerprint_, [this](auto& visit) { walkState(visit); });
 }
 
 void SegaMusicMachine::loadState(std::span<const std::uint8_t> source) {
-    if (!driver::stateMatches(source, STATE_MAGIC, StateLayout::END, fingerprint_)) {
-        return;
-    }
-    driver::takeRecord(source, StateLayout::SYNTH, synth_.state());
-    driver::takeRecord(source, StateLayout::MACHINE, state_);
-    driver::takeRecord(source, StateLayout::CPU, cpu_.registers());
-    driver::takeRecord(source, StateLayout::PSG, psg_.state());
-    driver::takeRecord(source, StateLayout::FM, opll_.state());
-    driver::takeRecord(source, StateLayout::MEMORY, memory_);
-    setMix();
-    driver::takeRecord(source, StateLayout::RAM, ram_);
-    driver::takeRecord(source, StateLayout::CARTRIDGE_RAM, cartridgeRam_);
-    chips::StereoSidesState sides = sides_.state();
-    driver::takeRecord(source, StateLayout::SIDES, sides);
-    sides_.setState(sides);
+    driver::loadRecords(source, STATE_MAGIC, fingerprint_, [this](auto& visit) { walkState(visit); });
 }
 
 }  // namespace orv::machines::sega

@@ -57,17 +57,13 @@ static_assert(std::is_trivially_copyable_v<SegaMemoryState>);
 // off); the video chip is not there, but its status port reads as a frame just begun, so drivers that wait for it
 // go on. ColecoVision: the data in a flat 64 KiB space, 1 KiB of RAM mirrored over $6000-$7FFF, the SN76489 on
 // ports $E0-$FF; its BIOS is not there, so drivers that call it do not play. The driver is called as DriverMachine
-// tells, with the header's stack and restart vectors, at 60 Hz (50 Hz for a PAL file). The state is saved whole.
+// tells, with the header's stack and restart vectors, at 60 Hz (50 Hz for a PAL file). The sound has the MSX's low
+// end (the synthesis's high-pass near 60 Hz). The state is saved whole.
 // Thread affinity: one thread at a time; takes no lock.
-class SegaMusicMachine final : public driver::DriverMachine {
+class SegaMusicMachine final : public driver::DriverMachine,
+                               public driver::DriverMachineOpening<SegaMusicMachine, SgcHeader> {
   public:
-    static constexpr std::int32_t LOWEST_SAMPLE_RATE = 1000;
-    static constexpr std::int32_t HIGHEST_SAMPLE_RATE = 768000;
-
-    static std::unique_ptr<SegaMusicMachine> open(std::span<const std::uint8_t> file, std::int32_t sampleRate,
-                                                  std::string& why);
-    // The same as a MusicMachineOpener.
-    static std::unique_ptr<driver::MusicMachine> opener(std::span<const std::uint8_t> file, std::int32_t sampleRate);
+    static constexpr const char* RATE_REFUSAL = "The Sega machine cannot play at this sample rate";
 
     SegaMusicMachine(const SgcHeader& header, std::span<const std::uint8_t> file, std::int32_t sampleRate);
 
@@ -86,9 +82,9 @@ class SegaMusicMachine final : public driver::DriverMachine {
     void pokeStack(std::uint16_t address, std::uint8_t value) override { write(address, value); }
 
     std::uint8_t romByte(std::size_t bank, std::uint16_t offset) const;
-    // Each chip's share of the mix under the FM unit's control byte: once a driver turns the FM unit on, both chips
-    // come down alike so that all channels at full level stay inside 16 bits; the PSG alone plays at its level.
-    void setMix();
+    // Gives each record of the saved state to `visit` in its order (see driver::saveRecords).
+    template <typename Visit>
+    void walkState(Visit& visit);
 
     SgcHeader header_;
     std::uint64_t fingerprint_;
@@ -99,6 +95,7 @@ class SegaMusicMachine final : public driver::DriverMachine {
     SegaMemoryState memory_{};
     std::array<std::uint8_t, 0x2000> ram_{};
     std::array<std::uint8_t, 0x4000> cartridgeRam_{};
+    std::size_t stateSize_ = 0;
 };
 
 }  // namespace orv::machines::sega

@@ -13,17 +13,6 @@ using platform::bytes::le16;
 
 constexpr std::uint32_t STATE_MAGIC = 0x4B534756;  // "VGSK"
 
-struct StateLayout {
-    static constexpr std::size_t HEADER = 0;
-    static constexpr std::size_t SYNTH = HEADER + sizeof(driver::StateHeader);
-    static constexpr std::size_t PLAYER = SYNTH + sizeof(chips::SynthState);
-    static constexpr std::size_t PSG = PLAYER + sizeof(VgmPlayState);
-    static constexpr std::size_t FM = PSG + sizeof(chips::Sn76489State);
-    static constexpr std::size_t AY = FM + sizeof(chips::OpllState);
-    static constexpr std::size_t SIDES = AY + sizeof(chips::PsgState);
-    static constexpr std::size_t END = SIDES + sizeof(chips::StereoSidesState);
-};
-
 }  // namespace
 
 std::unique_ptr<VgmMachine> VgmMachine::open(std::span<const std::uint8_t> file, std::int32_t sampleRate,
@@ -60,17 +49,10 @@ VgmMachine::VgmMachine(const VgmHeader& header, std::span<const std::uint8_t> fi
       synth_(sampleRate),
       sides_(sampleRate) {
     psg_.setSides(&sides_);
-    if (header.ym2413Clock != 0) {
-        // Beside the SN76489 the YM2413 keeps the Master System's balance, beside the AY alone the MSX's.
-        const std::int32_t fm = header.sn76489Clock != 0 ? chips::Sn76489::YM2413_GAIN : chips::GAIN_UNITY;
-        const std::int32_t headroom = chips::headroomGain({header.sn76489Clock != 0 ? chips::Sn76489::PEAK : 0,
-                                                           chips::Opll::PEAK * fm / chips::GAIN_UNITY,
-                                                           header.ay8910Clock != 0 ? chips::Psg::PEAK : 0});
-        psg_.setGain(headroom);
-        opll_.setGain(chips::withGain(fm, headroom));
-        ay_.setGain(headroom);
-    }
+    // Beside the SN76489 the YM2413 keeps the Master System's balance, beside the AY or alone the MSX's.
+    opll_.setGain(header.sn76489Clock != 0 ? chips::Sn76489::YM2413_GAIN : chips::fm::MSX_GAIN);
     ay_.setClock(header.ay8910Clock);
+    stateSize_ = driver::stateSizeOf([this](auto& visit) { walkState(visit); });
 }
 
 void VgmMachine::reset(std::int32_t) {
@@ -154,61 +136,41 @@ void VgmMachine::play(std::int64_t clock) {
 }
 
 void VgmMachine::calculate(std::span<std::int16_t> left, std::span<std::int16_t> right) {
-    if (state_.started == 0) {
-        std::fill(left.begin(), left.end(), std::int16_t{0});
-        std::fill(right.begin(), right.end(), std::int16_t{0});
-        return;
-    }
-    const auto count = static_cast<std::int32_t>(left.size());
-    synth_.begin(count);
-    sides_.begin(count);
-    const std::int64_t end = synth_.clockOfSample(synth_.state().samples + count);
-    play(end);
-    psg_.run(end, synth_);
-    if (header_.ym2413Clock != 0) {
-        opll_.run(end, synth_);
-    }
-    if (header_.ay8910Clock != 0) {
-        ay_.run(end, synth_);
-    }
-    synth_.finish(left);
-    sides_.finish(left, right);
+    driver::calculateBlock(state_.started != 0, synth_, sides_, left, right, [this](std::int64_t end) {
+        play(end);
+        psg_.run(end, synth_);
+        if (header_.ym2413Clock != 0) {
+            opll_.run(end, synth_);
+        }
+        if (header_.ay8910Clock != 0) {
+            ay_.run(end, synth_);
+        }
+    });
+}
+
+template <typename Visit>
+void VgmMachine::walkState(Visit& visit) {
+    visit(synth_.state());
+    visit(state_);
+    visit(psg_.state());
+    visit(opll_.state());
+    visit(ay_.state());
+    visit(sides_);
 }
 
 std::int32_t VgmMachine::stateSize() const {
-    return static_cast<std::int32_t>(StateLayout::END);
+    return static_cast<std::int32_t>(stateSize_);
 }
 
 void VgmMachine::saveState(std::span<std::uint8_t> destination) {
-    if (destination.size() < StateLayout::END) {
-        return;
-    }
-    driver::putRecord(
-        destination, StateLayout::HEADER,
-        driver::StateHeader{
-            .magic = STATE_MAGIC, .size = static_cast<std::uint32_t>(StateLayout::END), .fingerprint = fingerprint_});
-    driver::putRecord(destination, StateLayout::SYNTH, synth_.state());
-    driver::putRecord(destination, StateLayout::PLAYER, state_);
-    driver::putRecord(destination, StateLayout::PSG, psg_.state());
-    driver::putRecord(destination, StateLayout::FM, opll_.state());
-    driver::putRecord(destination, StateLayout::AY, ay_.state());
-    driver::putRecord(destination, StateLayout::SIDES, sides_.state());
+    driver::saveRecords(destination, STATE_MAGIC, fingerprint_, [this](auto& visit) { walkState(visit); });
 }
 
 void VgmMachine::loadState(std::span<const std::uint8_t> source) {
-    if (!driver::stateMatches(source, STATE_MAGIC, StateLayout::END, fingerprint_)) {
-        return;
+    if (driver::loadRecords(source, STATE_MAGIC, fingerprint_, [this](auto& visit) { walkState(visit); })) {
+        // A position from a block of this file always lies on a command; keep it inside the data all the same.
+        state_.position = std::clamp<std::uint64_t>(state_.position, header_.dataOffset, header_.dataEnd);
     }
-    driver::takeRecord(source, StateLayout::SYNTH, synth_.state());
-    driver::takeRecord(source, StateLayout::PLAYER, state_);
-    driver::takeRecord(source, StateLayout::PSG, psg_.state());
-    driver::takeRecord(source, StateLayout::FM, opll_.state());
-    driver::takeRecord(source, StateLayout::AY, ay_.state());
-    chips::StereoSidesState sides = sides_.state();
-    driver::takeRecord(source, StateLayout::SIDES, sides);
-    sides_.setState(sides);
-    // A position from a block of this file always lies on a command; keep it inside the data all the same.
-    state_.position = std::clamp<std::uint64_t>(state_.position, header_.dataOffset, header_.dataEnd);
 }
 
 }  // namespace orv::machines::vgm

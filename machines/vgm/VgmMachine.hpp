@@ -34,8 +34,8 @@ static_assert(std::is_trivially_copyable_v<VgmPlayState>);
 // chips), behind the same seam as the KSS machines: it carries out the file's writes to those chips at the times
 // its waits give. A file that writes to any other chip is refused (its part would be missing). At the end mark it
 // goes on from the loop offset, or stops when the file does not loop (or when a loop passes without waiting). Each
-// chip runs at the clock the header gives it (else the MSX's). With the YM2413 every chip's share of the mix
-// comes down alike, so that all channels at full level stay inside 16 bits. A VGM file has one song: reset() of any
+// chip runs at the clock the header gives it (else the MSX's). The YM2413 keeps the Master System's balance beside
+// the SN76489, the MSX's beside the AY or alone (see fm::MSX_GAIN). A VGM file has one song: reset() of any
 // number starts it. The SN76489's stereo byte (the Game Gear's) pans its channels; without one the output is mono.
 // Thread affinity: one thread at a time; takes no lock.
 class VgmMachine final : public driver::MusicMachine {
@@ -66,6 +66,9 @@ class VgmMachine final : public driver::MusicMachine {
     std::int64_t clockOf(std::int64_t sample) const;
     // Carries out the commands due before `clock`.
     void play(std::int64_t clock);
+    // Gives each record of the saved state to `visit` in its order (see driver::saveRecords).
+    template <typename Visit>
+    void walkState(Visit& visit);
 
     VgmHeader header_;
     std::uint64_t fingerprint_;
@@ -76,6 +79,7 @@ class VgmMachine final : public driver::MusicMachine {
     chips::Opll opll_;
     chips::Psg ay_;
     VgmPlayState state_{};
+    std::size_t stateSize_ = 0;
 };
 
 }  // namespace orv::machines::vgm

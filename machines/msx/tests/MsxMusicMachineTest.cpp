@@ -59,9 +59,8 @@ TEST(MsxMusicMachineTest, PlaysLikeTheReferenceEmulatorSecondBySecond) {
     const std::vector<Reference> cases{
         {"fixture PSG", makeKss({.frequencyHz = 440.0}), 0, 2},
         {"fixture KSSX PSG", makeKss({.frequencyHz = 1000.0, .header = KssHeader::KSSX, .songCount = 4}), 2, 2},
-        // The reference has no FM chip, so no headroom for one: ours plays the PSG lower by the FM mix's headroom.
-        {"fixture flagged for MSX-MUSIC", makeKss({.frequencyHz = 660.0, .chips = KssChips::PSG_AND_MSX_MUSIC}), 0, 2,
-         20 * std::log10(headroomGain({Psg::PEAK, Scc::PEAK, Opll::PEAK}) / double{GAIN_UNITY})},
+        // The reference has no FM chip; the PSG beside one plays at its own level all the same.
+        {"fixture flagged for MSX-MUSIC", makeKss({.frequencyHz = 660.0, .chips = KssChips::PSG_AND_MSX_MUSIC}), 0, 2},
         {"PSG melody", kssFile(programs::melody(Voice::PSG, scale, 60)), 0, 4},
         {"SCC melody", kssFile(programs::melody(Voice::SCC, scale, 60)), 0, 4},
         {"SCC tone, low", kssFile(programs::melody(Voice::SCC, {110.0}, 60)), 0, 2},
@@ -139,9 +138,9 @@ TEST(MsxMusicMachineTest, AnMsxMusicFilePlaysItsFmMelodyAtPitch) {
     EXPECT_LT(plain->stateSize(), machine->stateSize()) << "the FM chip's state is saved only when it is there";
 }
 
-// Every FM channel at full level with the PSG's three tones (and the SCC's five channels) on top stays inside 16
-// bits, and the chips keep their balance: the FM tone stands to the PSG tone as before the mix had headroom
-// (-5.26 dB: the maker's FM sine against its PSG square).
+// Every FM channel at full level with the PSG's three tones (and the SCC's five channels) on top reaches full scale
+// in no frame (the limiter holds it), and the chips keep the MSX's balance: the FM tone stands to the PSG tone at
+// the maker's FM sine against its PSG square (-5.26 dB) raised by the FM chips' share of the mix (4.5 dB).
 TEST(MsxMusicMachineTest, EveryChannelAtFullLevelClipsNoFrameAndTheChipsKeepTheirBalance) {
     for (const auto& [rhythm, scc] : {std::pair{false, false}, std::pair{true, false}, std::pair{true, true}}) {
         SCOPED_TRACE(testing::Message() << "rhythm " << rhythm << ", SCC " << scc);
@@ -161,7 +160,7 @@ TEST(MsxMusicMachineTest, EveryChannelAtFullLevelClipsNoFrameAndTheChipsKeepThei
     };
     const double fm = levelDb(KssChips::MSX_MUSIC);
     const double psg = levelDb(KssChips::PSG_AND_MSX_MUSIC);
-    EXPECT_NEAR(fm - psg, -5.26, 0.5);
+    EXPECT_NEAR(fm - psg, -5.26 + 4.5, 0.5);
 }
 
 // A driver that steps the volume every frame gives sub-bass steps; below 60 Hz their share of the sound matches the
@@ -465,7 +464,9 @@ TEST(MsxMusicMachineTest, AShortOrForeignBlockRestoresOnlyWhatItCovers) {
 }
 
 // The samples each of the MSX's chips gives on the test makers' files, recorded before its speed work: a change to
-// how fast the machine runs keeps every sample. Two seconds in calls of 1,000 frames.
+// how fast the machine runs keeps every sample. Two seconds in calls of 1,000 frames. (Recorded again when the FM
+// chips took their share of the mix and the limiter came: the FM files, and the busy driver, whose PSG and SCC
+// together clipped.)
 TEST(MsxMusicMachineTest, EachChipGivesTheSamplesItGaveBefore) {
     const std::vector<double> scale{261.63, 329.63, 392.0, 523.25};
     struct Case {
@@ -478,11 +479,12 @@ TEST(MsxMusicMachineTest, EachChipGivesTheSamplesItGaveBefore) {
         {"PSG melody", kssFile(programs::melody(Voice::PSG, scale, 7)), 1912393993872947389ULL},
         {"SCC melody", kssFile(programs::melody(Voice::SCC, scale, 7)), 15482399134725212827ULL},
         {"SCC-I melody", kssFile(programs::melody(Voice::SCC_PLUS, scale, 7)), 15482399134725212827ULL},
-        {"PSG, SCC and CPU busy", kssFile(programs::busyDriver()), 2634141306721172983ULL},
-        {"YM2413 melody", kssFile(programs::melody(Voice::MSX_MUSIC, scale, 7)), 14847759776376277379ULL},
-        {"YM2413 tone", makeKss({.frequencyHz = 440.0, .chips = KssChips::MSX_MUSIC}), 9539189878935003698ULL},
-        {"every channel at full level", kssFile(programs::everyChannelAtFullLevel(true, true)), 1118587985037921339ULL},
-        {"Y8950 tone", makeKss({.frequencyHz = 440.0, .chips = KssChips::MSX_AUDIO}), 7553660199351875599ULL},
+        {"PSG, SCC and CPU busy", kssFile(programs::busyDriver()), 12208836812808522130ULL},
+        {"YM2413 melody", kssFile(programs::melody(Voice::MSX_MUSIC, scale, 7)), 6393056738230333270ULL},
+        {"YM2413 tone", makeKss({.frequencyHz = 440.0, .chips = KssChips::MSX_MUSIC}), 12654838741054056349ULL},
+        {"every channel at full level", kssFile(programs::everyChannelAtFullLevel(true, true)),
+         11197679619857020563ULL},
+        {"Y8950 tone", makeKss({.frequencyHz = 440.0, .chips = KssChips::MSX_AUDIO}), 12654838741054056349ULL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -170,6 +172,38 @@ TEST(SegaMusicMachineTest, EachSongPlaysTheToneOfTheBankItMapsAndPortF2MutesTheP
     EXPECT_LT(rms(std::span(out).subspan(RATE / 10)), 1.0);
 }
 
+// An SGC file's low end is the MSX machine's: a step of the SN76489's output (channel 0 at period 0 holds it high)
+// dies away as the synthesis with the MSX's high-pass lets the same step die, to 1/e of its top within 10 % of the
+// synthesis's time (about 2.6 ms at 48 kHz; the 8 Hz high-pass SGC files had took some 20 ms).
+TEST(SegaMusicMachineTest, AStepDiesAwayAsOnTheMsx) {
+    std::vector<std::uint8_t> file = shared::music::makeSgc({});
+    ASSERT_EQ(file[0xA0], 0x3E);  // LD A, the latch byte of channel 0's period
+    file[0xA1] = 0x80;
+    file[0xA5] = 0x00;
+    std::string why;
+    std::unique_ptr<SegaMusicMachine> machine = SegaMusicMachine::open(file, RATE, why);
+    ASSERT_NE(machine, nullptr) << why;
+    machine->reset(0);
+    std::vector<std::int16_t> ours(RATE / 10);
+    machine->calculate(ours);
+
+    BandLimitedSynth synth(RATE, BandLimitedSynth::MSX_BASS_HZ);
+    std::vector<std::int16_t> msx(RATE / 10);
+    synth.begin(static_cast<std::int32_t>(msx.size()));
+    synth.addDelta(0, Sn76489::FULL_SCALE);
+    synth.finish(msx);
+
+    const auto fallTime = [](const std::vector<std::int16_t>& out) {
+        const auto top = std::max_element(out.begin(), out.end());
+        const auto below = std::find_if(top, out.end(), [&top](std::int16_t s) { return s < *top / std::exp(1.0); });
+        return static_cast<double>(std::distance(top, below));
+    };
+    const double msxFall = fallTime(msx);
+    EXPECT_NEAR(fallTime(ours), msxFall, msxFall * 0.1);
+    EXPECT_LT(msxFall, RATE / 300.0);
+    EXPECT_GT(*std::max_element(ours.begin(), ours.end()), Sn76489::FULL_SCALE * 9 / 10);
+}
+
 TEST(SegaMusicMachineTest, RefusesWhatItCannotPlay) {
     std::vector<std::uint8_t> tooBig = shared::music::makeSgc({});
     tooBig[0x08] = 0x00;
@@ -304,8 +338,8 @@ TEST(VgmMachineTest, TheSn76489IsAsLoudAsGameMusicEmusWithinHalfADecibel) {
     }
 }
 
-// With the YM2413 beside it the SN76489 keeps its balance with the FM tone (the makers' FM sine against their
-// SN76489 square, both at full level: BALANCE_DB), the mix's headroom applied to both alike.
+// With the YM2413 beside it the SN76489 keeps the Master System's balance with the FM tone (the makers' FM sine
+// against their SN76489 square, both at full level: BALANCE_DB), each chip at its own share of the mix.
 TEST(VgmMachineTest, TheYm2413AndTheSn76489KeepTheirBalance) {
     constexpr double BALANCE_DB = 2.20;
     const auto levelDb = [](bool fm) {
@@ -333,8 +367,8 @@ TEST(VgmMachineTest, StopsAtTheEndOfAFileThatDoesNotLoop) {
 }
 
 // A VGM that keeps every SN76489 generator busy: three tones changing period and attenuation (15 and period 0
-// among them) and the noise going through its eight modes, 20 times a second; with `fm` beside the YM2413 (whose
-// headroom gives the SN76489 a gain below unity).
+// among them) and the noise going through its eight modes, 20 times a second; with `fm` beside the YM2413, which
+// leaves the SN76489 at its own level.
 std::vector<std::uint8_t> busySn76489Vgm(bool fm) {
     shared::music::VgmStream stream;
     std::vector<std::uint8_t>& c = stream.commands;
@@ -355,10 +389,11 @@ std::vector<std::uint8_t> busySn76489Vgm(bool fm) {
                                   stream);
 }
 
-// The SN76489's samples on a busy file, recorded before its speed work, in calls of 1,000 frames.
+// The SN76489's samples on a busy file, recorded before its speed work, in calls of 1,000 frames (and again when
+// the limiter came: three of its samples lie past -1 dBFS; and beside the YM2413 the file now sounds as alone).
 TEST(VgmMachineTest, TheSn76489GivesTheSamplesItGaveBefore) {
     for (const auto& [fm, checksum] :
-         {std::pair{false, 7467819111533885818ULL}, std::pair{true, 13636313494763455392ULL}}) {
+         {std::pair{false, 7726788504396538074ULL}, std::pair{true, 7726788504396538074ULL}}) {
         SCOPED_TRACE(fm);
         std::string why;
         std::unique_ptr<VgmMachine> machine = VgmMachine::open(busySn76489Vgm(fm), RATE, why);

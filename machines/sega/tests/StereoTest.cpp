@@ -168,18 +168,19 @@ TEST(StereoTest, AFileThatNeverWritesTheStereoByteSoundsAsBeforeOnBothChannels) 
         const char* name;
         MusicMachineOpener opener;
         std::vector<std::uint8_t> file;
-        std::uint64_t checksum;  // of the render before the machines had stereo
+        // Of the render before the machines had stereo (SGC: since it has the MSX's low end; FM: since the FM share).
+        std::uint64_t checksum;
     };
     const std::vector<Case> cases{
         {"Master System PSG", SegaMusicMachine::opener, shared::music::makeSgc({.frequencyHz = 523.25}),
-         8423511075956002105ULL},
+         5546338265985289313ULL},
         {"Game Gear", SegaMusicMachine::opener, shared::music::makeSgc({.system = SgcSystem::GAME_GEAR}),
-         10246645985468874461ULL},
-        {"Master System FM", SegaMusicMachine::opener, shared::music::makeSgc({.fm = true}), 16761783740768091213ULL},
+         5536210396666462109ULL},
+        {"Master System FM", SegaMusicMachine::opener, shared::music::makeSgc({.fm = true}), 13216890605874320593ULL},
         {"SN76489 VGM", VgmMachine::opener, shared::music::makeVgm({.frequencyHz = 660.0}), 6239609553546732313ULL},
         {"YM2413 VGM", VgmMachine::opener,
          shared::music::makeVgm({.frequencyHz = 330.0, .fmChip = VgmFmChip::YM2413, .fmTone = true}),
-         11695226828048152633ULL},
+         12264617472375983601ULL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,7 +192,8 @@ TEST(StereoTest, AFileThatNeverWritesTheStereoByteSoundsAsBeforeOnBothChannels) 
     }
 }
 
-// Panned files, both sides, recorded before the speed work: the VGM with its byte changed mid-song, the SGC port.
+// Panned files, both sides, recorded before the speed work: the VGM with its byte changed mid-song, the SGC port
+// (recorded again when SGC files took the MSX's low end).
 TEST(StereoTest, APannedFileGivesTheSamplesItGaveBefore) {
     struct Case {
         const char* name;
@@ -202,7 +204,7 @@ TEST(StereoTest, APannedFileGivesTheSamplesItGaveBefore) {
     const std::vector<Case> cases{
         {"VGM", vgmRender(toneVgm(true, 0xDE, 0x7B, RATE / 3), 2.0, 1000), 14826042897931749222ULL,
          1676940693945244864ULL},
-        {"SGC", channelsOf(playerRender(SegaMusicMachine::opener, gameGearSgc(0x1E), 2.0)), 5286002866495584530ULL,
+        {"SGC", channelsOf(playerRender(SegaMusicMachine::opener, gameGearSgc(0x1E), 2.0)), 11283046107985633722ULL,
          5970964536947882085ULL},
     };
     for (const Case& c : cases) {

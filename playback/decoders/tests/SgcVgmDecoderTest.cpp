@@ -55,7 +55,7 @@ TEST(SgcVgmDecoderTest, EveryFmMakersFilePlaysThroughTheDecoderChainAtItsPitch) 
         const std::vector<std::int16_t> out = renderMs(*decoder, 1000);
         const music::PcmMeasure measure = music::measurePcm(std::span(out).subspan(out.size() / 5), 2, RATE);
         EXPECT_NEAR(measure.dominantHz, file.hz, file.hz * 0.005);
-        EXPECT_GT(measure.rms, 0.01);  // an FM mix has headroom for all its channels
+        EXPECT_GT(measure.rms, 0.01);
     }
 }
 
