@@ -13,6 +13,7 @@
 #include "playback/decoders/GmeDecoder.hpp"
 #include "playback/decoders/HeaderText.hpp"
 #include "playback/decoders/SgcVgmDecoderFactory.hpp"
+#include "playback/decoders/SpcTagFade.hpp"
 
 namespace orv::playback::decoders {
 
@@ -80,7 +81,7 @@ std::optional<std::string> headerText(const char* text) {
 
 }  // namespace
 
-api::DecoderTrackInfo readTrackInfo(Music_Emu* handle, std::int32_t track) {
+api::DecoderTrackInfo readTrackInfo(Music_Emu* handle, std::int32_t track, std::span<const std::uint8_t> bytes) {
     gme_info_t* info = nullptr;
     if (gme_err_t error = gme_track_info(handle, &info, track); error != nullptr) {
         throw api::AudioDecodeException(platform::text::toValidUtf8(error));
@@ -102,7 +103,7 @@ api::DecoderTrackInfo readTrackInfo(Music_Emu* handle, std::int32_t track) {
         .lengthMs = positiveMs(info->length),
         .introMs = positiveMs(info->intro_length),
         .loopMs = positiveMs(info->loop_length),
-        .fadeMs = std::nullopt,
+        .fadeMs = spcTagFadeMs(bytes),
     };
 }
 
@@ -125,7 +126,7 @@ api::SourceInfo GmeDecoderFactory::probe(std::span<const std::uint8_t> bytes) {
     api::SourceInfo info;
     const int count = gme_track_count(handle.get());
     for (int track = 0; track < count; ++track) {
-        info.tracks.push_back(readTrackInfo(handle.get(), track));
+        info.tracks.push_back(readTrackInfo(handle.get(), track, bytes));
     }
     return info;
 }
