@@ -25,10 +25,10 @@ struct EmuDeleter {
 using EmuHandle = std::unique_ptr<Music_Emu, EmuDeleter>;
 
 // Refuses a VGM or VGZ file that writes to a chip game-music-emu does not emulate (it would play that part as
-// silence, or the whole file when it is the only chip), naming the chip. Other files, and VGM files our reader
-// does not take, are left to game-music-emu. Answers whether libgme may run its YM2612 for the file (GmeDecoder):
-// a VGM whose header clocks it (libgme runs it from its clock alone, written to or not) or whose header our reader
-// does not take.
+// silence, or the whole file when it is the only chip), naming the chip; a second SN76489 that the header announces
+// is the exception. Other files, and VGM files our reader does not take, are left to game-music-emu. Answers whether
+// libgme may run its YM2612 for the file (GmeDecoder): a VGM whose header clocks it (libgme runs it from its clock
+// alone, written to or not) or whose header our reader does not take.
 bool checkVgmChips(std::span<const std::uint8_t> bytes) {
     using machines::vgm::VgmHeader;
     std::optional<std::vector<std::uint8_t>> inflated = gunzip(bytes, SgcVgmDecoderFactory::LARGEST_VGM);
@@ -38,7 +38,11 @@ bool checkVgmChips(std::span<const std::uint8_t> bytes) {
     if (!header) {
         return vgm.size() >= 4 && std::memcmp(vgm.data(), "Vgm ", 4) == 0;
     }
-    if (std::optional<std::string> missing = header->missingChip({VgmHeader::SN76489, VgmHeader::YM2612})) {
+    // game-music-emu plays the first of two SN76489s and leaves the second out, as it always did.
+    const std::optional<std::string> missing =
+        header->dualSn76489 ? header->missingChip({VgmHeader::SN76489, VgmHeader::SECOND_SN76489, VgmHeader::YM2612})
+                            : header->missingChip({VgmHeader::SN76489, VgmHeader::YM2612});
+    if (missing) {
         throw api::AudioDecodeException(*missing);
     }
     return header->ym2612Clock != 0;

@@ -143,6 +143,26 @@ TEST(GmeDecoderFactoryTest, RefusesAVgmWritingToAChipItDoesNotHaveNamingIt) {
         1u);
 }
 
+// A VGM whose header announces a second SN76489 goes to game-music-emu, which plays the first chip (the second's
+// writes are left out); without the header's bit a write to a second SN76489 is still refused.
+TEST(GmeDecoderFactoryTest, PlaysTheFirstOfTwoSn76489sThatTheHeaderAnnounces) {
+    music::VgmStream stream;
+    stream.commands = {0x50, 0x8E, 0x50, 0x0F, 0x50, 0x90,  // first chip: channel 0 at about 440 Hz, full volume
+                       0x30, 0xAE, 0x30, 0x0F, 0x30, 0xB0,  // second chip: channel 1 likewise
+                       0x61, 0x44, 0xAC};
+    stream.totalSamples = 44100;
+    GmeDecoderFactory factory;
+    const std::vector<std::uint8_t> dual = music::makeVgm({.dualSn76489 = true}, stream);
+    EXPECT_EQ(makeDecoderChain()->probe(dual).tracks.size(), 1u);
+    auto decoder = makeDecoderChain()->open(dual, RATE);
+    decoder->startTrack(0);
+    EXPECT_GT(rmsOf(renderMs(*decoder, 500)), 0.02);
+
+    const std::vector<std::uint8_t> single = music::makeVgm({}, stream);
+    EXPECT_EQ(failureOf([&] { factory.probe(single); }),
+              "The VGM file needs a sound chip this player does not have: a second SN76489");
+}
+
 TEST(GmeDecoderTest, SeeksAreClampedToTheLargestMillisecond) {
     // The seek and track checks every decoder shares are in DecoderContractTest.
     GmeDecoderFactory factory;
