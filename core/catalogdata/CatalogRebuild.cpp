@@ -260,9 +260,12 @@ class Rebuilder {
         }
     }
 
+    // Files of one format and one system whose titles fold alike make one game. The id comes from the format and
+    // the folded title, with the system's name added when it is not the format's default system, so the games of
+    // the default system keep the ids they had before systems were told apart.
     void addUnlistedGames(ContentsBuilder& builder) {
         struct Group {
-            model::SoundtrackFormat format;
+            std::string key;
             std::string folded;
             std::vector<AvailableFile> files;
         };
@@ -277,9 +280,12 @@ class Rebuilder {
             if (model::songsPerFile(format) == model::SongsPerFile::ONE && title) {
                 std::string folded = catalog::SearchText::fold(*title);
                 std::string key = std::string(model::nameOf(format)) + ":" + folded;
+                const model::GameSystem system = ContentsBuilder::unlistedSystemOf(*file);
+                if (system != model::defaultSystemOf(model::consoles(format).front()))
+                    key += ":" + std::string(model::nameOf(system));
                 auto [it, added] = groupIndex.emplace(key, groups.size());
                 if (added)
-                    groups.push_back({format, std::move(folded), {}});
+                    groups.push_back({std::move(key), std::move(folded), {}});
                 groups[it->second].files.push_back(*file);
                 continue;
             }
@@ -287,8 +293,7 @@ class Rebuilder {
                                     title.value_or(withoutExtension(file->fileName)), {*file});
         }
         for (Group& group : groups) {
-            const std::string key = std::string(model::nameOf(group.format)) + ":" + group.folded;
-            const std::string id = "local-" + platform::hash::Sha256::hex(key).substr(0, 16);
+            const std::string id = "local-" + platform::hash::Sha256::hex(group.key).substr(0, 16);
             const std::string title = gameNameOf(group.files.front().inspected.title).value_or(group.folded);
             std::stable_sort(group.files.begin(), group.files.end(),
                              [](const AvailableFile& a, const AvailableFile& b) {

@@ -155,16 +155,17 @@ void ContentsBuilder::addComposers(const std::string& gameId, const std::vector<
     }
 }
 
+GameSystem ContentsBuilder::unlistedSystemOf(const AvailableFile& file) {
+    const auto formatConsoles = model::consoles(formatOf(file.fileName));
+    if (file.system &&
+        std::find(formatConsoles.begin(), formatConsoles.end(), model::console(*file.system)) != formatConsoles.end())
+        return *file.system;
+    return defaultSystemOf(formatConsoles.front());
+}
+
 void ContentsBuilder::addUnlistedGame(const std::string& id, const std::string& title,
                                       const std::vector<AvailableFile>& files) {
-    const AvailableFile& first = files.front();
-    const model::SoundtrackFormat format = formatOf(first.fileName);
-    const auto formatConsoles = model::consoles(format);
-    GameSystem system = defaultSystemOf(formatConsoles.front());
-    if (first.system &&
-        std::find(formatConsoles.begin(), formatConsoles.end(), model::console(*first.system)) != formatConsoles.end())
-        system = *first.system;
-
+    const GameSystem system = unlistedSystemOf(files.front());
     games.push_back({
         .id = id,
         .title = title,

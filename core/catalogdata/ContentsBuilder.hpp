@@ -74,6 +74,9 @@ class ContentsBuilder {
     // The songs a file contributes, in order: the playlist's songs within the inspector's range, completed by
     // the inspector; else every inspector song.
     static std::vector<catalog::PlaylistSong> songsOf(const AvailableFile& file);
+    // The system of an unlisted game made of `file`: its header's system when the file's format plays on that
+    // system's console, else the default system of the format's first console.
+    static model::GameSystem unlistedSystemOf(const AvailableFile& file);
 
     std::optional<std::string> artworkOf(const std::string& gameId) const;
     std::string locationOf(const std::string& fileName) const { return store_.locationOf(fileName); }

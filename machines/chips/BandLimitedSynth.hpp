@@ -133,13 +133,18 @@ inline std::int16_t limitSample(std::int32_t sample) {
     return sample < 0 ? static_cast<std::int16_t>(-bent) : bent;
 }
 
-// A chip on its own clock of `chipHz`: the chip's tick at or before machine clock `clock`, and the machine clock of
-// chip tick `tick` (rounded down). The identity when the chip runs at CLOCK_HZ.
+// A chip on its own clock of `chipHz`. Its tick `tick` happens at machine clock tick * CLOCK_HZ / chipHz, and its
+// steps go to the synthesis at that clock rounded down (toMachineClock). A run of the chip to machine clock `clock`
+// covers the ticks whose machine clock lies before `clock`: those before toChipClock(clock), the chip's first tick at
+// or after it (rounded up). So each tick's step falls in the block that holds its machine clock, whichever blocks
+// the runs end, and the chip's position is a function of the machine clock alone. Both are the identity when the
+// chip runs at CLOCK_HZ.
 inline std::int64_t toChipClock(std::int64_t clock, std::uint32_t chipHz) {
     if (chipHz == BandLimitedSynth::CLOCK_HZ) {
         return clock;
     }
-    return static_cast<std::int64_t>(static_cast<__int128>(clock) * chipHz / BandLimitedSynth::CLOCK_HZ);
+    const __int128 scaled = static_cast<__int128>(clock) * chipHz;
+    return static_cast<std::int64_t>((scaled + BandLimitedSynth::CLOCK_HZ - 1) / BandLimitedSynth::CLOCK_HZ);
 }
 inline std::int64_t toMachineClock(std::int64_t tick, std::uint32_t chipHz) {
     if (chipHz == BandLimitedSynth::CLOCK_HZ) {

@@ -163,6 +163,11 @@ bool stateMatches(std::span<const std::uint8_t> source, std::uint32_t magic, std
 // A saved state made of the header and then a machine's records one after another, in the order a walk of the
 // machine gives them to its visitor: walk(visit) calls visit(record) for each record (a trivially copyable value,
 // or the StereoSides, kept as their state record). One walk gives the size, the save and the load alike.
+// A record of bytes that live elsewhere (a chip's memory), saved as they are.
+struct StateBytes {
+    std::span<std::uint8_t> bytes;
+};
+
 class StateSize {
   public:
     template <typename T>
@@ -170,6 +175,7 @@ class StateSize {
         size += sizeof(T);
     }
     void operator()(const chips::StereoSides&) { size += sizeof(chips::StereoSidesState); }
+    void operator()(const StateBytes& memory) { size += memory.bytes.size(); }
     std::size_t size = sizeof(StateHeader);
 };
 
@@ -182,6 +188,10 @@ class StateWriter {
         at_ += sizeof(T);
     }
     void operator()(const chips::StereoSides& sides) { (*this)(sides.state()); }
+    void operator()(const StateBytes& memory) {
+        std::memcpy(to_.data() + at_, memory.bytes.data(), memory.bytes.size());
+        at_ += memory.bytes.size();
+    }
 
   private:
     std::span<std::uint8_t> to_;
@@ -201,6 +211,12 @@ class StateReader {
         chips::StereoSidesState state = sides.state();
         (*this)(state);
         sides.setState(state);
+    }
+    void operator()(const StateBytes& memory) {
+        if (at_ + memory.bytes.size() <= from_.size()) {
+            std::memcpy(memory.bytes.data(), from_.data() + at_, memory.bytes.size());
+        }
+        at_ += memory.bytes.size();
     }
 
   private:

@@ -1,9 +1,11 @@
 // Design note. Header fields used (offsets in the file): "Vgm " (0), version (8), SN76489 clock (0Ch), YM2413
 // clock (10h), GD3 offset (14h, from 14h), total samples (18h), loop offset (1Ch, from 1Ch) and loop samples
 // (20h), YM2612 clock (2Ch), the SN76489's noise feedback and register width (28h, 2Ah; from version 1.10), the data
-// offset (34h, from 34h; from version 1.50, else the data starts at 40h). Commands and their operand bytes: 30h-3Fh 1,
-// 40h-4Eh 2, 4Fh and 50h 1, 51h-5Fh 2, 61h 2, 62h and 63h none, 64h 3, 66h the end, 67h a data block (66h, type,
-// 32-bit size, the data), 68h 11, 70h-8Fh none, 90h-93h 4, 94h 1, 95h 4, A0h-BFh 2, C0h-DFh 3, E0h-FFh 4.
+// offset (34h, from 34h; from version 1.50, else the data starts at 40h), the Y8950's and the AY-3-8910's clocks (58h,
+// 74h; from 1.51) and the K051649's (9Ch; from 1.61); a field at or past the data offset is not the header's. Commands
+// and their operand bytes: 30h-3Fh 1, 40h-4Eh 2, 4Fh and 50h 1, 51h-5Fh 2, 61h 2, 62h and 63h none, 64h 3, 66h the end,
+// 67h a data block (66h, type, 32-bit size, the data), 68h 11, 70h-8Fh none, 90h-93h 4, 94h 1, 95h 4, A0h-BFh 2,
+// C0h-DFh 3, E0h-FFh 4.
 #include "machines/vgm/VgmFile.hpp"
 
 #include <algorithm>
@@ -20,19 +22,39 @@ using platform::bytes::le16;
 using platform::bytes::le32;
 
 constexpr std::size_t OLD_DATA_OFFSET = 0x40;
+constexpr std::size_t Y8950_CLOCK = 0x58;
 constexpr std::size_t AY8910_CLOCK = 0x74;
+constexpr std::size_t K051649_CLOCK = 0x9C;
+
+// Where the commands start: 40h before version 1.50 (or with a data offset of 0), else at the data offset.
+std::size_t dataOffsetOf(std::span<const std::uint8_t> file, std::uint32_t version) {
+    if (version >= 0x150 && file.size() >= 0x38 && le32(file, 0x34) != 0) {
+        return 0x34 + static_cast<std::size_t>(le32(file, 0x34));
+    }
+    return OLD_DATA_OFFSET;
+}
+
+// A chip's clock from the header field at `at`, read from version `since` on; 0 when the field lies past the file
+// or at or past the start of the commands (the header ends there: the bytes are commands, not a clock).
+std::uint32_t clockField(std::span<const std::uint8_t> file, std::size_t at, std::uint32_t since) {
+    if (file.size() < 0x0C || le32(file, 0x08) < since || at + 4 > file.size() ||
+        at + 4 > dataOffsetOf(file, le32(file, 0x08))) {
+        return 0;
+    }
+    return le32(file, at) & 0x3FFFFFFF;
+}
 
 // The chip a command writes to (see VGM's command table), or none for waits, the end, data blocks and streams.
 // Commands A1h-AFh are the second chips of 51h-5Fh; 30h-3Fh the second SN76489.
 std::optional<std::string_view> chipOf(std::uint8_t command, std::uint8_t firstOperand) {
     static constexpr std::array<std::string_view, 15> YAMAHA{
-        VgmHeader::YM2413, VgmHeader::YM2612,  VgmHeader::YM2612, "the YM2151", "the YM2203",
-        "the YM2608",      "the YM2608",       "the YM2610",      "the YM2610", "the YM3812",
-        "the YM3526",      "the chips::Y8950", "the YMZ280B",     "the YMF262", "the YMF262"};
+        VgmHeader::YM2413, VgmHeader::YM2612, VgmHeader::YM2612, "the YM2151", "the YM2203",
+        "the YM2608",      "the YM2608",      "the YM2610",      "the YM2610", "the YM3812",
+        "the YM3526",      VgmHeader::Y8950,  "the YMZ280B",     "the YMF262", "the YMF262"};
     static constexpr std::array<std::string_view, 15> SECOND_YAMAHA{
-        "a second YM2413", "a second YM2612",       "a second YM2612",  "a second YM2151", "a second YM2203",
-        "a second YM2608", "a second YM2608",       "a second YM2610",  "a second YM2610", "a second YM3812",
-        "a second YM3526", "a second chips::Y8950", "a second YMZ280B", "a second YMF262", "a second YMF262"};
+        "a second YM2413", "a second YM2612", "a second YM2612",  "a second YM2151", "a second YM2203",
+        "a second YM2608", "a second YM2608", "a second YM2610",  "a second YM2610", "a second YM3812",
+        "a second YM3526", "a second Y8950",  "a second YMZ280B", "a second YMF262", "a second YMF262"};
     static constexpr std::array<std::string_view, 16> B_CHIPS{"the RF5C68",
                                                               "the RF5C164",
                                                               "the 32X PWM",
@@ -53,7 +75,7 @@ std::optional<std::string_view> chipOf(std::uint8_t command, std::uint8_t firstO
         return VgmHeader::SN76489;
     }
     if (command >= 0x30 && command <= 0x3F) {
-        return "a second SN76489";
+        return VgmHeader::SECOND_SN76489;
     }
     if (command >= 0x51 && command <= 0x5F) {
         return YAMAHA[command - 0x51];
@@ -73,7 +95,7 @@ std::optional<std::string_view> chipOf(std::uint8_t command, std::uint8_t firstO
     static constexpr std::array<std::string_view, 9> C_CHIPS{"the Sega PCM",           "the RF5C68", "the RF5C164",
                                                              "the MultiPCM",           "the QSound", "the SCSP",
                                                              "the WonderSwan's sound", "the VSU",    "the X1-010"};
-    static constexpr std::array<std::string_view, 7> D_CHIPS{"the YMF278B", "the YMF271", "the SCC",   "the K054539",
+    static constexpr std::array<std::string_view, 7> D_CHIPS{"the YMF278B", "the YMF271", VgmHeader::SCC, "the K054539",
                                                              "the C140",    "the ES5503", "the ES5506"};
     if (command >= 0xC0 && command < 0xC0 + C_CHIPS.size()) {
         return C_CHIPS[command - 0xC0];
@@ -163,8 +185,12 @@ bool isYm2413Vgm(std::span<const std::uint8_t> file) {
 }
 
 bool isOurVgm(std::span<const std::uint8_t> file) {
-    return isYm2413Vgm(file) || (file.size() >= AY8910_CLOCK + 4 && std::memcmp(file.data(), "Vgm ", 4) == 0 &&
-                                 le32(file, 0x08) >= 0x151 && (le32(file, AY8910_CLOCK) & 0x3FFFFFFF) != 0);
+    if (isYm2413Vgm(file)) {
+        return true;
+    }
+    return file.size() >= OLD_DATA_OFFSET && std::memcmp(file.data(), "Vgm ", 4) == 0 &&
+           (clockField(file, AY8910_CLOCK, 0x151) != 0 || clockField(file, Y8950_CLOCK, 0x151) != 0 ||
+            clockField(file, K051649_CLOCK, 0x161) != 0);
 }
 
 std::optional<std::string> VgmHeader::missingChip(std::initializer_list<std::string_view> have) const {
@@ -217,10 +243,11 @@ std::optional<VgmHeader> VgmHeader::read(std::span<const std::uint8_t> file, std
     VgmHeader h;
     h.version = le32(file, 0x08);
     h.sn76489Clock = le32(file, 0x0C) & 0x3FFFFFFF;
+    h.dualSn76489 = h.sn76489Clock != 0 && (le32(file, 0x0C) & 0x40000000) != 0;
     h.ym2413Clock = le32(file, 0x10) & 0x3FFFFFFF;
-    if (h.version >= 0x151 && file.size() >= AY8910_CLOCK + 4) {
-        h.ay8910Clock = le32(file, AY8910_CLOCK) & 0x3FFFFFFF;
-    }
+    h.ay8910Clock = clockField(file, AY8910_CLOCK, 0x151);
+    h.y8950Clock = clockField(file, Y8950_CLOCK, 0x151);
+    h.k051649Clock = clockField(file, K051649_CLOCK, 0x161);
     h.ym2612Clock = le32(file, 0x2C) & 0x3FFFFFFF;
     h.totalSamples = le32(file, 0x18);
     h.loopSamples = le32(file, 0x20);
@@ -232,10 +259,7 @@ std::optional<VgmHeader> VgmHeader::read(std::span<const std::uint8_t> file, std
             h.noiseWidth = width;
         }
     }
-    h.dataOffset = OLD_DATA_OFFSET;
-    if (h.version >= 0x150 && le32(file, 0x34) != 0) {
-        h.dataOffset = 0x34 + static_cast<std::size_t>(le32(file, 0x34));
-    }
+    h.dataOffset = dataOffsetOf(file, h.version);
     if (h.dataOffset >= file.size()) {
         why = "The VGM file's data offset lies past its end";
         return std::nullopt;

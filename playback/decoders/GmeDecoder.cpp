@@ -124,7 +124,7 @@ void GmeDecoder::startTrackAt(std::int32_t track) {
 
 api::DecoderTrackInfo GmeDecoder::trackInfoOf(std::int32_t track) {
     requireOpen();
-    return readTrackInfo(handle_, track);
+    return readTrackInfo(handle_, track, fileBytes_);
 }
 
 }  // namespace orv::playback::decoders

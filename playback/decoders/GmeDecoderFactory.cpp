@@ -13,6 +13,7 @@
 #include "playback/decoders/GmeDecoder.hpp"
 #include "playback/decoders/HeaderText.hpp"
 #include "playback/decoders/SgcVgmDecoderFactory.hpp"
+#include "playback/decoders/SpcTagFade.hpp"
 
 namespace orv::playback::decoders {
 
@@ -24,10 +25,10 @@ struct EmuDeleter {
 using EmuHandle = std::unique_ptr<Music_Emu, EmuDeleter>;
 
 // Refuses a VGM or VGZ file that writes to a chip game-music-emu does not emulate (it would play that part as
-// silence, or the whole file when it is the only chip), naming the chip. Other files, and VGM files our reader
-// does not take, are left to game-music-emu. Answers whether libgme may run its YM2612 for the file (GmeDecoder):
-// a VGM whose header clocks it (libgme runs it from its clock alone, written to or not) or whose header our reader
-// does not take.
+// silence, or the whole file when it is the only chip), naming the chip; a second SN76489 that the header announces
+// is the exception. Other files, and VGM files our reader does not take, are left to game-music-emu. Answers whether
+// libgme may run its YM2612 for the file (GmeDecoder): a VGM whose header clocks it (libgme runs it from its clock
+// alone, written to or not) or whose header our reader does not take.
 bool checkVgmChips(std::span<const std::uint8_t> bytes) {
     using machines::vgm::VgmHeader;
     std::optional<std::vector<std::uint8_t>> inflated = gunzip(bytes, SgcVgmDecoderFactory::LARGEST_VGM);
@@ -37,7 +38,11 @@ bool checkVgmChips(std::span<const std::uint8_t> bytes) {
     if (!header) {
         return vgm.size() >= 4 && std::memcmp(vgm.data(), "Vgm ", 4) == 0;
     }
-    if (std::optional<std::string> missing = header->missingChip({VgmHeader::SN76489, VgmHeader::YM2612})) {
+    // game-music-emu plays the first of two SN76489s and leaves the second out, as it always did.
+    const std::optional<std::string> missing =
+        header->dualSn76489 ? header->missingChip({VgmHeader::SN76489, VgmHeader::SECOND_SN76489, VgmHeader::YM2612})
+                            : header->missingChip({VgmHeader::SN76489, VgmHeader::YM2612});
+    if (missing) {
         throw api::AudioDecodeException(*missing);
     }
     return header->ym2612Clock != 0;
@@ -80,7 +85,7 @@ std::optional<std::string> headerText(const char* text) {
 
 }  // namespace
 
-api::DecoderTrackInfo readTrackInfo(Music_Emu* handle, std::int32_t track) {
+api::DecoderTrackInfo readTrackInfo(Music_Emu* handle, std::int32_t track, std::span<const std::uint8_t> bytes) {
     gme_info_t* info = nullptr;
     if (gme_err_t error = gme_track_info(handle, &info, track); error != nullptr) {
         throw api::AudioDecodeException(platform::text::toValidUtf8(error));
@@ -102,7 +107,7 @@ api::DecoderTrackInfo readTrackInfo(Music_Emu* handle, std::int32_t track) {
         .lengthMs = positiveMs(info->length),
         .introMs = positiveMs(info->intro_length),
         .loopMs = positiveMs(info->loop_length),
-        .fadeMs = std::nullopt,
+        .fadeMs = spcTagFadeMs(bytes),
     };
 }
 
@@ -125,7 +130,7 @@ api::SourceInfo GmeDecoderFactory::probe(std::span<const std::uint8_t> bytes) {
     api::SourceInfo info;
     const int count = gme_track_count(handle.get());
     for (int track = 0; track < count; ++track) {
-        info.tracks.push_back(readTrackInfo(handle.get(), track));
+        info.tracks.push_back(readTrackInfo(handle.get(), track, bytes));
     }
     return info;
 }

@@ -24,8 +24,8 @@ class GmeDecoderFactory final : public api::AudioDecoderFactory {
     api::SourceInfo probe(std::span<const std::uint8_t> bytes) override;
 };
 
-// The track information libgme gives for `track`: texts through decodeHeaderText, times only when above 0,
-// fadeMs always none. Throws AudioDecodeException.
-api::DecoderTrackInfo readTrackInfo(Music_Emu* handle, std::int32_t track);
+// The track information libgme gives for `track` of the file `bytes`: texts through decodeHeaderText, times only
+// when above 0; fadeMs from an SPC file's tag (libgme reads none), else none. Throws AudioDecodeException.
+api::DecoderTrackInfo readTrackInfo(Music_Emu* handle, std::int32_t track, std::span<const std::uint8_t> bytes);
 
 }  // namespace orv::playback::decoders

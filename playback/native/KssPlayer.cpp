@@ -149,7 +149,9 @@ void kss_render(KssPlayer* player, std::int16_t* output, std::int32_t frames) {
             return;
         }
         keep(player);
-        const std::int32_t n = std::min(remaining, KSS_CHUNK_FRAMES);
+        // Chunks end where the song's chunks do, counted from its start, whatever the calls ask for.
+        const auto n = static_cast<std::int32_t>(
+            std::min<std::int64_t>(remaining, KSS_CHUNK_FRAMES - player->position % KSS_CHUNK_FRAMES));
         const std::span<std::int16_t> left = std::span(player->buffer).first(static_cast<std::size_t>(n));
         const std::span<std::int16_t> right = std::span(player->right).first(static_cast<std::size_t>(n));
         player->machine->calculate(left, right);
@@ -159,7 +161,9 @@ void kss_render(KssPlayer* player, std::int16_t* output, std::int32_t frames) {
         }
         player->end.apply(std::span(out, 2 * left.size()), 2, player->position);
         player->position += n;
-        if (player->machine->stopped()) {
+        // The machine's stop ends the track at the end of the song's chunk it came in, so that the end falls on the
+        // same frame however the calls split the stream (the chips' release plays out to there).
+        if (player->position % KSS_CHUNK_FRAMES == 0 && player->machine->stopped()) {
             player->end.end();
         }
         out += 2 * static_cast<std::size_t>(n);

@@ -20,7 +20,7 @@ std::int64_t TrackEnd::framesOf(std::int64_t ms, std::int32_t rate) {
 void TrackEnd::setFade(std::int64_t startFrame, std::int64_t lengthFrames, std::int64_t position) {
     fadeStart_ = std::clamp<std::int64_t>(startFrame, 0, MAX_FRAMES);
     fadeLength_ = std::clamp<std::int64_t>(lengthFrames, 0, MAX_FRAMES);
-    if (position < fadeStart_ + fadeLength_) {
+    if (!over_ && position < fadeStart_ + fadeLength_) {
         ended_ = false;
     }
 }
@@ -32,6 +32,7 @@ void TrackEnd::clearFade() {
 
 void TrackEnd::restart() {
     ended_ = false;
+    over_ = false;
     silentRun_ = 0;
 }
 

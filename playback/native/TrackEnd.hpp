@@ -25,13 +25,18 @@ class TrackEnd {
     // `quietFrames`: the run of near-silence that ends the track; 0: silence never ends it.
     explicit TrackEnd(std::int64_t quietFrames = 0) : quietFrames_(quietFrames) {}
 
-    // The fade from frame `startFrame` over `lengthFrames` frames (both saturated at MAX_FRAMES); clears the end
-    // when the new fade ends after `position`.
+    // The fade from frame `startFrame` over `lengthFrames` frames (both saturated at MAX_FRAMES); clears an end
+    // that a fade or a run of near-silence made when the new fade ends after `position`. An end made by end()
+    // (the music itself is over) stays: no fade brings it back.
     void setFade(std::int64_t startFrame, std::int64_t lengthFrames, std::int64_t position);
     void clearFade();
     // Not ended, no run of near-silence; the fade stays.
     void restart();
-    void end() { ended_ = true; }
+    // The music is over: nothing sounds until restart().
+    void end() {
+        ended_ = true;
+        over_ = true;
+    }
     bool ended() const { return ended_; }
     bool hasFade() const { return fadeStart_ >= 0; }
     // A fade is set and frame `position` lies at or after its end.
@@ -57,6 +62,7 @@ class TrackEnd {
     std::int64_t fadeLength_ = 0;
     std::int64_t silentRun_ = 0;  // consecutive frames of near-silence
     bool ended_ = false;
+    bool over_ = false;  // ended by end(): a new fade does not clear it
 };
 
 }  // namespace orv::playback::native

@@ -20,6 +20,13 @@ constexpr uint32_t YM2151_CLOCK_HZ = 3579545;
 constexpr uint32_t AY8910_CLOCK_HZ = 1789772;
 constexpr std::size_t HEADER_SIZE = 0x40;
 constexpr std::size_t LONG_HEADER_SIZE = 0x80;
+constexpr std::size_t SCC_HEADER_SIZE = 0x100;
+constexpr uint32_t Y8950_CLOCK_HZ = 3579545;
+constexpr uint32_t K051649_CLOCK_HZ = 1789772;
+
+uint32_t clockOr(uint32_t clockHz, uint32_t usual) {
+    return clockHz != 0 ? clockHz : usual;
+}
 
 // GD3 texts are UTF-16LE, NUL-terminated; the test texts are ASCII, so each byte becomes one unit.
 void gd3Text(detail::ByteWriter& out, std::string_view text) {
@@ -76,23 +83,33 @@ std::vector<uint8_t> makeVgm(const VgmOptions& o) {
     return makeVgm(o, stream);
 }
 
+std::vector<uint8_t> y8950ToneCommands(double frequencyHz) {
+    std::vector<uint8_t> commands;
+    for (const auto& [reg, value] : detail::y8950ToneWrites(frequencyHz))
+        commands.insert(commands.end(), {0x5C, reg, value});
+    return commands;
+}
+
 std::vector<uint8_t> makeVgm(const VgmOptions& o, const VgmStream& stream) {
     if (o.version < 0x100 || o.version > 0x171)
         throw std::invalid_argument("VGM versions run from 0x100 to 0x171");
     if (stream.loopOffset && *stream.loopOffset >= stream.commands.size())
         throw std::invalid_argument("The VGM loop starts past the sound data");
-    if (o.ay8910 && o.version < 0x151)
-        throw std::invalid_argument("The AY-3-8910's clock needs VGM 1.51");
-    const std::size_t headerSize = o.ay8910 ? LONG_HEADER_SIZE : HEADER_SIZE;
+    if ((o.ay8910 || o.y8950) && o.version < 0x151)
+        throw std::invalid_argument("The AY-3-8910's and the Y8950's clocks need VGM 1.51");
+    if (o.k051649 && o.version < 0x161)
+        throw std::invalid_argument("The K051649's clock needs VGM 1.61");
+    const std::size_t headerSize = o.k051649 ? SCC_HEADER_SIZE : o.ay8910 || o.y8950 ? LONG_HEADER_SIZE : HEADER_SIZE;
 
     detail::ByteWriter out;
     out.tag("Vgm ");
     out.le32(0);  // 0x04: end-of-file offset, patched below
     out.le32(o.version);
-    out.le32(o.sn76489 ? static_cast<uint32_t>(detail::SN76489_NTSC_CLOCK_HZ) : 0);  // 0x0C
-    out.le32(o.fmChip == VgmFmChip::YM2413 ? YM2413_CLOCK_HZ : 0);                   // 0x10
-    out.le32(0);                                                                     // 0x14: GD3 offset, patched
-    out.le32(stream.totalSamples);                                                   // 0x18
+    const uint32_t snClock = clockOr(o.sn76489ClockHz, static_cast<uint32_t>(detail::SN76489_NTSC_CLOCK_HZ));
+    out.le32(o.sn76489 ? snClock | (o.dualSn76489 ? 0x40000000U : 0) : 0);                    // 0x0C
+    out.le32(o.fmChip == VgmFmChip::YM2413 ? clockOr(o.ym2413ClockHz, YM2413_CLOCK_HZ) : 0);  // 0x10
+    out.le32(0);                    // 0x14: GD3 offset, patched
+    out.le32(stream.totalSamples);  // 0x18
     // 0x1C: loop offset relative to 0x1C (0: no loop), and the loop's samples.
     out.le32(stream.loopOffset ? static_cast<uint32_t>(headerSize + *stream.loopOffset - 0x1C) : 0);
     out.le32(stream.loopOffset ? stream.loopSamples : 0);  // 0x20
@@ -107,9 +124,17 @@ std::vector<uint8_t> makeVgm(const VgmOptions& o, const VgmStream& stream) {
     out.padTo(0x34);
     // 0x34: data offset relative to 0x34; versions before 1.50 start the data at 0x40 by definition.
     out.le32(o.version >= 0x150 ? static_cast<uint32_t>(headerSize - 0x34) : 0);
+    if (o.y8950) {
+        out.padTo(0x58);
+        out.le32(Y8950_CLOCK_HZ);  // 0x58
+    }
     if (o.ay8910) {
         out.padTo(0x74);
-        out.le32(AY8910_CLOCK_HZ);  // 0x74 (the AY type at 0x78 stays 0: the AY-3-8910 itself)
+        out.le32(clockOr(o.ay8910ClockHz, AY8910_CLOCK_HZ));  // 0x74 (the AY type at 0x78 stays 0: the AY-3-8910)
+    }
+    if (o.k051649) {
+        out.padTo(0x9C);
+        out.le32(K051649_CLOCK_HZ);  // 0x9C
     }
     out.padTo(headerSize);
 

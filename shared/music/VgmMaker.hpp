@@ -23,6 +23,18 @@ struct VgmOptions {
     // The header gives the AY-3-8910 the MSX's clock (1,789,772 Hz; needs version 0x151 or later, the header
     // then 0x80 bytes long).
     bool ay8910 = false;
+    // Clocks other than the usual ones, for the chips the header clocks (0: the usual one: the SN76489's and the
+    // YM2413's 3,579,545 Hz, the AY-3-8910's 1,789,772 Hz).
+    uint32_t sn76489ClockHz = 0;
+    // The SN76489's clock carries bit 30: a second SN76489 beside the first (its writes are commands 30h-3Fh).
+    bool dualSn76489 = false;
+    uint32_t ym2413ClockHz = 0;
+    uint32_t ay8910ClockHz = 0;
+    // The header gives the Y8950 (MSX-AUDIO) the MSX's 3,579,545 Hz (at 0x58; needs version 0x151 or later).
+    bool y8950 = false;
+    // The header gives the K051649 (the SCC) the MSX's 1,789,772 Hz (at 0x9C; needs version 0x161 or later, the
+    // header then 0x100 bytes long).
+    bool k051649 = false;
     // GD3 tag texts (English fields; the Japanese ones stay empty).
     std::string title = "Test tone";
     std::string game = "Orveltide test music";
@@ -44,6 +56,10 @@ struct VgmStream {
     std::optional<std::size_t> loopOffset{};
     uint32_t loopSamples = 0;  // samples from the loop start to the end
 };
+
+// The commands (5Ch, register, value) that key the Y8950's channel 0 on with a pure sine at `frequencyHz`
+// (20 Hz .. 6 kHz), for the caller's sound data.
+std::vector<uint8_t> y8950ToneCommands(double frequencyHz);
 
 // A VGM file around the caller's sound data; the header's chips, version and the GD3 texts come from
 // `options` (its frequency and seconds are not used).

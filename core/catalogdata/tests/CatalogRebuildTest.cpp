@@ -89,6 +89,54 @@ TEST(CatalogRebuildTest, singleSongFilesWithOneFoldedTitleFormOneGame) {
     EXPECT_EQ(names, (std::vector<std::string>{"a.spc", "b.spc", "c.spc"}));
 }
 
+// One title on two consoles is two games: files group by format, folded title and the system the game gets. The
+// games of the format's default system (here a file whose header names it and one whose header names none) keep
+// the id of format and title alone; the others add their system to it.
+TEST(CatalogRebuildTest, singleSongFilesOfOneTitleOnTwoSystemsAreTwoGames) {
+    FakeSoundtrackStore store;
+    const auto withSystem = [](ScannedFile file, std::optional<model::GameSystem> system) {
+        file.system = system;
+        return file;
+    };
+    const auto built =
+        CatalogRebuild::build(store,
+                              {withSystem(scanned("gg1.vgz", 'a', 1, "Ninja Gaiden"), model::GameSystem::GG),
+                               withSystem(scanned("md1.vgz", 'b', 1, "NINJA GAIDEN"), model::GameSystem::MD),
+                               withSystem(scanned("gg2.vgz", 'c', 1, "ninja gaiden"), model::GameSystem::GG),
+                               withSystem(scanned("sms.vgm", 'd', 1, "Ninja Gaiden"), model::GameSystem::SMS),
+                               withSystem(scanned("none.vgz", 'e', 1, "Ninja Gaiden"), std::nullopt),
+                               withSystem(scanned("snes.spc", 'f', 1, "Ninja Gaiden"), model::GameSystem::SNES)},
+                              {});
+    const std::string folded = catalog::SearchText::fold("Ninja Gaiden");
+    const auto idOf = [](const std::string& key) { return "local-" + platform::hash::Sha256::hex(key).substr(0, 16); };
+    struct Game {
+        std::string id;
+        std::string system;
+        std::vector<std::string> files;
+    };
+    std::vector<Game> games;
+    for (const auto& game : built.contents.games) {
+        std::vector<std::string> files;
+        for (const auto& s : built.contents.sources)
+            if (s.gameId == game.id)
+                files.push_back(s.fileName);
+        games.push_back({game.id, game.system, files});
+    }
+    ASSERT_EQ(games.size(), 4u);
+    const std::vector<std::tuple<std::string, std::string, std::vector<std::string>>> expected = {
+        {idOf("VGM:" + folded + ":GG"), "GG", {"gg1.vgz", "gg2.vgz"}},
+        {idOf("VGM:" + folded + ":MD"), "MD", {"md1.vgz"}},
+        {idOf("VGM:" + folded), "SMS", {"none.vgz", "sms.vgm"}},
+        {idOf("SPC:" + folded), "SNES", {"snes.spc"}},
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(games[i].id, std::get<0>(expected[i]));
+        EXPECT_EQ(games[i].system, std::get<1>(expected[i]));
+        EXPECT_EQ(games[i].files, std::get<2>(expected[i]));
+    }
+}
+
 TEST(CatalogRebuildTest, singleSongFilesWithoutARealGameNameAreGamesOfTheirOwn) {
     FakeSoundtrackStore store;
     const auto built = CatalogRebuild::build(

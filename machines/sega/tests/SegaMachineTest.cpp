@@ -308,7 +308,7 @@ TEST(VgmMachineTest, PlaysTheAy8910BesideTheYm2413AndRefusesAFileWritingToAChipI
         {"YM2612 writes", {0x52, 0x28, 0xF0}, "YM2612"},
         {"YM2151 writes", {0x54, 0x08, 0x78}, "YM2151"},
         {"a second AY", {0xA0, 0x88, 0x0F}, "a second AY-3-8910"},
-        {"the SCC", {0xD2, 0x00, 0x00, 0x10}, "SCC"},
+        {"the K054539", {0xD3, 0x00, 0x00, 0x10}, "K054539"},
         {"a second SN76489", {0x30, 0x9F}, "a second SN76489"},
         {"a second SN76489's stereo byte", {0x3F, 0xF0}, "a second SN76489"},
     };
@@ -321,6 +321,107 @@ TEST(VgmMachineTest, PlaysTheAy8910BesideTheYm2413AndRefusesAFileWritingToAChipI
     std::vector<std::uint8_t> clockOnly = shared::music::makeVgm({.fmChip = VgmFmChip::YM2151});
     std::string why;
     EXPECT_NE(VgmMachine::open(clockOnly, RATE, why), nullptr) << why;
+}
+
+// An MSX VGM with the SCC beside the AY, or with the Y8950 (MSX-AUDIO): each chip plays its part from the VGM's
+// commands (the SCC through its ports: waves, periods, volumes, enable, and the SCC-I's waves; the Y8950 through its
+// registers, and its sample memory from a data block). A clock the MSX's chip cannot run at is refused, naming it.
+TEST(VgmMachineTest, PlaysTheSccAndTheY8950FromVgmCommands) {
+    using shared::music::VgmStream;
+    const auto second = [](std::vector<std::uint8_t> writes) {
+        VgmStream stream;
+        stream.commands = std::move(writes);
+        stream.commands.insert(stream.commands.end(), {0x61, 0x44, 0xAC});  // 1 s
+        stream.totalSamples = 44100;
+        return stream;
+    };
+    // SCC channel `channel` on a square wave at period 253 (3,579,545 / (32 * 254): 440.4 Hz), full volume, its wave
+    // written through `wavePort` (0: the SCC's, shared by the fourth and fifth channels; 4: the SCC-I's own).
+    const auto sccSquare = [](std::uint8_t channel, std::uint8_t wavePort) {
+        std::vector<std::uint8_t> w{0xA0, 0x07, 0xBF};  // the AY silent
+        for (std::uint8_t i = 0; i < 32; ++i) {
+            w.insert(w.end(),
+                     {0xD2, wavePort,
+                      static_cast<std::uint8_t>(32 * (wavePort == 4 ? channel : std::min<int>(channel, 3)) + i),
+                      static_cast<std::uint8_t>(i < 16 ? 0x7F : 0x80)});
+        }
+        w.insert(w.end(), {0xD2, 1, static_cast<std::uint8_t>(2 * channel), 253, 0xD2, 1,
+                           static_cast<std::uint8_t>(2 * channel + 1), 0, 0xD2, 2, channel, 15, 0xD2, 3, 0,
+                           static_cast<std::uint8_t>(1 << channel)});
+        return w;
+    };
+    const std::vector<std::uint8_t> y8950Sine = shared::music::y8950ToneCommands(440.0);
+    const shared::music::VgmOptions withScc{.version = 0x161, .sn76489 = false, .ay8910 = true, .k051649 = true};
+    const shared::music::VgmOptions withY8950{.version = 0x151, .sn76489 = false, .y8950 = true};
+    struct Played {
+        const char* name;
+        std::vector<std::uint8_t> file;
+        double hz;
+    };
+    const std::vector<Played> played{
+        {"SCC channel 1", shared::music::makeVgm(withScc, second(sccSquare(0, 0))), 440.4},
+        {"SCC channel 5 on the fourth wave", shared::music::makeVgm(withScc, second(sccSquare(4, 0))), 440.4},
+        {"SCC-I channel 5 on its own wave", shared::music::makeVgm(withScc, second(sccSquare(4, 4))), 440.4},
+        {"Y8950", shared::music::makeVgm(withY8950, second(y8950Sine)), 440.0},
+    };
+    for (const Played& p : played) {
+        SCOPED_TRACE(p.name);
+        const std::vector<std::int16_t> out = firstSecondOfVgm(p.file);
+        ASSERT_EQ(out.size(), std::size_t{RATE});
+        EXPECT_NEAR(fundamentalHz(std::span(out).subspan(RATE / 5), RATE, p.hz), p.hz, p.hz * 0.005);
+        EXPECT_GT(rms(out), 500.0);
+    }
+
+    // The Y8950's sample memory from a data block (type 88h): alternating full steps up and down, played by its ADPCM
+    // unit at full volume, sound five times louder than the zeros of the memory without the block (a drift).
+    std::vector<std::uint8_t> block{0x67, 0x66, 0x88};
+    const std::uint32_t bytes = 4096;
+    for (const std::uint32_t field : {bytes + 8, std::uint32_t{256 * 1024}, std::uint32_t{0}}) {
+        for (int i = 0; i < 4; ++i) {
+            block.push_back(static_cast<std::uint8_t>(field >> (8 * i)));
+        }
+    }
+    block.resize(block.size() + bytes, 0x7F);
+    std::vector<std::uint8_t> adpcm;
+    for (const auto& [reg, value] : std::vector<std::pair<std::uint8_t, std::uint8_t>>{{0x09, 0},
+                                                                                       {0x0A, 0},
+                                                                                       {0x0B, 0xFF},
+                                                                                       {0x0C, 0x03},
+                                                                                       {0x10, 0x00},
+                                                                                       {0x11, 0x40},
+                                                                                       {0x12, 0xFF},
+                                                                                       {0x07, 0x80}}) {
+        adpcm.insert(adpcm.end(), {0x5C, reg, value});
+    }
+    std::vector<std::uint8_t> blockThenAdpcm = block;
+    blockThenAdpcm.insert(blockThenAdpcm.end(), adpcm.begin(), adpcm.end());
+    const double fromBlock = rms(firstSecondOfVgm(shared::music::makeVgm(withY8950, second(blockThenAdpcm))));
+    const double fromEmpty = rms(firstSecondOfVgm(shared::music::makeVgm(withY8950, second(adpcm))));
+    EXPECT_GT(fromBlock, 3 * fromEmpty);
+
+    struct Refused {
+        const char* name;
+        std::size_t clockAt;
+        std::uint32_t clockHz;
+        shared::music::VgmOptions options;
+        const char* sentence;
+    };
+    const std::vector<Refused> refused{
+        {"an SCC at 1.5 MHz", 0x9C, 1500000, withScc,
+         "The VGM file needs a sound chip this player does not have: SCC at 1500000 Hz"},
+        {"a Y8950 at 4 MHz", 0x58, 4000000, withY8950,
+         "The VGM file needs a sound chip this player does not have: Y8950 at 4000000 Hz"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.name);
+        std::vector<std::uint8_t> file = shared::music::makeVgm(r.options, second({}));
+        for (std::size_t i = 0; i < 4; ++i) {
+            file[r.clockAt + i] = static_cast<std::uint8_t>(r.clockHz >> (8 * i));
+        }
+        std::string why;
+        EXPECT_EQ(VgmMachine::open(file, RATE, why), nullptr);
+        EXPECT_EQ(why, r.sentence);
+    }
 }
 
 // The same SN76489-only VGM on our player and on game-music-emu's: the same level, tone by tone and for the noise.

@@ -13,6 +13,7 @@
 #include "shared/music/NsfMaker.hpp"
 #include "shared/music/PcmAnalysis.hpp"
 #include "shared/music/SgcMaker.hpp"
+#include "shared/music/SpcMaker.hpp"
 #include "shared/music/VgmMaker.hpp"
 
 namespace orv::playback::decoders {
@@ -42,6 +43,43 @@ TEST(GmeDecoderFactoryTest, ProbesTheTagsAndLengthOfAVgm) {
     EXPECT_EQ(track.lengthMs, 60000);
     EXPECT_EQ(track.loopMs, std::nullopt);  // the file does not loop
     EXPECT_EQ(track.fadeMs, std::nullopt);
+}
+
+// An SPC file's tag gives the song's fade, in its text form or its binary one; a fade of 0 or a binary count past
+// what the text form can hold gives none (the player's default fade then).
+TEST(GmeDecoderFactoryTest, AnSpcTakesTheFadeOfItsTag) {
+    struct Case {
+        const char* name;
+        int textFadeMs;
+        std::optional<std::uint32_t> binaryFadeMs;  // written over the text field, as the binary form has it
+        std::optional<std::int64_t> fadeMs;
+    };
+    const std::vector<Case> cases = {
+        {"text 7000", 7000, std::nullopt, 7000},
+        {"text 10000", 10000, std::nullopt, 10000},
+        {"text 250", 250, std::nullopt, 250},
+        {"text 0", 0, std::nullopt, std::nullopt},
+        {"binary 10000", 0, 10000, 10000},
+        {"binary 7000", 0, 7000, 7000},
+        {"binary too long", 0, 100000, std::nullopt},
+    };
+    GmeDecoderFactory factory;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> spc = music::makeSpc({.lengthSeconds = 120, .fadeMs = c.textFadeMs});
+        if (c.binaryFadeMs) {
+            for (std::size_t i = 0; i < 4; ++i)
+                spc[0xAC + i] = static_cast<std::uint8_t>(*c.binaryFadeMs >> (8 * i));
+            spc[0xB0] = 'O';  // the binary form's artist starts here
+        }
+        const api::SourceInfo info = factory.probe(spc);
+        ASSERT_EQ(info.tracks.size(), 1u);
+        EXPECT_EQ(info.tracks[0].fadeMs, c.fadeMs);
+        EXPECT_EQ(info.tracks[0].lengthMs, 120000);
+        EXPECT_EQ(factory.open(spc, RATE)->trackInfo(0).fadeMs, c.fadeMs);
+    }
+    // Other formats still give none, also where the fade field's offset holds digits.
+    EXPECT_EQ(factory.probe(music::makeNsf({})).tracks[0].fadeMs, std::nullopt);
 }
 
 TEST(GmeDecoderFactoryTest, ProbesEveryTrackOfAnNsfWithoutLengths) {
@@ -103,6 +141,26 @@ TEST(GmeDecoderFactoryTest, RefusesAVgmWritingToAChipItDoesNotHaveNamingIt) {
     EXPECT_EQ(
         factory.probe(music::makeVgm({.fmChip = music::VgmFmChip::YM2612}, song({0x52, 0x28, 0xF0}))).tracks.size(),
         1u);
+}
+
+// A VGM whose header announces a second SN76489 goes to game-music-emu, which plays the first chip (the second's
+// writes are left out); without the header's bit a write to a second SN76489 is still refused.
+TEST(GmeDecoderFactoryTest, PlaysTheFirstOfTwoSn76489sThatTheHeaderAnnounces) {
+    music::VgmStream stream;
+    stream.commands = {0x50, 0x8E, 0x50, 0x0F, 0x50, 0x90,  // first chip: channel 0 at about 440 Hz, full volume
+                       0x30, 0xAE, 0x30, 0x0F, 0x30, 0xB0,  // second chip: channel 1 likewise
+                       0x61, 0x44, 0xAC};
+    stream.totalSamples = 44100;
+    GmeDecoderFactory factory;
+    const std::vector<std::uint8_t> dual = music::makeVgm({.dualSn76489 = true}, stream);
+    EXPECT_EQ(makeDecoderChain()->probe(dual).tracks.size(), 1u);
+    auto decoder = makeDecoderChain()->open(dual, RATE);
+    decoder->startTrack(0);
+    EXPECT_GT(rmsOf(renderMs(*decoder, 500)), 0.02);
+
+    const std::vector<std::uint8_t> single = music::makeVgm({}, stream);
+    EXPECT_EQ(failureOf([&] { factory.probe(single); }),
+              "The VGM file needs a sound chip this player does not have: a second SN76489");
 }
 
 TEST(GmeDecoderTest, SeeksAreClampedToTheLargestMillisecond) {

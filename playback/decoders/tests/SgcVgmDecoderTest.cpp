@@ -59,7 +59,7 @@ TEST(SgcVgmDecoderTest, EveryFmMakersFilePlaysThroughTheDecoderChainAtItsPitch) 
     }
 }
 
-TEST(SgcVgmDecoderTest, HandlesSgcAndYm2413VgmFilesOnly) {
+TEST(SgcVgmDecoderTest, HandlesSgcAndVgmFilesOfOurChipsOnly) {
     struct Case {
         const char* name;
         Bytes bytes;
@@ -70,7 +70,13 @@ TEST(SgcVgmDecoderTest, HandlesSgcAndYm2413VgmFilesOnly) {
         {"SGC, ColecoVision", music::makeSgc({.system = SgcSystem::COLECOVISION}), true},
         {"VGM with a YM2413 clock", music::makeVgm({.fmChip = VgmFmChip::YM2413}), true},
         {"VGZ with a YM2413 clock", music::makeVgz({.fmChip = VgmFmChip::YM2413}), true},
+        {"VGM with a Y8950 clock", music::makeVgm({.version = 0x151, .y8950 = true}), true},
+        {"VGZ with the AY's and the SCC's clocks", music::makeVgz({.version = 0x161, .ay8910 = true, .k051649 = true}),
+         true},
+        {"VGM with an SCC clock alone", music::makeVgm({.version = 0x161, .sn76489 = false, .k051649 = true}), true},
         {"VGM of the SN76489 alone", music::makeVgm({}), false},
+        // The header ends at 40h: what lies where a longer one holds the AY's clock is the commands and the tag.
+        {"VGM 1.51 of the SN76489 alone", music::makeVgm({.version = 0x151}), false},
         {"VGZ of the SN76489 alone", music::makeVgz({}), false},
         {"VGM with a YM2612", music::makeVgm({.fmChip = VgmFmChip::YM2612}), false},
         {"KSS", music::makeKss({}), false},

@@ -9,6 +9,8 @@
 
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "playback/api/AudioDecodeException.hpp"
+#include "playback/decoders/SgcVgmDecoderFactory.hpp"
+#include "shared/music/VgmMaker.hpp"
 
 namespace orv::playback::linux {
 namespace {
@@ -467,6 +469,51 @@ TEST_F(DecoderPumpTest, AFailedOpenReportsTheDecodersMessage) {
     pump->load(2, "a", nullptr, 0, 0, -1, 0);
     thread->runUntilIdle();
     EXPECT_EQ(reports[1], EngineReport(Loaded{2}));
+}
+
+// A song that is over before the track's length (a VGM that does not loop, here one second of tone, played with a
+// length of 3 s and a fade of 2 s) and a load or a seek past its end: the fade the pump sets after the seek must not
+// bring the song back, so the ring gets silence only and the track ends once that has played.
+TEST_F(DecoderPumpTest, ASeekPastTheEndOfTheSongPlaysNothing) {
+    shared::music::VgmOptions options;
+    options.version = 0x151;
+    options.fmChip = shared::music::VgmFmChip::YM2413;
+    options.fmTone = true;
+    options.seconds = 1;
+    const auto vgm = std::make_shared<const std::vector<std::uint8_t>>(shared::music::makeVgm(options));
+    struct Case {
+        const char* name;
+        bool seek;  // else a load at the position
+        std::int64_t positionMs;
+    };
+    for (const Case& c : {Case{"load at 2 s", false, 2000}, Case{"seek to 2 s", true, 2000},
+                          Case{"seek to 1.5 s", true, 1500}, Case{"seek into the fade", true, 4000}}) {
+        SCOPED_TRACE(c.name);
+        startOver(12000);
+        pump = std::make_unique<DecoderPump>(
+            std::make_shared<decoders::SgcVgmDecoderFactory>(), ring.get(),
+            [this](EngineReport report) { reports.push_back(report); }, thread, RATE);
+        native::zv_ring_set_playing(ring.get(), 1);
+        pump->load(1, "tone", vgm, 0, c.seek ? 0 : c.positionMs, 3000, 2000);
+        thread->runUntilIdle();
+        if (c.seek) {
+            ASSERT_GT(drain(12000), 0);  // the tone from its start
+            pump->seek(1, c.positionMs, 3000, 2000);
+            thread->runUntilIdle();
+        }
+        ASSERT_GT(native::zv_ring_written(ring.get()), 0);
+        std::vector<float> left(12000);
+        std::vector<float> right(12000);
+        const std::int32_t frames = native::zv_ring_read(ring.get(), left.data(), right.data(), 12000);
+        ASSERT_GT(frames, 0);
+        const auto loud = [](float s) { return s != 0.0F; };
+        EXPECT_EQ(std::count_if(left.begin(), left.begin() + frames, loud) +
+                      std::count_if(right.begin(), right.begin() + frames, loud),
+                  0)
+            << "of " << frames << " frames";
+        thread->advanceTimeBy(DecoderPump::WAIT_MS);
+        EXPECT_EQ(std::count(reports.begin(), reports.end(), EngineReport(Ended{1})), 1);
+    }
 }
 
 }  // namespace

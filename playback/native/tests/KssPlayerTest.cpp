@@ -243,6 +243,39 @@ TEST(KssPlayerTest, TheMachineStoppingEndsTheTrackAfterItsChunkAndAStartClearsIt
     EXPECT_EQ(f.render(1)[0], ramp(0));
 }
 
+// Where the machine stops, the track ends at the end of the song's chunk it stopped in (frame 2048 for a stop at
+// 1,500), whatever sizes the render calls have: the output is the same for every split of the stream, and after a
+// seek back it ends at the same frame again.
+TEST(KssPlayerTest, TheEndAfterTheMachineStopsDoesNotMoveWithTheRenderCalls) {
+    std::vector<std::int16_t> reference;
+    for (const std::int32_t call : {3000, 960, 333, 1, 1024}) {
+        SCOPED_TRACE(call);
+        Fixture f(48000);
+        ASSERT_EQ(kss_start(f.player.get(), 0), 1);
+        f.machine->stopAt = 1500;
+        std::vector<std::int16_t> out;
+        for (std::int32_t done = 0; done < 3000; done += call) {
+            const std::vector<std::int16_t> part = f.render(std::min(call, 3000 - done));
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        EXPECT_EQ(out[2 * 2047], ramp(2047));
+        EXPECT_TRUE(std::all_of(out.begin() + 2 * 2048, out.end(), [](std::int16_t s) { return s == 0; }));
+        EXPECT_EQ(kss_ended(f.player.get()), 1);
+        if (reference.empty()) {
+            reference = out;
+        }
+        EXPECT_EQ(out, reference);
+
+        kss_seek(f.player.get(), 10);  // back before the stop, at frame 480
+        std::vector<std::int16_t> again;
+        for (std::int32_t done = 480; done < 3000; done += call) {
+            const std::vector<std::int16_t> part = f.render(std::min(call, 3000 - done));
+            again.insert(again.end(), part.begin(), part.end());
+        }
+        EXPECT_TRUE(std::equal(again.begin(), again.end(), reference.begin() + 2 * 480));
+    }
+}
+
 // A seek that reaches the song's stop (inside its last chunk or before it) ends the track at once: no tail of the
 // song plays after it; a seek back before the stop plays again.
 TEST(KssPlayerTest, ASeekPastWhereTheMachineStoppedPlaysNothing) {

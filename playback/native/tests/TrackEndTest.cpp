@@ -46,6 +46,18 @@ TEST(TrackEndTest, AFadeRampsTowardZeroAndEndsTheTrackAtItsEnd) {
     end.setFade(2, 4, 6);
     EXPECT_FALSE(end.ended());
 
+    // The music over (end()): no fade brings it back, until a restart.
+    end.end();
+    end.setFade(100, 50, 6);
+    EXPECT_TRUE(end.ended());
+    end.restart();
+    EXPECT_FALSE(end.ended());
+    end.end();
+    end.restart();
+    end.setFade(2, 4, 6);
+    end.setFade(100, 50, 6);
+    EXPECT_FALSE(end.ended());
+
     // The widest fade there is: the level stays full within one step, with nothing overflowing.
     TrackEnd wide;
     wide.setFade(0, TrackEnd::MAX_FRAMES, 0);
