@@ -3,11 +3,11 @@
 #include "design/component/OrvelButton.hpp"
 #include "design/component/OrvelText.hpp"
 #include "design/theme/OrveltideTheme.hpp"
-#include "ui/layout/ComposeScene.hpp"
 #include "platform/concurrent/Delay.hpp"
 #include "platform/concurrent/Task.hpp"
 #include "ui/input/PointerInput.hpp"
 #include "ui/layout/Box.hpp"
+#include "ui/layout/ComposeScene.hpp"
 #include "ui/overlay/Popup.hpp"
 #include "ui/runtime/Effects.hpp"
 #include "ui/runtime/Remember.hpp"
@@ -56,7 +56,8 @@ ui::layout::Modifier tooltipHover(TooltipHovering hovering) {
 
 void OrvelTooltip(const std::string& text, TooltipHovering hovering, const ui::runtime::Site& site) {
     ui::runtime::detail::GroupScope group(site);
-    ui::runtime::MutableState<bool> shown = ui::runtime::remember([] { return ui::runtime::MutableState<bool>(false); });
+    ui::runtime::MutableState<bool> shown =
+        ui::runtime::remember([] { return ui::runtime::MutableState<bool>(false); });
     const bool over = hovering.value();
     ui::runtime::LaunchedEffect(over, showLater(shown, over));
     if (!over || !shown.value() || text.empty())
@@ -66,14 +67,14 @@ void OrvelTooltip(const std::string& text, TooltipHovering hovering, const ui::r
     const theme::OrvelColors colors = theme::OrvelTheme::colors();
     ui::overlay::Popup(
         ui::layout::Alignment::TOP_CENTER, {0, below}, [] {},
-        {.focusable = false, .dismissOnBackPress = false, .dismissOnClickOutside = false}, [&] {
-            ui::layout::Box(ui::layout::Modifier().background(colors.text).padding(6_dp, 3_dp).testTag("orvel-tooltip"),
-                            {}, [&] {
-                                OrvelText(text, {},
-                                          {.style = theme::OrvelTheme::typography().caption,
-                                           .color = colors.surface,
-                                           .maxLines = 1});
-                            });
+        {.focusable = false, .dismissOnBackPress = false, .dismissOnClickOutside = false},
+        [&] {
+            ui::layout::Box(
+                ui::layout::Modifier().background(colors.text).padding(6_dp, 3_dp).testTag("orvel-tooltip"), {}, [&] {
+                    OrvelText(
+                        text, {},
+                        {.style = theme::OrvelTheme::typography().caption, .color = colors.surface, .maxLines = 1});
+                });
         });
 }
 

@@ -86,14 +86,15 @@ void NowPlayingBridge::start() {
     if (service_)
         return;
     try {
-        service_ = std::make_unique<MprisService>(main_->clock(),
-                                                  [bridge = weak_from_this(), main = main_](RemoteCommand command) {
-                                                      main->post([bridge, command = std::move(command)] {
-                                                          if (auto self = bridge.lock())
-                                                              self->handle(command);
-                                                      });
-                                                  },
-                                                  static_cast<bool>(options_.raise));
+        service_ = std::make_unique<MprisService>(
+            main_->clock(),
+            [bridge = weak_from_this(), main = main_](RemoteCommand command) {
+                main->post([bridge, command = std::move(command)] {
+                    if (auto self = bridge.lock())
+                        self->handle(command);
+                });
+            },
+            static_cast<bool>(options_.raise));
     } catch (const MprisUnavailable& error) {
         if (options_.log)
             options_.log(std::string("The desktop's media controls are off: ") + error.what());

@@ -178,7 +178,8 @@ TEST(OrvelButtonTest, AnIconButtonShowsOnlyItsIconUntilPressed) {
 TEST(OrvelButtonTest, AnIconButtonsDescriptionShowsUnderItWhileTheMouseRestsOnIt) {
     testing::ComponentHost host;
     host.setContent([&] {
-        ui::layout::Box(Modifier().padding(40_dp, 0_dp), {}, [&] { OrvelIconButton(PixelIcons::Stop(), "Stop", [] {}); });
+        ui::layout::Box(Modifier().padding(40_dp, 0_dp), {},
+                        [&] { OrvelIconButton(PixelIcons::Stop(), "Stop", [] {}); });
     });
     const auto tooltips = [&] { return host.tester.onAllNodesWithTag("orvel-tooltip"); };
     const auto button = host.tester.onNodeWithContentDescription("Stop").boundsInRoot;

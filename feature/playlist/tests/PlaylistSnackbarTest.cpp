@@ -141,8 +141,9 @@ TEST_F(PlaylistSnackbarTest, EveryProblemHasItsOwnDetail) {
         {PlaylistProblem::NOT_A_PLAYLIST, "This file is not a playlist Orveltide can read."},
         {PlaylistProblem::NOTHING_IN_LIBRARY, "None of the playlist's tracks are in your library."},
         {PlaylistProblem::NO_PERMISSION, "Orveltide is not allowed to use this file."},
-        {PlaylistProblem::NO_APP, "No file chooser is available on this desktop. To export or import playlists, "
-                                  "install xdg-desktop-portal-gtk, zenity or kdialog."},
+        {PlaylistProblem::NO_APP,
+         "No file chooser is available on this desktop. To export or import playlists, "
+         "install xdg-desktop-portal-gtk, zenity or kdialog."},
         {PlaylistProblem::NO_SPACE, "There is not enough space to save the file."},
         {PlaylistProblem::OTHER, "Something went wrong. Please try again."},
     };
@@ -242,8 +243,9 @@ TEST_F(GermanPlaylistSnackbarTest, EveryBarSpeaksGerman) {
     EXPECT_FALSE(host.tester.onAllNodes(ui::semantics::hasContentDescription("Schließen")).empty());
     notice({2, Failed{PlaylistProblem::NO_APP}, core::userdata::PlaylistWork::IMPORTING});
     EXPECT_TRUE(showsText("Die Playlist konnte nicht importiert werden"));
-    EXPECT_TRUE(showsText("Auf diesem Desktop ist keine Dateiauswahl verfügbar. Installiere xdg-desktop-portal-gtk, "
-                          "zenity oder kdialog, um Playlists zu exportieren oder zu importieren."));
+    EXPECT_TRUE(
+        showsText("Auf diesem Desktop ist keine Dateiauswahl verfügbar. Installiere xdg-desktop-portal-gtk, "
+                  "zenity oder kdialog, um Playlists zu exportieren oder zu importieren."));
 }
 
 }  // namespace
