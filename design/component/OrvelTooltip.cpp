@@ -36,7 +36,8 @@ platform::concurrent::Task<void> followHover(TooltipHovering hovering, ui::input
 
 platform::concurrent::Task<void> showLater(ui::runtime::MutableState<bool> shown, bool hovering) {
     if (!hovering) {
-        shown.setValue(false);
+        if (shown.value())
+            shown.setValue(false);
         co_return;
     }
     co_await platform::concurrent::delay(TooltipDelayMs);
