@@ -71,7 +71,7 @@ void OrvelTooltip(const std::string& text, TooltipHovering hovering, const ui::r
         {.focusable = false, .dismissOnBackPress = false, .dismissOnClickOutside = false},
         [&] {
             ui::layout::Box(
-                ui::layout::Modifier().background(colors.text).padding(6_dp, 3_dp).testTag("orvel-tooltip"), {}, [&] {
+                ui::layout::Modifier().testTag("orvel-tooltip").background(colors.text).padding(6_dp, 3_dp), {}, [&] {
                     OrvelText(
                         text, {},
                         {.style = theme::OrvelTheme::typography().caption, .color = colors.surface, .maxLines = 1});

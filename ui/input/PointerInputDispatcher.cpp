@@ -93,7 +93,7 @@ std::vector<std::shared_ptr<detail::PointerInputScopeData>> PointerInputDispatch
 
 bool PointerInputDispatcher::send(const PointerInputEvent& input) {
     auto found = pointers_.find(input.id.value);
-    Tracked previous = found != pointers_.end() ? found->second : Tracked{input.position, false, input.timeMs, {}};
+    Tracked previous = found != pointers_.end() ? found->second : Tracked{input.position, false, input.timeMs, {}, {}};
 
     PointerInputChange change;
     change.id = input.id;
@@ -144,9 +144,21 @@ bool PointerInputDispatcher::send(const PointerInputEvent& input) {
     }
 
     if (!left.empty()) {
+        // A change of its own (nothing a handler does to it reaches the event's), with the button as it was: an
+        // element left never sees a press or a wheel turn in it.
+        PointerInputChange moved;
+        moved.id = input.id;
+        moved.type = input.pointerType;
+        moved.uptimeMs = input.timeMs;
+        moved.position = input.position;
+        moved.pressed = moved.previousPressed = previous.pressed;
+        moved.previousUptimeMs = previous.timeMs;
+        moved.previousPosition = previous.position;
         PointerInputEvent exit = input;
         exit.type = PointerEventType::EXIT;
-        dispatch(left, exit, change);
+        exit.pressed = previous.pressed;
+        exit.scrollDelta = {};
+        dispatch(left, exit, moved);
     }
     if (targets.empty())
         return false;
