@@ -1,4 +1,10 @@
-# Every outside library comes from Debian's packages (scripts/install-deps installs them).
+# Every outside library comes from Debian's packages (scripts/install-deps installs them: the program's alone, or with
+# --tests also those of the tests and the benchmarks, which only a build with ORV_TESTS or ORV_BENCH looks for).
+if(ORV_TESTS OR ORV_BENCH)
+  set(ORV_TEST_HELPERS ON)
+else()
+  set(ORV_TEST_HELPERS OFF)
+endif()
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n data)
@@ -18,8 +24,10 @@ if(ORV_SANITIZE)
   link_libraries("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:orv_sanitizer_defaults>")
 endif()
 
-# The shared test helpers (testing/) also serve the benchmarks, so GoogleTest is always found.
-find_package(GTest REQUIRED)
+# The shared test helpers (testing/) also serve the benchmarks, so GoogleTest is found for either.
+if(ORV_TEST_HELPERS)
+  find_package(GTest REQUIRED)
+endif()
 if(ORV_BENCH)
   find_package(benchmark REQUIRED)
 endif()
@@ -69,7 +77,9 @@ find_package(SQLiteCpp REQUIRED)
 # --- The favorites backup's XML: expat reads it (EXPAT::EXPAT); libxml2 checks it in the tests and the benchmark
 #     (LibXml2::LibXml2) ---
 find_package(EXPAT REQUIRED)
-find_package(LibXml2 REQUIRED)
+if(ORV_TEST_HELPERS)
+  find_package(LibXml2 REQUIRED)
+endif()
 # --- end of the favorites backup's XML ---
 
 # --- Sound output: SDL2's audio device (target SDL2::SDL2) ---
@@ -104,14 +114,17 @@ set(ORV_BUNDLE_DIR "${PROJECT_BINARY_DIR}/share/orveltide")
 if(NOT TARGET SDBusCpp::sdbus-c++)
   find_package(sdbus-c++ REQUIRED)
 endif()
-find_program(ORV_DBUS_RUN_SESSION dbus-run-session REQUIRED)
+# The tests that use the session bus each run under a bus of their own.
+if(ORV_TESTS)
+  find_program(ORV_DBUS_RUN_SESSION dbus-run-session REQUIRED)
+endif()
 # --- end of desktop media controls ---
 
 # --- Network: libcurl for the one HTTP client (CURL::libcurl); cpp-httplib and OpenSSL for the tests' loopback
 #     HTTPS servers (Orv::httplib, OpenSSL::SSL) ---
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED COMPONENTS SSL Crypto)
-if(NOT TARGET Orv::httplib)
+if(ORV_TEST_HELPERS AND NOT TARGET Orv::httplib)
   pkg_check_modules(ORV_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
   add_library(Orv::httplib INTERFACE IMPORTED)
   target_link_libraries(Orv::httplib INTERFACE PkgConfig::ORV_HTTPLIB)

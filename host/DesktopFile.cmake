@@ -1,5 +1,5 @@
-# Writes the desktop file's template from the quick actions' title sources, with @EXEC@ where the program's path goes
-# (written at install time). Run as: cmake -DSOURCES=<strings folder> -DOUTPUT=<file> -P DesktopFile.cmake
+# Writes the desktop file's template from the host's text sources (its comment and the quick actions' titles), with
+# @EXEC@ where the program's path goes (written at install time). Run as: cmake -DSOURCES=<strings folder> -DOUTPUT=<file> -P DesktopFile.cmake
 set(variants "de|de" "es|es" "fr|fr" "ja|ja" "ko|ko" "pt|pt" "zh_CN|zh-CN" "zh_TW|zh-TW")
 # action name | quick-action type | title key
 set(actions
@@ -15,12 +15,21 @@ foreach(variant IN LISTS variants)
   file(READ "${SOURCES}/${source}.json" json_${source})
 endforeach()
 
+string(JSON comment GET "${default_json}" strings desktop_comment)
 set(text "[Desktop Entry]
 Type=Application
 Version=1.4
 Name=Orveltide
-Comment=Plays the music of old game consoles
-Exec=@EXEC@
+Comment=${comment}
+")
+foreach(variant IN LISTS variants)
+  string(REPLACE "|" ";" variant "${variant}")
+  list(GET variant 0 locale)
+  list(GET variant 1 source)
+  string(JSON comment GET "${json_${source}}" strings desktop_comment)
+  string(APPEND text "Comment[${locale}]=${comment}\n")
+endforeach()
+string(APPEND text "Exec=@EXEC@
 Icon=com.morvane.orveltide
 Terminal=false
 Categories=AudioVideo;Audio;Player;

@@ -191,6 +191,7 @@ int runDesktopHost(DesktopHostOptions options) {
     }
     core.setWindowStyler([&window](bool dark) { styleWindow(window->sdlWindow(), dark); });
     core.setX11Window([&window] { return window->x11WindowId(); });
+    core.setRaiser([&window] { window->raise(); });
     window->setContent(core.rootContent());
     auto engine = core.services().audioEngine();
     window->setEventHook([&core, engine](const SDL_Event& event) {

@@ -156,23 +156,15 @@ platform::concurrent::JobPtr LinuxFiles::sharePlaylist() {
 }
 
 platform::concurrent::Task<void> LinuxFiles::share() {
-    const std::optional<std::vector<std::uint8_t>> text = co_await c_.playlists->toShare();
-    if (!text)
-        co_return;
-    const std::string parent = parentWindow();
-    co_await platform::concurrent::withContext(c_.io, [this, &text, &parent] {
-        std::filesystem::path file;
-        try {
-            const std::filesystem::path folder = c_.sharedFolder();
-            file = folder / SHARED_PLAYLIST;
-            c_.files->createDirectories(folder);
-            c_.files->writeAtomically(file, *text, ".part");
-        } catch (const std::exception& error) {
-            c_.log->error("The playlist to share could not be written", error);
-            return;
-        }
-        if (!c_.showFile(file, parent))
-            c_.log->info("The shared playlist is at " + file.string());
+    co_await c_.playlists->share([this, parent = parentWindow()](const std::vector<std::uint8_t>& text,
+                                                                 std::stop_token) -> std::optional<std::string> {
+        const std::filesystem::path folder = c_.sharedFolder();
+        const std::filesystem::path file = folder / SHARED_PLAYLIST;
+        c_.files->createDirectories(folder);
+        c_.files->writeAtomically(file, text, ".part");
+        if (c_.showFile(file, parent))
+            return std::nullopt;
+        return file.string();
     });
 }
 

@@ -58,7 +58,7 @@ class LinuxFiles {
         // shared temporary folder.
         std::function<std::filesystem::path()> sharedFolder{};
         // Shows a file in the desktop's file manager (platform/portal's showInFileManager by default); false
-        // when nothing could, and the path is then logged for the user to find.
+        // when nothing could, and the playlist's notice then tells the user where the file is.
         std::function<bool(const std::filesystem::path&, const std::string& parentWindow)> showFile{};
         // Tells the screens that adding music found no file chooser (the importer's noFileChooser); none: only
         // the warning is logged.
@@ -91,8 +91,9 @@ class LinuxFiles {
     // chooser the service publishes NO_FILE_MANAGER (NO_APP for the playlist), as for saving.
     platform::concurrent::JobPtr restoreFavorites();
     platform::concurrent::JobPtr importPlaylist();
-    // Writes the playlist's text to SHARED_PLAYLIST and shows it in the file manager; a text that cannot be built
-    // (the service published why) writes and shows nothing.
+    // Writes the playlist's text to SHARED_PLAYLIST and shows it in the file manager, in the service's share job:
+    // a text that cannot be built or written shows nothing (the service publishes why), and a file nothing could
+    // show is told by its path (SharedAt).
     platform::concurrent::JobPtr sharePlaylist();
 
     void styleWindows(bool dark);

@@ -1,6 +1,7 @@
 #include "design/component/OrvelButton.hpp"
 
 #include "design/component/OrvelText.hpp"
+#include "design/component/OrvelTooltip.hpp"
 #include "design/theme/OrvelFrame.hpp"
 #include "design/theme/OrveltideTheme.hpp"
 #include "ui/input/Clickable.hpp"
@@ -67,6 +68,7 @@ void OrvelIconButton(const PixelIcon& icon, const std::string& contentDescriptio
     const theme::OrvelColors colors = theme::OrvelTheme::colors();
     const ui::input::MutableInteractionSource& interactions = rememberInteractions();
     const bool pressed = interactions.isPressed();
+    const TooltipHovering hovering = rememberTooltipHovering();
     const Color tint = !options.enabled   ? colors.textDim
                        : pressed          ? colors.surface
                        : options.selected ? colors.accent
@@ -84,13 +86,17 @@ void OrvelIconButton(const PixelIcon& icon, const std::string& contentDescriptio
                 .then(ui::input::clickable(
                     std::move(onClick),
                     {.enabled = options.enabled, .role = ui::layout::Role::BUTTON, .interactionSource = interactions}))
+                .then(tooltipHover(hovering))
                 .semantics([description = contentDescription,
                             state = options.stateDescription](ui::layout::SemanticsConfiguration& c) {
                     c.contentDescription = description;
                     c.stateDescription = state;
                 });
-    ui::layout::Box(chain, {.contentAlignment = ui::layout::Alignment::CENTER},
-                    [&] { PixelIconImage(icon, std::nullopt, {.tint = tint, .size = options.iconSize}); });
+    ui::layout::Box(chain, {.contentAlignment = ui::layout::Alignment::CENTER}, [&] {
+        PixelIconImage(icon, std::nullopt, {.tint = tint, .size = options.iconSize});
+        // An icon says nothing to a mouse user until its description shows.
+        OrvelTooltip(contentDescription, hovering);
+    });
 }
 
 }  // namespace orv::design::component

@@ -46,7 +46,8 @@ struct OrvelIconButtonOptions {
 };
 
 // A MinTouchSize square (a size the caller's modifier gives wins) showing one icon, described by
-// `contentDescription`. Pressed it fills with `text` and draws the icon in `surface`. Composable.
+// `contentDescription`, which also shows as a tooltip under it while the mouse rests on it (OrvelTooltip). Pressed
+// it fills with `text` and draws the icon in `surface`. Composable.
 void OrvelIconButton(const PixelIcon& icon, const std::string& contentDescription, std::function<void()> onClick,
                      const ui::layout::Modifier& modifier = {}, const OrvelIconButtonOptions& options = {},
                      const ui::runtime::Site& site = ui::runtime::Site::current());

@@ -67,14 +67,15 @@ void MenuRow(const OrvelMenuItem& item, std::function<void()> onClick, const ui:
 }  // namespace
 
 void OrvelMenu(const std::string& contentDescription, const std::vector<OrvelMenuItem>& items, const Modifier& modifier,
-               bool initiallyOpen, Dp buttonSize, const PixelIcon& icon, const ui::runtime::Site& site) {
+               bool initiallyOpen, Dp buttonSize, const PixelIcon& icon, bool iconSelected,
+               const ui::runtime::Site& site) {
     ui::runtime::group(site, [&] {
         ui::runtime::MutableState<bool> open =
             ui::runtime::rememberSaveable([&] { return ui::runtime::MutableState<bool>(initiallyOpen); });
         const int below = ui::layout::LocalDensity.current().roundToPx(MinTouchSize);
         ui::layout::Box(modifier, {.contentAlignment = Alignment::TOP_START}, [&] {
             OrvelIconButton(icon, contentDescription, [open] { open.setValue(true); }, Modifier().width(buttonSize),
-                            {.iconSize = ICON_SIZE});
+                            {.selected = iconSelected, .iconSize = ICON_SIZE});
             if (!open.value())
                 return;
             ui::overlay::Popup(

@@ -30,10 +30,11 @@ struct OrvelMenuItem {
 // An overflow menu: an icon button (`icon`, three dots by default) `buttonSize` wide that opens a framed window of
 // `items` under itself, right-aligned with it and MinTouchSize lower. Choosing a row closes the menu, then runs the
 // row's action; back or a click outside closes it. Whether it is open is saved with the screen's saved state;
-// `initiallyOpen` counts only when that state is first made. `modifier` goes on the box holding the button. Composable.
+// `initiallyOpen` counts only when that state is first made. `iconSelected` draws the icon in the accent colour (a
+// choice other than the usual one is in force). `modifier` goes on the box holding the button. Composable.
 void OrvelMenu(const std::string& contentDescription, const std::vector<OrvelMenuItem>& items,
                const ui::layout::Modifier& modifier = {}, bool initiallyOpen = false,
                ui::unit::Dp buttonSize = MinTouchSize, const PixelIcon& icon = PixelIcons::More(),
-               const ui::runtime::Site& site = ui::runtime::Site::current());
+               bool iconSelected = false, const ui::runtime::Site& site = ui::runtime::Site::current());
 
 }  // namespace orv::design::component

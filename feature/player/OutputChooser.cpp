@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "design/component/OrvelDialog.hpp"
 #include "design/component/OrvelMenu.hpp"
+#include "design/component/OrvelText.hpp"
 #include "feature/player/Res.hpp"
 #include "ui/foundation/StringResources.hpp"
 #include "ui/runtime/Remember.hpp"
@@ -14,19 +16,36 @@ namespace orv::feature::player {
 namespace component = design::component;
 using playback::api::AudioOutputChoice;
 
+namespace {
+
+using FailedOutput = ui::runtime::MutableState<std::optional<std::string>>;
+
+// Says that the output named `label` could not be opened, until it is closed. Composable.
+void SwitchFailed(const std::string& label, FailedOutput failed) {
+    const auto close = [failed]() mutable { failed.setValue(std::nullopt); };
+    component::OrvelDialog(close, ui::foundation::stringResource(Res::string::action_ok()), close, {}, {}, [&] {
+        component::OrvelText(ui::foundation::stringResource(Res::string::output_switch_failed(), label));
+    });
+}
+
+}  // namespace
+
 void OutputChooser(const std::shared_ptr<AudioOutputChoice>& choice, const ui::layout::Modifier& modifier,
                    const ui::runtime::Site& site) {
     ui::runtime::group(site, [&] {
         // Bumped by every choice, so that the list and its mark are read again.
         ui::runtime::MutableState<int> choices =
             ui::runtime::remember([] { return ui::runtime::MutableState<int>(0); });
+        // The output whose choice failed last, by its label, until the user closes the message.
+        FailedOutput failed = ui::runtime::remember([] { return FailedOutput(std::nullopt); });
         choices.value();
         const std::optional<std::string> chosen = choice->chosen();
         std::vector<component::OrvelMenuItem> items;
         const auto add = [&](std::string label, const std::optional<std::string>& output) {
-            items.push_back({std::move(label),
-                             [choice, output, choices] {
-                                 choice->choose(output);
+            items.push_back({label,
+                             [choice, output, choices, failed, label]() mutable {
+                                 if (!choice->choose(output))
+                                     failed.setValue(label);
                                  choices.setValue(choices.value() + 1);
                              },
                              true, output == chosen});
@@ -34,8 +53,11 @@ void OutputChooser(const std::shared_ptr<AudioOutputChoice>& choice, const ui::l
         add(ui::foundation::stringResource(Res::string::output_system_default()), std::nullopt);
         for (std::string& name : choice->outputs())
             add(name, name);
+        // The speaker takes the accent colour while the sound goes elsewhere than to the system default.
         component::OrvelMenu(ui::foundation::stringResource(Res::string::output_choose()), items, modifier, false,
-                             ui::unit::Dp{44.f}, component::PixelIcons::Speaker());
+                             ui::unit::Dp{44.f}, component::PixelIcons::Speaker(), chosen.has_value());
+        if (const std::optional<std::string> label = failed.value())
+            SwitchFailed(*label, failed);
     });
 }
 

@@ -22,7 +22,8 @@
 // transfer's notice (collected while the window is shown). Each has its timer, an effect keyed on the shown value:
 // a new value cancels the old timer and starts a full one. The change's serial number makes two equal changes in a
 // row two values, so the second restarts the time. Notices are acknowledged by number, so the timer or the close
-// button of a replaced notice leaves the newer one standing.
+// button of a replaced notice leaves the newer one standing. The place of a shared file that nothing could show has
+// no timer: only its close button acknowledges it.
 
 namespace orv::feature::playlist {
 
@@ -73,11 +74,27 @@ concurrent::Task<void> hideLater(ShownChange shown, std::optional<Said> said) {
 
 concurrent::Task<void> acknowledgeLater(std::shared_ptr<orv::services::playlistfiles::PlaylistTransfer> transfer,
                                         std::optional<PlaylistNotice> notice) {
-    if (!notice)
+    namespace o = core::userdata::playlist_outcome;
+    // Where a shared file lies stays until the user closes it: it is read, and perhaps typed, elsewhere.
+    if (!notice || std::holds_alternative<o::SharedAt>(notice->outcome))
         co_return;
-    const bool failed = std::holds_alternative<core::userdata::playlist_outcome::Failed>(notice->outcome);
+    const bool failed = std::holds_alternative<o::Failed>(notice->outcome);
     co_await concurrent::delay(failed ? FAILURE_SHOWN_MS : NOTICE_SHOWN_MS);
     transfer->acknowledge(notice->number);
+}
+
+// What failed, in the words of the job that failed.
+const ui::resources::TextResource& failureText(core::userdata::PlaylistWork work) {
+    using core::userdata::PlaylistWork;
+    switch (work) {
+        case PlaylistWork::IMPORTING:
+            return strings::playlist_import_failed();
+        case PlaylistWork::SHARING:
+            return strings::playlist_share_failed();
+        case PlaylistWork::EXPORTING:
+            break;
+    }
+    return strings::playlist_export_failed();
 }
 
 const ui::resources::TextResource& problemText(core::userdata::PlaylistProblem problem) {
@@ -142,9 +159,13 @@ void PlaylistNoticeBar(const PlaylistNotice& notice, std::function<void()> onDis
                                pluralStringResource(plurals::playlist_missing(), imported.missing, imported.missing);
                    },
                    [&](const o::Failed& failed) {
-                       message = stringResource(strings::playlist_failed());
+                       message = stringResource(failureText(notice.work));
                        options.detail = stringResource(problemText(failed.problem));
                        options.isError = true;
+                   },
+                   [&](const o::SharedAt& shared) {
+                       message = stringResource(strings::playlist_shared_here());
+                       options.detail = shared.path;
                    },
                },
                notice.outcome);

@@ -217,6 +217,9 @@ void FavoritesBackupWindow(const SettingsState& state, const IntentSink& onInten
 
 void CrashReportingWindow(const SettingsState& state, const IntentSink& onIntent) {
     Section(strings::crash_reporting_title(), [&] {
+        // No crash-report service is part of this build: the choice is kept, and the section says so.
+        Hint(stringResource(strings::crash_reporting_not_sent()));
+        Gap(BLOCK_SPACING);
         ButtonRow([&] {
             component::OrvelButton(stringResource(strings::option_enable()),
                                    [onIntent] { onIntent(intent::SetCrashReporting{true}); }, {},

@@ -123,7 +123,12 @@ void OrveltideLinux::start(HostCallbacks callbacks) {
     bridge_ = playback::mpris::NowPlayingBridge::create(
         controller, mainScope, [this](std::string address) { return nowPlaying(std::move(address)); },
         {.log = [log = module.log()](std::string_view message) { log->warn(message); },
-         .runtimeFolder = options_.runtimeFolder});
+         .runtimeFolder = options_.runtimeFolder,
+         .raise =
+             [this] {
+                 if (raiser_)
+                     raiser_();
+             }});
     bridge_->start();
 
     services_ = std::move(services);

@@ -111,6 +111,8 @@ class OrveltideLinux {
     void setWindowStyler(std::function<void(bool dark)> styler) { styler_ = std::move(styler); }
     // The X11 id of the window, which the file choosers sit on; none on Wayland.
     void setX11Window(std::function<std::optional<std::uint64_t>()> x11Window) { x11Window_ = std::move(x11Window); }
+    // Brings the window up when the desktop's media controls ask; called on the main thread.
+    void setRaiser(std::function<void()> raise) { raiser_ = std::move(raise); }
 
     // The picture for the media controls, or none: an emblem's cached file, else the artwork's encoded bytes.
     platform::concurrent::Task<std::optional<playback::mpris::NowPlayingPicture>> nowPlaying(std::string address);
@@ -131,6 +133,7 @@ class OrveltideLinux {
     ui::runtime::MutableState<std::optional<WindowFoldReport>> windowFold_{std::nullopt};
     std::function<void(bool)> styler_;
     std::function<std::optional<std::uint64_t>()> x11Window_;
+    std::function<void()> raiser_;
 
     bool warmedUp_ = false;
 

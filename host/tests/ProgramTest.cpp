@@ -159,6 +159,11 @@ TEST(DesktopFileTest, ATemporaryPrefixInstallGivesAValidDesktopFileWithTheFourAc
             << type;
     EXPECT_NE(text.find("[Desktop Action games]\nName=Games\nName[de]=Spiele\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Name[ja]=ゲーム\n"), std::string::npos);
+    // The comment in every language the actions have.
+    for (const char* comment :
+         {"Comment=Plays the music of old game consoles\n", "Comment[de]=Spielt die Musik alter Konsolen ab\n",
+          "Comment[ja]=昔のゲーム機の音楽を再生します\n", "Comment[zh_TW]=播放老遊戲機的音樂\n"})
+        EXPECT_NE(text.find(comment), std::string::npos) << comment << text;
 }
 
 }  // namespace

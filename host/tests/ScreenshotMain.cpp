@@ -1,7 +1,8 @@
 // The program with the real core and window, writing its window as a PNG once the content has settled, then ending
 // as the close button does: `orveltide_screenshot <png> [width height]`.
 // ORV_SHOT_WELCOME_SHOWN=1 stores that the welcome was shown first (the home as a returning user sees it);
-// ORV_SHOT_STEPS lists what to do before the shot, ';' apart: "click:X,Y" (window points), "key:escape",
+// ORV_SHOT_STEPS lists what to do before the shot, ';' apart: "click:X,Y" (window points), "move:X,Y" (the mouse
+// moves there with no button held), "key:escape",
 // "wheel:X,Y,NOTCHES" (negative scrolls down), "key:tab", "key:shift-tab", "key:enter", "key:space", "key:down",
 // "key:right", "wait:MS". Each step and the shot come once nothing was drawn for ORV_SHOT_SETTLE_MS (600 by default).
 #include <chrono>
@@ -36,6 +37,10 @@ void runStep(const std::string& step, std::uint32_t windowId) {
         int x = 0, y = 0;
         std::sscanf(step.c_str() + 6, "%d,%d", &x, &y);
         orv::host::testing::click(windowId, x, y);
+    } else if (step.rfind("move:", 0) == 0) {
+        int x = 0, y = 0;
+        std::sscanf(step.c_str() + 5, "%d,%d", &x, &y);
+        orv::host::testing::moveTo(windowId, x, y);
     } else if (step.rfind("wheel:", 0) == 0) {
         int x = 0, y = 0;
         float notches = 0;

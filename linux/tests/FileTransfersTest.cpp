@@ -239,11 +239,15 @@ TEST_F(FileTransfersTest, aSharedPlaylistLiesInThePrivateFolderAndIsShownInTheFi
         finish(files.sharePlaylist());
         EXPECT_EQ(portal.openedDirectories(), (std::vector<FakePortal::OpenedDirectory>{{"x11:3a00007", shared}}));
     }
-    // Neither: the path is told in the log for the user to find.
+    EXPECT_EQ(playlists->notice().value(), std::nullopt) << "a share that was shown publishes nothing";
+    // Neither: the notice tells the user where the file is, and so does the log.
     finish(files.sharePlaylist());
     const auto lines = log->lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "info: The shared playlist is at " + shared.string()), lines.end());
-    EXPECT_EQ(playlists->notice().value(), std::nullopt) << "a share that works publishes nothing";
+    ASSERT_TRUE(playlists->notice().value());
+    EXPECT_EQ(playlists->notice().value()->outcome,
+              (core::userdata::PlaylistOutcome{core::userdata::playlist_outcome::SharedAt{shared.string()}}));
+    EXPECT_EQ(playlists->notice().value()->work, core::userdata::PlaylistWork::SHARING);
 }
 
 TEST_F(FileTransfersTest, aShareWhoseTextCannotBeBuiltWritesNoFileAndShowsNothing) {

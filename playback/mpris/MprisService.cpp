@@ -79,8 +79,8 @@ auto MprisService::guarded(F&& work) const -> decltype(work()) {
     }
 }
 
-MprisService::MprisService(const platform::concurrent::Clock& clock, CommandHandler onCommand)
-    : clock_(clock), onCommand_(std::move(onCommand)) {
+MprisService::MprisService(const platform::concurrent::Clock& clock, CommandHandler onCommand, bool canRaise)
+    : clock_(clock), onCommand_(std::move(onCommand)), canRaise_(canRaise) {
     try {
         connection_ = sdbus::createSessionBusConnection(BUS_NAME);
         object_ = sdbus::createObject(*connection_, OBJECT_PATH);
@@ -112,10 +112,13 @@ void MprisService::registerInterfaces() {
     const std::string root = ROOT_INTERFACE;
     const std::string player = PLAYER_INTERFACE;
 
-    object.registerMethod("Raise").onInterface(root).implementedAs([] {});
+    object.registerMethod("Raise").onInterface(root).implementedAs([this] {
+        if (canRaise_)
+            send(remote::Raise{});
+    });
     object.registerMethod("Quit").onInterface(root).implementedAs([] {});
     object.registerProperty("CanQuit").onInterface(root).withGetter([] { return false; });
-    object.registerProperty("CanRaise").onInterface(root).withGetter([] { return false; });
+    object.registerProperty("CanRaise").onInterface(root).withGetter([this] { return canRaise_; });
     object.registerProperty("HasTrackList").onInterface(root).withGetter([] { return false; });
     object.registerProperty("Identity").onInterface(root).withGetter([] { return std::string("Orveltide"); });
     object.registerProperty("SupportedUriSchemes").onInterface(root).withGetter([] {

@@ -42,8 +42,9 @@ class MprisService {
     static constexpr const char* PLAYER_INTERFACE = "org.mpris.MediaPlayer2.Player";
 
     // Connects to the session bus, takes the name and starts the bus thread. `clock` times the position's
-    // extrapolation and must outlive the service. Throws MprisUnavailable.
-    MprisService(const platform::concurrent::Clock& clock, CommandHandler onCommand);
+    // extrapolation and must outlive the service. With `canRaise` the desktop is offered Raise (a remote::Raise);
+    // without, CanRaise is false and Raise does nothing. Throws MprisUnavailable.
+    MprisService(const platform::concurrent::Clock& clock, CommandHandler onCommand, bool canRaise = false);
     // Stops the bus thread before anything it reads goes.
     ~MprisService();
     MprisService(const MprisService&) = delete;
@@ -70,6 +71,7 @@ class MprisService {
 
     const platform::concurrent::Clock& clock_;
     CommandHandler onCommand_;
+    const bool canRaise_;
     mutable std::mutex mutex_;  // guards shown_
     Shown shown_;
     std::unique_ptr<sdbus::IConnection> connection_;

@@ -86,13 +86,15 @@ void NowPlayingBridge::start() {
     if (service_)
         return;
     try {
-        service_ = std::make_unique<MprisService>(main_->clock(),
-                                                  [bridge = weak_from_this(), main = main_](RemoteCommand command) {
-                                                      main->post([bridge, command = std::move(command)] {
-                                                          if (auto self = bridge.lock())
-                                                              self->handle(command);
-                                                      });
-                                                  });
+        service_ = std::make_unique<MprisService>(
+            main_->clock(),
+            [bridge = weak_from_this(), main = main_](RemoteCommand command) {
+                main->post([bridge, command = std::move(command)] {
+                    if (auto self = bridge.lock())
+                        self->handle(command);
+                });
+            },
+            static_cast<bool>(options_.raise));
     } catch (const MprisUnavailable& error) {
         if (options_.log)
             options_.log(std::string("The desktop's media controls are off: ") + error.what());
@@ -216,8 +218,9 @@ void NowPlayingBridge::updateCommands(const api::PlayerState& state) {
 
 void NowPlayingBridge::handle(const RemoteCommand& command) {
     auto& controller = *controller_;
+    const std::function<void()>& raise = options_.raise;
     std::visit(
-        [&controller](const auto& action) {
+        [&controller, &raise](const auto& action) {
             using A = std::decay_t<decltype(action)>;
             if constexpr (std::is_same_v<A, remote::Play>) {
                 controller.play();
@@ -259,6 +262,9 @@ void NowPlayingBridge::handle(const RemoteCommand& command) {
                 controller.setRepeatMode(action.mode);
             } else if constexpr (std::is_same_v<A, remote::SetShuffle>) {
                 controller.setShuffleEnabled(action.enabled);
+            } else if constexpr (std::is_same_v<A, remote::Raise>) {
+                if (raise)
+                    raise();
             }
         },
         command);

@@ -42,6 +42,9 @@ struct NowPlayingBridgeOptions {
     std::optional<std::filesystem::path> runtimeFolder = {};
     // Where picture files are written; none: Dispatchers::io().
     platform::concurrent::DispatcherPtr io = {};
+    // Brings the app's window up when the desktop asks (Raise), on the main thread; none: the desktop is told the
+    // player cannot be raised.
+    std::function<void()> raise = {};
 };
 
 // Mirrors the player in the desktop's media controls (MPRIS on the session bus) and turns the desktop's

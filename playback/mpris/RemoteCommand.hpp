@@ -47,10 +47,14 @@ struct SetShuffle {
     bool enabled = false;
     bool operator==(const SetShuffle&) const = default;
 };
+// Bring the player's window up.
+struct Raise {
+    bool operator==(const Raise&) const = default;
+};
 }  // namespace remote
 
 using RemoteCommand =
     std::variant<remote::Play, remote::Pause, remote::PlayPause, remote::Next, remote::Previous, remote::Stop,
-                 remote::SeekBy, remote::SetPosition, remote::SetRepeatMode, remote::SetShuffle>;
+                 remote::SeekBy, remote::SetPosition, remote::SetRepeatMode, remote::SetShuffle, remote::Raise>;
 
 }  // namespace orv::playback::mpris

@@ -57,10 +57,8 @@ Task<void> PlaylistFileJobs::importFrom(std::shared_ptr<core::userdata::BackupFi
     co_await run(PlaylistWork::IMPORTING, importJob(std::move(file)));
 }
 
-Task<std::optional<std::vector<std::uint8_t>>> PlaylistFileJobs::toShare() {
-    auto result = std::make_shared<std::optional<Bytes>>();
-    co_await run(PlaylistWork::SHARING, shareJob(result));
-    co_return std::move(*result);
+Task<void> PlaylistFileJobs::share(ShareDelivery deliver) {
+    co_await run(PlaylistWork::SHARING, shareJob(std::move(deliver)));
 }
 
 Task<void> PlaylistFileJobs::run(PlaylistWork work, Task<Outcome> block) {
@@ -69,24 +67,24 @@ Task<void> PlaylistFileJobs::run(PlaylistWork work, Task<Outcome> block) {
     const std::string what = "Playlist " + platform::text::lowercase(nameOf(work)) + " failed";
     try {
         if (Outcome outcome = co_await std::move(block))
-            publish(std::move(*outcome));
+            publish(work, std::move(*outcome));
     } catch (const PlaylistFileException& e) {
         log_->warn(what + " (" + std::string(nameOf(e.problem())) + "): " + e.what());
-        publish(outcome::Failed{e.problem()});
+        publish(work, outcome::Failed{e.problem()});
     } catch (const FavoritesBackupException& e) {
         log_->warn(what + " (" + std::string(nameOf(e.problem())) + "): " + e.what());
-        publish(outcome::Failed{toPlaylistProblem(e.problem())});
+        publish(work, outcome::Failed{toPlaylistProblem(e.problem())});
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {
         // A cancellation is no std::exception: it publishes nothing and reaches the caller.
         log_->error(what, e);
-        publish(outcome::Failed{PlaylistProblem::OTHER});
+        publish(work, outcome::Failed{PlaylistProblem::OTHER});
     }
 }
 
-void PlaylistFileJobs::publish(PlaylistOutcome outcome) {
-    notice_.setValue(PlaylistNotice{++noticeCount_, std::move(outcome)});
+void PlaylistFileJobs::publish(PlaylistWork work, PlaylistOutcome outcome) {
+    notice_.setValue(PlaylistNotice{++noticeCount_, std::move(outcome), work});
 }
 
 Task<std::pair<std::int32_t, std::string>> PlaylistFileJobs::text() {
@@ -117,10 +115,15 @@ Task<PlaylistFileJobs::Outcome> PlaylistFileJobs::exportJob(std::shared_ptr<core
     co_return outcome::Exported{count};
 }
 
-Task<PlaylistFileJobs::Outcome> PlaylistFileJobs::shareJob(std::shared_ptr<std::optional<Bytes>> result) {
+Task<PlaylistFileJobs::Outcome> PlaylistFileJobs::shareJob(ShareDelivery deliver) {
     auto [count, text] = co_await this->text();
-    *result = bytesOf(text);
-    co_return std::nullopt;
+    const Bytes bytes = bytesOf(text);
+    std::optional<std::string> unshown =
+        co_await withContext(io_, [&deliver, &bytes](std::stop_token stop) { return deliver(bytes, stop); });
+    if (!unshown)
+        co_return std::nullopt;
+    log_->info("The shared playlist is at " + *unshown);
+    co_return outcome::SharedAt{std::move(*unshown)};
 }
 
 Task<PlaylistFileJobs::Outcome> PlaylistFileJobs::importJob(std::shared_ptr<core::userdata::BackupFile> file) {

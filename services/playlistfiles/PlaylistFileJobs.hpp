@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,9 +42,13 @@ class PlaylistFileJobs final : public PlaylistTransfer {
     // Replaces the playlist by the file's tracks that the catalog has, after a catalog build has ended:
     // Imported(count, missing).
     platform::concurrent::Task<void> importFrom(std::shared_ptr<core::userdata::BackupFile> file);
-    // The UTF-8 bytes of the playlist text; absent when the job failed (the failure is a notice). A share that
-    // works publishes no notice.
-    platform::concurrent::Task<std::optional<std::vector<std::uint8_t>>> toShare();
+    // Hands the playlist's text (its UTF-8 bytes) to the desktop, blocking, on `io`: returns where the file lies
+    // when nothing could show it, none when it was shown; throws when it could not be written.
+    using ShareDelivery =
+        std::function<std::optional<std::string>(const std::vector<std::uint8_t>& bytes, std::stop_token stop)>;
+    // Makes the playlist text and delivers it. A share that was shown publishes no notice; one that nothing could
+    // show publishes SharedAt(path), a failure Failed.
+    platform::concurrent::Task<void> share(ShareDelivery deliver);
     // The clock the desktop side dates the export file's name by.
     const std::function<std::int64_t()>& now() const { return now_; }
 
@@ -52,12 +57,12 @@ class PlaylistFileJobs final : public PlaylistTransfer {
     using Bytes = std::vector<std::uint8_t>;
 
     platform::concurrent::Task<void> run(core::userdata::PlaylistWork work, platform::concurrent::Task<Outcome> block);
-    void publish(core::userdata::PlaylistOutcome outcome);
+    void publish(core::userdata::PlaylistWork work, core::userdata::PlaylistOutcome outcome);
     // The number of entries and the file's text.
     platform::concurrent::Task<std::pair<std::int32_t, std::string>> text();
     platform::concurrent::Task<Outcome> exportJob(std::shared_ptr<core::userdata::BackupFile> file);
     platform::concurrent::Task<Outcome> importJob(std::shared_ptr<core::userdata::BackupFile> file);
-    platform::concurrent::Task<Outcome> shareJob(std::shared_ptr<std::optional<Bytes>> result);
+    platform::concurrent::Task<Outcome> shareJob(ShareDelivery deliver);
 
     const std::shared_ptr<core::userdata::PlaylistRepository> playlist_;
     const std::shared_ptr<core::catalogdata::CatalogRepository> catalog_;

@@ -30,7 +30,9 @@ enum class PointerType { MOUSE, TOUCH };
 // (handlers see what the others consumed).
 enum class PointerEventPass { INITIAL, MAIN, FINAL };
 
-enum class PointerEventType { PRESS, RELEASE, MOVE, SCROLL };
+// EXIT: a mouse that hovered over the element is no longer over it (it moved off, or left the window). It reaches
+// only the elements left, with the pointer's position where it now is.
+enum class PointerEventType { PRESS, RELEASE, MOVE, SCROLL, EXIT };
 
 // One pointer's change in one event, in the receiving handler's coordinates (pixels from its top-left). Copies
 // share the consumed flag, so consuming a copy consumes the change for every handler of the dispatch.

@@ -3,7 +3,8 @@
 // send() builds the change from the previous report of that pointer (none: the previous position is the current
 // one, not pressed), chooses the targets (the kept path while pressed or on release; a fresh hit test
 // otherwise), then offers the event to every live target in INITIAL (outer to inner), MAIN (inner to outer) and
-// FINAL (outer to inner) order. A release forgets the path; a touch pointer is forgotten once lifted.
+// FINAL (outer to inner) order. A release forgets the path; a touch pointer is forgotten once lifted. A mouse's
+// fresh hit test is also its hover: those of the previous one that it no longer holds get EXIT first.
 #include "ui/input/PointerInputDispatcher.hpp"
 
 #include <algorithm>
@@ -92,7 +93,7 @@ std::vector<std::shared_ptr<detail::PointerInputScopeData>> PointerInputDispatch
 
 bool PointerInputDispatcher::send(const PointerInputEvent& input) {
     auto found = pointers_.find(input.id.value);
-    Tracked previous = found != pointers_.end() ? found->second : Tracked{input.position, false, input.timeMs, {}};
+    Tracked previous = found != pointers_.end() ? found->second : Tracked{input.position, false, input.timeMs, {}, {}};
 
     PointerInputChange change;
     change.id = input.id;
@@ -105,7 +106,7 @@ bool PointerInputDispatcher::send(const PointerInputEvent& input) {
     change.previousPressed = previous.pressed;
     change.scrollDelta = input.scrollDelta;
 
-    std::vector<std::shared_ptr<detail::PointerInputScopeData>> targets;
+    Targets targets;
     bool keepsPath = previous.pressed;
     if (keepsPath) {
         for (const auto& weak : previous.path) {
@@ -116,7 +117,18 @@ bool PointerInputDispatcher::send(const PointerInputEvent& input) {
         targets = hitTest(input.position);
     }
 
-    Tracked next{input.position, input.pressed, input.timeMs, {}};
+    Tracked next{input.position, input.pressed, input.timeMs, {}, {}};
+    Targets left;
+    if (input.pointerType == PointerType::MOUSE && !keepsPath) {
+        for (const auto& weak : previous.hovered) {
+            auto target = weak.lock();
+            if (target && std::find(targets.begin(), targets.end(), target) == targets.end())
+                left.push_back(std::move(target));
+        }
+        next.hovered.assign(targets.begin(), targets.end());
+    } else {
+        next.hovered = std::move(previous.hovered);
+    }
     if (input.pressed) {
         if (keepsPath) {
             next.path = std::move(previous.path);
@@ -131,8 +143,52 @@ bool PointerInputDispatcher::send(const PointerInputEvent& input) {
         pointers_[input.id.value] = std::move(next);
     }
 
+    if (!left.empty()) {
+        // A change of its own (nothing a handler does to it reaches the event's), with the button as it was: an
+        // element left never sees a press or a wheel turn in it.
+        PointerInputChange moved;
+        moved.id = input.id;
+        moved.type = input.pointerType;
+        moved.uptimeMs = input.timeMs;
+        moved.position = input.position;
+        moved.pressed = moved.previousPressed = previous.pressed;
+        moved.previousUptimeMs = previous.timeMs;
+        moved.previousPosition = previous.position;
+        PointerInputEvent exit = input;
+        exit.type = PointerEventType::EXIT;
+        exit.pressed = previous.pressed;
+        exit.scrollDelta = {};
+        dispatch(left, exit, moved);
+    }
     if (targets.empty())
         return false;
+    dispatch(targets, input, change);
+    return true;
+}
+
+void PointerInputDispatcher::leave(int64_t timeMs) {
+    for (auto& [id, tracked] : pointers_) {
+        Targets left;
+        for (const auto& weak : tracked.hovered) {
+            if (auto target = weak.lock())
+                left.push_back(std::move(target));
+        }
+        tracked.hovered.clear();
+        if (left.empty())
+            continue;
+        PointerInputChange change;
+        change.id = {id};
+        change.uptimeMs = timeMs;
+        change.position = change.previousPosition = tracked.position;
+        change.pressed = change.previousPressed = tracked.pressed;
+        change.previousUptimeMs = tracked.timeMs;
+        dispatch(left, {PointerEventType::EXIT, {id}, PointerType::MOUSE, tracked.position, tracked.pressed, timeMs},
+                 change);
+    }
+}
+
+void PointerInputDispatcher::dispatch(const Targets& targets, const PointerInputEvent& input,
+                                      const PointerInputChange& change) {
     std::vector<PointerEvent> events;
     events.reserve(targets.size());
     for (const auto& t : targets)
@@ -143,7 +199,6 @@ bool PointerInputDispatcher::send(const PointerInputEvent& input) {
         targets[i]->offer(events[i], PointerEventPass::MAIN);
     for (size_t i = 0; i < targets.size(); ++i)
         targets[i]->offer(events[i], PointerEventPass::FINAL);
-    return true;
 }
 
 }  // namespace orv::ui::input

@@ -15,13 +15,17 @@ namespace orv::ui::input {
 // siblings, the topmost one that has a hit), outermost first; a clipping node's content is hit only inside it. Until it
 // is released, the pointer's events go to that path. Hover and wheel events are hit-tested each time. Each event runs
 // three passes (see PointerEventPass) and the gestures run inline, so a change consumed by one handler is seen consumed
-// by the next. Thread affinity: the main thread (the scene's dispatcher).
+// by the next. A mouse's hover is the path of its last hit test while no button was held: the elements it leaves get
+// an EXIT event (a press keeps the hover as it was until the next test). Thread affinity: the main thread (the
+// scene's dispatcher).
 class PointerInputDispatcher {
   public:
     explicit PointerInputDispatcher(layout::ComposeScene& scene) : scene_(scene) {}
 
     // Returns whether any element received the event.
     bool send(const PointerInputEvent& input);
+    // The mouse left the window: every element it hovered over gets an EXIT event.
+    void leave(int64_t timeMs);
     // The pointer-input elements under `position` (scene pixels), outermost first.
     std::vector<std::shared_ptr<detail::PointerInputScopeData>> hitTest(Offset position) const;
 
@@ -31,7 +35,13 @@ class PointerInputDispatcher {
         bool pressed = false;
         int64_t timeMs = 0;
         std::vector<std::weak_ptr<detail::PointerInputScopeData>> path;
+        // A mouse's: what it is over, from the last hit test.
+        std::vector<std::weak_ptr<detail::PointerInputScopeData>> hovered;
     };
+    using Targets = std::vector<std::shared_ptr<detail::PointerInputScopeData>>;
+
+    // Offers `input` as `change` to `targets` in the three passes.
+    static void dispatch(const Targets& targets, const PointerInputEvent& input, const PointerInputChange& change);
 
     layout::ComposeScene& scene_;
     std::map<int64_t, Tracked> pointers_;

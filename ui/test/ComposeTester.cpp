@@ -214,6 +214,12 @@ void ComposeTester::release(input::Offset at) {
     sendPointer({input::PointerEventType::RELEASE, {0}, input::PointerType::MOUSE, at, false, nowMs(), {}});
 }
 
+void ComposeTester::leaveWindow() {
+    main_->runUntilIdle();
+    pointerInput_->leave(nowMs());
+    waitForIdle();
+}
+
 void ComposeTester::performClick(const semantics::SemanticsNode& node) {
     auto b = node.visibleBoundsInRoot.intersect({0, 0, options_.width, options_.height});
     if (b.isEmpty())

@@ -93,6 +93,8 @@ class ComposeTester {
     void press(input::Offset at);
     void moveTo(input::Offset at);
     void release(input::Offset at);
+    // The mouse leaves the window.
+    void leaveWindow();
     // A press and a release at the centre of the node's visible part (inside the clipping nodes around it and the
     // scene); throws std::runtime_error("The node is not visible") when none of it is.
     void performClick(const semantics::SemanticsNode& node);

@@ -79,6 +79,18 @@ bool isLineSpace(char16_t c) {
     return u_isWhitespace(c) || c == 0x00A0 || c == 0x3000;
 }
 
+bool isLowerAsciiAlphanumeric(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+}
+
+// Whether the break after text[at - 1] would split a name joined by hyphens in lower-case ASCII, such as a package
+// or program name ("xdg-desktop-portal-gtk"): such a name is typed as it is written, so it stays on one line (a
+// name wider than the line still breaks between characters, as any word does).
+bool splitsHyphenatedName(const std::u16string& text, std::size_t at) {
+    return at >= 2 && at < text.size() && text[at - 1] == u'-' && isLowerAsciiAlphanumeric(text[at - 2]) &&
+           isLowerAsciiAlphanumeric(text[at]);
+}
+
 class Paragraphs {
   public:
     Paragraphs(const FontCollection& fonts, const TextLayoutInput& input)
@@ -263,7 +275,9 @@ void Paragraphs::breakParagraph(std::size_t index, TextLayoutResult& result) {
     if (iterator != nullptr) {
         iterator->setText(unicode);
         for (int32_t at = iterator->next(); at != icu::BreakIterator::DONE; at = iterator->next()) {
-            breaks.push_back(paragraph.start + static_cast<std::size_t>(at));
+            const std::size_t position = paragraph.start + static_cast<std::size_t>(at);
+            if (!splitsHyphenatedName(text_, position))
+                breaks.push_back(position);
         }
     }
     if (breaks.empty() || breaks.back() != paragraph.end) {

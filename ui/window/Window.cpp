@@ -276,6 +276,9 @@ void Window::handleWindowEvent(const SDL_WindowEvent& event) {
         case SDL_WINDOWEVENT_CLOSE:
             close();
             break;
+        case SDL_WINDOWEVENT_LEAVE:
+            pointers_->leave(main_->clock().nowMs());
+            break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             // A new size gives the renderer a new window surface: the next present copies the whole picture.
             uploadAll_ = true;

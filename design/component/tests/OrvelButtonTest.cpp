@@ -1,4 +1,5 @@
 #include "design/component/OrvelButton.hpp"
+#include "design/component/OrvelTooltip.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 
 #include "design/component/OrvelFavoriteButton.hpp"
 #include "design/component/tests/ComponentHost.hpp"
+#include "ui/layout/Box.hpp"
 #include "ui/layout/RowColumn.hpp"
 
 namespace orv::design::component {
@@ -171,6 +173,43 @@ TEST(OrvelButtonTest, AnIconButtonShowsOnlyItsIconUntilPressed) {
         }
         EXPECT_EQ(clicks, c.press ? 1 : 0);
     }
+}
+
+TEST(OrvelButtonTest, AnIconButtonsDescriptionShowsUnderItWhileTheMouseRestsOnIt) {
+    testing::ComponentHost host;
+    host.setContent([&] {
+        ui::layout::Box(Modifier().padding(40_dp, 0_dp), {},
+                        [&] { OrvelIconButton(PixelIcons::Stop(), "Stop", [] {}); });
+    });
+    const auto tooltips = [&] { return host.tester.onAllNodesWithTag("orvel-tooltip"); };
+    const auto button = host.tester.onNodeWithContentDescription("Stop").boundsInRoot;
+    host.tester.moveTo(centreOf(button));
+    host.tester.advanceTimeBy(TooltipDelayMs - 1);
+    EXPECT_TRUE(tooltips().empty());
+    host.tester.advanceTimeBy(1);
+    ASSERT_EQ(tooltips().size(), 1u);
+    const auto tip = tooltips().front().boundsInRoot;
+    EXPECT_EQ(tip.top, button.bottom + 4 * 2) << "4 dp under it";
+    EXPECT_EQ((tip.left + tip.right) / 2, (button.left + button.right) / 2);
+    EXPECT_FALSE(host.tester.onAllNodes(ui::semantics::hasText("Stop"), ui::semantics::TreeMode::UNMERGED).empty());
+
+    // Leaving it, pressing it and the mouse leaving the window end it; a drag over it starts none.
+    host.tester.moveTo({1.f, 1.f});
+    EXPECT_TRUE(tooltips().empty());
+    host.tester.moveTo(centreOf(button));
+    host.tester.advanceTimeBy(TooltipDelayMs);
+    ASSERT_EQ(tooltips().size(), 1u);
+    host.tester.press(centreOf(button));
+    EXPECT_TRUE(tooltips().empty());
+    host.tester.moveTo({centreOf(button).x + 1.f, centreOf(button).y});
+    host.tester.advanceTimeBy(TooltipDelayMs);
+    EXPECT_TRUE(tooltips().empty());
+    host.tester.release(centreOf(button));
+    host.tester.moveTo(centreOf(button));
+    host.tester.advanceTimeBy(TooltipDelayMs);
+    ASSERT_EQ(tooltips().size(), 1u);
+    host.tester.leaveWindow();
+    EXPECT_TRUE(tooltips().empty());
 }
 
 TEST(OrvelButtonTest, AFramedDisabledIconButtonKeepsItsBorderAndACallerSizeWins) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "design/component/tests/ComponentHost.hpp"
+#include "design/theme/OrvelColors.hpp"
 
 namespace orv::feature::player {
 namespace {
@@ -86,14 +87,37 @@ TEST(OutputChooserTest, TheListStartsWithTheSystemDefaultAndMarksTheOutputInUse)
     screen.open();
     EXPECT_EQ(screen.marked(), "USB headset");
 
-    // An output that cannot be opened leaves the mark where playback still goes.
+    // An output that cannot be opened leaves the mark where playback still goes, and says so until closed.
     screen.pick("HDMI / DisplayPort 1");
+    const std::string failure =
+        "Couldn't switch the sound output to HDMI / DisplayPort 1. The sound keeps playing where it was.";
+    EXPECT_FALSE(screen.host.tester.onAllNodes(ui::semantics::hasText(failure)).empty());
+    screen.pick("OK");
+    EXPECT_TRUE(screen.host.tester.onAllNodes(ui::semantics::hasText(failure)).empty());
     screen.open();
     EXPECT_EQ(screen.marked(), "USB headset");
     screen.pick("System default");
     EXPECT_EQ(screen.fake->asked.back(), std::nullopt);
     screen.open();
     EXPECT_EQ(screen.marked(), "System default");
+}
+
+TEST(OutputChooserTest, TheSpeakerTakesTheAccentColourWhileAnOutputOtherThanTheDefaultIsInUse) {
+    ChooserScreen screen;
+    const auto button = screen.host.tester.onNodeWithContentDescription("Choose sound output").boundsInRoot;
+    const auto accent = design::theme::DarkOrvelColors.accent;
+    EXPECT_TRUE(screen.host.inkBox(button, accent).isEmpty());
+    screen.open();
+    screen.pick("USB headset");
+    EXPECT_FALSE(screen.host.inkBox(button, accent).isEmpty());
+    // A failed switch keeps the output in use, and the colour with it.
+    screen.open();
+    screen.pick("HDMI / DisplayPort 1");
+    screen.pick("OK");
+    EXPECT_FALSE(screen.host.inkBox(button, accent).isEmpty());
+    screen.open();
+    screen.pick("System default");
+    EXPECT_TRUE(screen.host.inkBox(button, accent).isEmpty());
 }
 
 TEST(OutputChooserTest, AnOutputThatAppearedIsListedAfterTheNextChoice) {

@@ -118,7 +118,7 @@ TEST_F(PlaylistSnackbarTest, NoticesSayTheOutcomeAndAreAcknowledgedByTheirTimers
     EXPECT_TRUE(bars().empty());
 
     notice({3, Failed{PlaylistProblem::NO_SPACE}});
-    EXPECT_TRUE(showsText("Couldn't finish the playlist file"));
+    EXPECT_TRUE(showsText("Couldn't export the playlist"));
     EXPECT_TRUE(showsText("There is not enough space to save the file."));
     ASSERT_EQ(bars().size(), 1u);
     EXPECT_EQ(bars()[0].config.liveRegion, ui::layout::LiveRegionMode::ASSERTIVE);
@@ -141,7 +141,9 @@ TEST_F(PlaylistSnackbarTest, EveryProblemHasItsOwnDetail) {
         {PlaylistProblem::NOT_A_PLAYLIST, "This file is not a playlist Orveltide can read."},
         {PlaylistProblem::NOTHING_IN_LIBRARY, "None of the playlist's tracks are in your library."},
         {PlaylistProblem::NO_PERMISSION, "Orveltide is not allowed to use this file."},
-        {PlaylistProblem::NO_APP, "No file chooser could be opened on this desktop."},
+        {PlaylistProblem::NO_APP,
+         "No file chooser is available on this desktop. To export or import playlists, "
+         "install xdg-desktop-portal-gtk, zenity or kdialog."},
         {PlaylistProblem::NO_SPACE, "There is not enough space to save the file."},
         {PlaylistProblem::OTHER, "Something went wrong. Please try again."},
     };
@@ -150,6 +152,36 @@ TEST_F(PlaylistSnackbarTest, EveryProblemHasItsOwnDetail) {
         notice({++number, Failed{problem}});
         EXPECT_TRUE(showsText(text)) << text;
     }
+}
+
+TEST_F(PlaylistSnackbarTest, AFailureSaysWhichJobFailed) {
+    show();
+    const std::vector<std::pair<core::userdata::PlaylistWork, std::string>> cases{
+        {core::userdata::PlaylistWork::EXPORTING, "Couldn't export the playlist"},
+        {core::userdata::PlaylistWork::IMPORTING, "Couldn't import the playlist"},
+        {core::userdata::PlaylistWork::SHARING, "Couldn't share the playlist"},
+    };
+    std::int32_t number = 0;
+    for (const auto& [work, text] : cases) {
+        notice({++number, Failed{PlaylistProblem::NO_APP}, work});
+        EXPECT_TRUE(showsText(text)) << text;
+        EXPECT_EQ(bars().size(), 1u);
+    }
+}
+
+TEST_F(PlaylistSnackbarTest, ASharedFileNothingCouldShowIsToldByItsPathUntilClosed) {
+    show();
+    const std::string path = "/home/ada/.local/share/orveltide/shared/orveltide-playlist.m3u8";
+    notice({1, core::userdata::playlist_outcome::SharedAt{path}, core::userdata::PlaylistWork::SHARING});
+    EXPECT_TRUE(showsText("No file manager could be opened. The playlist to share is saved here:"));
+    EXPECT_TRUE(showsText(path));
+    ASSERT_EQ(bars().size(), 1u);
+    EXPECT_NE(bars()[0].config.liveRegion, ui::layout::LiveRegionMode::ASSERTIVE);
+    advance(60'000);
+    EXPECT_TRUE(transfer->acknowledged.empty()) << "no timer";
+    EXPECT_TRUE(showsText(path));
+    host.tester.performClick(host.tester.onNodeWithContentDescription("Dismiss"));
+    EXPECT_EQ(transfer->acknowledged, std::vector<std::int32_t>{1});
 }
 
 TEST_F(PlaylistSnackbarTest, AReplacedNoticesTimerLeavesTheNewerOneStanding) {
@@ -209,9 +241,11 @@ TEST_F(GermanPlaylistSnackbarTest, EveryBarSpeaksGerman) {
     EXPECT_TRUE(showsText("3 Titel importiert"));
     EXPECT_TRUE(showsText("1 Titel ist nicht in deiner Bibliothek"));
     EXPECT_FALSE(host.tester.onAllNodes(ui::semantics::hasContentDescription("Schließen")).empty());
-    notice({2, Failed{PlaylistProblem::NO_APP}});
-    EXPECT_TRUE(showsText("Die Playlist-Datei konnte nicht verarbeitet werden"));
-    EXPECT_TRUE(showsText("Auf diesem Desktop ließ sich kein Dateidialog öffnen."));
+    notice({2, Failed{PlaylistProblem::NO_APP}, core::userdata::PlaylistWork::IMPORTING});
+    EXPECT_TRUE(showsText("Die Playlist konnte nicht importiert werden"));
+    EXPECT_TRUE(
+        showsText("Auf diesem Desktop ist keine Dateiauswahl verfügbar. Installiere xdg-desktop-portal-gtk, "
+                  "zenity oder kdialog, um Playlists zu exportieren oder zu importieren."));
 }
 
 }  // namespace

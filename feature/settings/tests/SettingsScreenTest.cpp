@@ -262,6 +262,8 @@ TEST_F(ScreenTest, ThePacksSectionOffersDownloadsOnlyWherePacksAreOffered) {
 
 TEST_F(ScreenTest, OneOfEachOptionPairIsSelected) {
     show({.fetchPictures = true, .crashReporting = false});
+    // The crash-report choice says what it does in this build, which has no service to send reports to.
+    EXPECT_TRUE(shown("This build sends no crash reports anywhere. Your choice is only saved."));
     EXPECT_EQ(node("On").config.selected, true);
     EXPECT_EQ(node("Off").config.selected, false);
     EXPECT_EQ(node("Disable").config.selected, true);

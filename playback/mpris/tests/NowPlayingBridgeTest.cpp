@@ -202,6 +202,7 @@ class NowPlayingBridgeTest : public concurrent::testing::MainThreadTest {
     orv::testing::TempDir runtime{"orveltide-mpris"};
     std::map<std::string, std::string> pictures;
     std::vector<std::string> logged;
+    int raised = 0;
     std::shared_ptr<NowPlayingBridge> bridge;
     std::optional<Desktop> desktop;
 
@@ -211,7 +212,8 @@ class NowPlayingBridgeTest : public concurrent::testing::MainThreadTest {
             controller, *scope, [this](std::string address) { return pictureFrom(pictures, std::move(address)); },
             {.log = [this](std::string_view line) { logged.emplace_back(line); },
              .runtimeFolder = runtime.path(),
-             .io = main});
+             .io = main,
+             .raise = [this] { ++raised; }});
         bridge->start();
         main->runUntilIdle();
         ASSERT_TRUE(bridge->isConnected());
@@ -307,6 +309,34 @@ TEST_F(NowPlayingBridgeTest, transportCommandsReachTheController) {
     pump();
     EXPECT_EQ(controller->calls,
               (std::vector<std::string>{"pause", "play", "pause", "play", "next", "previous", "stop"}));
+}
+
+TEST_F(NowPlayingBridgeTest, raiseBringsTheWindowUpOnTheMainThread) {
+    constexpr const char* ROOT = MprisService::ROOT_INTERFACE;
+    EXPECT_TRUE(desktop->proxy().getProperty("CanRaise").onInterface(ROOT).get<bool>());
+    desktop->proxy().callMethod("Raise").onInterface(ROOT);
+    EXPECT_EQ(raised, 0);  // posted to the main thread, not run on the bus's
+    pump();
+    EXPECT_EQ(raised, 1);
+    EXPECT_TRUE(controller->calls.empty());
+}
+
+TEST(MprisServiceTest, withoutAWindowToRaiseTheDesktopIsToldSoAndRaiseSendsNothing) {
+    ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "run under dbus-run-session";
+    concurrent::SystemClock clock;
+    std::vector<RemoteCommand> sent;
+    std::mutex mutex;
+    MprisService service(clock, [&](RemoteCommand command) {
+        std::lock_guard lock(mutex);
+        sent.push_back(std::move(command));
+    });
+    Desktop desktop;
+    constexpr const char* ROOT = MprisService::ROOT_INTERFACE;
+    EXPECT_FALSE(desktop.proxy().getProperty("CanRaise").onInterface(ROOT).get<bool>());
+    desktop.proxy().callMethod("Raise").onInterface(ROOT);
+    desktop.call("Play");  // answered after Raise: anything Raise sent is there by now
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(sent, std::vector<RemoteCommand>{remote::Play{}});
 }
 
 TEST_F(NowPlayingBridgeTest, loopStatusAndShuffleMapOntoThePlayModes) {

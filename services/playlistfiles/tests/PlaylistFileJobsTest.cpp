@@ -89,15 +89,30 @@ TEST_F(PlaylistFileJobsTest, ExportsEveryEntryAndSharesTheSameTextWithoutANotice
     EXPECT_EQ(file->text(), expected);
     EXPECT_EQ(lastOutcome(), PlaylistOutcome(Exported{2}));
 
-    std::optional<std::vector<std::uint8_t>> shared;
-    scope->launch([](PlaylistFileJobs* files, std::optional<std::vector<std::uint8_t>>* out) -> concurrent::Task<void> {
-        *out = co_await files->toShare();
-    }(&files, &shared));
-    main->runUntilIdle();
-    ASSERT_TRUE(shared);
-    EXPECT_EQ(std::string(shared->begin(), shared->end()), expected);
-    EXPECT_EQ(files.notice().value(), (PlaylistNotice{1, Exported{2}}));
+    std::vector<std::string> delivered;
+    const auto deliver = [&delivered](std::optional<std::string> unshown) {
+        return [&delivered, unshown](const std::vector<std::uint8_t>& bytes, std::stop_token) {
+            delivered.emplace_back(bytes.begin(), bytes.end());
+            return unshown;
+        };
+    };
+    run(files.share(deliver(std::nullopt)));
+    EXPECT_EQ(delivered, Ids{expected});
+    EXPECT_EQ(files.notice().value(), (PlaylistNotice{1, Exported{2}})) << "a shown share publishes nothing";
     EXPECT_TRUE(log->lines().empty());
+
+    // A file nothing could show is told by its place.
+    run(files.share(deliver("/home/u/shared/list.m3u8")));
+    EXPECT_EQ(files.notice().value(),
+              (PlaylistNotice{2, core::userdata::playlist_outcome::SharedAt{"/home/u/shared/list.m3u8"},
+                              PlaylistWork::SHARING}));
+    EXPECT_EQ(log->lines(), Ids{"info: The shared playlist is at /home/u/shared/list.m3u8"});
+
+    // A file that cannot be written is a failure of the share.
+    run(files.share([](const std::vector<std::uint8_t>&, std::stop_token) -> std::optional<std::string> {
+        throw platform::files::IoError("No space left on device");
+    }));
+    EXPECT_EQ(files.notice().value(), (PlaylistNotice{3, Failed{PlaylistProblem::OTHER}, PlaylistWork::SHARING}));
 }
 
 TEST_F(PlaylistFileJobsTest, ImportKeepsTheKnownTracksInFileOrderAfterTheRebuild) {
@@ -150,6 +165,7 @@ TEST_F(PlaylistFileJobsTest, RefusedImportsLeaveThePlaylistAsItWas) {
         file->failure = c.failure;
         run(files.importFrom(file));
         EXPECT_EQ(lastOutcome(), PlaylistOutcome(Failed{c.problem}));
+        EXPECT_EQ(files.notice().value()->work, PlaylistWork::IMPORTING);
         EXPECT_EQ(playlist->trackIds(), (Ids{"b", "old"}));
         ASSERT_EQ(log->lines().size(), logged + 1);
         EXPECT_EQ(log->lines().back(), c.logLine);

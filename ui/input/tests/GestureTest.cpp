@@ -51,8 +51,10 @@ TEST(GestureTest, anEventRunsInitialDownwardsMainUpwardsAndFinalDownwards) {
     EXPECT_EQ(log->size(), 9u);
     log->clear();
     tester.press({15, 15});
-    EXPECT_EQ(*log, (std::vector<std::string>{"outer initial", "parent initial", "parent main", "outer main",
-                                              "outer final", "parent final"}));
+    // The child, which the mouse no longer is over, is told so first (EXIT).
+    EXPECT_EQ(*log,
+              (std::vector<std::string>{"child initial", "child main", "child final", "outer initial", "parent initial",
+                                        "parent main", "outer main", "outer final", "parent final"}));
 }
 
 struct DragRecord {
@@ -182,9 +184,10 @@ TEST(GestureTest, wheelHoverAndTouchReachTheElementUnderThePointerInItsCoordinat
     send(PointerEventType::PRESS, 7, PointerType::TOUCH, {21, 1}, true, 0);
     send(PointerEventType::MOVE, 7, PointerType::TOUCH, {2, 1}, true, 0);  // a pressed pointer keeps its target
     send(PointerEventType::RELEASE, 7, PointerType::TOUCH, {2, 1}, false, 0);
+    // The wheel outside is the mouse's leaving: the element hears it (EXIT, where the mouse now is), a touch never.
     EXPECT_EQ(*log, (std::vector<std::string>{"0 mouse 5,5 up scroll 0", "0 mouse 10,6 up scroll 3",
-                                              "7 touch 1,1 down scroll 0", "7 touch -18,1 down scroll 0",
-                                              "7 touch -18,1 up scroll 0"}));
+                                              "0 mouse -10,6 up scroll 0", "7 touch 1,1 down scroll 0",
+                                              "7 touch -18,1 down scroll 0", "7 touch -18,1 up scroll 0"}));
 }
 
 }  // namespace

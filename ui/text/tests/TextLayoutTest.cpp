@@ -284,6 +284,31 @@ TEST_F(TextLayoutTest, LinesWrapAtWordsAndWithinWordsOnlyWhenAWordIsTooWide) {
     EXPECT_EQ(unwrapped.width, word);
 }
 
+TEST_F(TextLayoutTest, ANameJoinedByHyphensInLowerCaseIsNeverSplitAtItsHyphens) {
+    const TextStyle style{"font:base", 16.0f, {}};
+    struct Case {
+        std::string text;
+        std::string firstLine;        // the width: all of this, up to a hyphen
+        std::size_t secondLineStart;  // in UTF-16 units
+    };
+    const std::vector<Case> cases{
+        // The whole name goes to the next line.
+        {"install xdg-desktop-portal-gtk, zenity", "install xdg-desktop-", 8},
+        {"インストール xdg-desktop-portal-gtk", "インストール xdg-", 7},
+        {"get libclang-rt-14-dev", "get libclang-rt-", 4},
+        // Other hyphens break as before: after one before a capital, or with a capital before it.
+        {"Add-on-Pakete entfernen", "Add-on-", 7},
+        {"the X-Ray window", "the X-", 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const int width = layout(AnnotatedString(c.firstLine), style).lines[0].width;
+        const TextLayoutResult wrapped = layout(AnnotatedString(c.text), style, width);
+        ASSERT_GE(wrapped.lines.size(), 2u);
+        EXPECT_EQ(wrapped.lines[1].start, c.secondLineStart);
+    }
+}
+
 TEST_F(TextLayoutTest, LineHeightSpacesLinesAndSharesTheExtraByAscentAndDescent) {
     const TextLayoutResult result = layout("A\nB\nC", {"font:base", 24.0f, 30.0f});
     ASSERT_EQ(result.lines.size(), 3u);
