@@ -22,8 +22,9 @@ void OrvelDialog(std::function<void()> onDismiss, const std::string& confirmText
                  const Modifier& modifier, const OrvelDialogOptions& options, const ui::layout::Content& content,
                  const ui::runtime::Site& site) {
     ui::runtime::group(site, [&] {
-        const ui::overlay::DialogProperties properties{.dismissOnBackPress = options.dismissible,
-                                                       .dismissOnClickOutside = options.dismissible};
+        const ui::overlay::DialogProperties properties{
+            .dismissOnBackPress = options.dismissible || options.backDismisses,
+            .dismissOnClickOutside = options.dismissible};
         ui::overlay::Dialog(onDismiss, properties, [&] {
             OrvelWindow(
                 modifier.sizeIn(DialogMinWidth, Dp{NAN}, DialogMaxWidth, Dp{NAN}), {.title = options.title}, [&] {
@@ -36,7 +37,8 @@ void OrvelDialog(std::function<void()> onDismiss, const std::string& confirmText
                                      .verticalAlignment = ui::layout::VerticalAlignment::CENTER_VERTICALLY},
                                     [&] {
                                         if (options.dismissText)
-                                            OrvelButton(*options.dismissText, onDismiss);
+                                            OrvelButton(*options.dismissText,
+                                                        options.onDismissButton ? options.onDismissButton : onDismiss);
                                         OrvelButton(confirmText, onConfirm);
                                     });
                 });

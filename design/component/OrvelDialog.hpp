@@ -22,6 +22,10 @@ struct OrvelDialogOptions {
     std::optional<std::string> dismissText{};
     // Whether back (Escape, the mouse's back button) and a click outside the window dismiss the dialog.
     bool dismissible = true;
+    // Back dismisses it even where it is not `dismissible` (a click outside still does not).
+    bool backDismisses = false;
+    // What the dismiss button does instead of `onDismiss` (a step back); none: `onDismiss`.
+    std::function<void()> onDismissButton{};
 };
 
 // The modal dialog: a framed window above everything, its body `content` stacked from the top, then a button row

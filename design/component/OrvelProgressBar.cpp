@@ -8,7 +8,10 @@
 #include "design/component/OrvelButton.hpp"
 #include "design/theme/OrveltideTheme.hpp"
 #include "ui/foundation/Canvas.hpp"
+#include "ui/input/Clickable.hpp"
+#include "ui/input/Focus.hpp"
 #include "ui/input/HorizontalDragDetector.hpp"
+#include "ui/input/KeyInput.hpp"
 #include "ui/input/PointerInput.hpp"
 #include "ui/input/TapGestureDetector.hpp"
 #include "ui/layout/Box.hpp"
@@ -83,6 +86,45 @@ ui::input::GestureBlock dragHandler(OnSeek onSeek) {
     };
 }
 
+// The last pick of a key and the progress shown when it was made: keys pressed faster than the position comes back
+// step on from the pick, not again from the old place.
+struct KeyPick {
+    float shown = NAN;
+    float picked = 0.f;
+};
+
+ui::layout::Modifier seekKeys(float shown, float keyStep, OnSeek onSeek, std::shared_ptr<KeyPick> last) {
+    return ui::input::onKeyEvent([shown, keyStep, onSeek, last](const ui::input::KeyEvent& event) {
+        using ui::input::Key;
+        const auto& m = event.modifiers;
+        if (m.ctrl || m.alt || m.meta || m.shift)
+            return false;
+        const float from = last->shown == shown ? last->picked : shown;
+        float picked = 0.f;
+        switch (event.key) {
+            case Key::HOME:
+                picked = 0.f;
+                break;
+            case Key::END:
+                picked = 1.f;
+                break;
+            case Key::LEFT:
+            case Key::RIGHT:
+                if (keyStep <= 0.f)
+                    return false;
+                picked = clampProgress(from + (event.key == Key::LEFT ? -keyStep : keyStep));
+                break;
+            default:
+                return false;
+        }
+        if (event.isDown()) {
+            *last = {shown, picked};
+            onSeek.peek()(picked);
+        }
+        return true;
+    });
+}
+
 }  // namespace
 
 float clampProgress(float progress) {
@@ -120,13 +162,19 @@ void OrvelProgressBar(ui::runtime::State<float> progress, const Modifier& modifi
 }
 
 void OrvelSeekBar(float progress, std::function<void(float)> onSeek, const Modifier& modifier, bool enabled,
-                  const ui::runtime::Site& site) {
+                  float keyStep, const ui::runtime::Site& site) {
     ui::runtime::group(site, [&] {
         const OrvelColors colors = theme::OrvelTheme::colors();
         const float value = clampProgress(progress);
         // Handlers started earlier call the latest callback.
         OnSeek latest = ui::runtime::rememberUpdatedState(std::move(onSeek));
-        Modifier area = modifier.fillMaxWidth().height(MinTouchSize).then(progressRange(value));
+        const std::shared_ptr<ui::input::FocusTarget> target = ui::input::rememberFocusTarget();
+        const auto& lastKey = ui::runtime::remember([] { return std::make_shared<KeyPick>(); });
+        // Disabling it takes the focus away.
+        Modifier area = modifier.fillMaxWidth()
+                            .height(MinTouchSize)
+                            .then(progressRange(value))
+                            .then(ui::input::focusable(target, enabled, std::nullopt));
         if (enabled) {
             area = area.semantics([latest](SemanticsConfiguration& c) {
                            c.setProgress = [latest](float requested) {
@@ -136,6 +184,8 @@ void OrvelSeekBar(float progress, std::function<void(float)> onSeek, const Modif
                                return true;
                            };
                        })
+                       .then(seekKeys(value, keyStep, latest, lastKey))
+                       .then(ui::input::focusMark(target))
                        .then(ui::input::pointerInput(std::string("seek-tap"), tapHandler(latest)))
                        .then(ui::input::pointerInput(std::string("seek-drag"), dragHandler(latest)));
         }

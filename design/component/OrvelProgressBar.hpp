@@ -33,8 +33,12 @@ void OrvelProgressBar(ui::runtime::State<float> progress, const ui::layout::Modi
 // The gauge in a touch-sized area that reports a picked fraction in 0..1 to `onSeek`: where a tap lands, or where
 // a horizontal drag is released (nothing while it moves, nothing when it is cancelled); assistive tools may set
 // a value too. The gauge shows `progress` only, so it moves when the caller passes the new position back.
-// `enabled` false takes all input away and still shows and reports `progress`. Composable.
+// The keyboard reaches it too: while it has the focus (and its mark shows), Home picks 0 and End 1, and Left and
+// Right pick `keyStep` less or more than the last pick of a key while `progress` has not moved since, else than
+// `progress` (none when `keyStep` is 0). `enabled` false takes all input away and still shows and reports
+// `progress`. Composable.
 void OrvelSeekBar(float progress, std::function<void(float)> onSeek, const ui::layout::Modifier& modifier = {},
-                  bool enabled = true, const ui::runtime::Site& site = ui::runtime::Site::current());
+                  bool enabled = true, float keyStep = 0.f,
+                  const ui::runtime::Site& site = ui::runtime::Site::current());
 
 }  // namespace orv::design::component

@@ -18,23 +18,29 @@ void dashes(int from, int to, int cell, DrawCell drawCell) {
 }
 }  // namespace
 
-ui::input::FocusMark orvelFocusMark(ui::graphics::Color color) {
-    return [color](ui::layout::DrawScope& scope) {
+ui::input::FocusMark orvelFocusMark(ui::graphics::Color outer, ui::graphics::Color inner) {
+    return [outer, inner](ui::layout::DrawScope& scope) {
         const int cell = std::max(1, scope.roundToPx(ui::unit::Dp{1.f}));
         const int left = INSET_CELLS * cell;
         const int top = INSET_CELLS * cell;
         const int right = scope.size().width - INSET_CELLS * cell;
         const int bottom = scope.size().height - INSET_CELLS * cell;
-        if (right - left < 2 * cell || bottom - top < 2 * cell)
+        if (right - left < 4 * cell || bottom - top < 4 * cell)
             return;
-        dashes(left, right, cell, [&](int a, int b) {
-            scope.drawRect(color, {a, top, b, top + cell});
-            scope.drawRect(color, {a, bottom - cell, b, bottom});
-        });
-        dashes(top, bottom, cell, [&](int a, int b) {
-            scope.drawRect(color, {left, a, left + cell, b});
-            scope.drawRect(color, {right - cell, a, right, b});
-        });
+        // Both lines dashed alike along the edges, the inner one a cell in and drawn first: the outer covers where
+        // they cross, so each corner is two nested Ls.
+        const auto ring = [&](ui::graphics::Color color, int in) {
+            dashes(left, right, cell, [&](int a, int b) {
+                scope.drawRect(color, {a, top + in, b, top + in + cell});
+                scope.drawRect(color, {a, bottom - in - cell, b, bottom - in});
+            });
+            dashes(top, bottom, cell, [&](int a, int b) {
+                scope.drawRect(color, {left + in, a, left + in + cell, b});
+                scope.drawRect(color, {right - in - cell, a, right - in, b});
+            });
+        };
+        ring(inner, cell);
+        ring(outer, 0);
     };
 }
 

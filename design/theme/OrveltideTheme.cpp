@@ -14,9 +14,9 @@ void OrveltideTheme(std::optional<bool> dark, const OrvelFrameStyle& frameStyle,
     OrvelTextFace face = rememberOrvelTextFace(fontStyle);
     // A function has no ==: only the same provided object counts as the same mark, and a mark made anew would make
     // every skippable group under the theme run again whenever the theme is composed.
-    const ui::runtime::detail::ProvidedLocal& focusMark = ui::runtime::remember(ui::runtime::Keys(scheme.accent), [&] {
-        return ui::input::LocalFocusMark.provides(orvelFocusMark(scheme.accent));
-    });
+    const ui::runtime::detail::ProvidedLocal& focusMark = ui::runtime::remember(
+        ui::runtime::Keys(scheme.text, scheme.surface),
+        [&] { return ui::input::LocalFocusMark.provides(orvelFocusMark(scheme.text, scheme.surface)); });
     ui::runtime::CompositionLocalProvider(
         {LocalOrvelColors.provides(scheme), LocalOrvelScheme.provides(scheme),
          LocalOrvelTypography.provides(std::move(typography)), LocalOrvelFrameStyle.provides(frameStyle),

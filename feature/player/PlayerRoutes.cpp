@@ -1,5 +1,6 @@
 #include "feature/player/PlayerRoutes.hpp"
 
+#include <optional>
 #include <utility>
 
 #include "feature/player/MiniPlayer.hpp"
@@ -13,12 +14,37 @@ namespace orv::feature::player {
 
 namespace {
 
+// What a window key left over asks of the player, as the transport row's buttons would: none for another key, one
+// with modifiers other than Shift on the media keys, or a button that is disabled.
+std::optional<PlayerIntent> windowKeyIntent(const ui::input::KeyEvent& event, const PlayerUiState& state) {
+    using ui::input::Key;
+    const auto& m = event.modifiers;
+    if (m.ctrl || m.alt || m.meta)
+        return std::nullopt;
+    switch (event.key) {
+        case Key::SPACE:
+            if (m.shift)
+                return std::nullopt;
+            [[fallthrough]];
+        case Key::MEDIA_PLAY_PAUSE:
+            return state.hasTrack ? std::optional<PlayerIntent>(intent::PlayPause{}) : std::nullopt;
+        case Key::MEDIA_STOP:
+            return state.hasTrack ? std::optional<PlayerIntent>(intent::Stop{}) : std::nullopt;
+        case Key::MEDIA_PREVIOUS:
+            return state.hasTrack ? std::optional<PlayerIntent>(intent::Previous{}) : std::nullopt;
+        case Key::MEDIA_NEXT:
+            return state.canSkipNext ? std::optional<PlayerIntent>(intent::Next{}) : std::nullopt;
+        default:
+            return std::nullopt;
+    }
+}
+
 // What a route shows, from the state it composes from and its intent sink.
 using Screen = std::function<void(const PlayerUiState&, const PlayerIntentSink&)>;
 
 // The pattern both routes share: `composed` collected while the lifecycle is started (in the route's own restart
 // scope), the latest callback for the route's own effect (the other one is taken and dropped), one intent sink per
-// view model and the Space key.
+// view model, and Space and the media keys.
 void playerRoute(const std::shared_ptr<PlayerViewModel>& viewModel, PlayerEffect handled,
                  std::function<void()> callback, const platform::concurrent::StateFlow<PlayerUiState>& composed,
                  Screen screen, const ui::runtime::Site& site) {
@@ -43,13 +69,14 @@ void playerRoute(const std::shared_ptr<PlayerViewModel>& viewModel, PlayerEffect
                         model->onIntent(intent);
                 });
             });
-            // Space plays and pauses wherever the player shows, unless a focused element or a text field takes it.
-            ui::input::WindowKeyHandler([sink, hasTrack = state.hasTrack](const ui::input::KeyEvent& event) {
-                const auto& m = event.modifiers;
-                if (event.key != ui::input::Key::SPACE || !hasTrack || m.ctrl || m.alt || m.meta || m.shift)
+            // Space and the media keys play wherever the player shows, unless a focused element or a text field
+            // takes them.
+            ui::input::WindowKeyHandler([sink, state](const ui::input::KeyEvent& event) {
+                const std::optional<PlayerIntent> intent = windowKeyIntent(event, state);
+                if (!intent)
                     return false;
                 if (event.isDown() && !event.repeat)
-                    (*sink)(intent::PlayPause{});
+                    (*sink)(*intent);
                 return true;
             });
             screen(state, sink);

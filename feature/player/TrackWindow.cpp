@@ -37,6 +37,8 @@ constexpr Dp ROW_ACTIONS_HEIGHT = 48_dp;
 // Kept free of the available height before fitting, against rounding.
 constexpr Dp FIT_SLACK = 2_dp;
 constexpr Dp ERROR_GAP = 8_dp;
+// How far Left and Right move the focused seek bar.
+constexpr std::int64_t KEY_SEEK_MS = 5000;
 // The row actions move towards the start by half of what each button's width adds to its 20 dp icon.
 constexpr Dp ROW_ACTIONS_SHIFT{(component::RowActionWidth.value - 20.f) / 2.f};
 
@@ -78,6 +80,13 @@ class LetteringMeasure {
     const design::theme::OrvelTextFace& face_;
     ui::unit::Density density_;
 };
+
+// KEY_SEEK_MS as a fraction of the track; none without a known length.
+float keySeekStep(const PlayerUiState& state) {
+    if (!state.durationMs || *state.durationMs <= 0)
+        return 0.f;
+    return static_cast<float>(KEY_SEEK_MS) / static_cast<float>(*state.durationMs);
+}
 
 }  // namespace
 
@@ -195,7 +204,7 @@ void TrackWindow(const PlayerUiState& state, const PlayerIntentSink& sink, const
                                 Modifier().padding(0_dp,
                                                    state.hasTrack ? SEEK_INSET_WITH_TRACK : SEEK_INSET_WITHOUT_TRACK,
                                                    0_dp, 0_dp),
-                                state.canSeek);
+                                state.canSeek, keySeekStep(state));
                             if (state.hasTrack)
                                 component::OrvelRowActions(state.isFavorite, actions.favorite,
                                                            state.inPlaylist ? component::OrvelPlaylistAction::TAKE_OUT

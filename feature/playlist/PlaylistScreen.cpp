@@ -25,6 +25,9 @@
 #include "platform/lang/Overloaded.hpp"
 #include "ui/animation/Animatable.hpp"
 #include "ui/foundation/StringResources.hpp"
+#include "ui/input/Clickable.hpp"
+#include "ui/input/Focus.hpp"
+#include "ui/input/KeyInput.hpp"
 #include "ui/layout/Box.hpp"
 #include "ui/layout/FlowRow.hpp"
 #include "ui/layout/RowColumn.hpp"
@@ -106,12 +109,43 @@ platform::concurrent::Task<void> stay() {
 
 // Starts the row's slide when its index changed since it was last composed (rows moved around it), from where it
 // was drawn then; the dragged row does not slide (it follows the pointer) and ends any slide it had.
-void slideOnMove(const std::shared_ptr<Slide>& slide, int index, bool dragged) {
+// Returns the index it had then (-1 at first).
+int slideOnMove(const std::shared_ptr<Slide>& slide, int index, bool dragged) {
     const int before = std::exchange(slide->index, index);
     const bool moved = before >= 0 && before != index;
     const float from =
         moved && !dragged ? slide->shift.value() + static_cast<float>((before - index) * slide->height) : 0.f;
     ui::runtime::LaunchedEffect(index, moved ? slideBy(slide->shift, from) : stay());
+    return before;
+}
+
+// Once the row the keyboard moved is laid out in its new place, the list shows all of it.
+platform::concurrent::Task<void> revealMoved(std::shared_ptr<ui::runtime::FrameClock> clock,
+                                             std::shared_ptr<ui::input::FocusTarget> row, bool down) {
+    co_await clock->nextFrame();
+    row->bringIntoView(down);
+}
+
+// An arranged row the keyboard reaches: Alt+Up and Alt+Down move it a place while it has the focus (which stays
+// with it), its mark drawn meanwhile.
+Modifier arrangedKeys(std::shared_ptr<ui::input::FocusTarget> row, std::function<void()> moveUp,
+                      std::function<void()> moveDown) {
+    return ui::input::focusable(row, true, std::nullopt)
+        .then(ui::input::onKeyEvent([row, moveUp, moveDown](const ui::input::KeyEvent& event) {
+            using ui::input::Key;
+            const auto& m = event.modifiers;
+            if (!m.alt || m.ctrl || m.meta || m.shift || (event.key != Key::UP && event.key != Key::DOWN))
+                return false;
+            const bool down = event.key == Key::DOWN;
+            const std::function<void()>& move = down ? moveDown : moveUp;
+            if (event.isDown() && move) {
+                // Half of its new place shows at once, so the list keeps it composed.
+                row->bringIntoView(down);
+                move();
+            }
+            return true;
+        }))
+        .then(ui::input::focusMark(row));
 }
 
 // An arranged row's place in the drawing: the dragged one above its neighbours, shifted from where the list lays it
@@ -427,10 +461,16 @@ void ArrangedItem(const ShownRows& shown, int i, const MoveSender& sendMove, Loc
         return std::make_shared<Slide>(
             Slide{ui::animation::Animatable<float>(0.f, ui::runtime::currentComposer().frameClock())});
     });
-    slideOnMove(slide, i, dragged);
-    ArrangedRow(row, dragged, i >= 1 ? moveBy(-1) : std::function<void()>{},
-                i + 1 < static_cast<int>(shown.ids->size()) ? moveBy(1) : std::function<void()>{},
-                arrangedPlace(reorder, row.entryId, dragged, slide));
+    const int before = slideOnMove(slide, i, dragged);
+    const std::shared_ptr<ui::input::FocusTarget> focus = ui::input::rememberFocusTarget();
+    const bool movedFocused = before >= 0 && before != i && focus->peekFocused();
+    ui::runtime::LaunchedEffect(
+        std::pair(i, movedFocused),
+        movedFocused ? revealMoved(ui::runtime::currentComposer().frameClock(), focus, i > before) : stay());
+    std::function<void()> up = i >= 1 ? moveBy(-1) : std::function<void()>{};
+    std::function<void()> down = i + 1 < static_cast<int>(shown.ids->size()) ? moveBy(1) : std::function<void()>{};
+    const Modifier place = arrangedPlace(reorder, row.entryId, dragged, slide).then(arrangedKeys(focus, up, down));
+    ArrangedRow(row, dragged, std::move(up), std::move(down), place);
 }
 
 // The rows under the fast scroller, as normal rows or (when `arrange`) as arranged ones with the drag handles.

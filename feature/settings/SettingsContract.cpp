@@ -46,6 +46,7 @@ std::ostream& operator<<(std::ostream& out, const SettingsState& s) {
         .field("favoriteCount", s.favoriteCount)
         .field("backupWork", s.backupWork)
         .field("backupOutcome", s.backupOutcome)
+        .field("backupJobsEnded", s.backupJobsEnded)
         .field("crashReporting", s.crashReporting);
     return out;
 }

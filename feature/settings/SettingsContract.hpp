@@ -39,6 +39,8 @@ struct SettingsState {
     std::int32_t favoriteCount = 0;
     std::optional<orv::services::favoritesbackup::BackupWork> backupWork;
     std::optional<orv::services::favoritesbackup::BackupOutcome> backupOutcome;
+    // How many favourites jobs have ended with an outcome: a new outcome that reads as the old one is still new.
+    std::int64_t backupJobsEnded = 0;
     bool crashReporting = true;
 
     bool operator==(const SettingsState&) const = default;

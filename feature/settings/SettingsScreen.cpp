@@ -165,10 +165,19 @@ void AddOnsWindow(const SettingsState& state, const IntentSink& onIntent) {
     });
 }
 
-// The backup status the section showed last, and whether it changed since the section was first composed.
+// What the backup line is about: the job that runs, the outcome of the last one, and how many have ended. It
+// stays the same when only the line's language changes, and differs for each job, even one that ends as the last.
+struct BackupStatusOf {
+    std::optional<orv::services::favoritesbackup::BackupWork> work;
+    std::optional<orv::services::favoritesbackup::BackupOutcome> outcome;
+    std::int64_t ended = 0;
+    bool operator==(const BackupStatusOf&) const = default;
+};
+
+// The backup status the section showed last, and how many new ones it has shown since it was first composed.
 struct StatusSeen {
-    std::optional<std::string> last;
-    bool news = false;
+    BackupStatusOf last;
+    int news = 0;
 };
 
 platform::concurrent::Task<void> revealStatus(std::shared_ptr<ui::runtime::FrameClock> clock,
@@ -195,16 +204,15 @@ void FavoritesBackupWindow(const SettingsState& state, const IntentSink& onInten
         const std::optional<std::string> status = backupStatus(state);
         const auto& requester = ui::runtime::remember([] { return ui::scroll::BringIntoViewRequester(); });
         // A status the screen found when it opened is old news: only one that appears or changes while the
-        // screen shows is brought into view.
-        const auto& seen = ui::runtime::remember([&] {
-            return std::make_shared<StatusSeen>(StatusSeen{status, false});
-        });
-        if (status != seen->last) {
-            seen->last = status;
-            seen->news = true;
+        // screen shows is brought into view, once.
+        const BackupStatusOf now{state.backupWork, state.backupOutcome, state.backupJobsEnded};
+        const auto& seen = ui::runtime::remember([&] { return std::make_shared<StatusSeen>(StatusSeen{now}); });
+        if (now != seen->last) {
+            seen->last = now;
+            ++seen->news;
         }
-        ui::runtime::LaunchedEffect(status, revealStatus(ui::runtime::currentComposer().frameClock(), requester,
-                                                         status.has_value() && seen->news));
+        ui::runtime::LaunchedEffect(seen->news, revealStatus(ui::runtime::currentComposer().frameClock(), requester,
+                                                             status.has_value() && seen->news > 0));
         if (status) {
             Gap(BLOCK_SPACING);
             StatusLine(*status, ui::scroll::bringIntoViewRequester(requester));
@@ -280,7 +288,7 @@ void AddOnsSection(const SharedState& s, const IntentSink& onIntent) {
 }
 void FavoritesBackupSection(const SharedState& s, const IntentSink& onIntent) {
     SkippableSection(FavoritesBackupWindow, s, onIntent,
-                     ui::runtime::Keys(s->backupWork, s->backupOutcome, s->favoriteCount));
+                     ui::runtime::Keys(s->backupWork, s->backupOutcome, s->backupJobsEnded, s->favoriteCount));
 }
 void CrashReportingSection(const SharedState& s, const IntentSink& onIntent) {
     SkippableSection(CrashReportingWindow, s, onIntent, ui::runtime::Keys(s->crashReporting));

@@ -9,7 +9,7 @@
 #include "platform/lang/Overloaded.hpp"
 
 // Design note. The state is built on the first call of state(): a stateIn over one combine of four flows (the
-// stored preferences, the three import flows, the add-on states, the three backup flows), on the main dispatcher,
+// stored preferences, the three import flows, the add-on states, the four backup flows), on the main dispatcher,
 // starting from the state made in the constructor. Intents that write run as jobs on the view model's scope: each
 // awaits its repository call on the IO pool, so the main thread never waits for a file. Steps of the track length
 // and the fade hold steps_ from reading the stored value to storing the new one.
@@ -34,6 +34,7 @@ struct Backup {
     std::int32_t favoriteCount = 0;
     std::optional<orv::services::favoritesbackup::BackupWork> working;
     std::optional<orv::services::favoritesbackup::BackupOutcome> lastOutcome;
+    std::int64_t endedJobs = 0;
     bool operator==(const Backup&) const = default;
 };
 
@@ -76,7 +77,10 @@ SettingsViewModel::SettingsViewModel(std::shared_ptr<PreferencesRepository> pref
       backup_(std::move(backup)),
       io_(std::move(io)),
       initial_(toSettingsState(current.preferences().value().value_or(UserPreferences{}), {}, std::nullopt, false,
-                               addOns_->states().value(), 0, std::nullopt, std::nullopt)) {
+                               addOns_->states().value(), 0, backup_->working().value(),
+                               backup_->lastOutcome().value())) {
+    // The backup's status as it stands, so that a screen opened after a job finds its outcome there from the start.
+    initial_.backupJobsEnded = backup_->endedJobs().value();
     initial_.addOnsOffered = addOns_->offered();
     if (initial_.addOnsOffered)
         addOns_->lookUpSizes();
@@ -94,9 +98,10 @@ const concurrent::StateFlow<SettingsState>& SettingsViewModel::state() {
             backup_->favoriteCount(),
             concurrent::Flow<std::optional<orv::services::favoritesbackup::BackupWork>>(backup_->working()),
             concurrent::Flow<std::optional<orv::services::favoritesbackup::BackupOutcome>>(backup_->lastOutcome()),
+            concurrent::Flow<std::int64_t>(backup_->endedJobs()),
             [](std::int32_t count, const std::optional<orv::services::favoritesbackup::BackupWork>& working,
-               const std::optional<orv::services::favoritesbackup::BackupOutcome>& outcome) {
-                return Backup{count, working, outcome};
+               const std::optional<orv::services::favoritesbackup::BackupOutcome>& outcome, std::int64_t ended) {
+                return Backup{count, working, outcome, ended};
             });
         const concurrent::Flow<SettingsState> combined =
             concurrent::combine(preferences_->preferences(), imported,
@@ -108,6 +113,7 @@ const concurrent::StateFlow<SettingsState>& SettingsViewModel::state() {
                                                                           imports.busy, packs, favorites.favoriteCount,
                                                                           favorites.working, favorites.lastOutcome);
                                     state.addOnsOffered = offered;
+                                    state.backupJobsEnded = favorites.endedJobs;
                                     return state;
                                 });
         state_.emplace(concurrent::stateIn(combined, viewModelScope(),

@@ -95,11 +95,16 @@ void WelcomeDialog(const SettingsState& state, const IntentSink& onIntent, Welco
         const std::function<void()> next =
             music ? std::function<void()>([step] { step.setValue(WelcomeStep::LOOK); })
                   : std::function<void()>([onIntent] { onIntent(intent::CloseWelcome{}); });
-        // Not dismissible: back and a click outside leave the step as it is.
+        // Back (Escape) closes it as Finish does; a click outside leaves it as it is. The look step goes back to
+        // the music step by its own button.
         component::OrvelDialog(
-            [] {}, stringResource(music ? strings::action_next() : strings::action_finish()), next, {},
+            [onIntent] { onIntent(intent::CloseWelcome{}); },
+            stringResource(music ? strings::action_next() : strings::action_finish()), next, {},
             {.title = stringResource(music ? strings::welcome_title() : strings::welcome_look_title()),
-             .dismissible = false},
+             .dismissText = music ? std::nullopt : std::optional(stringResource(strings::action_back())),
+             .dismissible = false,
+             .backDismisses = true,
+             .onDismissButton = [step] { step.setValue(WelcomeStep::MUSIC); }},
             [&] {
                 ui::runtime::key(music, [&] {
                     Scrolling(snackbar, [&] {

@@ -22,8 +22,8 @@ void WelcomeRoute(const std::shared_ptr<SettingsViewModel>& viewModel,
                   std::function<void()> onPickMusicFolder,
                   const ui::runtime::Site& site = ui::runtime::Site::current());
 
-// The stateless dialog of the two steps; only its Finish button closes it (back and a click outside do nothing).
-// The step is saved with the screen. Composable.
+// The stateless dialog of the two steps; its Finish button and back (Escape) close it, a click outside does
+// nothing, and the second step has a button back to the first. The step is saved with the screen. Composable.
 void WelcomeDialog(const SettingsState& state, const IntentSink& onIntent, WelcomeStep initialStep = WelcomeStep::MUSIC,
                    const ui::layout::Content& snackbar = {},
                    const ui::runtime::Site& site = ui::runtime::Site::current());

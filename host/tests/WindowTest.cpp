@@ -63,7 +63,7 @@ class WindowTest : public ::testing::Test {
 
     // Runs the program until every step is done (then it quits as the close button does) or 240 s have passed;
     // returns how many steps were done.
-    size_t run(std::vector<Step> steps) {
+    size_t run(std::vector<Step> steps, int width = 1280, int height = 800) {
         size_t done = 0;
         std::unique_ptr<testing::FrameTicker> ticker;
         // Only a flow that can never end is stopped here, before ctest's own bound of 300 s, so that the steps it
@@ -76,6 +76,8 @@ class WindowTest : public ::testing::Test {
                     return (home / "app").string();
                 return std::nullopt;
             },
+            .width = width,
+            .height = height,
             .afterFrame =
                 [&](ui::window::Window& window, host::entry::OrveltideLinux& core) {
                     if (!ticker)
@@ -122,6 +124,27 @@ class WindowTest : public ::testing::Test {
     static std::vector<Step> throughTheWelcome() {
         return {showing("Welcome to Orveltide"), clickOn("Next"), showing("Choose a look"), clickOn("Finish"),
                 gone("Choose a look")};
+    }
+    // Once the catalog holds the four tunes: their track ids into `ids` (in the order of TUNES) and all four added
+    // to the playlist by `filling` (the repository blocks on its database: off the main thread).
+    Step fillingThePlaylist(std::vector<std::string>& ids, std::thread& filling) {
+        return [this, &ids, &filling](ui::window::Window&, host::entry::OrveltideLinux& core) {
+            try {
+                SQLite::Database catalog = orv::testing::openForReading(home / "app/catalog.db");
+                SQLite::Statement query(
+                    catalog, "SELECT track.id FROM track JOIN game ON game.id = track.gameId ORDER BY game.title");
+                std::vector<std::string> found;
+                while (query.executeStep())
+                    found.push_back(query.getColumn(0).getString());
+                if (found.size() != 4)
+                    return false;
+                ids = found;
+            } catch (const SQLite::Exception&) {
+                return false;
+            }
+            filling = std::thread([playlist = core.services().playlistRepository(), ids = ids] { playlist->add(ids); });
+            return true;
+        };
     }
     static Step waitFor(std::function<bool(ui::window::Window&)> condition) {
         return [condition](ui::window::Window& window, host::entry::OrveltideLinux&) { return condition(window); };
@@ -442,24 +465,7 @@ TEST_F(WindowTest, AMouseDragInArrangeModeStoresTheOrderTheUserMade) {
     };
 
     std::vector<Step> steps = throughTheWelcome();
-    steps.push_back([&](ui::window::Window&, host::entry::OrveltideLinux& core) {
-        try {
-            SQLite::Database catalog = orv::testing::openForReading(home / "app/catalog.db");
-            SQLite::Statement query(
-                catalog, "SELECT track.id FROM track JOIN game ON game.id = track.gameId ORDER BY game.title");
-            std::vector<std::string> found;
-            while (query.executeStep())
-                found.push_back(query.getColumn(0).getString());
-            if (found.size() != 4)
-                return false;
-            ids = found;
-        } catch (const SQLite::Exception&) {
-            return false;
-        }
-        // The repository blocks on its database: off the main thread.
-        filling = std::thread([playlist = core.services().playlistRepository(), ids = ids] { playlist->add(ids); });
-        return true;
-    });
+    steps.push_back(fillingThePlaylist(ids, filling));
     steps.push_back(clickOn("Playlist"));
     steps.push_back(waitFor([](ui::window::Window& w) { return titlesOf(rowsBelow(w, "Play all")) == TUNES; }));
     steps.push_back(clickOn("More playlist actions"));
@@ -552,5 +558,246 @@ TEST_F(WindowTest, AMouseDragInArrangeModeStoresTheOrderTheUserMade) {
     ASSERT_EQ(portal.calls().size(), 1u);
     EXPECT_EQ(portal.calls()[0].method, "SaveFile");
 }
+
+// A step of WindowTest::run().
+using WindowStep = std::function<bool(ui::window::Window&, host::entry::OrveltideLinux&)>;
+
+// A key pressed and released once, on the frame the step is reached.
+WindowStep pressing(SDL_Scancode scancode, SDL_Keycode key, Uint16 mod = KMOD_NONE) {
+    return [=](ui::window::Window& window, host::entry::OrveltideLinux&) {
+        testing::pressKey(testing::windowIdOf(window), scancode, key, mod);
+        return true;
+    };
+}
+
+// The node the keyboard's focus is on, in the merged tree.
+std::optional<ui::semantics::SemanticsNode> focusedNode(ui::window::Window& window) {
+    for (auto& node : testing::shownNodes(window, ui::semantics::TreeMode::MERGED)) {
+        if (node.config.focused == true)
+            return node;
+    }
+    return std::nullopt;
+}
+
+bool reads(const ui::semantics::SemanticsNode& node, const std::string& label) {
+    return std::find(node.texts.begin(), node.texts.end(), label) != node.texts.end() ||
+           std::find(node.contentDescriptions.begin(), node.contentDescriptions.end(), label) !=
+               node.contentDescriptions.end();
+}
+
+// Presses Tab a frame at a time until the focused node is what `is` takes; the step never ends after 60 presses.
+WindowStep tabUntil(std::function<bool(const ui::semantics::SemanticsNode&)> is) {
+    return [is, presses = 0](ui::window::Window& window, host::entry::OrveltideLinux&) mutable {
+        const auto now = focusedNode(window);
+        if (now && is(*now))
+            return true;
+        if (++presses <= 60)
+            testing::pressKey(testing::windowIdOf(window), SDL_SCANCODE_TAB, SDLK_TAB);
+        return false;
+    };
+}
+
+// Waits for the focus to be on the node reading `label`.
+WindowStep focusOn(std::string label) {
+    return [label](ui::window::Window& window, host::entry::OrveltideLinux&) {
+        const auto now = focusedNode(window);
+        return now && reads(*now, label);
+    };
+}
+
+WindowStep tabUntilReading(std::string label) {
+    return tabUntil([label](const ui::semantics::SemanticsNode& node) { return reads(node, label); });
+}
+
+playback::api::PlayerState playerOf(host::entry::OrveltideLinux& core) {
+    return core.services().playbackController()->state().value();
+}
+
+// The player as a step waits for it.
+WindowStep player(std::function<bool(const playback::api::PlayerState&)> is) {
+    return [is](ui::window::Window&, host::entry::OrveltideLinux& core) { return is(playerOf(core)); };
+}
+
+bool playing(const playback::api::PlayerState& state) {
+    return state.status == playback::api::PlaybackStatus::READY && state.playWhenReady;
+}
+bool paused(const playback::api::PlayerState& state) {
+    return state.status == playback::api::PlaybackStatus::READY && !state.playWhenReady;
+}
+
+// Space plays and pauses while a button has the focus, which Enter (not Space) presses; the media keys play,
+// pause, skip and stop in the window, on the home and in Settings alike.
+TEST_F(WindowTest, SpaceAndTheMediaKeysPlayWhereverTheFocusIsAndEnterPressesTheFocusedButton) {
+    std::vector<Step> steps = throughTheWelcome();
+    int index = -1;
+    steps.insert(steps.end(), {
+                                  clickOn("Tracks"),
+                                  clickOn("Lantern Steps"),
+                                  player(playing),
+                                  tabUntilReading("Settings"),
+                                  pressing(SDL_SCANCODE_SPACE, SDLK_SPACE),
+                                  player(paused),
+                                  // Space pressed no button: the home is still there.
+                                  waitFor([](ui::window::Window& w) { return !testing::shows(w, "Appearance"); }),
+                                  pressing(SDL_SCANCODE_RETURN, SDLK_RETURN),
+                                  showing("Appearance"),
+                                  pressing(SDL_SCANCODE_SPACE, SDLK_SPACE),
+                                  player(playing),
+                                  pressing(SDL_SCANCODE_AUDIOPLAY, SDLK_AUDIOPLAY),
+                                  player(paused),
+                                  pressing(SDL_SCANCODE_AUDIOPLAY, SDLK_AUDIOPLAY),
+                                  player(playing),
+                                  [&index](ui::window::Window& w, host::entry::OrveltideLinux& core) {
+                                      index = playerOf(core).currentIndex;
+                                      testing::pressKey(testing::windowIdOf(w), SDL_SCANCODE_AUDIONEXT, SDLK_AUDIONEXT);
+                                      return true;
+                                  },
+                                  player([&index](const auto& s) { return s.currentIndex == index + 1; }),
+                                  pressing(SDL_SCANCODE_AUDIOSTOP, SDLK_AUDIOSTOP),
+                                  player([](const auto& s) { return s.status == playback::api::PlaybackStatus::IDLE; }),
+                                  pressing(SDL_SCANCODE_AUDIOPLAY, SDLK_AUDIOPLAY),
+                                  player(playing),
+                                  pressing(SDL_SCANCODE_AUDIOPREV, SDLK_AUDIOPREV),
+                                  player([&index](const auto& s) { return s.currentIndex == index && playing(s); }),
+                              });
+    EXPECT_EQ(run(steps), steps.size());
+}
+
+// The focused seek bar of now playing: Right and Left move the track 5 s, Home to its start and End to its end.
+TEST_F(WindowTest, TheFocusedSeekBarTakesTheArrowsHomeAndEnd) {
+    std::vector<Step> steps = throughTheWelcome();
+    std::int64_t at = 0;
+    const auto seekBar = [](const ui::semantics::SemanticsNode& node) {
+        return node.config.progressBarRangeInfo.has_value() && node.config.setProgress;
+    };
+    const auto near = [](std::int64_t position, std::int64_t expected) {
+        return position >= expected - 300 && position <= expected + 900;
+    };
+    steps.insert(steps.end(), {
+                                  clickOn("Tracks"),
+                                  clickOn("Lantern Steps"),
+                                  player([](const auto& s) { return playing(s) && s.positionMs > 0; }),
+                                  [](ui::window::Window& w, host::entry::OrveltideLinux&) {
+                                      for (const auto& node : testing::shownNodes(w, ui::semantics::TreeMode::MERGED)) {
+                                          if (node.config.onClickLabel == "Open now playing") {
+                                              testing::clickNode(w, node);
+                                              return true;
+                                          }
+                                      }
+                                      return false;
+                                  },
+                                  showing("Now playing"),
+                                  pressing(SDL_SCANCODE_SPACE, SDLK_SPACE),
+                                  player(paused),
+                                  tabUntil(seekBar),
+                                  [&at](ui::window::Window& w, host::entry::OrveltideLinux& core) {
+                                      at = playerOf(core).positionMs;
+                                      testing::pressKey(testing::windowIdOf(w), SDL_SCANCODE_RIGHT, SDLK_RIGHT);
+                                      testing::pressKey(testing::windowIdOf(w), SDL_SCANCODE_RIGHT, SDLK_RIGHT);
+                                      return true;
+                                  },
+                                  player([&](const auto& s) { return near(s.positionMs, at + 10000); }),
+                                  pressing(SDL_SCANCODE_LEFT, SDLK_LEFT),
+                                  player([&](const auto& s) { return near(s.positionMs, at + 5000); }),
+                                  // The focus stayed on the bar: the arrows moved no focus.
+                                  waitFor([&](ui::window::Window& w) {
+                                      const auto now = focusedNode(w);
+                                      return now && seekBar(*now);
+                                  }),
+                                  pressing(SDL_SCANCODE_HOME, SDLK_HOME),
+                                  player([&](const auto& s) { return near(s.positionMs, 0); }),
+                                  [&at](ui::window::Window& w, host::entry::OrveltideLinux& core) {
+                                      at = playerOf(core).currentIndex;
+                                      testing::pressKey(testing::windowIdOf(w), SDL_SCANCODE_END, SDLK_END);
+                                      return true;
+                                  },
+                                  // At its end (paused there, or on to the next track).
+                                  player([&](const auto& s) {
+                                      return s.currentIndex == at + 1 || (s.currentIndex == at && s.durationMs &&
+                                                                          s.positionMs >= *s.durationMs - 1000);
+                                  }),
+                              });
+    EXPECT_EQ(run(steps), steps.size());
+}
+
+// In arrange mode Tab reaches the playlist's rows and Alt+Down and Alt+Up move the focused one, which keeps the
+// focus; the order is stored.
+TEST_F(WindowTest, InArrangeModeAltAndTheArrowsMoveTheFocusedRow) {
+    std::vector<std::string> ids;
+    std::thread filling;
+    std::vector<Step> steps = throughTheWelcome();
+    steps.push_back(fillingThePlaylist(ids, filling));
+    const std::string header = "Drag the handles to change the order";
+    const auto order = [header](std::vector<std::string> expected) {
+        return waitFor(
+            [header, expected](ui::window::Window& w) { return titlesOf(rowsBelow(w, header)) == expected; });
+    };
+    const auto stored = [&](std::vector<int> at) {
+        return waitFor([&, at](ui::window::Window&) {
+            std::vector<std::string> expected;
+            for (int i : at)
+                expected.push_back(ids[static_cast<size_t>(i)]);
+            return storedPlaylist(home / "app") == expected;
+        });
+    };
+    const auto focusOnGlassMeadow = focusOn("Glass Meadow");
+    steps.insert(steps.end(),
+                 {
+                     clickOn("Playlist"),
+                     waitFor([](ui::window::Window& w) { return titlesOf(rowsBelow(w, "Play all")) == TUNES; }),
+                     clickOn("More playlist actions"),
+                     clickOn("Arrange"),
+                     order(TUNES),
+                     tabUntilReading("Glass Meadow"),
+                     pressing(SDL_SCANCODE_DOWN, SDLK_DOWN, KMOD_LALT),
+                     order({"Lantern Steps", "Glass Meadow", "Orveltide", "Tidewake"}),
+                     pressing(SDL_SCANCODE_DOWN, SDLK_DOWN, KMOD_LALT),
+                     order({"Lantern Steps", "Orveltide", "Glass Meadow", "Tidewake"}),
+                     stored({1, 2, 0, 3}),
+                     focusOnGlassMeadow,
+                     pressing(SDL_SCANCODE_UP, SDLK_UP, KMOD_LALT),
+                     order({"Lantern Steps", "Glass Meadow", "Orveltide", "Tidewake"}),
+                     stored({1, 0, 2, 3}),
+                     focusOnGlassMeadow,
+                 });
+    const size_t done = run(steps);
+    if (filling.joinable())
+        filling.join();
+    EXPECT_EQ(done, steps.size());
+}
+
+// The welcome by keyboard: its look step goes back by its Back button and Shift+Tab from its last button reaches the
+// one before it; Escape closes it for good, as Finish does.
+class WelcomeWindowTest : public WindowTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WelcomeWindowTest, TheWelcomeGoesBackByItsButtonAndClosesWithEscape) {
+    const std::vector<Step> steps = {
+        showing("Welcome to Orveltide"),
+        clickOn("Next"),
+        showing("Choose a look"),
+        clickOn("Back"),
+        showing("Welcome to Orveltide"),
+        tabUntilReading("Next"),
+        pressing(SDL_SCANCODE_TAB, SDLK_TAB, KMOD_SHIFT),
+        focusOn("Add folder"),
+        pressing(SDL_SCANCODE_TAB, SDLK_TAB),
+        focusOn("Next"),
+        pressing(SDL_SCANCODE_RETURN, SDLK_RETURN),
+        showing("Choose a look"),
+        tabUntilReading("Finish"),
+        pressing(SDL_SCANCODE_TAB, SDLK_TAB, KMOD_SHIFT),
+        focusOn("Back"),
+        pressing(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE),
+        gone("Choose a look"),
+        [](ui::window::Window&, host::entry::OrveltideLinux& core) {
+            return core.services().currentPreferences()->preferences().value()->welcomeShown;
+        },
+    };
+    EXPECT_EQ(run(steps, GetParam(), 800), steps.size());
+}
+
+// A wide window and a narrow one, whose welcome body scrolls.
+INSTANTIATE_TEST_SUITE_P(WideAndNarrow, WelcomeWindowTest, ::testing::Values(1280, 420));
+
 }  // namespace
 }  // namespace orv::host

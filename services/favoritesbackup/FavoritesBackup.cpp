@@ -76,17 +76,22 @@ Task<void> FavoritesBackup::run(BackupWork work, Task<BackupOutcome> job) {
     const concurrent::ScopedState<std::optional<BackupWork>> showing(working_, work, std::nullopt);
     const std::string what = "Favorites " + platform::text::lowercase(nameOf(work)) + " failed";
     try {
-        lastOutcome_.setValue(co_await std::move(job));
+        end(co_await std::move(job));
     } catch (const FavoritesBackupException& e) {
         log_->warn(what + " (" + std::string(nameOf(e.problem())) + "): " + e.what());
-        lastOutcome_.setValue(backup_outcome::Failed{e.problem()});
+        end(backup_outcome::Failed{e.problem()});
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {
         // A cancellation is no std::exception: it leaves the outcome as it was and reaches the caller.
         log_->error(what, e);
-        lastOutcome_.setValue(backup_outcome::Failed{BackupProblem::OTHER});
+        end(backup_outcome::Failed{BackupProblem::OTHER});
     }
+}
+
+void FavoritesBackup::end(BackupOutcome outcome) {
+    lastOutcome_.setValue(std::move(outcome));
+    endedJobs_.setValue(endedJobs_.value() + 1);
 }
 
 Task<BackupOutcome> FavoritesBackup::backUpJob(std::shared_ptr<core::userdata::BackupFile> file) {

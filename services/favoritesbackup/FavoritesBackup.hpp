@@ -31,6 +31,7 @@ class FavoritesBackup final : public FavoritesBackupRepository {
     platform::concurrent::Flow<std::int32_t> favoriteCount() override { return favoriteCount_; }
     platform::concurrent::StateFlow<std::optional<BackupOutcome>> lastOutcome() override { return lastOutcome_; }
     platform::concurrent::StateFlow<std::optional<BackupWork>> working() override { return working_; }
+    platform::concurrent::StateFlow<std::int64_t> endedJobs() override { return endedJobs_; }
 
     // Writes every favorite, known to the catalog or not, with the titles the catalog has now: Saved(count).
     platform::concurrent::Task<void> backUp(std::shared_ptr<core::userdata::BackupFile> file);
@@ -42,6 +43,7 @@ class FavoritesBackup final : public FavoritesBackupRepository {
 
   private:
     platform::concurrent::Task<void> run(BackupWork work, platform::concurrent::Task<BackupOutcome> job);
+    void end(BackupOutcome outcome);
     platform::concurrent::Task<BackupOutcome> backUpJob(std::shared_ptr<core::userdata::BackupFile> file);
     platform::concurrent::Task<BackupOutcome> restoreJob(std::shared_ptr<core::userdata::BackupFile> file);
 
@@ -53,6 +55,7 @@ class FavoritesBackup final : public FavoritesBackupRepository {
     platform::concurrent::Flow<std::int32_t> favoriteCount_;
     platform::concurrent::MutableStateFlow<std::optional<BackupOutcome>> lastOutcome_{std::nullopt};
     platform::concurrent::MutableStateFlow<std::optional<BackupWork>> working_{std::nullopt};
+    platform::concurrent::MutableStateFlow<std::int64_t> endedJobs_{0};
     platform::concurrent::AsyncMutex mutex_;
 };
 

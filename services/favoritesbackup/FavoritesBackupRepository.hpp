@@ -20,6 +20,9 @@ class FavoritesBackupRepository {
     virtual platform::concurrent::StateFlow<std::optional<BackupOutcome>> lastOutcome() = 0;
     // The job running now, absent when none.
     virtual platform::concurrent::StateFlow<std::optional<BackupWork>> working() = 0;
+    // How many jobs have ended with an outcome, one more just after each new `lastOutcome`: it tells a new outcome
+    // from an old one that reads the same.
+    virtual platform::concurrent::StateFlow<std::int64_t> endedJobs() = 0;
 };
 
 }  // namespace orv::services::favoritesbackup

@@ -24,7 +24,7 @@ struct ClickData {
 };
 
 // A press ends the keyboard's stay on another clickable (its mark would stay where the user no longer is, and
-// Space would click it again); a text field keeps its focus.
+// Enter would click it again); a text field keeps its focus.
 void leaveOtherClickable(const FocusTarget& pressed) {
     FocusManager* manager = pressed.manager();
     if (manager && manager->focused() && manager->focused().get() != &pressed && !manager->focused()->onTextInput)
@@ -99,8 +99,7 @@ class FocusMarkElement final : public layout::DrawModifierElement {
 
 bool activates(const KeyEvent& event) {
     const KeyboardModifiers& m = event.modifiers;
-    return (event.key == Key::ENTER || event.key == Key::NUMPAD_ENTER || event.key == Key::SPACE) && !m.ctrl &&
-           !m.alt && !m.meta;
+    return (event.key == Key::ENTER || event.key == Key::NUMPAD_ENTER) && !m.ctrl && !m.alt && !m.meta;
 }
 
 layout::Modifier clickableWith(std::optional<bool> selected, std::function<void()> onClick, ClickableOptions options,
@@ -137,11 +136,16 @@ layout::Modifier clickableWith(std::optional<bool> selected, std::function<void(
         .semantics(std::move(semantics))
         .then(focusable(target, enabled, options.interactionSource))
         .then(onKeyEvent(std::move(onKey)))
-        .then(std::make_shared<const FocusMarkElement>(target, LocalFocusMark.current()))
+        .then(focusMark(target))
         .then(pointerInput(keys, std::move(block), std::move(data)));
 }
 
 }  // namespace
+
+layout::Modifier focusMark(std::shared_ptr<FocusTarget> target) {
+    return layout::Modifier().then(
+        std::make_shared<const FocusMarkElement>(std::move(target), LocalFocusMark.current()));
+}
 
 layout::Modifier clickable(std::function<void()> onClick, ClickableOptions options, const runtime::Site& site) {
     return clickableWith(std::nullopt, std::move(onClick), std::move(options), site);

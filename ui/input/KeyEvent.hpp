@@ -33,6 +33,11 @@ enum class Key : uint8_t {
     END,
     PAGE_UP,
     PAGE_DOWN,
+    // A keyboard's media keys.
+    MEDIA_PLAY_PAUSE,
+    MEDIA_STOP,
+    MEDIA_NEXT,
+    MEDIA_PREVIOUS,
 };
 
 enum class KeyEventType : uint8_t { DOWN, UP };

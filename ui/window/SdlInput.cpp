@@ -53,6 +53,14 @@ input::Key toKey(SDL_Keycode code) {
             return Key::PAGE_UP;
         case SDLK_PAGEDOWN:
             return Key::PAGE_DOWN;
+        case SDLK_AUDIOPLAY:
+            return Key::MEDIA_PLAY_PAUSE;
+        case SDLK_AUDIOSTOP:
+            return Key::MEDIA_STOP;
+        case SDLK_AUDIONEXT:
+            return Key::MEDIA_NEXT;
+        case SDLK_AUDIOPREV:
+            return Key::MEDIA_PREVIOUS;
         default:
             return Key::UNKNOWN;
     }

@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 
 #include "design/component/OrvelFavoriteButton.hpp"
+#include "design/component/OrvelWindow.hpp"
+#include "design/component/PixelIcon.hpp"
 #include "design/component/tests/ComponentHost.hpp"
+#include "design/theme/OrveltideTheme.hpp"
 #include "ui/layout/Box.hpp"
 #include "ui/layout/RowColumn.hpp"
 
@@ -259,6 +264,75 @@ TEST(OrvelButtonTest, TheHeartSaysWhatATapDoesInTheAppLanguage) {
         // The outline leaves the heart's middle empty.
         EXPECT_EQ(host.pixel(48, 40), Color::TRANSPARENT);
         EXPECT_TRUE(host.logged.empty());
+    }
+}
+
+// The contrast ratio of two opaque colours, from their relative luminance (1 to 21).
+double contrast(Color a, Color b) {
+    const auto luminance = [](Color c) {
+        const auto channel = [](uint8_t v) {
+            const double s = v / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The keyboard's mark on the framed play button, inside a window of each built-in frame style in both schemes:
+// along each of its four sides some of it stands out (3:1 at least) against what it covers, a thick border, a
+// painted frame's own fill or the button's.
+TEST(OrvelButtonTest, TheFocusMarkStandsOutOnTheFramedPlayButtonInEveryFrameAndScheme) {
+    for (const theme::OrvelFrameStyle& frame : theme::OrvelFrameStyle::builtIn()) {
+        for (const bool isDark : {true, false}) {
+            SCOPED_TRACE(frame.name + (isDark ? " dark" : " light"));
+            testing::ComponentHost host({.width = 240, .height = 240, .density = {2}});
+            host.setContent(
+                [&] {
+                    theme::OrveltideTheme(isDark, frame, theme::OrvelFontStyle::Classic(), [] {
+                        OrvelWindow(Modifier().fillMaxSize(), {}, [] {
+                            OrvelIconButton(PixelIcons::Play(), "Play", [] {}, Modifier().size(64_dp).testTag("play"),
+                                            {.iconSize = 28_dp, .framed = true});
+                        });
+                    });
+                },
+                isDark);
+            const auto before = host.tester.captureToImage();
+            host.tester.pressKey(ui::input::Key::TAB);
+            ASSERT_EQ(host.tester.onNodeWithTag("play").config.focused, true);
+            const auto after = host.tester.captureToImage();
+            // The mark: what the focus changed, all of it within the button.
+            const auto box = host.tester.onNodeWithTag("play").boundsInRoot;
+            ui::unit::IntRect mark{box.right, box.bottom, box.left, box.top};
+            for (int y = 0; y < after.height(); ++y) {
+                for (int x = 0; x < after.width(); ++x) {
+                    if (before.pixel(x, y) == after.pixel(x, y))
+                        continue;
+                    ASSERT_TRUE(x >= box.left && x < box.right && y >= box.top && y < box.bottom) << x << "," << y;
+                    mark = {std::min(mark.left, x), std::min(mark.top, y), std::max(mark.right, x + 1),
+                            std::max(mark.bottom, y + 1)};
+                }
+            }
+            ASSERT_FALSE(mark.isEmpty());
+            // Its sides, two cells (4 px) deep.
+            const int depth = 4;
+            const std::vector<std::pair<const char*, ui::unit::IntRect>> sides = {
+                {"top", {mark.left, mark.top, mark.right, mark.top + depth}},
+                {"bottom", {mark.left, mark.bottom - depth, mark.right, mark.bottom}},
+                {"left", {mark.left, mark.top, mark.left + depth, mark.bottom}},
+                {"right", {mark.right - depth, mark.top, mark.right, mark.bottom}},
+            };
+            for (const auto& [side, strip] : sides) {
+                double best = 1.0;
+                for (int y = strip.top; y < strip.bottom; ++y) {
+                    for (int x = strip.left; x < strip.right; ++x)
+                        best = std::max(best, contrast(before.pixel(x, y), after.pixel(x, y)));
+                }
+                EXPECT_GE(best, 3.0) << side;
+            }
+        }
     }
 }
 

@@ -71,7 +71,8 @@ TEST(SettingsContractTest, TheDefaultsGiveTheInitialStateAndEveryArgumentLandsIn
     EXPECT_EQ(textOf(SettingsState{}),
               "SettingsState(themeMode=SYSTEM, frame=CLASSIC, font=CLASSIC, language=null, trackLengthMs=150000, "
               "fadeMs=8000, importedFiles=[], importOutcome=null, importing=false, fetchPictures=true, addOns=[], "
-              "addOnsOffered=true, favoriteCount=0, backupWork=null, backupOutcome=null, crashReporting=true)");
+              "addOnsOffered=true, favoriteCount=0, backupWork=null, backupOutcome=null, backupJobsEnded=0, "
+              "crashReporting=true)");
 
     UserPreferences stored;
     stored.themeMode = core::preferences::ThemeMode::DARK;

@@ -78,10 +78,12 @@ class FakeBackup final : public orv::services::favoritesbackup::FavoritesBackupR
     concurrent::StateFlow<std::optional<orv::services::favoritesbackup::BackupWork>> working() override {
         return working_;
     }
+    concurrent::StateFlow<std::int64_t> endedJobs() override { return ended_; }
 
     concurrent::MutableStateFlow<std::int32_t> count_{3};
     concurrent::MutableStateFlow<std::optional<orv::services::favoritesbackup::BackupOutcome>> outcome_{};
     concurrent::MutableStateFlow<std::optional<orv::services::favoritesbackup::BackupWork>> working_{};
+    concurrent::MutableStateFlow<std::int64_t> ended_{0};
 };
 
 }  // namespace orv::feature::settings::testing

@@ -17,12 +17,16 @@ namespace {
 using design::component::testing::ComponentHost;
 
 struct SettingsRouteTest : ::testing::Test {
-    SettingsRouteTest() {
+    explicit SettingsRouteTest(int height = 3000) : host({.width = 400, .height = height, .density = {1}}) {
         preferences = core::preferences::createPreferencesRepository((dir / "orveltide.preferences_pb").string());
         current = std::make_unique<core::preferences::CurrentPreferences>(preferences);
-        model = host.tester.viewModelStore().getOrCreate<SettingsViewModel>("", [&] {
+        model = makeModel("");
+    }
+
+    std::shared_ptr<SettingsViewModel> makeModel(const std::string& key) {
+        return host.tester.viewModelStore().getOrCreate<SettingsViewModel>(key, [&] {
             return std::make_shared<SettingsViewModel>(preferences, std::make_shared<testing::FakeImportedMusic>(),
-                                                       addOns, std::make_shared<testing::FakeBackup>(), *current,
+                                                       addOns, backup, *current,
                                                        platform::concurrent::Dispatchers::io());
         });
     }
@@ -30,10 +34,11 @@ struct SettingsRouteTest : ::testing::Test {
     void click(const std::string& text) { host.tester.performClick(host.tester.onNode(ui::semantics::hasText(text))); }
 
     orv::testing::TempDir dir;
-    ComponentHost host{{.width = 400, .height = 3000, .density = {1}}};
+    ComponentHost host;
     std::shared_ptr<core::preferences::PreferencesRepository> preferences;
     std::unique_ptr<core::preferences::CurrentPreferences> current;
     std::shared_ptr<testing::FakeAddOns> addOns = std::make_shared<testing::FakeAddOns>();
+    std::shared_ptr<testing::FakeBackup> backup = std::make_shared<testing::FakeBackup>();
     std::shared_ptr<SettingsViewModel> model;
 };
 
@@ -67,6 +72,28 @@ TEST_F(SettingsRouteTest, WithoutCallbacksTheFileEffectsAreIgnored) {
     click("Restore");
     host.tester.performClick(host.tester.onNodeWithContentDescription("Back"));
     EXPECT_EQ(backs, 1);
+}
+
+struct ReopenedSettingsRouteTest : SettingsRouteTest {
+    ReopenedSettingsRouteTest() : SettingsRouteTest(500) {}
+};
+
+TEST_F(ReopenedSettingsRouteTest, SettingsOpenedAgainAfterABackupOpensAtTheTop) {
+    // A backup ended while another Settings was open; this one's model is made after it.
+    backup->outcome_.setValue(orv::services::favoritesbackup::backup_outcome::Saved{3});
+    backup->ended_.setValue(1);
+    const std::shared_ptr<SettingsViewModel> reopened = makeModel("reopened");
+    host.setContent([&] { SettingsRoute(reopened, [] {}); });
+    for (int frame = 0; frame < 3; ++frame) {
+        host.tester.advanceFrame();
+        host.tester.waitForIdle();
+    }
+    ASSERT_EQ(
+        host.tester.onAllNodes(ui::semantics::hasText("Favorites backed up: 3"), ui::semantics::TreeMode::UNMERGED)
+            .size(),
+        1u);
+    EXPECT_GE(host.boundsOfText("Settings").top, 0);
+    EXPECT_GT(host.boundsOfText("Favorites backed up: 3").top, 500);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "feature/settings/LookChoices.hpp"
 #include "ui/layout/Box.hpp"
 #include "ui/layout/RowColumn.hpp"
+#include "ui/resources/ResourceEnvironment.hpp"
+#include "ui/runtime/CompositionLocal.hpp"
 #include "ui/runtime/MutableState.hpp"
 
 namespace orv::feature::settings {
@@ -306,6 +309,46 @@ TEST_F(ShortScreenTest, AStatusThatWasThereWhenTheScreenOpenedLeavesItAtTheTop) 
     EXPECT_TRUE(inViewAfterAFrame("Favorites restored: 2"));
 }
 
+TEST_F(ShortScreenTest, AnOldStatusStaysOldInEveryLanguageAndEachNewJobIsNewsEvenWithTheSameOutcome) {
+    ui::runtime::MutableState<std::string> language{"en"};
+    state.setValue({.favoriteCount = 2, .backupOutcome = outcome::Saved{2}, .backupJobsEnded = 1});
+    host.setContent([this, &language] {
+        ui::runtime::CompositionLocalProvider(
+            {ui::foundation::LocalResourceEnvironment.provides(ui::resources::environmentForTag(language.value()))},
+            [this] {
+                SettingsScreen(state.value(), [this](const SettingsIntent& intent) { sent.push_back(intent); });
+            });
+    });
+    for (const auto& [tag, title, line] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"de", "Einstellungen", "Favoriten gesichert: 2"},
+             {"ja", "設定", "バックアップしたお気に入り: 2"},
+             {"en", "Settings", "Favorites backed up: 2"}}) {
+        SCOPED_TRACE(tag);
+        language.setValue(tag);
+        host.tester.waitForIdle();
+        EXPECT_FALSE(inViewAfterAFrame(line));
+        EXPECT_GE(top(title), 0);
+    }
+    // A second backup that ends as the first did: the job's line and its end are each brought into view once.
+    state.setValue({.favoriteCount = 2,
+                    .backupWork = orv::services::favoritesbackup::BackupWork::SAVING,
+                    .backupOutcome = outcome::Saved{2},
+                    .backupJobsEnded = 1});
+    host.tester.waitForIdle();
+    EXPECT_TRUE(inViewAfterAFrame("Backing up favorites…"));
+    host.tester.scrollWheel({300.f, 200.f}, -100.f);
+    host.tester.waitForIdle();
+    ASSERT_GE(top("Settings"), 0);
+    state.setValue({.favoriteCount = 2, .backupOutcome = outcome::Saved{2}, .backupJobsEnded = 2});
+    host.tester.waitForIdle();
+    EXPECT_TRUE(inViewAfterAFrame("Favorites backed up: 2"));
+    // Once: scrolled back up, it stays up.
+    host.tester.scrollWheel({300.f, 200.f}, -100.f);
+    host.tester.waitForIdle();
+    EXPECT_FALSE(inViewAfterAFrame("Favorites backed up: 2"));
+    EXPECT_GE(top("Settings"), 0);
+}
+
 // One column and two panes, 500 px high.
 struct ShortScreenOfWidthTest : ScreenTest, ::testing::WithParamInterface<int> {
     ShortScreenOfWidthTest() : ScreenTest(GetParam(), 500) {}
@@ -432,10 +475,11 @@ TEST_F(ScreenTest, EverySectionRedrawsWhenAFieldItShowsChanges) {
     using namespace core::preferences;
     const SettingsState base{
         .importedFiles = {{"first.nsf", 1000}}, .addOns = {{.id = "msx", .bytes = 2'000'000}}, .favoriteCount = 2};
-    // One name per field: a field added to the state stops this compiling until it has a row below.
+    // One name per field: a field added to the state stops this compiling until it has a row below. The count of
+    // ended backup jobs draws nothing (it tells a new outcome from an old one: the short screen's tests).
     [[maybe_unused]] const auto& [themeMode, frame, font, language, trackLengthMs, fadeMs, importedFiles, importOutcome,
                                   importing, fetchPictures, addOns, addOnsOffered, favoriteCount, backupWork,
-                                  backupOutcome, crashReporting] = base;
+                                  backupOutcome, backupJobsEnded, crashReporting] = base;
     struct Change {
         const char* field;
         std::function<void(SettingsState&)> apply;

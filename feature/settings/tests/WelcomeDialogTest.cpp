@@ -81,7 +81,7 @@ TEST_F(WelcomeDialogTest, WhereNoPacksAreOfferedItLeadsWithOnesOwnFilesAndOffers
     EXPECT_EQ(sent, (std::vector<SettingsIntent>{intent::AddMusicFiles{}, intent::AddMusicFolder{}}));
 }
 
-TEST_F(WelcomeDialogTest, OnlyFinishEndsItAndTheStepSurvivesARecreation) {
+TEST_F(WelcomeDialogTest, FinishAndBackEndItAClickOutsideDoesNotTheLookStepGoesBackAndTheStepSurvivesARecreation) {
     show([this] { WelcomeDialog(state, [this](const SettingsIntent& i) { sent.push_back(i); }); });
     EXPECT_TRUE(has(MUSIC_TITLE));
     EXPECT_TRUE(has("You can do all of this later in the settings."));
@@ -90,10 +90,15 @@ TEST_F(WelcomeDialogTest, OnlyFinishEndsItAndTheStepSurvivesARecreation) {
     EXPECT_TRUE(has("Installed"));
     EXPECT_FALSE(has("Uninstall"));
     EXPECT_FALSE(has("Finish"));
-    EXPECT_TRUE(host.tester.pressBack());
+    EXPECT_FALSE(has("Back")) << "the first step has nothing to go back to";
     host.tester.press({1.f, 1.f});
     host.tester.release({1.f, 1.f});
     EXPECT_TRUE(has(MUSIC_TITLE));
+    EXPECT_TRUE(sent.empty());
+    // Escape (back) closes it as Finish does.
+    EXPECT_TRUE(host.tester.pressBack());
+    EXPECT_EQ(sent, (std::vector<SettingsIntent>{intent::CloseWelcome{}}));
+    sent.clear();
 
     click("Add files");
     click("Download");
@@ -108,10 +113,19 @@ TEST_F(WelcomeDialogTest, OnlyFinishEndsItAndTheStepSurvivesARecreation) {
           "The frame drawn around every window.", "You can change the look any time in the settings."})
         EXPECT_TRUE(has(text)) << text;
 
+    // The look step's Back returns to the music step, which ends nothing.
+    click("Back");
+    EXPECT_TRUE(has(MUSIC_TITLE));
+    EXPECT_FALSE(has(LOOK_TITLE));
+    click("Next");
+    EXPECT_EQ(sent, (std::vector<SettingsIntent>{intent::AddMusicFiles{}, intent::InstallAddOn{"famicom-nes"}}));
+
     recreate();
     EXPECT_TRUE(has(LOOK_TITLE));
+    host.tester.pressBack();
     click("Finish");
-    EXPECT_EQ(sent.back(), SettingsIntent(intent::CloseWelcome{}));
+    EXPECT_EQ(sent, (std::vector<SettingsIntent>{intent::AddMusicFiles{}, intent::InstallAddOn{"famicom-nes"},
+                                                 intent::CloseWelcome{}, intent::CloseWelcome{}}));
 }
 
 TEST_F(WelcomeDialogTest, AnOpenUninstallQuestionSurvivesARecreation) {

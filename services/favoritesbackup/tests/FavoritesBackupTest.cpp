@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/catalogdata/tests/FakeCatalogRepository.hpp"
@@ -217,6 +218,29 @@ TEST_F(FavoritesBackupTest, ACancelledWriteKeepsTheLastOutcome) {
     favorites->addAll(Favorites{{{"g", 1}}, {}});
     run(backup.backUp(std::make_shared<MemoryFile>()));
     EXPECT_EQ(backup.lastOutcome().value(), BackupOutcome(Saved{1}));
+}
+
+TEST_F(FavoritesBackupTest, EveryJobWithAnOutcomeCountsAsEndedEvenWhenItEndsAsTheLastOne) {
+    EXPECT_EQ(backup.endedJobs().value(), 0);
+    std::vector<std::pair<std::int64_t, std::optional<BackupOutcome>>> atEachCount;
+    const concurrent::Subscription counting =
+        concurrent::Flow<std::int64_t>(backup.endedJobs()).collect(main, [&](std::int64_t ended) {
+            atEachCount.emplace_back(ended, backup.lastOutcome().value());
+        });
+    main->runUntilIdle();
+    run(backup.backUp(std::make_shared<MemoryFile>()));
+    run(backup.backUp(std::make_shared<MemoryFile>()));
+    EXPECT_EQ(backup.lastOutcome().value(), BackupOutcome(Saved{0}));
+    auto unreadable = std::make_shared<MemoryFile>("Just some notes.\n");
+    run(backup.restore(unreadable));
+    auto dismissed = std::make_shared<MemoryFile>();
+    dismissed->failure = std::make_exception_ptr(concurrent::CancelledError{});
+    run(backup.backUp(dismissed));
+    // The same outcome twice is two ends; a cancelled job ends nothing.
+    EXPECT_EQ(atEachCount,
+              (std::vector<std::pair<std::int64_t, std::optional<BackupOutcome>>>{
+                  {0, std::nullopt}, {1, Saved{0}}, {2, Saved{0}}, {3, Failed{BackupProblem::NOT_A_BACKUP}}}));
+    EXPECT_EQ(backup.endedJobs().value(), 3);
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST(FocusTraversalTest, tabAndShiftTabGoThroughTheEnabledElementsInLayoutOrderA
     }
 }
 
-TEST(FocusTraversalTest, enterAndSpaceClickTheFocusedElementOnceAPressAndNothingWhenNoneIsFocused) {
+TEST(FocusTraversalTest, enterClicksTheFocusedElementOnceAPressSpaceDoesNotAndNothingWhenNoneIsFocused) {
     ComposeTester tester({.width = 200, .height = 200});
     Screen screen;
     tester.setContent([&] { screen.compose(); });
@@ -102,13 +102,14 @@ TEST(FocusTraversalTest, enterAndSpaceClickTheFocusedElementOnceAPressAndNothing
     tester.pressKey(Key::TAB);
     EXPECT_TRUE(tester.pressKey(Key::ENTER));
     EXPECT_TRUE(tester.pressKey(Key::NUMPAD_ENTER));
-    EXPECT_TRUE(tester.pressKey(Key::SPACE));
+    // Space is the window's (a player's play and pause), not the focused element's.
+    EXPECT_FALSE(tester.pressKey(Key::SPACE));
     // A held key repeats its press: still one click.
-    EXPECT_TRUE(tester.sendKey({.key = Key::SPACE, .type = KeyEventType::DOWN}));
-    EXPECT_TRUE(tester.sendKey({.key = Key::SPACE, .type = KeyEventType::DOWN, .repeat = true}));
-    EXPECT_TRUE(tester.sendKey({.key = Key::SPACE, .type = KeyEventType::UP}));
+    EXPECT_TRUE(tester.sendKey({.key = Key::ENTER, .type = KeyEventType::DOWN}));
+    EXPECT_TRUE(tester.sendKey({.key = Key::ENTER, .type = KeyEventType::DOWN, .repeat = true}));
+    EXPECT_TRUE(tester.sendKey({.key = Key::ENTER, .type = KeyEventType::UP}));
     EXPECT_FALSE(tester.pressKey(Key::ENTER, {.ctrl = true}));
-    EXPECT_EQ(screen.clicks, (std::vector<std::string>{"tab1", "tab1", "tab1", "tab1"}));
+    EXPECT_EQ(screen.clicks, (std::vector<std::string>{"tab1", "tab1", "tab1"}));
     // A press of the pointer on another clickable clicks it and ends the keyboard's stay, focusing nothing.
     const auto footer = tester.onNodeWithTag("footer").boundsInRoot;
     tester.press({static_cast<float>(footer.left + 2), static_cast<float>(footer.top + 2)});
@@ -207,6 +208,8 @@ TEST(FocusTraversalTest, theWindowsKeyHandlersGetTheKeysLeftOverUnlessATextField
     EXPECT_TRUE(tester.pressKey(Key::SPACE));
     EXPECT_FALSE(tester.pressKey(Key::ENTER));
     tester.pressKey(Key::TAB);
+    EXPECT_TRUE(tester.pressKey(Key::ENTER));
+    // The focused button leaves Space to the window.
     EXPECT_TRUE(tester.pressKey(Key::SPACE));
     EXPECT_TRUE(tester.pressKey(Key::P));
     tester.pressKey(Key::TAB);
@@ -214,7 +217,7 @@ TEST(FocusTraversalTest, theWindowsKeyHandlersGetTheKeysLeftOverUnlessATextField
     EXPECT_FALSE(tester.pressKey(Key::SPACE));
     EXPECT_FALSE(tester.pressKey(Key::P));
     EXPECT_EQ(clicks, (std::vector<std::string>{"button"}));
-    EXPECT_EQ(windowKeys, (std::vector<std::string>{"space", "p"}));
+    EXPECT_EQ(windowKeys, (std::vector<std::string>{"space", "space", "p"}));
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST(OverlayFocusTest, anOverlayFocusesItsFirstElementKeepsTabInsideAndGivesTheF
         EXPECT_EQ(focusedTag(tester), "ok");
 
         // Enter reaches the overlay's element (its layer, not the content below).
-        tester.pressKey(Key::SPACE);
+        tester.pressKey(Key::ENTER);
         EXPECT_FALSE(screen.open.peek());
         EXPECT_EQ(focusedTag(tester), "opener");
         EXPECT_EQ(screen.clicks, (std::vector<std::string>{"opener", "ok"}));
