@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "playback/queue/RandomSource.hpp"
+#include "core/model/RepeatMode.hpp"
 
 namespace orv::playback::queue {
 
-// The queue's repeat rule. OFF plays the order once; ALL wraps both ways; ONE replays a track that played out
-// (explicit steps behave as under OFF).
-enum class QueueRepeatMode { OFF, ALL, ONE };
+using core::model::RepeatMode;
 
 // What follows a track that played out.
 enum class QueueCompletion {
@@ -25,9 +24,7 @@ enum class QueueCompletion {
     ENDED,
 };
 
-std::string_view nameOf(QueueRepeatMode mode);
 std::string_view nameOf(QueueCompletion completion);
-std::ostream& operator<<(std::ostream& out, QueueRepeatMode mode);
 std::ostream& operator<<(std::ostream& out, QueueCompletion completion);
 
 // What the player is to play: the items, their play order (natural or shuffled), the current place in that order
@@ -47,8 +44,8 @@ class PlaybackQueue {
     const std::vector<std::int32_t>& playOrder() const { return playOrder_; }
     std::int32_t position() const { return position_; }
 
-    QueueRepeatMode repeat() const { return repeat_; }
-    void setRepeat(QueueRepeatMode mode) { repeat_ = mode; }
+    RepeatMode repeat() const { return repeat_; }
+    void setRepeat(RepeatMode mode) { repeat_ = mode; }
     bool shuffle() const { return shuffle_; }
     // Takes effect at the next rebuildPlayOrder or setItems.
     void setShuffle(bool enabled) { shuffle_ = enabled; }
@@ -114,13 +111,13 @@ class PlaybackQueue {
             ++position_;
             return true;
         }
-        if (repeat_ != QueueRepeatMode::ALL)
+        if (repeat_ != RepeatMode::ALL)
             return false;
         position_ = 0;
         return true;
     }
 
-    bool hasPrevious() const { return !items_.empty() && (position_ >= 1 || repeat_ == QueueRepeatMode::ALL); }
+    bool hasPrevious() const { return !items_.empty() && (position_ >= 1 || repeat_ == RepeatMode::ALL); }
 
     // One place back; at the first place only ALL moves (to the last place).
     bool previous() {
@@ -130,7 +127,7 @@ class PlaybackQueue {
             --position_;
             return true;
         }
-        if (repeat_ != QueueRepeatMode::ALL)
+        if (repeat_ != RepeatMode::ALL)
             return false;
         position_ = size(playOrder_) - 1;
         return true;
@@ -140,7 +137,7 @@ class PlaybackQueue {
     QueueCompletion advanceOnCompletion() {
         if (items_.empty())
             return QueueCompletion::ENDED;
-        if (repeat_ == QueueRepeatMode::ONE)
+        if (repeat_ == RepeatMode::ONE)
             return QueueCompletion::REPEAT_CURRENT;
         return next() ? QueueCompletion::ADVANCED : QueueCompletion::ENDED;
     }
@@ -154,7 +151,7 @@ class PlaybackQueue {
     RandomSource random_;
     std::vector<Item> items_;
     std::vector<std::int32_t> playOrder_;
-    QueueRepeatMode repeat_ = QueueRepeatMode::OFF;
+    RepeatMode repeat_ = RepeatMode::OFF;
     std::int32_t position_ = -1;
     bool shuffle_ = false;
 };
