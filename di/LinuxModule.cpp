@@ -101,7 +101,11 @@ std::shared_ptr<core::preferences::CurrentPreferences> LinuxModule::currentPrefe
 std::shared_ptr<core::database::CatalogDatabase> LinuxModule::catalogDatabase() {
     return catalogDatabase_.get([this] {
         const auto path = childOfRoot(linux::AppFolders::CATALOG_DATABASE);
-        auto database = core::database::createCatalogDatabase(path, Dispatchers::io());
+        auto database = std::make_shared<core::database::CatalogDatabase>(core::database::CatalogDatabaseOptions{
+            .path = path,
+            .io = Dispatchers::io(),
+            .onWarning = [log = options_.log](const std::string& line) { log->warn(line); },
+        });
         // The catalog is rebuilt from the music at any time: backups skip it. A mark needs a file, so on the first
         // launch an empty one (an empty database to SQLite) is made for it.
         if (!files_->metadata(path))

@@ -282,6 +282,18 @@ TEST_F(LinuxModuleTest, AnOlderUserDatabaseIsCopiedFirstAndACurrentOneIsNot) {
     }
 }
 
+TEST_F(LinuxModuleTest, ADamagedCatalogIsMadeAnewAndTheContainersLogSaysSo) {
+    fs::create_directories(root());
+    { std::ofstream(root() / "catalog.db", std::ios::binary) << std::string(4096, 'x'); }
+
+    EXPECT_EQ(module->catalogDatabase()->database()->read([](auto&) { return 7; }), 7);
+    const auto lines = log->lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.starts_with("warn: catalog.db is damaged"); }),
+              1)
+        << ::testing::PrintToString(lines);
+}
+
 TEST_F(LinuxModuleTest, AGarbageUserDatabaseIsLeftAloneAndMemoryServes) {
     fs::create_directories(root());
     const std::string garbage(4096, 'x');
