@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/frame/AppLayout.hpp"
+#include "app/frame/FrameActions.hpp"
 #include "design/component/OrvelWindow.hpp"
 #include "design/layout/OrvelBreakpoints.hpp"
 #include "design/theme/OrveltideTheme.hpp"

@@ -16,30 +16,8 @@
 #include "design/theme/OrvelFrameStyle.hpp"
 #include "platform/concurrent/StateFlow.hpp"
 #include "ui/runtime/Composer.hpp"
-#include "ui/unit/Units.hpp"
 
 namespace orv::app::frame {
-
-// How far below the top the snackbars sit while the now-playing screen is on top.
-inline constexpr ui::unit::Dp SnackbarTopOffset{48.f};
-
-// The host's file callbacks, as the screens get them.
-struct Pickers {
-    Action pickMusicFiles;
-    Action pickMusicFolder;
-    Action backUpFavorites;
-    Action restoreFavorites;
-    Action exportPlaylist;
-    Action importPlaylist;
-    // Empty: the playlist offers no share action.
-    Action sharePlaylist;
-};
-
-// The selected home tab and how to select another.
-struct HomeTabs {
-    HomeTab tab = HomeTab::GAMES;
-    std::function<void(HomeTab)> select;
-};
 
 // Composes `content` in the language `tag` (none: the system's).
 using LanguageApplier =
