@@ -92,7 +92,6 @@ class LinuxModule {
     LinuxModule(const LinuxModule&) = delete;
     LinuxModule& operator=(const LinuxModule&) = delete;
 
-    const std::shared_ptr<linux::AppFolders>& appFolders() const { return folders_; }
     const std::shared_ptr<core::catalog::CatalogLog>& log() const { return options_.log; }
     // The app language: the module's one instance.
     const std::shared_ptr<linux::LinuxLanguage>& language() const { return options_.language; }
