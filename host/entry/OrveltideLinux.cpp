@@ -6,10 +6,10 @@
 #include "design/theme/FallbackFonts.hpp"
 
 #include "app/frame/OrveltideApp.hpp"
-#include "app/resources/Res.hpp"
 #include "core/preferences/UserPreferences.hpp"
 #include "design/component/OrvelArtwork.hpp"
 #include "design/resources/Fonts.hpp"
+#include "design/resources/Res.hpp"
 #include "design/theme/FallbackFonts.hpp"
 #include "design/theme/FontStyleWarmUp.hpp"
 #include "design/theme/OrvelTypography.hpp"
@@ -87,7 +87,7 @@ void OrveltideLinux::start(HostCallbacks callbacks) {
         .language = language,
         .untitledTrackTitle =
             [lookup = lookup_, language](std::int32_t position) {
-                return lookup->stringOf(app::resources::Res::string::track_placeholder(),
+                return lookup->stringOf(design::resources::Res::string::track_placeholder(),
                                         ui::resources::environmentForTag(language->language().value()),
                                         std::vector<ui::resources::FormatArgument>{position});
             },
