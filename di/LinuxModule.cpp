@@ -98,6 +98,15 @@ std::shared_ptr<core::preferences::CurrentPreferences> LinuxModule::currentPrefe
         [this] { return std::make_shared<core::preferences::CurrentPreferences>(preferencesRepository()); });
 }
 
+std::shared_ptr<core::localization::AppLanguageFlow> LinuxModule::appLanguage() {
+    return appLanguage_.get([this] {
+        if (options_.appLanguage)
+            return options_.appLanguage;
+        return std::make_shared<core::localization::AppLanguageFlow>(currentPreferences()->preferences(),
+                                                                     options_.language->preferred(), options_.main);
+    });
+}
+
 std::shared_ptr<core::database::CatalogDatabase> LinuxModule::catalogDatabase() {
     return catalogDatabase_.get([this] {
         const auto path = childOfRoot(linux::AppFolders::CATALOG_DATABASE);
@@ -117,7 +126,7 @@ std::shared_ptr<core::database::CatalogDatabase> LinuxModule::catalogDatabase() 
 
 std::shared_ptr<core::catalogdata::CatalogRepository> LinuxModule::catalogRepository() {
     return catalogRepository_.get([this] {
-        return core::catalogdata::createCatalogRepository(catalogDatabase(), options_.language->language(),
+        return core::catalogdata::createCatalogRepository(catalogDatabase(), appLanguage()->language(),
                                                           Dispatchers::background());
     });
 }
@@ -226,7 +235,7 @@ std::shared_ptr<services::pictures::PictureFetcher> LinuxModule::pictureFetcher(
                 services::pictures::TitleScreenFinder::configuredBaseUrl()),
             .downloader = std::make_shared<services::pictures::PictureDownloader>(
                 core::addons::addOnsHttpClient(PICTURE_TIMEOUT_MS)),
-            .language = options_.language->language(),
+            .language = appLanguage()->language(),
             .refresh = [refresher](std::stop_token stop) { refresher->refresh(stop); },
             .log = options_.log,
             .scope = &appScope(),
@@ -359,7 +368,7 @@ std::shared_ptr<playback::api::PlaybackController> LinuxModule::playbackControll
                        .io = Dispatchers::io(),
                    });
         // The queue's titles follow the app language: every value after the present one describes it anew.
-        auto language = options_.language->language();
+        auto language = appLanguage()->language();
         auto skipped = std::make_shared<std::optional<std::string>>(language.value());
         std::weak_ptr<playback::player::EnginePlaybackController> weak = controller;
         languageWatcher_ = std::make_shared<concurrent::Subscription>(
