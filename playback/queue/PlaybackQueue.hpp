@@ -1,14 +1,15 @@
 #pragma once
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <ostream>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "playback/queue/RandomSource.hpp"
 #include "core/model/RepeatMode.hpp"
+#include "playback/queue/RandomSource.hpp"
 
 namespace orv::playback::queue {
 
@@ -63,6 +64,7 @@ class PlaybackQueue {
         if (items_.empty()) {
             playOrder_.clear();
             position_ = -1;
+            assertInvariants();
             return;
         }
         rebuildPlayOrder(std::clamp(startIndex, 0, size(items_) - 1));
@@ -73,11 +75,13 @@ class PlaybackQueue {
     // the back.
     void rebuildPlayOrder(std::int32_t current) {
         const std::int32_t count = size(items_);
+        assert(current >= 0 && current < count);
         playOrder_.clear();
         if (!shuffle_) {
             for (std::int32_t i = 0; i < count; ++i)
                 playOrder_.push_back(i);
             position_ = current;
+            assertInvariants();
             return;
         }
         std::vector<std::int32_t> others;
@@ -92,6 +96,7 @@ class PlaybackQueue {
         playOrder_.push_back(current);
         playOrder_.insert(playOrder_.end(), others.begin(), others.end());
         position_ = 0;
+        assertInvariants();
     }
 
     // Makes item `index` current; false and no change for an index outside the items.
@@ -100,6 +105,7 @@ class PlaybackQueue {
             return false;
         const auto place = std::find(playOrder_.begin(), playOrder_.end(), index);
         position_ = static_cast<std::int32_t>(place - playOrder_.begin());
+        assertInvariants();
         return true;
     }
 
@@ -109,11 +115,13 @@ class PlaybackQueue {
             return false;
         if (position_ < size(playOrder_) - 1) {
             ++position_;
+            assertInvariants();
             return true;
         }
         if (repeat_ != RepeatMode::ALL)
             return false;
         position_ = 0;
+        assertInvariants();
         return true;
     }
 
@@ -125,11 +133,13 @@ class PlaybackQueue {
             return false;
         if (position_ >= 1) {
             --position_;
+            assertInvariants();
             return true;
         }
         if (repeat_ != RepeatMode::ALL)
             return false;
         position_ = size(playOrder_) - 1;
+        assertInvariants();
         return true;
     }
 
@@ -146,6 +156,20 @@ class PlaybackQueue {
     template <typename V>
     static std::int32_t size(const std::vector<V>& values) {
         return static_cast<std::int32_t>(values.size());
+    }
+
+    // The invariants of the class note, checked in debug builds after every change of the order or position.
+    void assertInvariants() const {
+#ifndef NDEBUG
+        const std::int32_t count = size(items_);
+        assert(size(playOrder_) == count);
+        assert(count == 0 ? position_ == -1 : position_ >= 0 && position_ < count);
+        std::vector<bool> seen(items_.size(), false);
+        for (const std::int32_t index : playOrder_) {
+            assert(index >= 0 && index < count && !seen[static_cast<std::size_t>(index)]);
+            seen[static_cast<std::size_t>(index)] = true;
+        }
+#endif
     }
 
     RandomSource random_;
