@@ -98,10 +98,23 @@ std::shared_ptr<core::preferences::CurrentPreferences> LinuxModule::currentPrefe
         [this] { return std::make_shared<core::preferences::CurrentPreferences>(preferencesRepository()); });
 }
 
+std::shared_ptr<core::localization::AppLanguageFlow> LinuxModule::appLanguage() {
+    return appLanguage_.get([this] {
+        if (options_.appLanguage)
+            return options_.appLanguage;
+        return std::make_shared<core::localization::AppLanguageFlow>(currentPreferences()->preferences(),
+                                                                     options_.language->preferred(), options_.main);
+    });
+}
+
 std::shared_ptr<core::database::CatalogDatabase> LinuxModule::catalogDatabase() {
     return catalogDatabase_.get([this] {
         const auto path = childOfRoot(linux::AppFolders::CATALOG_DATABASE);
-        auto database = core::database::createCatalogDatabase(path, Dispatchers::io());
+        auto database = std::make_shared<core::database::CatalogDatabase>(core::database::CatalogDatabaseOptions{
+            .path = path,
+            .io = Dispatchers::io(),
+            .onWarning = [log = options_.log](const std::string& line) { log->warn(line); },
+        });
         // The catalog is rebuilt from the music at any time: backups skip it. A mark needs a file, so on the first
         // launch an empty one (an empty database to SQLite) is made for it.
         if (!files_->metadata(path))
@@ -113,7 +126,7 @@ std::shared_ptr<core::database::CatalogDatabase> LinuxModule::catalogDatabase() 
 
 std::shared_ptr<core::catalogdata::CatalogRepository> LinuxModule::catalogRepository() {
     return catalogRepository_.get([this] {
-        return core::catalogdata::createCatalogRepository(catalogDatabase(), options_.language->language(),
+        return core::catalogdata::createCatalogRepository(catalogDatabase(), appLanguage()->language(),
                                                           Dispatchers::background());
     });
 }
@@ -222,7 +235,7 @@ std::shared_ptr<services::pictures::PictureFetcher> LinuxModule::pictureFetcher(
                 services::pictures::TitleScreenFinder::configuredBaseUrl()),
             .downloader = std::make_shared<services::pictures::PictureDownloader>(
                 core::addons::addOnsHttpClient(PICTURE_TIMEOUT_MS)),
-            .language = options_.language->language(),
+            .language = appLanguage()->language(),
             .refresh = [refresher](std::stop_token stop) { refresher->refresh(stop); },
             .log = options_.log,
             .scope = &appScope(),
@@ -355,7 +368,7 @@ std::shared_ptr<playback::api::PlaybackController> LinuxModule::playbackControll
                        .io = Dispatchers::io(),
                    });
         // The queue's titles follow the app language: every value after the present one describes it anew.
-        auto language = options_.language->language();
+        auto language = appLanguage()->language();
         auto skipped = std::make_shared<std::optional<std::string>>(language.value());
         std::weak_ptr<playback::player::EnginePlaybackController> weak = controller;
         languageWatcher_ = std::make_shared<concurrent::Subscription>(

@@ -13,6 +13,7 @@
 #include "core/catalogdata/CatalogRepository.hpp"
 #include "core/catalogdata/CatalogSeeder.hpp"
 #include "core/database/CatalogDatabase.hpp"
+#include "core/localization/AppLanguageFlow.hpp"
 #include "core/preferences/CurrentPreferences.hpp"
 #include "core/preferences/PreferencesRepository.hpp"
 #include "core/userdata/UserData.hpp"
@@ -64,9 +65,12 @@ struct LinuxModuleOptions {
     std::shared_ptr<platform::concurrent::MainDispatcher> main{};
     // The log of the catalog, library and backup code; LinuxLog on standard output when none.
     std::shared_ptr<core::catalog::CatalogLog> log{};
-    // The language the app runs in (the catalog's names, the queue's titles, the pictures' search follow it); one
-    // of its own over `environment` when none.
+    // The system's preferred language, the app language while the preferences hold no pick; one of its own over
+    // `environment` when none.
     std::shared_ptr<linux::LinuxLanguage> language{};
+    // The language the app runs in (the frame's texts, the catalog's names, the queue's titles and the pictures'
+    // search follow it); when none, the container's own over the current preferences and `language`.
+    std::shared_ptr<core::localization::AppLanguageFlow> appLanguage{};
     // The title of a track without one, from its position in its game.
     std::function<std::string(std::int32_t position)> untitledTrackTitle{};
     // A text of a string table in the app's language (the file choosers' titles).
@@ -92,10 +96,7 @@ class LinuxModule {
     LinuxModule(const LinuxModule&) = delete;
     LinuxModule& operator=(const LinuxModule&) = delete;
 
-    const std::shared_ptr<linux::AppFolders>& appFolders() const { return folders_; }
     const std::shared_ptr<core::catalog::CatalogLog>& log() const { return options_.log; }
-    // The app language: the module's one instance.
-    const std::shared_ptr<linux::LinuxLanguage>& language() const { return options_.language; }
     const std::filesystem::path& bundle() const { return options_.bundle; }
 
     // A supervisor scope on the background pool, never cancelled by the app.
@@ -106,6 +107,8 @@ class LinuxModule {
     std::shared_ptr<core::preferences::PreferencesRepository> preferencesRepository();
     // Holds none until the preferences file was read, then the stored values (or the defaults).
     std::shared_ptr<core::preferences::CurrentPreferences> currentPreferences();
+    // The app language: the module's one instance.
+    std::shared_ptr<core::localization::AppLanguageFlow> appLanguage();
     // catalog.db, excluded from the backup.
     std::shared_ptr<core::database::CatalogDatabase> catalogDatabase();
     std::shared_ptr<core::catalogdata::CatalogRepository> catalogRepository();
@@ -181,6 +184,7 @@ class LinuxModule {
     Single<platform::concurrent::Scope> mainScope_;
     Single<core::preferences::PreferencesRepository> preferencesRepository_;
     Single<core::preferences::CurrentPreferences> currentPreferences_;
+    Single<core::localization::AppLanguageFlow> appLanguage_;
     Single<core::database::CatalogDatabase> catalogDatabase_;
     Single<core::catalogdata::CatalogRepository> catalogRepository_;
     Single<linux::LinuxBundledMusic> bundledMusic_;

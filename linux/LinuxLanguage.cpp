@@ -1,23 +1,16 @@
 #include "linux/LinuxLanguage.hpp"
 
-#include <algorithm>
-
-#include "platform/text/Trim.hpp"
+#include "platform/text/LanguageTag.hpp"
 #include "ui/foundation/SystemLanguage.hpp"
 
 namespace orv::linux {
 
 std::string languageTagOfLocale(std::string_view locale) {
-    locale = locale.substr(0, std::min(locale.find('.'), locale.find('@')));
-    if (locale.empty() || locale == "C" || locale == "POSIX")
-        return "en";
-    std::string tag(locale);
-    std::replace(tag.begin(), tag.end(), '_', '-');
-    return tag;
+    std::string tag = platform::text::normalizedLanguageTag(locale);
+    return tag.empty() ? "en" : tag;
 }
 
-LinuxLanguage::LinuxLanguage(EnvironmentLookup environment)
-    : environment_(std::move(environment)), language_(preferred()) {}
+LinuxLanguage::LinuxLanguage(EnvironmentLookup environment) : environment_(std::move(environment)) {}
 
 std::string LinuxLanguage::preferred() const {
     // The reader hands out pointers: the looked-up values stay alive for the call.
@@ -31,11 +24,6 @@ std::string LinuxLanguage::preferred() const {
         return values.back().c_str();
     });
     return languageTagOfLocale(tag);
-}
-
-void LinuxLanguage::apply(const std::optional<std::string>& code) {
-    std::string_view trimmed = code ? platform::text::trim(*code) : std::string_view{};
-    language_.setValue(trimmed.empty() ? preferred() : std::string(trimmed));
 }
 
 }  // namespace orv::linux

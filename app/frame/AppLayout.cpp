@@ -28,6 +28,8 @@ namespace {
 constexpr Dp SCREEN_PADDING{12.f};
 constexpr Dp SNACKBAR_PADDING{8.f};
 constexpr Dp MINI_PLAYER_GAP{8.f};
+// How far below the top the snackbars sit while the now-playing screen is on top.
+constexpr Dp SNACKBAR_TOP_OFFSET{48.f};
 
 Modifier atMostWide(Modifier modifier, Dp width) {
     return modifier.sizeIn(Dp{0}, Dp{0}, width, Dp{Dp::INFINITE});
@@ -219,7 +221,7 @@ void AppLayout(const AppLayoutState& state, const FrameScreens& screens, const u
                 ui::layout::Column(
                     atMostWide(Modifier().align(nowPlaying ? Alignment::TOP_CENTER : Alignment::BOTTOM_CENTER),
                                OrvelBreakpoints::contentMaxWidth)
-                        .padding(Dp{0}, nowPlaying ? SnackbarTopOffset : Dp{0}, Dp{0}, Dp{0})
+                        .padding(Dp{0}, nowPlaying ? SNACKBAR_TOP_OFFSET : Dp{0}, Dp{0}, Dp{0})
                         .padding(SNACKBAR_PADDING)
                         .testTag("snackbars"),
                     {.verticalArrangement = ui::layout::Arrangement::spacedBy(SNACKBAR_PADDING)}, [&] {

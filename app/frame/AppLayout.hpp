@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "app/frame/FrameActions.hpp"
 #include "app/frame/FrameScreens.hpp"
 #include "app/frame/NavKeys.hpp"
-#include "app/frame/OrveltideApp.hpp"
 #include "core/addons/AddOnRepository.hpp"
 #include "ui/layout/Layout.hpp"
 #include "ui/navigation/NavBackStack.hpp"

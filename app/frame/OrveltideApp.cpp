@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "app/frame/AppLayout.hpp"
+#include "app/frame/FrameActions.hpp"
+#include "app/frame/InAppLanguage.hpp"
 #include "design/component/OrvelWindow.hpp"
 #include "design/layout/OrvelBreakpoints.hpp"
 #include "design/theme/OrveltideTheme.hpp"
@@ -221,8 +223,8 @@ void OrveltideApp(const OrveltideAppOptions& options, const FrameServices& servi
                                 .homeTabs = {tab.value(), [tab](HomeTab next) { tab.setValue(next); }}},
                                services, screens);
                 };
-                if (options.applyLanguage)
-                    options.applyLanguage(preferences->languageTag, body);
+                if (services.language)
+                    InAppLanguage(*services.language, body);
                 else
                     body();
             });

@@ -16,41 +16,13 @@
 #include "design/theme/OrvelFrameStyle.hpp"
 #include "platform/concurrent/StateFlow.hpp"
 #include "ui/runtime/Composer.hpp"
-#include "ui/unit/Units.hpp"
 
 namespace orv::app::frame {
-
-// How far below the top the snackbars sit while the now-playing screen is on top.
-inline constexpr ui::unit::Dp SnackbarTopOffset{48.f};
-
-// The host's file callbacks, as the screens get them.
-struct Pickers {
-    Action pickMusicFiles;
-    Action pickMusicFolder;
-    Action backUpFavorites;
-    Action restoreFavorites;
-    Action exportPlaylist;
-    Action importPlaylist;
-    // Empty: the playlist offers no share action.
-    Action sharePlaylist;
-};
-
-// The selected home tab and how to select another.
-struct HomeTabs {
-    HomeTab tab = HomeTab::GAMES;
-    std::function<void(HomeTab)> select;
-};
-
-// Composes `content` in the language `tag` (none: the system's).
-using LanguageApplier =
-    std::function<void(const std::optional<std::string>& tag, const std::function<void()>& content)>;
 
 // What the host gives the root. Every callback but the two pickers may be left empty (nothing happens).
 struct OrveltideAppOptions {
     Action onPickMusicFiles;
     Action onPickMusicFolder;
-    // Empty: the content as it is.
-    LanguageApplier applyLanguage;
     std::optional<design::layout::WindowFold> windowFold;
     // Told the theme's darkness when the root first shows and after each change.
     std::function<void(bool dark)> onDarkThemeChanged;
@@ -70,6 +42,9 @@ struct FrameServices {
     // The current preferences (CurrentPreferences): none until they are read.
     platform::concurrent::StateFlow<std::optional<core::preferences::UserPreferences>> preferences{
         platform::concurrent::MutableStateFlow<std::optional<core::preferences::UserPreferences>>()};
+    // The app language (core::localization::AppLanguageFlow) the screens are composed in; none: the surrounding
+    // resource environment as it is.
+    std::optional<platform::concurrent::StateFlow<std::string>> language;
     // None: the design system's cache without pictures.
     std::shared_ptr<design::component::ArtworkImages> artworkImages;
     // None: no add action and no add-on snackbar.

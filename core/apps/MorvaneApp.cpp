@@ -1,6 +1,8 @@
 #include "core/apps/MorvaneApp.hpp"
 
-#include "platform/text/LowerCase.hpp"
+#include <vector>
+
+#include "platform/text/LanguageTag.hpp"
 
 namespace orv::core::apps {
 
@@ -11,12 +13,10 @@ bool MorvaneApp::isApp(std::string_view other) const {
 const std::string& MorvaneApp::titleIn(const std::optional<std::string>& languageTag) const {
     if (!languageTag)
         return title;
-    std::string_view code = *languageTag;
-    code = code.substr(0, code.find('-'));
-    code = code.substr(0, code.find('_'));
-    if (code.empty())
+    const std::vector<std::string> pieces = platform::text::languageTagSubtags(*languageTag);
+    if (pieces.empty())
         return title;
-    const auto found = titles.find(platform::text::lowercase(code));
+    const auto found = titles.find(pieces.front());
     return found != titles.end() ? found->second : title;
 }
 

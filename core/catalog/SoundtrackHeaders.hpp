@@ -4,21 +4,23 @@
 #include <cstdint>
 #include <span>
 
+#include "core/model/SoundtrackSignatures.hpp"
+
 namespace orv::core::catalog {
 
-// The byte signatures that begin each music format and the header fields the music file scan reads. Offsets
+// The byte signatures that begin each music format (those of core/model's one table) and the header fields the
+// music file scan reads. Offsets
 // are from the start of the file (NSFE: of the INFO chunk's data); multi-byte fields are little-endian and
 // unsigned. Frozen: these are the formats' own layouts.
 struct SoundtrackHeaders {
-    static constexpr std::array<std::uint8_t, 4> KSCC_SIGNATURE{'K', 'S', 'C', 'C'};
-    static constexpr std::array<std::uint8_t, 4> KSSX_SIGNATURE{'K', 'S', 'S', 'X'};
-    static constexpr std::array<std::uint8_t, 4> SGC_SIGNATURE{'S', 'G', 'C', 0x1A};
-    static constexpr std::array<std::uint8_t, 4> VGM_SIGNATURE{'V', 'g', 'm', ' '};
-    // A gzip stream; for music files, a compressed VGM ("vgz").
-    static constexpr std::array<std::uint8_t, 2> GZIP_SIGNATURE{0x1F, 0x8B};
-    static constexpr std::array<std::uint8_t, 4> HES_SIGNATURE{'H', 'E', 'S', 'M'};
-    static constexpr std::array<std::uint8_t, 5> NSF_SIGNATURE{'N', 'E', 'S', 'M', 0x1A};
-    static constexpr std::array<std::uint8_t, 4> NSFE_SIGNATURE{'N', 'S', 'F', 'E'};
+    static constexpr auto KSCC_SIGNATURE = model::signature_bytes::KSCC;
+    static constexpr auto KSSX_SIGNATURE = model::signature_bytes::KSSX;
+    static constexpr auto SGC_SIGNATURE = model::signature_bytes::SGC;
+    static constexpr auto VGM_SIGNATURE = model::signature_bytes::VGM;
+    static constexpr auto GZIP_SIGNATURE = model::signature_bytes::GZIP;
+    static constexpr auto HES_SIGNATURE = model::signature_bytes::HES;
+    static constexpr auto NSF_SIGNATURE = model::signature_bytes::NSF;
+    static constexpr auto NSFE_SIGNATURE = model::signature_bytes::NSFE;
 
     // KSS (either signature): the sound-device flags byte.
     static constexpr int KSS_DEVICE_FLAGS_OFFSET = 15;

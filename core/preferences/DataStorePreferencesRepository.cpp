@@ -115,7 +115,7 @@ void DataStorePreferencesRepository::setLanguageTag(std::optional<std::string> t
     });
 }
 
-void DataStorePreferencesRepository::setPlaybackModes(RepeatPreference repeat, bool shuffleEnabled) {
+void DataStorePreferencesRepository::setPlaybackModes(RepeatMode repeat, bool shuffleEnabled) {
     store_->edit([&](PreferenceMap& map) {
         map.insert_or_assign(PreferenceKeys::REPEAT, entryText(nameOf(repeat)));
         map.insert_or_assign(PreferenceKeys::SHUFFLE_ENABLED, shuffleEnabled);

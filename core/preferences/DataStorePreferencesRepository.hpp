@@ -38,7 +38,7 @@ class DataStorePreferencesRepository final : public PreferencesRepository {
     void setFont(FontPreference font) override;
     void setFrame(FramePreference frame) override;
     void setLanguageTag(std::optional<std::string> tag) override;
-    void setPlaybackModes(RepeatPreference repeat, bool shuffleEnabled) override;
+    void setPlaybackModes(RepeatMode repeat, bool shuffleEnabled) override;
     void setThemeMode(ThemeMode mode) override;
     void setWelcomeShown() override;
 

@@ -5,11 +5,15 @@
 #include <ostream>
 #include <string_view>
 
+#include "core/model/RepeatMode.hpp"
+
 namespace orv::core::preferences {
+
+// The player's repeat rule, stored by the names core/model gives it.
+using core::model::RepeatMode;
 
 // The entry names are what the preference file stores (frozen: users' files hold them).
 enum class ThemeMode { SYSTEM, LIGHT, DARK };
-enum class RepeatPreference { OFF, ALL, ONE };
 enum class FramePreference {
     CLASSIC,
     ROUNDED,
@@ -34,7 +38,6 @@ enum class FramePreference {
 enum class FontPreference { CLASSIC, CHRONO, FANTASY_VI, TO_THE_PAST, ROBOT_MASTER, MANA, BROS_1 };
 
 inline constexpr std::array<std::string_view, 3> THEME_MODE_NAMES = {"SYSTEM", "LIGHT", "DARK"};
-inline constexpr std::array<std::string_view, 3> REPEAT_PREFERENCE_NAMES = {"OFF", "ALL", "ONE"};
 inline constexpr std::array<std::string_view, 19> FRAME_PREFERENCE_NAMES = {
     "CLASSIC",   "ROUNDED", "ORNATE",    "MINIMAL",  "FANTASY_IV",  "FANTASY_VI", "PHANTASIA",
     "BREATH_II", "MANA_3",  "TERRA",     "SOUL",     "PHANTASY_IV", "LAGOON",     "CHRYS",
@@ -52,8 +55,8 @@ constexpr auto& namesOf<ThemeMode>() {
     return THEME_MODE_NAMES;
 }
 template <>
-constexpr auto& namesOf<RepeatPreference>() {
-    return REPEAT_PREFERENCE_NAMES;
+constexpr auto& namesOf<RepeatMode>() {
+    return core::model::REPEAT_MODE_NAMES;
 }
 template <>
 constexpr auto& namesOf<FramePreference>() {

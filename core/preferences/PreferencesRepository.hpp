@@ -29,7 +29,7 @@ class PreferencesRepository {
     // valid UTF-8 throws std::invalid_argument("A language tag must be UTF-8 text") and changes nothing.
     virtual void setLanguageTag(std::optional<std::string> tag) = 0;
     // Both in one edit: no collector sees one changed without the other.
-    virtual void setPlaybackModes(RepeatPreference repeat, bool shuffleEnabled) = 0;
+    virtual void setPlaybackModes(RepeatMode repeat, bool shuffleEnabled) = 0;
     virtual void setThemeMode(ThemeMode mode) = 0;
     virtual void setWelcomeShown() = 0;
 };

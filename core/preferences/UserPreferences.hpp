@@ -15,7 +15,7 @@ struct UserPreferences {
     std::optional<std::string> languageTag;  // none: follow the system language
     int64_t defaultTrackLengthMs = 150000;
     int64_t defaultFadeMs = 8000;
-    RepeatPreference repeat = RepeatPreference::OFF;
+    RepeatMode repeat = RepeatMode::OFF;
     bool shuffleEnabled = false;
     FramePreference frame = FramePreference::CLASSIC;
     FontPreference font = FontPreference::CLASSIC;

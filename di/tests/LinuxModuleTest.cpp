@@ -3,10 +3,10 @@
 #include "di/LinuxModule.hpp"
 #include "di/ScreensModule.hpp"
 
+#include "core/localization/AppLanguageFlow.hpp"
 #include "core/userdata/FavoritesRepository.hpp"
 #include "core/userdata/PlayHistoryRepository.hpp"
 #include "core/userdata/PlaylistRepository.hpp"
-#include "linux/LinuxLanguage.hpp"
 #include "platform/concurrent/Scope.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
 #include "platform/errors/StateError.hpp"
@@ -282,6 +282,18 @@ TEST_F(LinuxModuleTest, AnOlderUserDatabaseIsCopiedFirstAndACurrentOneIsNot) {
     }
 }
 
+TEST_F(LinuxModuleTest, ADamagedCatalogIsMadeAnewAndTheContainersLogSaysSo) {
+    fs::create_directories(root());
+    { std::ofstream(root() / "catalog.db", std::ios::binary) << std::string(4096, 'x'); }
+
+    EXPECT_EQ(module->catalogDatabase()->database()->read([](auto&) { return 7; }), 7);
+    const auto lines = log->lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.starts_with("warn: catalog.db is damaged"); }),
+              1)
+        << ::testing::PrintToString(lines);
+}
+
 TEST_F(LinuxModuleTest, AGarbageUserDatabaseIsLeftAloneAndMemoryServes) {
     fs::create_directories(root());
     const std::string garbage(4096, 'x');
@@ -407,16 +419,22 @@ TEST_F(LinuxModuleTest, AGsfFileGoesToTheGsfDecoderBeforeTheOneThatTakesAnyBytes
 class DescriptionsTest : public LinuxModuleTest {
   protected:
     std::atomic<int> titled{0};
-    // The app language the container is given, in English to begin with.
-    std::shared_ptr<linux::LinuxLanguage> language;
+    // The preferences the container's app language follows, and that language: English to begin with.
+    platform::concurrent::MutableStateFlow<std::optional<core::preferences::UserPreferences>> picks{std::nullopt};
+    std::shared_ptr<core::localization::AppLanguageFlow> language;
     LinuxModuleOptions counting;
+
+    void pick(const std::string& tag) {
+        core::preferences::UserPreferences stored;
+        stored.languageTag = tag;
+        picks.setValue(stored);
+    }
 
     void SetUp() override {
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
         counting = options();
-        language = std::make_shared<linux::LinuxLanguage>(counting.environment);
-        language->apply(std::string("en"));
-        counting.language = language;
+        language = std::make_shared<core::localization::AppLanguageFlow>(picks, "en", main);
+        counting.appLanguage = language;
         counting.untitledTrackTitle = [this](std::int32_t position) {
             ++titled;
             return language->language().value() + " " + std::to_string(position);
@@ -472,8 +490,8 @@ TEST_F(DescriptionsTest, TheLanguageAtHandDescribesNothingAndEachLaterOneTheWhol
     EXPECT_EQ(titled.load(), 1);
 
     // Two changes before the main thread looks: one new description, in the last language.
-    language->apply(std::string("fr"));
-    language->apply(std::string("de"));
+    pick("fr");
+    pick("de");
     ASSERT_TRUE(pumpUntil([&] { return nowPlaying() == "de 7"; })) << nowPlaying();
     settle();
     EXPECT_EQ(titled.load(), 2);
@@ -481,7 +499,7 @@ TEST_F(DescriptionsTest, TheLanguageAtHandDescribesNothingAndEachLaterOneTheWhol
     // Another change with the queue emptied: nothing to describe.
     controller->setQueue({}, 0, false);
     main->runUntilIdle();
-    language->apply(std::string("ja"));
+    pick("ja");
     settle();
     EXPECT_EQ(titled.load(), 2);
     EXPECT_TRUE(controller->state().value().queue.empty());

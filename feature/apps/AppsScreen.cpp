@@ -30,8 +30,7 @@ namespace {
 
 // The current locale's language tag, for the apps' titles.
 std::string languageTag() {
-    const ui::resources::ResourceEnvironment environment = ui::foundation::LocalResourceEnvironment.current();
-    return environment.region.empty() ? environment.language : environment.language + "-" + environment.region;
+    return ui::resources::languageTagOf(ui::foundation::LocalResourceEnvironment.current());
 }
 
 void Header(const std::function<void()>& onBack) {

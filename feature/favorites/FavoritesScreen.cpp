@@ -11,6 +11,7 @@
 #include "design/component/OrvelRowActions.hpp"
 #include "design/component/OrvelSpinner.hpp"
 #include "design/component/OrvelText.hpp"
+#include "design/component/OrvelTrackRow.hpp"
 #include "design/component/OrvelWindow.hpp"
 #include "design/component/PixelIcon.hpp"
 #include "design/format/PlaybackTime.hpp"
@@ -125,25 +126,14 @@ void TracksWindow(const FavoritesState& state, const Sink& onIntent) {
                 ui::runtime::key(row.id, [&] {
                     // An equal row keeps what it composed when the list composes again.
                     ui::runtime::skippableGroup(ui::runtime::Site::current(), ui::runtime::Keys(row), [row, onIntent] {
-                        const std::string title = row.title ? *row.title
-                                                            : stringResource(Res::string::track_placeholder(),
-                                                                             static_cast<std::int64_t>(row.position));
-                        std::optional<std::string> tail;
-                        if (row.lengthMs)
-                            tail = SEPARATOR + design::format::formatPlaybackTime(*row.lengthMs);
-                        component::OrvelListItem(
-                            title, [onIntent, id = row.id] { onIntent(PlayTrack{id}); }, {},
-                            {.subtitle = row.gameTitle,
-                             .selected = row.isCurrent,
-                             .leading = [artwork = row.artwork] { RowArtwork(artwork); },
-                             .trailing =
-                                 [onIntent, row] {
-                                     component::OrvelRowActions(
-                                         row.isFavorite, [onIntent, id = row.id] { onIntent(ToggleTrack{id}); },
-                                         playlistActionOf(row.inPlaylist),
-                                         [onIntent, id = row.id] { onIntent(ToggleTrackInPlaylist{id}); });
-                                 },
-                             .subtitleSuffix = tail});
+                        component::OrvelTrackRow(
+                            playback::api::faceOf(row), [onIntent, id = row.id] { onIntent(PlayTrack{id}); }, {},
+                            {.trailing = [onIntent, row] {
+                                component::OrvelRowActions(
+                                    row.isFavorite, [onIntent, id = row.id] { onIntent(ToggleTrack{id}); },
+                                    playlistActionOf(row.inPlaylist),
+                                    [onIntent, id = row.id] { onIntent(ToggleTrackInPlaylist{id}); });
+                            }});
                     });
                 });
             }

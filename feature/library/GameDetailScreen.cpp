@@ -9,6 +9,7 @@
 #include "design/component/OrvelRowActions.hpp"
 #include "design/component/OrvelSpinner.hpp"
 #include "design/component/OrvelText.hpp"
+#include "design/component/OrvelTrackRow.hpp"
 #include "design/component/OrvelWindow.hpp"
 #include "design/format/PlaybackTime.hpp"
 #include "design/layout/OrvelBreakpoints.hpp"
@@ -104,8 +105,7 @@ void TracksWindow(const Modifier& modifier, const ui::layout::Content& content) 
 }
 
 void TrackRow(const TrackListItem& track, const Handlers& handlers) {
-    const std::string name =
-        track.title ? *track.title : stringResource(Res::string::track_placeholder(), track.position);
+    const std::string name = component::trackTitle(track.title, track.position);
     const std::string title = stringResource(Res::string::track_numbered(), trackNumber(track.position), name);
     component::OrvelListItem(
         title, [play = handlers.playTrack, id = track.id] { play(id); }, {},

@@ -7,7 +7,6 @@
 #include <unordered_set>
 #include <utility>
 
-#include "design/component/OrvelArtwork.hpp"
 #include "design/component/OrvelButton.hpp"
 #include "design/component/OrvelDialog.hpp"
 #include "design/component/OrvelFastScroller.hpp"
@@ -16,6 +15,7 @@
 #include "design/component/OrvelReorder.hpp"
 #include "design/component/OrvelSpinner.hpp"
 #include "design/component/OrvelText.hpp"
+#include "design/component/OrvelTrackRow.hpp"
 #include "design/component/OrvelWindow.hpp"
 #include "design/component/PixelIcon.hpp"
 #include "design/format/PlaybackTime.hpp"
@@ -67,24 +67,6 @@ EntryIds entryIdsOf(const std::vector<PlaylistTrackItem>& rows) {
     for (const PlaylistTrackItem& row : rows)
         ids.push_back(row.entryId);
     return ids;
-}
-
-std::string titleOf(const PlaylistTrackItem& item) {
-    return item.track.title ? *item.track.title : stringResource(strings::track_placeholder(), item.track.position);
-}
-
-// What both kinds of row show: title, game title, length, current look and artwork.
-component::OrvelListItemOptions rowFace(const PlaylistTrackItem& item) {
-    component::OrvelListItemOptions face;
-    face.subtitle = item.track.gameTitle;
-    if (item.track.lengthMs)
-        face.subtitleSuffix = " \u00b7 " + design::format::formatPlaybackTime(*item.track.lengthMs);
-    face.selected = item.track.isCurrent;
-    face.leading = [artwork = item.track.artwork] {
-        component::OrvelArtwork(
-            artwork, Modifier().size(component::ArtworkThumbnailSize::width, component::ArtworkThumbnailSize::height));
-    };
-    return face;
 }
 
 // How an arranged row that is not dragged reaches a new place: it slides there from where it was drawn.
@@ -322,22 +304,21 @@ void ArrangeHeader(std::function<void()> onDone, ui::unit::Dp padding, const ui:
 
 void PlaylistRow(const PlaylistTrackItem& item, const PlaylistIntents& onIntent, const ui::runtime::Site& site) {
     ui::runtime::detail::GroupScope group(site);
-    component::OrvelListItemOptions face = rowFace(item);
-    face.trailing = [onIntent, entryId = item.entryId, trackId = item.track.id, isFavorite = item.track.isFavorite] {
-        component::OrvelRowActions(
-            isFavorite, [onIntent, trackId] { onIntent(playlist_intent::ToggleFavorite{trackId}); },
-            component::OrvelPlaylistAction::REMOVE,
-            [onIntent, entryId] { onIntent(playlist_intent::Remove{entryId}); });
-    };
-    component::OrvelListItem(
-        titleOf(item), [onIntent, entryId = item.entryId] { onIntent(playlist_intent::PlayTrack{entryId}); }, {}, face);
+    component::OrvelTrackRow(
+        playback::api::faceOf(item.track),
+        [onIntent, entryId = item.entryId] { onIntent(playlist_intent::PlayTrack{entryId}); }, {},
+        {.trailing = [onIntent, entryId = item.entryId, trackId = item.track.id, isFavorite = item.track.isFavorite] {
+            component::OrvelRowActions(
+                isFavorite, [onIntent, trackId] { onIntent(playlist_intent::ToggleFavorite{trackId}); },
+                component::OrvelPlaylistAction::REMOVE,
+                [onIntent, entryId] { onIntent(playlist_intent::Remove{entryId}); });
+        }});
 }
 
 void ArrangedRow(const PlaylistTrackItem& item, bool isDragged, std::function<void()> moveUp,
                  std::function<void()> moveDown, const Modifier& modifier, const ui::runtime::Site& site) {
     ui::runtime::detail::GroupScope group(site);
-    component::OrvelListItemOptions face = rowFace(item);
-    face.highlighted = isDragged;
+    component::OrvelTrackRowOptions face{.highlighted = isDragged};
     face.trailing = [isDragged] {
         ui::layout::Box(Modifier().size(HandleWidth, component::MinTouchSize),
                         {.contentAlignment = ui::layout::Alignment::CENTER}, [&] {
@@ -358,8 +339,8 @@ void ArrangedRow(const PlaylistTrackItem& item, bool isDragged, std::function<vo
                                moveDown();
                                return true;
                            }});
-    component::OrvelListItem(
-        titleOf(item), nullptr,
+    component::OrvelTrackRow(
+        playback::api::faceOf(item.track), nullptr,
         modifier.semantics([actions = std::move(actions)](ui::layout::SemanticsConfiguration& config) {
             config.customActions = actions;
         }),

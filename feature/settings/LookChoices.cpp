@@ -47,13 +47,7 @@ component::OrvelListItemOptions rowOptions(bool selected, std::function<void()> 
 }  // namespace
 
 std::string currentLanguageTag() {
-    const ui::resources::ResourceEnvironment environment = ui::foundation::LocalResourceEnvironment.current();
-    std::string tag = environment.language;
-    for (const std::string* part : {&environment.script, &environment.region}) {
-        if (!part->empty())
-            tag += "-" + *part;
-    }
-    return tag;
+    return ui::resources::languageTagOf(ui::foundation::LocalResourceEnvironment.current());
 }
 
 void ThemeChoices(const SettingsState& state, const IntentSink& onIntent, const ui::runtime::Site& site) {

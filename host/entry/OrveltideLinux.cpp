@@ -6,17 +6,16 @@
 #include "design/theme/FallbackFonts.hpp"
 
 #include "app/frame/OrveltideApp.hpp"
-#include "app/resources/Res.hpp"
 #include "core/preferences/UserPreferences.hpp"
 #include "design/component/OrvelArtwork.hpp"
 #include "design/resources/Fonts.hpp"
+#include "design/resources/Res.hpp"
 #include "design/theme/FallbackFonts.hpp"
 #include "design/theme/FontStyleWarmUp.hpp"
 #include "design/theme/OrvelTypography.hpp"
 #include "di/CrashReports.hpp"
 #include "feature/player/OutputChooser.hpp"
 #include "feature/settings/LookChoices.hpp"
-#include "linux/ApplyLinuxLanguage.hpp"
 #include "linux/LinuxLanguage.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
 #include "platform/concurrent/WithContext.hpp"
@@ -76,7 +75,10 @@ void OrveltideLinux::start(HostCallbacks callbacks) {
     if (services_)
         return;
     di::CrashReports::setRecorder(callbacks.recordCrashReport);
-    auto language = std::make_shared<linux::LinuxLanguage>(options_.environment);
+    // The app language of the texts the container asks for: the container's own flow, set once it exists (before
+    // anything it starts can ask).
+    auto appLanguage = std::make_shared<std::optional<concurrent::StateFlow<std::string>>>();
+    const auto tagNow = [appLanguage] { return *appLanguage ? (*appLanguage)->value() : std::string("en"); };
     auto services = std::make_unique<di::LinuxModule>(di::LinuxModuleOptions{
         .bundle = options_.bundle,
         .decoderHelper = options_.decoderHelper,
@@ -84,20 +86,21 @@ void OrveltideLinux::start(HostCallbacks callbacks) {
         .environment = options_.environment,
         .main = options_.main,
         .log = options_.log,
-        .language = language,
+        .language = std::make_shared<linux::LinuxLanguage>(options_.environment),
         .untitledTrackTitle =
-            [lookup = lookup_, language](std::int32_t position) {
-                return lookup->stringOf(app::resources::Res::string::track_placeholder(),
-                                        ui::resources::environmentForTag(language->language().value()),
+            [lookup = lookup_, tagNow](std::int32_t position) {
+                return lookup->stringOf(design::resources::Res::string::track_placeholder(),
+                                        ui::resources::environmentForTag(tagNow()),
                                         std::vector<ui::resources::FormatArgument>{position});
             },
         .text =
-            [lookup = lookup_, language](const ui::resources::TextResource& text) {
-                return lookup->stringOf(text, ui::resources::environmentForTag(language->language().value()));
+            [lookup = lookup_, tagNow](const ui::resources::TextResource& text) {
+                return lookup->stringOf(text, ui::resources::environmentForTag(tagNow()));
             },
         .addOnIndexUrl = options_.addOnIndexUrl,
         .addOnAuthorityPem = options_.addOnAuthorityPem,
     });
+    *appLanguage = services->appLanguage()->language();
     services->setWindow([this](bool dark) { styleWindows(dark); },
                         [this]() -> std::optional<std::uint64_t> { return x11Window_ ? x11Window_() : std::nullopt; });
     auto& module = *services;
@@ -154,7 +157,7 @@ void OrveltideLinux::launchConsentMirror(std::function<void(bool)> collect) {
 void OrveltideLinux::launchShortcutPublisher(PublishQuickActions publish) {
     if (!publish)
         return;
-    subscriptions_.push_back(services_->language()->language().collect(
+    subscriptions_.push_back(services_->appLanguage()->language().collect(
         options_.main, [publish = std::move(publish), lookup = lookup_](const std::string& language) {
             publishQuickActions(publish, *lookup, ui::resources::environmentForTag(language));
         }));
@@ -176,7 +179,7 @@ concurrent::JobPtr OrveltideLinux::warmUpAfterFirstFrame(const ui::unit::Density
     if (!services_ || warmedUp_)
         return nullptr;
     warmedUp_ = true;
-    const auto environment = ui::resources::environmentForTag(services_->language()->language().value());
+    const auto environment = ui::resources::environmentForTag(services_->appLanguage()->language().value());
     auto previews = feature::settings::fontChoicePreviews(
         *lookup_, environment, design::theme::OrvelTypography::of(design::resources::dotgothic16_regular().id).body);
     return services_->mainScope().launch(design::theme::warmFontStyles(
@@ -189,6 +192,7 @@ std::function<void()> OrveltideLinux::rootContent() {
     auto files = services_->files();
     app::frame::FrameServices frameServices{
         .preferences = services_->currentPreferences()->preferences(),
+        .language = services_->appLanguage()->language(),
         .artworkImages = services_->artworkImages(),
         .addOnRepository = services_->addOnRepository(),
         .warn = [log = services_->log()](const std::string& why) { log->warn(why); },
@@ -197,7 +201,7 @@ std::function<void()> OrveltideLinux::rootContent() {
     auto engine = services_->audioEngine();
     auto outputPicker =
         feature::player::outputPickerOf(std::shared_ptr<playback::api::AudioOutputChoice>(engine, &engine->output()));
-    return [this, files, frameServices, frameScreens, outputPicker, language = services_->language()] {
+    return [this, files, frameServices, frameScreens, outputPicker] {
         const auto tab = requestedTab_.value();
         const auto fold = windowFold_.value();
         std::optional<design::layout::WindowFold> windowFold;
@@ -208,23 +212,18 @@ std::function<void()> OrveltideLinux::rootContent() {
              ui::foundation::LocalResourceLookup.provides(lookup_),
              feature::player::LocalOutputPicker.provides(outputPicker)},
             [&] {
-                app::frame::OrveltideApp(
-                    {.onPickMusicFiles = [files] { files->pickMusicFiles(); },
-                     .onPickMusicFolder = [files] { files->pickMusicFolder(); },
-                     .applyLanguage =
-                         [language](const std::optional<std::string>& code, const std::function<void()>& content) {
-                             linux::ApplyLinuxLanguage(*language, code, content);
-                         },
-                     .windowFold = windowFold,
-                     .onDarkThemeChanged = [files](bool dark) { files->styleWindows(dark); },
-                     .onBackUpFavorites = [files] { files->backUpFavorites(); },
-                     .onRestoreFavorites = [files] { files->restoreFavorites(); },
-                     .onExportPlaylist = [files] { files->exportPlaylist(); },
-                     .onImportPlaylist = [files] { files->importPlaylist(); },
-                     .onSharePlaylist = [files] { files->sharePlaylist(); },
-                     .requestedTab = tab ? homeTabOf(*tab) : std::nullopt,
-                     .onTabRequestHandled = [this] { requestedTabHandled(); }},
-                    frameServices, frameScreens);
+                app::frame::OrveltideApp({.onPickMusicFiles = [files] { files->pickMusicFiles(); },
+                                          .onPickMusicFolder = [files] { files->pickMusicFolder(); },
+                                          .windowFold = windowFold,
+                                          .onDarkThemeChanged = [files](bool dark) { files->styleWindows(dark); },
+                                          .onBackUpFavorites = [files] { files->backUpFavorites(); },
+                                          .onRestoreFavorites = [files] { files->restoreFavorites(); },
+                                          .onExportPlaylist = [files] { files->exportPlaylist(); },
+                                          .onImportPlaylist = [files] { files->importPlaylist(); },
+                                          .onSharePlaylist = [files] { files->sharePlaylist(); },
+                                          .requestedTab = tab ? homeTabOf(*tab) : std::nullopt,
+                                          .onTabRequestHandled = [this] { requestedTabHandled(); }},
+                                         frameServices, frameScreens);
             });
     };
 }

@@ -83,8 +83,6 @@ class OrveltideLinux {
     // scope, the play-history recorder, the desktop's media controls, the consent mirror and the shortcut
     // publisher. Later calls do nothing (their callbacks are dropped). Reads no file and opens no database here.
     void start(HostCallbacks callbacks);
-    bool isStarted() const { return services_ != nullptr; }
-
     // Readies, once the window shows its first frame, what the first opening of the settings would otherwise do in
     // one frame: reads the font styles' files on the I/O pool and adds their faces, then lays out and rasterizes
     // the texts the font choices draw in each style at the window's `density`, one per main-loop turn. It draws
@@ -120,7 +118,6 @@ class OrveltideLinux {
     // After start.
     di::LinuxModule& services() const;
     di::ScreensModule& screens() const;
-    const std::shared_ptr<const ui::resources::ResourceLookup>& resourceLookup() const { return lookup_; }
 
   private:
     void launchConsentMirror(std::function<void(bool)> collect);

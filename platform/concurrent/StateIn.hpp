@@ -59,11 +59,6 @@ class StateInSource final : public StateSource<T>, public std::enable_shared_fro
         return Subscription([self = this->shared_from_this(), inner] { inner->unsubscribe(); });
     }
 
-    bool isSharing() const {
-        std::lock_guard lock(mutex_);
-        return sharing_.has_value();
-    }
-
   private:
     void startSharingLocked() {
         if (dead_ || sharing_)

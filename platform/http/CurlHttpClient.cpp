@@ -25,7 +25,9 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
+#include <string>
 #include <string_view>
 
 namespace orv::platform::http {
@@ -191,6 +193,176 @@ void check(CURLcode code, const char* what) {
                         std::string("Could not set up the transfer (") + what + "): " + curl_easy_strerror(code));
 }
 
+// What libcurl points to during one transfer, then its handles (declared after it, so the handles go first). Stays
+// where it was made: libcurl keeps the addresses of the error text and the proxy exceptions.
+struct Handles {
+    char errorText[CURL_ERROR_SIZE] = {};
+    std::string noProxy = noProxyList();
+    std::unique_ptr<curl_slist, SlistDeleter> headers;
+    std::unique_ptr<CURL, EasyDeleter> easy{curl_easy_init()};
+    std::unique_ptr<CURLM, MultiDeleter> multi{curl_multi_init()};
+
+    Handles() = default;
+    Handles(const Handles&) = delete;
+    Handles& operator=(const Handles&) = delete;
+
+    void addHeader(const std::string& line) {
+        curl_slist* list = curl_slist_append(headers.get(), line.c_str());
+        if (list == nullptr)
+            throw std::bad_alloc();
+        (void)headers.release();
+        headers.reset(list);
+    }
+};
+
+// libcurl takes the address as a C string: a NUL would cut it and another address would be fetched. No control
+// character belongs in an address at all.
+void refuseControlCharacters(const std::string& url) {
+    if (std::any_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; }))
+        throw HttpError(HttpErrorKind::REFUSED_ADDRESS, "Refused an address holding a control character");
+}
+
+// Sets the easy handle up for `request` (HTTPS only, peer and name checked, the limits of `options`) with the
+// callbacks on `transfer`, and adds it to the multi handle.
+void setUp(Handles& handles, const HttpRequest& request, const CurlHttpClientOptions& options, Transfer& transfer) {
+    for (const auto& [name, value] : request.headers)
+        handles.addHeader(name + ": " + value);
+    if (request.rangeFrom)
+        handles.addHeader("Range: bytes=" + std::to_string(*request.rangeFrom) + "-");
+    if (!handles.easy || !handles.multi)
+        throw HttpError(HttpErrorKind::BROKEN_OFF, "Could not set up the transfer");
+
+    CURL* handle = handles.easy.get();
+    transfer.easy = handle;
+    check(curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str()), "address");
+    check(curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https"), "protocols");
+    check(curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https"), "redirect protocols");
+    check(curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L), "redirects");
+    check(curl_easy_setopt(handle, CURLOPT_MAXREDIRS, CurlHttpClient::MAX_REDIRECTS), "redirect limit");
+    check(curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L), "peer check");
+    check(curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L), "host check");
+    check(curl_easy_setopt(handle, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2)), "TLS version");
+    check(curl_easy_setopt(handle, CURLOPT_NOPROXY, handles.noProxy.c_str()), "proxy exceptions");
+    check(curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L), "signals");
+    check(curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeoutMs)),
+          "connect timeout");
+    check(curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, static_cast<long>(HttpClient::MAX_PIECE_BYTES)), "buffer");
+    check(curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, handles.errorText), "error text");
+    if (handles.headers)
+        check(curl_easy_setopt(handle, CURLOPT_HTTPHEADER, handles.headers.get()), "headers");
+    if (request.maxBodyBytes <= static_cast<std::uint64_t>(INT64_MAX))
+        check(curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes)),
+              "size limit");
+    if (options.trustedCertificatesPem) {
+        // libcurl copies the blob (CURL_BLOB_COPY) and never writes through its pointer.
+        curl_blob blob{const_cast<char*>(options.trustedCertificatesPem->data()),
+                       options.trustedCertificatesPem->size(), CURL_BLOB_COPY};
+        check(curl_easy_setopt(handle, CURLOPT_CAINFO, nullptr), "trusted certificates");
+        check(curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr), "trusted certificates");
+        check(curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob), "trusted certificates");
+    }
+    check(curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeaderLine), "header callback");
+    check(curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer), "header callback");
+    check(curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBodyBytes), "body callback");
+    check(curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer), "body callback");
+    check(curl_easy_setopt(handle, CURLOPT_PREREQFUNCTION, onRequestReady), "request callback");
+    check(curl_easy_setopt(handle, CURLOPT_PREREQDATA, &transfer), "request callback");
+}
+
+// How long the loop may wait for libcurl next, in milliseconds; throws TIMEOUT once the inactivity or the
+// whole-transfer limit has run out.
+int nextWaitMs(const Transfer& transfer, const CurlHttpClientOptions& options, SteadyClock::time_point startedAt) {
+    int waitMs = LONGEST_POLL_MS;
+    const std::string& url = transfer.request->url;
+    if (transfer.requestSent) {
+        const auto inactivityLimit = std::chrono::milliseconds(options.inactivityTimeoutMs);
+        const auto idle = SteadyClock::now() - transfer.lastActivity;
+        if (idle >= inactivityLimit) {
+            throw HttpError(HttpErrorKind::TIMEOUT,
+                            "No data from " + url + " for " + std::to_string(options.inactivityTimeoutMs) + " ms");
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(inactivityLimit - idle).count();
+        waitMs = static_cast<int>(std::clamp<std::int64_t>(left, 1, LONGEST_POLL_MS));
+    }
+    if (options.transferTimeoutMs) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                              std::chrono::milliseconds(*options.transferTimeoutMs) - (SteadyClock::now() - startedAt))
+                              .count();
+        if (left <= 0) {
+            throw HttpError(HttpErrorKind::TIMEOUT, "The transfer of " + url + " took longer than " +
+                                                        std::to_string(*options.transferTimeoutMs) + " ms");
+        }
+        waitMs = std::min(waitMs, static_cast<int>(std::min<std::int64_t>(left, LONGEST_POLL_MS)));
+    }
+    return waitMs;
+}
+
+// Drives the transfer on this thread until libcurl says it is done, and gives libcurl's result. A callback's
+// failure, a stop and a run-out limit leave by their exception.
+CURLcode pump(Handles& handles, Transfer& transfer, const CurlHttpClientOptions& options, const std::stop_token& stop) {
+    CURLM* multi = handles.multi.get();
+    if (curl_multi_add_handle(multi, handles.easy.get()) != CURLM_OK)
+        throw HttpError(HttpErrorKind::BROKEN_OFF, "Could not start the transfer");
+    struct Detach {
+        CURLM* multi;
+        CURL* easy;
+        ~Detach() { curl_multi_remove_handle(multi, easy); }
+    } detach{multi, handles.easy.get()};
+    std::stop_callback wake(stop, [multi] { curl_multi_wakeup(multi); });
+
+    const auto startedAt = SteadyClock::now();
+    while (true) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK)
+            throw HttpError(HttpErrorKind::BROKEN_OFF, "The transfer failed");
+        std::optional<CURLcode> result;
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg == CURLMSG_DONE)
+                result = message->data.result;
+        }
+        if (result)
+            return *result;
+        if (transfer.failure)
+            std::rethrow_exception(transfer.failure);
+        if (stop.stop_requested())
+            throw concurrent::CancelledError{};
+        curl_multi_poll(multi, nullptr, 0, nextWaitMs(transfer, options, startedAt), nullptr);
+    }
+}
+
+// Turns how the transfer ended into its outcome: the exception of a callback, a stop or a failure, or the head
+// when no body piece carried it out.
+void finish(CURLcode result, Handles& handles, Transfer& transfer, const std::stop_token& stop) {
+    const HttpRequest& request = *transfer.request;
+    if (transfer.failure)
+        std::rethrow_exception(transfer.failure);
+    if (stop.stop_requested())
+        throw concurrent::CancelledError{};
+    if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+        throw HttpError(HttpErrorKind::TOO_LARGE, "The answer of " + request.url + " is larger than " +
+                                                      std::to_string(request.maxBodyBytes) + " bytes");
+    }
+    if (result == CURLE_TOO_MANY_REDIRECTS) {
+        throw HttpError(HttpErrorKind::REFUSED_ADDRESS, "More than " + std::to_string(CurlHttpClient::MAX_REDIRECTS) +
+                                                            " redirects from " + request.url);
+    }
+    if (result == CURLE_UNSUPPORTED_PROTOCOL && transfer.requestSent) {
+        // Also libcurl's answer to bytes without a status line (it refuses to take them as HTTP/0.9); a refused
+        // redirect has the status of the redirect.
+        long status = 0;
+        curl_easy_getinfo(handles.easy.get(), CURLINFO_RESPONSE_CODE, &status);
+        if (status == 0)
+            throw HttpError(HttpErrorKind::BROKEN_OFF, "The answer of " + request.url + " is no HTTP answer");
+    }
+    if (result != CURLE_OK) {
+        const std::string detail = handles.errorText[0] != '\0' ? handles.errorText : curl_easy_strerror(result);
+        throw HttpError(kindOf(result), "No answer from " + request.url + ": " + detail);
+    }
+    if (!transfer.headDelivered)
+        transfer.deliverHead();
+}
+
 }  // namespace
 
 CurlHttpClient::CurlHttpClient(CurlHttpClientOptions options) : options_(std::move(options)) {
@@ -212,153 +384,14 @@ void CurlHttpClient::stream(const HttpRequest& request, const OnHead& onHead, co
                             std::stop_token stop) {
     if (stop.stop_requested())
         throw concurrent::CancelledError{};
-    // libcurl takes the address as a C string: a NUL would cut it and another address would be fetched. No
-    // control character belongs in an address at all.
-    if (std::any_of(request.url.begin(), request.url.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; })) {
-        throw HttpError(HttpErrorKind::REFUSED_ADDRESS, "Refused an address holding a control character");
-    }
-
+    refuseControlCharacters(request.url);
     Transfer transfer;
     transfer.request = &request;
     transfer.onHead = &onHead;
     transfer.onBody = &onBody;
-
-    char errorText[CURL_ERROR_SIZE] = {};
-    const std::string noProxy = noProxyList();
-    std::unique_ptr<curl_slist, SlistDeleter> headers;
-    auto addHeader = [&headers](const std::string& line) {
-        curl_slist* list = curl_slist_append(headers.get(), line.c_str());
-        if (list == nullptr)
-            throw std::bad_alloc();
-        (void)headers.release();
-        headers.reset(list);
-    };
-    for (const auto& [name, value] : request.headers)
-        addHeader(name + ": " + value);
-    if (request.rangeFrom)
-        addHeader("Range: bytes=" + std::to_string(*request.rangeFrom) + "-");
-
-    // Declared after what libcurl points to, so the handles go first.
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-    if (!easy || !multi)
-        throw HttpError(HttpErrorKind::BROKEN_OFF, "Could not set up the transfer");
-
-    transfer.easy = easy.get();
-    CURL* handle = easy.get();
-    check(curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str()), "address");
-    check(curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https"), "protocols");
-    check(curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https"), "redirect protocols");
-    check(curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L), "redirects");
-    check(curl_easy_setopt(handle, CURLOPT_MAXREDIRS, MAX_REDIRECTS), "redirect limit");
-    check(curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L), "peer check");
-    check(curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L), "host check");
-    check(curl_easy_setopt(handle, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2)), "TLS version");
-    check(curl_easy_setopt(handle, CURLOPT_NOPROXY, noProxy.c_str()), "proxy exceptions");
-    check(curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L), "signals");
-    check(curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connectTimeoutMs)),
-          "connect timeout");
-    check(curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, static_cast<long>(MAX_PIECE_BYTES)), "buffer");
-    check(curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText), "error text");
-    if (headers)
-        check(curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get()), "headers");
-    if (request.maxBodyBytes <= static_cast<std::uint64_t>(INT64_MAX))
-        check(curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes)),
-              "size limit");
-    if (options_.trustedCertificatesPem) {
-        curl_blob blob{options_.trustedCertificatesPem->data(), options_.trustedCertificatesPem->size(),
-                       CURL_BLOB_COPY};
-        check(curl_easy_setopt(handle, CURLOPT_CAINFO, nullptr), "trusted certificates");
-        check(curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr), "trusted certificates");
-        check(curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob), "trusted certificates");
-    }
-    check(curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeaderLine), "header callback");
-    check(curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer), "header callback");
-    check(curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBodyBytes), "body callback");
-    check(curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer), "body callback");
-    check(curl_easy_setopt(handle, CURLOPT_PREREQFUNCTION, onRequestReady), "request callback");
-    check(curl_easy_setopt(handle, CURLOPT_PREREQDATA, &transfer), "request callback");
-
-    if (curl_multi_add_handle(multi.get(), handle) != CURLM_OK)
-        throw HttpError(HttpErrorKind::BROKEN_OFF, "Could not start the transfer");
-    // Declared after the handles, so it is gone before they are.
-    struct Detach {
-        CURLM* multi;
-        CURL* easy;
-        ~Detach() { curl_multi_remove_handle(multi, easy); }
-    } detach{multi.get(), handle};
-    CURLM* wakeable = multi.get();
-    std::stop_callback wake(stop, [wakeable] { curl_multi_wakeup(wakeable); });
-
-    const auto inactivityLimit = std::chrono::milliseconds(options_.inactivityTimeoutMs);
-    const auto startedAt = SteadyClock::now();
-    std::optional<CURLcode> result;
-    while (!result) {
-        int running = 0;
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK)
-            throw HttpError(HttpErrorKind::BROKEN_OFF, "The transfer failed");
-        int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
-            if (message->msg == CURLMSG_DONE)
-                result = message->data.result;
-        }
-        if (result)
-            break;
-        if (transfer.failure)
-            std::rethrow_exception(transfer.failure);
-        if (stop.stop_requested())
-            throw concurrent::CancelledError{};
-        int waitMs = LONGEST_POLL_MS;
-        if (transfer.requestSent) {
-            const auto idle = SteadyClock::now() - transfer.lastActivity;
-            if (idle >= inactivityLimit) {
-                throw HttpError(HttpErrorKind::TIMEOUT, "No data from " + request.url + " for " +
-                                                            std::to_string(options_.inactivityTimeoutMs) + " ms");
-            }
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(inactivityLimit - idle).count();
-            waitMs = static_cast<int>(std::clamp<std::int64_t>(left, 1, LONGEST_POLL_MS));
-        }
-        if (options_.transferTimeoutMs) {
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(std::chrono::milliseconds(*options_.transferTimeoutMs) -
-                                                             (SteadyClock::now() - startedAt))
-                    .count();
-            if (left <= 0) {
-                throw HttpError(HttpErrorKind::TIMEOUT, "The transfer of " + request.url + " took longer than " +
-                                                            std::to_string(*options_.transferTimeoutMs) + " ms");
-            }
-            waitMs = std::min(waitMs, static_cast<int>(std::min<std::int64_t>(left, LONGEST_POLL_MS)));
-        }
-        curl_multi_poll(multi.get(), nullptr, 0, waitMs, nullptr);
-    }
-
-    if (transfer.failure)
-        std::rethrow_exception(transfer.failure);
-    if (stop.stop_requested())
-        throw concurrent::CancelledError{};
-    if (transfer.tooLarge || *result == CURLE_FILESIZE_EXCEEDED) {
-        throw HttpError(HttpErrorKind::TOO_LARGE, "The answer of " + request.url + " is larger than " +
-                                                      std::to_string(request.maxBodyBytes) + " bytes");
-    }
-    if (*result == CURLE_TOO_MANY_REDIRECTS) {
-        throw HttpError(HttpErrorKind::REFUSED_ADDRESS,
-                        "More than " + std::to_string(MAX_REDIRECTS) + " redirects from " + request.url);
-    }
-    if (*result == CURLE_UNSUPPORTED_PROTOCOL && transfer.requestSent) {
-        // Also libcurl's answer to bytes without a status line (it refuses to take them as HTTP/0.9); a refused
-        // redirect has the status of the redirect.
-        long status = 0;
-        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-        if (status == 0)
-            throw HttpError(HttpErrorKind::BROKEN_OFF, "The answer of " + request.url + " is no HTTP answer");
-    }
-    if (*result != CURLE_OK) {
-        const std::string detail = errorText[0] != '\0' ? errorText : curl_easy_strerror(*result);
-        throw HttpError(kindOf(*result), "No answer from " + request.url + ": " + detail);
-    }
-    if (!transfer.headDelivered)
-        transfer.deliverHead();
+    Handles handles;
+    setUp(handles, request, options_, transfer);
+    finish(pump(handles, transfer, options_, stop), handles, transfer, stop);
 }
 
 }  // namespace orv::platform::http

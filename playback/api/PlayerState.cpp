@@ -2,34 +2,6 @@
 
 namespace orv::playback::api {
 
-RepeatMode next(RepeatMode mode) {
-    switch (mode) {
-        case RepeatMode::OFF:
-            return RepeatMode::ALL;
-        case RepeatMode::ALL:
-            return RepeatMode::ONE;
-        case RepeatMode::ONE:
-            return RepeatMode::OFF;
-    }
-    return RepeatMode::OFF;
-}
-
-std::string_view nameOf(RepeatMode mode) {
-    switch (mode) {
-        case RepeatMode::OFF:
-            return "OFF";
-        case RepeatMode::ALL:
-            return "ALL";
-        case RepeatMode::ONE:
-            return "ONE";
-    }
-    return "OFF";
-}
-
-std::ostream& operator<<(std::ostream& out, RepeatMode mode) {
-    return out << nameOf(mode);
-}
-
 std::string_view nameOf(PlaybackStatus status) {
     switch (status) {
         case PlaybackStatus::IDLE:

@@ -1,16 +1,11 @@
 #pragma once
 
-#include <ostream>
-#include <string_view>
+#include "core/model/RepeatMode.hpp"
 
 namespace orv::playback::api {
 
-// The repeat rule of the player. Entry names are stored with the play modes (frozen).
-enum class RepeatMode { OFF, ALL, ONE };
-
-// The mode a repeat button cycles to: OFF -> ALL -> ONE -> OFF.
-RepeatMode next(RepeatMode mode);
-std::string_view nameOf(RepeatMode mode);
-std::ostream& operator<<(std::ostream& out, RepeatMode mode);
+using core::model::nameOf;
+using core::model::next;
+using core::model::RepeatMode;
 
 }  // namespace orv::playback::api

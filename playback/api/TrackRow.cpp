@@ -16,6 +16,17 @@ TrackRow trackRowOf(const core::model::TrackListing& listing) {
     };
 }
 
+core::model::TrackFace faceOf(const TrackRow& row) {
+    return core::model::TrackFace{
+        .title = row.title,
+        .position = row.position,
+        .gameTitle = row.gameTitle,
+        .lengthMs = row.lengthMs,
+        .isCurrent = row.isCurrent,
+        .artwork = row.artwork,
+    };
+}
+
 PlaybackItem playbackItemOf(const TrackRow& row) {
     return PlaybackItem{
         .id = row.id,

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "core/model/TrackFace.hpp"
 #include "core/model/TrackListing.hpp"
 #include "playback/api/PlaybackItem.hpp"
 
@@ -32,6 +33,9 @@ struct TrackRow {
 
 // The listing's face as a row, every mark false.
 TrackRow trackRowOf(const core::model::TrackListing& listing);
+
+// What the row shows of its track.
+core::model::TrackFace faceOf(const TrackRow& row);
 
 // The queue entry that plays the row: its id, its title ("" for an untitled row), its game's title as album and
 // its artwork.

@@ -191,7 +191,7 @@ class Service {
                 if (ahead < 0 || ahead > messages::MAX_AHEAD) {
                     throw std::invalid_argument("A render " + std::to_string(ahead) + " chunks ahead");
                 }
-                open();
+                openedDecoder();
                 Writer out = render(count);
                 if (ahead > 0) {
                     run_ = Run{count, ahead};
@@ -208,13 +208,13 @@ class Service {
                 const std::int64_t start = in.i64();
                 const std::int64_t length = in.i64();
                 const Taken taken(*this, kind, payload);
-                open().setFade(start, length);
+                openedDecoder().setFade(start, length);
                 return state(reply(Reply::STATE));
             }
             case Request::TRACK_INFO: {
                 const std::int32_t track = in.i32();
                 const Taken taken(*this, kind, payload);
-                return std::move(reply(Reply::TRACK_INFO_REPLY).trackInfo(open().trackInfo(track)));
+                return std::move(reply(Reply::TRACK_INFO_REPLY).trackInfo(openedDecoder().trackInfo(track)));
             }
             case Request::CANCEL:
             case Request::TAKEN:
@@ -305,7 +305,7 @@ class Service {
         samples_.resize(static_cast<std::size_t>(count));
         const bool ahead = run_.has_value();
         try {
-            const std::int32_t n = open().render(samples_, count);
+            const std::int32_t n = openedDecoder().render(samples_, count);
             if (!ahead) {
                 commit({Request::RENDER, renderPayload(count), 1});
             } else if (decoder_->trackEnded()) {
@@ -379,14 +379,14 @@ class Service {
     void reposition(bool forgets, Call&& call) {
         if (stale_) {
             try {
-                call(open());
+                call(openedDecoder());
                 stale_ = false;
             } catch (const std::exception&) {
                 mend();
-                call(open());
+                call(openedDecoder());
             }
         } else {
-            call(open());
+            call(openedDecoder());
         }
         if (forgets) {
             std::erase_if(steps_, [](const DecoderStep& step) { return step.kind == Request::RENDER; });
@@ -432,7 +432,8 @@ class Service {
         }
     }
 
-    api::AudioDecoder& open() {
+    // The decoder of the file last opened; a request that needs one before any file is open fails.
+    api::AudioDecoder& openedDecoder() {
         if (decoder_ == nullptr) {
             throw api::AudioDecodeException("No file is open");
         }

@@ -8,6 +8,7 @@
 #include "playback/native/AudioRing.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <new>
 
 namespace orv::playback::native {
@@ -81,6 +82,8 @@ std::int32_t zv_ring_read(AudioRing* ring, float* left, float* right, std::int32
     const std::int64_t consumed =
         std::max(ring->read.load(std::memory_order_relaxed), ring->flushMark.load(std::memory_order_acquire));
     const std::int64_t available = ring->written.load(std::memory_order_acquire) - consumed;
+    // The writer saw at most these reads when it counted its space, so it never wrote past the waiting frames.
+    assert(available >= 0 && available <= ring->capacity);
     const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(available, count));
     const float scale = ring->gain.load(std::memory_order_relaxed) * (1.0f / 32768.0f);
     // The waiting frames run from the read index to the array's end, then on from its start.

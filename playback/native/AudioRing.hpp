@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -37,6 +38,8 @@ inline std::int64_t zv_ring_read_position(AudioRing* ring) {
 // Decoder thread. Free frames: capacity - (written - max(read, flushMark)).
 inline std::int32_t zv_ring_space(AudioRing* ring) {
     const std::int64_t waiting = ring->written.load(std::memory_order_relaxed) - zv_ring_read_position(ring);
+    // The callback consumes only written frames, and the writer never writes past the frames still waiting.
+    assert(waiting >= 0 && waiting <= ring->capacity);
     return ring->capacity - static_cast<std::int32_t>(waiting);
 }
 // The free room for frames about to be written, as interleaved samples in ring order: `first` runs from the write

@@ -42,34 +42,6 @@ namespace concurrent = platform::concurrent;
 using concurrent::Task;
 using concurrent::withContext;
 
-namespace {
-
-queue::QueueRepeatMode toQueueRepeat(api::RepeatMode mode) {
-    switch (mode) {
-        case api::RepeatMode::OFF:
-            return queue::QueueRepeatMode::OFF;
-        case api::RepeatMode::ALL:
-            return queue::QueueRepeatMode::ALL;
-        case api::RepeatMode::ONE:
-            return queue::QueueRepeatMode::ONE;
-    }
-    return queue::QueueRepeatMode::OFF;
-}
-
-api::RepeatMode toRepeatMode(queue::QueueRepeatMode mode) {
-    switch (mode) {
-        case queue::QueueRepeatMode::OFF:
-            return api::RepeatMode::OFF;
-        case queue::QueueRepeatMode::ALL:
-            return api::RepeatMode::ALL;
-        case queue::QueueRepeatMode::ONE:
-            return api::RepeatMode::ONE;
-    }
-    return api::RepeatMode::OFF;
-}
-
-}  // namespace
-
 EnginePlaybackController::EnginePlaybackController(concurrent::Scope& scope, Collaborators collaborators)
     : scope_(scope),
       with_(std::move(collaborators)),
@@ -182,7 +154,7 @@ void EnginePlaybackController::skipToIndex(std::int32_t index) {
 
 void EnginePlaybackController::setRepeatMode(api::RepeatMode mode) {
     onMainThread("setRepeatMode");
-    queue_.setRepeat(toQueueRepeat(mode));
+    queue_.setRepeat(mode);
     publish();
     saveModes();
 }
@@ -214,7 +186,7 @@ void EnginePlaybackController::publish() {
     next.positionMs = positionMs_;
     if (timing_)
         next.durationMs = timing_->lengthMs + timing_->fadeMs;
-    next.repeatMode = toRepeatMode(queue_.repeat());
+    next.repeatMode = queue_.repeat();
     next.shuffleEnabled = queue_.shuffle();
     if (queue_.shuffle())
         next.playOrder = queue_.playOrder();
@@ -462,12 +434,12 @@ void EnginePlaybackController::keepQueue() {
 }
 
 void EnginePlaybackController::saveModes() {
-    kept_.saveModes(api::PlaybackModes{toRepeatMode(queue_.repeat()), queue_.shuffle()});
+    kept_.saveModes(api::PlaybackModes{queue_.repeat(), queue_.shuffle()});
 }
 
 Task<void> EnginePlaybackController::restoreModes() {
     const api::PlaybackModes modes = co_await kept_.loadModes();
-    queue_.setRepeat(toQueueRepeat(modes.repeatMode));
+    queue_.setRepeat(modes.repeatMode);
     if (modes.shuffleEnabled != queue_.shuffle()) {
         queue_.setShuffle(modes.shuffleEnabled);
         if (!queue_.items().empty())

@@ -5,36 +5,6 @@
 #include "platform/concurrent/ThreadPool.hpp"
 
 namespace orv::playback::player {
-namespace {
-
-using core::preferences::RepeatPreference;
-
-api::RepeatMode toRepeatMode(RepeatPreference repeat) {
-    switch (repeat) {
-        case RepeatPreference::OFF:
-            return api::RepeatMode::OFF;
-        case RepeatPreference::ALL:
-            return api::RepeatMode::ALL;
-        case RepeatPreference::ONE:
-            return api::RepeatMode::ONE;
-    }
-    return api::RepeatMode::OFF;
-}
-
-RepeatPreference toPreference(api::RepeatMode mode) {
-    switch (mode) {
-        case api::RepeatMode::OFF:
-            return RepeatPreference::OFF;
-        case api::RepeatMode::ALL:
-            return RepeatPreference::ALL;
-        case api::RepeatMode::ONE:
-            return RepeatPreference::ONE;
-    }
-    return RepeatPreference::OFF;
-}
-
-}  // namespace
-
 PreferencesPlaybackModeStore::PreferencesPlaybackModeStore(
     std::shared_ptr<core::preferences::PreferencesRepository> preferences,
     platform::concurrent::DispatcherPtr collector)
@@ -49,14 +19,14 @@ api::PlaybackModes PreferencesPlaybackModeStore::load() {
     auto subscription = preferences_->preferences().collect(
         collector_, [result, taken](const core::preferences::UserPreferences& preferences) {
             std::call_once(*taken, [&] {
-                result->set_value(api::PlaybackModes{toRepeatMode(preferences.repeat), preferences.shuffleEnabled});
+                result->set_value(api::PlaybackModes{preferences.repeat, preferences.shuffleEnabled});
             });
         });
     return first.get();
 }
 
 void PreferencesPlaybackModeStore::save(const api::PlaybackModes& modes) {
-    preferences_->setPlaybackModes(toPreference(modes.repeatMode), modes.shuffleEnabled);
+    preferences_->setPlaybackModes(modes.repeatMode, modes.shuffleEnabled);
 }
 
 }  // namespace orv::playback::player

@@ -1,19 +1,19 @@
 #pragma once
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <ostream>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "core/model/RepeatMode.hpp"
 #include "playback/queue/RandomSource.hpp"
 
 namespace orv::playback::queue {
 
-// The queue's repeat rule. OFF plays the order once; ALL wraps both ways; ONE replays a track that played out
-// (explicit steps behave as under OFF).
-enum class QueueRepeatMode { OFF, ALL, ONE };
+using core::model::RepeatMode;
 
 // What follows a track that played out.
 enum class QueueCompletion {
@@ -25,9 +25,7 @@ enum class QueueCompletion {
     ENDED,
 };
 
-std::string_view nameOf(QueueRepeatMode mode);
 std::string_view nameOf(QueueCompletion completion);
-std::ostream& operator<<(std::ostream& out, QueueRepeatMode mode);
 std::ostream& operator<<(std::ostream& out, QueueCompletion completion);
 
 // What the player is to play: the items, their play order (natural or shuffled), the current place in that order
@@ -47,8 +45,8 @@ class PlaybackQueue {
     const std::vector<std::int32_t>& playOrder() const { return playOrder_; }
     std::int32_t position() const { return position_; }
 
-    QueueRepeatMode repeat() const { return repeat_; }
-    void setRepeat(QueueRepeatMode mode) { repeat_ = mode; }
+    RepeatMode repeat() const { return repeat_; }
+    void setRepeat(RepeatMode mode) { repeat_ = mode; }
     bool shuffle() const { return shuffle_; }
     // Takes effect at the next rebuildPlayOrder or setItems.
     void setShuffle(bool enabled) { shuffle_ = enabled; }
@@ -66,6 +64,7 @@ class PlaybackQueue {
         if (items_.empty()) {
             playOrder_.clear();
             position_ = -1;
+            assertInvariants();
             return;
         }
         rebuildPlayOrder(std::clamp(startIndex, 0, size(items_) - 1));
@@ -76,11 +75,13 @@ class PlaybackQueue {
     // the back.
     void rebuildPlayOrder(std::int32_t current) {
         const std::int32_t count = size(items_);
+        assert(current >= 0 && current < count);
         playOrder_.clear();
         if (!shuffle_) {
             for (std::int32_t i = 0; i < count; ++i)
                 playOrder_.push_back(i);
             position_ = current;
+            assertInvariants();
             return;
         }
         std::vector<std::int32_t> others;
@@ -95,6 +96,7 @@ class PlaybackQueue {
         playOrder_.push_back(current);
         playOrder_.insert(playOrder_.end(), others.begin(), others.end());
         position_ = 0;
+        assertInvariants();
     }
 
     // Makes item `index` current; false and no change for an index outside the items.
@@ -103,6 +105,7 @@ class PlaybackQueue {
             return false;
         const auto place = std::find(playOrder_.begin(), playOrder_.end(), index);
         position_ = static_cast<std::int32_t>(place - playOrder_.begin());
+        assertInvariants();
         return true;
     }
 
@@ -112,15 +115,17 @@ class PlaybackQueue {
             return false;
         if (position_ < size(playOrder_) - 1) {
             ++position_;
+            assertInvariants();
             return true;
         }
-        if (repeat_ != QueueRepeatMode::ALL)
+        if (repeat_ != RepeatMode::ALL)
             return false;
         position_ = 0;
+        assertInvariants();
         return true;
     }
 
-    bool hasPrevious() const { return !items_.empty() && (position_ >= 1 || repeat_ == QueueRepeatMode::ALL); }
+    bool hasPrevious() const { return !items_.empty() && (position_ >= 1 || repeat_ == RepeatMode::ALL); }
 
     // One place back; at the first place only ALL moves (to the last place).
     bool previous() {
@@ -128,11 +133,13 @@ class PlaybackQueue {
             return false;
         if (position_ >= 1) {
             --position_;
+            assertInvariants();
             return true;
         }
-        if (repeat_ != QueueRepeatMode::ALL)
+        if (repeat_ != RepeatMode::ALL)
             return false;
         position_ = size(playOrder_) - 1;
+        assertInvariants();
         return true;
     }
 
@@ -140,7 +147,7 @@ class PlaybackQueue {
     QueueCompletion advanceOnCompletion() {
         if (items_.empty())
             return QueueCompletion::ENDED;
-        if (repeat_ == QueueRepeatMode::ONE)
+        if (repeat_ == RepeatMode::ONE)
             return QueueCompletion::REPEAT_CURRENT;
         return next() ? QueueCompletion::ADVANCED : QueueCompletion::ENDED;
     }
@@ -151,10 +158,24 @@ class PlaybackQueue {
         return static_cast<std::int32_t>(values.size());
     }
 
+    // The invariants of the class note, checked in debug builds after every change of the order or position.
+    void assertInvariants() const {
+#ifndef NDEBUG
+        const std::int32_t count = size(items_);
+        assert(size(playOrder_) == count);
+        assert(count == 0 ? position_ == -1 : position_ >= 0 && position_ < count);
+        std::vector<bool> seen(items_.size(), false);
+        for (const std::int32_t index : playOrder_) {
+            assert(index >= 0 && index < count && !seen[static_cast<std::size_t>(index)]);
+            seen[static_cast<std::size_t>(index)] = true;
+        }
+#endif
+    }
+
     RandomSource random_;
     std::vector<Item> items_;
     std::vector<std::int32_t> playOrder_;
-    QueueRepeatMode repeat_ = QueueRepeatMode::OFF;
+    RepeatMode repeat_ = RepeatMode::OFF;
     std::int32_t position_ = -1;
     bool shuffle_ = false;
 };

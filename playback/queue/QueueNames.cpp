@@ -2,18 +2,6 @@
 
 namespace orv::playback::queue {
 
-std::string_view nameOf(QueueRepeatMode mode) {
-    switch (mode) {
-        case QueueRepeatMode::OFF:
-            return "OFF";
-        case QueueRepeatMode::ALL:
-            return "ALL";
-        case QueueRepeatMode::ONE:
-            return "ONE";
-    }
-    return "OFF";
-}
-
 std::string_view nameOf(QueueCompletion completion) {
     switch (completion) {
         case QueueCompletion::ADVANCED:
@@ -24,10 +12,6 @@ std::string_view nameOf(QueueCompletion completion) {
             return "ENDED";
     }
     return "ENDED";
-}
-
-std::ostream& operator<<(std::ostream& out, QueueRepeatMode mode) {
-    return out << nameOf(mode);
 }
 
 std::ostream& operator<<(std::ostream& out, QueueCompletion completion) {

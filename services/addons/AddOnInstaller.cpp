@@ -3,6 +3,7 @@
 #include "platform/concurrent/CancelledError.hpp"
 #include "platform/concurrent/First.hpp"
 #include "platform/concurrent/WithContext.hpp"
+#include "platform/text/Trim.hpp"
 #include "services/addons/AddOnGuard.hpp"
 #include "services/addons/InstallPipeline.hpp"
 #include "services/addons/PackUnpacker.hpp"
@@ -24,10 +25,6 @@ using core::addons::AddOnProblem;
 using core::addons::AddOnResult;
 using core::addons::AddOnState;
 using core::addons::AddOnStatus;
-
-bool isBlank(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
-}
 
 }  // namespace
 
@@ -91,7 +88,7 @@ void AddOnInstaller::install(const std::string& id) {
 }
 
 bool AddOnInstaller::offered() const {
-    return !isBlank(given_.indexUrl);
+    return !platform::text::isBlank(given_.indexUrl);
 }
 
 void AddOnInstaller::uninstall(const std::string& id) {
@@ -202,7 +199,7 @@ void AddOnInstaller::uninstallNow(const std::string& id, std::stop_token stop) {
 }
 
 void AddOnInstaller::lookUpSizes() {
-    if (isBlank(given_.indexUrl))
+    if (platform::text::isBlank(given_.indexUrl))
         return;
     given_.appScope->launch(sizesJob());
 }

@@ -4,6 +4,7 @@
 #include "core/archive/ZipArchive.hpp"
 #include "core/catalog/CatalogManifest.hpp"
 #include "core/model/SoundtrackFormat.hpp"
+#include "core/model/SoundtrackSignatures.hpp"
 #include "platform/concurrent/CancelledError.hpp"
 #include "platform/text/LowerCase.hpp"
 #include "platform/text/Utf8.hpp"
@@ -27,11 +28,6 @@ using core::model::SoundtrackFormat;
 
 std::string_view textOf(std::span<const std::uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-bool beginsWith(std::span<const std::uint8_t> bytes, std::string_view magic) {
-    return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin(),
-                                                      [](char a, std::uint8_t b) { return std::uint8_t(a) == b; });
 }
 
 bool endsWithIgnoringCase(std::string_view text, std::string_view suffix) {
@@ -180,28 +176,9 @@ bool PackUnpacker::isMusicAsNamed(std::string_view name, std::span<const std::ui
         format = core::model::ofLibraryName(name);
     if (!format)
         return false;
-    using namespace std::string_view_literals;
-    switch (*format) {
-        case SoundtrackFormat::NSF:
-            return beginsWith(bytes, "NESM\x1A"sv);
-        case SoundtrackFormat::NSFE:
-            return beginsWith(bytes, "NSFE"sv);
-        case SoundtrackFormat::SPC:
-            return beginsWith(bytes, "SNES-SPC700"sv);
-        case SoundtrackFormat::GBS:
-            return beginsWith(bytes, "GBS"sv);
-        case SoundtrackFormat::VGM:
-            return endsWithIgnoringCase(name, ".vgm") ? beginsWith(bytes, "Vgm "sv) : beginsWith(bytes, "\x1F\x8B"sv);
-        case SoundtrackFormat::HES:
-            return beginsWith(bytes, "HESM"sv);
-        case SoundtrackFormat::GSF:
-            return beginsWith(bytes, "PSF\x22"sv);
-        case SoundtrackFormat::SGC:
-            return beginsWith(bytes, "SGC\x1A"sv);
-        case SoundtrackFormat::KSS:
-            return bytes.size() >= 16 && (beginsWith(bytes, "KSCC"sv) || beginsWith(bytes, "KSSX"sv));
-    }
-    return false;
+    const auto packed = core::model::compressedExtension(*format);
+    const bool compressed = packed && endsWithIgnoringCase(name, "." + std::string(*packed));
+    return core::model::hasSignatureOf(*format, compressed, bytes);
 }
 
 }  // namespace orv::services::addons

@@ -1,6 +1,7 @@
 #include "services/library/ImportFormats.hpp"
 
 #include "core/model/SoundtrackFormat.hpp"
+#include "core/model/SoundtrackSignatures.hpp"
 #include "platform/text/Utf8.hpp"
 
 #include <algorithm>
@@ -13,23 +14,6 @@ namespace orv::services::library::ImportFormats {
 namespace {
 
 using core::model::SoundtrackFormat;
-
-using namespace std::string_view_literals;
-
-// Tried in this order after the gzip and KSS tests; the first magic that leads names the format.
-constexpr std::array<std::pair<SoundtrackFormat, std::string_view>, 8> FORMAT_MAGICS{{
-    {SoundtrackFormat::NSF, "NESM\x1A"sv},
-    {SoundtrackFormat::NSFE, "NSFE"sv},
-    {SoundtrackFormat::SPC, "SNES-SPC700 Sound File Data"sv},
-    {SoundtrackFormat::GBS, "GBS"sv},
-    {SoundtrackFormat::VGM, "Vgm "sv},
-    {SoundtrackFormat::HES, "HESM"sv},
-    {SoundtrackFormat::GSF, "PSF\x22"sv},
-    {SoundtrackFormat::SGC, "SGC\x1A"sv},
-}};
-
-constexpr std::string_view GZIP_MAGIC = "\x1F\x8B\x08"sv;
-constexpr std::size_t MIN_KSS_BYTES = 16;
 
 std::vector<std::string> makeImportableExtensions() {
     std::vector<std::string> result;
@@ -55,23 +39,13 @@ const std::vector<std::string>& importableExtensions() {
     return extensions;
 }
 
-bool startsWith(std::span<const std::uint8_t> bytes, std::string_view magic) {
-    if (bytes.size() < magic.size())
-        return false;
-    return std::equal(magic.begin(), magic.end(), bytes.begin(),
-                      [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; });
-}
-
 std::optional<std::string> extensionOf(std::span<const std::uint8_t> bytes) {
-    if (startsWith(bytes, GZIP_MAGIC))
-        return "." + std::string(*core::model::compressedExtension(SoundtrackFormat::VGM));
-    if (bytes.size() >= MIN_KSS_BYTES && (startsWith(bytes, "KSCC") || startsWith(bytes, "KSSX")))
-        return "." + std::string(core::model::extension(SoundtrackFormat::KSS));
-    for (const auto& [format, magic] : FORMAT_MAGICS) {
-        if (startsWith(bytes, magic))
-            return "." + std::string(core::model::extension(format));
-    }
-    return std::nullopt;
+    const auto signature = core::model::signatureOf(bytes);
+    if (!signature)
+        return std::nullopt;
+    if (signature->compressed)
+        return "." + std::string(*core::model::compressedExtension(signature->format));
+    return "." + std::string(core::model::extension(signature->format));
 }
 
 std::optional<std::string> readPlaylist(IncomingFile& file) {

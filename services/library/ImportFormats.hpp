@@ -22,13 +22,10 @@ inline constexpr std::uint64_t MAX_PLAYLIST_BYTES = 262144;
 // order without repeats.
 const std::vector<std::string>& importableExtensions();
 
-// "." and the extension under which a file of these bytes is stored ("vgz" for every gzip stream, "kss" for a
-// KSS file of at least 16 bytes, otherwise the main extension of the first format whose magic leads), or none
-// when they are no music played here.
+// "." and the extension under which a file of these bytes is stored ("vgz" for every gzip stream, otherwise the
+// main extension of the format whose signature leads, as core/model/SoundtrackSignatures.hpp tells them), or none when
+// they are no music played here.
 std::optional<std::string> extensionOf(std::span<const std::uint8_t> bytes);
-
-// True when `bytes` are at least as long as `magic` and begin with it.
-bool startsWith(std::span<const std::uint8_t> bytes, std::string_view magic);
 
 // The text of a picked playlist (UTF-8, malformed sequences replaced), or none when it is larger than
 // MAX_PLAYLIST_BYTES or cannot be read. A cancellation passes on.

@@ -6,6 +6,7 @@
 #include "services/library/MusicImporter.hpp"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <span>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "core/archive/ZipSource.hpp"
 #include "core/catalog/MusicFileSongLines.hpp"
 #include "core/model/SoundtrackFormat.hpp"
+#include "core/model/SoundtrackSignatures.hpp"
 #include "platform/concurrent/CancelledError.hpp"
 #include "platform/concurrent/FlowOperators.hpp"
 #include "platform/concurrent/MapOn.hpp"
@@ -59,8 +61,10 @@ std::string beforeLast(std::string_view text, char separator) {
 }
 
 bool isZip(std::span<const std::uint8_t> bytes) {
-    return ImportFormats::startsWith(bytes, std::string_view("PK\x03\x04", 4)) ||
-           ImportFormats::startsWith(bytes, std::string_view("PK\x05\x06", 4));
+    // A zip's first local file header, or the end record of an empty zip.
+    constexpr std::array<std::uint8_t, 4> LOCAL_FILE{'P', 'K', 0x03, 0x04};
+    constexpr std::array<std::uint8_t, 4> EMPTY_END{'P', 'K', 0x05, 0x06};
+    return core::model::startsWith(bytes, LOCAL_FILE) || core::model::startsWith(bytes, EMPTY_END);
 }
 
 // The text up to and including the first "@" when that is not the first character; empty otherwise.

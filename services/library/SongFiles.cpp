@@ -1,14 +1,14 @@
 #include "services/library/SongFiles.hpp"
 
+#include "core/model/SoundtrackSignatures.hpp"
 #include "playback/api/Psf.hpp"
-#include "services/library/ImportFormats.hpp"
 #include "services/library/MusicFileNames.hpp"
 
 namespace orv::services::library::SongFiles {
 
 std::vector<std::string> librariesOf(std::span<const std::uint8_t> bytes) {
     using playback::api::Psf;
-    if (bytes.size() < Psf::HEADER_SIZE || !ImportFormats::startsWith(bytes, "PSF\x22"))
+    if (bytes.size() < Psf::HEADER_SIZE || !core::model::startsWith(bytes, core::model::signature_bytes::GSF))
         return {};
     const auto file = Psf::read(bytes);
     if (!file)

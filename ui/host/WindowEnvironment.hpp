@@ -27,7 +27,6 @@ class WindowEnvironment {
     lifecycle::Lifecycle& lifecycle() { return lifecycle_.lifecycle(); }
     input::BackDispatcher& backDispatcher() { return back_; }
     void setSystemDarkTheme(bool dark) { dark_.setValue(dark); }
-    bool systemDarkTheme() const { return dark_.peek(); }
     // Cleared by the host once the composition is gone.
     lifecycle::ViewModelStore& viewModelStore() { return viewModels_; }
 

@@ -54,8 +54,6 @@ class PointerInputChange {
 
     bool changedToDown() const { return !isConsumed() && changedToDownIgnoreConsumed(); }
     bool changedToDownIgnoreConsumed() const { return !previousPressed && pressed; }
-    bool changedToUp() const { return !isConsumed() && changedToUpIgnoreConsumed(); }
-    bool changedToUpIgnoreConsumed() const { return previousPressed && !pressed; }
     Offset positionChange() const { return isConsumed() ? Offset{} : positionChangeIgnoreConsumed(); }
     Offset positionChangeIgnoreConsumed() const { return position - previousPosition; }
     // Whether the position lies outside a handler of `size` (whose top-left is the origin).

@@ -79,7 +79,6 @@ class Modifier {
     // hit testing and semantics keep the laid-out bounds.
     Modifier drawOffset(std::function<unit::IntOffset(const unit::Density&)> offset) const;
     Modifier clip() const;
-    Modifier clipToBounds() const { return clip(); }
     Modifier alpha(float alpha) const;
 
     // Observation.

@@ -85,13 +85,6 @@ class NavBackStack {
             throw std::out_of_range("The back stack is empty");
         return removeAt(elements_->size() - 1);
     }
-    // Keeps the first `count` elements.
-    void truncate(size_t count) const {
-        if (count >= elements_->size())
-            return;
-        elements_->resize(count);
-        changed();
-    }
     // Replaces every element by new ones for `keys`.
     void replaceAll(const std::vector<K>& keys) const {
         elements_->clear();

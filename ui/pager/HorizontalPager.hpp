@@ -47,7 +47,6 @@ class PagerState {
 
     // Shows `page` at the next layout without animation, stopping a running one.
     void requestScrollToPage(int page) const;
-    void scrollToPage(int page) const { requestScrollToPage(page); }
     // Springs to `page` frame by frame, as the pager's scroll (a press or a new scroll stops it).
     platform::concurrent::Task<void> animateScrollToPage(int page, animation::SpringSpec spec = PAGE_SPRING) const;
 

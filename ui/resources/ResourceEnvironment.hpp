@@ -18,9 +18,13 @@ struct ResourceEnvironment {
     bool operator==(const ResourceEnvironment&) const = default;
 };
 
-// Splits a BCP 47 tag ("de-AT", "zh_Hant_TW", "pt-BR") into language, script and region through ICU.
-// A Chinese tag is normalised first: script Hant or region TW, HK or MO give zh-TW, every other zh gives
-// zh-CN. An empty, "C" or "POSIX" tag, or one ICU cannot read, gives "en".
+// Splits a language tag (BCP 47 or a POSIX locale name: "de-AT", "zh_Hant_TW", "pt_BR.UTF-8") into language,
+// script and region: the tag is read through platform::text::normalizedLanguageTag (so Chinese is zh-CN or zh-TW),
+// then by ICU. An empty, "C" or "POSIX" tag, or one neither can read, gives "en".
 ResourceEnvironment environmentForTag(std::string_view languageTag);
+
+// The environment's language as a tag: the language, then the script and the region when they are given
+// ("de", "zh-TW", "sr-Latn-RS").
+std::string languageTagOf(const ResourceEnvironment& environment);
 
 }  // namespace orv::ui::resources

@@ -154,7 +154,6 @@ class Composer {
     // composition is reused. Debug builds reject a key used twice at one site under one parent.
     detail::Group& startGroup(const Site& site, AnyKey key = {});
     void endGroup();
-    detail::Group& currentGroup() { return *stack_.back(); }
     // A hash of the path of open groups (site, key and occurrence of each) from the innermost key root (else the
     // root) down, stable across compositions: the key of saved state.
     uint64_t currentCompoundKey() const;

@@ -14,7 +14,6 @@ void FrameClock::enqueue(Waiter waiter) {
 }
 
 void FrameClock::sendFrame(int64_t frameTimeMs) {
-    lastFrameMs_ = frameTimeMs;
     auto waiting = std::move(waiters_);
     waiters_.clear();
     for (auto& w : waiting) {

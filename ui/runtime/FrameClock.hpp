@@ -24,7 +24,6 @@ class FrameClock {
     // Wakes every coroutine waiting now with `frameTimeMs`; they resume on their dispatcher.
     void sendFrame(int64_t frameTimeMs);
     bool hasAwaiters() const { return !waiters_.empty(); }
-    int64_t lastFrameTimeMs() const { return lastFrameMs_; }
 
   private:
     struct Waiter {
@@ -35,7 +34,6 @@ class FrameClock {
 
     std::function<void()> requestFrame_;
     std::vector<Waiter> waiters_;
-    int64_t lastFrameMs_ = 0;
 
   public:
     class FrameAwaiter : platform::concurrent::detail::Suspension {

@@ -64,9 +64,4 @@ class State {
     MutableState<T> state_;
 };
 
-template <typename T>
-MutableState<T> mutableStateOf(T initial) {
-    return MutableState<T>(std::move(initial));
-}
-
 }  // namespace orv::ui::runtime

@@ -18,7 +18,6 @@ class VelocityTracker {
 
     void addPosition(int64_t timeMs, input::Offset position);
     input::Offset calculateVelocity() const;
-    void resetTracking() { count_ = 0; }
 
   private:
     struct Sample {

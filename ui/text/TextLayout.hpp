@@ -69,7 +69,6 @@ struct TextLayoutResult {
     bool didOverflowWidth = false;
 
     int firstBaseline() const { return lines.empty() ? 0 : lines.front().baseline; }
-    int lastBaseline() const { return lines.empty() ? 0 : lines.back().baseline; }
 };
 
 // Lays the text out: fonts per character along the chain (span font, style font, the collection's

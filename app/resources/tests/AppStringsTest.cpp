@@ -15,10 +15,21 @@ namespace res = ui::resources;
 
 std::vector<const res::TextResource*> allKeys() {
     namespace s = Res::string;
-    return {&s::action_apps(),          &s::action_credits(),  &s::action_ok(),         &s::action_reload(),
-            &s::action_search(),        &s::action_settings(), &s::app_name(),          &s::other_window_handed_over(),
-            &s::other_window_without(), &s::tab_consoles(),    &s::tab_favorites(),     &s::tab_games(),
-            &s::tab_playlist(),         &s::tab_tracks(),      &s::track_placeholder(), &s::user_data_unavailable()};
+    return {&s::action_apps(),
+            &s::action_credits(),
+            &s::action_ok(),
+            &s::action_reload(),
+            &s::action_search(),
+            &s::action_settings(),
+            &s::app_name(),
+            &s::other_window_handed_over(),
+            &s::other_window_without(),
+            &s::tab_consoles(),
+            &s::tab_favorites(),
+            &s::tab_games(),
+            &s::tab_playlist(),
+            &s::tab_tracks(),
+            &s::user_data_unavailable()};
 }
 
 TEST(AppStringsTest, GermanForEveryKeyButTheNameWhichHasOneText) {
@@ -35,7 +46,7 @@ TEST(AppStringsTest, GermanForEveryKeyButTheNameWhichHasOneText) {
             ++differing;
     }
     // "OK" and "Playlist" are the same words in German and English.
-    EXPECT_EQ(differing, 13);
+    EXPECT_EQ(differing, 12);
     EXPECT_EQ(lookup.stringOf(Res::string::tab_games(), german), "Spiele");
     EXPECT_EQ(lookup.stringOf(Res::string::action_ok(), german), "OK");
     EXPECT_EQ(Res::string::app_name().items.size(), 1u);
@@ -43,20 +54,6 @@ TEST(AppStringsTest, GermanForEveryKeyButTheNameWhichHasOneText) {
     for (const char* tag : {"de", "ja", "zh-TW"})
         EXPECT_EQ(lookup.stringOf(Res::string::app_name(), res::environmentForTag(tag)), "Orveltide");
     EXPECT_TRUE(logged.empty());
-}
-
-TEST(AppStringsTest, TheUntitledTrackTakesItsPosition) {
-    const res::ResourceLookup lookup(std::make_shared<platform::files::PosixFileSystem>(), ORV_BUNDLE_DIR,
-                                     [](std::string_view) {});
-    EXPECT_EQ(lookup.stringOf(Res::string::track_placeholder(), res::environmentForTag("en"),
-                              std::vector<res::FormatArgument>{std::int64_t{7}}),
-              "Track 7");
-    EXPECT_EQ(lookup.stringOf(Res::string::track_placeholder(), res::environmentForTag("de"),
-                              std::vector<res::FormatArgument>{std::int64_t{7}}),
-              "Titel 7");
-    EXPECT_EQ(lookup.stringOf(Res::string::track_placeholder(), res::environmentForTag("ja"),
-                              std::vector<res::FormatArgument>{std::int64_t{12}}),
-              "トラック 12");
 }
 
 }  // namespace

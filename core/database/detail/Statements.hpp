@@ -17,9 +17,6 @@ namespace orv::core::database::detail {
 // Binding and reading helpers shared by the DAOs. Text binds as text, every integer as a 64-bit integer, an
 // absent value as NULL.
 
-inline void bindText(SQLite::Statement& statement, int index, const std::string& value) {
-    statement.bind(index, value);
-}
 inline void bindInt(SQLite::Statement& statement, int index, int64_t value) {
     statement.bind(index, value);
 }

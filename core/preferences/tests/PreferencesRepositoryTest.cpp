@@ -92,12 +92,12 @@ TEST_F(PreferencesRepositoryTest, settersStoreClampedTrimmedValuesAndOneEditIsOn
     auto subscription = repository->preferences().collect(main, [&](const UserPreferences& p) { seen.push_back(p); });
     main->runUntilIdle();
 
-    repository->setPlaybackModes(RepeatPreference::ONE, true);
+    repository->setPlaybackModes(RepeatMode::ONE, true);
     main->runUntilIdle();
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[1].repeat, RepeatPreference::ONE);
+    EXPECT_EQ(seen[1].repeat, RepeatMode::ONE);
     EXPECT_TRUE(seen[1].shuffleEnabled);
-    repository->setPlaybackModes(RepeatPreference::ONE, true);
+    repository->setPlaybackModes(RepeatMode::ONE, true);
     main->runUntilIdle();
     EXPECT_EQ(seen.size(), 2u) << "an equal write emits nothing";
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,20 @@ TEST(DesignStringsTest, LabelsFollowTheLanguageAndTheNameHasOneText) {
     EXPECT_EQ(Res::string::action_clear().items.size(), 9u);
     EXPECT_EQ(Res::string::app_name().items.size(), 1u);
     EXPECT_TRUE(logged.empty());
+}
+
+TEST(DesignStringsTest, TheUntitledTrackTakesItsPosition) {
+    const res::ResourceLookup lookup(std::make_shared<platform::files::PosixFileSystem>(), ORV_BUNDLE_DIR,
+                                     [](std::string_view) {});
+    EXPECT_EQ(lookup.stringOf(Res::string::track_placeholder(), res::environmentForTag("en"),
+                              std::vector<res::FormatArgument>{std::int64_t{7}}),
+              "Track 7");
+    EXPECT_EQ(lookup.stringOf(Res::string::track_placeholder(), res::environmentForTag("de"),
+                              std::vector<res::FormatArgument>{std::int64_t{7}}),
+              "Titel 7");
+    EXPECT_EQ(lookup.stringOf(Res::string::track_placeholder(), res::environmentForTag("ja"),
+                              std::vector<res::FormatArgument>{std::int64_t{12}}),
+              "トラック 12");
 }
 
 }  // namespace

@@ -28,7 +28,6 @@ TEST_F(FavoritesStringsTest, EveryTextIsInTheLanguageAndItalianGetsTheDefault) {
               "Noch keine Favoriten. Klicke in der Bibliothek auf ein Herz, um einen hinzuzufügen.");
     EXPECT_EQ(lookup.stringOf(Res::string::favorites_loading(), de), "Wird geladen…");
     EXPECT_EQ(lookup.stringOf(Res::string::favorites_play_all(), de), "Alle abspielen");
-    EXPECT_EQ(lookup.stringOf(Res::string::track_placeholder(), de, std::vector<res::FormatArgument>{7}), "Titel 7");
     EXPECT_EQ(lookup.pluralOf(Res::plurals::track_count(), de, 1, std::vector<res::FormatArgument>{1}), "1 Titel");
 
     EXPECT_EQ(lookup.stringOf(Res::string::favorites_play_all(), res::environmentForTag("zh-TW")), "全部播放");

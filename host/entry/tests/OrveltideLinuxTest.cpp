@@ -7,7 +7,6 @@
 
 #include "core/addons/AddOnIndexAddress.hpp"
 #include "design/component/Emblem.hpp"
-#include "linux/LinuxLanguage.hpp"
 #include "platform/errors/StateError.hpp"
 #include "platform/portal/FileAddress.hpp"
 #include "playback/mpris/MprisService.hpp"
@@ -131,7 +130,7 @@ TEST_F(OrveltideLinuxTest, ShortcutsArePublishedInOrderAndAgainInTheNewLanguage)
     };
     EXPECT_EQ(published[0], english);
 
-    core->services().language()->apply(std::string("de"));
+    core->services().preferencesRepository()->setLanguageTag(std::string("de"));
     ASSERT_TRUE(pumpUntil([&] { return published.size() == 2; }));
     std::vector<std::string> titles;
     for (const auto& entry : published[1])
@@ -200,7 +199,7 @@ TEST_F(OrveltideLinuxTest, TheRootStaysBlankUntilThePreferencesAreRead) {
         return core->services().currentPreferences()->preferences().value().has_value();
     }));
     tester.waitForIdle();
-    EXPECT_EQ(core->services().language()->language().value(), core->services().language()->preferred())
+    EXPECT_EQ(core->services().appLanguage()->language().value(), core->services().appLanguage()->systemLanguage())
         << "no tag: the system's language";
 }
 
@@ -271,7 +270,7 @@ TEST_F(OrveltideLinuxTest, AnUntitledTrackIsNamedByItsPositionInTheLanguageOfThe
                 seventh = query.getColumn(0).getString();
         } catch (const SQLite::Exception&) {
         }
-        return !seventh.empty() && core->services().language()->language().value() == "en";
+        return !seventh.empty() && core->services().appLanguage()->language().value() == "en";
     }));
 
     auto controller = core->services().playbackController();
@@ -285,7 +284,7 @@ TEST_F(OrveltideLinuxTest, AnUntitledTrackIsNamedByItsPositionInTheLanguageOfThe
 
     core->services().preferencesRepository()->setLanguageTag(std::string("de"));
     EXPECT_TRUE(pumpUntil([&] { return nowPlaying() == "Titel 7"; })) << nowPlaying();
-    EXPECT_EQ(core->services().language()->language().value(), "de");
+    EXPECT_EQ(core->services().appLanguage()->language().value(), "de");
 }
 // A built-in tune's game has no picture of its own: the desktop's media controls show its emblem, a 480 x 480 PNG
 // in the app's cache.

@@ -46,7 +46,7 @@ TEST(PlaybackQueueTest, StartIndexIsClampedAndEmptyItemsEmptyTheQueue) {
     queue.setItems({"a", "b", "c"}, 7);
     EXPECT_EQ(queue.currentIndex(), 2);
 
-    queue.setRepeat(QueueRepeatMode::ALL);
+    queue.setRepeat(RepeatMode::ALL);
     queue.setShuffle(true);
     queue.setItems({}, 3);
     EXPECT_EQ(queue.currentIndex(), -1);
@@ -57,7 +57,7 @@ TEST(PlaybackQueueTest, StartIndexIsClampedAndEmptyItemsEmptyTheQueue) {
     EXPECT_EQ(queue.advanceOnCompletion(), QueueCompletion::ENDED);
     EXPECT_FALSE(queue.skipTo(0));
     // The rules survive the emptying.
-    EXPECT_EQ(queue.repeat(), QueueRepeatMode::ALL);
+    EXPECT_EQ(queue.repeat(), RepeatMode::ALL);
     EXPECT_TRUE(queue.shuffle());
 }
 
@@ -73,15 +73,15 @@ TEST(PlaybackQueueTest, SkipToRefusesIndicesOutsideTheItems) {
 
 TEST(PlaybackQueueTest, StepsAtTheEndsFollowTheRepeatRule) {
     struct Case {
-        QueueRepeatMode repeat;
+        RepeatMode repeat;
         bool nextWraps;
         bool previousWraps;
         QueueCompletion atLastPlace;
     };
     const std::vector<Case> cases = {
-        {QueueRepeatMode::OFF, false, false, QueueCompletion::ENDED},
-        {QueueRepeatMode::ONE, false, false, QueueCompletion::REPEAT_CURRENT},
-        {QueueRepeatMode::ALL, true, true, QueueCompletion::ADVANCED},
+        {RepeatMode::OFF, false, false, QueueCompletion::ENDED},
+        {RepeatMode::ONE, false, false, QueueCompletion::REPEAT_CURRENT},
+        {RepeatMode::ALL, true, true, QueueCompletion::ADVANCED},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(nameOf(c.repeat));
@@ -109,7 +109,7 @@ TEST(PlaybackQueueTest, StepsAtTheEndsFollowTheRepeatRule) {
 
 TEST(PlaybackQueueTest, OneItemUnderAllStaysCurrentOnNext) {
     PlaybackQueue<std::string> queue(defaultRandomSource());
-    queue.setRepeat(QueueRepeatMode::ALL);
+    queue.setRepeat(RepeatMode::ALL);
     queue.setItems({"a"}, 0);
     EXPECT_TRUE(queue.next());
     EXPECT_EQ(queue.currentIndex(), 0);
@@ -128,7 +128,7 @@ TEST(PlaybackQueueTest, ShuffleKeepsTheCurrentItemFirstAndDrawsFromTheBack) {
     EXPECT_EQ(queue.currentIndex(), 3);
 
     // Wrapping under ALL keeps the drawn order.
-    queue.setRepeat(QueueRepeatMode::ALL);
+    queue.setRepeat(RepeatMode::ALL);
     for (int i = 0; i < 5; ++i)
         queue.next();
     EXPECT_EQ(queue.currentIndex(), 3);

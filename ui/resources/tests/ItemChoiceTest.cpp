@@ -59,6 +59,29 @@ TEST(ItemChoiceTest, TagsChooseTheirLanguageFileAfterChineseNormalisation) {
     }
 }
 
+// Every way a locale reaches the app (a BCP 47 tag, a POSIX name, the settings' stored tag) gives one tag back.
+TEST(ItemChoiceTest, AnEnvironmentGivesTheTagItWasReadFrom) {
+    const struct {
+        const char* tag;
+        const char* back;
+    } cases[] = {
+        {"de", "de"},
+        {"de_AT.UTF-8@euro", "de-AT"},
+        {" pt_br ", "pt-BR"},
+        {"sr-latn-rs", "sr-Latn-RS"},
+        {"zh_Hant_HK", "zh-TW"},
+        {"zh-Hans", "zh-CN"},
+        {"zh", "zh-CN"},
+        {"en-GB", "en-GB"},
+        {"C.UTF-8", "en"},
+        {"POSIX", "en"},
+        {"", "en"},
+        {"1234", "en"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(languageTagOf(environmentForTag(c.tag)), c.back) << c.tag;
+}
+
 TEST(ItemChoiceTest, WithoutNormalisationChineseOutsideCnAndTwGetsTheDefault) {
     const std::vector<LocaleEntry> items = nineItems();
     EXPECT_EQ(chooseItem("string:k", items, {.language = "zh", .script = "Hans"}).path, "values");

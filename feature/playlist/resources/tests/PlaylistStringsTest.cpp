@@ -50,9 +50,6 @@ TEST_F(PlaylistStringsTest, EveryLanguageHasItsOwnTextsAndEnglishServesTheRest) 
     };
     for (const Case& c : cases)
         EXPECT_EQ(text(c.resource, c.tag), c.expected) << c.resource.id << " in " << c.tag;
-    EXPECT_EQ(lookup.stringOf(Res::string::track_placeholder(), res::environmentForTag("de"),
-                              std::vector<res::FormatArgument>{res::FormatArgument(7)}),
-              "Titel 7");
     EXPECT_EQ(Res::string::action_dismiss().id, "string:action_dismiss");
     EXPECT_EQ(Res::string::action_dismiss().items.size(), 9u);
     EXPECT_EQ(Res::plurals::playlist_missing().id, "plurals:playlist_missing");

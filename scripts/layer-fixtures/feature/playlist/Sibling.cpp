@@ -1,0 +1,1 @@
+#include "../library/TrackRow.hpp"
