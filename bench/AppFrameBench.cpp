@@ -1,7 +1,7 @@
 // navigation, di: the real app frame at 1920x1080 on a warm home (the welcome shown, the catalog built), composed
 // from the core's root content with the screens that exist. A home frame: a switch between the favourites and the
 // playlist tab and its frame. A push and pop: the settings opened from the home bar and left by back, each with its
-// frames; the first open of a run, after what the host readies once the first frame shows. Idle: 100 frames of a
+// frames; the first open of a run (its style fonts loaded as it first draws them). Idle: 100 frames of a
 // settled home, which must draw nothing.
 #include <benchmark/benchmark.h>
 
@@ -43,7 +43,6 @@ struct WarmFrame {
         tester = std::make_unique<ui::test::ComposeTester>(ui::test::ComposeTestOptions{.width = 1920, .height = 1080});
         tester->setContent(core->rootContent());
         settle();
-        warmUp();
     }
     ~WarmFrame() {
         tester.reset();
@@ -57,17 +56,6 @@ struct WarmFrame {
             tester->waitForIdle();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-    }
-    // What the desktop host starts after the first frame, run to its end: the main loop's turns (the virtual
-    // clock moved on a millisecond per turn) while the file reads finish on the I/O pool.
-    void warmUp() {
-        const auto job = core->warmUpAfterFirstFrame(ui::unit::Density{});
-        while (job && !job->isCompleted()) {
-            main->runUntilIdle();
-            main->advanceTimeBy(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        tester->waitForIdle();
     }
     ui::input::Offset centreOf(const ui::semantics::SemanticsMatcher& matcher) {
         const auto bounds = tester->onNode(matcher).boundsInRoot;

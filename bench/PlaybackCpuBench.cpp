@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "bench/LaunchHome.hpp"
+#include "bench/ProgramProcesses.hpp"
 #include "host/entry/OrveltideLinux.hpp"
 #include "platform/hash/Sha256.hpp"
 #include "testing/RunProgram.hpp"
@@ -87,32 +88,11 @@ std::int64_t threadsCpuNs(pid_t pid) {
     return total;
 }
 
-// The processes whose parent is `pid` (the decoder helper).
-std::vector<pid_t> childrenOf(pid_t pid) {
-    std::vector<pid_t> children;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename();
-        if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
-        std::ifstream in(entry.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const auto close = stat.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        char state = 0;
-        int parent = 0;
-        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == pid)
-            children.push_back(static_cast<pid_t>(std::stoi(name)));
-    }
-    return children;
-}
-
 // CPU ms per minute of the program and its helper over the next `span`.
 double programCpuMsPerMinute(pid_t pid, std::chrono::seconds span) {
     auto now = [pid] {
         std::int64_t ns = threadsCpuNs(pid);
-        for (pid_t child : childrenOf(pid))
+        for (pid_t child : bench::childrenOf(pid))
             ns += threadsCpuNs(child);
         return ns;
     };

@@ -5,11 +5,14 @@
 // runs with SDL's dummy audio and inherits the benchmark's session bus, if any (run it in dbus-run-session, as for
 // BM_LaunchToFirstFrame). Each row runs three times and reports the median among its aggregates; counters give the
 // load average at its start and the cost of one look at the window (about the figure's resolution).
+// BM_ProgramBigLibrary: what a big library costs the program over the same homes (see its note).
 #include <benchmark/benchmark.h>
 
+#include <dlfcn.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ipc.h>
+#include <sys/resource.h>
 #include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +28,7 @@
 #include <vector>
 
 #include "bench/LaunchHome.hpp"
+#include "bench/ProgramProcesses.hpp"
 #include "testing/RunProgram.hpp"
 #include "testing/XvfbServer.hpp"
 
@@ -33,6 +37,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/keysym.h>
 
 extern char** environ;
 
@@ -335,5 +340,252 @@ BENCHMARK(BM_ProgramLaunchToFirstFrame)
     ->Iterations(1)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
+
+// XTest's fake input, found at run time (the build has its library but not its headers): pointer motion, buttons and
+// keys as a user's, through the X server to the program's window.
+class FakeInput {
+  public:
+    explicit FakeInput(Display* display) : display_(display), library_(dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL)) {
+        if (!library_)
+            return;
+        motion_ = reinterpret_cast<MotionFn>(dlsym(library_, "XTestFakeMotionEvent"));
+        button_ = reinterpret_cast<ButtonFn>(dlsym(library_, "XTestFakeButtonEvent"));
+        key_ = reinterpret_cast<ButtonFn>(dlsym(library_, "XTestFakeKeyEvent"));
+    }
+    ~FakeInput() {
+        if (library_)
+            dlclose(library_);
+    }
+    FakeInput(const FakeInput&) = delete;
+    FakeInput& operator=(const FakeInput&) = delete;
+
+    bool usable() const { return motion_ && button_ && key_; }
+
+    void moveTo(int x, int y) {
+        motion_(display_, -1, x, y, 0);
+        XSync(display_, False);
+    }
+    // Left button at (x, y) on the screen.
+    void click(int x, int y) {
+        moveTo(x, y);
+        pause();
+        button_(display_, 1, True, 0);
+        XSync(display_, False);
+        pause();
+        button_(display_, 1, False, 0);
+        XSync(display_, False);
+    }
+    // Presses at `from`, moves to `to` in `steps` and lets go there.
+    void drag(int fromX, int fromY, int toX, int toY, int steps) {
+        moveTo(fromX, fromY);
+        pause();
+        button_(display_, 1, True, 0);
+        XSync(display_, False);
+        for (int i = 1; i <= steps; ++i) {
+            pause();
+            moveTo(fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps);
+        }
+        pause();
+        button_(display_, 1, False, 0);
+        XSync(display_, False);
+    }
+    // Types plain lower-case letters, digits and spaces.
+    void type(std::string_view text) {
+        for (const char c : text) {
+            const char name[2] = {c, 0};
+            const KeySym symbol = c == ' ' ? XK_space : XStringToKeysym(name);
+            const auto code = XKeysymToKeycode(display_, symbol);
+            key_(display_, code, True, 0);
+            key_(display_, code, False, 0);
+            XSync(display_, False);
+            pause();
+        }
+    }
+
+    // Presses Backspace `count` times.
+    void erase(std::size_t count) {
+        const auto code = XKeysymToKeycode(display_, XK_BackSpace);
+        for (std::size_t i = 0; i < count; ++i) {
+            key_(display_, code, True, 0);
+            key_(display_, code, False, 0);
+            XSync(display_, False);
+            pause();
+        }
+    }
+
+  private:
+    using MotionFn = int (*)(Display*, int, int, int, unsigned long);
+    using ButtonFn = int (*)(Display*, unsigned, int, unsigned long);
+    static void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+
+    Display* display_;
+    void* library_;
+    MotionFn motion_ = nullptr;
+    ButtonFn button_ = nullptr;
+    ButtonFn key_ = nullptr;
+};
+
+// Waits until the program and its helpers have used at most a tick of processor time over a second (or two minutes
+// have passed); the program's processor seconds then, with its helpers' and its reaped helpers'.
+double untilQuiet(pid_t pid) {
+    double before = orv::bench::programProcessorSeconds(pid);
+    for (int i = 0; i < 240; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1'000));
+        const double now = orv::bench::programProcessorSeconds(pid);
+        if (now - before <= 1.0 / static_cast<double>(sysconf(_SC_CLK_TCK)))
+            return now;
+        before = now;
+    }
+    return before;
+}
+
+// The peak resident memory of the program plus that of each living helper, and how many helpers live.
+struct Resident {
+    double programMiB = 0;
+    double helpersMiB = 0;
+    int helpers = 0;
+};
+
+Resident residentOf(pid_t pid) {
+    Resident resident{orv::bench::peakResidentMiB(pid), 0, 0};
+    for (const pid_t child : orv::bench::childrenOf(pid)) {
+        resident.helpersMiB += orv::bench::peakResidentMiB(child);
+        ++resident.helpers;
+    }
+    return resident;
+}
+
+// Processor seconds of `sha256sum` over every imported file of the home (the files are in the page cache by then).
+double sha256sumSeconds(const std::filesystem::path& home) {
+    const std::string folder = (home / "imported-music").string();
+    const char* argv[] = {"sh", "-c",           "cd \"$1\" && exec sha256sum -- *.nsf > /dev/null",
+                          "sh", folder.c_str(), nullptr};
+    pid_t pid = 0;
+    if (orv::testing::spawnWithNoSignalBlocked(pid, "/bin/sh", nullptr, const_cast<char* const*>(argv), environ) != 0)
+        return -1;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Where the program's window lies on the screen.
+std::optional<std::pair<int, int>> originOf(Display* display, ::Window window) {
+    int x = 0, y = 0;
+    ::Window child = 0;
+    if (!XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+        return std::nullopt;
+    return std::pair{x, y};
+}
+
+// One thing a user does in the window, at points of the 1280 x 800 window in English: a tab, the games' search
+// field, typing into it and erasing what was typed, a drag of the games list's fast scroller from its top to the
+// window's foot.
+struct Step {
+    const char* name;
+    enum { CLICK, TYPE, ERASE, DRAG } what;
+    int x = 0, y = 0;
+    const char* text = "";
+};
+
+constexpr const char* SEARCHED = "tune 1999";
+constexpr Step BROWSING[] = {
+    {"consoles", Step::CLICK, 200, 35},       {"tracks", Step::CLICK, 340, 35},
+    {"favorites", Step::CLICK, 420, 35},      {"playlist", Step::CLICK, 507, 35},
+    {"games", Step::CLICK, 273, 35},          {"search_field", Step::CLICK, 640, 123},
+    {"search", Step::TYPE, 0, 0, SEARCHED},   {"search_erased", Step::ERASE, 0, 0, SEARCHED},
+    {"scroll_to_end", Step::DRAG, 1110, 175},
+};
+
+// The program over a warm home of N imported files (an unchanged launch), as a user with a big library meets it:
+// the processor time of the launch until the program and its helpers go quiet, against `sha256sum` of the same
+// files; the peak resident memory (VmHWM) of the program and of its living helpers once it is quiet after the launch
+// and after each step of browsing (every tab, a search, a scroll to the end of the games). Memory counters are MiB;
+// `helpers_*` count the living helpers; `helpers_later` after the browsing and a further `idle` wait.
+void BM_ProgramBigLibrary(benchmark::State& state) {
+    const int files = static_cast<int>(state.range(0));
+    orv::testing::XvfbServer xvfb("1280x800x24");
+    if (!xvfb.display()) {
+        state.SkipWithError("Xvfb could not be started");
+        return;
+    }
+    const auto& home = warmHome(files);
+    Display* display = XOpenDisplay(xvfb.display()->c_str());
+    if (!display) {
+        state.SkipWithError("no connection to Xvfb");
+        return;
+    }
+    FakeInput input(display);
+    if (!input.usable()) {
+        XCloseDisplay(display);
+        state.SkipWithError("XTest's library could not be loaded");
+        return;
+    }
+    const double load = loadAverage();
+    for (auto _ : state) {
+        {
+            // A launch to its quiet end first: the page cache holds the files from here on, and whatever a launch
+            // keeps for the next one is kept.
+            const Program first(home.path(), *xvfb.display());
+            untilQuiet(first.pid());
+        }
+        WindowWatcher watcher(*xvfb.display());
+        Program program(home.path(), *xvfb.display());
+        std::optional<::Window> window;
+        for (int i = 0; i < 3'000 && !window && program.running(); ++i) {
+            window = watcher.mappedWindowOf(program.pid());
+            if (!window)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const auto origin = window ? originOf(display, *window) : std::nullopt;
+        if (!origin) {
+            state.SkipWithError("the program's window was not found");
+            break;
+        }
+        const double launchSeconds = untilQuiet(program.pid());
+        const auto launched = residentOf(program.pid());
+        state.counters["launch_cpu_s"] = launchSeconds;
+        state.counters["launch_mb"] = launched.programMiB;
+        state.counters["launch_helpers_mb"] = launched.helpersMiB;
+        state.counters["helpers_launch"] = launched.helpers;
+        Resident last = launched;
+        for (const Step& step : BROWSING) {
+            const int x = origin->first + step.x, y = origin->second + step.y;
+            if (step.what == Step::CLICK)
+                input.click(x, y);
+            else if (step.what == Step::TYPE)
+                input.type(step.text);
+            else if (step.what == Step::ERASE)
+                input.erase(std::strlen(step.text));
+            else
+                input.drag(x, y, x, origin->second + 790, 20);
+            untilQuiet(program.pid());
+            last = residentOf(program.pid());
+            state.counters[std::string(step.name) + "_mb"] = last.programMiB + last.helpersMiB;
+        }
+        state.counters["browsed_mb"] = last.programMiB + last.helpersMiB;
+        // What the program holds now: its own heap and stacks, and the pages of files it maps (fonts, the bundle).
+        state.counters["now_anon_mb"] = orv::bench::statusMiB(program.pid(), "RssAnon");
+        state.counters["now_file_mb"] = orv::bench::statusMiB(program.pid(), "RssFile");
+        state.counters["helpers_browsed"] = last.helpers;
+        std::this_thread::sleep_for(std::chrono::seconds(state.range(1)));
+        state.counters["helpers_later"] = static_cast<double>(orv::bench::childrenOf(program.pid()).size());
+        state.counters["sha256sum_cpu_s"] = sha256sumSeconds(home.path());
+        state.counters["launch_cpu_vs_sha256sum"] = launchSeconds / state.counters["sha256sum_cpu_s"];
+    }
+    XCloseDisplay(display);
+    state.counters["files"] = files;
+    state.counters["load1"] = load;
+}
+BENCHMARK(BM_ProgramBigLibrary)
+    ->ArgNames({"files", "idle"})
+    ->Args({2'000, 70})
+    ->Args({20'000, 70})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 }  // namespace

@@ -41,6 +41,8 @@ namespace {
 constexpr std::int64_t ADD_ON_TIMEOUT_MS = 30'000;
 // A title picture's download waits at most this long for a connection or for the next bytes.
 constexpr std::int64_t PICTURE_TIMEOUT_MS = 30'000;
+// Under the cache: what the title-screen lookups keep between launches.
+constexpr std::string_view TITLE_SCREENS = "title-screens";
 
 }  // namespace
 
@@ -233,6 +235,8 @@ std::shared_ptr<services::pictures::PictureFetcher> LinuxModule::pictureFetcher(
             .finder = std::make_shared<services::pictures::TitleScreenFinder>(
                 services::pictures::TitleScreenFinder::bundledList(files_, options_.bundle),
                 services::pictures::TitleScreenFinder::configuredBaseUrl()),
+            .unmatched = std::make_shared<services::pictures::UnmatchedTitles>(
+                files_, [folders = folders_] { return folders->cacheFolder(TITLE_SCREENS) / "unmatched-titles.txt"; }),
             .downloader = std::make_shared<services::pictures::PictureDownloader>(
                 core::addons::addOnsHttpClient(PICTURE_TIMEOUT_MS)),
             .language = appLanguage()->language(),

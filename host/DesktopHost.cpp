@@ -224,7 +224,6 @@ int runDesktopHost(DesktopHostOptions options) {
     while (!quitRequested.load() && window->runOnce()) {
         if (startRefresh && window->presentedFrameCount() > 0) {
             std::exchange(startRefresh, nullptr)();
-            core.warmUpAfterFirstFrame(window->density());
         }
         if (options.afterFrame && window->presentedFrameCount() != frames) {
             frames = window->presentedFrameCount();

@@ -39,8 +39,17 @@ ConsolesState reduceConsoles(const std::vector<core::model::Game>& games, bool i
 ConsolesViewModel::ConsolesViewModel(std::shared_ptr<core::catalogdata::CatalogRepository> catalog,
                                      pc::DispatcherPtr listWorkers)
     : catalog_(std::move(catalog)),
-      states_(pc::flowOn(pc::combine(catalog_->observeGames(), catalog_->observeIsBuilding(), reduceConsoles),
-                         std::move(listWorkers))) {}
+      // The games are counted as they come, so that the combination keeps the counts, not a copy of every game.
+      states_(pc::flowOn(
+          pc::combine(pc::map(catalog_->observeGames(),
+                              [](const std::vector<core::model::Game>& games) { return reduceConsoles(games, false); }),
+                      catalog_->observeIsBuilding(),
+                      [](ConsolesState counted, bool isBuilding) {
+                          // No consoles counted is no games.
+                          counted.isLoading = isBuilding && counted.consoles.empty();
+                          return counted;
+                      }),
+          std::move(listWorkers))) {}
 
 const pc::StateFlow<ConsolesState>& ConsolesViewModel::state() {
     if (!state_)

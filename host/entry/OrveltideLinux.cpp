@@ -11,11 +11,8 @@
 #include "design/resources/Fonts.hpp"
 #include "design/resources/Res.hpp"
 #include "design/theme/FallbackFonts.hpp"
-#include "design/theme/FontStyleWarmUp.hpp"
-#include "design/theme/OrvelTypography.hpp"
 #include "di/CrashReports.hpp"
 #include "feature/player/OutputChooser.hpp"
-#include "feature/settings/LookChoices.hpp"
 #include "linux/LinuxLanguage.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
 #include "platform/concurrent/WithContext.hpp"
@@ -173,17 +170,6 @@ di::ScreensModule& OrveltideLinux::screens() const {
     if (!screens_)
         throw platform::errors::StateError("OrveltideLinux.start comes first");
     return *screens_;
-}
-
-concurrent::JobPtr OrveltideLinux::warmUpAfterFirstFrame(const ui::unit::Density& density) {
-    if (!services_ || warmedUp_)
-        return nullptr;
-    warmedUp_ = true;
-    const auto environment = ui::resources::environmentForTag(services_->appLanguage()->language().value());
-    auto previews = feature::settings::fontChoicePreviews(
-        *lookup_, environment, design::theme::OrvelTypography::of(design::resources::dotgothic16_regular().id).body);
-    return services_->mainScope().launch(design::theme::warmFontStyles(
-        textServices_, lookup_, environment, std::move(previews), density, concurrent::Dispatchers::io()));
 }
 
 std::function<void()> OrveltideLinux::rootContent() {

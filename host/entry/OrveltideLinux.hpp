@@ -83,12 +83,6 @@ class OrveltideLinux {
     // scope, the play-history recorder, the desktop's media controls, the consent mirror and the shortcut
     // publisher. Later calls do nothing (their callbacks are dropped). Reads no file and opens no database here.
     void start(HostCallbacks callbacks);
-    // Readies, once the window shows its first frame, what the first opening of the settings would otherwise do in
-    // one frame: reads the font styles' files on the I/O pool and adds their faces, then lays out and rasterizes
-    // the texts the font choices draw in each style at the window's `density`, one per main-loop turn. It draws
-    // and invalidates nothing. The first call after start launches it (its job, to wait on); later calls do
-    // nothing (null).
-    platform::concurrent::JobPtr warmUpAfterFirstFrame(const ui::unit::Density& density);
 
     // The content of the window. Throws StateError "OrveltideLinux.start comes first" before start.
     std::function<void()> rootContent();
@@ -131,8 +125,6 @@ class OrveltideLinux {
     std::function<void(bool)> styler_;
     std::function<std::optional<std::uint64_t>()> x11Window_;
     std::function<void()> raiser_;
-
-    bool warmedUp_ = false;
 
     std::unique_ptr<di::LinuxModule> services_;
     std::unique_ptr<di::ScreensModule> screens_;

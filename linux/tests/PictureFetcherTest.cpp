@@ -17,9 +17,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -104,10 +107,7 @@ class PictureFetcherTest : public ::testing::Test {
         }
     }
 
-    ~PictureFetcherTest() override {
-        scope.cancel();
-        concurrent::waitForJobs(scope);
-    }
+    ~PictureFetcherTest() override { stop(); }
 
     void serve(const std::string& name) { server.reply(pathOf(name), {.body = pngNamed(name)}); }
     std::string addressOf(const std::string& name) { return finder->addressOf(NES, REVISION, name); }
@@ -119,18 +119,47 @@ class PictureFetcherTest : public ::testing::Test {
         return paths;
     }
 
+    // The fetcher of a new process over the same files: the process's finder and the set of games tried are new.
+    void startAgain() {
+        stop();
+        finder = newFinder();
+        scope = std::make_unique<concurrent::Scope>("pictures", concurrent::Dispatchers::background());
+        start();
+    }
+    void stop() {
+        scope->cancel();
+        concurrent::waitForJobs(*scope);
+        fetcher.reset();
+    }
+    std::filesystem::path unmatchedFile() const { return dir / "unmatched-titles.txt"; }
+    std::string unmatchedText() const {
+        std::ifstream in(unmatchedFile(), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    std::shared_ptr<TitleScreenFinder> newFinder() {
+        return std::make_shared<TitleScreenFinder>(
+            [this](const std::string& folder, std::stop_token) -> std::optional<std::string> {
+                ++listReads;
+                const auto found = lists.find(folder);
+                return found == lists.end() ? std::nullopt : std::optional(found->second);
+            },
+            server.url("/"));
+    }
+
     void start() {
         fetcher = std::make_unique<PictureFetcher>(PictureFetcher::Collaborators{
             .catalog = catalog,
             .preferences = preferences,
             .pictures = pictures,
             .finder = finder,
+            .unmatched = std::make_shared<services::pictures::UnmatchedTitles>(
+                std::make_shared<platform::files::PosixFileSystem>(), [this] { return unmatchedFile(); }),
             .downloader = std::make_shared<services::pictures::PictureDownloader>(core::addons::addOnsHttpClient(
                 30'000, {.trustedCertificatesPem = LoopbackHttpsServer::authorityPem()})),
             .language = language,
             .refresh = [this](std::stop_token) { refreshCatalog(); },
             .log = log,
-            .scope = &scope,
+            .scope = scope.get(),
             .io = concurrent::Dispatchers::io(),
         });
     }
@@ -174,12 +203,9 @@ class PictureFetcherTest : public ::testing::Test {
     orv::testing::TempDir dir;
     LoopbackHttpsServer server;
     std::map<std::string, std::string> lists;
-    std::shared_ptr<TitleScreenFinder> finder = std::make_shared<TitleScreenFinder>(
-        [this](const std::string& folder, std::stop_token) -> std::optional<std::string> {
-            const auto found = lists.find(folder);
-            return found == lists.end() ? std::nullopt : std::optional(found->second);
-        },
-        server.url("/"));
+    // Reads of any folder's list through the finder.
+    std::atomic<int> listReads = 0;
+    std::shared_ptr<TitleScreenFinder> finder = newFinder();
     std::shared_ptr<WatchedPictures> pictures = std::make_shared<WatchedPictures>(dir / "fetched-artwork");
     // The same folder, for the test's own looks and for the refresh.
     LinuxFetchedPictures folder{dir / "fetched-artwork", std::make_shared<platform::files::PosixFileSystem>()};
@@ -191,7 +217,8 @@ class PictureFetcherTest : public ::testing::Test {
     std::shared_ptr<services::library::testing::RecordingLog> log =
         std::make_shared<services::library::testing::RecordingLog>();
     std::atomic<int> refreshes = 0;
-    concurrent::Scope scope{"pictures", concurrent::Dispatchers::background()};
+    std::unique_ptr<concurrent::Scope> scope =
+        std::make_unique<concurrent::Scope>("pictures", concurrent::Dispatchers::background());
     std::unique_ptr<PictureFetcher> fetcher;
 };
 
@@ -316,6 +343,72 @@ TEST_F(PictureFetcherTest, AStorageFailureEndsThePassAndTheOtherSettingsStartNon
     EXPECT_EQ(requested(), (std::set<std::string>{pathOf("Alpha (USA)"), pathOf("Beta (USA)")}));
     EXPECT_EQ(pictureNames(), std::vector<std::string>{"local-e2.png"});
     EXPECT_TRUE(eventually([&] { return refreshes == 1; }));
+}
+
+TEST_F(PictureFetcherTest, GamesTheListsDoNotNameAreLookedUpAgainOnlyWhenTheirTitleOrListsChange) {
+    catalog->games.set(
+        {localGame("f1", "Nothing Like It"), localGame("f2", "Not Here Either"), localGame("f3", "Alpha")});
+    start();
+    ASSERT_TRUE(logHas(1));
+    ASSERT_TRUE(eventually([&] { return refreshes == 1; }));
+    settle();
+    // Two lines: the games without a picture. The lists were read for the fingerprint and for the lookups.
+    const std::string firstFile = unmatchedText();
+    EXPECT_EQ(std::count(firstFile.begin(), firstFile.end(), '\n'), 3);
+    EXPECT_TRUE(firstFile.starts_with("Orveltide unmatched titles 1\n"));
+    EXPECT_EQ(listReads, 2);
+
+    struct Launch {
+        const char* what;
+        std::function<void()> change;
+        int listReads;         // 0: no game needed its lists; 1: the fingerprint only; 2: a lookup parsed the list
+        int unmatchedLines;    // in the file afterwards
+        std::size_t requests;  // to the picture server in all
+    };
+    const Launch launches[] = {
+        {"unchanged", [] {}, 1, 2, 1},
+        {"a damaged file", [&] { std::ofstream(unmatchedFile()) << "Orveltide unmatched titles 1\nnot a digest\n"; }, 2,
+         2, 1},
+        {"a game's title changed",
+         [&] {
+             catalog->games.update([](auto games) {
+                 games[1].title = "Beta";
+                 return games;
+             });
+         },
+         2, 1, 2},
+        {"the unmatched game gone",
+         [&] { catalog->games.update([](auto games) {
+                   return decltype(games){games[1], games[2]};
+               }); }, 0, 0, 2},
+    };
+    for (const Launch& launch : launches) {
+        SCOPED_TRACE(launch.what);
+        launch.change();
+        listReads = 0;
+        startAgain();
+        settle();
+        EXPECT_EQ(listReads, launch.listReads);
+        const std::string text = unmatchedText();
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), launch.unmatchedLines + 1);
+        EXPECT_EQ(server.requests().size(), launch.requests);
+    }
+
+    // f1 comes back and is looked up in the running process; then a changed list looks it up again at the next
+    // launch, and names it.
+    catalog->games.update([](auto games) {
+        games.push_back(localGame("f1", "Nothing Like It"));
+        return games;
+    });
+    settle();
+    lists[NES] += "Nothing Like It (USA)\n";
+    serve("Nothing Like It (USA)");
+    listReads = 0;
+    startAgain();
+    ASSERT_TRUE(eventually([&] { return pictureText("f1") == pngNamed("Nothing Like It (USA)"); }));
+    settle();
+    EXPECT_EQ(listReads, 2);
+    EXPECT_EQ(unmatchedText(), "Orveltide unmatched titles 1\n");
 }
 
 }  // namespace

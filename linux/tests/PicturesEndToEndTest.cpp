@@ -122,6 +122,8 @@ TEST(PicturesEndToEndTest, AnImportedGameGetsItsTitlePictureAndLosesItWhenSwitch
         .preferences = preferences,
         .pictures = pictures,
         .finder = finder,
+        .unmatched = std::make_shared<services::pictures::UnmatchedTitles>(
+            files, [&dir] { return dir / "unmatched-titles.txt"; }),
         .downloader = std::make_shared<services::pictures::PictureDownloader>(
             core::addons::addOnsHttpClient(30'000, {.trustedCertificatesPem = LoopbackHttpsServer::authorityPem()})),
         .language = language,

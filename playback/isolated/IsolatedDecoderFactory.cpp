@@ -3,6 +3,9 @@
 #include "playback/api/SourceBundle.hpp"
 #include "playback/isolated/IsolatedDecoder.hpp"
 
+#include <algorithm>
+#include <optional>
+
 namespace orv::playback::isolated {
 
 namespace {
@@ -13,10 +16,21 @@ constexpr std::chrono::microseconds PROBE_SPIN{100};
 }  // namespace
 
 IsolatedDecoderFactory::IsolatedDecoderFactory(std::filesystem::path helper, std::function<bool()> newerCommandWaiting,
-                                               HelperBounds bounds)
-    : helper_(std::move(helper)), newerCommandWaiting_(std::move(newerCommandWaiting)), bounds_(bounds) {}
+                                               HelperBounds bounds, std::chrono::milliseconds idleLife)
+    : helper_(std::move(helper)),
+      newerCommandWaiting_(std::move(newerCommandWaiting)),
+      bounds_(bounds),
+      idleLife_(idleLife),
+      reaper_([this] { endIdleHelpers(); }) {}
 
-IsolatedDecoderFactory::~IsolatedDecoderFactory() = default;
+IsolatedDecoderFactory::~IsolatedDecoderFactory() {
+    {
+        std::lock_guard lock(mutex_);
+        ending_ = true;
+    }
+    idleChanged_.notify_all();
+    reaper_.join();
+}
 
 std::unique_ptr<api::AudioDecoder> IsolatedDecoderFactory::open(std::span<const std::uint8_t> bytes,
                                                                 std::int32_t sampleRate) {
@@ -62,7 +76,7 @@ std::unique_ptr<HelperProcess> IsolatedDecoderFactory::takeProbeHelper(HelperPro
         std::lock_guard lock(mutex_);
         Helpers& idle = idleOf(role);
         if (!idle.empty()) {
-            std::unique_ptr<HelperProcess> helper = std::move(idle.back());
+            std::unique_ptr<HelperProcess> helper = std::move(idle.back().helper);
             idle.pop_back();
             return helper;
         }
@@ -74,10 +88,45 @@ void IsolatedDecoderFactory::giveBack(std::unique_ptr<HelperProcess> helper) {
     if (helper == nullptr || !helper->alive()) {
         return;
     }
-    std::lock_guard lock(mutex_);
-    Helpers& idle = idleOf(helper->role());
-    if (idle.size() < MAX_IDLE_HELPERS) {
-        idle.push_back(std::move(helper));
+    {
+        std::lock_guard lock(mutex_);
+        Helpers& idle = idleOf(helper->role());
+        if (idle.size() >= MAX_IDLE_HELPERS) {
+            return;
+        }
+        idle.push_back({std::move(helper), std::chrono::steady_clock::now()});
+    }
+    idleChanged_.notify_all();
+}
+
+void IsolatedDecoderFactory::endIdleHelpers() {
+    std::unique_lock lock(mutex_);
+    while (!ending_) {
+        // Taken out under the lock, ended (killed and reaped) outside it.
+        std::vector<std::unique_ptr<HelperProcess>> expired;
+        std::optional<std::chrono::steady_clock::time_point> next;
+        const auto now = std::chrono::steady_clock::now();
+        for (Helpers* idle : {&idleProbes_, &idleGsfProbes_}) {
+            for (auto it = idle->begin(); it != idle->end();) {
+                const auto end = it->since + idleLife_;
+                if (end <= now) {
+                    expired.push_back(std::move(it->helper));
+                    it = idle->erase(it);
+                } else {
+                    next = next ? std::min(*next, end) : end;
+                    ++it;
+                }
+            }
+        }
+        if (!expired.empty()) {
+            lock.unlock();
+            expired.clear();
+            lock.lock();
+        } else if (next) {
+            idleChanged_.wait_until(lock, *next);
+        } else {
+            idleChanged_.wait(lock);
+        }
     }
 }
 
@@ -91,8 +140,8 @@ std::vector<pid_t> IsolatedDecoderFactory::idleHelpers() {
 std::vector<pid_t> IsolatedDecoderFactory::idleHelpers(HelperProcess::Role role) {
     std::lock_guard lock(mutex_);
     std::vector<pid_t> pids;
-    for (const auto& helper : idleOf(role)) {
-        pids.push_back(helper->pid());
+    for (const auto& idle : idleOf(role)) {
+        pids.push_back(idle.helper->pid());
     }
     return pids;
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "playback/api/AudioDecoderFactory.hpp"
@@ -29,19 +31,26 @@ struct HelperBounds {
 // helperBesideProgram()), so that a decoder that crashes, hangs or runs wild fails its track with
 // "The player for this file stopped working (<reason>)" instead of taking the program down. open() starts one
 // helper per decoder, which ends with the decoder; probes share pools of helpers, one per concurrent probe at
-// most, reused from file to file and replaced when one fails. GSF songs are probed by helpers of their own, the only
+// most, reused from file to file and replaced when one fails, and ended once idle for a while (a library scan's
+// burst of probes over, they cost their memory for nothing). GSF songs are probed by helpers of their own, the only
 // ones that load the GSF player's library (HelperProcess::Role).
-// Thread affinity: any thread; probes may run concurrently, each decoder is driven by one thread.
+// Thread affinity: any thread; probes may run concurrently, each decoder is driven by one thread. A thread of the
+// factory's own ends the helpers idle too long.
 class IsolatedDecoderFactory final : public api::AudioDecoderFactory {
   public:
     // The most idle probe helpers kept of each role.
     static constexpr std::size_t MAX_IDLE_HELPERS = 8;
+    // How long an idle probe helper is kept after its last probe.
+    static constexpr std::chrono::milliseconds IDLE_LIFE{30'000};
 
     // `newerCommandWaiting` (may be empty) is the decoder thread's rule for long calls: once it answers true a
-    // seek is told to stop and an open or track start is given up soon (see HelperBounds).
+    // seek is told to stop and an open or track start is given up soon (see HelperBounds). `idleLife`: how long an
+    // idle probe helper is kept.
     explicit IsolatedDecoderFactory(std::filesystem::path helper, std::function<bool()> newerCommandWaiting = {},
-                                    HelperBounds bounds = {});
+                                    HelperBounds bounds = {}, std::chrono::milliseconds idleLife = IDLE_LIFE);
     ~IsolatedDecoderFactory() override;
+    IsolatedDecoderFactory(const IsolatedDecoderFactory&) = delete;
+    IsolatedDecoderFactory& operator=(const IsolatedDecoderFactory&) = delete;
 
     // Every file goes to the helper's chain, whose last decoder takes any bytes.
     std::unique_ptr<api::AudioDecoder> open(std::span<const std::uint8_t> bytes, std::int32_t sampleRate) override;
@@ -52,20 +61,31 @@ class IsolatedDecoderFactory final : public api::AudioDecoderFactory {
     std::vector<pid_t> idleHelpers(HelperProcess::Role role);
 
   private:
-    using Helpers = std::vector<std::unique_ptr<HelperProcess>>;
+    // An idle helper and when it was given back.
+    struct Idle {
+        std::unique_ptr<HelperProcess> helper;
+        std::chrono::steady_clock::time_point since;
+    };
+    using Helpers = std::vector<Idle>;
 
     // An idle helper of `role`, else a new one.
     std::unique_ptr<HelperProcess> takeProbeHelper(HelperProcess::Role role);
     void giveBack(std::unique_ptr<HelperProcess> helper);
     // The idle helpers of `role` (a probe role); the caller holds mutex_.
     Helpers& idleOf(HelperProcess::Role role);
+    // The reaper thread's loop: ends each idle helper once it has been idle for idleLife_.
+    void endIdleHelpers();
 
     std::filesystem::path helper_;
     std::function<bool()> newerCommandWaiting_;
     HelperBounds bounds_;
+    std::chrono::milliseconds idleLife_;
     std::mutex mutex_;
-    Helpers idleProbes_;     // guarded by mutex_
-    Helpers idleGsfProbes_;  // guarded by mutex_
+    std::condition_variable idleChanged_;  // a helper given back, or the factory ending
+    Helpers idleProbes_;                   // guarded by mutex_
+    Helpers idleGsfProbes_;                // guarded by mutex_
+    bool ending_ = false;                  // guarded by mutex_
+    std::thread reaper_;                   // last: started once the rest is there
 };
 
 }  // namespace orv::playback::isolated

@@ -1,5 +1,6 @@
-// The fetcher's state is the set of games tried in this process: it grows with each pass while the setting is
-// on and is emptied when the setting goes off. Passes run one at a time, so the set needs no lock.
+// The fetcher's state is the set of games tried in this process, which grows with each pass while the setting is on
+// and is emptied when the setting goes off, and the unmatched games' lines, read from their file once and written
+// back whenever a pass changes them. Passes run one at a time, so neither needs a lock.
 #include "services/pictures/PictureFetcher.hpp"
 
 #include "platform/concurrent/CancelledError.hpp"
@@ -11,6 +12,7 @@
 #include <exception>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -24,19 +26,35 @@ namespace {
 constexpr std::string_view LOCAL_PREFIX = "local-";
 constexpr std::string_view PICTURE_EXTENSION = ".png";
 
-// One pass to make: the setting and the catalog's games.
+// What a pass needs of a game made from the user's own files: the fetcher keeps these, not the catalog's whole
+// games, which the catalog's other observers hold already.
+struct LocalGame {
+    std::string id;
+    std::string title;
+    core::model::GameSystem system = core::model::GameSystem::NES;
+    bool hasArtwork = false;
+
+    bool operator==(const LocalGame&) const = default;
+};
+
+// One pass to make: the setting and the catalog's local games.
 struct Pass {
     bool fetch = false;
-    std::vector<Game> games;
+    std::vector<LocalGame> games;
 
     bool operator==(const Pass&) const = default;
 };
 
-bool isLocal(const Game& game) {
-    return std::string_view(game.id).starts_with(LOCAL_PREFIX);
+std::vector<LocalGame> localGamesOf(const std::vector<Game>& games) {
+    std::vector<LocalGame> local;
+    for (const Game& game : games) {
+        if (std::string_view(game.id).starts_with(LOCAL_PREFIX))
+            local.push_back({game.id, game.title, game.system, game.artwork.has_value()});
+    }
+    return local;
 }
 
-std::string pictureNameOf(const Game& game) {
+std::string pictureNameOf(const LocalGame& game) {
     return game.id + std::string(PICTURE_EXTENSION);
 }
 
@@ -62,18 +80,74 @@ class PictureFetcher::Passes {
     const Collaborators& with() const { return with_; }
 
   private:
-    void fetchFor(const std::vector<Game>& games, std::stop_token stop) {
-        std::vector<const Game*> pending;
-        for (const Game& game : games) {
-            if (isLocal(game) && !game.artwork && !tried_.contains(game.id))
-                pending.push_back(&game);
+    void fetchFor(const std::vector<LocalGame>& games, std::stop_token stop) {
+        if (!unmatchedLoaded_) {
+            unmatched_ = with_.unmatched->load();
+            unmatchedLoaded_ = true;
         }
-        if (pending.empty())
+        // The games to look up, each with its line among the unmatched; those kept as unmatched count as tried.
+        std::vector<std::pair<const LocalGame*, std::string>> pending;
+        std::unordered_map<core::model::GameSystem, std::string> fingerprints;
+        std::unordered_set<std::string> seen;  // the unmatched lines of this pass's games
+        bool sawAll = true;                    // every game without artwork was looked at, none skipped as tried
+        for (const LocalGame& game : games) {
+            if (game.hasArtwork)
+                continue;
+            if (tried_.contains(game.id)) {
+                sawAll = false;
+                continue;
+            }
+            auto fingerprint = fingerprints.find(game.system);
+            if (fingerprint == fingerprints.end())
+                fingerprint = fingerprints.emplace(game.system, with_.finder->fingerprint(game.system, stop)).first;
+            std::string line = UnmatchedTitles::lineOf(game.id, game.title, game.system, fingerprint->second);
+            if (unmatched_.contains(line)) {
+                tried_.insert(game.id);
+                seen.insert(std::move(line));
+            } else {
+                pending.emplace_back(&game, std::move(line));
+            }
+        }
+        // The lines of games gone, when this pass can tell.
+        bool unmatchedChanged = false;
+        if (sawAll && seen.size() != unmatched_.size()) {
+            unmatched_ = seen;
+            unmatchedChanged = true;
+        }
+        int found = 0;
+        try {
+            found = fetchPending(pending, unmatchedChanged, stop);
+        } catch (...) {
+            // What the pass learnt before its end is kept.
+            if (unmatchedChanged)
+                with_.unmatched->save(unmatched_);
+            throw;
+        }
+        if (unmatchedChanged)
+            with_.unmatched->save(unmatched_);
+        if (found == 0)
             return;
+        std::unordered_set<std::string> wanted;
+        for (const LocalGame& game : games)
+            wanted.insert(pictureNameOf(game));
+        for (const std::string& name : with_.pictures->list()) {
+            if (!wanted.contains(name))
+                with_.pictures->remove(name);
+        }
+        with_.log->info("Pictures for added games: " + std::to_string(found) + " found");
+        with_.refresh(stop);
+    }
+
+    // Looks the games up, fetches and stores the pictures found, and keeps the games the lists do not name as
+    // unmatched (`unmatchedChanged` then holds); the number of games with a picture.
+    int fetchPending(const std::vector<std::pair<const LocalGame*, std::string>>& pending, bool& unmatchedChanged,
+                     std::stop_token stop) {
+        if (pending.empty())
+            return 0;
         const auto listed = with_.pictures->list();
         const std::unordered_set<std::string> existing(listed.begin(), listed.end());
         int found = 0;
-        for (const Game* game : pending) {
+        for (const auto& [game, line] : pending) {
             concurrent::throwIfStopped(stop);
             tried_.insert(game->id);
             const std::string name = pictureNameOf(*game);
@@ -84,8 +158,10 @@ class PictureFetcher::Passes {
                 continue;
             }
             const auto address = with_.finder->find(game->title, game->system, with_.language.value(), stop);
-            if (!address)
+            if (!address) {
+                unmatchedChanged = unmatched_.insert(line).second || unmatchedChanged;
                 continue;
+            }
             const auto bytes = with_.downloader->png(*address, stop);
             if (!bytes) {
                 with_.log->info("No picture for " + game->title + ": " + *address + " could not be fetched");
@@ -94,19 +170,7 @@ class PictureFetcher::Passes {
             with_.pictures->write(name, *bytes);
             ++found;
         }
-        if (found == 0)
-            return;
-        std::unordered_set<std::string> wanted;
-        for (const Game& game : games) {
-            if (isLocal(game))
-                wanted.insert(pictureNameOf(game));
-        }
-        for (const std::string& name : with_.pictures->list()) {
-            if (!wanted.contains(name))
-                with_.pictures->remove(name);
-        }
-        with_.log->info("Pictures for added games: " + std::to_string(found) + " found");
-        with_.refresh(stop);
+        return found;
     }
 
     void removeAll(std::stop_token stop) {
@@ -120,7 +184,10 @@ class PictureFetcher::Passes {
     }
 
     const Collaborators with_;
-    std::unordered_set<std::string> tried_;  // only touched by the pass running
+    // Only touched by the pass running.
+    std::unordered_set<std::string> tried_;
+    std::unordered_set<std::string> unmatched_;  // the lines kept, read at the first pass that fetches
+    bool unmatchedLoaded_ = false;
 };
 
 namespace {
@@ -145,15 +212,15 @@ concurrent::Task<void> runCollector(std::shared_ptr<PictureFetcher::Passes> pass
 }  // namespace
 
 PictureFetcher::PictureFetcher(Collaborators with) {
-    if (!with.scope || !with.io)
-        throw std::invalid_argument("The picture fetcher needs a scope and the IO pool");
+    if (!with.scope || !with.io || !with.unmatched)
+        throw std::invalid_argument("The picture fetcher needs a scope, the IO pool and the unmatched titles");
     auto& scope = *with.scope;
     const auto setting = concurrent::distinctUntilChanged(concurrent::map(
         with.preferences->preferences(), [](const core::preferences::UserPreferences& p) { return p.fetchPictures; }));
-    auto pairs =
-        concurrent::combine(setting, with.catalog->observeGames(), [](bool fetch, const std::vector<Game>& games) {
-            return Pass{fetch, games};
-        });
+    auto pairs = concurrent::combine(setting, concurrent::map(with.catalog->observeGames(), localGamesOf),
+                                     [](bool fetch, const std::vector<LocalGame>& games) {
+                                         return Pass{fetch, games};
+                                     });
     passes_ = std::make_shared<Passes>(std::move(with));
     scope.launch(runCollector(passes_, std::move(pairs), scope.stopToken()));
 }

@@ -10,6 +10,7 @@
 #include "services/library/FetchedPictures.hpp"
 #include "services/pictures/PictureDownloader.hpp"
 #include "services/pictures/TitleScreenFinder.hpp"
+#include "services/pictures/UnmatchedTitles.hpp"
 
 #include <functional>
 #include <memory>
@@ -22,9 +23,11 @@ namespace orv::services::pictures {
 // Keeps the title pictures of the games made from the user's own files in step with the catalog and the
 // "fetch pictures" setting. While it is on, every such game without artwork is looked up once per process in
 // the bundle's name lists, its picture downloaded and stored as "<game id>.png", pictures of games that left are
-// removed, and the catalog is refreshed so that it shows them; switched off, every fetched picture goes and the
-// catalog is refreshed. One pass at a time on the IO pool, always for the newest setting and games (a pass
-// waiting for its turn is replaced by a newer one); nothing else changes the pictures.
+// removed, and the catalog is refreshed so that it shows them. A game the lists do not name is kept as such between
+// launches (UnmatchedTitles) and not looked up again while its title, system and system's lists stay as they are.
+// Switched off, every fetched picture goes and the catalog is refreshed. One pass at a time on the IO pool, always for
+// the newest setting and games (a pass waiting for its turn is replaced by a newer one); nothing else changes the
+// pictures.
 // Thread affinity: built on any thread; its work runs on the IO pool for as long as its scope lives.
 class PictureFetcher {
   public:
@@ -33,6 +36,8 @@ class PictureFetcher {
         std::shared_ptr<core::preferences::PreferencesRepository> preferences;
         std::shared_ptr<library::FetchedPictures> pictures;
         std::shared_ptr<TitleScreenFinder> finder;
+        // The games the lists did not name at earlier launches.
+        std::shared_ptr<UnmatchedTitles> unmatched;
         std::shared_ptr<PictureDownloader> downloader;
         // The app's language tag; its value at each lookup chooses among a title's releases.
         platform::concurrent::StateFlow<std::string> language;

@@ -1,9 +1,10 @@
-// The finder's one state is its cache of lists: a folder is either not yet asked for, or holds its list or none
-// for good.
+// The finder's state is its cache of lists and of their texts' digests: a folder is either not yet asked for, or holds
+// its list or none (and its digest) for good.
 #include "services/pictures/TitleScreenFinder.hpp"
 
 #include "platform/concurrent/CancelledError.hpp"
 #include "platform/files/PlainFileName.hpp"
+#include "platform/hash/Sha256.hpp"
 #include "platform/text/Utf16.hpp"
 #include "platform/text/Utf8.hpp"
 
@@ -104,6 +105,22 @@ std::shared_ptr<const Names::NameList> TitleScreenFinder::list(const std::string
     }
     cache_.emplace(folder, parsed);
     return parsed;
+}
+
+std::string TitleScreenFinder::fingerprint(core::model::GameSystem system, std::stop_token stop) {
+    std::string parts = std::to_string(baseUrl_.size()) + ':' + baseUrl_;
+    const std::lock_guard lock(mutex_);
+    for (const std::string_view folder : Names::foldersOf(system)) {
+        auto known = texts_.find(std::string(folder));
+        if (known == texts_.end()) {
+            const auto text = source_(std::string(folder), stop);
+            known = texts_.emplace(std::string(folder), text ? platform::hash::Sha256::hex(*text) : "-").first;
+        }
+        parts += std::to_string(folder.size()) + ':';
+        parts += folder;
+        parts += known->second;
+    }
+    return platform::hash::Sha256::hex(parts);
 }
 
 std::optional<std::string> TitleScreenFinder::find(std::string_view title, core::model::GameSystem system,

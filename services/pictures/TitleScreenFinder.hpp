@@ -19,7 +19,8 @@ namespace orv::services::pictures {
 
 // Where a game's title-screen picture lies in the public thumbnails repository, found by the game's title in the
 // name lists the bundle carries (one per repository folder, pinned to a revision); nothing goes over the network.
-// Each folder's list is read and parsed at most once per process, a missing or damaged one included.
+// Each folder's list is read and parsed at most once per process, a missing or damaged one included (and read once
+// more for its fingerprint).
 // Thread affinity: any thread; blocking (the first use of a list reads it).
 class TitleScreenFinder {
   public:
@@ -45,6 +46,11 @@ class TitleScreenFinder {
     std::optional<std::string> find(std::string_view title, core::model::GameSystem system, std::string_view language,
                                     std::stop_token stop = {});
 
+    // What a find for the system depends on besides the title and language, as 64 hexadecimal digits: the base
+    // address and the text of each of the system's folders' lists (or that there is none). Read once per folder and
+    // process, without parsing. Never fails but for a stop (CancelledError).
+    std::string fingerprint(core::model::GameSystem system, std::stop_token stop = {});
+
     // The folder's parsed list, or nullptr when it is missing or not a list.
     std::shared_ptr<const TitleScreenNames::NameList> list(const std::string& folder, std::stop_token stop = {});
 
@@ -55,8 +61,10 @@ class TitleScreenFinder {
   private:
     const ListSource source_;
     const std::string baseUrl_;
-    std::mutex mutex_;  // guards cache_, held while a list loads
+    std::mutex mutex_;  // guards cache_ and texts_, held while a list loads
     std::unordered_map<std::string, std::shared_ptr<const TitleScreenNames::NameList>> cache_;
+    // Per folder: the SHA-256 of its list's text, or "-" when there is none.
+    std::unordered_map<std::string, std::string> texts_;
 };
 
 }  // namespace orv::services::pictures

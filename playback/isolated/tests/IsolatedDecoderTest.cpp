@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -307,6 +308,53 @@ TEST(IsolatedDecoderTest, ProbesShareHelpersAndAFailedOneIsReplaced) {
     }
     EXPECT_EQ(answers, std::vector<std::string>(answers.size(), "(no failure)"));
     EXPECT_EQ(shared.idleHelpers().size(), IsolatedDecoderFactory::MAX_IDLE_HELPERS);
+}
+
+// This process's children that have not ended (the helpers it started).
+std::vector<pid_t> livingChildren() {
+    std::vector<pid_t> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            continue;
+        }
+        std::ifstream in(entry.path() / "stat");
+        const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto close = stat.rfind(')');
+        char state = 0;
+        int parent = 0;
+        if (close != std::string::npos && std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 &&
+            parent == ::getpid() && state != 'Z') {
+            children.push_back(static_cast<pid_t>(std::stoi(name)));
+        }
+    }
+    std::sort(children.begin(), children.end());
+    return children;
+}
+
+TEST(IsolatedDecoderTest, IdleProbeHelpersAreKeptForTheirIdleLifeThenEnded) {
+    const Bytes good = music::makeNsf({});
+    const std::vector<pid_t> before = livingChildren();
+    // Within its idle life a helper serves probe after probe.
+    IsolatedDecoderFactory keeping(HELPER, {}, PATIENT, std::chrono::hours(1));
+    const api::SourceInfo info = keeping.probe(good);
+    const std::vector<pid_t> kept = keeping.idleHelpers();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(keeping.probe(good), info);
+    EXPECT_EQ(keeping.idleHelpers(), kept);
+
+    // Past it (here at once) the helper given back is ended and reaped; the next probe starts another.
+    IsolatedDecoderFactory ending(HELPER, {}, PATIENT, std::chrono::milliseconds(0));
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(ending.probe(good), info);
+        ASSERT_TRUE(orv::testing::waitUntil([&] { return ending.idleHelpers().empty(); }));
+        ASSERT_TRUE(orv::testing::waitUntil([&] { return livingChildren().size() == before.size() + 1; }));
+        EXPECT_EQ(keeping.idleHelpers(), kept);
+    }
+    // A GSF probe's helper too.
+    EXPECT_EQ(ending.probe(music::makeGsf({})).tracks.size(), 1u);
+    ASSERT_TRUE(orv::testing::waitUntil([&] { return livingChildren().size() == before.size() + 1; }));
+    EXPECT_TRUE(ending.idleHelpers().empty());
 }
 
 // Whether process `pid` has libmgba mapped (the GSF player's library, loaded by opening its files).

@@ -1,0 +1,94 @@
+#pragma once
+
+// What the kernel says of a program the benchmarks started and of its helper processes: its children, the processor
+// time of a process and of the children it has reaped, and the peak of its resident memory.
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv::bench {
+
+namespace processes_detail {
+
+// The fields of /proc/<pid>/stat after the command's closing parenthesis, or none for a process that is gone.
+inline std::optional<std::string> statAfterName(pid_t pid) {
+    std::ifstream in(std::filesystem::path("/proc") / std::to_string(pid) / "stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos)
+        return std::nullopt;
+    return stat.substr(close + 1);
+}
+
+}  // namespace processes_detail
+
+// The processes whose parent is `pid` (the decoder helpers).
+inline std::vector<pid_t> childrenOf(pid_t pid) {
+    std::vector<pid_t> children;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename();
+        if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const auto fields = processes_detail::statAfterName(static_cast<pid_t>(std::stoi(name)));
+        char state = 0;
+        int parent = 0;
+        if (fields && std::sscanf(fields->c_str(), " %c %d", &state, &parent) == 2 && parent == pid)
+            children.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+    return children;
+}
+
+// Seconds on the processor of `pid` (user and system), with its reaped children's when `withReaped`; 0 when gone.
+inline double processorSeconds(pid_t pid, bool withReaped) {
+    const auto fields = processes_detail::statAfterName(pid);
+    if (!fields)
+        return 0;
+    // After the name: state (3), then fields 4 to 13, utime (14), stime (15), cutime (16), cstime (17).
+    char state = 0;
+    long long skip = 0, utime = 0, stime = 0, cutime = 0, cstime = 0;
+    if (std::sscanf(fields->c_str(), " %c %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld",
+                    &state, &skip, &skip, &skip, &skip, &skip, &skip, &skip, &skip, &skip, &skip, &utime, &stime,
+                    &cutime, &cstime) != 15)
+        return 0;
+    const long long ticks = utime + stime + (withReaped ? cutime + cstime : 0);
+    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// A program's processor seconds so far: its own, its reaped children's and its living children's.
+inline double programProcessorSeconds(pid_t pid) {
+    double seconds = processorSeconds(pid, true);
+    for (const pid_t child : childrenOf(pid))
+        seconds += processorSeconds(child, false);
+    return seconds;
+}
+
+// A field of /proc/<pid>/status given in kB ("VmHWM", "RssAnon", "RssFile"), in MiB; 0 when the process is gone.
+inline double statusMiB(pid_t pid, std::string_view field) {
+    std::ifstream in(std::filesystem::path("/proc") / std::to_string(pid) / "status");
+    for (std::string line; std::getline(in, line);) {
+        long long kib = 0;
+        if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':' &&
+            std::sscanf(line.c_str() + field.size() + 1, " %lld kB", &kib) == 1)
+            return static_cast<double>(kib) / 1024.0;
+    }
+    return 0;
+}
+
+// The peak resident memory of `pid` in MiB (VmHWM), 0 when it is gone.
+inline double peakResidentMiB(pid_t pid) {
+    return statusMiB(pid, "VmHWM");
+}
+
+}  // namespace orv::bench

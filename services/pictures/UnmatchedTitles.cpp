@@ -1,0 +1,78 @@
+#include "services/pictures/UnmatchedTitles.hpp"
+
+#include "core/model/GameSystem.hpp"
+#include "platform/hash/Sha256.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+#include <vector>
+
+namespace orv::services::pictures {
+
+UnmatchedTitles::UnmatchedTitles(std::shared_ptr<platform::files::FileSystem> files,
+                                 std::function<std::filesystem::path()> file)
+    : files_(std::move(files)), file_(std::move(file)) {}
+
+std::unordered_set<std::string> UnmatchedTitles::load() const {
+    std::string text;
+    try {
+        const auto file = file_();
+        // A temporary left by a process killed mid-save holds nothing the file lacks.
+        files_->removeLeftoversOf(file, ".new");
+        const auto metadata = files_->metadata(file);
+        if (!metadata || !metadata->isRegularFile)
+            return {};
+        const auto bytes = files_->read(file, MAX_BYTES);
+        text.assign(bytes.begin(), bytes.end());
+    } catch (const std::exception&) {
+        return {};
+    }
+    std::string_view rest(text);
+    const auto headerEnd = rest.find('\n');
+    if (headerEnd == std::string_view::npos || rest.substr(0, headerEnd) != HEADER)
+        return {};
+    rest.remove_prefix(headerEnd + 1);
+    std::unordered_set<std::string> lines;
+    while (!rest.empty()) {
+        const auto end = rest.find('\n');
+        // A line cut short by a full disk or anything but a digest: the file is not one this program wrote.
+        if (end == std::string_view::npos || end != platform::hash::Sha256::HEX_LENGTH ||
+            !platform::hash::Sha256::isHex(rest.substr(0, end)))
+            return {};
+        lines.emplace(rest.substr(0, end));
+        rest.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+void UnmatchedTitles::save(const std::unordered_set<std::string>& lines) const {
+    std::vector<std::string_view> sorted(lines.begin(), lines.end());
+    std::sort(sorted.begin(), sorted.end());
+    std::string text(HEADER);
+    text += '\n';
+    text.reserve(text.size() + sorted.size() * (platform::hash::Sha256::HEX_LENGTH + 1));
+    for (const auto line : sorted) {
+        text += line;
+        text += '\n';
+    }
+    try {
+        files_->writeAtomically(file_(), platform::files::asBytes(text), ".new");
+    } catch (const std::exception&) {
+        // The next launch matches the games again.
+    }
+}
+
+std::string UnmatchedTitles::lineOf(std::string_view gameId, std::string_view title, core::model::GameSystem system,
+                                    std::string_view listsFingerprint) {
+    // Each part is preceded by its length, so that no two sets of parts give the same bytes.
+    std::string parts;
+    for (const std::string_view part : {gameId, title, core::model::nameOf(system), listsFingerprint}) {
+        parts += std::to_string(part.size());
+        parts += ':';
+        parts += part;
+    }
+    return platform::hash::Sha256::hex(parts);
+}
+
+}  // namespace orv::services::pictures
