@@ -18,7 +18,8 @@ std::vector<const res::TextResource*> allKeys() {
     return {&s::action_apps(),          &s::action_credits(),  &s::action_ok(),         &s::action_reload(),
             &s::action_search(),        &s::action_settings(), &s::app_name(),          &s::other_window_handed_over(),
             &s::other_window_without(), &s::tab_consoles(),    &s::tab_favorites(),     &s::tab_games(),
-            &s::tab_playlist(),         &s::tab_tracks(),      &s::track_placeholder(), &s::user_data_unavailable()};
+            &s::tab_playlist(),         &s::tab_tracks(),      &s::track_placeholder(), &s::user_data_not_saved(),
+            &s::user_data_unavailable()};
 }
 
 TEST(AppStringsTest, GermanForEveryKeyButTheNameWhichHasOneText) {
