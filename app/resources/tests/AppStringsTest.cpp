@@ -36,7 +36,7 @@ TEST(AppStringsTest, GermanForEveryKeyButTheNameWhichHasOneText) {
             ++differing;
     }
     // "OK" and "Playlist" are the same words in German and English.
-    EXPECT_EQ(differing, 13);
+    EXPECT_EQ(differing, 14);
     EXPECT_EQ(lookup.stringOf(Res::string::tab_games(), german), "Spiele");
     EXPECT_EQ(lookup.stringOf(Res::string::action_ok(), german), "OK");
     EXPECT_EQ(Res::string::app_name().items.size(), 1u);
