@@ -76,16 +76,15 @@ bool activateRunningInstance(const std::optional<std::string>& quickActionType, 
         auto connection = sdbus::createSessionBusConnection();
         auto proxy = sdbus::createProxy(*connection, ApplicationService::BUS_NAME, ApplicationService::OBJECT_PATH);
         const auto timeout = std::chrono::milliseconds(timeoutMs);
-        if (!quickActionType) {
+        // No quick action, or one this program does not know (an empty one too): the start only raises the window.
+        const auto action = quickActionType ? host::entry::quickActionOfType(*quickActionType) : std::nullopt;
+        if (!action) {
             proxy->callMethod("Activate")
                 .onInterface(ApplicationService::INTERFACE)
                 .withTimeout(timeout)
                 .withArguments(PlatformData{});
             return true;
         }
-        const auto action = host::entry::quickActionOfType(*quickActionType);
-        if (!action)
-            return false;
         proxy->callMethod("ActivateAction")
             .onInterface(ApplicationService::INTERFACE)
             .withTimeout(timeout)

@@ -45,7 +45,8 @@ class ApplicationService {
 };
 
 // Asks the program that holds the bus name to come forward: Activate, or ActivateAction for the quick-action type
-// given. False when there is no bus, nobody answers within `timeoutMs`, or the call fails.
+// given (a type of no quick action, the empty one too, asks for Activate). False when there is no bus, nobody answers
+// within `timeoutMs`, or the call fails.
 bool activateRunningInstance(const std::optional<std::string>& quickActionType, int timeoutMs = 5000);
 
 }  // namespace orv::host

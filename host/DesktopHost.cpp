@@ -2,6 +2,7 @@
 // bus and ends), the core, the window with the root content, the bus service, the portal's appearance, then the
 // launch's quick action. Running: SDL window events move the content's lifecycle (the window does that), audio
 // device events go to the engine's output, every resize clears the fold (a desktop window has no division region).
+// A start that fails shows its message; a quit signal meanwhile ends the process and the message's own process.
 // Quit (close button, SIGINT, SIGTERM): the window is hidden, the output stopped, the app scope cancelled and given
 // two seconds, and the process ends with 0 without taking the services down: they live as long as the process, and
 // every file they write lands by a rename.
@@ -22,6 +23,7 @@
 
 #include "host/AppearancePortal.hpp"
 #include "host/ApplicationService.hpp"
+#include "host/ChildProcesses.hpp"
 #include "host/CrashReporting.hpp"
 #include "host/InstanceLock.hpp"
 #include "host/WindowStyle.hpp"
@@ -43,8 +45,18 @@ constexpr const char* QUICK_ACTION_OPTION = "--quick-action=";
 constexpr auto JOBS_GRACE = std::chrono::seconds(2);
 
 std::atomic<bool> quitRequested{false};
+// Set once the start failed and its message is about to show: a quit signal then ends the process at once.
+std::atomic<bool> startFailed{false};
 
-// Waits for SIGINT or SIGTERM (blocked everywhere) and wakes the window's loop.
+// Ends the processes this one started. The message box of a failed start runs in a process of its own that SDL
+// forks, with the quit signals blocked as they are here, and it would outlive this one.
+void endChildProcesses() {
+    for (const pid_t child : childProcessesOf(::getpid()))
+        ::kill(child, SIGKILL);
+}
+
+// Waits for SIGINT or SIGTERM (blocked everywhere) and wakes the window's loop; once the start failed, ends the
+// process (and the message box's) instead.
 void startSignalThread() {
     std::thread([] {
         sigset_t signals;
@@ -54,6 +66,10 @@ void startSignalThread() {
         int received = 0;
         while (sigwait(&signals, &received) == 0) {
             quitRequested.store(true);
+            if (startFailed.load()) {
+                endChildProcesses();
+                std::_Exit(1);
+            }
             ui::window::Window::wakeUp();
         }
     }).detach();
@@ -76,6 +92,9 @@ void keepComposeTablesIn(linux::AppFolders& folders, const linux::EnvironmentLoo
 
 void reportStartFailure(const std::exception& error) {
     platform::log::processLog().error("Orveltide could not start", error);
+    startFailed.store(true);
+    if (quitRequested.load())
+        return;  // asked to quit before it failed: nobody waits for the message
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Orveltide", error.what(), nullptr);
 }
 

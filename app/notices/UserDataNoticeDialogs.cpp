@@ -20,8 +20,23 @@ void UserDataNotice(const std::shared_ptr<UserDataNotices>& notices, const ui::r
     ui::runtime::group(site, [&] {
         const auto state = ui::lifecycle::collectAsState(notices->status()->state());
         const auto acknowledged = ui::lifecycle::collectAsState(notices->acknowledged());
-        if (UserDataNotices::shows(state.value(), acknowledged.value()))
+        const auto failedSaves = ui::lifecycle::collectAsState(notices->status()->failedSaves());
+        const auto seenFailedSaves = ui::lifecycle::collectAsState(notices->acknowledgedFailedSaves());
+        if (UserDataNotices::shows(state.value(), acknowledged.value())) {
             UserDataUnavailableDialog([notices] { notices->acknowledge(); });
+        } else if (UserDataNotices::showsNotSaved(failedSaves.value(), seenFailedSaves.value())) {
+            UserDataNotSavedDialog(
+                [notices, failed = failedSaves.value()] { notices->acknowledgeFailedSaves(failed); });
+        }
+    });
+}
+
+void UserDataNotSavedDialog(std::function<void()> onAcknowledge, const ui::runtime::Site& site) {
+    ui::runtime::group(site, [&] {
+        component::OrvelDialog(onAcknowledge, ui::foundation::stringResource(strings::action_ok()), onAcknowledge, {},
+                               {.dismissible = false}, [] {
+                                   component::OrvelText(ui::foundation::stringResource(strings::user_data_not_saved()));
+                               });
     });
 }
 

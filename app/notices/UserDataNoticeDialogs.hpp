@@ -9,7 +9,8 @@
 
 namespace orv::app::notices {
 
-// The user-data notice over everything while `notices` says it shows; its button acknowledges it. Composable.
+// The user-data notice over everything while `notices` says it shows, else the notice of a refused change while
+// there is one; its button acknowledges it. Composable.
 void UserDataNotice(const std::shared_ptr<UserDataNotices>& notices,
                     const ui::runtime::Site& site = ui::runtime::Site::current());
 
@@ -17,6 +18,11 @@ void UserDataNotice(const std::shared_ptr<UserDataNotices>& notices,
 // click outside do not close it. Composable.
 void UserDataUnavailableDialog(std::function<void()> onAcknowledge,
                                const ui::runtime::Site& site = ui::runtime::Site::current());
+
+// "That change could not be saved" with one OK button calling `onAcknowledge`; back and a click outside do not close
+// it. Composable.
+void UserDataNotSavedDialog(std::function<void()> onAcknowledge,
+                            const ui::runtime::Site& site = ui::runtime::Site::current());
 
 // The other-window notice of `notices`' state. Composable.
 void OtherWindowNotice(const std::shared_ptr<OtherWindowNotices>& notices,

@@ -70,7 +70,11 @@ bool AddOnDownloader::matchesSha256Pattern(std::string_view text) {
            });
 }
 
-AddOnDownloader::AddOnDownloader(std::shared_ptr<http::HttpClient> client) : client_(std::move(client)) {}
+AddOnDownloader::AddOnDownloader(std::shared_ptr<http::HttpClient> client, DownloadRateFloor floor)
+    : client_(std::move(client)), floor_(std::move(floor)) {
+    if (!floor_.clock)
+        floor_.clock = std::make_shared<platform::concurrent::SystemClock>();
+}
 
 AddOnIndex AddOnDownloader::index(std::string_view address, std::stop_token stop) const {
     if (isBlank(address))
@@ -135,6 +139,23 @@ void AddOnDownloader::download(const AddOnIndexEntry& entry, DownloadTarget& tar
     if (downloaded == entry.bytes)
         return;
 
+    // The stretch being measured: since when, and how much the target held then.
+    std::int64_t stretchFromMs = floor_.clock->nowMs();
+    std::int64_t stretchFromBytes = downloaded;
+    const auto checkRate = [&] {
+        const std::int64_t nowMs = floor_.clock->nowMs();
+        const std::int64_t spentMs = nowMs - stretchFromMs;
+        if (spentMs < floor_.windowMs)
+            return;
+        const std::int64_t brought = downloaded - stretchFromBytes;
+        if (brought * 1000 < floor_.minBytesPerSecond * spentMs) {
+            throw AddOnException(AddOnProblem::TOO_SLOW, "The connection is too slow: " + std::to_string(brought) +
+                                                             " bytes in " + std::to_string(spentMs / 1000) + " s");
+        }
+        stretchFromMs = nowMs;
+        stretchFromBytes = downloaded;
+    };
+
     bool answered = false;
     const auto onHead = [&](const http::HttpHead& head) {
         answered = true;
@@ -145,6 +166,7 @@ void AddOnDownloader::download(const AddOnIndexEntry& entry, DownloadTarget& tar
             if (downloaded >= 1) {
                 target.clear();
                 downloaded = 0;
+                stretchFromBytes = 0;
                 onProgress(0);
             }
             return;
@@ -167,6 +189,8 @@ void AddOnDownloader::download(const AddOnIndexEntry& entry, DownloadTarget& tar
         target.append(piece);
         downloaded += static_cast<std::int64_t>(piece.size());
         onProgress(downloaded);
+        if (downloaded < entry.bytes)
+            checkRate();
     };
 
     http::HttpRequest request{.url = entry.url};

@@ -2,6 +2,7 @@
 
 #include "core/addons/AddOnIndex.hpp"
 #include "core/addons/DownloadTarget.hpp"
+#include "platform/concurrent/Clock.hpp"
 #include "platform/http/HttpClient.hpp"
 
 #include <cstddef>
@@ -12,6 +13,15 @@
 #include <string_view>
 
 namespace orv::core::addons {
+
+// The slowest a download may go: from its request on, every stretch of `windowMs` (by `clock`, the machine's steady
+// clock when none) must bring `minBytesPerSecond` bytes a second on average. The client's own timeout ends a transfer
+// that brings nothing at all.
+struct DownloadRateFloor {
+    std::int64_t minBytesPerSecond = 1024;
+    std::int64_t windowMs = 30'000;
+    std::shared_ptr<const platform::concurrent::Clock> clock{};
+};
 
 // The one component that fetches packs and their index from the maker's server. Every failure is an
 // AddOnException with its problem and an English sentence for the log (the failure behind it as cause), except a
@@ -31,7 +41,7 @@ class AddOnDownloader {
     // True when `text` is 64 hexadecimal digits, either letter case, and nothing else.
     static bool matchesSha256Pattern(std::string_view text);
 
-    explicit AddOnDownloader(std::shared_ptr<platform::http::HttpClient> client);
+    explicit AddOnDownloader(std::shared_ptr<platform::http::HttpClient> client, DownloadRateFloor floor = {});
 
     const std::shared_ptr<platform::http::HttpClient>& client() const { return client_; }
 
@@ -59,6 +69,7 @@ class AddOnDownloader {
     //                                     INTERRUPTED   "The server would not carry on from byte <n>"
     //   a body longer than entry.bytes    DAMAGED       "Longer than the <bytes> bytes promised"
     //   a body that ends short            INTERRUPTED   "Stopped after <n> of <bytes> bytes"
+    //   slower than the rate floor        TOO_SLOW      "The connection is too slow: <n> bytes in <s> s"
     //   any other failure                 INTERRUPTED once the server answered, else CONNECTION,
     //                                                   "Download of <id> failed after <n> bytes"
     // An AddOnException from the target passes unchanged.
@@ -67,6 +78,7 @@ class AddOnDownloader {
 
   private:
     std::shared_ptr<platform::http::HttpClient> client_;
+    DownloadRateFloor floor_;
 };
 
 }  // namespace orv::core::addons

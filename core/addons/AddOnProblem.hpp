@@ -17,16 +17,18 @@ enum class AddOnProblem {
     NEEDS_UPDATE,         // the index or the pack is newer than this app understands
     NOT_REMOVED,          // an uninstall failed
     STORAGE_UNAVAILABLE,  // the pack storage cannot be used at all
+    TOO_SLOW,             // a download went on below the slowest rate allowed
 };
 
-inline constexpr std::array<AddOnProblem, 8> ADD_ON_PROBLEMS{
+inline constexpr std::array<AddOnProblem, 9> ADD_ON_PROBLEMS{
     AddOnProblem::CONNECTION, AddOnProblem::UNAVAILABLE,  AddOnProblem::INTERRUPTED, AddOnProblem::DAMAGED,
     AddOnProblem::NO_SPACE,   AddOnProblem::NEEDS_UPDATE, AddOnProblem::NOT_REMOVED, AddOnProblem::STORAGE_UNAVAILABLE,
+    AddOnProblem::TOO_SLOW,
 };
 
-inline constexpr std::array<std::string_view, 8> ADD_ON_PROBLEM_NAMES{
-    "CONNECTION", "UNAVAILABLE",  "INTERRUPTED", "DAMAGED",
-    "NO_SPACE",   "NEEDS_UPDATE", "NOT_REMOVED", "STORAGE_UNAVAILABLE",
+inline constexpr std::array<std::string_view, 9> ADD_ON_PROBLEM_NAMES{
+    "CONNECTION",   "UNAVAILABLE", "INTERRUPTED",         "DAMAGED",  "NO_SPACE",
+    "NEEDS_UPDATE", "NOT_REMOVED", "STORAGE_UNAVAILABLE", "TOO_SLOW",
 };
 
 constexpr std::string_view nameOf(AddOnProblem problem) {

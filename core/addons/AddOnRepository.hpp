@@ -23,6 +23,9 @@ class AddOnRepository {
     virtual void acknowledge(const AddOnResult& result) = 0;
     // Starts installing a pack that is NOT_INSTALLED; does nothing otherwise.
     virtual void install(const std::string& id) = 0;
+    // Stops the install of a pack that is DOWNLOADING (also one waiting for its turn); it goes back to NOT_INSTALLED
+    // without a result, and what was downloaded stays for the next install to carry on. Does nothing otherwise.
+    virtual void cancel(const std::string& id) = 0;
     // Starts a lookup of the packs' download and installed sizes in the add-on index.
     virtual void lookUpSizes() = 0;
     // Starts removing a pack that is INSTALLED; does nothing otherwise.

@@ -61,6 +61,10 @@ class CatalogRepository {
     virtual platform::concurrent::Flow<bool> observeIsBuilding() = 0;
     // The tracks that have a title of their own or a localized one.
     virtual platform::concurrent::Flow<std::vector<model::TrackListing>> observeSearchableTracks() = 0;
+    // Whether the catalog cannot be read now (the file is locked by another program, unreadable, the disk full):
+    // the flows above then wait, trying again by themselves. The current state first, then every change. This
+    // default is always false.
+    virtual platform::concurrent::Flow<bool> observeCannotRead();
 };
 
 // gamesWhollyAmong kept current over a flow of track-id sets: worked out on `work` for each new set (an answer

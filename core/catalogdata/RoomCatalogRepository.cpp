@@ -67,11 +67,17 @@ std::vector<model::TrackListing> CatalogRepository::getFirstTrackListings(bool, 
     return {};
 }
 
+pc::Flow<bool> CatalogRepository::observeCannotRead() {
+    return pc::MutableStateFlow<bool>(false);
+}
+
 RoomCatalogRepository::RoomCatalogRepository(std::shared_ptr<database::CatalogDao> dao,
-                                             pc::StateFlow<std::string> language, pc::DispatcherPtr dispatcher)
+                                             pc::StateFlow<std::string> language, pc::DispatcherPtr dispatcher,
+                                             pc::StateFlow<int> failingQueries)
     : dao_(std::move(dao)),
       language_(std::move(language)),
       dispatcher_(std::move(dispatcher)),
+      failingQueries_(std::move(failingQueries)),
       names_(pc::combine(language_, dao_->observeGameLocalizations(), dao_->observeGameAliases(),
                          dao_->observeTrackLocalizations(), dao_->observeComposerNames(), makeNames)) {}
 
@@ -223,6 +229,10 @@ pc::Flow<bool> RoomCatalogRepository::observeIsBuilding() {
                                             [](const std::optional<std::string>& value) { return value.has_value(); }));
 }
 
+pc::Flow<bool> RoomCatalogRepository::observeCannotRead() {
+    return pc::distinctUntilChanged(pc::map(failingQueries_, [](int failing) { return failing > 0; }));
+}
+
 pc::Flow<std::vector<model::Game>> RoomCatalogRepository::observeGames() {
     auto combined =
         pc::combine(dao_->observeGameRows(), dao_->observeGameComposers(), names_,
@@ -352,7 +362,9 @@ std::shared_ptr<CatalogRepository> createCatalogRepository(std::shared_ptr<datab
                                                            pc::DispatcherPtr dispatcher) {
     // The DAO belongs to the database object; the aliasing pointer keeps that object alive with it.
     std::shared_ptr<database::CatalogDao> dao(database, &database->catalogDao());
-    return std::make_shared<RoomCatalogRepository>(std::move(dao), std::move(language), std::move(dispatcher));
+    auto failingQueries = database->database()->failingQueries();
+    return std::make_shared<RoomCatalogRepository>(std::move(dao), std::move(language), std::move(dispatcher),
+                                                   std::move(failingQueries));
 }
 
 pc::Flow<GameIdSet> observeGamesWhollyAmong(std::shared_ptr<CatalogRepository> repository,

@@ -17,10 +17,12 @@ namespace orv::core::catalogdata {
 // collector's. Building it starts no work. Thread affinity: any thread.
 class RoomCatalogRepository final : public CatalogRepository {
   public:
-    // `language`: the app language tag (always holding a value).
-    RoomCatalogRepository(std::shared_ptr<database::CatalogDao> dao,
-                          platform::concurrent::StateFlow<std::string> language,
-                          platform::concurrent::DispatcherPtr dispatcher);
+    // `language`: the app language tag (always holding a value); `failingQueries`: how many of the database's
+    // observed queries fail now (none when left out).
+    RoomCatalogRepository(
+        std::shared_ptr<database::CatalogDao> dao, platform::concurrent::StateFlow<std::string> language,
+        platform::concurrent::DispatcherPtr dispatcher,
+        platform::concurrent::StateFlow<int> failingQueries = platform::concurrent::MutableStateFlow<int>(0));
 
     bool containsFile(const std::string& sha256) override;
     GameIdSet gamesWhollyAmong(const TrackIdSet& trackIds) override;
@@ -36,6 +38,7 @@ class RoomCatalogRepository final : public CatalogRepository {
     platform::concurrent::Flow<std::vector<model::Game>> observeGames() override;
     platform::concurrent::Flow<bool> observeIsBuilding() override;
     platform::concurrent::Flow<std::vector<model::TrackListing>> observeSearchableTracks() override;
+    platform::concurrent::Flow<bool> observeCannotRead() override;
 
   private:
     using NamesPtr = std::shared_ptr<const catalog::CatalogNames>;
@@ -48,6 +51,7 @@ class RoomCatalogRepository final : public CatalogRepository {
     std::shared_ptr<database::CatalogDao> dao_;
     platform::concurrent::StateFlow<std::string> language_;
     platform::concurrent::DispatcherPtr dispatcher_;
+    platform::concurrent::StateFlow<int> failingQueries_;
     // Cold: each collection of a flow that uses it runs its own five sources.
     platform::concurrent::Flow<NamesPtr> names_;
 };

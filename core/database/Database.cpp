@@ -30,8 +30,6 @@
 namespace orv::core::database {
 
 namespace {
-constexpr int BUSY_TIMEOUT_MS = 5000;
-
 // SQLite's memory statistics (which nothing here reads) take one process-wide mutex on every allocation and release
 // of every connection, so reads on two threads at once (a list's first rows beside the whole list) queue on it.
 // The setting takes effect only before SQLite starts: a later call changes nothing and fails harmlessly.
@@ -41,9 +39,9 @@ void leaveOutMemoryStatistics() {
 }
 }  // namespace
 
-std::unique_ptr<Connection> openConnection(const std::filesystem::path& path) {
+std::unique_ptr<Connection> openConnection(const std::filesystem::path& path, int busyTimeoutMs) {
     auto connection =
-        std::make_unique<Connection>(path.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, BUSY_TIMEOUT_MS);
+        std::make_unique<Connection>(path.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, busyTimeoutMs);
     return connection;
 }
 
@@ -136,6 +134,7 @@ struct Touched {
 struct Database::State {
     std::mutex openMutex;  // guards opening: writer, children
     std::atomic<bool> open{false};
+    bool readOnly = false;  // written once, before open is set
     std::unique_ptr<Connection> writer;
     // Parent table -> the tables whose foreign keys reference it.
     std::map<std::string, TableSet> children;
@@ -150,6 +149,7 @@ struct Database::State {
     std::vector<std::unique_ptr<Connection>> idleReaders;
 
     std::shared_ptr<Registry> registry = std::make_shared<Registry>();
+    platform::concurrent::MutableStateFlow<int> failingQueries{0};
 };
 
 namespace {
@@ -204,11 +204,26 @@ void Database::open() {
     if (state_->open.load(std::memory_order_relaxed))
         return;
     auto writer = options_.open(options_.path);
+    writer->setBusyTimeout(options_.busyTimeoutMs);
     configure(*writer);
+    // SQLite opens a file it may not write read-only without a word; its writes would each fail on their own.
+    state_->readOnly = sqlite3_db_readonly(writer->getHandle(), "main") == 1;
     state_->children = readForeignKeyChildren(*writer);
     sqlite3_set_authorizer(writer->getHandle(), authorize, &state_->touched);
     state_->writer = std::move(writer);
     state_->open.store(true, std::memory_order_release);
+}
+
+bool Database::isReadOnly() const {
+    return state_->open.load(std::memory_order_acquire) && state_->readOnly;
+}
+
+platform::concurrent::StateFlow<int> Database::failingQueries() const {
+    return state_->failingQueries.asStateFlow();
+}
+
+void Database::countFailingQuery(int change) {
+    state_->failingQueries.update([change](int count) { return count + change; });
 }
 
 std::unique_ptr<Database::Observer> Database::observe(TableSet tables, std::function<void()> onChange) {
@@ -243,7 +258,7 @@ void Database::runRead(const std::function<void(Connection&)>& fn) {
         // A reader serves one read at a time, on one thread, so SQLite's own locking per call (taken on every
         // column read, the most of a long list's reading) is left out.
         reader = std::make_unique<Connection>(options_.path.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX,
-                                              BUSY_TIMEOUT_MS);
+                                              options_.busyTimeoutMs);
         configure(*reader);
     }
     struct GiveBack {
@@ -264,6 +279,9 @@ void Database::runRead(const std::function<void(Connection&)>& fn) {
 
 void Database::runWrite(const std::function<void(Connection&)>& fn) {
     State& state = *state_;
+    if (state.readOnly)
+        throw ReadOnlyDatabaseError(options_.path.filename().string() +
+                                    " can only be read, so nothing can be saved in it");
     Connection& writer = *state.writer;
     if (state.writerThread.load(std::memory_order_acquire) == std::this_thread::get_id()) {
         std::string name = "orv_savepoint_" + std::to_string(++state.savepointCounter);

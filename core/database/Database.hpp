@@ -9,11 +9,13 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "platform/concurrent/Dispatcher.hpp"
+#include "platform/concurrent/StateFlow.hpp"
 
 namespace orv::core::database {
 
@@ -25,9 +27,10 @@ using TableSet = std::set<std::string>;
 // tracking are switched on after it. It throws when the file cannot be used.
 using OpenProcedure = std::function<std::unique_ptr<Connection>(const std::filesystem::path& path)>;
 
-// Opens a read-write connection (creating the file) with a busy timeout; foreign keys stay as the caller sets
-// them. enableWal then switches the file to the write-ahead log (which writes to the file's header).
-std::unique_ptr<Connection> openConnection(const std::filesystem::path& path);
+// Opens a read-write connection (creating the file) with a busy timeout (the database's own replaces it once open);
+// foreign keys stay as the caller sets them. enableWal then switches the file to the write-ahead log (which writes to
+// the file's header).
+std::unique_ptr<Connection> openConnection(const std::filesystem::path& path, int busyTimeoutMs = 5000);
 void enableWal(Connection& connection);
 
 // Rolls back the connection's open transaction, if one is open (a failed statement may have ended it already).
@@ -38,12 +41,25 @@ bool isDamagedFileError(const SQLite::Exception& error);
 // Whether `error` is a primary-key or uniqueness violation, by SQLite's extended result code.
 bool isKeyCollision(const SQLite::Exception& error);
 
+// A write to a file that this process may only read (its permissions, or a read-only mount). Nothing was written.
+class ReadOnlyDatabaseError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 struct DatabaseOptions {
     std::filesystem::path path{};
     OpenProcedure open{};
     platform::concurrent::DispatcherPtr io{};
     // Reader connections kept open at most; more readers at once open further ones for the read.
     size_t maxIdleReaders = 4;
+    // How long a statement waits for another connection (or another process) to let go of the file before it
+    // fails as busy.
+    int busyTimeoutMs = 5000;
+    // An observed query that fails runs again after the first delay, then after twice as long each time, up to the
+    // longest (and at once after a commit to its tables), until it succeeds.
+    int64_t retryFirstMs = 500;
+    int64_t retryLongestMs = 8000;
 };
 
 // One SQLite file behind one writer connection and a pool of readers. Calls are blocking; run them on the IO
@@ -87,6 +103,16 @@ class Database {
 
     // Opens the file now when it is not open yet (the first operation does it otherwise).
     void open();
+    // Whether the open file can only be read: every write then fails with ReadOnlyDatabaseError at once.
+    bool isReadOnly() const;
+
+    // How many observed queries of this database failed at their last run (the file is locked by another program,
+    // cannot be opened or read) and wait to run again; 0 once each of them read again. The current count at once,
+    // then every change.
+    platform::concurrent::StateFlow<int> failingQueries() const;
+    // Kept by the observed queries: one of them failed, or read again after failing.
+    void countFailingQuery(int change);
+    const DatabaseOptions& options() const { return options_; }
 
   private:
     enum class Mode { READ, WRITE };

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "core/database/Database.hpp"
@@ -16,9 +19,12 @@ namespace orv::core::database {
 namespace detail {
 
 // One collection of an observed query. States: IDLE (no run pending), RUNNING (a run is posted or running on
-// the IO pool; a change meanwhile sets `dirty` so the run repeats once more), STOPPED (unsubscribed, or the
-// query failed: the failure goes to reportUncaught, since a flow has no error channel). The observer is
+// the IO pool; a change meanwhile sets `dirty` so the run repeats once more), STOPPED (unsubscribed). The observer is
 // registered before the first run, so no commit between registration and the first SELECT is missed.
+// A run that fails (the file locked by another program, unreadable, the disk full) emits nothing and leaves the run
+// FAILING: the first failure of a streak goes to reportUncaught (a flow has no error channel), the database counts
+// the query among its failing ones, and a retry is posted to the IO pool after a delay that doubles with each failure
+// up to the longest; a commit to the tables retries at once. The first run that reads again ends the streak.
 template <typename T>
 class ObservedRun : public std::enable_shared_from_this<ObservedRun<T>> {
   public:
@@ -41,12 +47,18 @@ class ObservedRun : public std::enable_shared_from_this<ObservedRun<T>> {
 
     void stop() {
         std::unique_ptr<Database::Observer> observer;
+        bool wasFailing = false;
         {
             std::lock_guard lock(mutex_);
+            if (stopped_)
+                return;
             stopped_ = true;
             observer = std::move(observer_);
+            wasFailing = std::exchange(failing_, false);
         }
         observer.reset();
+        if (wasFailing)
+            database_->countFailingQuery(-1);
         mailbox_->close();
     }
 
@@ -75,13 +87,22 @@ class ObservedRun : public std::enable_shared_from_this<ObservedRun<T>> {
                     return;
                 }
             }
+            std::optional<T> result;
             try {
-                mailbox_->push(database_->read(query_));
+                result.emplace(database_->read(query_));
             } catch (const std::exception&) {
-                platform::concurrent::reportUncaught("An observed database query", std::current_exception());
-                stop();
+                failed(std::current_exception());
                 return;
             }
+            bool readAgain = false;
+            {
+                std::lock_guard lock(mutex_);
+                readAgain = std::exchange(failing_, false);
+                retryDelayMs_ = 0;
+            }
+            if (readAgain)
+                database_->countFailingQuery(-1);
+            mailbox_->push(std::move(*result));
             std::lock_guard lock(mutex_);
             if (!dirty_ || stopped_) {
                 running_ = false;
@@ -90,13 +111,41 @@ class ObservedRun : public std::enable_shared_from_this<ObservedRun<T>> {
         }
     }
 
+    void failed(std::exception_ptr error) {
+        const DatabaseOptions& options = database_->options();
+        bool first = false;
+        int64_t delayMs = 0;
+        {
+            std::lock_guard lock(mutex_);
+            running_ = false;
+            if (stopped_)
+                return;
+            first = !std::exchange(failing_, true);
+            retryDelayMs_ =
+                retryDelayMs_ == 0 ? options.retryFirstMs : std::min(retryDelayMs_ * 2, options.retryLongestMs);
+            // A commit to the tables during the failed run says the file can be written again: retry at once.
+            delayMs = std::exchange(dirty_, false) ? 0 : retryDelayMs_;
+        }
+        if (first) {
+            database_->countFailingQuery(1);
+            platform::concurrent::reportUncaught("An observed database query (it is tried again)", error);
+        }
+        std::weak_ptr<ObservedRun> weak = this->shared_from_this();
+        database_->io()->postDelayed(delayMs, [weak] {
+            if (auto self = weak.lock())
+                self->request();
+        });
+    }
+
     std::shared_ptr<Database> database_;
     std::function<T(Connection&)> query_;
     std::shared_ptr<platform::concurrent::detail::Mailbox<T>> mailbox_;
-    std::mutex mutex_;  // guards running_, dirty_, stopped_, observer_
+    std::mutex mutex_;  // guards running_, dirty_, stopped_, failing_, retryDelayMs_, observer_
     bool running_ = false;
     bool dirty_ = false;
     bool stopped_ = false;
+    bool failing_ = false;
+    int64_t retryDelayMs_ = 0;  // the delay before the last retry; 0 while the query reads
     std::unique_ptr<Database::Observer> observer_;
 };
 
@@ -125,7 +174,9 @@ class ObservedQuerySource final : public platform::concurrent::detail::FlowSourc
 }  // namespace detail
 
 // A cold flow that runs `query` (as a read, on the database's IO pool) when collected, emits its result, and runs
-// and emits again after every commit that touched one of `tables`. It ends only when the collector unsubscribes.
+// and emits again after every commit that touched one of `tables`. It ends only when the collector unsubscribes; a
+// run that fails emits nothing and is tried again later (see ObservedRun), counted meanwhile by the database's
+// failingQueries().
 template <typename T>
 platform::concurrent::Flow<T> observedQuery(std::shared_ptr<Database> database, TableSet tables,
                                             std::function<T(Connection&)> query) {

@@ -6,7 +6,9 @@
 // the next caller opens again. The decision is mirrored in an atomic so routing after it takes no lock.
 // The routers hold the opening object (not UserData), so a repository handed out stays valid on its own.
 // A routed flow collected before the decision posts the decision to the database's IO pool, then subscribes
-// the collector to the chosen flow unless it was cancelled meanwhile.
+// the collector to the chosen flow unless it was cancelled meanwhile. A change the opened file refuses is counted
+// (failedSaves) and its failure passes on; a play recorded in the history is not counted (the user made no change),
+// nor a restore or a playlist file's import (each reports its own failure).
 #include "core/userdata/UserData.hpp"
 
 #include <atomic>
@@ -68,7 +70,24 @@ class UserDataOpening {
         return isOpen() ? saved : unsaved;
     }
 
+    // `change` on the implementation `either` gives; a failure of the saved one is counted before it passes on.
+    template <typename T, typename Change>
+    void save(const std::shared_ptr<T>& saved, const std::shared_ptr<T>& unsaved, Change&& change) {
+        const std::shared_ptr<T>& chosen = either(saved, unsaved);
+        if (chosen != saved) {
+            change(*chosen);
+            return;
+        }
+        try {
+            change(*chosen);
+        } catch (const std::exception&) {
+            failedSaves_.update([](int count) { return count + 1; });
+            throw;
+        }
+    }
+
     const concurrent::MutableStateFlow<UserDataState>& state() const { return state_; }
+    const concurrent::MutableStateFlow<int>& failedSaves() const { return failedSaves_; }
     const DispatcherPtr& io() const { return database_->database()->io(); }
     database::UserDatabase& database() const { return *database_; }
 
@@ -101,6 +120,7 @@ class UserDataOpening {
     std::function<void()> beforeOpen_;
     std::function<void(std::exception_ptr)> onOpenFailure_;
     concurrent::MutableStateFlow<UserDataState> state_{user_data_state::Opening{}};
+    concurrent::MutableStateFlow<int> failedSaves_{0};
     std::atomic<int> decision_{UNDECIDED};  // written after state_, under mutex_
     std::mutex mutex_;                      // the opening lock: one open() at a time
 };
@@ -170,17 +190,21 @@ class FavoritesRouter final : public FavoritesRepository {
 
     Flow<std::vector<std::string>> favoriteGameIds() override { return favoriteGameIds_; }
     Flow<std::vector<std::string>> favoriteTrackIds() override { return favoriteTrackIds_; }
-    void addAll(const Favorites& favorites) override { chosen()->addAll(favorites); }
-    Favorites allFavorites() override { return chosen()->allFavorites(); }
+    // A restore reports its own failure.
+    void addAll(const Favorites& favorites) override { opening_->either(saved_, unsaved_)->addAll(favorites); }
+    Favorites allFavorites() override { return opening_->either(saved_, unsaved_)->allFavorites(); }
     void setGameFavorite(const std::string& gameId, bool favorite) override {
-        chosen()->setGameFavorite(gameId, favorite);
+        save([&](FavoritesRepository& to) { to.setGameFavorite(gameId, favorite); });
     }
     void setTrackFavorite(const std::string& trackId, bool favorite) override {
-        chosen()->setTrackFavorite(trackId, favorite);
+        save([&](FavoritesRepository& to) { to.setTrackFavorite(trackId, favorite); });
     }
 
   private:
-    const std::shared_ptr<FavoritesRepository>& chosen() { return opening_->either(saved_, unsaved_); }
+    template <typename Change>
+    void save(Change&& change) {
+        opening_->save(saved_, unsaved_, std::forward<Change>(change));
+    }
 
     std::shared_ptr<FavoritesRepository> saved_;
     std::shared_ptr<FavoritesRepository> unsaved_;
@@ -220,16 +244,32 @@ class PlaylistRouter final : public PlaylistRepository {
 
     Flow<PlaylistChange> changes() override { return changes_; }
     Flow<std::vector<PlaylistEntry>> entries() override { return entries_; }
-    void add(const std::vector<std::string>& trackIds) override { chosen()->add(trackIds); }
-    void clear() override { chosen()->clear(); }
-    void move(std::int64_t entryId, std::optional<std::int64_t> before) override { chosen()->move(entryId, before); }
-    void remove(std::int64_t entryId) override { chosen()->remove(entryId); }
-    void removeTracks(const std::vector<std::string>& trackIds) override { chosen()->removeTracks(trackIds); }
-    void replace(const std::vector<std::string>& trackIds) override { chosen()->replace(trackIds); }
-    std::vector<std::string> trackIds() override { return chosen()->trackIds(); }
+    void add(const std::vector<std::string>& trackIds) override {
+        save([&](PlaylistRepository& to) { to.add(trackIds); });
+    }
+    void clear() override {
+        save([](PlaylistRepository& to) { to.clear(); });
+    }
+    void move(std::int64_t entryId, std::optional<std::int64_t> before) override {
+        save([&](PlaylistRepository& to) { to.move(entryId, before); });
+    }
+    void remove(std::int64_t entryId) override {
+        save([&](PlaylistRepository& to) { to.remove(entryId); });
+    }
+    void removeTracks(const std::vector<std::string>& trackIds) override {
+        save([&](PlaylistRepository& to) { to.removeTracks(trackIds); });
+    }
+    // A playlist file's import reports its own failure.
+    void replace(const std::vector<std::string>& trackIds) override {
+        opening_->either(saved_, unsaved_)->replace(trackIds);
+    }
+    std::vector<std::string> trackIds() override { return opening_->either(saved_, unsaved_)->trackIds(); }
 
   private:
-    const std::shared_ptr<PlaylistRepository>& chosen() { return opening_->either(saved_, unsaved_); }
+    template <typename Change>
+    void save(Change&& change) {
+        opening_->save(saved_, unsaved_, std::forward<Change>(change));
+    }
 
     std::shared_ptr<PlaylistRepository> saved_;
     std::shared_ptr<PlaylistRepository> unsaved_;
@@ -268,6 +308,10 @@ UserData::~UserData() = default;
 
 concurrent::StateFlow<UserDataState> UserData::state() const {
     return opening_->state().asStateFlow();
+}
+
+concurrent::StateFlow<int> UserData::failedSaves() const {
+    return opening_->failedSaves().asStateFlow();
 }
 
 namespace {

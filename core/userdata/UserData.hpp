@@ -26,7 +26,8 @@ class UserDataOpening;
 // saved or the unsaved implementation; no caller learns which served it.
 // Thread affinity: any thread. Repository calls block (the first one for the whole opening): call them on the IO
 // pool. A flow collected before the decision waits, on the database's IO pool, for it and then follows the chosen
-// implementation's flow.
+// implementation's flow. A change that user.db, once open, refuses is counted in failedSaves() and its failure
+// passes on to the caller.
 class UserData final : public UserDataStatus {
   public:
     // `beforeOpen` runs right before the opening query (the safety copy; its ordinary failures are ignored);
@@ -37,6 +38,7 @@ class UserData final : public UserDataStatus {
     ~UserData() override;
 
     platform::concurrent::StateFlow<UserDataState> state() const override;
+    platform::concurrent::StateFlow<int> failedSaves() const override;
 
     const std::shared_ptr<FavoritesRepository>& favorites() const { return favorites_; }
     const std::shared_ptr<PlayHistoryRepository>& playHistory() const { return playHistory_; }

@@ -44,6 +44,10 @@ class UserDataStatus {
     virtual ~UserDataStatus() = default;
     // The current state at once, then every change.
     virtual platform::concurrent::StateFlow<UserDataState> state() const = 0;
+    // How many of the user's changes could not be saved in user.db in this run although it is open (a write failed:
+    // the file stayed locked by another program, can only be read, or the disk is full); nothing of such a change
+    // was kept. Starts at 0; each failure adds one.
+    virtual platform::concurrent::StateFlow<int> failedSaves() const = 0;
 };
 
 }  // namespace orv::core::userdata

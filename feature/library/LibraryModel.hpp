@@ -12,9 +12,10 @@ namespace orv::feature::library {
 
 // The games library (or one console's games): the sections with their marks, the consoles the filter offers,
 // the filter in force and the query as typed. `isLoading` is set at first and afterwards only while the catalog
-// is being built and has no game yet.
+// is being built and has no game yet. `cannotRead`: the catalog cannot be read now (it is tried again by itself).
 struct LibraryState {
     bool isLoading = true;
+    bool cannotRead = false;
     LibraryArrangement arrangement = LibraryArrangement::TITLE;
     std::vector<GameSection> sections;
     std::vector<core::model::Console> consoles;

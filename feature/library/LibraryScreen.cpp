@@ -230,8 +230,9 @@ void LibraryScreen(const LibraryState& state, std::function<void(const LibraryIn
                       pinnedSearch};
     auto rows = std::make_shared<const Rows>(
         Rows{state, unknownHeading, std::move(onIntent), ui::input::LocalFocusManager.current()});
-    ListWindow(stringResource(Res::string::library_title()), state.isLoading, empty, labels->label, modifier,
-               std::move(search), [rows](ui::lazy::LazyListScope& list) { addRows(list, rows); });
+    ListWindow(stringResource(Res::string::library_title()),
+               {.isLoading = state.isLoading, .isEmpty = empty, .cannotRead = state.cannotRead}, labels->label,
+               modifier, std::move(search), [rows](ui::lazy::LazyListScope& list) { addRows(list, rows); });
 }
 
 void detail::CollectGameOpenings(const std::shared_ptr<LibraryViewModel>& viewModel,

@@ -11,9 +11,11 @@
 // Design note. Two stages, both on the list workers: the index (the catalog's games, narrowed to the bound
 // console, folded and sorted once per catalog emission) combined with the three choices into an ArrangedLibrary;
 // then that combined with the favourite games, the building flag and the games wholly in the playlist into the
-// LibraryState. A keystroke so re-runs only the arrangement and the marking. The playlist answer starts as the
-// empty set, so the first state never waits for its query. The choices are state flows of the model, so they
-// survive the pipeline's pauses; intents only write them or launch a toggle job.
+// LibraryState, which starts as the initial state and carries whether the catalog cannot be read (so a catalog
+// that fails before its first list says so rather than loading for ever). A keystroke so re-runs only the arrangement
+// and the marking. The playlist answer starts as the empty set, so the first state never waits for its query. The
+// choices are state flows of the model, so they survive the pipeline's pauses; intents only write them or launch a
+// toggle job.
 
 namespace orv::feature::library {
 
@@ -68,7 +70,14 @@ pc::Flow<LibraryState> libraryStates(const std::shared_ptr<core::catalogdata::Ca
     auto inPlaylist = pc::startWith(
         core::catalogdata::observeGamesWhollyAmong(catalog, core::userdata::observeTrackIds(playlist), workers),
         core::catalogdata::GameIdSet{});
-    return pc::flowOn(pc::combine(arranged, favoriteSet, catalog->observeIsBuilding(), inPlaylist, libraryStateOf),
+    auto states = pc::startWith(
+        pc::combine(arranged, favoriteSet, catalog->observeIsBuilding(), inPlaylist, libraryStateOf), LibraryState{});
+    // The catalog's lists wait while it cannot be read; the state says so meanwhile.
+    return pc::flowOn(pc::combine(states, catalog->observeCannotRead(),
+                                  [](LibraryState state, bool cannotRead) {
+                                      state.cannotRead = cannotRead;
+                                      return state;
+                                  }),
                       workers);
 }
 

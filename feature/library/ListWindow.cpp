@@ -184,13 +184,19 @@ concurrent::Task<void> showAfterAWhile(ui::runtime::MutableState<bool> shown, bo
 
 }  // namespace
 
-void ListWindow(const std::string& title, bool isLoading, bool isEmpty, RowLabel labelAt, const Modifier& modifier,
+void ListWindow(const std::string& title, ListShows shows, RowLabel labelAt, const Modifier& modifier,
                 const std::optional<ListSearch>& search, ListContent content, const ui::runtime::Site& site) {
     ui::runtime::detail::GroupScope scope(site);
     const Dp p = OrvelTheme::frameStyle().contentPadding;
+    const bool isLoading = shows.isLoading && !shows.cannotRead;
+    const bool isEmpty = shows.isEmpty || (shows.isLoading && shows.cannotRead);
     component::OrvelWindow(
         modifier.fillMaxSize(), {.title = title, .padding = ui::layout::PaddingValues{p, p, 0_dp, p}}, [&] {
-            if (isLoading) {
+            if (isEmpty && shows.cannotRead) {
+                component::OrvelText(stringResource(Res::string::library_cannot_read()),
+                                     Modifier().padding(0_dp, 0_dp, p, 0_dp).testTag("list-cannot-read"),
+                                     {.color = OrvelTheme::colors().textDim});
+            } else if (isLoading) {
                 Loading(Modifier().padding(0_dp, 0_dp, p, 0_dp));
             } else if (isEmpty) {
                 component::OrvelText(stringResource(Res::string::library_empty()),

@@ -41,15 +41,23 @@ inline constexpr int64_t SearchingAfterMs = 150;
 using RowLabel = std::function<std::optional<std::string>(int index)>;
 using ListContent = std::function<void(ui::lazy::LazyListScope&)>;
 
+// What a long list has to show besides its rows. `cannotRead`: the catalog cannot be read now; a list with nothing
+// to show (loading or empty) then says so in the spinner's or the empty message's place.
+struct ListShows {
+    bool isLoading = false;
+    bool isEmpty = false;
+    bool cannotRead = false;
+};
+
 // The titled window of the long library lists: the spinner while loading (it wins over empty), the library's empty
-// message, or the list with the fast scroller (the frame style's padding kept at its end for the thumb) and, with
-// a `search`, its field pinned above the list or scrolling as its first row. The field's text goes to
-// `onQueryChange` as the user types (never the text it started with); each new query from the model jumps the list
-// to its top; a drag of the list or a grab of the thumb takes the focus from the field. While a search has been
-// unanswered for 150 ms a spinner takes the list's place. `content` runs while the list lays out, after this call
-// returned: it must own what it reads. Composable.
-void ListWindow(const std::string& title, bool isLoading, bool isEmpty, RowLabel labelAt,
-                const ui::layout::Modifier& modifier, const std::optional<ListSearch>& search, ListContent content,
+// message, the message that the catalog cannot be read, or the list with the fast scroller (the frame style's padding
+// kept at its end for the thumb) and, with a `search`, its field pinned above the list or scrolling as its first row.
+// The field's text goes to `onQueryChange` as the user types (never the text it started with); each new query from the
+// model jumps the list to its top; a drag of the list or a grab of the thumb takes the focus from the field. While a
+// search has been unanswered for 150 ms a spinner takes the list's place. `content` runs while the list lays out, after
+// this call returned: it must own what it reads. Composable.
+void ListWindow(const std::string& title, ListShows shows, RowLabel labelAt, const ui::layout::Modifier& modifier,
+                const std::optional<ListSearch>& search, ListContent content,
                 const ui::runtime::Site& site = ui::runtime::Site::current());
 
 // The row telling that nothing matches `query` (shown trimmed), keyed "nothing-found".

@@ -119,8 +119,9 @@ void TracksScreen(const TracksState& state, std::function<void(const TracksInten
                       [onIntent](const std::string& text) { onIntent(TracksIntent::QueryChanged{text}); },
                       pinnedSearch};
     auto rows = std::make_shared<const Rows>(Rows{state, std::move(onIntent), ui::input::LocalFocusManager.current()});
-    ListWindow(stringResource(Res::string::tracks_title()), state.isLoading, empty, labels->label, modifier,
-               std::move(search), [rows](ui::lazy::LazyListScope& list) { addRows(list, rows); });
+    ListWindow(stringResource(Res::string::tracks_title()), {.isLoading = state.isLoading, .isEmpty = empty},
+               labels->label, modifier, std::move(search),
+               [rows](ui::lazy::LazyListScope& list) { addRows(list, rows); });
 }
 
 void TracksRoute(std::shared_ptr<TracksViewModel> viewModel, const ui::layout::Modifier& modifier, bool pinnedSearch,

@@ -51,7 +51,7 @@ void MiniPlayer(const PlayerUiState& state, ui::runtime::State<float> played, co
                 // The track and the buttons stay as they are while only the position moves.
                 ui::runtime::skippableGroup(
                     ui::runtime::Site::current(),
-                    ui::runtime::Keys(sink, state.artwork, state.title, state.album, state.isPlaying,
+                    ui::runtime::Keys(sink, state.artwork, state.title, state.album, state.error, state.isPlaying,
                                       state.canSkipNext),
                     [actions, state] {
                         const auto colors = OrvelTheme::colors();
@@ -79,7 +79,13 @@ void MiniPlayer(const PlayerUiState& state, ui::runtime::State<float> played, co
                                                         state.artwork, Modifier().size(ARTWORK_WIDTH, ARTWORK_HEIGHT));
                                                     ui::layout::Column(Modifier().weight(1.f), [&] {
                                                         component::OrvelText(state.title, {}, {.maxLines = 1});
-                                                        if (state.album)
+                                                        // Why the track stopped, in the album's place.
+                                                        if (state.error)
+                                                            component::OrvelText(*state.error, {},
+                                                                                 {.style = typography.caption,
+                                                                                  .color = colors.accent,
+                                                                                  .maxLines = 1});
+                                                        else if (state.album)
                                                             component::OrvelText(*state.album, {},
                                                                                  {.style = typography.caption,
                                                                                   .color = colors.textDim,

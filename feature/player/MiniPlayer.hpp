@@ -8,9 +8,9 @@
 namespace orv::feature::player {
 
 // The bar under the app's screens while a track is current: a framed window with the artwork, the title and the
-// album (a tap there sends OpenNowPlaying), play/pause, next and a progress bar showing `played` (a fraction, read
-// while drawing: a new value redraws the bar alone). Without a track it draws nothing and takes no space. Each press
-// sends one intent to `sink`. Composable.
+// album, or in the album's place the reason the track stopped (a tap there sends OpenNowPlaying), play/pause, next and
+// a progress bar showing `played` (a fraction, read while drawing: a new value redraws the bar alone). Without a track
+// it draws nothing and takes no space. Each press sends one intent to `sink`. Composable.
 void MiniPlayer(const PlayerUiState& state, ui::runtime::State<float> played, const PlayerIntentSink& sink,
                 const ui::layout::Modifier& modifier = {},
                 const ui::runtime::Site& site = ui::runtime::Site::current());

@@ -62,7 +62,8 @@ std::string separator() {
 }
 
 void Control(const AddOnState& state, const std::string& name, const std::function<void()>& onInstall,
-             const std::function<void()>& onUninstall, const std::function<void()>& ask) {
+             const std::function<void()>& onUninstall, const std::function<void()>& onCancel,
+             const std::function<void()>& ask) {
     const Modifier button = Modifier().defaultMinSize(CONTROL_MIN_WIDTH, ui::unit::Dp{NAN});
     const auto described = [](std::string text) {
         return Modifier().semantics(
@@ -73,10 +74,19 @@ void Control(const AddOnState& state, const std::string& name, const std::functi
             component::OrvelButton(stringResource(strings::action_download()), onInstall, button);
             break;
         case AddOnStatus::DOWNLOADING:
-            component::OrvelProgressBar(downloadFraction(state),
-                                        Modifier()
-                                            .width(CONTROL_MIN_WIDTH)
-                                            .then(described(stringResource(strings::addon_downloading(), name))));
+            ui::layout::Column({},
+                               {.verticalArrangement = ui::layout::Arrangement::spacedBy(4_dp),
+                                .horizontalAlignment = ui::layout::HorizontalAlignment::CENTER_HORIZONTALLY},
+                               [&] {
+                                   component::OrvelProgressBar(
+                                       downloadFraction(state),
+                                       Modifier()
+                                           .width(CONTROL_MIN_WIDTH)
+                                           .then(described(stringResource(strings::addon_downloading(), name))));
+                                   if (onCancel)
+                                       component::OrvelButton(stringResource(strings::action_cancel()), onCancel,
+                                                              button);
+                               });
             break;
         case AddOnStatus::INSTALLING:
             if (state.installProgress) {
@@ -134,6 +144,8 @@ const ui::resources::TextResource& problemMessage(AddOnProblem problem) {
             return strings::addon_error_not_removed();
         case AddOnProblem::STORAGE_UNAVAILABLE:
             return strings::addon_error_storage_unavailable();
+        case AddOnProblem::TOO_SLOW:
+            return strings::addon_error_too_slow();
     }
     return strings::addon_error_damaged();
 }
@@ -175,7 +187,7 @@ float downloadFraction(const AddOnState& state) {
 }
 
 void AddOnRow(const AddOnState& state, std::function<void()> onInstall, std::function<void()> onUninstall,
-              const ui::runtime::Site& site) {
+              std::function<void()> onCancel, const ui::runtime::Site& site) {
     ui::runtime::group(site, [&] {
         const std::string name = addOnName(state.id);
         // Saved with the screen, and kept per pack: a row given another pack starts closed.
@@ -197,7 +209,7 @@ void AddOnRow(const AddOnState& state, std::function<void()> onInstall, std::fun
                                 });
                                 ui::layout::Box(Modifier().defaultMinSize(CONTROL_MIN_WIDTH, CONTROL_MIN_HEIGHT),
                                                 {.contentAlignment = ui::layout::Alignment::CENTER}, [&] {
-                                                    Control(state, name, onInstall, onUninstall,
+                                                    Control(state, name, onInstall, onUninstall, onCancel,
                                                             [asking] { asking.setValue(true); });
                                                 });
                             });

@@ -29,11 +29,12 @@ std::vector<std::string> addOnSizes(const core::addons::AddOnState& state);
 // The download bar's share: downloaded over total within 0..1; 0 without a total of at least one byte.
 float downloadFraction(const core::addons::AddOnState& state);
 
-// One pack: name and size lines, the control of its status (download button, progress bar, spinner, uninstall
-// button, or an installed label without `onUninstall`), the uninstall question when asked, and the last problem.
-// Emitted into the caller's column. Composable.
+// One pack: name and size lines, the control of its status (download button, progress bar with a cancel button
+// under it given `onCancel`, spinner, uninstall button, or an installed label without `onUninstall`), the uninstall
+// question when asked, and the last problem. Emitted into the caller's column. Composable.
 void AddOnRow(const core::addons::AddOnState& state, std::function<void()> onInstall,
-              std::function<void()> onUninstall = {}, const ui::runtime::Site& site = ui::runtime::Site::current());
+              std::function<void()> onUninstall = {}, std::function<void()> onCancel = {},
+              const ui::runtime::Site& site = ui::runtime::Site::current());
 
 // The modal question before an uninstall, without title: cancel, then uninstall; dismissing it cancels.
 // Composable.

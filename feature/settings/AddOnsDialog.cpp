@@ -49,7 +49,8 @@ void AddOnsDialog(const SettingsState& state, const IntentSink& onIntent, std::f
                         ui::layout::Spacer(Modifier().height(8_dp));
                         AddOnRow(
                             pack, [onIntent, id = pack.id] { onIntent(intent::InstallAddOn{id}); },
-                            [onIntent, id = pack.id] { onIntent(intent::UninstallAddOn{id}); });
+                            [onIntent, id = pack.id] { onIntent(intent::UninstallAddOn{id}); },
+                            [onIntent, id = pack.id] { onIntent(intent::CancelAddOn{id}); });
                     });
                 }
             });

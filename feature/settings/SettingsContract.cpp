@@ -82,6 +82,7 @@ std::ostream& operator<<(std::ostream& out, const SettingsIntent& intent) {
             },
             [&](const intent::InstallAddOn& i) { RecordText(out, "InstallAddOn").field("id", i.id); },
             [&](const intent::UninstallAddOn& i) { RecordText(out, "UninstallAddOn").field("id", i.id); },
+            [&](const intent::CancelAddOn& i) { RecordText(out, "CancelAddOn").field("id", i.id); },
             [&](const intent::BackUpFavorites&) { out << "BackUpFavorites"; },
             [&](const intent::RestoreFavorites&) { out << "RestoreFavorites"; },
             [&](const intent::CloseWelcome&) { out << "CloseWelcome"; },

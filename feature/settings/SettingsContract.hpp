@@ -104,6 +104,11 @@ struct UninstallAddOn {
     std::string id;
     bool operator==(const UninstallAddOn&) const = default;
 };
+// Stops a pack's download; what came stays for the next try.
+struct CancelAddOn {
+    std::string id;
+    bool operator==(const CancelAddOn&) const = default;
+};
 struct BackUpFavorites {
     bool operator==(const BackUpFavorites&) const = default;
 };
@@ -122,8 +127,8 @@ using SettingsIntent =
     std::variant<intent::SelectTheme, intent::SelectFrame, intent::SelectFont, intent::SelectLanguage,
                  intent::StepTrackLength, intent::StepFade, intent::AddMusicFiles, intent::AddMusicFolder,
                  intent::RemoveMusicFile, intent::SetFetchPictures, intent::SetCrashReporting, intent::InstallAddOn,
-                 intent::UninstallAddOn, intent::BackUpFavorites, intent::RestoreFavorites, intent::CloseWelcome,
-                 intent::Back>;
+                 intent::UninstallAddOn, intent::CancelAddOn, intent::BackUpFavorites, intent::RestoreFavorites,
+                 intent::CloseWelcome, intent::Back>;
 
 // Where the settings composables send what the user asks for; called on the main thread, returns at once.
 using IntentSink = std::function<void(const SettingsIntent&)>;

@@ -159,7 +159,8 @@ void AddOnsWindow(const SettingsState& state, const IntentSink& onIntent) {
                 Gap(BLOCK_SPACING);
                 AddOnRow(
                     pack, [onIntent, id = pack.id] { onIntent(intent::InstallAddOn{id}); },
-                    [onIntent, id = pack.id] { onIntent(intent::UninstallAddOn{id}); });
+                    [onIntent, id = pack.id] { onIntent(intent::UninstallAddOn{id}); },
+                    [onIntent, id = pack.id] { onIntent(intent::CancelAddOn{id}); });
             });
         }
     });

@@ -150,6 +150,7 @@ void SettingsViewModel::onIntent(const SettingsIntent& intent) {
             [&](const intent::SetCrashReporting& i) { write([prefs, i] { prefs->setCrashReporting(i.enabled); }); },
             [&](const intent::InstallAddOn& i) { addOns_->install(i.id); },
             [&](const intent::UninstallAddOn& i) { addOns_->uninstall(i.id); },
+            [&](const intent::CancelAddOn& i) { addOns_->cancel(i.id); },
             [&](const intent::BackUpFavorites&) { offer(SettingsEffect::BackUpFavorites); },
             [&](const intent::RestoreFavorites&) { offer(SettingsEffect::RestoreFavorites); },
             [&](const intent::CloseWelcome&) { write([prefs] { prefs->setWelcomeShown(); }); },

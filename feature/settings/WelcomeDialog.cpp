@@ -55,7 +55,9 @@ void MusicStep(const SettingsState& state, const IntentSink& onIntent) {
     for (const core::addons::AddOnState& pack : state.addOns) {
         ui::runtime::key(pack.id, [&] {
             Gap(8_dp);
-            AddOnRow(pack, [onIntent, id = pack.id] { onIntent(intent::InstallAddOn{id}); });
+            AddOnRow(
+                pack, [onIntent, id = pack.id] { onIntent(intent::InstallAddOn{id}); }, {},
+                [onIntent, id = pack.id] { onIntent(intent::CancelAddOn{id}); });
         });
     }
     Gap(16_dp);

@@ -1,6 +1,8 @@
 // The program itself under an Xvfb of the test's own and the test's session bus, with a temporary home and SDL's
 // dummy audio; the desktop file and a temporary-prefix install.
 #include "host/ApplicationService.hpp"
+#include "host/ChildProcesses.hpp"
+#include "testing/KernelState.hpp"
 #include "testing/ReadDatabase.hpp"
 #include "testing/RunProgram.hpp"
 #include "testing/TempDir.hpp"
@@ -19,6 +21,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace orv::host {
 namespace {
@@ -90,6 +94,9 @@ TEST_F(ProgramTest, ASecondLaunchHandsOverAndAKilledOneBlocksNothing) {
     ASSERT_TRUE(waitForName());
     EXPECT_EQ(exitStatus(launch({"--quick-action=com.morvane.orveltide.tab.games"})), 0);
     EXPECT_EQ(exitStatus(launch()), 0);
+    // A quick action this program does not know, or none at all, is a plain activation.
+    EXPECT_EQ(exitStatus(launch({"--quick-action=com.morvane.orveltide.tab.nowhere"})), 0);
+    EXPECT_EQ(exitStatus(launch({"--quick-action="})), 0);
     EXPECT_EQ(exitStatus(launch({"--bad"})), 2);
 
     // The first ran on through the hand-overs: it still has its name, and it ends by the kill, not of itself.
@@ -124,6 +131,36 @@ TEST_F(ProgramTest, SigtermDuringTheFirstRefreshEndsCleanlyAndTheNextLaunchFinds
     kill(next, SIGTERM);
     EXPECT_EQ(exitStatus(next), 0);
     EXPECT_EQ(gameCount(), 4);
+}
+
+// Whether the process `pid` has ended (gone, or a zombie that nobody reaped yet).
+bool ended(pid_t pid) {
+    const std::optional<char> state = orv::testing::kernelState(pid);
+    return !state || *state == 'Z';
+}
+
+// A start that fails (its folder cannot be made: a file stands where it goes) shows its message in a process of
+// its own; SIGTERM then ends the program and that process with it.
+TEST_F(ProgramTest, ASigtermWhileTheStartFailureShowsEndsTheProgramAndItsMessage) {
+    std::ofstream(home / "blocker") << "a file, not a folder";
+    ::setenv("ORVELTIDE_HOME", (home / "blocker" / "app").c_str(), 1);
+    const pid_t program = launch();
+    std::vector<pid_t> message;
+    int status = 0;
+    bool endedAlone = false;
+    ASSERT_TRUE(waitUntil([&] {
+        message = childProcessesOf(program);
+        endedAlone = message.empty() && waitpid(program, &status, WNOHANG) == program;
+        return !message.empty() || endedAlone;
+    }));
+    if (endedAlone)
+        GTEST_SKIP() << "SDL showed no message box on this display (the program ended with " << status << ")";
+    kill(program, SIGTERM);
+    const auto status = exitStatus(program);
+    ASSERT_TRUE(status) << "SIGTERM ends it";
+    EXPECT_EQ(*status, 1);
+    for (const pid_t child : message)
+        EXPECT_TRUE(waitUntil([&] { return ended(child); })) << "the message's process " << child << " ended";
 }
 
 std::string readAll(const fs::path& path) {

@@ -83,8 +83,22 @@ bool AddOnInstaller::start(const std::string& id, AddOnStatus from, AddOnStatus 
 }
 
 void AddOnInstaller::install(const std::string& id) {
-    if (start(id, AddOnStatus::NOT_INSTALLED, AddOnStatus::DOWNLOADING))
-        given_.appScope->launch(installJob(id));
+    if (!start(id, AddOnStatus::NOT_INSTALLED, AddOnStatus::DOWNLOADING))
+        return;
+    std::lock_guard lock(installJobsMutex_);
+    installJobs_.insert_or_assign(id, given_.appScope->launch(installJob(id)));
+}
+
+void AddOnInstaller::cancel(const std::string& id) {
+    const std::vector<AddOnState> now = states_.value();
+    const bool downloading = std::any_of(now.begin(), now.end(), [&id](const AddOnState& state) {
+        return state.id == id && state.status == AddOnStatus::DOWNLOADING;
+    });
+    if (!downloading)
+        return;
+    std::lock_guard lock(installJobsMutex_);
+    if (const auto job = installJobs_.find(id); job != installJobs_.end())
+        job->second->cancel();
 }
 
 bool AddOnInstaller::offered() const {
@@ -142,6 +156,10 @@ Task<void> AddOnInstaller::installJob(std::string id) {
         state.installProgress = std::nullopt;
         return state;
     });
+    {
+        std::lock_guard lock(installJobsMutex_);
+        installJobs_.erase(id);
+    }
     if (cancelled)
         throw concurrent::CancelledError{};
     publish(id, problem, false);
@@ -227,10 +245,12 @@ void AddOnInstaller::lookUp(std::stop_token stop) {
                     [](const AddOnState& state) { return state.status == AddOnStatus::INSTALLED; }))
         return;
     const core::addons::AddOnIndex index = given_.downloader->index(given_.indexUrl, stop);
+    // The first entry of an id counts, as for the install.
     std::map<std::string, core::addons::AddOnIndexEntry> entries;
+    std::set<std::string> seen;
     for (const auto& entry : index.addons) {
-        if (entry.bytes >= 1)
-            entries.insert_or_assign(entry.id, entry);
+        if (seen.insert(entry.id).second && entry.bytes >= 1)
+            entries.emplace(entry.id, entry);
     }
     states_.changeAll([&entries](const AddOnState& state) {
         const auto entry = entries.find(state.id);

@@ -15,7 +15,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -60,6 +62,7 @@ class AddOnInstaller final : public core::addons::AddOnRepository {
     }
     void acknowledge(const core::addons::AddOnResult& result) override;
     void install(const std::string& id) override;
+    void cancel(const std::string& id) override;
     void lookUpSizes() override;
     void uninstall(const std::string& id) override;
     // True with a non-blank index address.
@@ -86,6 +89,9 @@ class AddOnInstaller final : public core::addons::AddOnRepository {
     platform::concurrent::AsyncMutex installerMutex_;
     platform::concurrent::MutableStateFlow<bool> loaded_{false};
     platform::concurrent::AsyncMutex sizesMutex_;
+    std::mutex installJobsMutex_;  // guards installJobs_
+    // The install job of each pack being installed (or waiting for its turn).
+    std::map<std::string, platform::concurrent::JobPtr> installJobs_;
 };
 
 }  // namespace orv::services::addons

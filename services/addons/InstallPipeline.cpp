@@ -110,12 +110,19 @@ void InstallPipeline::download(const AddOnIndexEntry& entry, std::stop_token sto
         });
     };
     std::exception_ptr failure;
+    bool resumable = true;
     try {
         parts_.downloader.download(entry, target, onProgress, stop);
+    } catch (const AddOnException& error) {
+        // A body longer than promised is not the pack: what it left cannot be carried on from.
+        resumable = error.problem() != AddOnProblem::DAMAGED;
+        failure = std::current_exception();
     } catch (...) {
         failure = std::current_exception();
     }
     guard(AddOnProblem::NO_SPACE, [&] { parts_.storage.finishDownload(entry.id); });
+    if (!resumable)
+        guard(AddOnProblem::INTERRUPTED, [&] { parts_.storage.deleteDownload(entry.id); });
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -59,6 +59,10 @@ LoopbackHttpsServer::LoopbackHttpsServer(ServerCertificate certificate)
                 stall_.wait();
             else if (reply->stallAfter && offset < *reply->stallAfter)
                 end = std::min(end, *reply->stallAfter);
+            if (reply->dripBytes) {
+                end = std::min(end, offset + *reply->dripBytes);
+                ++dripped_;
+            }
             return !stopping_ && sink.write(reply->body.data() + offset, end - offset);
         };
         if (reply->chunked) {

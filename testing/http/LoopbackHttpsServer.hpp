@@ -37,6 +37,8 @@ struct LoopbackReply {
     std::optional<std::size_t> cutAfter;
     // Sends this many body bytes, then waits until release() (or the server's end) before the rest.
     std::optional<std::size_t> stallAfter;
+    // Sends the body this many bytes at a time, each piece counted (dripped()) before it goes out.
+    std::optional<std::size_t> dripBytes;
 };
 
 // An HTTPS server on 127.0.0.1 (cpp-httplib) with a certificate made at test time, answering GETs by path from
@@ -70,6 +72,8 @@ class LoopbackHttpsServer {
     std::vector<LoggedRequest> requests() const;
     // Ends every stall, now and later.
     void release() { stall_.release(); }
+    // The pieces of dripping replies sent so far (counted before each goes out).
+    std::size_t dripped() const { return dripped_.load(); }
 
   private:
     // Replies are shared, not copied, with the content providers that send them (a body may be large).
@@ -81,6 +85,7 @@ class LoopbackHttpsServer {
     int port_ = 0;
     std::thread thread_;
     std::atomic<bool> stopping_{false};
+    std::atomic<std::size_t> dripped_{0};
     detail::StallGate stall_;
     mutable std::mutex mutex_;
     std::map<std::string, Answerer> answerers_;  // guarded by mutex_

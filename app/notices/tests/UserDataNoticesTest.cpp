@@ -25,6 +25,9 @@ namespace state = core::userdata::user_data_state;
 const std::string UNAVAILABLE =
     "Your favorites, history and playlist could not be opened. Orveltide goes on without them; nothing is saved until "
     "the next start.";
+const std::string NOT_SAVED =
+    "That change could not be saved: another program is using your favorites and playlist, or they cannot be "
+    "written. What you see is what is saved.";
 const std::string WITHOUT =
     "Orveltide is open in another window, so this window goes on without your favorites, history and playlist.";
 const std::string HANDED_OVER =
@@ -35,10 +38,15 @@ class StatusOfTest final : public core::userdata::UserDataStatus {
   public:
     explicit StatusOfTest(UserDataState initial) : state_(std::move(initial)) {}
     platform::concurrent::StateFlow<UserDataState> state() const override { return state_; }
+    platform::concurrent::StateFlow<int> failedSaves() const override { return failedSaves_; }
     void set(UserDataState next) { state_.setValue(std::move(next)); }
+    void failSave() {
+        failedSaves_.update([](int count) { return count + 1; });
+    }
 
   private:
     platform::concurrent::MutableStateFlow<UserDataState> state_;
+    platform::concurrent::MutableStateFlow<int> failedSaves_{0};
 };
 
 class OtherWindowOfTest final : public OtherWindowNotices {
@@ -126,6 +134,31 @@ TEST(UserDataNoticesTest, leavingUnavailableHidesItAndALaterUnavailableShowsItAg
     app.status->set(state::Unavailable{});
     app.host.tester.waitForIdle();
     EXPECT_TRUE(app.shows(UNAVAILABLE));
+}
+
+TEST(UserDataNoticesTest, aRefusedChangeShowsItsNoticeUntilOkAndTheNextRefusalShowsItAgain) {
+    NoticeApp app(state::Open{});
+    EXPECT_FALSE(app.shows(NOT_SAVED));
+    app.status->failSave();
+    app.status->failSave();
+    app.host.tester.waitForIdle();
+    ASSERT_TRUE(app.shows(NOT_SAVED));
+    EXPECT_TRUE(app.host.tester.pressBack());
+    app.host.tester.waitForIdle();
+    EXPECT_TRUE(app.shows(NOT_SAVED)) << "back keeps it";
+
+    app.click("OK");
+    app.host.tester.waitForIdle();
+    EXPECT_FALSE(app.shows(NOT_SAVED)) << "one OK for both refusals seen";
+
+    app.status->failSave();
+    app.host.tester.waitForIdle();
+    EXPECT_TRUE(app.shows(NOT_SAVED));
+
+    app.status->set(state::Unavailable{});
+    app.host.tester.waitForIdle();
+    EXPECT_TRUE(app.shows(UNAVAILABLE));
+    EXPECT_FALSE(app.shows(NOT_SAVED)) << "the notice that nothing is saved says more";
 }
 
 TEST(UserDataNoticesTest, visibleFollowsTheStateAndTheAcknowledgement) {

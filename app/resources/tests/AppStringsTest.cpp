@@ -29,6 +29,7 @@ std::vector<const res::TextResource*> allKeys() {
             &s::tab_games(),
             &s::tab_playlist(),
             &s::tab_tracks(),
+            &s::user_data_not_saved(),
             &s::user_data_unavailable()};
 }
 
@@ -46,7 +47,7 @@ TEST(AppStringsTest, GermanForEveryKeyButTheNameWhichHasOneText) {
             ++differing;
     }
     // "OK" and "Playlist" are the same words in German and English.
-    EXPECT_EQ(differing, 12);
+    EXPECT_EQ(differing, 13);
     EXPECT_EQ(lookup.stringOf(Res::string::tab_games(), german), "Spiele");
     EXPECT_EQ(lookup.stringOf(Res::string::action_ok(), german), "OK");
     EXPECT_EQ(Res::string::app_name().items.size(), 1u);

@@ -13,7 +13,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -285,6 +287,42 @@ TEST_F(AddOnDownloaderTest, AStopEndsTheDownloadAsACancellation) {
 
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(held(), PACK.substr(0, 3000));
+}
+
+// A clock that reads whatever the test makes it read.
+class ClockOfTest final : public platform::concurrent::Clock {
+  public:
+    explicit ClockOfTest(std::function<std::int64_t()> now) : now_(std::move(now)) {}
+    std::int64_t nowMs() const override { return now_(); }
+
+  private:
+    std::function<std::int64_t()> now_;
+};
+
+// A pack sent one byte at a time, each byte a second of the floor's clock (the server counts the bytes it sends,
+// so however the client lags it never receives more than a byte a second): the download stops as too slow once the
+// floor's window is over, and what came stays for the next try. The server then waits for good, so only the floor
+// can end the download.
+TEST_F(AddOnDownloaderTest, ADownloadThatDripsStopsAsTooSlowAndKeepsWhatCame) {
+    LoopbackHttpsServer server;
+    server.reply("/pack", {.body = PACK, .stallAfter = 64, .dripBytes = 1});
+    const AddOnDownloader dripping(
+        addOnsHttpClient(30'000, {.trustedCertificatesPem = LoopbackHttpsServer::authorityPem()}),
+        {.minBytesPerSecond = 1024, .windowMs = 30'000, .clock = std::make_shared<ClockOfTest>([&server] {
+                                                            return static_cast<std::int64_t>(server.dripped()) * 1000;
+                                                        })});
+
+    const auto failure =
+        failureOf([&] { dripping.download(entryAt(server.url("/pack")), target, [](std::int64_t) {}, {}); });
+    server.release();
+
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->problem, AddOnProblem::TOO_SLOW);
+    EXPECT_TRUE(failure->message.starts_with("The connection is too slow: ")) << failure->message;
+    const std::string kept = held();
+    EXPECT_GE(kept.size(), 1u);
+    EXPECT_LE(kept.size(), 64u);
+    EXPECT_EQ(kept, PACK.substr(0, kept.size()));
 }
 
 }  // namespace

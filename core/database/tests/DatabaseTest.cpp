@@ -5,12 +5,14 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <stdexcept>
+#include <thread>
 
 #include "core/database/ObservedQuery.hpp"
 #include "core/database/detail/Statements.hpp"
 #include "core/database/tests/DatabaseTesting.hpp"
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
+#include "testing/ReadOnlyFile.hpp"
 #include "testing/TempDir.hpp"
 
 namespace orv::core::database {
@@ -18,8 +20,9 @@ namespace {
 
 using testing::Collected;
 
-std::unique_ptr<Connection> openParentChild(const std::filesystem::path& path) {
-    auto connection = openConnection(path);
+// The test schema over a connection that waits `busyTimeoutMs` for a lock while it opens.
+std::unique_ptr<Connection> openParentChildWaiting(const std::filesystem::path& path, int busyTimeoutMs) {
+    auto connection = openConnection(path, busyTimeoutMs);
     enableWal(*connection);
     connection->exec("CREATE TABLE IF NOT EXISTS parent (id TEXT NOT NULL PRIMARY KEY)");
     connection->exec(
@@ -27,6 +30,10 @@ std::unique_ptr<Connection> openParentChild(const std::filesystem::path& path) {
         "REFERENCES parent(id) ON DELETE CASCADE)");
     connection->exec("CREATE TABLE IF NOT EXISTS other (id TEXT NOT NULL PRIMARY KEY)");
     return connection;
+}
+
+std::unique_ptr<Connection> openParentChild(const std::filesystem::path& path) {
+    return openParentChildWaiting(path, 5000);
 }
 
 int64_t countOf(Connection& connection, const std::string& table) {
@@ -188,6 +195,118 @@ TEST_F(DatabaseTest, unsubscribedCollectorsHearNothingMore) {
     pump();
     EXPECT_EQ(staying, (std::vector<int64_t>{0, 1, 2}));
     EXPECT_EQ(leaving, (std::vector<int64_t>{0}));
+}
+
+// Another program holding the file's write lock: a write waits for it as long as the busy timeout allows and then
+// goes through; one that finds it held past the timeout fails and writes nothing.
+TEST_F(DatabaseTest, aWriteWaitsOutALockThatEndsAndFailsOnOneThatOutlastsTheTimeout) {
+    const auto patient = std::make_shared<Database>(DatabaseOptions{.path = dir / "patient.db",
+                                                                    .open = openParentChild,
+                                                                    .io = platform::concurrent::Dispatchers::io(),
+                                                                    .busyTimeoutMs = 120'000});
+    patient->open();
+    SQLite::Database locker((dir / "patient.db").string(), SQLite::OPEN_READWRITE);
+    locker.exec("BEGIN EXCLUSIVE");
+    std::atomic<bool> started = false;
+    std::thread writer([&] {
+        started = true;
+        patient->write([](Connection& c) { c.exec("INSERT INTO parent VALUES ('waited')"); });
+    });
+    ASSERT_TRUE(orv::testing::waitUntil([&] { return started.load(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // gives the write the chance to meet the lock
+    locker.exec("COMMIT");
+    writer.join();
+    EXPECT_EQ(patient->read([](Connection& c) { return countOf(c, "parent"); }), 1);
+
+    const auto hasty = std::make_shared<Database>(DatabaseOptions{.path = dir / "patient.db",
+                                                                  .open = openParentChild,
+                                                                  .io = platform::concurrent::Dispatchers::io(),
+                                                                  .busyTimeoutMs = 0});
+    hasty->open();
+    locker.exec("BEGIN EXCLUSIVE");
+    EXPECT_THROW(hasty->write([](Connection& c) { c.exec("INSERT INTO parent VALUES ('refused')"); }),
+                 SQLite::Exception);
+    locker.exec("ROLLBACK");
+    EXPECT_EQ(hasty->read([](Connection& c) { return countOf(c, "parent"); }), 1);
+}
+
+// A file this process may only read opens for reading; every write fails at once with its own error.
+TEST_F(DatabaseTest, aReadOnlyFileIsReadAndEveryWriteRefusedAtOnce) {
+    database->write([](Connection& c) { c.exec("INSERT INTO parent VALUES ('p')"); });
+    EXPECT_FALSE(database->isReadOnly());
+    const auto path = dir / "test.db";
+    database.reset();
+    orv::testing::ReadOnlyFile readOnly(path);
+    if (!readOnly.holds())
+        GTEST_SKIP() << "this process can write any file here: the case cannot be made";
+    const auto again = std::make_shared<Database>(
+        DatabaseOptions{.path = path, .open = openParentChild, .io = platform::concurrent::Dispatchers::io()});
+    EXPECT_EQ(again->read([](Connection& c) { return countOf(c, "parent"); }), 1);
+    EXPECT_TRUE(again->isReadOnly());
+    try {
+        again->write([](Connection& c) { c.exec("INSERT INTO parent VALUES ('q')"); });
+        ADD_FAILURE() << "the write went through";
+    } catch (const ReadOnlyDatabaseError& error) {
+        EXPECT_STREQ(error.what(), "test.db can only be read, so nothing can be saved in it");
+    }
+}
+
+// An observed query that cannot read (another program holds the file exclusively) emits nothing, counts as failing
+// and is tried again on a timer whose delay doubles up to the longest; once the file can be read it emits and the
+// count goes back to 0. The IO queue's clock is the test's, so each retry is stepped by hand.
+TEST_F(DatabaseTest, aFailingObservedQueryIsTriedAgainWithGrowingDelaysUntilItReads) {
+    const auto io = platform::concurrent::MainDispatcher::forTests();
+    const auto collector = platform::concurrent::MainDispatcher::forTests();
+    const auto path = dir / "locked.db";
+    {
+        auto connection = openParentChild(path);
+        connection->exec("INSERT INTO parent VALUES ('p')");
+        connection->exec("INSERT INTO child VALUES ('c', 'p')");
+    }
+    auto locker = std::make_unique<SQLite::Database>(path.string(), SQLite::OPEN_READWRITE);
+    locker->exec("PRAGMA locking_mode = EXCLUSIVE");
+    locker->exec("BEGIN EXCLUSIVE");
+    locker->exec("INSERT INTO other VALUES ('o')");  // takes the lock that shuts the readers out
+
+    const auto locked = std::make_shared<Database>(
+        DatabaseOptions{.path = path,
+                        .open = [](const std::filesystem::path& at) { return openParentChildWaiting(at, 0); },
+                        .io = io,
+                        .busyTimeoutMs = 0,
+                        .retryFirstMs = 100,
+                        .retryLongestMs = 400});
+    const auto children = observedQuery<int64_t>(locked, {"child"}, [](Connection& c) { return countOf(c, "child"); });
+    std::vector<int64_t> seen;
+    auto subscription = children.collect(collector, [&](const int64_t& count) { seen.push_back(count); });
+    const auto pump = [&] {
+        io->runUntilIdle();
+        collector->runUntilIdle();
+    };
+    pump();
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(locked->failingQueries().value(), 1);
+
+    // Tries at 0, 100, 300 and 700 ms; the lock ends after the third, so the fourth reads, and not a moment before.
+    io->advanceTimeBy(100);
+    pump();
+    io->advanceTimeBy(200);
+    pump();
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(locked->failingQueries().value(), 1);
+    locker.reset();
+    io->advanceTimeBy(399);
+    pump();
+    EXPECT_TRUE(seen.empty()) << "the next try is due at 700 ms";
+    io->advanceTimeBy(1);
+    pump();
+    EXPECT_EQ(seen, (std::vector<int64_t>{1}));
+    EXPECT_EQ(locked->failingQueries().value(), 0);
+
+    locked->write([](Connection& c) { c.exec("INSERT INTO child VALUES ('d', 'p')"); });
+    pump();
+    EXPECT_EQ(seen, (std::vector<int64_t>{1, 2})) << "it follows commits again";
+    subscription.unsubscribe();
+    EXPECT_EQ(locked->failingQueries().value(), 0);
 }
 
 }  // namespace

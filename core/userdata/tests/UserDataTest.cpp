@@ -19,6 +19,7 @@
 #include "platform/concurrent/CancelledError.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
 #include "platform/files/PosixFileSystem.hpp"
+#include "testing/ReadOnlyFile.hpp"
 #include "testing/TempDir.hpp"
 #include "testing/WaitUntil.hpp"
 
@@ -230,6 +231,71 @@ TEST_F(UserDataTest, ACollectorStartedBeforeTheDecisionFollowsTheChosenStream) {
     ASSERT_FALSE(seen.empty());
     for (auto& change : seen)
         EXPECT_EQ(change, PlaylistChange{playlist_change::Added{1}});
+}
+
+// A change that the open user.db refuses (another program holds its write lock past the busy timeout, or the file can
+// only be read) fails to its caller, is counted for the notice, and leaves the flows at what is stored. A lock that
+// ends lets the next change through; a file opened read-only stays so for the run.
+TEST_F(UserDataTest, AChangeTheOpenFileRefusesIsCountedAndTheListsKeepWhatIsStored) {
+    {
+        auto first = createUserData(reports.services(path));
+        first->favorites()->setGameFavorite("kept", true);
+        first->playlist()->add({"p"});
+    }
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<void>()> refuse;  // holds the refusal while it lives; none when it cannot
+        bool endsWithTheRefusal;
+    };
+    const std::vector<Case> cases = {
+        {"a read-only file",
+         [&]() -> std::shared_ptr<void> {
+             auto readOnly = std::make_shared<orv::testing::ReadOnlyFile>(path);
+             return readOnly->holds() ? readOnly : nullptr;
+         },
+         false},
+        {"locked by another connection",
+         [&]() -> std::shared_ptr<void> {
+             auto locker = std::make_shared<SQLite::Database>(path.string(), SQLite::OPEN_READWRITE);
+             locker->exec("BEGIN EXCLUSIVE");
+             return locker;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto refusal = c.refuse();
+        if (!refusal) {
+            ADD_FAILURE() << "this process can write any file: the case cannot be made";
+            continue;
+        }
+        auto userData = createUserData(reports.services(path));
+        Collected<Ids> gameIds(userData->favorites()->favoriteGameIds());
+        EXPECT_EQ(gameIds.waitFor(1).front(), Ids{"kept"});
+        EXPECT_EQ(userData->state().value(), UserDataState{state::Open{}});
+        EXPECT_EQ(userData->failedSaves().value(), 0);
+
+        EXPECT_ANY_THROW(userData->favorites()->setGameFavorite("new", true));
+        EXPECT_ANY_THROW(userData->favorites()->setGameFavorite("kept", false));
+        EXPECT_ANY_THROW(userData->playlist()->add({"q"}));
+        EXPECT_ANY_THROW(userData->playHistory()->record("t"));
+        EXPECT_EQ(userData->failedSaves().value(), 3) << "a play recorded is no change of the user's";
+        EXPECT_EQ(gameIds.settled(), std::vector<Ids>{Ids{"kept"}});
+        EXPECT_EQ(userData->playlist()->trackIds(), Ids{"p"});
+        EXPECT_EQ(userData->state().value(), UserDataState{state::Open{}});
+
+        refusal.reset();
+        if (c.endsWithTheRefusal) {
+            userData->favorites()->setGameFavorite("new", true);
+            EXPECT_EQ(userData->favorites()->allFavorites().games.size(), 2u);
+            userData->favorites()->setGameFavorite("new", false);
+            EXPECT_EQ(userData->failedSaves().value(), 3);
+        } else {
+            EXPECT_ANY_THROW(userData->favorites()->setGameFavorite("new", true));
+            EXPECT_EQ(createUserData(reports.services(path))->favorites()->allFavorites().games.size(), 1u)
+                << "the next run opens it writable again";
+        }
+    }
 }
 
 }  // namespace

@@ -167,6 +167,33 @@ TEST(LibraryScreenTest, LoadingBeatsEmptyAndNeitherDrawsTheControls) {
     EXPECT_TRUE(sent.intents.empty());
 }
 
+// A catalog that cannot be read says so where the spinner or the empty message would be; rows it had stay.
+TEST(LibraryScreenTest, ACatalogThatCannotBeReadSaysSoInsteadOfLoadingOrEmpty) {
+    const std::string cannotRead =
+        "The library cannot be read right now: another program may be using it, or the disk is full. Orveltide tries "
+        "again by itself.";
+    ComponentHost host({.width = 400, .height = 700, .density = {1}});
+    Sent sent;
+    LibraryState state;
+    state.cannotRead = true;
+    ui::runtime::MutableState<LibraryState> current(state);
+    host.setContent([&] { LibraryScreen(current.value(), sent.callback()); });
+    EXPECT_TRUE(hasNode(host, hasText(cannotRead)));
+    EXPECT_FALSE(hasNode(host, hasContentDescription("Loading…")));
+
+    state.isLoading = false;
+    current.setValue(state);
+    host.tester.waitForIdle();
+    EXPECT_TRUE(hasNode(host, hasText(cannotRead)));
+    EXPECT_FALSE(hasNode(host, hasText("No games yet.")));
+
+    state.cannotRead = false;
+    current.setValue(state);
+    host.tester.waitForIdle();
+    EXPECT_FALSE(hasNode(host, hasText(cannotRead)));
+    EXPECT_TRUE(hasNode(host, hasText("No games yet.")));
+}
+
 TEST(LibraryScreenTest, TheSecondLineShowsThePublisherOrTheSystemThenTheTrackCount) {
     struct Case {
         A arrangement;

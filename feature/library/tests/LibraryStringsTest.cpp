@@ -30,12 +30,12 @@ res::ResourceLookup lookup(std::vector<std::string>& logged) {
 TEST(LibraryStringsTest, EveryKeyHasNineLanguagesButTheTrackNumberWhichHasTheDefaultOnly) {
     const strings::ModuleSources all = sources();
     const auto& defaults = all[strings::DEFAULT_LOCALE];
-    EXPECT_EQ(defaults.strings.size(), 53u);
+    EXPECT_EQ(defaults.strings.size(), 54u);
     EXPECT_EQ(defaults.plurals.size(), 2u);
     EXPECT_EQ(defaults.defaultOnly, std::set<std::string>{"track_numbered"});
     for (size_t i = 0; i < strings::DEFAULT_LOCALE; ++i) {
         SCOPED_TRACE(strings::TABLE_LOCALES[i].source);
-        EXPECT_EQ(all[i].strings.size(), 52u);
+        EXPECT_EQ(all[i].strings.size(), 53u);
         EXPECT_FALSE(all[i].strings.contains("track_numbered"));
         EXPECT_EQ(all[i].plurals.size(), 2u);
     }

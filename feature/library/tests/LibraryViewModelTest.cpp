@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/Database.h>
+
 #include <chrono>
 #include <thread>
 
@@ -217,6 +219,16 @@ TEST_F(LibraryViewModelTest, TheSourcesAreReleasedAtFiveSeconds) {
     EXPECT_EQ(catalog->building.subscriptionCount(), 0u);
 }
 
+// The games library over `catalog` with favourites and playlist in memory, its lists worked out on the pools.
+std::shared_ptr<LibraryViewModel> overRealCatalog(ui::lifecycle::ViewModelStore& store,
+                                                  std::shared_ptr<core::catalogdata::CatalogRepository> catalog) {
+    return store.getOrCreate<LibraryViewModel>("", [&] {
+        return std::make_shared<LibraryViewModel>(
+            catalog, std::make_shared<core::userdata::UnsavedFavoritesRepository>([] { return std::int64_t{1}; }),
+            std::make_shared<core::userdata::UnsavedPlaylistRepository>(), std::nullopt, pc::Dispatchers::background());
+    });
+}
+
 TEST(LibraryViewModelRealCatalogTest, ABuildWithoutGamesIsLoadingAndNewGamesReachTheFilter) {
     orv::testing::TempDir dir;
     auto main = pc::MainDispatcher::forTests();
@@ -225,11 +237,7 @@ TEST(LibraryViewModelRealCatalogTest, ABuildWithoutGamesIsLoadingAndNewGamesReac
     pc::MutableStateFlow<std::string> language{std::string("en")};
     auto catalog = core::catalogdata::createCatalogRepository(catalogDb, language, pc::Dispatchers::background());
     ui::lifecycle::ViewModelStore store{main};
-    auto vm = store.getOrCreate<LibraryViewModel>("", [&] {
-        return std::make_shared<LibraryViewModel>(
-            catalog, std::make_shared<core::userdata::UnsavedFavoritesRepository>([] { return std::int64_t{1}; }),
-            std::make_shared<core::userdata::UnsavedPlaylistRepository>(), std::nullopt, pc::Dispatchers::background());
-    });
+    auto vm = overRealCatalog(store, catalog);
     auto collecting = vm->state().collect(main, [](const LibraryState&) {});
     // The catalog answers from the pools; once all it started has ended, the state is still loading.
     ASSERT_TRUE(orv::testing::settle(*main, {*pc::Dispatchers::io(), *pc::Dispatchers::background()}));
@@ -242,6 +250,34 @@ TEST(LibraryViewModelRealCatalogTest, ABuildWithoutGamesIsLoadingAndNewGamesReac
     ASSERT_TRUE(pumpUntil(*main, [&] { return vm->state().value().consoles.size() == 3; }));
     EXPECT_FALSE(vm->state().value().isLoading);
     EXPECT_EQ(vm->state().value().consoles, (std::vector<Console>{Console::NES, Console::GAME_GEAR, Console::SNES}));
+}
+
+// catalog.db held exclusively by another program: the list says it cannot read (still loading, nothing listed), and
+// once the other program lets go the catalog's queries read again by themselves and the games show.
+TEST(LibraryViewModelRealCatalogTest, ALockedCatalogSaysSoAndListsItsGamesOnceItCanBeRead) {
+    orv::testing::TempDir dir;
+    const auto path = dir / "catalog.db";
+    core::database::createCatalogDatabase(path)->catalogDao().replaceCatalog(core::database::testing::smallCatalog(1));
+    auto locker = std::make_unique<SQLite::Database>(path.string(), SQLite::OPEN_READWRITE);
+    locker->exec("PRAGMA locking_mode = EXCLUSIVE");
+    locker->exec("BEGIN EXCLUSIVE");
+    locker->exec("CREATE TABLE held (x INTEGER)");  // takes the lock that shuts the readers out
+
+    auto main = pc::MainDispatcher::forTests();
+    auto catalogDb = core::database::createCatalogDatabase(path);
+    pc::MutableStateFlow<std::string> language{std::string("en")};
+    auto catalog = core::catalogdata::createCatalogRepository(catalogDb, language, pc::Dispatchers::background());
+    ui::lifecycle::ViewModelStore store{main};
+    auto vm = overRealCatalog(store, catalog);
+    auto collecting = vm->state().collect(main, [](const LibraryState&) {});
+    ASSERT_TRUE(pumpUntil(*main, [&] { return vm->state().value().cannotRead; }));
+    EXPECT_TRUE(vm->state().value().isLoading);
+    EXPECT_TRUE(vm->state().value().sections.empty());
+
+    locker.reset();
+    ASSERT_TRUE(pumpUntil(*main, [&] { return !vm->state().value().sections.empty(); }));
+    ASSERT_TRUE(pumpUntil(*main, [&] { return !vm->state().value().cannotRead; }));
+    EXPECT_FALSE(vm->state().value().isLoading);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ struct Window {
             }
             generation.value();  // a recomposition that changes nothing
             ListWindow(
-                "Games", loading.value(), empty.value(),
+                "Games", {.isLoading = loading.value(), .isEmpty = empty.value()},
                 [this](int i) -> std::optional<std::string> {
                     labelCalls.push_back(i);
                     return "L" + std::to_string(i);
@@ -279,7 +279,7 @@ TEST(ListWindowTest, ADragOfTheListOrAGrabOfTheThumbTakesTheFocusFromTheField) {
 TEST(ListWindowTest, NothingFoundNamesTheQueryTrimmedInTheDimColour) {
     ComponentHost host{{.width = 360, .height = 640, .density = {1}}};
     host.setContent([] {
-        ListWindow("Games", false, false, {}, Modifier(), std::nullopt,
+        ListWindow("Games", {}, {}, Modifier(), std::nullopt,
                    [](ui::lazy::LazyListScope& list) { nothingFound(list, "  mario "); });
     });
     const IntRect text = host.boundsOfText("Nothing found for “mario”.");

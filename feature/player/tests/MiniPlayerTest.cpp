@@ -86,6 +86,26 @@ TEST_F(MiniPlayerTest, AnEmptyQueueTakesNoSpaceAndAQueueShowsItsTrack) {
     EXPECT_GE(host.tester.onNode(opensNowPlaying()).boundsInRoot.height(), 48);
 }
 
+// A track that failed stops the player with its reason: the bar says it in the album's place until the next load.
+TEST_F(MiniPlayerTest, AFailedTrackShowsWhyItStoppedInTheAlbumsPlace) {
+    api::PlayerState failed = playing(2, 0);
+    failed.status = api::PlaybackStatus::IDLE;
+    failed.playWhenReady = false;
+    failed.error = api::PlaybackError{"The decoder of Song 0 stopped"};
+    show(failed);
+    const auto reason = host.boundsOfText("The decoder of Song 0 stopped");
+    EXPECT_GT(reason.top, host.boundsOfText("Song 0").top);
+    EXPECT_TRUE(
+        host.tester.onAllNodes(ui::semantics::hasText("Star Harbor"), ui::semantics::TreeMode::UNMERGED).empty());
+
+    show(playing(2, 1));
+    EXPECT_TRUE(
+        host.tester
+            .onAllNodes(ui::semantics::hasText("The decoder of Song 0 stopped"), ui::semantics::TreeMode::UNMERGED)
+            .empty());
+    EXPECT_NO_THROW(host.boundsOfText("Star Harbor"));
+}
+
 TEST_F(MiniPlayerTest, TheBarTheButtonsAndTheirIntents) {
     api::PlayerState s = playing(2, 0);
     show(s);

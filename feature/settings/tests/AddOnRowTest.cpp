@@ -149,6 +149,37 @@ TEST_F(RowTest, EachStatusShowsItsLinesAndControl) {
     EXPECT_TRUE(has("Uninstalling…"));
 }
 
+// Cancel shows under the bar while a pack downloads, and only then.
+TEST_F(RowTest, ADownloadingRowOffersCancel) {
+    const auto showWithCancel = [this](AddOnState state) {
+        shown.setValue(std::move(state));
+        host.setContent([this] {
+            ui::layout::Column([&] {
+                AddOnRow(
+                    shown.value(), [this] { calls.push_back("install"); }, [this] { calls.push_back("uninstall"); },
+                    [this] { calls.push_back("cancel"); });
+            });
+        });
+        host.tester.waitForIdle();
+    };
+    showWithCancel({.id = "game-boy", .status = AddOnStatus::DOWNLOADING, .bytes = 100, .downloadedBytes = 10});
+    ASSERT_TRUE(has("Cancel"));
+    EXPECT_TRUE(bar("Downloading Game Boy"));
+    const auto cancel = host.tester.onNode(hasText("Cancel"));
+    EXPECT_GT(cancel.boundsInRoot.top,
+              host.tester.onAllNodes(hasContentDescription("Downloading Game Boy"), TreeMode::UNMERGED)
+                  .front()
+                  .boundsInRoot.top)
+        << "under the bar";
+    host.tester.performClick(cancel);
+    EXPECT_EQ(calls, std::vector<std::string>{"cancel"});
+    for (const AddOnStatus status :
+         {AddOnStatus::NOT_INSTALLED, AddOnStatus::INSTALLING, AddOnStatus::INSTALLED, AddOnStatus::UNINSTALLING}) {
+        showWithCancel({.id = "game-boy", .status = status});
+        EXPECT_FALSE(has("Cancel")) << status;
+    }
+}
+
 TEST_F(RowTest, TheProblemLineFollowsEveryStatus) {
     const std::string line = "The pack could not be uninstalled. Try again.";
     for (const AddOnStatus status : core::addons::ADD_ON_STATUSES) {

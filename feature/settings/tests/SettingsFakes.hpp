@@ -61,6 +61,7 @@ class FakeAddOns final : public core::addons::AddOnRepository {
     void install(const std::string& id) override { calls.push_back("install " + id); }
     void lookUpSizes() override { calls.push_back("lookUpSizes"); }
     void uninstall(const std::string& id) override { calls.push_back("uninstall " + id); }
+    void cancel(const std::string& id) override { calls.push_back("cancel " + id); }
     bool offered() const override { return offered_; }
 
     concurrent::MutableStateFlow<std::vector<core::addons::AddOnResult>> results_{};

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -241,6 +242,41 @@ TEST_F(AddOnInstallerTest, ACancelledInstallLeavesThePackNotInstalledWithoutARes
     EXPECT_EQ(log->lines().size(), 1u) << "a cancellation is not logged";
 }
 
+// Cancel on a downloading pack stops it where it is: the pack is not installed, without a result or a problem, what
+// came is kept (the next install carries on from it), and the pack queued behind it goes on. A pack waiting for its
+// turn is cancelled before it sends anything; cancel changes nothing for a pack that is not downloading.
+TEST_F(AddOnInstallerTest, CancelStopsADownloadKeepsWhatCameAndLetsTheNextPackGoOn) {
+    start();
+    installer->cancel("aa");
+    EXPECT_EQ(stateOf("aa").status, AddOnStatus::NOT_INSTALLED);
+    server->pieceBytes = 16;
+    bool cancelled = false;
+    storage->onAppend = [&] {
+        if (std::exchange(cancelled, true))
+            return;
+        installer->cancel("aa");
+        installer->cancel("cc");
+    };
+    installer->install("aa");
+    installer->install("bb");
+    installer->install("cc");
+    main->runUntilIdle();
+    EXPECT_EQ(stateOf("aa").status, AddOnStatus::NOT_INSTALLED);
+    EXPECT_EQ(stateOf("aa").problem, std::nullopt);
+    EXPECT_EQ(stateOf("cc").status, AddOnStatus::NOT_INSTALLED);
+    EXPECT_EQ(stateOf("bb").status, AddOnStatus::INSTALLED);
+    EXPECT_EQ(results(), (std::vector<AddOnResult>{{"bb", std::nullopt, 1, false}}));
+    EXPECT_EQ(storage->downloads["aa"].size(), 16u) << "the part stays for a resume";
+    EXPECT_EQ(server->requests(),
+              (std::vector<std::string>{INDEX, "https://packs.test/aa.zip", INDEX, "https://packs.test/bb.zip"}))
+        << "the cancelled pack that waited asked for nothing";
+
+    installer->install("aa");
+    main->runUntilIdle();
+    EXPECT_EQ(stateOf("aa").status, AddOnStatus::INSTALLED);
+    EXPECT_EQ(server->requests().back(), "https://packs.test/aa.zip from 16");
+}
+
 TEST_F(AddOnInstallerTest, FailuresBecomeProblemsAndTheirLogLines) {
     start();
     onRefresh = [] { throw std::runtime_error("catalog broke"); };
@@ -300,8 +336,10 @@ TEST_F(AddOnInstallerTest, AFailedUninstallKeepsThePackInstalled) {
 
 TEST_F(AddOnInstallerTest, SizeLookups) {
     const Bytes pack = packFor("aa");
+    // A second entry of an id counts for nothing, as for the install.
     setIndex(R"({"format":1,"addons":[)" + entryJson("aa", pack, 5000) + "," + entryJson("bb", pack) +
-             R"(,{"id":"cc","version":"1","url":"x","bytes":0,"sha256":"s"}]})");
+             R"(,{"id":"cc","version":"1","url":"x","bytes":0,"sha256":"s"},)" + entryJson("aa", Bytes(7), 9) + "," +
+             entryJson("cc", Bytes(7)) + "]}");
     start();
     installer->lookUpSizes();
     installer->lookUpSizes();
@@ -312,7 +350,7 @@ TEST_F(AddOnInstallerTest, SizeLookups) {
     EXPECT_EQ(stateOf("aa").installedBytes, 5000);
     EXPECT_EQ(stateOf("bb").bytes, size);
     EXPECT_EQ(stateOf("bb").installedBytes, std::nullopt);
-    EXPECT_EQ(stateOf("cc").bytes, std::nullopt) << "bytes 0 leaves the sizes as they were";
+    EXPECT_EQ(stateOf("cc").bytes, std::nullopt) << "bytes 0 leaves the sizes as they were, a later entry too";
 
     server->files.erase(INDEX);
     installer->lookUpSizes();
@@ -420,6 +458,72 @@ TEST_F(InstallPipelineTest, VerifyRefusesADownloadThatIsLongerShorterOrAnotherAn
         EXPECT_EQ(verifyWith(bad, entry), "DAMAGED: The download of aa is not the pack the index describes");
         EXPECT_FALSE(storage.downloads.contains("aa"));
     }
+}
+
+// A body longer than the index promised is not the pack: its part is deleted, so the next try asks for the whole
+// file again instead of failing on what was left.
+TEST_F(InstallPipelineTest, ABodyLongerThanPromisedLeavesNoPartBehind) {
+    const Bytes pack(100, 5);
+    server->pieceBytes = 30;
+    server->files["https://packs.test/aa.zip"] = pack;
+    const AddOnIndexEntry entry{.id = "aa", .url = "https://packs.test/aa.zip", .bytes = 90};
+    try {
+        pipeline.download(entry, {});
+        ADD_FAILURE() << "a longer body went through";
+    } catch (const AddOnException& refused) {
+        EXPECT_EQ(refused.problem(), AddOnProblem::DAMAGED);
+    }
+    EXPECT_FALSE(storage.downloads.contains("aa"));
+
+    server->files["https://packs.test/aa.zip"] = Bytes(90, 5);
+    pipeline.download(entry, {});
+    EXPECT_EQ(storage.downloads["aa"], Bytes(90, 5));
+    EXPECT_EQ(server->requests().back(), "https://packs.test/aa.zip") << "from its start";
+}
+
+// A clock that moves with the bytes as they arrive, so a download goes exactly at the rate asked.
+class ClockOfBytes final : public concurrent::Clock {
+  public:
+    explicit ClockOfBytes(std::int64_t bytesPerSecond) : bytesPerSecond_(bytesPerSecond) {}
+    std::int64_t nowMs() const override { return received * 1000 / bytesPerSecond_; }
+    std::atomic<std::int64_t> received = 0;
+
+  private:
+    std::int64_t bytesPerSecond_;
+};
+
+// The rate floor's edge, the pack arriving in pieces of 100 bytes: above the floor a download goes through, below it
+// stops as too slow once a window is over, and what came stays for the next try.
+TEST_F(InstallPipelineTest, TheRateFloorLetsThroughWhatKeepsToItAndStopsWhatFallsBelow) {
+    const Bytes pack(5000, 9);
+    server->files["https://packs.test/aa.zip"] = pack;
+    server->pieceBytes = 100;
+    const AddOnIndexEntry entry{.id = "aa", .url = "https://packs.test/aa.zip", .bytes = 5000};
+    struct Case {
+        std::int64_t bytesPerSecond;
+        bool stops;
+    };
+    for (const Case& c : {Case{1100, false}, Case{4096, false}, Case{1000, true}, Case{10, true}}) {
+        SCOPED_TRACE(c.bytesPerSecond);
+        storage.downloads.clear();
+        const auto clock = std::make_shared<ClockOfBytes>(c.bytesPerSecond);
+        const core::addons::AddOnDownloader floored(server,
+                                                    {.minBytesPerSecond = 1024, .windowMs = 1000, .clock = clock});
+        InstallPipeline slow{{storage, floored, indexUrl, refresh, log, states, unpacker}};
+        storage.onAppend = [&] { clock->received = static_cast<std::int64_t>(storage.downloads["aa"].size()) + 100; };
+        try {
+            slow.download(entry, {});
+            EXPECT_FALSE(c.stops) << "it went through";
+            EXPECT_EQ(storage.downloads["aa"], pack);
+        } catch (const AddOnException& stopped) {
+            EXPECT_TRUE(c.stops) << stopped.what();
+            EXPECT_EQ(stopped.problem(), AddOnProblem::TOO_SLOW);
+            EXPECT_TRUE(std::string(stopped.what()).starts_with("The connection is too slow: ")) << stopped.what();
+            EXPECT_GE(storage.downloads["aa"].size(), 100u) << "kept for the next try";
+            EXPECT_LT(storage.downloads["aa"].size(), pack.size());
+        }
+    }
+    storage.onAppend = nullptr;
 }
 
 TEST(InstallerHelpers, ProgressGoesForwardInTwoHundredSteps) {

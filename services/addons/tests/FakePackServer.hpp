@@ -12,8 +12,8 @@
 namespace orv::services::addons::testing {
 
 // An HTTP client answering from files in memory: 200 with the whole file, 206 from the byte a Range asks for,
-// 404 for an unknown address. Logs every request as "<url>" or "<url> from <n>". `beforeAnswer` runs first (a
-// test may cancel or fail there). Any thread.
+// 404 for an unknown address; a stop ends it between two pieces. Logs every request as "<url>" or "<url> from <n>".
+// `beforeAnswer` runs first (a test may cancel or fail there). Any thread.
 class FakePackServer final : public platform::http::HttpClient {
   public:
     using Bytes = std::vector<std::uint8_t>;
@@ -57,8 +57,11 @@ class FakePackServer final : public platform::http::HttpClient {
         } else {
             onHead({200, {}});
         }
-        for (std::size_t at = from; at < body.size(); at += pieceBytes)
+        // As a real client, it sees a stop between the pieces.
+        for (std::size_t at = from; at < body.size(); at += pieceBytes) {
+            platform::concurrent::throwIfStopped(stop);
             onBody(std::span(body).subspan(at, std::min(pieceBytes, body.size() - at)));
+        }
     }
 
     std::vector<std::string> requests() {
