@@ -16,7 +16,9 @@
 
 namespace {
 
-using namespace orv::platform::kss;
+using namespace orv::machines::chips;
+using orv::machines::driver::MusicMachine;
+using orv::machines::vgm::VgmMachine;
 namespace music = orv::shared::music;
 
 constexpr std::int32_t RATE = 48000;

@@ -15,7 +15,9 @@
 
 namespace {
 
-using namespace orv::platform::kss;
+namespace programs = orv::machines::programs;
+using orv::machines::driver::MusicMachine;
+using namespace orv::machines::msx;
 using namespace orv::playback::native;
 
 constexpr std::int32_t RATE = 48000;
