@@ -1,7 +1,7 @@
 // playback/linux: gaps in the sound on a busy machine. The real engine (LinuxAudioEngine on SDL's dummy driver, which
 // takes its blocks at a real device's pace) plays a VGZ that runs the YM2612 through its decoder helper for 3 minutes
 // while two busy threads per core spin beside it. Counted are the frames of silence the device was given while
-// playing because nothing waited in the ring (after the first second, once the first chunks came; goal 0), and
+// playing because nothing waited in the ring (from a second after the track was loaded; goal 0), and
 // the CPU of the engine's threads and its helper per minute of playback (the busy threads left out).
 #include <benchmark/benchmark.h>
 
@@ -39,6 +39,7 @@ void BM_PlaybackGapsBesideBusyThreads(benchmark::State& state) {
         ORV_DECODER_HELPER, playback::linux::DecoderPump::newerCommandWaiting(waiting));
     for (auto _ : state) {
         std::atomic<int> stopped{0};
+        std::atomic<bool> loaded{false};
         std::atomic<bool> spin{true};
         std::mutex tidsMutex;
         std::vector<pid_t> busyTids;
@@ -57,6 +58,8 @@ void BM_PlaybackGapsBesideBusyThreads(benchmark::State& state) {
         {
             playback::linux::LinuxAudioEngine engine(main, factory, waiting);
             engine.setReportListener([&](const playback::player::EngineReport& report) {
+                if (std::holds_alternative<playback::player::reports::Loaded>(report))
+                    loaded = true;
                 if (std::holds_alternative<playback::player::reports::Failed>(report) ||
                     std::holds_alternative<playback::player::reports::Ended>(report))
                     ++stopped;
@@ -64,6 +67,9 @@ void BM_PlaybackGapsBesideBusyThreads(benchmark::State& state) {
             engine.load(1, "gaps", bytes, 0, 0, -1, 0);
             engine.setActive(true);
             engine.setPlaying(true);
+            // Counted from a second after the track was loaded (the helper's start on a busy machine takes a while).
+            for (int i = 0; i < 600 && !loaded; ++i)
+                std::this_thread::sleep_for(100ms);
             std::this_thread::sleep_for(1s);
             const std::int64_t silenceBefore = engine.silentFramesWhilePlaying();
             std::vector<pid_t> except;
