@@ -2,14 +2,15 @@
 // same file. The program runs as its own process on an Xvfb of the benchmark's own (1280x800) with SDL's dummy audio
 // and a home holding the built-in tunes (the catalog built, the welcome done, a kept queue of one track). It is
 // left idle for 20 s, then plays over its MPRIS interface for 20 s with the window shown (the games list and the
-// mini player) and 20 s with the window unmapped (hidden), once for an NSF and once for a VGM. CPU is the time on
-// the processor of every thread of the program and of its decoder helper (/proc/<pid>/task/*/schedstat). The bare
-// player renders the same track in 20 ms chunks at the sound's own pace into a null sink, on a thread of this
-// process (its thread CPU time), during each of those 20 s spans, so that both see the same load. Run it on a
-// session bus (dbus-run-session), as the program is. Counters are CPU ms per minute of playback; ratio_hidden and
-// ratio_shown are the larger of the two files' ratios to the bare player beside them. Not measured: a real sound
-// server (the dummy driver has a thread of its own that feeds nothing) and a window manager's minimise (unmapping
-// is what SDL reports as hidden).
+// mini player) and 20 s with the window unmapped (hidden), once for each of an NSF and a VGM (built-in tunes), a
+// VGZ that plays the YM2612 and a GSF (imported). CPU is the time on the processor of every thread of the program
+// and of its decoder helper (/proc/<pid>/task/*/schedstat). The bare player (game-music-emu, or for the GSF our
+// GSF player on mGBA) renders the same track in 20 ms chunks at the sound's own pace into a null sink, on a
+// thread of this process (its thread CPU time), during each of those 20 s spans, so that both see the same load.
+// Run it on a session bus (dbus-run-session), as the program is. Counters are CPU ms per minute of playback and
+// each file's ratios to the bare player beside it; ratio_hidden and ratio_shown are the largest of the files'. Not
+// measured: a real sound server (the dummy driver has a thread of its own that feeds nothing) and a window manager's
+// minimise (unmapping is what SDL reports as hidden).
 #include <benchmark/benchmark.h>
 
 #include <sdbus-c++/sdbus-c++.h>
@@ -34,6 +35,9 @@
 #include "bench/ProgramProcesses.hpp"
 #include "host/entry/OrveltideLinux.hpp"
 #include "platform/hash/Sha256.hpp"
+#include "playback/native/GsfPlayer.hpp"
+#include "shared/music/GsfMaker.hpp"
+#include "shared/music/VgmMaker.hpp"
 #include "testing/RunProgram.hpp"
 #include "testing/XvfbServer.hpp"
 
@@ -65,57 +69,67 @@ std::string trackIdOf(const std::vector<std::uint8_t>& bytes) {
     return platform::hash::Sha256::hex(bytes).substr(0, 16) + ":0";
 }
 
-// A home whose catalog holds the built-in tunes and whose welcome was shown (no imported files).
+// A VGZ that plays a note on the YM2612 for a second in every 1.5 s, on and on.
+std::vector<std::uint8_t> ym2612Vgz() {
+    return shared::music::makeVgz({.fmChip = shared::music::VgmFmChip::YM2612, .title = "FM note"},
+                                  shared::music::ym2612NoteStream());
+}
+
+std::vector<std::uint8_t> gsfTone() {
+    return shared::music::makeGsf({.frequencyHz = 660.0, .tags = {.title = "GBA tone", .length = "3:00"}});
+}
+
+// A home whose catalog holds the built-in tunes and the imported `ym2612.vgz` and `tone.gsf`, and whose welcome
+// was shown.
 class TunesHome : public bench::LaunchHome {
   public:
-    TunesHome() : LaunchHome(0) { warm(); }
+    TunesHome() : LaunchHome(0) {
+        for (const auto& [name, bytes] : {std::pair{"ym2612.vgz", ym2612Vgz()}, std::pair{"tone.gsf", gsfTone()}}) {
+            std::ofstream(path() / "imported-music" / name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
+        warm();
+    }
     // The queue the next launch starts with: this one track.
     void keepQueue(const std::string& trackId) const {
         std::ofstream(path() / "playback-queue.txt") << "Orveltide queue 1\n0\n" << trackId << "\n";
     }
 };
 
-// Nanoseconds on the processor of every thread of `pid`.
-std::int64_t threadsCpuNs(pid_t pid) {
-    std::int64_t total = 0;
-    std::error_code error;
-    for (const auto& task : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "task", error)) {
-        std::ifstream in(task.path() / "schedstat");
-        std::int64_t ns = 0;
-        if (in >> ns)
-            total += ns;
-    }
-    return total;
-}
-
 // CPU ms per minute of the program and its helper over the next `span`.
 double programCpuMsPerMinute(pid_t pid, std::chrono::seconds span) {
-    auto now = [pid] {
-        std::int64_t ns = threadsCpuNs(pid);
-        for (pid_t child : bench::childrenOf(pid))
-            ns += threadsCpuNs(child);
-        return ns;
-    };
+    auto now = [pid] { return bench::withChildrenCpuNs(pid); };
     const std::int64_t before = now();
     std::this_thread::sleep_for(span);
     const std::int64_t used = now() - before;
     return static_cast<double>(used) / 1e6 * 60.0 / static_cast<double>(span.count());
 }
 
-// The bare player: the track rendered in 20 ms chunks at real time into nothing; CPU ms per minute of its thread.
-double bareCpuMsPerMinute(const std::vector<std::uint8_t>& file, std::chrono::seconds span) {
+// The bare player: the track rendered in 20 ms chunks at real time into nothing (game-music-emu, or for a GSF our
+// GSF player); CPU ms per minute of its thread.
+double bareCpuMsPerMinute(const std::vector<std::uint8_t>& file, bool gsf, std::chrono::seconds span) {
     double result = -1;
     Music_Emu* emu = nullptr;
-    if (gme_open_data(file.data(), static_cast<long>(file.size()), &emu, 48000) != nullptr || emu == nullptr)
-        return result;
-    gme_start_track(emu, 0);
+    playback::native::GsfPlayerPtr gsfPlayer;
+    if (gsf) {
+        gsfPlayer = playback::native::gsf_open(file.data(), file.size(), 48000, nullptr, 0);
+        if (gsfPlayer == nullptr)
+            return result;
+    } else {
+        if (gme_open_data(file.data(), static_cast<long>(file.size()), &emu, 48000) != nullptr || emu == nullptr)
+            return result;
+        gme_start_track(emu, 0);
+    }
     std::vector<short> chunk(960 * 2);
     timespec start{}, end{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
     auto due = std::chrono::steady_clock::now();
     const auto until = due + span;
     while (due < until) {
-        gme_play(emu, static_cast<int>(chunk.size()), chunk.data());
+        if (gsf)
+            playback::native::gsf_render(gsfPlayer.get(), chunk.data(), 960);
+        else
+            gme_play(emu, static_cast<int>(chunk.size()), chunk.data());
         benchmark::DoNotOptimize(chunk.data());
         due += 20ms;
         std::this_thread::sleep_until(due);
@@ -134,9 +148,9 @@ struct Costs {
 
 // The program's CPU and the bare player's over the same `span`, side by side, so both see the machine as it is
 // then (on a shared machine the load moves the cost of every wake-up, and so both figures, by up to 2x).
-Costs costsBesideTheBarePlayer(pid_t pid, const std::vector<std::uint8_t>& file, std::chrono::seconds span) {
+Costs costsBesideTheBarePlayer(pid_t pid, const std::vector<std::uint8_t>& file, bool gsf, std::chrono::seconds span) {
     Costs costs;
-    std::thread bare([&] { costs.bare = bareCpuMsPerMinute(file, span); });
+    std::thread bare([&] { costs.bare = bareCpuMsPerMinute(file, gsf, span); });
     costs.program = programCpuMsPerMinute(pid, span);
     bare.join();
     return costs;
@@ -212,7 +226,8 @@ bool hideWindow(const std::string& display) {
 
 struct Tune {
     const char* name;
-    const char* file;
+    std::vector<std::uint8_t> file;
+    bool gsf = false;
 };
 
 void BM_PlaybackCpuAgainstBarePlayer(benchmark::State& state) {
@@ -231,8 +246,12 @@ void BM_PlaybackCpuAgainstBarePlayer(benchmark::State& state) {
 
     double ratioHidden = 0, ratioShown = 0, idle = -1;
     for (auto _ : state) {
-        for (const Tune& tune : {Tune{"nsf", "tidewake.nsf"}, Tune{"vgm", "copper-orchard.vgm"}}) {
-            const auto file = builtInTune(tune.file);
+        const std::vector<Tune> tunes = {{"nsf", builtInTune("tidewake.nsf")},
+                                         {"vgm", builtInTune("copper-orchard.vgm")},
+                                         {"vgz_ym2612", ym2612Vgz()},
+                                         {"gsf", gsfTone(), true}};
+        for (const Tune& tune : tunes) {
+            const auto& file = tune.file;
             home.keepQueue(trackIdOf(file));
             const pid_t pid = launchProgram();
             if (pid <= 0) {
@@ -256,14 +275,14 @@ void BM_PlaybackCpuAgainstBarePlayer(benchmark::State& state) {
                 return;
             }
             std::this_thread::sleep_for(2s);
-            const Costs shown = costsBesideTheBarePlayer(pid, file, SPAN);
+            const Costs shown = costsBesideTheBarePlayer(pid, file, tune.gsf, SPAN);
             if (!hideWindow(*xvfb.display())) {
                 endProgram(pid);
                 state.SkipWithError("the program's window was not found");
                 return;
             }
             std::this_thread::sleep_for(2s);
-            const Costs hidden = costsBesideTheBarePlayer(pid, file, SPAN);
+            const Costs hidden = costsBesideTheBarePlayer(pid, file, tune.gsf, SPAN);
             endProgram(pid);
             const std::string name = tune.name;
             state.counters[name + "_shown_ms_per_min"] = shown.program;
@@ -271,6 +290,8 @@ void BM_PlaybackCpuAgainstBarePlayer(benchmark::State& state) {
             state.counters[name + "_bare_beside_shown_ms_per_min"] = shown.bare;
             state.counters[name + "_bare_beside_hidden_ms_per_min"] = hidden.bare;
             if (shown.bare > 0 && hidden.bare > 0) {
+                state.counters[name + "_ratio_shown"] = shown.program / shown.bare;
+                state.counters[name + "_ratio_hidden"] = hidden.program / hidden.bare;
                 ratioShown = std::max(ratioShown, shown.program / shown.bare);
                 ratioHidden = std::max(ratioHidden, hidden.program / hidden.bare);
             }

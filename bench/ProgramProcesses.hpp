@@ -1,7 +1,7 @@
 #pragma once
 
 // What the kernel says of a program the benchmarks started and of its helper processes: its children, the processor
-// time of a process and of the children it has reaped, and the peak of its resident memory.
+// time of a process, of its threads and of the children it has reaped, and the peak of its resident memory.
 
 #include <sys/types.h>
 #include <unistd.h>
@@ -48,6 +48,34 @@ inline std::vector<pid_t> childrenOf(pid_t pid) {
             children.push_back(static_cast<pid_t>(std::stoi(name)));
     }
     return children;
+}
+
+// Nanoseconds on the processor of thread `tid` of `pid`.
+inline std::int64_t threadCpuNs(pid_t pid, const std::string& tid) {
+    std::ifstream in(std::filesystem::path("/proc") / std::to_string(pid) / "task" / tid / "schedstat");
+    std::int64_t ns = 0;
+    return in >> ns ? ns : 0;
+}
+
+// Nanoseconds on the processor of every thread of `pid` but those in `except`.
+inline std::int64_t threadsCpuNs(pid_t pid, const std::vector<pid_t>& except = {}) {
+    std::int64_t total = 0;
+    std::error_code error;
+    for (const auto& task :
+         std::filesystem::directory_iterator(std::filesystem::path("/proc") / std::to_string(pid) / "task", error)) {
+        const std::string tid = task.path().filename();
+        if (std::find(except.begin(), except.end(), static_cast<pid_t>(std::stoi(tid))) == except.end())
+            total += threadCpuNs(pid, tid);
+    }
+    return total;
+}
+
+// Nanoseconds on the processor of `pid` (but its threads in `except`) and of its children.
+inline std::int64_t withChildrenCpuNs(pid_t pid, const std::vector<pid_t>& except = {}) {
+    std::int64_t ns = threadsCpuNs(pid, except);
+    for (pid_t child : childrenOf(pid))
+        ns += threadsCpuNs(child);
+    return ns;
 }
 
 // Seconds on the processor of `pid` (user and system), with its reaped children's when `withReaped`; 0 when gone.

@@ -13,7 +13,7 @@ namespace orv::playback::decoders {
 std::shared_ptr<api::AudioDecoderFactory> makeDecoderChain(std::function<bool()> seekStop) {
     return std::make_shared<api::DecoderFactories>(std::vector<std::shared_ptr<api::AudioDecoderFactory>>{
         std::make_shared<GsfDecoderFactory>(seekStop), std::make_shared<KssDecoderFactory>(seekStop),
-        std::make_shared<SgcVgmDecoderFactory>(seekStop), std::make_shared<GmeDecoderFactory>()});
+        std::make_shared<SgcVgmDecoderFactory>(seekStop), std::make_shared<GmeDecoderFactory>(seekStop)});
 }
 
 }  // namespace orv::playback::decoders

@@ -4,14 +4,17 @@
 // starts until set again) is applied to the rendered samples by that count: full level before its start, a
 // linear ramp to silence over its length, silence after it; the track has ended once the count passes the fade's
 // end, or when libgme ends it itself. A seek first starts the track last started again (track 0 before any), so
-// that it depends on nothing rendered before it, but for a file that runs the YM2612 (see GmeDecoder.hpp) and an
-// SPC, whose seek plays up to its target.
+// that it depends on nothing rendered before it, but for an SPC and a file that runs the YM2612 (see
+// GmeDecoder.hpp), whose seeks play up to the target, starting the track again only when going back. libgme's
+// track start leaves its YM2612 playing what it played, so for such a file every start of a track is a start in a
+// fresh emulator of the file's bytes.
 #include "playback/decoders/GmeDecoder.hpp"
 
 #include <gme/gme.h>
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 #include "playback/api/AudioDecodeException.hpp"
 #include "playback/decoders/GmeDecoderFactory.hpp"
@@ -41,12 +44,13 @@ inline void throwOnError(gme_err_t error) {
 }  // namespace
 
 GmeDecoder::GmeDecoder(Music_Emu* handle, std::vector<std::uint8_t> fileBytes, api::PcmFormat format,
-                       std::int32_t trackCount, bool runsYm2612)
+                       std::int32_t trackCount, bool runsYm2612, std::function<bool()> seekStop)
     : AudioDecoder(format, trackCount),
       handle_(handle),
       fileBytes_(std::move(fileBytes)),
       runsYm2612_(runsYm2612),
-      isSpc_(gme_type(handle) == gme_spc_type) {}
+      isSpc_(gme_type(handle) == gme_spc_type),
+      seekStop_(std::move(seekStop)) {}
 
 GmeDecoder::~GmeDecoder() {
     close();
@@ -88,24 +92,24 @@ void GmeDecoder::renderInto(std::span<std::int16_t> samples) {
 
 void GmeDecoder::seekToMs(std::int64_t positionMs) {
     const int ms = clampMs(positionMs);
-    if (!isSpc_) {
-        if (!runsYm2612_) {
-            throwOnError(gme_start_track(handle_, track_));
-        }
+    if (!isSpc_ && !runsYm2612_) {
+        throwOnError(gme_start_track(handle_, track_));
         throwOnError(gme_seek(handle_, ms));
         frame_ = msToFrames(ms);
         return;
     }
-    // libgme's own SPC seek asserts inside its resampler at every rate but the chip's, so an SPC seeks by
-    // playing the track up to the target (from its start when going back) and dropping what was played. That is
-    // where a straight run from the start lands, so it needs no restart to forget the renders before it.
+    // libgme's own SPC seek asserts inside its resampler at every rate but the chip's, and its YM2612 costs as
+    // much skipped as played, so these seek by playing the track up to the target (from its start when going
+    // back) and dropping what was played: where a straight run from the start lands, whatever came before.
     const std::int64_t target = msToFrames(ms);
     if (target < frame_) {
-        throwOnError(gme_start_track(handle_, track_));
-        frame_ = 0;
+        beginTrack(track_);
     }
     std::vector<std::int16_t> dropped(PLAY_PIECE_SAMPLES);
     while (frame_ < target) {
+        if (seekStop_ && seekStop_()) {
+            return;
+        }
         const auto frames = std::min<std::int64_t>(target - frame_, PLAY_PIECE_SAMPLES / 2);
         throwOnError(gme_play(handle_, static_cast<int>(frames * 2), dropped.data()));
         frame_ += frames;
@@ -117,7 +121,26 @@ void GmeDecoder::setFadeMs(std::int64_t startMs, std::int64_t lengthMs) {
 }
 
 void GmeDecoder::startTrackAt(std::int32_t track) {
-    throwOnError(gme_start_track(handle_, track));
+    beginTrack(track);
+}
+
+void GmeDecoder::beginTrack(std::int32_t track) {
+    // A start that fails leaves the decoder as it was.
+    if (runsYm2612_) {
+        Music_Emu* raw = nullptr;
+        const gme_err_t opened =
+            gme_open_data(fileBytes_.data(), static_cast<long>(fileBytes_.size()), &raw, format().sampleRate);
+        std::unique_ptr<Music_Emu, void (*)(Music_Emu*)> fresh(raw, gme_delete);
+        if (opened != nullptr || fresh == nullptr) {
+            throwError(opened != nullptr ? opened : "Game Music Emu could not open the file");
+        }
+        gme_set_autoload_playback_limit(fresh.get(), 0);
+        throwOnError(gme_start_track(fresh.get(), track));
+        gme_delete(handle_);
+        handle_ = fresh.release();
+    } else {
+        throwOnError(gme_start_track(handle_, track));
+    }
     track_ = track;
     frame_ = 0;
 }

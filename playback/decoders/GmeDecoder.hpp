@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -20,20 +21,23 @@ class GmeDecoder final : public api::AudioDecoder {
     // Takes sole ownership of `handle` (freed by close() or the destructor) and of `fileBytes`, which libgme
     // reads in place for as long as the handle lives.
     // `runsYm2612`: libgme may run its YM2612 for the file (a VGM that clocks it).
+    // `seekStop` (may be empty) is asked between pieces of a seek that plays up to its target: true ends the seek
+    // where it got to.
     GmeDecoder(Music_Emu* handle, std::vector<std::uint8_t> fileBytes, api::PcmFormat format, std::int32_t trackCount,
-               bool runsYm2612);
+               bool runsYm2612, std::function<bool()> seekStop = {});
     ~GmeDecoder() override;
 
     // libgme's track start resets the emulator and its buffers, and the frame count starts at 0 (the fade is the
-    // one set last). Not so its YM2612: what it played before a start is still heard after it.
-    bool startForgetsRenders() const override { return !runsYm2612_; }
-    // A seek starts the track again and skips from its start, so it lands where the same seek right after a track
-    // start would. (libgme's own forward seek skips on from where it stands, with its voices muted, so it lands
-    // elsewhere.) An SPC's seek, which plays up to its target, lands where a straight run does and needs no
-    // restart. A restart costs what the skip from the start does: libgme's muted skip takes about 20-35 ms of CPU
-    // to 5 minutes (NSF, GBS, HES, SN76489 VGM), but its YM2612 costs as much skipped as played (18-27 s to 5
-    // minutes) and its start does not forget, so a VGM that runs one seeks on from where it stands.
-    bool seekForgetsRenders() const override { return !runsYm2612_; }
+    // one set last). Not so its YM2612, which still plays what it played before a start: for a file that runs it
+    // a start opens the file again in a fresh emulator.
+    bool startForgetsRenders() const override { return true; }
+    // A seek lands where the same seek right after a start of the track would. Most files start the track again
+    // and skip from its start (libgme's muted skip takes about 20-35 ms of CPU to 5 minutes: NSF, GBS, HES,
+    // SN76489 VGM). An SPC, and a file that runs the YM2612, seek by playing up to the target, from a fresh start
+    // of the track when going back, and land where a straight run does: libgme's own SPC seek asserts, and its
+    // YM2612 costs as much skipped as played (18-27 s to 5 minutes), so playing on from where the decoder stands
+    // costs a forward seek no more than libgme's skip and lands on the straight run instead of beside it.
+    bool seekForgetsRenders() const override { return true; }
 
   private:
     std::int64_t positionMsOf() const override;
@@ -47,6 +51,8 @@ class GmeDecoder final : public api::AudioDecoder {
     api::DecoderTrackInfo trackInfoOf(std::int32_t track) override;
 
     std::int64_t msToFrames(std::int64_t ms) const;
+    // Starts `track`, in a fresh emulator of the file for one that runs the YM2612.
+    void beginTrack(std::int32_t track);
 
     Music_Emu* handle_;
     std::vector<std::uint8_t> fileBytes_;
@@ -54,7 +60,8 @@ class GmeDecoder final : public api::AudioDecoder {
     std::int32_t track_ = 0;  // the track last started
     bool runsYm2612_;         // see the constructor
     bool isSpc_;              // seeks by playing up to the target
-    native::TrackEnd fade_;   // kept across seeks and track starts until set again
+    std::function<bool()> seekStop_;
+    native::TrackEnd fade_;  // kept across seeks and track starts until set again
 };
 
 }  // namespace orv::playback::decoders

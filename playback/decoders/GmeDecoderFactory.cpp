@@ -122,7 +122,7 @@ std::unique_ptr<api::AudioDecoder> GmeDecoderFactory::open(std::span<const std::
     gme_set_autoload_playback_limit(handle.get(), 0);
     const std::int32_t trackCount = gme_track_count(handle.get());
     return std::make_unique<GmeDecoder>(handle.release(), std::move(fileBytes), api::PcmFormat{sampleRate, 2},
-                                        trackCount, runsYm2612);
+                                        trackCount, runsYm2612, seekStop_);
 }
 
 api::SourceInfo GmeDecoderFactory::probe(std::span<const std::uint8_t> bytes) {

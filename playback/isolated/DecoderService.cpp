@@ -7,14 +7,14 @@
 // A track start or seek that succeeds on a decoder that forgets the renders before it (AudioDecoder) drops those
 // renders from the steps, so that a replay goes back no further than it. When a request finds chunks not taken, the
 // decoder has to stand where the program believes, which depends on its kind:
-// - A decoder whose seeks forget renders (our own machines; game-music-emu's but for a VGM that clocks the YM2612)
-//   has no twin. After a drop it is stale: an OPEN or PROBE does not care, a START_TRACK or SEEK that succeeds on
-//   it and forgets makes it right again (the program's usual requests after a drop), and anything else (a fade, a
-//   render of another size, track information, or a start or seek that failed) first replaces it by a decoder
-//   replayed through the committed steps on a twin, synchronously.
-// - Every other decoder (a VGM on game-music-emu that clocks the YM2612, whose forward seek skips on from where it
-//   stands; GSF) has a twin that follows the committed steps on its own thread; after a drop the twin, which stands
-//   exactly where the program believes, becomes the decoder, and a new twin follows the steps again from the
+// - A decoder whose seeks forget renders (our own machines, game-music-emu's) has no twin. After a drop it is
+//   stale: an OPEN or PROBE does not care, a START_TRACK or SEEK that succeeds on it and forgets makes it right
+//   again (the program's usual requests after a drop), and anything else (a fade, a render of another size, track
+//   information, or a start or seek that failed) first replaces it by a decoder replayed through the committed
+//   steps on a twin, synchronously.
+// - Every other decoder (GSF, whose seeks start from saved states that do not sound as a straight run) has a twin
+//   that follows the committed steps on its own thread; after a drop the twin, which stands exactly where the
+//   program believes, becomes the decoder, and a new twin follows the steps again from the
 //   opening (one still replaying renders that a track start then forgets is replaced by one that follows the steps
 //   left once rendering ahead goes on). Rendering ahead waits while the twin is more than a few chunks behind (so
 //   that taking its place is quick).
@@ -390,6 +390,11 @@ class Service {
         }
         if (forgets) {
             std::erase_if(steps_, [](const DecoderStep& step) { return step.kind == Request::RENDER; });
+            if (seekForgets_) {
+                // A decoder without a twin: where a seek told to stop left it is forgotten too, so a replay of
+                // the steps lands where it stands again.
+                twinUnusable_ = false;
+            }
             if (twin_ != nullptr && !twin_->closeBehind(MAX_TWIN_LAG)) {
                 // It is still replaying them (after a drop): a new one follows the steps left once rendering
                 // ahead goes on. One that has followed takes this step as any other.

@@ -15,13 +15,17 @@
 
 namespace orv::playback::linux {
 
-// The desktop's PlayerEngine: the audio ring (12000 frames, 250 ms at 48,000 Hz), the decoder pump on its own
+// The desktop's PlayerEngine: the audio ring (16,384 frames, 341 ms at 48,000 Hz), the decoder pump on its own
 // thread "orv-decoder", and the SDL audio output. Reports of the pump reach the listener through the main
 // dispatcher; the output's reports arrive on the main thread and go to the listener at once.
 // Thread affinity: every call on the main thread. The app's SDL loop passes audio device events to output().
 class LinuxAudioEngine final : public player::PlayerEngine {
   public:
-    static constexpr std::int32_t RING_FRAMES = 12000;
+    // Half the ring covers two of the device's blocks: the decoder thread wakes after the take that leaves half of
+    // what the ring held (once every two takes), so what still waits for the device then is at least 150 ms
+    // (7,233 frames, from a ring filled to within a chunk), which a wake-up late on a busy machine has to miss
+    // before a gap is heard. With 12,000 frames it was 3,808 (79 ms).
+    static constexpr std::int32_t RING_FRAMES = 2 * 2 * DeviceFeed::DEVICE_FRAMES;
 
     // Throws StateError "No memory for the audio ring" when the ring cannot be made.
     // `commandsWaiting` is shared with the decoders that stop a long seek for a newer command (see DecoderPump).
@@ -37,6 +41,9 @@ class LinuxAudioEngine final : public player::PlayerEngine {
     void setActive(bool active) override;
     void setPlaying(bool playing) override;
     void setReportListener(std::function<void(const player::EngineReport&)> listener) override;
+    // The frames of silence the device was given while playing because nothing waited in the ring: gaps in the
+    // sound, and the end of each track (benchmarks and diagnostics).
+    std::int64_t silentFramesWhilePlaying() const { return native::zv_ring_silent_while_playing(ring_.get()); }
     // Clamped into 0..1 (NaN gives 0).
     void setVolume(float gain) override;
     void stop() override;

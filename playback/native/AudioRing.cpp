@@ -92,6 +92,9 @@ std::int32_t zv_ring_read(AudioRing* ring, float* left, float* right, std::int32
     convertFrames(ring->samples.data() + static_cast<std::size_t>(start) * 2, head, scale, left, right);
     convertFrames(ring->samples.data(), n - head, scale, left + head, right + head);
     ring->read.store(consumed + n, std::memory_order_release);
+    if (n < count) {
+        ring->silentWhilePlaying.fetch_add(count - n, std::memory_order_relaxed);
+    }
     std::fill(left + n, left + count, 0.0f);
     std::fill(right + n, right + count, 0.0f);
     return n;

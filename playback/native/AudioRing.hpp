@@ -22,9 +22,11 @@ struct AudioRing {
     std::atomic<std::int64_t> flushMark{0};  // everything below it is discarded
     std::atomic<std::int32_t> playing{0};    // 1: the callback consumes frames; 0: it outputs silence
     std::atomic<float> gain{1.0f};           // output factor, read and written without ordering
+    // Frames of silence the callback gave while playing because nothing waited (a gap, or the end of the sound).
+    std::atomic<std::int64_t> silentWhilePlaying{0};
 };
 
-// A ring of `capacity` frames (12000 in the system: 250 ms at 48,000 Hz), not playing, gain 1.0.
+// A ring of `capacity` frames (16,384 in the system: 341 ms at 48,000 Hz), not playing, gain 1.0.
 // Null when the capacity is below 1 or memory runs out.
 std::unique_ptr<AudioRing> zv_ring_create(std::int32_t capacity);
 
@@ -83,6 +85,10 @@ inline bool zv_ring_playing(AudioRing* ring) {
 }
 // Main thread.
 void zv_ring_set_gain(AudioRing* ring, float gain);
+// Any thread. The frames of silence the callback gave while playing because nothing waited in the ring.
+inline std::int64_t zv_ring_silent_while_playing(const AudioRing* ring) {
+    return ring->silentWhilePlaying.load(std::memory_order_relaxed);
+}
 // Callback thread; never locks or allocates. Writes `count` frames to `left` and `right` (each at least `count`
 // floats; they may be the same buffer, then the right channel's values land last), sample * gain / 32768, zeros
 // after the frames that were waiting. Returns the frames taken from the ring (0 while not playing).

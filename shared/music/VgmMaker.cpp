@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "shared/music/detail/ByteWriter.hpp"
 #include "shared/music/detail/Deflate.hpp"
@@ -146,6 +147,31 @@ std::vector<uint8_t> makeVgm(const VgmOptions& o, const VgmStream& stream) {
     out.patchLe32(0x14, static_cast<uint32_t>(gd3At - 0x14));
     out.patchLe32(0x04, static_cast<uint32_t>(out.size() - 0x04));
     return out.take();
+}
+
+VgmStream ym2612NoteStream() {
+    VgmStream stream;
+    const auto write = [&](int reg, int value) {
+        stream.commands.insert(stream.commands.end(), {0x52, static_cast<uint8_t>(reg), static_cast<uint8_t>(value)});
+    };
+    // Channel 1: four carriers at a high level, a fast attack and a slow decay; then its mode, output and pitch.
+    for (int op = 0; op < 16; op += 4) {
+        for (const auto& [reg, value] : std::vector<std::pair<int, int>>{
+                 {0x30, 0x01}, {0x40, 0x10}, {0x50, 0x1F}, {0x60, 0x08}, {0x70, 0x04}, {0x80, 0x48}}) {
+            write(reg + op, value);
+        }
+    }
+    for (const auto& [reg, value] :
+         std::vector<std::pair<int, int>>{{0xB0, 0x07}, {0xB4, 0xC0}, {0xA4, 0x22}, {0xA0, 0x69}}) {
+        write(reg, value);
+    }
+    stream.loopOffset = stream.commands.size();
+    write(0x28, 0xF0);                                                  // key on
+    stream.commands.insert(stream.commands.end(), {0x61, 0x44, 0xAC});  // 44,100 samples
+    write(0x28, 0x00);                                                  // key off
+    stream.commands.insert(stream.commands.end(), {0x61, 0x22, 0x56});  // 22,050 samples
+    stream.totalSamples = stream.loopSamples = 44'100 + 22'050;
+    return stream;
 }
 
 std::vector<uint8_t> makeVgz(const VgmOptions& options) {

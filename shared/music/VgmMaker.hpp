@@ -65,6 +65,10 @@ std::vector<uint8_t> y8950ToneCommands(double frequencyHz);
 // `options` (its frequency and seconds are not used).
 std::vector<uint8_t> makeVgm(const VgmOptions& options, const VgmStream& stream);
 
+// Sound data for the YM2612 (to go with VgmFmChip::YM2612): one channel of four carriers at a high level, a fast
+// attack and a slow decay playing a note for a second in every 1.5 s, looping for ever.
+VgmStream ym2612NoteStream();
+
 // The same files compressed as a gzip member (a "vgz" file).
 std::vector<uint8_t> makeVgz(const VgmOptions& options);
 std::vector<uint8_t> makeVgz(const VgmOptions& options, const VgmStream& stream);

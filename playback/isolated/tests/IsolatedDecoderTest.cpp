@@ -237,6 +237,52 @@ INSTANTIATE_TEST_SUITE_P(Steps, EveryWayAHelperFails,
                              }
                          });
 
+// A seek that a newer command (the next seek of a dragged slider, a stop, another track) finds under way is told to
+// stop, and the helper has only a short bound left to answer: in every format it ends where it got to, well short
+// of a target 20 minutes in, and the track plays on; the next seek lands as in this process wherever the one
+// before stopped (for every decoder but the GSF player, whose seeks start from saved states). A YM2612 VGM's seek
+// through game-music-emu's own skip could not stop: the helper was killed at that bound, 2 s after the newer
+// command, taking the track down with it.
+TEST(IsolatedDecoderTest, ASeekFoundUnderWayByANewerCommandStopsInEveryFormatAndTheTrackPlaysOn) {
+    const std::vector<std::pair<const char*, Bytes>> files = {
+        {"NSF", music::makeNsf({})},
+        {"SPC", music::makeSpc({})},
+        {"VGM", music::makeVgm({})},
+        {"YM2612 VGZ", music::makeVgz({.fmChip = music::VgmFmChip::YM2612}, music::ym2612NoteStream())},
+        {"GSF", music::makeGsf({.frequencyHz = 660.0})},
+        {"KSS", music::makeKss({.frequencyHz = 550.0})},
+    };
+    constexpr std::int64_t FAR = 20 * 60 * 1000;
+    std::atomic<bool> newer = false;
+    const auto inProcess = decoders::makeDecoderChain();
+    IsolatedDecoderFactory isolated(
+        HELPER, [&newer] { return newer.load(); }, PATIENT);
+    for (const auto& [name, file] : files) {
+        SCOPED_TRACE(name);
+        auto here = inProcess->open(file, RATE);
+        auto there = isolated.open(file, RATE);
+        here->startTrack(0);
+        there->startTrack(0);
+        EXPECT_EQ(renderMs(*there, 300), renderMs(*here, 300));
+        newer = true;
+        EXPECT_EQ(failureOf([&] { there->seekTo(FAR); }), "(no failure)");
+        newer = false;
+        // Formats that skip muted get there at once; the others play up to the target, and stop on the way.
+        if (std::string(name) != "NSF" && std::string(name) != "VGM") {
+            EXPECT_LT(there->positionMs(), FAR / 2);
+        }
+        EXPECT_EQ(failureOf([&] { (void)renderMs(*there, 200); }), "(no failure)");
+        here->seekTo(1500);
+        there->seekTo(1500);
+        EXPECT_EQ(there->positionMs(), here->positionMs());
+        const auto heard = renderMs(*there, 500);
+        EXPECT_GT(rmsOf(heard), 0.001);
+        if (std::string(name) != "GSF") {
+            EXPECT_EQ(heard, renderMs(*here, 500));
+        }
+    }
+}
+
 TEST(IsolatedDecoderTest, AFailedHelperIsGoneAndEveryLaterCallButCloseRepeatsItsSentence) {
     IsolatedDecoderFactory factory(FAULTY_HELPER, {}, PATIENT);
     auto decoder = factory.open(faultFile(Step::RENDER, Fault::ABORT), RATE);

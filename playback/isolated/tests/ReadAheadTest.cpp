@@ -88,29 +88,7 @@ struct Music {
 
 // A VGM that plays a note on the YM2612 for a second in every 1.5 s, on and on.
 Bytes ym2612Vgm() {
-    music::VgmStream stream;
-    const auto write = [&](int reg, int value) {
-        stream.commands.insert(stream.commands.end(),
-                               {0x52, static_cast<std::uint8_t>(reg), static_cast<std::uint8_t>(value)});
-    };
-    // Channel 1: four carriers at a high level, a fast attack and a slow decay; then its mode, output and pitch.
-    for (int op = 0; op < 16; op += 4) {
-        for (const auto& [reg, value] : std::vector<std::pair<int, int>>{
-                 {0x30, 0x01}, {0x40, 0x10}, {0x50, 0x1F}, {0x60, 0x08}, {0x70, 0x04}, {0x80, 0x48}}) {
-            write(reg + op, value);
-        }
-    }
-    for (const auto& [reg, value] :
-         std::vector<std::pair<int, int>>{{0xB0, 0x07}, {0xB4, 0xC0}, {0xA4, 0x22}, {0xA0, 0x69}}) {
-        write(reg, value);
-    }
-    stream.loopOffset = stream.commands.size();
-    write(0x28, 0xF0);                                                  // key on
-    stream.commands.insert(stream.commands.end(), {0x61, 0x44, 0xAC});  // 44,100 samples
-    write(0x28, 0x00);                                                  // key off
-    stream.commands.insert(stream.commands.end(), {0x61, 0x22, 0x56});  // 22,050 samples
-    stream.totalSamples = stream.loopSamples = 44'100 + 22'050;
-    return music::makeVgm({.fmChip = music::VgmFmChip::YM2612}, stream);
+    return music::makeVgm({.fmChip = music::VgmFmChip::YM2612}, music::ym2612NoteStream());
 }
 
 // A file of every kind the chain plays, on every decoder of the chain.
@@ -207,7 +185,7 @@ TEST(ReadAheadTest, EveryCallGivesWhatItGivesInThisProcessWhateverCameBetween) {
         }
         // The calls did go through chunks rendered ahead, not only through requests. The helper turns a run down
         // while its twin is behind, which on a loaded machine can last through all the calls above for a decoder
-        // with a twin (a YM2612 VGM's twin replays every seek): then the track plays from its start at the pace of
+        // with a twin (a GSF's twin replays every seek): then the track plays from its start at the pace of
         // playback, a chunk each 20 ms, until a chunk comes ahead; every render is still compared.
         auto& isolatedDecoder = dynamic_cast<IsolatedDecoder&>(*there);
         if (isolatedDecoder.chunksTakenAhead() == 0) {
@@ -230,7 +208,8 @@ TEST(ReadAheadTest, EveryCallGivesWhatItGivesInThisProcessWhateverCameBetween) {
 // replay fewer steps, or keep no twin and answer them from the decoder that rendered ahead; so the promise is checked
 // here, in this process, after a long play (past saved states, which seeks restore): a start sounds as a fresh one,
 // and every seek, after that play and after other seeks, as the same seek right after a start of the track. Our
-// own machines' seeks land where a straight run does; game-music-emu's skip muted, so land elsewhere.
+// own machines' seeks land where a straight run does, and so do game-music-emu's for an SPC and a file that runs
+// the YM2612 (they play up to the target); its other seeks skip muted, so land elsewhere.
 TEST(ReadAheadTest, StartsAndSeeksThatForgetRendersSoundAsAFreshStartAndAStraightRun) {
     const auto chain = decoders::makeDecoderChain();
     // Back onto the second and first saved states (10 s apart), back before every state, forward onto one ahead,
@@ -239,8 +218,8 @@ TEST(ReadAheadTest, StartsAndSeeksThatForgetRendersSoundAsAFreshStartAndAStraigh
     for (const auto& [name, file, reaches] : everyKind()) {
         SCOPED_TRACE(name);
         auto played = chain->open(file, RATE);
-        EXPECT_EQ(played->startForgetsRenders(), reaches != Plays::GSF && reaches != Plays::GME_YM2612);
-        EXPECT_EQ(played->seekForgetsRenders(), reaches != Plays::GSF && reaches != Plays::GME_YM2612);
+        EXPECT_EQ(played->startForgetsRenders(), reaches != Plays::GSF);
+        EXPECT_EQ(played->seekForgetsRenders(), reaches != Plays::GSF);
         const std::int32_t last = played->trackCount() - 1;
         if (played->startForgetsRenders()) {
             played->startTrack(last);
@@ -359,6 +338,49 @@ TEST(ReadAheadTest, EveryCallAfterDroppedChunksGivesWhatItGivesInThisProcess) {
     }
     for (int kind = 0; kind < KINDS; ++kind) {
         EXPECT_GT(dropsBefore[static_cast<std::size_t>(kind)], 0) << "no drop came before a " << KIND_NAMES[kind];
+    }
+}
+
+// Seeks as a listener makes them while chunks are rendered ahead: forward twice, then back between the two targets,
+// each after a second of playing. Every file plays on through all of them as in this process, each seek drops
+// chunks rendered ahead, and chunks come ahead again after each (a helper that replayed what was played since the
+// file was opened would keep a render waiting long past its bound there, or give up rendering ahead).
+TEST(ReadAheadTest, ABackwardSeekAfterForwardOnesPlaysOnAsInThisProcessAndRendersAheadAgain) {
+    const auto inProcess = decoders::makeDecoderChain();
+    IsolatedDecoderFactory isolated(ORV_DECODER_HELPER, {}, testing::PATIENT);
+    for (const auto& [name, file, reaches] : everyKind()) {
+        SCOPED_TRACE(name);
+        auto here = inProcess->open(file, RATE);
+        auto there = isolated.open(file, RATE);
+        auto& helper = dynamic_cast<IsolatedDecoder&>(*there);
+        SameCalls calls(*here, *there);
+        // A second of renders, then on at the pace of playback until a chunk came ahead (a twin that follows a
+        // seek catches up first), the next frame of the run then in the ring.
+        const auto playOn = [&] {
+            const std::int64_t taken = helper.chunksTakenAhead();
+            for (int i = 0; i < 50 && !::testing::Test::HasFatalFailure(); ++i) {
+                calls.render(1920);
+            }
+            EXPECT_TRUE(orv::testing::keepUntil(
+                [&] {
+                    calls.render(1920);
+                    helper.awaitAhead();
+                },
+                [&] { return helper.chunksTakenAhead() > taken || ::testing::Test::HasFatalFailure(); },
+                std::chrono::milliseconds(20)));
+        };
+        calls.both("start", [](api::AudioDecoder& d) { d.startTrack(0); });
+        playOn();
+        for (const std::int64_t target : {12'000, 20'000, 16'000}) {
+            SCOPED_TRACE(target);
+            if (::testing::Test::HasFatalFailure()) {
+                return;
+            }
+            const std::int64_t dropped = helper.chunksDropped();
+            calls.both("seek", [target](api::AudioDecoder& d) { d.seekTo(target); });
+            EXPECT_GT(helper.chunksDropped(), dropped);
+            playOn();
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "playback/api/AudioDecodeException.hpp"
+#include "playback/linux/LinuxAudioEngine.hpp"
 #include "playback/decoders/SgcVgmDecoderFactory.hpp"
 #include "shared/music/VgmMaker.hpp"
 
@@ -217,11 +219,17 @@ TEST_F(SmallRingPumpTest, APositionStepEndsASleepOnlyWhileTheRingPlaysAndIsLooke
 TEST_F(DecoderPumpTest,
        WithTheDevicesTakesKnownTheLoopWakesJustAfterTheTakeThatFreesHalfTheRingAndReportsTheStepsTheyBrought) {
     struct Case {
+        std::int32_t ring;
         std::int32_t block;
         int mostWakes;  // in 10 s: 40 steps (250 ms to 10 s)
+        // What still waits for the device at least, just after each take once the ring was first filled: what a
+        // late wake-up of the loop has in hand before a gap is heard.
+        std::int64_t leastWaiting;
     };
-    for (const Case c : {Case{2048, 80}, Case{4096, 60}}) {
-        startOver(12000);
+    for (const Case c : {Case{12000, 2048, 80, 0}, Case{12000, 4096, 60, 0},
+                         Case{LinuxAudioEngine::RING_FRAMES, DeviceFeed::DEVICE_FRAMES, 60, 150 * RATE / 1000}}) {
+        SCOPED_TRACE(c.ring);
+        startOver(c.ring);
         makePump(c.block);
         native::zv_ring_set_playing(ring.get(), 1);
         pump->load(1, "a", file, 0, 0, -1, 0);
@@ -230,6 +238,7 @@ TEST_F(DecoderPumpTest,
         const std::int64_t start = thread->clock().nowMs();
         std::int64_t taken = 0;  // blocks taken
         int wakes = 0;
+        std::int64_t leastWaiting = c.ring;
         // 10 s, and a little more for the last step's report.
         for (std::int64_t ms = 0; ms < 10'200; ++ms) {
             // Take k comes at its exact time in whole milliseconds, as a device's callback would.
@@ -237,6 +246,9 @@ TEST_F(DecoderPumpTest,
                 ASSERT_EQ(drain(c.block), c.block) << c.block << ": short at take " << taken;
                 pump->deviceTakes().took();
                 ++taken;
+                if (taken > 1)
+                    leastWaiting = std::min(
+                        leastWaiting, native::zv_ring_written(ring.get()) - native::zv_ring_read_position(ring.get()));
                 // What the device now plays from: every step is reported within a tenth of a second of the
                 // take that brought it.
                 const std::int64_t heardMs = taken * c.block * 1000 / RATE;
@@ -266,6 +278,7 @@ TEST_F(DecoderPumpTest,
                   40)
             << c.block;
         EXPECT_LE(wakes, c.mostWakes) << c.block;
+        EXPECT_GE(leastWaiting, c.leastWaiting) << c.block;
 
         // The device stops taking: the loop looks once a block, at most.
         const std::int64_t silentFrom = thread->clock().nowMs();

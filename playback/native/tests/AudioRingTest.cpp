@@ -124,6 +124,8 @@ TEST(AudioRingTest, ReadTakesTheWaitingFramesInOrderWhereverTheyLieThenZeros) {
             ASSERT_EQ(right[static_cast<std::size_t>(i)], -expected) << i;
         }
         EXPECT_EQ(zv_ring_read_position(ring.get()), c.played + taken);
+        // The zeros after the waiting frames count as silence given while playing.
+        EXPECT_EQ(zv_ring_silent_while_playing(ring.get()), c.count - taken);
     }
 }
 
@@ -208,6 +210,7 @@ TEST(AudioRingTest, NotPlayingOutputsSilenceAndConsumesNothing) {
     EXPECT_EQ(right, std::vector<float>(512, 0.0f));
     EXPECT_EQ(zv_ring_read_position(ring.get()), 0);
     EXPECT_EQ(zv_ring_space(ring.get()), CAPACITY - 600);
+    EXPECT_EQ(zv_ring_silent_while_playing(ring.get()), 0);
 }
 
 TEST(AudioRingTest, ConvertsWithTheGain) {
