@@ -10,8 +10,8 @@
 
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "playback/api/AudioDecodeException.hpp"
-#include "playback/linux/LinuxAudioEngine.hpp"
 #include "playback/decoders/SgcVgmDecoderFactory.hpp"
+#include "playback/linux/LinuxAudioEngine.hpp"
 #include "shared/music/VgmMaker.hpp"
 
 namespace orv::playback::linux {
