@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "bench/LaunchHome.hpp"
+#include "bench/ProcessTimes.hpp"
 #include "host/entry/OrveltideLinux.hpp"
 #include "platform/hash/Sha256.hpp"
 #include "testing/RunProgram.hpp"
@@ -45,6 +46,8 @@ extern char** environ;
 namespace {
 
 using namespace orv;
+using orv::bench::childrenOf;
+using orv::bench::threadsCpuNs;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
@@ -73,40 +76,6 @@ class TunesHome : public bench::LaunchHome {
         std::ofstream(path() / "playback-queue.txt") << "Orveltide queue 1\n0\n" << trackId << "\n";
     }
 };
-
-// Nanoseconds on the processor of every thread of `pid`.
-std::int64_t threadsCpuNs(pid_t pid) {
-    std::int64_t total = 0;
-    std::error_code error;
-    for (const auto& task : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "task", error)) {
-        std::ifstream in(task.path() / "schedstat");
-        std::int64_t ns = 0;
-        if (in >> ns)
-            total += ns;
-    }
-    return total;
-}
-
-// The processes whose parent is `pid` (the decoder helper).
-std::vector<pid_t> childrenOf(pid_t pid) {
-    std::vector<pid_t> children;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename();
-        if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
-        std::ifstream in(entry.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const auto close = stat.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        char state = 0;
-        int parent = 0;
-        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == pid)
-            children.push_back(static_cast<pid_t>(std::stoi(name)));
-    }
-    return children;
-}
 
 // CPU ms per minute of the program and its helper over the next `span`.
 double programCpuMsPerMinute(pid_t pid, std::chrono::seconds span) {
