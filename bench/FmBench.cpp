@@ -16,7 +16,9 @@
 
 namespace {
 
-using namespace orv::platform::kss;
+using namespace orv::machines::chips;
+using namespace orv::machines::driver;
+using namespace orv::machines::vgm;
 namespace music = orv::shared::music;
 
 constexpr std::int32_t RATE = 48000;

@@ -15,7 +15,9 @@
 
 namespace {
 
-using namespace orv::platform::kss;
+using namespace orv::machines;
+using namespace orv::machines::driver;
+using namespace orv::machines::msx;
 using namespace orv::playback::native;
 
 constexpr std::int32_t RATE = 48000;
