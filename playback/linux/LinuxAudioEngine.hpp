@@ -15,13 +15,18 @@
 
 namespace orv::playback::linux {
 
-// The desktop's PlayerEngine: the audio ring (12000 frames, 250 ms at 48,000 Hz), the decoder pump on its own
+// The desktop's PlayerEngine: the audio ring (16,352 frames, 341 ms at 48,000 Hz), the decoder pump on its own
 // thread "orv-decoder", and the SDL audio output. Reports of the pump reach the listener through the main
 // dispatcher; the output's reports arrive on the main thread and go to the listener at once.
 // Thread affinity: every call on the main thread. The app's SDL loop passes audio device events to output().
 class LinuxAudioEngine final : public player::PlayerEngine {
   public:
-    static constexpr std::int32_t RING_FRAMES = 12000;
+    // What waits in the ring when the decoder thread wakes (DecoderPump::QUEUED_FLOOR_MS), the two device blocks
+    // taken between its wake-ups, and a 20 ms chunk (a full ring may have less than a chunk of room left): with
+    // 12,000 frames, a wake-up once per two takes found 69 ms waiting, and one held up longer was heard as a gap.
+    static constexpr std::int32_t RING_FRAMES =
+        static_cast<std::int32_t>(DecoderPump::QUEUED_FLOOR_MS * DecoderPump::SAMPLE_RATE / 1000) +
+        2 * DeviceFeed::DEVICE_FRAMES + DecoderPump::SAMPLE_RATE / 50;
 
     // Throws StateError "No memory for the audio ring" when the ring cannot be made.
     // `commandsWaiting` is shared with the decoders that stop a long seek for a newer command (see DecoderPump).

@@ -23,7 +23,7 @@ struct AudioRing {
     std::atomic<float> gain{1.0f};           // output factor, read and written without ordering
 };
 
-// A ring of `capacity` frames (12000 in the system: 250 ms at 48,000 Hz), not playing, gain 1.0.
+// A ring of `capacity` frames (the engine's: 16,352, 341 ms at 48,000 Hz), not playing, gain 1.0.
 // Null when the capacity is below 1 or memory runs out.
 std::unique_ptr<AudioRing> zv_ring_create(std::int32_t capacity);
 
