@@ -50,6 +50,8 @@ extern char** environ;
 namespace {
 
 using namespace orv;
+using orv::bench::childrenOf;
+using orv::bench::threadsCpuNs;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 

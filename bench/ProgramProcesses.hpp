@@ -50,6 +50,34 @@ inline std::vector<pid_t> childrenOf(pid_t pid) {
     return children;
 }
 
+// Nanoseconds on the processor of the thread whose /proc folder is `task`.
+inline std::int64_t taskCpuNs(const std::filesystem::path& task) {
+    std::ifstream in(task / "schedstat");
+    std::int64_t ns = 0;
+    return in >> ns ? ns : 0;
+}
+
+// How often the thread whose /proc folder is `task` gave the processor up to wait (voluntary switches).
+inline std::int64_t taskSleeps(const std::filesystem::path& task) {
+    std::ifstream in(task / "status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::stoll(line.substr(line.find(':') + 1));
+    }
+    return 0;
+}
+
+// The /proc folders of the threads of `pid`.
+inline std::vector<std::filesystem::path> tasksOf(pid_t pid) {
+    std::vector<std::filesystem::path> tasks;
+    std::error_code error;
+    for (const auto& task :
+         std::filesystem::directory_iterator(std::filesystem::path("/proc") / std::to_string(pid) / "task", error))
+        tasks.push_back(task.path());
+    return tasks;
+}
+
 // Nanoseconds on the processor of thread `tid` of `pid`.
 inline std::int64_t threadCpuNs(pid_t pid, const std::string& tid) {
     std::ifstream in(std::filesystem::path("/proc") / std::to_string(pid) / "task" / tid / "schedstat");

@@ -246,8 +246,10 @@ std::int64_t DecoderPump::sleepMs() {
         // Nothing drains, no step comes and no end: the ring is only looked at for a resume.
         return WAIT_MS;
     }
-    // While the ring plays, its frames go at the sample rate: half of what waits in it leaves the other half to
-    // cover the next wake-up and the chunks it renders. A draining ring is looked at again as its last frame plays.
+    // While the ring plays, the device takes its frames a block at a time at the sample rate. Before its first
+    // take the loop does not know when the takes come: looked at once a block, the ring loses two blocks at most
+    // meanwhile (half of what waits, where that is sooner, leaves the other half for a small ring). A draining
+    // ring is looked at again as its last frame plays.
     const std::int64_t played = native::zv_ring_read_position(ring_);
     const std::int64_t waitingFrames = native::zv_ring_written(ring_) - played;
     if (endMark_ < 0) {
@@ -256,7 +258,8 @@ std::int64_t DecoderPump::sleepMs() {
         }
     }
     const std::int64_t waitingMs = waitingFrames * 1000 / sampleRate_;
-    std::int64_t sleep = endMark_ >= 0 ? (endMark_ - played) * 1000 / sampleRate_ : waitingMs / 2;
+    std::int64_t sleep =
+        endMark_ >= 0 ? (endMark_ - played) * 1000 / sampleRate_ : std::min(waitingMs / 2, deviceBlockMs_);
     if (decoder_ != nullptr) {
         // The heard position jumps by a device block at each take, so the time a step is due is a guess that may
         // come before the take that brings it. A step that was due and is not heard yet comes with the next take,
@@ -277,12 +280,15 @@ std::optional<std::int64_t> DecoderPump::sleepToTakeMs(std::int64_t waitingFrame
     if (!lastTakeMs || decoder_ == nullptr) {
         return std::nullopt;
     }
-    // Counted from the last take: the take by which half of what waits has gone. A position step the takes in
-    // between bring is reported then, at most that many blocks after it was first heard (a block or two, under
-    // a tenth of a second): a wake-up of its own for each step would cost the machine a third more wake-ups
+    // Counted from the last take: the last take after which QUEUED_FLOOR_MS still waits, so that what waits when
+    // the loop wakes covers a wake-up that late (in a ring too small for that, the next take). A position step the
+    // takes in between bring is reported then, at most that many blocks after it was first heard (a block or two,
+    // within POSITION_LATE_MS): a wake-up of its own for each step would cost the machine a third more wake-ups
     // for a difference nobody sees in a time shown to the second.
     const std::int64_t block = deviceBlockFrames_;
-    const std::int64_t takes = std::max<std::int64_t>((waitingFrames / 2 + block - 1) / block, 1);
+    const std::int64_t floorFrames = QUEUED_FLOOR_MS * sampleRate_ / 1000;
+    const std::int64_t takes =
+        std::clamp<std::int64_t>((waitingFrames - floorFrames) / block, 1, 1 + POSITION_LATE_MS / deviceBlockMs_);
     const std::int64_t now = decoderThread_->clock().nowMs();
     std::int64_t at = *lastTakeMs + (takes * block * 1000 + sampleRate_ - 1) / sampleRate_ + TAKE_MARGIN_MS;
     if (at <= now) {

@@ -22,12 +22,14 @@ namespace orv::playback::linux {
 // Opens music files through the decoder factory and renders them, 960 frames (20 ms) at a time, into the audio
 // ring on one serial dispatcher, the decoder thread, which runs nothing else. load, seek and stop are queued on
 // it in call order; the fill loop runs between them, rendering while the ring has room, giving way after the
-// chunk in hand as soon as a command is waiting, and sleeping while the ring is full or draining: until half of
-// what the ring holds has played, the next position step or the end of the sound; a paused ring for WAIT_MS. The
-// heard position moves only when the device takes its next block from the ring: once the device has taken one
-// (`deviceTakes`), a playing ring's sleep ends just after the take that leaves half of what the ring held, and a
-// step the takes before it brought is reported then; before that, a step that is not heard yet when it falls due
-// is looked for again one device block later.
+// chunk in hand as soon as a command is waiting, and sleeping while the ring is full or draining: while it plays,
+// never past the point where less than QUEUED_FLOOR_MS would wait in it, so that a wake-up that a busy machine
+// holds up by that much still finds the device fed; a paused ring for WAIT_MS. The heard position moves only when
+// the device takes its next block from the ring: once the device has taken one (`deviceTakes`), a playing ring's
+// sleep ends just after the last take that leaves QUEUED_FLOOR_MS waiting (one take at least, and not so many that
+// a position step waits more than POSITION_LATE_MS for its report), and a step the takes before it brought is
+// reported then; before that, the ring is looked at once a device block (or at half of what it holds, if sooner),
+// and a step that is not heard yet when it falls due is looked for again one device block later.
 // Thread affinity: load, seek, stop and the destructor from any thread; everything else runs on the decoder
 // thread (asserted in debug builds).
 class DecoderPump {
@@ -42,6 +44,12 @@ class DecoderPump {
     static constexpr std::int64_t POSITION_STEP_MS = 250;
     // How long after a take the loop wakes for it: the takes of a device come a little early or late.
     static constexpr std::int64_t TAKE_MARGIN_MS = 2;
+    // The least that waits in a playing ring when the loop wakes for the device's takes: how late a wake-up may
+    // come (a busy machine runs the decoder thread late) before the device plays silence. Kept only where the
+    // ring holds this, two device blocks and a chunk (the engine's ring is made so).
+    static constexpr std::int64_t QUEUED_FLOOR_MS = 150;
+    // How long a position step waits at most, after the take that brought it, for the wake-up that reports it.
+    static constexpr std::int64_t POSITION_LATE_MS = 100;
 
     // How many load, seek and stop commands are queued and not yet begun. A long seek inside a decoder asks it
     // (`newerCommandWaiting`) and stops early, so a new load or a stop never waits for seconds.
@@ -87,8 +95,8 @@ class DecoderPump {
     // How long the loop sleeps once the ring is full or the decoder has ended, at least 1 ms. Notes the position
     // step the sleep ends at, if it does.
     std::int64_t sleepMs();
-    // The sleep of a playing ring that is still filling, to just after one of the device's next takes; none before
-    // its first take.
+    // The sleep of a playing ring that is still filling, to just after the last of the device's next takes that
+    // leaves QUEUED_FLOOR_MS waiting; none before its first take.
     std::optional<std::int64_t> sleepToTakeMs(std::int64_t waitingFrames) const;
     // What the device plays from: the decoder's position less the `waitingFrames` still in the ring (in whole
     // milliseconds, truncated), at least 0.

@@ -15,17 +15,18 @@
 
 namespace orv::playback::linux {
 
-// The desktop's PlayerEngine: the audio ring (16,384 frames, 341 ms at 48,000 Hz), the decoder pump on its own
+// The desktop's PlayerEngine: the audio ring (16,352 frames, 341 ms at 48,000 Hz), the decoder pump on its own
 // thread "orv-decoder", and the SDL audio output. Reports of the pump reach the listener through the main
 // dispatcher; the output's reports arrive on the main thread and go to the listener at once.
 // Thread affinity: every call on the main thread. The app's SDL loop passes audio device events to output().
 class LinuxAudioEngine final : public player::PlayerEngine {
   public:
-    // Half the ring covers two of the device's blocks: the decoder thread wakes after the take that leaves half of
-    // what the ring held (once every two takes), so what still waits for the device then is at least 150 ms
-    // (7,233 frames, from a ring filled to within a chunk), which a wake-up late on a busy machine has to miss
-    // before a gap is heard. With 12,000 frames it was 3,808 (79 ms).
-    static constexpr std::int32_t RING_FRAMES = 2 * 2 * DeviceFeed::DEVICE_FRAMES;
+    // What waits in the ring when the decoder thread wakes (DecoderPump::QUEUED_FLOOR_MS), the two device blocks
+    // taken between its wake-ups, and a 20 ms chunk (a full ring may have less than a chunk of room left): with
+    // 12,000 frames, a wake-up once per two takes found 69 ms waiting, and one held up longer was heard as a gap.
+    static constexpr std::int32_t RING_FRAMES =
+        static_cast<std::int32_t>(DecoderPump::QUEUED_FLOOR_MS * DecoderPump::SAMPLE_RATE / 1000) +
+        2 * DeviceFeed::DEVICE_FRAMES + DecoderPump::SAMPLE_RATE / 50;
 
     // Throws StateError "No memory for the audio ring" when the ring cannot be made.
     // `commandsWaiting` is shared with the decoders that stop a long seek for a newer command (see DecoderPump).

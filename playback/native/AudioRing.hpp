@@ -26,7 +26,7 @@ struct AudioRing {
     std::atomic<std::int64_t> silentWhilePlaying{0};
 };
 
-// A ring of `capacity` frames (16,384 in the system: 341 ms at 48,000 Hz), not playing, gain 1.0.
+// A ring of `capacity` frames (the engine's: 16,352, 341 ms at 48,000 Hz), not playing, gain 1.0.
 // Null when the capacity is below 1 or memory runs out.
 std::unique_ptr<AudioRing> zv_ring_create(std::int32_t capacity);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -210,14 +211,17 @@ TEST_F(SmallRingPumpTest, APositionStepEndsASleepOnlyWhileTheRingPlaysAndIsLooke
     }
 }
 
-// Once the device has taken a block, a playing ring's sleep ends just after the take by which half of what waited
-// has gone, and the steps the takes before it brought are reported then. A device that takes its blocks at a steady
-// pace for ten seconds is never short of frames, hears every step reported within a tenth of a second of the take
-// that brought it, and the loop wakes about 1.5 (4,096-frame blocks) to 2 times a step (with a wake-up of its own for
-// each step it woke twice a step with either; the old guesses about 2.6 times with 2,048-frame blocks). A device
-// that falls silent without a pause (a stale last take) is looked at once a block, not in a busy loop.
+// Once the device has taken a block, a playing ring's sleep ends just after the last take that leaves at least
+// QUEUED_FLOOR_MS waiting in the engine's ring (two 4,096-frame blocks, three 2,048-frame ones, so that a step is
+// reported within a tenth of a second), and the steps the takes before it brought are reported then. A device that
+// takes its blocks at a steady pace for ten seconds is never short of frames, finds at least QUEUED_FLOOR_MS waiting
+// at every wake-up of the loop, hears every step reported within a tenth of a second of the take that brought it,
+// and the loop wakes about 1.5 (4,096-frame blocks) to 2 times a step (with a wake-up of its own for each step it
+// woke twice a step with either). A device that falls silent without a pause (a stale last take) is looked at once
+// a block, not in a busy loop.
 TEST_F(DecoderPumpTest,
-       WithTheDevicesTakesKnownTheLoopWakesJustAfterTheTakeThatFreesHalfTheRingAndReportsTheStepsTheyBrought) {
+       WithTheDevicesTakesKnownTheLoopWakesAtTheLastTakeThatLeavesTheFloorWaitingAndReportsTheStepsTheyBrought) {
+    constexpr std::int64_t FLOOR_FRAMES = DecoderPump::QUEUED_FLOOR_MS * RATE / 1000;
     struct Case {
         std::int32_t ring;
         std::int32_t block;
@@ -226,9 +230,9 @@ TEST_F(DecoderPumpTest,
         // late wake-up of the loop has in hand before a gap is heard.
         std::int64_t leastWaiting;
     };
-    for (const Case c : {Case{12000, 2048, 80, 0}, Case{12000, 4096, 60, 0},
-                         Case{LinuxAudioEngine::RING_FRAMES, DeviceFeed::DEVICE_FRAMES, 60, 150 * RATE / 1000}}) {
-        SCOPED_TRACE(c.ring);
+    for (const Case c : {Case{LinuxAudioEngine::RING_FRAMES, 2048, 80, FLOOR_FRAMES},
+                         Case{LinuxAudioEngine::RING_FRAMES, DeviceFeed::DEVICE_FRAMES, 60, FLOOR_FRAMES}}) {
+        SCOPED_TRACE(c.block);
         startOver(c.ring);
         makePump(c.block);
         native::zv_ring_set_playing(ring.get(), 1);
@@ -267,8 +271,11 @@ TEST_F(DecoderPumpTest,
             }
             const std::optional<std::int64_t> due = thread->nextTimerAtMs();
             ASSERT_TRUE(due.has_value());
-            if (*due <= start + ms + 1 && ms < 10'000)
+            if (*due <= start + ms + 1 && ms < 10'000) {
                 ++wakes;
+                EXPECT_GE(native::zv_ring_written(ring.get()) - native::zv_ring_read_position(ring.get()), FLOOR_FRAMES)
+                    << c.block << ": a wake-up at " << ms << " ms";
+            }
             thread->advanceTimeBy(1);
         }
         EXPECT_EQ(std::count_if(reports.begin(), reports.end(),
@@ -290,6 +297,44 @@ TEST_F(DecoderPumpTest,
         }
         EXPECT_LE(looks, 1000 * RATE / c.block / 1000 + 1) << c.block;
         EXPECT_GE(looks, 1) << c.block;
+    }
+}
+
+// A decoder thread held up by a busy machine: every wake-up of the loop comes QUEUED_FLOOR_MS late while the device
+// takes its blocks at its pace. What waited at the wake-up covers the delay, so the device is never short of frames
+// (with half of a 12,000-frame ring a wake-up found 69 ms waiting, and the next take came up short).
+TEST_F(DecoderPumpTest, EveryWakeUpLateByTheFloorLeavesTheDeviceNoGap) {
+    for (const std::int32_t block : {2048, 4096}) {
+        startOver(LinuxAudioEngine::RING_FRAMES);
+        makePump(block);
+        native::zv_ring_set_playing(ring.get(), 1);
+        pump->load(1, "a", file, 0, 0, -1, 0);
+        thread->runUntilIdle();
+        platform::concurrent::VirtualClock& clock = thread->virtualClock();
+        const std::int64_t start = clock.nowMs();
+        std::int64_t taken = 0;
+        std::optional<std::int64_t> heldDue;  // the wake-up held up last, due at this time
+        std::int64_t heldUntil = 0;           // the decoder thread runs nothing before then
+        int held = 0;
+        for (std::int64_t ms = 0; ms < 10'000; ++ms) {
+            if (ms >= taken * block * 1000 / RATE) {
+                ASSERT_EQ(drain(block), block) << block << ": short at take " << taken;
+                pump->deviceTakes().took();
+                ++taken;
+            }
+            const std::optional<std::int64_t> due = thread->nextTimerAtMs();
+            ASSERT_TRUE(due.has_value());
+            if (*due <= start + ms + 1 && due != heldDue) {
+                heldDue = due;
+                heldUntil = *due + DecoderPump::QUEUED_FLOOR_MS;
+                ++held;
+            }
+            if (start + ms < heldUntil)
+                clock.setNowMs(start + ms + 1);  // time goes on; the decoder thread does not run
+            else
+                thread->advanceTimeBy(1);
+        }
+        EXPECT_GE(held, 30) << block;
     }
 }
 
