@@ -146,15 +146,15 @@ TEST_F(ProgramTest, ASigtermWhileTheStartFailureShowsEndsTheProgramAndItsMessage
     ::setenv("ORVELTIDE_HOME", (home / "blocker" / "app").c_str(), 1);
     const pid_t program = launch();
     std::vector<pid_t> message;
-    int status = 0;
+    int waitStatus = 0;
     bool endedAlone = false;
     ASSERT_TRUE(waitUntil([&] {
         message = childProcessesOf(program);
-        endedAlone = message.empty() && waitpid(program, &status, WNOHANG) == program;
+        endedAlone = message.empty() && waitpid(program, &waitStatus, WNOHANG) == program;
         return !message.empty() || endedAlone;
     }));
     if (endedAlone)
-        GTEST_SKIP() << "SDL showed no message box on this display (the program ended with " << status << ")";
+        GTEST_SKIP() << "SDL showed no message box on this display (the program ended with " << waitStatus << ")";
     kill(program, SIGTERM);
     const auto status = exitStatus(program);
     ASSERT_TRUE(status) << "SIGTERM ends it";

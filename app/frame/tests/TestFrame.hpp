@@ -39,6 +39,7 @@ struct FakeAddOns final : core::addons::AddOnRepository {
     platform::concurrent::StateFlow<std::vector<core::addons::AddOnState>> states() const override { return packs; }
     void acknowledge(const core::addons::AddOnResult&) override {}
     void install(const std::string&) override {}
+    void cancel(const std::string&) override {}
     void lookUpSizes() override {}
     void uninstall(const std::string&) override {}
     bool offered() const override { return true; }
