@@ -148,9 +148,11 @@ TEST(ApplicationServiceTest, ActivateRaisesActionsRouteAndUnknownNamesErr) {
     std::thread caller([] {
         EXPECT_TRUE(activateRunningInstance(std::nullopt, PATIENT_MS));
         EXPECT_TRUE(activateRunningInstance(std::string("com.morvane.orveltide.tab.games"), PATIENT_MS));
-        EXPECT_FALSE(activateRunningInstance(std::string("com.morvane.orveltide.tab.Games"), PATIENT_MS));
+        // A quick action this program does not know (a wrong case, an empty one) only raises the window.
+        EXPECT_TRUE(activateRunningInstance(std::string("com.morvane.orveltide.tab.Games"), PATIENT_MS));
+        EXPECT_TRUE(activateRunningInstance(std::string(), PATIENT_MS));
     });
-    ASSERT_TRUE(pumpUntil(posts, *main, [&] { return raised == 2 && routed.size() == 1; }));
+    ASSERT_TRUE(pumpUntil(posts, *main, [&] { return raised == 4 && routed.size() == 1; }));
     caller.join();
     EXPECT_EQ(routed, std::vector<std::string>{"com.morvane.orveltide.tab.games"});
 

@@ -613,6 +613,18 @@ playback::api::PlayerState playerOf(host::entry::OrveltideLinux& core) {
     return core.services().playbackController()->state().value();
 }
 
+// The Tracks tab once it is the selected tab: "Lantern Steps" names a game as well as its track, so a click on it
+// before the tab has changed would open the game.
+WindowStep tracksTabShown() {
+    return [](ui::window::Window& w, host::entry::OrveltideLinux&) {
+        for (const auto& node : testing::shownNodes(w, ui::semantics::TreeMode::MERGED)) {
+            if (node.config.selected.value_or(false) && reads(node, "Tracks"))
+                return true;
+        }
+        return false;
+    };
+}
+
 // The player as a step waits for it.
 WindowStep player(std::function<bool(const playback::api::PlayerState&)> is) {
     return [is](ui::window::Window&, host::entry::OrveltideLinux& core) { return is(playerOf(core)); };
@@ -632,6 +644,7 @@ TEST_F(WindowTest, SpaceAndTheMediaKeysPlayWhereverTheFocusIsAndEnterPressesTheF
     int index = -1;
     steps.insert(steps.end(), {
                                   clickOn("Tracks"),
+                                  tracksTabShown(),
                                   clickOn("Lantern Steps"),
                                   player(playing),
                                   tabUntilReading("Settings"),
@@ -675,6 +688,7 @@ TEST_F(WindowTest, TheFocusedSeekBarTakesTheArrowsHomeAndEnd) {
     };
     steps.insert(steps.end(), {
                                   clickOn("Tracks"),
+                                  tracksTabShown(),
                                   clickOn("Lantern Steps"),
                                   player([](const auto& s) { return playing(s) && s.positionMs > 0; }),
                                   [](ui::window::Window& w, host::entry::OrveltideLinux&) {

@@ -152,8 +152,8 @@ TEST(OrvelMenuTest, choicesAreRadioButtonsAndOnlyTheSelectedOneShowsTheMark) {
         const auto row = app.row(label);
         const auto text = app.host.boundsOfText(label);
         EXPECT_EQ(text.left, row.left + 12 * 2) << label;
-        // The mark sits in the row's end, right of the text.
-        const ui::unit::IntRect end{text.right, row.top, row.right, row.bottom};
+        // The mark sits in the row's end, right of the text (inside the focus mark round the first row's edges).
+        const ui::unit::IntRect end{text.right, row.top + 6 * 2, row.right - 6 * 2, row.bottom - 6 * 2};
         const bool marked = app.host.inkBox(end, dark.text) != ui::unit::IntRect{};
         EXPECT_EQ(marked, std::string(label) == "Output B") << label;
     }

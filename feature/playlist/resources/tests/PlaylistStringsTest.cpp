@@ -43,7 +43,9 @@ TEST_F(PlaylistStringsTest, EveryLanguageHasItsOwnTextsAndEnglishServesTheRest) 
         {Res::string::playlist_title(), "zh-Hant", "播放清單"},
         {Res::string::playlist_clear_question(), "de", "Alle Titel aus der Playlist entfernen?"},
         {Res::string::playlist_clear_question(), "fr", "Retirer toutes les pistes de la playlist\u202f?"},
-        {Res::string::playlist_error_no_app(), "en", "No file chooser could be opened on this desktop."},
+        {Res::string::playlist_error_no_app(), "en",
+         "No file chooser is available on this desktop. To export or import playlists, install xdg-desktop-portal-gtk, "
+         "zenity or kdialog."},
         {Res::string::action_shuffle(), "ja", "シャッフル"},
         {Res::string::repeat_one(), "pt-BR", "Repetir uma"},
         {Res::string::playlist_loading(), "it", "Loading the playlist…"},
