@@ -50,8 +50,8 @@ extern char** environ;
 namespace {
 
 using namespace orv;
-using orv::bench::childrenOf;
 using orv::bench::threadsCpuNs;
+using orv::host::childProcessesOf;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 

@@ -88,7 +88,7 @@ struct Counts {
                 counts.deviceSleeps += orv::bench::taskSleeps(task);
             }
         }
-        for (pid_t helper : orv::bench::childrenOf(getpid())) {
+        for (pid_t helper : orv::host::childProcessesOf(getpid())) {
             for (const auto& task : orv::bench::tasksOf(helper)) {
                 counts.helperNs += orv::bench::taskCpuNs(task);
                 counts.helperSleeps += orv::bench::taskSleeps(task);

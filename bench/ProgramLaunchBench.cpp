@@ -448,7 +448,7 @@ struct Resident {
 
 Resident residentOf(pid_t pid) {
     Resident resident{orv::bench::peakResidentMiB(pid), 0, 0};
-    for (const pid_t child : orv::bench::childrenOf(pid)) {
+    for (const pid_t child : orv::host::childProcessesOf(pid)) {
         resident.helpersMiB += orv::bench::peakResidentMiB(child);
         ++resident.helpers;
     }
@@ -573,7 +573,7 @@ void BM_ProgramBigLibrary(benchmark::State& state) {
         state.counters["now_file_mb"] = orv::bench::statusMiB(program.pid(), "RssFile");
         state.counters["helpers_browsed"] = last.helpers;
         std::this_thread::sleep_for(std::chrono::seconds(state.range(1)));
-        state.counters["helpers_later"] = static_cast<double>(orv::bench::childrenOf(program.pid()).size());
+        state.counters["helpers_later"] = static_cast<double>(orv::host::childProcessesOf(program.pid()).size());
         state.counters["sha256sum_cpu_s"] = sha256sumSeconds(home.path());
         state.counters["launch_cpu_vs_sha256sum"] = launchSeconds / state.counters["sha256sum_cpu_s"];
     }

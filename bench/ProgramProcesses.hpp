@@ -1,7 +1,8 @@
 #pragma once
 
-// What the kernel says of a program the benchmarks started and of its helper processes: its children, the processor
-// time of a process, of its threads and of the children it has reaped, and the peak of its resident memory.
+// What the kernel says of a program the benchmarks started and of its helper processes (host::childProcessesOf finds
+// them): the processor time of a process, of its threads and of the children it has reaped, and the peak of its
+// resident memory.
 
 #include <sys/types.h>
 #include <unistd.h>
@@ -16,6 +17,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "host/ChildProcesses.hpp"
 
 namespace orv::bench {
 
@@ -32,23 +35,6 @@ inline std::optional<std::string> statAfterName(pid_t pid) {
 }
 
 }  // namespace processes_detail
-
-// The processes whose parent is `pid` (the decoder helpers).
-inline std::vector<pid_t> childrenOf(pid_t pid) {
-    std::vector<pid_t> children;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename();
-        if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
-        const auto fields = processes_detail::statAfterName(static_cast<pid_t>(std::stoi(name)));
-        char state = 0;
-        int parent = 0;
-        if (fields && std::sscanf(fields->c_str(), " %c %d", &state, &parent) == 2 && parent == pid)
-            children.push_back(static_cast<pid_t>(std::stoi(name)));
-    }
-    return children;
-}
 
 // Nanoseconds on the processor of the thread whose /proc folder is `task`.
 inline std::int64_t taskCpuNs(const std::filesystem::path& task) {
@@ -78,22 +64,12 @@ inline std::vector<std::filesystem::path> tasksOf(pid_t pid) {
     return tasks;
 }
 
-// Nanoseconds on the processor of thread `tid` of `pid`.
-inline std::int64_t threadCpuNs(pid_t pid, const std::string& tid) {
-    std::ifstream in(std::filesystem::path("/proc") / std::to_string(pid) / "task" / tid / "schedstat");
-    std::int64_t ns = 0;
-    return in >> ns ? ns : 0;
-}
-
 // Nanoseconds on the processor of every thread of `pid` but those in `except`.
 inline std::int64_t threadsCpuNs(pid_t pid, const std::vector<pid_t>& except = {}) {
     std::int64_t total = 0;
-    std::error_code error;
-    for (const auto& task :
-         std::filesystem::directory_iterator(std::filesystem::path("/proc") / std::to_string(pid) / "task", error)) {
-        const std::string tid = task.path().filename();
-        if (std::find(except.begin(), except.end(), static_cast<pid_t>(std::stoi(tid))) == except.end())
-            total += threadCpuNs(pid, tid);
+    for (const auto& task : tasksOf(pid)) {
+        if (std::find(except.begin(), except.end(), static_cast<pid_t>(std::stoi(task.filename()))) == except.end())
+            total += taskCpuNs(task);
     }
     return total;
 }
@@ -101,7 +77,7 @@ inline std::int64_t threadsCpuNs(pid_t pid, const std::vector<pid_t>& except = {
 // Nanoseconds on the processor of `pid` (but its threads in `except`) and of its children.
 inline std::int64_t withChildrenCpuNs(pid_t pid, const std::vector<pid_t>& except = {}) {
     std::int64_t ns = threadsCpuNs(pid, except);
-    for (pid_t child : childrenOf(pid))
+    for (pid_t child : host::childProcessesOf(pid))
         ns += threadsCpuNs(child);
     return ns;
 }
@@ -125,7 +101,7 @@ inline double processorSeconds(pid_t pid, bool withReaped) {
 // A program's processor seconds so far: its own, its reaped children's and its living children's.
 inline double programProcessorSeconds(pid_t pid) {
     double seconds = processorSeconds(pid, true);
-    for (const pid_t child : childrenOf(pid))
+    for (const pid_t child : host::childProcessesOf(pid))
         seconds += processorSeconds(child, false);
     return seconds;
 }

@@ -42,9 +42,6 @@ class LinuxAudioEngine final : public player::PlayerEngine {
     void setActive(bool active) override;
     void setPlaying(bool playing) override;
     void setReportListener(std::function<void(const player::EngineReport&)> listener) override;
-    // The frames of silence the device was given while playing because nothing waited in the ring: gaps in the
-    // sound, and the end of each track (benchmarks and diagnostics).
-    std::int64_t silentFramesWhilePlaying() const { return native::zv_ring_silent_while_playing(ring_.get()); }
     // Clamped into 0..1 (NaN gives 0).
     void setVolume(float gain) override;
     void stop() override;
