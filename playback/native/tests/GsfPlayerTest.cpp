@@ -585,6 +585,34 @@ TEST(GsfPlayerTest, ASeekFromASavedStatePlaysTheSameSoundInEveryPlayer) {
     }
 }
 
+// The saved states keep the sound's buffers too: after a long play, a seek from a state (back onto one, between
+// two, forward onto one ahead) and a restart sound exactly as a straight run from a fresh start, sample by sample.
+TEST(GsfPlayerTest, SeeksFromSavedStatesAndRestartsSoundExactlyAsAStraightRun) {
+    const Bytes song = music::makeGsf({.frequencyHz = 523.0});
+    GsfPlayerPtr played = openOrFail(song);
+    ASSERT_NE(played, nullptr);
+    ASSERT_NE(gsf_lands_as_straight_run(played.get()), 0);
+    render(played.get(), 30 * RATE + 123);
+    GsfPlayerPtr straight = openOrFail(song);
+    std::int64_t at = 0;
+    for (const std::int64_t ms : {5000, 13370, 22010, 26000}) {
+        SCOPED_TRACE(ms);
+        const std::int64_t frame = ms * RATE / 1000;
+        render(straight.get(), static_cast<std::int32_t>(frame - at));
+        const std::vector<std::int16_t> expected = render(straight.get(), RATE);
+        at = frame + RATE;
+        gsf_seek(played.get(), ms);
+        EXPECT_GT(gsf_seek_origin(played.get()), 0);
+        EXPECT_EQ(largestDifference(render(played.get(), RATE), expected), 0);
+        if (ms == 13370) {
+            gsf_seek(played.get(), 31000);  // and back from further on
+        }
+    }
+    gsf_restart(played.get());
+    GsfPlayerPtr fresh = openOrFail(song);
+    EXPECT_EQ(largestDifference(render(played.get(), 3 * RATE), render(fresh.get(), 3 * RATE)), 0);
+}
+
 TEST(GsfPlayerTest, AProgramSmallerThanTheCartridgeHeaderIsReadWithinItsImage) {
     // A 256-byte program: mGBA reads its cartridge header up to 0x1FF at every reset (AddressSanitizer shows a
     // read past a smaller image).
