@@ -18,7 +18,11 @@ std::string oneSong(std::int32_t track) {
 
 GsfDecoder::GsfDecoder(native::GsfPlayerPtr player, api::DecoderTrackInfo info, api::PcmFormat format,
                        native::GsfSeekStop seekStop)
-    : AudioDecoder(format, 1), player_(std::move(player)), info_(std::move(info)), seekStop_(std::move(seekStop)) {}
+    : AudioDecoder(format, 1),
+      player_(std::move(player)),
+      info_(std::move(info)),
+      seekStop_(std::move(seekStop)),
+      landsAsStraightRun_(native::gsf_lands_as_straight_run(player_.get()) != 0) {}
 
 void GsfDecoder::checkTrack(std::int32_t track) {
     if (track != 0) {

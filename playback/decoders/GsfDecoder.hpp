@@ -20,6 +20,11 @@ class GsfDecoder final : public api::AudioDecoder {
     // Only track 0; throws AudioDecodeException "Track <track> is out of range: a GSF file is one song".
     static void checkTrack(std::int32_t track);
 
+    // Both when the player lands restarts and seeks where a straight run does (mGBA's sound buffers are kept with
+    // its saved states).
+    bool startForgetsRenders() const override { return landsAsStraightRun_; }
+    bool seekForgetsRenders() const override { return landsAsStraightRun_; }
+
   private:
     std::string outOfRange(std::int32_t track) const override;
     std::int64_t positionMsOf() const override;
@@ -34,6 +39,7 @@ class GsfDecoder final : public api::AudioDecoder {
     native::GsfPlayerPtr player_;
     api::DecoderTrackInfo info_;
     native::GsfSeekStop seekStop_;
+    bool landsAsStraightRun_;
 };
 
 }  // namespace orv::playback::decoders

@@ -12,7 +12,7 @@
 //   again (the program's usual requests after a drop), and anything else (a fade, a render of another size, track
 //   information, or a start or seek that failed) first replaces it by a decoder replayed through the committed
 //   steps on a twin, synchronously.
-// - Every other decoder (GSF, whose seeks start from saved states that do not sound as a straight run) has a twin
+// - Every other decoder (a GSF on an mGBA whose sound buffers its saved states cannot keep) has a twin
 //   that follows the committed steps on its own thread; after a drop the twin, which stands exactly where the
 //   program believes, becomes the decoder, and a new twin follows the steps again from the
 //   opening (one still replaying renders that a track start then forgets is replaced by one that follows the steps

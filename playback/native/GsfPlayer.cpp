@@ -4,7 +4,10 @@
 // Saved states are taken whenever the blip buffers are drained and a snapshot interval has passed since the last
 // one (the first after one interval), and kept packed; when one more would take the states of the song beyond
 // 16 MiB they are thinned to every second one and the interval doubles. They live as long as the player:
-// restarts and seeks keep them.
+// restarts and seeks keep them. Each holds the core's state and the sound side mGBA's leaves out (MgbaSoundSide),
+// and a restart loads the whole state kept at opening, so a restart or a seek lands exactly where a straight run
+// from a fresh start does, whatever was played before; with an mGBA whose sound side is not known, states hold
+// the core alone, the buffers start empty after a load, and a restart is a reset.
 // The memory image is declared before the core, so the core (which reads the cartridge from it) goes first.
 #include "playback/native/GsfPlayer.hpp"
 
@@ -22,8 +25,10 @@
 #include "playback/native/GsfPlayerProbes.hpp"
 #include "playback/native/GsfProgram.hpp"
 #include "playback/native/MgbaLibrary.hpp"
+#include "playback/native/MgbaSoundSide.hpp"
 #include "playback/native/SnapshotLadder.hpp"
 #include "playback/native/TrackEnd.hpp"
+#include "playback/native/ZeroRuns.hpp"
 
 struct GBA;
 namespace orv::playback::native {
@@ -81,7 +86,10 @@ struct GsfPlayer {
     TrackEnd end;
     std::int32_t gain = UNITY_GAIN;
     SnapshotLadder snapshots;
-    std::int64_t stateSize = 0;
+    std::int64_t coreStateSize = 0;
+    std::int64_t stateSize = 0;  // the core's and, when kept, the sound side's
+    std::optional<MgbaSoundSide> sound;
+    std::vector<std::uint8_t> opening;  // the whole state at the song's start, its zero runs left out; or none
     std::int64_t seekOrigin = 0;
 };
 
@@ -92,22 +100,72 @@ void clearBuffers(GsfPlayer& p) {
     mgba().blipClear(p.right);
 }
 
-void start(GsfPlayer& p) {
-    p.core->reset(p.core.get());
-    clearBuffers(p);
+// Saves the core's state and, when kept, the sound side after it.
+bool save(GsfPlayer& p, std::vector<std::uint8_t>& state) {
+    if (!p.core->saveState(p.core.get(), state.data())) {
+        return false;
+    }
+    if (p.sound) {
+        p.sound->save(std::span(state).subspan(static_cast<std::size_t>(p.coreStateSize)));
+    }
+    return true;
+}
+
+// Loads what save() wrote; without the sound side the buffers start empty.
+bool load(GsfPlayer& p, const std::vector<std::uint8_t>& state) {
+    if (!p.core->loadState(p.core.get(), state.data())) {
+        return false;
+    }
+    if (p.sound) {
+        p.sound->load(std::span(state).subspan(static_cast<std::size_t>(p.coreStateSize)));
+    } else {
+        clearBuffers(p);
+    }
+    return true;
+}
+
+// Back to the song's start: the state kept at opening when there is one (a reset does not give back every trace
+// of what was played), else a reset.
+void rewind(GsfPlayer& p) {
+    const std::optional<std::vector<std::uint8_t>> state =
+        p.opening.empty() ? std::nullopt : withZeroRuns(p.opening, static_cast<std::size_t>(p.stateSize));
+    if (!state || !load(p, *state)) {
+        p.core->reset(p.core.get());
+        clearBuffers(p);
+    }
     p.position = 0;
+}
+
+void start(GsfPlayer& p) {
+    rewind(p);
     p.end.restart();
 }
 
 void takeSnapshotIfDue(GsfPlayer& p) {
-    p.snapshots.keep(p.position, p.stateSize,
-                     [&p](std::vector<std::uint8_t>& state) { return p.core->saveState(p.core.get(), state.data()); });
+    p.snapshots.keep(p.position, p.stateSize, [&p](std::vector<std::uint8_t>& state) { return save(p, state); });
 }
 
 // Loads a snapshot's state into the core.
 bool restore(GsfPlayer& p, const Snapshot& snapshot) {
     const std::optional<std::vector<std::uint8_t>> state = p.snapshots.stateOf(snapshot, p.stateSize);
-    return state && p.core->loadState(p.core.get(), state->data());
+    return state && load(p, *state);
+}
+
+// Keeps the sound side and the state at the song's start, so that restarts and seeks land exactly where a
+// straight run does; a library whose sound side is not known here keeps neither.
+void keepOpening(GsfPlayer& p) {
+    p.sound = MgbaSoundSide::of(p.core.get(), p.rate);
+    if (!p.sound) {
+        return;
+    }
+    p.stateSize = p.coreStateSize + static_cast<std::int64_t>(p.sound->bytes());
+    std::vector<std::uint8_t> state(static_cast<std::size_t>(p.stateSize));
+    if (save(p, state)) {
+        p.opening = withoutZeroRuns(state);
+    } else {
+        p.sound.reset();
+        p.stateSize = p.coreStateSize;
+    }
 }
 
 // Whole samples ready in the left buffer, emulating frames until there are some. 0 when the program made no
@@ -208,11 +266,15 @@ GsfPlayerPtr gsf_open(const std::uint8_t* data, std::uint64_t size, std::int32_t
             file->close(file);
             return fail("mGBA did not take the song's program");
         }
-        player->stateSize = static_cast<std::int64_t>(core->stateSize(core));
+        player->coreStateSize = static_cast<std::int64_t>(core->stateSize(core));
+        player->stateSize = player->coreStateSize;
         player->end = TrackEnd(TrackEnd::QUIET_SECONDS * rate);
         player->snapshots.reset(
             static_cast<std::int64_t>(rate) * SNAPSHOT_SECONDS,
             {.slots = std::numeric_limits<std::size_t>::max(), .bytes = SNAPSHOT_BYTES, .packed = true});
+        player->core->reset(core);
+        clearBuffers(*player);
+        keepOpening(*player);
         start(*player);
         return player;
     } catch (const std::bad_alloc&) {
@@ -269,12 +331,9 @@ void gsf_seek(GsfPlayer* player, std::int64_t ms, const GsfSeekStop& stop) {
     const std::int64_t target = TrackEnd::framesOf(ms, p.rate);
     const Snapshot* from = p.snapshots.startFor(target, p.position);
     if (from != nullptr && restore(p, *from)) {
-        clearBuffers(p);
         p.position = from->position;
     } else if (from != nullptr || target < p.position) {
-        p.core->reset(p.core.get());
-        clearBuffers(p);
-        p.position = 0;
+        rewind(p);
     }
     p.seekOrigin = p.position;
     p.end.restart();
@@ -308,6 +367,10 @@ void gsf_set_fade(GsfPlayer* player, std::int64_t startMs, std::int64_t lengthMs
 
 std::int32_t gsf_ended(const GsfPlayer* player) {
     return player->end.ended() ? 1 : 0;
+}
+
+std::int32_t gsf_lands_as_straight_run(const GsfPlayer* player) {
+    return player->opening.empty() ? 0 : 1;
 }
 
 std::vector<std::int64_t> gsf_snapshot_positions(const GsfPlayer* player) {

@@ -40,5 +40,9 @@ void gsf_seek(GsfPlayer* player, std::int64_t ms, const GsfSeekStop& stop = {});
 void gsf_set_fade(GsfPlayer* player, std::int64_t startMs, std::int64_t lengthMs);
 // Non-zero once the track is over (fade done, or eight seconds of near-silence).
 std::int32_t gsf_ended(const GsfPlayer* player);
+// Non-zero when restarts and seeks land exactly where a straight run from the song's start does, sample for
+// sample, whatever was played before (the saved states keep the sound's buffers too); zero with a library whose
+// sound buffers are laid out otherwise, where a seek from a saved state sounds a little apart for a while.
+std::int32_t gsf_lands_as_straight_run(const GsfPlayer* player);
 
 }  // namespace orv::playback::native

@@ -185,8 +185,9 @@ TEST(ReadAheadTest, EveryCallGivesWhatItGivesInThisProcessWhateverCameBetween) {
         }
         // The calls did go through chunks rendered ahead, not only through requests. The helper turns a run down
         // while its twin is behind, which on a loaded machine can last through all the calls above for a decoder
-        // with a twin (a GSF's twin replays every seek): then the track plays from its start at the pace of
-        // playback, a chunk each 20 ms, until a chunk comes ahead; every render is still compared.
+        // with a twin (a GSF's, with an mGBA whose sound buffers its states cannot keep: the twin replays every
+        // seek): then the track plays from its start at the pace of playback, a chunk each 20 ms, until a chunk
+        // comes ahead; every render is still compared.
         auto& isolatedDecoder = dynamic_cast<IsolatedDecoder&>(*there);
         if (isolatedDecoder.chunksTakenAhead() == 0) {
             calls.both("start", [](api::AudioDecoder& d) { d.startTrack(0); });
@@ -208,8 +209,9 @@ TEST(ReadAheadTest, EveryCallGivesWhatItGivesInThisProcessWhateverCameBetween) {
 // replay fewer steps, or keep no twin and answer them from the decoder that rendered ahead; so the promise is checked
 // here, in this process, after a long play (past saved states, which seeks restore): a start sounds as a fresh one,
 // and every seek, after that play and after other seeks, as the same seek right after a start of the track. Our
-// own machines' seeks land where a straight run does, and so do game-music-emu's for an SPC and a file that runs
-// the YM2612 (they play up to the target); its other seeks skip muted, so land elsewhere.
+// own machines' seeks land where a straight run does, a GSF's too (its saved states keep mGBA's sound buffers), and
+// so do game-music-emu's for an SPC and a file that runs the YM2612 (they play up to the target); its other seeks
+// skip muted, so land elsewhere.
 TEST(ReadAheadTest, StartsAndSeeksThatForgetRendersSoundAsAFreshStartAndAStraightRun) {
     const auto chain = decoders::makeDecoderChain();
     // Back onto the second and first saved states (10 s apart), back before every state, forward onto one ahead,
@@ -218,8 +220,8 @@ TEST(ReadAheadTest, StartsAndSeeksThatForgetRendersSoundAsAFreshStartAndAStraigh
     for (const auto& [name, file, reaches] : everyKind()) {
         SCOPED_TRACE(name);
         auto played = chain->open(file, RATE);
-        EXPECT_EQ(played->startForgetsRenders(), reaches != Plays::GSF);
-        EXPECT_EQ(played->seekForgetsRenders(), reaches != Plays::GSF);
+        EXPECT_TRUE(played->startForgetsRenders());
+        EXPECT_TRUE(played->seekForgetsRenders());
         const std::int32_t last = played->trackCount() - 1;
         if (played->startForgetsRenders()) {
             played->startTrack(last);

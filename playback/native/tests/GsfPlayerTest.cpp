@@ -87,6 +87,35 @@ Bytes silentSong() {
     return psf(0x08000000, 0x08000000, {0xFE, 0xFF, 0xFF, 0xEA});
 }
 
+// A cartridge program that plays through direct sound: DMA 1 feeds FIFO A, at 32,768 Hz by timer 0, from the
+// cartridge and the open bus past its end (a loud, ever-changing wave), as most real songs sound.
+Bytes directSoundSong() {
+    const std::vector<std::uint32_t> words = {
+        0xE3A00301,  // mov r0, #0x04000000
+        0xE3A01080,  // mov r1, #0x80
+        0xE5801084,  // str r1, [r0, #0x84]    SOUNDCNT_X: sound on
+        0xE59F1024,  // ldr r1, =0x0B04
+        0xE1C018B2,  // strh r1, [r0, #0x82]   SOUNDCNT_H: sound A at full volume, both sides, timer 0, FIFO reset
+        0xE3A01302,  // mov r1, #0x08000000
+        0xE58010BC,  // str r1, [r0, #0xBC]    DMA 1 source
+        0xE59F1018,  // ldr r1, =0x040000A0
+        0xE58010C0,  // str r1, [r0, #0xC0]    DMA 1 destination: FIFO A
+        0xE59F1014,  // ldr r1, =0xB6400000
+        0xE58010C4,  // str r1, [r0, #0xC4]    DMA 1 on, at FIFO requests, 32-bit, repeat, fixed destination
+        0xE59F1010,  // ldr r1, =0x0080FE00
+        0xE5801100,  // str r1, [r0, #0x100]   timer 0: reload 0xFE00, on
+        0xEAFFFFFE,  // b .
+        0x00000B04, 0x040000A0, 0xB6400000, 0x0080FE00,
+    };
+    Bytes code;
+    for (const std::uint32_t word : words) {
+        for (int i = 0; i < 4; ++i) {
+            code.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
+        }
+    }
+    return psf(0x08000000, 0x08000000, code);
+}
+
 Bytes chainBundle(const std::vector<music::GsfFile>& files) {
     api::SourceBundle::Companions companions;
     for (std::size_t i = 1; i < files.size(); ++i) {
@@ -582,6 +611,38 @@ TEST(GsfPlayerTest, ASeekFromASavedStatePlaysTheSameSoundInEveryPlayer) {
         render(second.get(), RATE / 2);
         gsf_seek(first.get(), 30000);
         gsf_seek(second.get(), 30000);
+    }
+}
+
+// The saved states keep the sound's buffers too: after a long play, a seek from a state (back onto one, between
+// two, forward onto one ahead) and a restart sound exactly as a straight run from a fresh start, sample by sample.
+TEST(GsfPlayerTest, SeeksFromSavedStatesAndRestartsSoundExactlyAsAStraightRun) {
+    for (const auto& [name, song] : {std::pair{"square wave", music::makeGsf({.frequencyHz = 523.0})},
+                                     std::pair{"direct sound", directSoundSong()}}) {
+        SCOPED_TRACE(name);
+        GsfPlayerPtr played = openOrFail(song);
+        ASSERT_NE(played, nullptr);
+        ASSERT_NE(gsf_lands_as_straight_run(played.get()), 0);
+        render(played.get(), 30 * RATE + 123);
+        GsfPlayerPtr straight = openOrFail(song);
+        std::int64_t at = 0;
+        for (const std::int64_t ms : {5000, 13370, 22010, 26000}) {
+            SCOPED_TRACE(ms);
+            const std::int64_t frame = ms * RATE / 1000;
+            render(straight.get(), static_cast<std::int32_t>(frame - at));
+            const std::vector<std::int16_t> expected = render(straight.get(), RATE);
+            at = frame + RATE;
+            EXPECT_GT(music::measurePcm(expected, 2, RATE).rms, 0.01);
+            gsf_seek(played.get(), ms);
+            EXPECT_GT(gsf_seek_origin(played.get()), 0);
+            EXPECT_EQ(largestDifference(render(played.get(), RATE), expected), 0);
+            if (ms == 13370) {
+                gsf_seek(played.get(), 31000);  // and back from further on
+            }
+        }
+        gsf_restart(played.get());
+        GsfPlayerPtr fresh = openOrFail(song);
+        EXPECT_EQ(largestDifference(render(played.get(), 3 * RATE), render(fresh.get(), 3 * RATE)), 0);
     }
 }
 
