@@ -31,11 +31,12 @@ struct PlaylistFixture {
                 l.gameArtwork = "https://pictures.example/" + std::to_string(n / 100) + ".png";
             listings.push_back(std::move(l));
         }
-        tracks = indexTracks(listings);
+        const auto shared = std::make_shared<const std::vector<orv::core::model::TrackListing>>(std::move(listings));
+        tracks = indexTracks(shared);
         for (int n = 0; n < 10'000; ++n)
-            entries.push_back({n + 1, listings[static_cast<size_t>(n) * 10].track.id});
+            entries.push_back({n + 1, (*shared)[static_cast<size_t>(n) * 10].track.id});
         for (int n = 0; n < 1'000; ++n)
-            favoriteIds.push_back(listings[static_cast<size_t>(n) * 37].track.id);
+            favoriteIds.push_back((*shared)[static_cast<size_t>(n) * 37].track.id);
     }
 };
 

@@ -21,6 +21,8 @@ using GameIdSet = std::set<std::string>;
 // Every listing of a delivery at once, shared: whoever keeps the newest listings (a combine, an index pointing into
 // them) holds them without a copy.
 using TrackListings = std::shared_ptr<const std::vector<model::TrackListing>>;
+// Every game of a delivery at once, shared in the same way.
+using Games = std::shared_ptr<const std::vector<model::Game>>;
 
 // The read side of the catalog. Flows follow every committed catalog change and the app language; the
 // get/contains calls block on catalog reads (call them off the main thread). Nothing found is no failure: an
@@ -56,7 +58,7 @@ class CatalogRepository {
     virtual platform::concurrent::Flow<std::optional<model::GameDetail>> observeGameDetail(
         const std::string& gameId) = 0;
     // Every game, ordered by title (without regard to case), then id.
-    virtual platform::concurrent::Flow<std::vector<model::Game>> observeGames() = 0;
+    virtual platform::concurrent::Flow<Games> observeGames() = 0;
     // Whether the catalog is being built; the current state first, then every change.
     virtual platform::concurrent::Flow<bool> observeIsBuilding() = 0;
     // The tracks that have a title of their own or a localized one.

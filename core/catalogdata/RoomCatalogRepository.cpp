@@ -9,6 +9,7 @@
 #include "core/database/BoundIds.hpp"
 #include "platform/concurrent/FlowOn.hpp"
 #include "platform/concurrent/FlowOperators.hpp"
+#include "platform/concurrent/ShareWhileCollected.hpp"
 #include "platform/lang/DistinctInOrder.hpp"
 #include "platform/text/LowerCase.hpp"
 
@@ -16,6 +17,7 @@ namespace orv::core::catalogdata {
 
 namespace pc = platform::concurrent;
 using database::TrackListingRow;
+using NamesPtr = std::shared_ptr<const catalog::CatalogNames>;
 
 namespace {
 
@@ -56,6 +58,49 @@ model::TrackListing listingOf(const TrackListingRow& row, const catalog::Catalog
     return {toTrack(row.track, names, row.track.gameId, row.track.sourceId), game.title, game.artwork, game.system};
 }
 
+// Every game with its composers, in the rows' order, mapped once per delivery of any of the three.
+pc::Flow<Games> gamesOf(pc::Flow<std::vector<database::GameRow>> rowFlow,
+                        pc::Flow<std::vector<database::GameComposerRow>> linkFlow, pc::Flow<NamesPtr> nameFlow) {
+    return pc::combine(
+        rowFlow, linkFlow, nameFlow,
+        [](const std::vector<database::GameRow>& rows, const std::vector<database::GameComposerRow>& links,
+           const NamesPtr& names) {
+            std::unordered_map<std::string, std::vector<model::Composer>> composers;
+            for (const auto& link : links)
+                composers[link.gameId].push_back(toComposer(names->composer(link.id, link.name), link.id));
+            auto games = std::make_shared<std::vector<model::Game>>();
+            games->reserve(rows.size());
+            for (const auto& row : rows) {
+                auto it = composers.find(row.game.id);
+                games->push_back(
+                    toGame(row, it == composers.end() ? std::vector<model::Composer>{} : it->second, *names));
+            }
+            return Games(std::move(games));
+        });
+}
+
+// The listings of the rows, each game's names worked out once.
+pc::Flow<TrackListings> listingsOf(pc::Flow<database::TrackListingRows> rowFlow, pc::Flow<NamesPtr> nameFlow) {
+    return pc::combine(rowFlow, nameFlow, [](const database::TrackListingRows& shared, const NamesPtr& names) {
+        const std::vector<TrackListingRow>& rows = *shared;
+        std::unordered_map<std::string, GameOfTracks> games;
+        auto listings = std::make_shared<std::vector<model::TrackListing>>();
+        listings->reserve(rows.size());
+        // The rows come game by game, so the previous row's game is most often the row's own.
+        const std::pair<const std::string, GameOfTracks>* game = nullptr;
+        for (const TrackListingRow& row : rows) {
+            if (!game || game->first != row.track.gameId) {
+                auto found = games.find(row.track.gameId);
+                if (found == games.end())
+                    found = games.emplace(row.track.gameId, gameOfTracks(row, *names)).first;
+                game = &*found;
+            }
+            listings->push_back(listingOf(row, *names, game->second));
+        }
+        return TrackListings(std::move(listings));
+    });
+}
+
 }  // namespace
 
 std::optional<std::vector<model::GameSystem>> CatalogRepository::getSystemsWithTracks() {
@@ -78,8 +123,13 @@ RoomCatalogRepository::RoomCatalogRepository(std::shared_ptr<database::CatalogDa
       language_(std::move(language)),
       dispatcher_(std::move(dispatcher)),
       failingQueries_(std::move(failingQueries)),
-      names_(pc::combine(language_, dao_->observeGameLocalizations(), dao_->observeGameAliases(),
-                         dao_->observeTrackLocalizations(), dao_->observeComposerNames(), makeNames)) {}
+      names_(pc::shareWhileCollected(
+          pc::combine(language_, dao_->observeGameLocalizations(), dao_->observeGameAliases(),
+                      dao_->observeTrackLocalizations(), dao_->observeComposerNames(), makeNames),
+          dispatcher_)),
+      games_(
+          pc::shareWhileCollected(gamesOf(dao_->observeGameRows(), dao_->observeGameComposers(), names_), dispatcher_)),
+      allTracks_(pc::shareWhileCollected(listingsOf(dao_->observeTrackListings(), names_), dispatcher_)) {}
 
 catalog::CatalogNames RoomCatalogRepository::namesOf(const std::string& gameId) {
     const std::string language = language_.value();
@@ -233,46 +283,8 @@ pc::Flow<bool> RoomCatalogRepository::observeCannotRead() {
     return pc::distinctUntilChanged(pc::map(failingQueries_, [](int failing) { return failing > 0; }));
 }
 
-pc::Flow<std::vector<model::Game>> RoomCatalogRepository::observeGames() {
-    auto combined =
-        pc::combine(dao_->observeGameRows(), dao_->observeGameComposers(), names_,
-                    [](const std::vector<database::GameRow>& rows, const std::vector<database::GameComposerRow>& links,
-                       const NamesPtr& names) {
-                        std::unordered_map<std::string, std::vector<model::Composer>> composers;
-                        for (const auto& link : links)
-                            composers[link.gameId].push_back(toComposer(names->composer(link.id, link.name), link.id));
-                        std::vector<model::Game> games;
-                        games.reserve(rows.size());
-                        for (const auto& row : rows) {
-                            auto it = composers.find(row.game.id);
-                            games.push_back(toGame(
-                                row, it == composers.end() ? std::vector<model::Composer>{} : it->second, *names));
-                        }
-                        return games;
-                    });
-    return pc::flowOn(combined, dispatcher_);
-}
-
-pc::Flow<TrackListings> RoomCatalogRepository::listingsOf(pc::Flow<database::TrackListingRows> rowFlow) {
-    auto combined = pc::combine(rowFlow, names_, [](const database::TrackListingRows& shared, const NamesPtr& names) {
-        const std::vector<TrackListingRow>& rows = *shared;
-        std::unordered_map<std::string, GameOfTracks> games;
-        auto listings = std::make_shared<std::vector<model::TrackListing>>();
-        listings->reserve(rows.size());
-        // The rows come game by game, so the previous row's game is most often the row's own.
-        const std::pair<const std::string, GameOfTracks>* game = nullptr;
-        for (const TrackListingRow& row : rows) {
-            if (!game || game->first != row.track.gameId) {
-                auto found = games.find(row.track.gameId);
-                if (found == games.end())
-                    found = games.emplace(row.track.gameId, gameOfTracks(row, *names)).first;
-                game = &*found;
-            }
-            listings->push_back(listingOf(row, *names, game->second));
-        }
-        return TrackListings(std::move(listings));
-    });
-    return pc::flowOn(combined, dispatcher_);
+pc::Flow<Games> RoomCatalogRepository::observeGames() {
+    return games_;
 }
 
 std::optional<std::vector<model::GameSystem>> RoomCatalogRepository::getSystemsWithTracks() {
@@ -326,11 +338,11 @@ std::vector<model::TrackListing> RoomCatalogRepository::getFirstTrackListings(bo
 }
 
 pc::Flow<TrackListings> RoomCatalogRepository::observeAllTracks() {
-    return listingsOf(dao_->observeTrackListings());
+    return allTracks_;
 }
 
 pc::Flow<std::vector<model::TrackListing>> RoomCatalogRepository::observeSearchableTracks() {
-    return pc::map(listingsOf(dao_->observeTitledTrackListings()),
+    return pc::map(pc::flowOn(listingsOf(dao_->observeTitledTrackListings(), names_), dispatcher_),
                    [](const TrackListings& listings) { return *listings; });
 }
 

@@ -11,10 +11,11 @@
 
 namespace orv::core::catalogdata {
 
-// The catalog repository over catalog.db's queries. Holds no mutable state: every call and every collection
-// starts from the database and the current language. Its list and detail flows do their grouping and mapping
-// on `dispatcher` and hand results to the collector's dispatcher; observeIsBuilding runs wholly on the
-// collector's. Building it starts no work. Thread affinity: any thread.
+// The catalog repository over catalog.db's queries. Every call starts from the database and the current language.
+// Its list and detail flows do their grouping and mapping on `dispatcher` and hand results to the collector's
+// dispatcher; observeIsBuilding runs wholly on the collector's. The names, the games and every track's listing are
+// each read and mapped once for all who collect them at a time, and held only while someone does: a collector that
+// joins gets the newest list first. Building it starts no work. Thread affinity: any thread.
 class RoomCatalogRepository final : public CatalogRepository {
   public:
     // `language`: the app language tag (always holding a value); `failingQueries`: how many of the database's
@@ -35,7 +36,7 @@ class RoomCatalogRepository final : public CatalogRepository {
                                                            std::size_t count) override;
     platform::concurrent::Flow<TrackListings> observeAllTracks() override;
     platform::concurrent::Flow<std::optional<model::GameDetail>> observeGameDetail(const std::string& gameId) override;
-    platform::concurrent::Flow<std::vector<model::Game>> observeGames() override;
+    platform::concurrent::Flow<Games> observeGames() override;
     platform::concurrent::Flow<bool> observeIsBuilding() override;
     platform::concurrent::Flow<std::vector<model::TrackListing>> observeSearchableTracks() override;
     platform::concurrent::Flow<bool> observeCannotRead() override;
@@ -46,14 +47,16 @@ class RoomCatalogRepository final : public CatalogRepository {
     catalog::CatalogNames namesOf(const std::string& gameId);
     std::vector<model::Composer> composersOf(const std::vector<database::ComposerEntity>& composers,
                                              const catalog::CatalogNames& names);
-    platform::concurrent::Flow<TrackListings> listingsOf(platform::concurrent::Flow<database::TrackListingRows> rows);
 
     std::shared_ptr<database::CatalogDao> dao_;
     platform::concurrent::StateFlow<std::string> language_;
     platform::concurrent::DispatcherPtr dispatcher_;
     platform::concurrent::StateFlow<int> failingQueries_;
-    // Cold: each collection of a flow that uses it runs its own five sources.
+    // Shared: one collection of the five sources however many flows use them, while any does.
     platform::concurrent::Flow<NamesPtr> names_;
+    // Shared likewise: the games and every track's listing are read and mapped once for all their collectors.
+    platform::concurrent::Flow<Games> games_;
+    platform::concurrent::Flow<TrackListings> allTracks_;
 };
 
 // The repository over the catalog database's own DAO (the database is kept alive with it).

@@ -226,10 +226,10 @@ const pc::StateFlow<FavoritesState>& FavoritesViewModel::state() {
     auto assembled = pc::combine(
         ids, catalog_->observeGames(), catalog_->observeAllTracks(), currentTrackId,
         core::userdata::observeTrackIds(*playlist_),
-        [assemble = assemble_](const FavoriteIds& ids, const std::vector<Game>& games,
+        [assemble = assemble_](const FavoriteIds& ids, const core::catalogdata::Games& games,
                                const core::catalogdata::TrackListings& listings,
                                const std::optional<std::string>& current, const std::set<std::string>& playlist) {
-            return assemble(FavoritesInputs{ids.games, ids.tracks, ids.marks, games, *listings, current, playlist});
+            return assemble(FavoritesInputs{ids.games, ids.tracks, ids.marks, *games, *listings, current, playlist});
         });
     // Collected on "list-workers" (combines and assembly alike), handed over to the scope's dispatcher.
     auto onWorkers = pc::mapOn(

@@ -42,7 +42,7 @@ ConsolesViewModel::ConsolesViewModel(std::shared_ptr<core::catalogdata::CatalogR
       // The games are counted as they come, so that the combination keeps the counts, not a copy of every game.
       states_(pc::flowOn(
           pc::combine(pc::map(catalog_->observeGames(),
-                              [](const std::vector<core::model::Game>& games) { return reduceConsoles(games, false); }),
+                              [](const core::catalogdata::Games& games) { return reduceConsoles(*games, false); }),
                       catalog_->observeIsBuilding(),
                       [](ConsolesState counted, bool isBuilding) {
                           // No consoles counted is no games.

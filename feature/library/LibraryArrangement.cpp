@@ -19,20 +19,21 @@ namespace {
 // Groups the games by key (exact keys, first-appearance order inside), sorts the groups stably by their sort
 // key, then appends the games without a key as a section without heading.
 template <typename Key, typename KeyOf, typename SortLess, typename HeadingOf>
-std::vector<GameSection> grouped(const std::vector<Game>& games, KeyOf keyOf, SortLess sortLess, HeadingOf headingOf) {
+std::vector<GameSection> grouped(const std::vector<const Game*>& games, KeyOf keyOf, SortLess sortLess,
+                                 HeadingOf headingOf) {
     std::vector<std::pair<Key, std::vector<const Game*>>> groups;
     std::map<Key, std::size_t> indexOf;
     std::vector<const Game*> without;
-    for (const Game& game : games) {
-        const std::optional<Key> key = keyOf(game);
+    for (const Game* game : games) {
+        const std::optional<Key> key = keyOf(*game);
         if (!key) {
-            without.push_back(&game);
+            without.push_back(game);
             continue;
         }
         auto [at, added] = indexOf.try_emplace(*key, groups.size());
         if (added)
             groups.emplace_back(*key, std::vector<const Game*>{});
-        groups[at->second].second.push_back(&game);
+        groups[at->second].second.push_back(game);
     }
     std::stable_sort(groups.begin(), groups.end(),
                      [&](const auto& a, const auto& b) { return sortLess(a.first, b.first); });
@@ -43,7 +44,7 @@ std::vector<GameSection> grouped(const std::vector<Game>& games, KeyOf keyOf, So
         items.reserve(list.size());
         for (const Game* game : list)
             items.push_back(toListItem(*game));
-        return items;
+        return RowList<GameListItem>::of(std::move(items));
     };
     for (const auto& [key, list] : groups)
         sections.push_back({headingOf(key), itemsOf(list)});
@@ -52,7 +53,7 @@ std::vector<GameSection> grouped(const std::vector<Game>& games, KeyOf keyOf, So
     return sections;
 }
 
-std::vector<GameSection> groupedByName(const std::vector<Game>& games,
+std::vector<GameSection> groupedByName(const std::vector<const Game*>& games,
                                        std::function<std::optional<std::string>(const Game&)> nameOf) {
     // Each distinct name folded once.
     std::unordered_map<std::string, std::string> folded;
@@ -82,65 +83,88 @@ GameListItem toListItem(const Game& game) {
                         .artwork = artworkOrEmblem(game)};
 }
 
-std::vector<SearchEntry<Game>> toGameSearchIndex(const std::vector<Game>& games) {
-    std::vector<SearchEntry<Game>> entries;
-    entries.reserve(games.size());
-    for (const Game& game : games) {
-        std::vector<std::string_view> terms{game.title};
-        for (const std::string& title : game.alternateTitles)
+GameSearchIndex toGameSearchIndex(std::shared_ptr<const std::vector<Game>> games,
+                                  const std::vector<const Game*>& chosen) {
+    GameSearchIndex index{std::move(games), {}};
+    index.entries.reserve(chosen.size());
+    std::vector<std::string_view> terms;
+    for (const Game* game : chosen) {
+        terms.assign({game->title});
+        for (const std::string& title : game->alternateTitles)
             terms.push_back(title);
-        if (game.publisher)
-            terms.push_back(game.publisher->name);
-        if (game.developer)
-            terms.push_back(game.developer->name);
-        for (const core::model::Composer& composer : game.composers) {
+        if (game->publisher)
+            terms.push_back(game->publisher->name);
+        if (game->developer)
+            terms.push_back(game->developer->name);
+        for (const core::model::Composer& composer : game->composers) {
             terms.push_back(composer.name);
             for (const std::string& name : composer.alternateNames)
                 terms.push_back(name);
         }
-        entries.emplace_back(game, terms);
+        index.entries.emplace_back(game, terms);
     }
-    return entries;
+    return index;
+}
+
+GameSearchIndex toGameSearchIndex(std::vector<Game> games) {
+    auto kept = std::make_shared<const std::vector<Game>>(std::move(games));
+    std::vector<const Game*> all;
+    all.reserve(kept->size());
+    for (const Game& game : *kept)
+        all.push_back(&game);
+    return toGameSearchIndex(kept, all);
+}
+
+std::vector<const Game*> sortedByFoldedTitle(std::vector<const Game*> games) {
+    std::vector<std::pair<std::string, const Game*>> keys;
+    keys.reserve(games.size());
+    for (const Game* game : games)
+        keys.emplace_back(core::catalog::SearchText::fold(game->title), game);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return platform::text::compareUtf16(a.first, b.first) < 0; });
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        games[i] = keys[i].second;
+    return games;
 }
 
 std::vector<Game> sortedByFoldedTitle(std::vector<Game> games) {
-    std::vector<std::pair<std::string, std::size_t>> keys;
-    keys.reserve(games.size());
-    for (std::size_t i = 0; i < games.size(); ++i)
-        keys.emplace_back(core::catalog::SearchText::fold(games[i].title), i);
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const auto& a, const auto& b) { return platform::text::compareUtf16(a.first, b.first) < 0; });
+    std::vector<const Game*> order;
+    order.reserve(games.size());
+    for (const Game& game : games)
+        order.push_back(&game);
     std::vector<Game> sorted;
     sorted.reserve(games.size());
-    for (const auto& key : keys)
-        sorted.push_back(std::move(games[key.second]));
+    for (const Game* game : sortedByFoldedTitle(std::move(order)))
+        sorted.push_back(std::move(games[static_cast<std::size_t>(game - games.data())]));
     return sorted;
 }
 
-ArrangedLibrary arrangeLibrary(const std::vector<SearchEntry<Game>>& entries, LibraryArrangement arrangement,
+ArrangedLibrary arrangeLibrary(const GameSearchIndex& index, LibraryArrangement arrangement,
                                std::optional<core::model::Console> console, const std::string& query) {
-    auto consoleOfEntry = [](const SearchEntry<Game>& e) { return core::model::console(e.item.system); };
+    using Entry = SearchEntry<const Game*>;
+    const std::vector<Entry>& entries = index.entries;
+    auto consoleOfEntry = [](const Entry& e) { return core::model::console(e.item->system); };
     const auto [consoles, inForce] = consolesOf(entries, console, consoleOfEntry);
     // Unfiltered, the index is matched in place.
-    std::vector<SearchEntry<Game>> filtered;
+    std::vector<Entry> filtered;
     if (inForce) {
-        for (const SearchEntry<Game>& entry : entries) {
+        for (const Entry& entry : entries) {
             if (consoleOfEntry(entry) == *inForce)
                 filtered.push_back(entry);
         }
     }
-    const std::vector<Game> matched =
+    const std::vector<const Game*> matched =
         core::catalog::matching(inForce ? filtered : entries, query, arrangement == LibraryArrangement::TITLE);
 
     std::vector<GameSection> sections;
     switch (arrangement) {
         case LibraryArrangement::TITLE:
             if (!matched.empty()) {
-                GameSection only;
-                only.games.reserve(matched.size());
-                for (const Game& game : matched)
-                    only.games.push_back(toListItem(game));
-                sections.push_back(std::move(only));
+                std::vector<GameListItem> items;
+                items.reserve(matched.size());
+                for (const Game* game : matched)
+                    items.push_back(toListItem(*game));
+                sections.push_back({std::nullopt, RowList<GameListItem>::of(std::move(items))});
             }
             break;
         case LibraryArrangement::YEAR:

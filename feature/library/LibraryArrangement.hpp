@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "core/catalog/SearchEntry.hpp"
 #include "core/model/Console.hpp"
 #include "core/model/Game.hpp"
+#include "feature/library/RowList.hpp"
 
 namespace orv::feature::library {
 
@@ -38,10 +40,10 @@ struct GameListItem {
 };
 
 // One section of the list: no heading for TITLE's one section and for the games without a key of the grouped
-// arrangements (the last section).
+// arrangements (the last section). Its rows are shared by every state that holds them.
 struct GameSection {
     std::optional<std::string> heading;
-    std::vector<GameListItem> games;
+    RowList<GameListItem> games;
 
     bool operator==(const GameSection&) const = default;
 };
@@ -103,19 +105,28 @@ ByConsole<T> byConsole(std::vector<T> items, std::optional<core::model::Console>
 
 GameListItem toListItem(const core::model::Game& game);
 
-// One entry per game, in order; its terms: the title first, the alternate titles, the publisher, the developer,
-// each composer followed by the composer's alternate names.
-std::vector<core::catalog::SearchEntry<core::model::Game>> toGameSearchIndex(
-    const std::vector<core::model::Game>& games);
+// Games with the keys of their texts, each entry pointing into `games`, which the index keeps alive: an index holds
+// no copy of a game.
+struct GameSearchIndex {
+    std::shared_ptr<const std::vector<core::model::Game>> games;
+    std::vector<core::catalog::SearchEntry<const core::model::Game*>> entries;
+};
+
+// One entry per chosen game (each pointing into `games`), in the given order; its terms: the title first, the
+// alternate titles, the publisher, the developer, each composer followed by the composer's alternate names.
+GameSearchIndex toGameSearchIndex(std::shared_ptr<const std::vector<core::model::Game>> games,
+                                  const std::vector<const core::model::Game*>& chosen);
+// The same for every game, in order.
+GameSearchIndex toGameSearchIndex(std::vector<core::model::Game> games);
 
 // The games sorted by folded title (UTF-16 order, stable), folding each title once.
+std::vector<const core::model::Game*> sortedByFoldedTitle(std::vector<const core::model::Game*> games);
 std::vector<core::model::Game> sortedByFoldedTitle(std::vector<core::model::Game> games);
 
 // The sections of the index (in folded-title order) under the arrangement, the requested console and the query:
 // TITLE ranks the matches in one section; the others group them by year, publisher or developer (groups sorted
 // by year or folded name, a last section for games without a value). Pure.
-ArrangedLibrary arrangeLibrary(const std::vector<core::catalog::SearchEntry<core::model::Game>>& entries,
-                               LibraryArrangement arrangement, std::optional<core::model::Console> console,
-                               const std::string& query);
+ArrangedLibrary arrangeLibrary(const GameSearchIndex& index, LibraryArrangement arrangement,
+                               std::optional<core::model::Console> console, const std::string& query);
 
 }  // namespace orv::feature::library

@@ -20,7 +20,6 @@
 namespace orv::feature::library {
 
 namespace pc = platform::concurrent;
-using core::catalog::SearchEntry;
 using core::model::Game;
 
 LibraryState libraryStateOf(const ArrangedLibrary& arranged, const std::set<std::string>& favoriteGameIds,
@@ -33,11 +32,26 @@ LibraryState libraryStateOf(const ArrangedLibrary& arranged, const std::set<std:
                        .query = arranged.query};
     if (favoriteGameIds.empty() && gamesInPlaylist.empty())
         return state;
+    // A row whose marks change is made again; the others stay shared with the arrangement.
     for (GameSection& section : state.sections) {
-        for (GameListItem& game : section.games) {
-            game.isFavorite = favoriteGameIds.contains(game.id);
-            game.inPlaylist = gamesInPlaylist.contains(game.id);
+        std::vector<std::shared_ptr<const GameListItem>> rows;
+        rows.reserve(section.games.size());
+        bool marked = false;
+        for (std::size_t i = 0; i < section.games.size(); ++i) {
+            const GameListItem& game = section.games[i];
+            const bool favorite = favoriteGameIds.contains(game.id), inPlaylist = gamesInPlaylist.contains(game.id);
+            if (favorite == game.isFavorite && inPlaylist == game.inPlaylist) {
+                rows.push_back(section.games.shared(i));
+                continue;
+            }
+            GameListItem row = game;
+            row.isFavorite = favorite;
+            row.inPlaylist = inPlaylist;
+            rows.push_back(std::make_shared<const GameListItem>(std::move(row)));
+            marked = true;
         }
+        if (marked)
+            section.games = RowList<GameListItem>(std::move(rows));
     }
     return state;
 }
@@ -51,19 +65,21 @@ pc::Flow<LibraryState> libraryStates(const std::shared_ptr<core::catalogdata::Ca
                                      const pc::Flow<LibraryArrangement>& arrangement,
                                      const pc::Flow<std::optional<core::model::Console>>& chosen,
                                      const pc::Flow<std::string>& query) {
-    auto index = pc::map(catalog->observeGames(), [console](const std::vector<Game>& games) {
-        std::vector<Game> kept;
-        if (console) {
-            for (const Game& game : games) {
-                if (core::model::console(game.system) == *console)
-                    kept.push_back(game);
-            }
-        } else {
-            kept = games;
+    // The index points into the delivered list: no stage copies a game.
+    auto index = pc::map(catalog->observeGames(), [console](const core::catalogdata::Games& games) {
+        std::vector<const Game*> kept;
+        kept.reserve(console ? 0 : games->size());
+        for (const Game& game : *games) {
+            if (!console || core::model::console(game.system) == *console)
+                kept.push_back(&game);
         }
-        return toGameSearchIndex(sortedByFoldedTitle(std::move(kept)));
+        return std::make_shared<const GameSearchIndex>(toGameSearchIndex(games, sortedByFoldedTitle(std::move(kept))));
     });
-    auto arranged = pc::combine(index, arrangement, chosen, query, arrangeLibrary);
+    auto arranged = pc::combine(index, arrangement, chosen, query,
+                                [](const std::shared_ptr<const GameSearchIndex>& games, LibraryArrangement arrangement,
+                                   std::optional<core::model::Console> console, const std::string& query) {
+                                    return arrangeLibrary(*games, arrangement, console, query);
+                                });
     auto favoriteSet = pc::map(favorites->favoriteGameIds(), [](const std::vector<std::string>& ids) {
         return std::set<std::string>(ids.begin(), ids.end());
     });

@@ -91,6 +91,10 @@ class RowList {
     std::size_t size() const { return source_ ? source_->size() : rows_ ? rows_->size() : 0; }
     bool empty() const { return size() == 0; }
     const T& operator[](std::size_t i) const { return source_ ? source_->at(i) : *(*rows_)[i]; }
+    // Row i as a shared object: the list's own for rows given whole, a copy for a row made on demand.
+    std::shared_ptr<const T> shared(std::size_t i) const {
+        return source_ ? std::make_shared<const T>(source_->at(i)) : (*rows_)[i];
+    }
     const T& front() const { return (*this)[0]; }
     const T& back() const { return (*this)[size() - 1]; }
     const_iterator begin() const { return const_iterator(this, 0); }

@@ -54,22 +54,19 @@ RowList<TrackRowItem> SearchRows::rowsOf(const TrackSearchIndex& index, const st
     return RowList<TrackRowItem>(std::move(shown));
 }
 
-SearchState reduceSearch(const std::string& query,
-                         const std::vector<core::catalog::SearchEntry<core::model::Game>>& games,
-                         const TrackSearchIndex& tracks, const std::optional<std::string>& currentTrackId) {
+SearchState reduceSearch(const std::string& query, const GameSearchIndex& games, const TrackSearchIndex& tracks,
+                         const std::optional<std::string>& currentTrackId) {
     SearchRows rows;
     return reduceSearch(query, games, tracks, currentTrackId, rows);
 }
 
-SearchState reduceSearch(const std::string& query,
-                         const std::vector<core::catalog::SearchEntry<core::model::Game>>& games,
-                         const TrackSearchIndex& tracks, const std::optional<std::string>& currentTrackId,
-                         SearchRows& rows) {
+SearchState reduceSearch(const std::string& query, const GameSearchIndex& games, const TrackSearchIndex& tracks,
+                         const std::optional<std::string>& currentTrackId, SearchRows& rows) {
     SearchState state{.query = query, .isLoading = false, .games = {}, .tracks = {}};
-    const std::vector<core::model::Game> gameHits = core::catalog::search(games, query);
+    const std::vector<const core::model::Game*> gameHits = core::catalog::search(games.entries, query);
     state.games.reserve(gameHits.size());
-    for (const core::model::Game& game : gameHits)
-        state.games.push_back(toListItem(game));
+    for (const core::model::Game* game : gameHits)
+        state.games.push_back(toListItem(*game));
     state.tracks = rows.rowsOf(tracks, core::catalog::search(tracks.entries, query), currentTrackId);
     return state;
 }

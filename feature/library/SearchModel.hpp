@@ -95,13 +95,10 @@ class SearchRows {
 
 // The ranked hits of both indexes for the query, every hit a row (nothing for a query without letters or
 // digits); game rows carry no marks, track rows only the current-track mark. Pure.
-SearchState reduceSearch(const std::string& query,
-                         const std::vector<core::catalog::SearchEntry<core::model::Game>>& games,
-                         const TrackSearchIndex& tracks, const std::optional<std::string>& currentTrackId);
+SearchState reduceSearch(const std::string& query, const GameSearchIndex& games, const TrackSearchIndex& tracks,
+                         const std::optional<std::string>& currentTrackId);
 // The same, taking its track rows from `rows`.
-SearchState reduceSearch(const std::string& query,
-                         const std::vector<core::catalog::SearchEntry<core::model::Game>>& games,
-                         const TrackSearchIndex& tracks, const std::optional<std::string>& currentTrackId,
-                         SearchRows& rows);
+SearchState reduceSearch(const std::string& query, const GameSearchIndex& games, const TrackSearchIndex& tracks,
+                         const std::optional<std::string>& currentTrackId, SearchRows& rows);
 
 }  // namespace orv::feature::library

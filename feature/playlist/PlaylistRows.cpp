@@ -2,12 +2,12 @@
 
 namespace orv::feature::playlist {
 
-TracksById indexTracks(const std::vector<core::model::TrackListing>& listings) {
-    TracksById byId;
-    byId.reserve(listings.size());
-    for (const core::model::TrackListing& listing : listings)
-        byId.insert_or_assign(listing.track.id, listing);
-    return byId;
+TracksById indexTracks(std::shared_ptr<const std::vector<core::model::TrackListing>> listings) {
+    TracksById index{std::move(listings), {}};
+    index.byId.reserve(index.listings->size());
+    for (const core::model::TrackListing& listing : *index.listings)
+        index.byId.insert_or_assign(listing.track.id, &listing);
+    return index;
 }
 
 Playing playingOf(const playback::api::PlayerState& state) {
@@ -31,10 +31,10 @@ PlaylistState reducePlaylist(const std::vector<core::userdata::PlaylistEntry>& e
     };
     state.tracks.reserve(entries.size());
     for (const core::userdata::PlaylistEntry& entry : entries) {
-        const auto found = tracks.find(entry.trackId);
-        if (found == tracks.end())
+        const auto found = tracks.byId.find(entry.trackId);
+        if (found == tracks.byId.end())
             continue;
-        PlaylistTrackItem row{.entryId = entry.entryId, .track = playback::api::trackRowOf(found->second)};
+        PlaylistTrackItem row{.entryId = entry.entryId, .track = playback::api::trackRowOf(*found->second)};
         row.track.id = entry.trackId;
         row.track.isCurrent = playing.trackId == entry.trackId;
         row.track.isFavorite = favorites.contains(entry.trackId);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -14,11 +15,15 @@
 
 namespace orv::feature::playlist {
 
-// Every catalog track by its id; of two listings with one id the later wins.
-using TracksById = std::unordered_map<std::string, core::model::TrackListing>;
+// Every catalog track by its id, pointing into the listings, which it keeps alive (no listing is copied); of two
+// listings with one id the later wins.
+struct TracksById {
+    std::shared_ptr<const std::vector<core::model::TrackListing>> listings;
+    std::unordered_map<std::string_view, const core::model::TrackListing*> byId;
+};
 using FavoriteTrackIds = std::unordered_set<std::string>;
 
-TracksById indexTracks(const std::vector<core::model::TrackListing>& listings);
+TracksById indexTracks(std::shared_ptr<const std::vector<core::model::TrackListing>> listings);
 
 // What the playlist shows of the player: the current item's id (none without one) and the two modes.
 Playing playingOf(const playback::api::PlayerState& state);

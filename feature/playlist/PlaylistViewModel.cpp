@@ -58,7 +58,7 @@ PlaylistViewModel::PlaylistViewModel(std::shared_ptr<core::userdata::PlaylistRep
           auto entries = concurrent::map(playlists_->entries(),
                                          [](const std::vector<core::userdata::PlaylistEntry>& e) { return share(e); });
           auto tracks = concurrent::map(catalog->observeAllTracks(), [](const core::catalogdata::TrackListings& l) {
-              return share(indexTracks(*l));
+              return share(indexTracks(l));
           });
           auto favoriteIds = concurrent::map(favorites_->favoriteTrackIds(), [](const std::vector<std::string>& ids) {
               return share(FavoriteTrackIds(ids.begin(), ids.end()));

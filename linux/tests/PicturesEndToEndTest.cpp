@@ -98,7 +98,7 @@ TEST(PicturesEndToEndTest, AnImportedGameGetsItsTitlePictureAndLosesItWhenSwitch
     const auto watch = repository->observeGames().collect(concurrent::Dispatchers::io(), [&](const auto& latest) {
         {
             const std::lock_guard lock(mutex);
-            games = latest;
+            games = *latest;
         }
         listed.notify_all();
     });

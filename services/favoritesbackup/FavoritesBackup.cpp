@@ -99,7 +99,8 @@ Task<BackupOutcome> FavoritesBackup::backUpJob(std::shared_ptr<core::userdata::B
     const auto catalog = catalog_;
     const Favorites all = co_await withContext(io_, [favorites] { return favorites->allFavorites(); });
     std::map<std::string, std::string> titles;
-    for (const core::model::Game& game : co_await concurrent::first(catalog_->observeGames()))
+    const core::catalogdata::Games games = co_await concurrent::first(catalog_->observeGames());
+    for (const core::model::Game& game : *games)
         titles[game.id] = game.title;
     const TrackAnswers tracks = co_await withContext(
         io_, [catalog, all](std::stop_token stop) { return playableTracks(*catalog, all.tracks, stop); });
@@ -131,7 +132,8 @@ Task<BackupOutcome> FavoritesBackup::restoreJob(std::shared_ptr<core::userdata::
 
     co_await concurrent::first(catalog_->observeIsBuilding(), [](bool building) { return !building; });
     std::set<std::string> gameIds;
-    for (const core::model::Game& game : co_await concurrent::first(catalog_->observeGames()))
+    const core::catalogdata::Games games = co_await concurrent::first(catalog_->observeGames());
+    for (const core::model::Game& game : *games)
         gameIds.insert(game.id);
     Favorites kept;
     for (const Favorite& game : found.games) {

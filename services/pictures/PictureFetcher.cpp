@@ -45,9 +45,9 @@ struct Pass {
     bool operator==(const Pass&) const = default;
 };
 
-std::vector<LocalGame> localGamesOf(const std::vector<Game>& games) {
+std::vector<LocalGame> localGamesOf(const core::catalogdata::Games& games) {
     std::vector<LocalGame> local;
-    for (const Game& game : games) {
+    for (const Game& game : *games) {
         if (std::string_view(game.id).starts_with(LOCAL_PREFIX))
             local.push_back({game.id, game.title, game.system, game.artwork.has_value()});
     }

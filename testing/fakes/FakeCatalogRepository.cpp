@@ -110,8 +110,10 @@ pc::Flow<std::optional<GameDetail>> FakeCatalogRepository::observeGameDetail(con
     }));
 }
 
-pc::Flow<std::vector<core::model::Game>> FakeCatalogRepository::observeGames() {
-    return games.flow();
+pc::Flow<core::catalogdata::Games> FakeCatalogRepository::observeGames() {
+    return pc::map(games.flow(), [](const std::vector<core::model::Game>& list) {
+        return std::make_shared<const std::vector<core::model::Game>>(list);
+    });
 }
 
 pc::Flow<bool> FakeCatalogRepository::observeIsBuilding() {

@@ -45,7 +45,7 @@ class FakeCatalogRepository final : public core::catalogdata::CatalogRepository 
     platform::concurrent::Flow<core::catalogdata::TrackListings> observeAllTracks() override;
     platform::concurrent::Flow<std::optional<core::model::GameDetail>> observeGameDetail(
         const std::string& gameId) override;
-    platform::concurrent::Flow<std::vector<core::model::Game>> observeGames() override;
+    platform::concurrent::Flow<core::catalogdata::Games> observeGames() override;
     platform::concurrent::Flow<bool> observeIsBuilding() override;
     platform::concurrent::Flow<std::vector<core::model::TrackListing>> observeSearchableTracks() override;
 

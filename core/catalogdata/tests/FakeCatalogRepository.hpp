@@ -74,7 +74,12 @@ class FakeCatalogRepository final : public CatalogRepository {
                                              return std::make_shared<const std::vector<model::TrackListing>>(listings);
                                          });
     }
-    platform::concurrent::Flow<std::vector<model::Game>> observeGames() override { return games; }
+    platform::concurrent::Flow<Games> observeGames() override {
+        return platform::concurrent::map(platform::concurrent::Flow<std::vector<model::Game>>(games),
+                                         [](const std::vector<model::Game>& list) {
+                                             return std::make_shared<const std::vector<model::Game>>(list);
+                                         });
+    }
     platform::concurrent::Flow<bool> observeIsBuilding() override { return building; }
 
     bool containsFile(const std::string&) override { throw std::logic_error("not used"); }

@@ -107,15 +107,15 @@ TEST_F(RoomCatalogRepositoryTest, mappersReadStoredTextsLeniently) {
 }
 
 TEST_F(RoomCatalogRepositoryTest, aLanguageChangeReEmitsTheGames) {
-    Collected<std::vector<model::Game>> games(repository->observeGames());
+    Collected<Games> games(repository->observeGames());
     auto first = games.waitFor(1);
     ASSERT_EQ(first.size(), 1u);
-    ASSERT_EQ(first[0].size(), 2u);
-    EXPECT_EQ(first[0][0].title, "Alpha");
+    ASSERT_EQ(first[0]->size(), 2u);
+    EXPECT_EQ(first[0]->at(0).title, "Alpha");
     language.setValue("ja");
     auto after = games.waitFor(2);
     ASSERT_GE(after.size(), 2u);
-    EXPECT_EQ(after.back()[0].title, "アルファ");
+    EXPECT_EQ(after.back()->at(0).title, "アルファ");
     Collected<TrackListings> listings(repository->observeAllTracks());
     EXPECT_EQ(listings.waitFor(1).at(0)->at(0).gameTitle, "アルファ");
     Collected<std::vector<model::TrackListing>> searchable(repository->observeSearchableTracks());

@@ -58,7 +58,7 @@ class FakeCatalog final : public core::catalogdata::CatalogRepository {
     platform::concurrent::Flow<core::catalogdata::TrackListings> observeAllTracks() override {
         return inner.observeAllTracks();
     }
-    platform::concurrent::Flow<std::vector<core::model::Game>> observeGames() override { return inner.observeGames(); }
+    platform::concurrent::Flow<core::catalogdata::Games> observeGames() override { return inner.observeGames(); }
     platform::concurrent::Flow<bool> observeIsBuilding() override { return inner.observeIsBuilding(); }
     bool containsFile(const std::string& sha) override { return inner.containsFile(sha); }
     core::catalogdata::GameIdSet gamesWhollyAmong(const core::catalogdata::TrackIdSet& ids) override {

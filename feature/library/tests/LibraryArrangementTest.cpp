@@ -137,7 +137,8 @@ TEST(LibraryArrangementTest, ListItemsAndSearchTerms) {
     g.publisher.reset();
     EXPECT_EQ(toListItem(g).artwork, "file:///g.png");
     EXPECT_EQ(toListItem(g).publisher, std::nullopt);
-    EXPECT_EQ(toGameSearchIndex({g}).at(0).terms, (std::vector<std::string>{"glass", "verre", "dev", "comp", "alias"}));
+    EXPECT_EQ(toGameSearchIndex(std::vector<Game>{g}).entries.at(0).terms,
+              (std::vector<std::string>{"glass", "verre", "dev", "comp", "alias"}));
 }
 
 TEST(LibraryArrangementTest, IndexLetters) {

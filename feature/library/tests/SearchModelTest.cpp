@@ -55,7 +55,7 @@ struct SearchModelTest : ::testing::Test {
         out.push_back(listingOf(trackOf("q4", "quest", 4, "Skate Park"), quest));
         return out;
     }();
-    std::vector<core::catalog::SearchEntry<Game>> gameIndex = toGameSearchIndex(games);
+    GameSearchIndex gameIndex = toGameSearchIndex(games);
     std::shared_ptr<const TrackSearchIndex> trackIndex = toTrackSearchIndex(listings);
 
     SearchState reduce(const std::string& query, std::optional<std::string> current = std::nullopt) {

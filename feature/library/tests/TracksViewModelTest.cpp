@@ -483,7 +483,7 @@ class HeldListings final : public core::catalogdata::CatalogRepository {
     pc::Flow<std::optional<core::model::GameDetail>> observeGameDetail(const std::string& id) override {
         return inner_->observeGameDetail(id);
     }
-    pc::Flow<std::vector<core::model::Game>> observeGames() override { return inner_->observeGames(); }
+    pc::Flow<core::catalogdata::Games> observeGames() override { return inner_->observeGames(); }
     pc::Flow<bool> observeIsBuilding() override {
         return pc::map(inner_->observeIsBuilding(), [this](bool building) {
             ++buildingDelivered;

@@ -11,6 +11,7 @@
 #include "platform/concurrent/First.hpp"
 #include "platform/concurrent/FlowOn.hpp"
 #include "platform/concurrent/FlowOperators.hpp"
+#include "platform/concurrent/ShareWhileCollected.hpp"
 #include "platform/concurrent/SharedFlow.hpp"
 #include "platform/concurrent/StartWith.hpp"
 #include "platform/concurrent/StateFlow.hpp"
@@ -183,6 +184,66 @@ TEST_F(FlowTest, aSubscriberWithinTheStopTimeoutKeepsTheUpstreamAndSeesTheLastVa
 
     scope->cancel();
     EXPECT_EQ(upstream.subscriptionCount(), 0u) << "the scope's end ends the sharing";
+}
+
+TEST_F(FlowTest, aSharedCollectionRunsOnceForAllItsCollectorsAndEndsWithTheLast) {
+    MutableStateFlow<int> upstream(1);
+    int mapped = 0;
+    auto shared = shareWhileCollected(map(upstream.asStateFlow(),
+                                          [&](int n) {
+                                              ++mapped;
+                                              return n * 10;
+                                          }),
+                                      main);
+    Recorder<int> first, second;
+    auto one = shared.collect(main, first.collector());
+    main->runUntilIdle();
+    auto two = shared.collect(main, second.collector());
+    main->runUntilIdle();
+    EXPECT_EQ(upstream.subscriptionCount(), 1u);
+    EXPECT_EQ(second.values, std::vector<int>{10}) << "a collector that joins gets the latest value first";
+
+    upstream.setValue(2);
+    main->runUntilIdle();
+    EXPECT_EQ(first.values, (std::vector<int>{10, 20}));
+    EXPECT_EQ(second.values, (std::vector<int>{10, 20}));
+    EXPECT_EQ(mapped, 2) << "each value mapped once for both collectors";
+
+    one.unsubscribe();
+    EXPECT_EQ(upstream.subscriptionCount(), 1u) << "one collector left keeps the collection";
+    two.unsubscribe();
+    EXPECT_EQ(upstream.subscriptionCount(), 0u) << "the last one ends it";
+
+    upstream.setValue(3);
+    Recorder<int> later;
+    auto three = shared.collect(main, later.collector());
+    main->runUntilIdle();
+    EXPECT_EQ(later.values, std::vector<int>{30}) << "a new collection, not the value of the ended one";
+    EXPECT_EQ(mapped, 3);
+}
+
+TEST(ShareWhileCollectedTest, collectorsThatComeAndGoOnAPoolEachSeeTheNewestValue) {
+    auto pool = std::make_shared<ThreadPool>("test pool", "test", 4);
+    MutableStateFlow<int> upstream(0);
+    auto shared = shareWhileCollected(upstream.asStateFlow(), pool);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                std::atomic<int> seen{-1};
+                auto subscription = shared.collect(pool, [&](const int& n) { seen = n; });
+                upstream.setValue(upstream.value() + 1);
+                if (i % 50 == 0)
+                    orv::testing::waitUntil([&] { return seen.load() >= 0; });
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    std::atomic<int> last{-1};
+    auto subscription = shared.collect(pool, [&](const int& n) { last = n; });
+    const int newest = upstream.value();
+    EXPECT_TRUE(orv::testing::waitUntil([&] { return last.load() == newest; }));
 }
 
 TEST_F(FlowTest, stateInEagerlyCollectsFromTheStart) {
