@@ -335,7 +335,8 @@ std::shared_ptr<playback::linux::LinuxAudioEngine> LinuxModule::audioEngine() {
     return audioEngine_.get([this] {
         auto factory = audioDecoderFactory();
         mainScope();
-        return std::make_shared<playback::linux::LinuxAudioEngine>(options_.main, factory, commandsWaiting_);
+        return std::make_shared<playback::linux::LinuxAudioEngine>(options_.main, factory, commandsWaiting_,
+                                                                   options_.log);
     });
 }
 

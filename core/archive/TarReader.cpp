@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstring>
 #include <string_view>
 
@@ -198,6 +199,7 @@ std::optional<TarReader::Entry> TarReader::next() {
             case '7':
                 remaining_ = size;
                 padding_ = padded - size;
+                assert(remaining_ >= 0 && padding_ >= 0 && padding_ < static_cast<int64_t>(BLOCK));
                 return Entry{pendingName ? std::move(*pendingName) : path(header), size};
             case '5':
                 skip(padded);

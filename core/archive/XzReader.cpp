@@ -13,6 +13,7 @@
 #include "core/archive/XzReader.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "core/archive/PackFormatException.hpp"
@@ -138,6 +139,7 @@ void XzReader::takeInto(uint8_t* destination, size_t count) {
 // ---- Container ----
 
 void XzReader::readStreamHeader() {
+    assert(phase_ == Phase::STREAM_HEADER);
     const std::vector<uint8_t> header = take(STREAM_HEADER_SIZE);
     if (!std::equal(MAGIC.begin(), MAGIC.end(), header.begin())) {
         corrupt("not an xz file");
@@ -154,6 +156,7 @@ void XzReader::readStreamHeader() {
 }
 
 void XzReader::readBlockHeader() {
+    assert(phase_ == Phase::BLOCK_HEADER);
     blockStart_ = taken_;
     const uint8_t first = takeByte();
     if (first == 0) {
@@ -208,6 +211,7 @@ void XzReader::readBlockHeader() {
 }
 
 std::optional<std::vector<uint8_t>> XzReader::readBlockPart() {
+    assert(phase_ == Phase::BLOCK);
     if (chunkLeft_ == 0 && !readChunkHeader()) {
         endBlock();
         return std::nullopt;
@@ -220,6 +224,8 @@ std::optional<std::vector<uint8_t>> XzReader::readBlockPart() {
     } else {
         decodeToLimit();
     }
+    // One step fills the window from the last piece's end exactly to the limit, and never past its valid part.
+    assert(start_ <= pos_ && pos_ == limit_ && limit_ <= windowSize_ && pos_ <= full_ && full_ <= windowSize_);
     std::vector<uint8_t> piece(window_.get() + start_, window_.get() + pos_);
     if (pos_ == windowSize_) {
         pos_ = 0;
@@ -327,6 +333,7 @@ void XzReader::readIndexAndFooter() {
 }
 
 bool XzReader::readStreamPadding() {
+    assert(phase_ == Phase::STREAM_END);
     int64_t zeros = 0;
     while (refill()) {
         if (input_[inputPos_] != 0) {

@@ -19,13 +19,11 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <atomic>
-#include <cstdlib>
+#include <cassert>
 #include <exception>
 #include <map>
 #include <mutex>
 #include <thread>
-
-#include "platform/log/ProcessLog.hpp"
 
 namespace orv::core::database {
 
@@ -334,13 +332,11 @@ void Database::checkInvariants(bool insideWrite) const {
     // touched tables per open level (BEGIN plus each SAVEPOINT); after the outermost write neither is left.
     const State& state = *state_;
     const bool writer = state.writerThread.load(std::memory_order_acquire) == std::this_thread::get_id();
-    const bool fine = insideWrite
-                          ? writer && !state.touched.empty() &&
-                                state.touched.size() <= static_cast<std::size_t>(state.savepointCounter) + 1
-                          : !writer && state.touched.empty() && sqlite3_get_autocommit(state.writer->getHandle()) != 0;
-    if (!fine) {
-        platform::log::processLog().warn("Database " + options_.path.string() + ": inconsistent transaction state");
-        std::abort();
+    if (insideWrite) {
+        assert(writer && !state.touched.empty() &&
+               state.touched.size() <= static_cast<std::size_t>(state.savepointCounter) + 1);
+    } else {
+        assert(!writer && state.touched.empty() && sqlite3_get_autocommit(state.writer->getHandle()) != 0);
     }
 #else
     (void)insideWrite;

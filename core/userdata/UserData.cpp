@@ -12,6 +12,7 @@
 #include "core/userdata/UserData.hpp"
 
 #include <atomic>
+#include <cassert>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -95,6 +96,8 @@ class UserDataOpening {
     enum Decision { UNDECIDED, OPEN, UNAVAILABLE };
 
     bool open() {
+        // Both decisions are final: only an undecided opening opens, under the opening lock.
+        assert(decision_.load(std::memory_order_relaxed) == UNDECIDED);
         try {
             if (beforeOpen_)
                 beforeOpen_();

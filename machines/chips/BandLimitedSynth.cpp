@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <numeric>
 #include <utility>
 
 namespace orv::machines::chips {
@@ -50,6 +52,8 @@ Kernels makeKernels() {
             }
         }
         kernels[static_cast<std::size_t>(phase)][peak] += (1 << UNIT_SHIFT) - total;
+        assert(std::accumulate(kernels[static_cast<std::size_t>(phase)].begin(),
+                               kernels[static_cast<std::size_t>(phase)].end(), 0) == (1 << UNIT_SHIFT));
     }
     Kernels exact{};
     for (std::size_t phase = 0; phase < exact.size(); ++phase) {

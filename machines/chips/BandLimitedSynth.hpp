@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -52,6 +53,8 @@ class BandLimitedSynth {
         if (delta == 0) {
             return;
         }
+        // Within the bound that keeps a block's arithmetic exact (see Kernels).
+        assert(delta > -(1 << 26) && delta < (1 << 26));
         // The step's place in output samples: clock * rate / CLOCK_HZ, counted from the open block's first sample
         // (64 bits hold clock * rate for over a month of machine time at the highest rate). Its whole part is
         // the sample, its fraction the phase: both from one division in units of 1 / PHASES sample.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cassert>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -29,11 +30,12 @@ class Receiver {
     virtual bool mayWait() const { return true; }
 };
 
-// Design note. The channel holds the items nobody has taken (at most `capacity`) and a line of waiting
-// receivers. trySend hands an item straight to the first receiver that still waits, else buffers it. A collector
-// of receiveAsFlow() takes one item at a time: after its call returns it takes the next buffered item or joins the
-// line again, so every item reaches exactly one collector. An item taken by a collector that unsubscribed before
-// its call ran goes back to the front of the buffer.
+// Design note. The channel holds the items nobody has taken (at most `capacity`, beyond it only by items that
+// collectors put back while it filled) and a line of waiting receivers, which waits only while nothing is buffered
+// and never once the channel is closed. trySend hands an item straight to the first receiver that still waits, else
+// buffers it. A collector of receiveAsFlow() takes one item at a time: after its call returns it takes the next
+// buffered item or joins the line again, so every item reaches exactly one collector. An item taken by a collector
+// that unsubscribed before its call ran goes back to the front of the buffer.
 template <typename T>
 class ChannelState {
   public:
@@ -48,6 +50,7 @@ class ChannelState {
         if (buffer_.size() >= capacity_)
             return false;
         buffer_.push_back(std::move(item));
+        checkLocked();
         return true;
     }
 
@@ -76,6 +79,7 @@ class ChannelState {
         if (closed_ || !receiver->mayWait())
             return Take::CLOSED;
         waiting_.push_back(receiver);
+        checkLocked();
         return Take::WAITING;
     }
 
@@ -84,6 +88,7 @@ class ChannelState {
         if (handToWaiting(item))
             return;
         buffer_.push_front(std::move(item));
+        checkLocked();
     }
 
     void leaveLine(const Receiver<T>* receiver) {
@@ -94,6 +99,8 @@ class ChannelState {
     std::mutex& mutex() const { return mutex_; }
 
   private:
+    void checkLocked() const { assert(waiting_.empty() || (buffer_.empty() && !closed_)); }
+
     bool handToWaiting(T& item) {
         while (!waiting_.empty()) {
             std::shared_ptr<Receiver<T>> receiver = std::move(waiting_.front());

@@ -5,6 +5,7 @@
 
 #include "platform/files/IoError.hpp"
 
+#include <cassert>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -44,6 +45,8 @@ std::optional<IoError> FaultyFileSystem::countAndCheck(FileOperation operation, 
     const std::lock_guard lock(mutex_);
     Counter& counter = counters_[indexOf(operation)];
     ++counter.calls;
+    // An armed number lies ahead of the calls: the call that reaches it disarms it.
+    assert(counter.failAt == 0 || counter.failAt >= counter.calls);
     if (counter.failAt == 0 || counter.calls != counter.failAt)
         return std::nullopt;
     counter.failAt = 0;

@@ -20,6 +20,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -128,6 +129,7 @@ struct Transfer {
     SteadyClock::time_point lastActivity = SteadyClock::now();
 
     void deliverHead() {
+        assert(!headDelivered);  // one head a transfer: the last answer's
         long status = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         head.status = static_cast<int>(status);
@@ -169,6 +171,7 @@ size_t onBodyBytes(char* data, size_t size, size_t count, void* user) {
             return CURL_WRITEFUNC_ERROR;
         }
         transfer.bodyBytes += length;
+        assert(transfer.bodyBytes <= transfer.request->maxBodyBytes);
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
         for (size_t offset = 0; offset < length; offset += HttpClient::MAX_PIECE_BYTES) {
             (*transfer.onBody)({bytes + offset, std::min(HttpClient::MAX_PIECE_BYTES, length - offset)});

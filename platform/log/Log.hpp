@@ -6,8 +6,8 @@
 namespace orv::platform::log {
 
 // The one way code tells the person running the program what happened: the catalog refresh, the add-on
-// installer, the picture fetcher and the user's backups get one from the container; code no container reaches
-// (the sound machines, the audio device, the UI toolkit's checks) writes to processLog(). Implementations accept
+// installer, the picture fetcher, the user's backups and the sound output get one from the container; code no
+// container reaches (the sound machines, the UI toolkit's checks) writes to processLog(). Implementations accept
 // calls from any thread.
 class Log {
   public:

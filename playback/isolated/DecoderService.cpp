@@ -27,6 +27,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <chrono>
 #include <memory>
@@ -149,7 +150,9 @@ class Service {
 
     // Answers a request (neither CANCEL nor TAKEN); a run of chunks rendered ahead ends first.
     Writer answer(Request kind, messages::Reader& in, std::span<const std::uint8_t> payload) {
+        checkInvariants();
         endRun();
+        checkInvariants();
         probed_ = kind == Request::PROBE;
         const bool forgets = (kind == Request::START_TRACK && startForgets_) || (kind == Request::SEEK && seekForgets_);
         if (stale_ && kind != Request::PROBE && kind != Request::OPEN && !forgets) {
@@ -446,6 +449,14 @@ class Service {
     }
 
     Writer state(Writer out) { return std::move(out.i64(decoder_->positionMs()).u8(decoder_->trackEnded() ? 1 : 0)); }
+
+    // Debug builds: a decoder whose seeks forget renders has no twin, only such a decoder goes stale, and without a
+    // decoder there is neither a twin nor a run.
+    void checkInvariants() const {
+        assert(!seekForgets_ || twin_ == nullptr);
+        assert(!stale_ || seekForgets_);
+        assert(decoder_ != nullptr || (twin_ == nullptr && !run_));
+    }
 
     // How far the twin may be behind for chunks to be rendered ahead: taking the decoder over never waits long.
     static constexpr std::int64_t MAX_TWIN_LAG = 16;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -164,6 +165,11 @@ void HelperProcess::die(const std::string& reason) {
     throw api::AudioDecodeException(*failure_);
 }
 
+void HelperProcess::checkInvariants() const {
+    assert(failure_.has_value() == (socket_ < 0));
+    assert(!failure_ || pid_ <= 0 || reaped_);
+}
+
 void HelperProcess::refuse(const std::string& reason) {
     die(reason);
 }
@@ -290,6 +296,7 @@ void HelperProcess::receiveExactly(std::uint8_t* into, std::size_t count, Clock:
 }
 
 HelperProcess::Reply HelperProcess::exchange(const std::vector<std::uint8_t>& frames, const Wait& wait) {
+    checkInvariants();
     if (failure_) {
         throw api::AudioDecodeException(*failure_);
     }
@@ -310,6 +317,7 @@ HelperProcess::Reply HelperProcess::exchange(const std::vector<std::uint8_t>& fr
 }
 
 void HelperProcess::post(const std::vector<std::uint8_t>& frames, const Wait& wait) {
+    checkInvariants();
     if (failure_) {
         return;
     }
@@ -320,6 +328,7 @@ void HelperProcess::post(const std::vector<std::uint8_t>& frames, const Wait& wa
 }
 
 void HelperProcess::next(Reply& into, const Wait& wait) {
+    checkInvariants();
     if (failure_) {
         throw api::AudioDecodeException(*failure_);
     }

@@ -124,6 +124,9 @@ class HelperProcess {
     std::string reasonOfEnd();
     [[noreturn]] void die(const std::string& reason);
     void killAndReap();
+    // Debug builds: stops the program unless the helper is alive with its socket open, or failed with the socket
+    // closed and the process reaped. Called where a request begins.
+    void checkInvariants() const;
 
     std::unique_ptr<ChunkRing> ring_;
     int socket_ = -1;

@@ -8,6 +8,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <cassert>
+
 #include "platform/log/ProcessLog.hpp"
 
 namespace orv::playback::linux {
@@ -19,9 +21,11 @@ constexpr std::string_view SDL_DEFAULT_OUTPUT = "System audio output device";
 
 }  // namespace
 
-AudioOutput::AudioOutput(native::AudioRing* ring, double sampleRate, Report report, DeviceTakes* takes)
+AudioOutput::AudioOutput(native::AudioRing* ring, double sampleRate, Report report, DeviceTakes* takes,
+                         std::shared_ptr<platform::log::Log> log)
     : sampleRate_(sampleRate),
       report_(std::move(report)),
+      log_(std::move(log)),
       feed_(std::make_unique<DeviceFeed>(ring, DeviceFeed::DEVICE_FRAMES, takes)) {}
 
 AudioOutput::~AudioOutput() {
@@ -40,7 +44,7 @@ bool AudioOutput::attempt(std::string_view what, const PlatformCall& call) {
     line += ": ";
     line += error.empty() ? "null" : error;
     problem_ = problem_ ? *problem_ + "; " + line : line;
-    platform::log::processLog().info(*problem_);
+    (log_ ? *log_ : platform::log::processLog()).info(*problem_);
     return false;
 }
 
@@ -76,6 +80,8 @@ void AudioOutput::start() {
     if (!isRunning()) {
         SDL_PauseAudioDevice(device_, 0);
     }
+    // A device is opened only on a session that is up.
+    assert(sessionReady_);
 }
 
 SDL_AudioDeviceID AudioOutput::openQuietly(const std::optional<std::string>& output, std::string& error) {
@@ -146,6 +152,7 @@ bool AudioOutput::choose(const std::optional<std::string>& output) {
     if (wasRunning && device_ != 0) {
         SDL_PauseAudioDevice(device_, 0);
     }
+    assert(device_ == 0 || sessionReady_);
     return switched;
 }
 

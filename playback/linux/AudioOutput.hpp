@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/log/Log.hpp"
 #include "playback/api/AudioOutputChoice.hpp"
 #include "playback/linux/DeviceFeed.hpp"
 #include "playback/native/AudioRing.hpp"
@@ -31,8 +32,10 @@ class AudioOutput final : public api::AudioOutputChoice {
     // One platform call that reports failure: returns true on success, else fills `error` (may stay empty).
     using PlatformCall = std::function<bool(std::string& error)>;
 
-    // `ring` must outlive the output, and so must `takes` (told of the device's takes) when given.
-    AudioOutput(native::AudioRing* ring, double sampleRate, Report report, DeviceTakes* takes = nullptr);
+    // `ring` must outlive the output, and so must `takes` (told of the device's takes) when given. Problems go to
+    // `log`, or to the process log when none is given.
+    AudioOutput(native::AudioRing* ring, double sampleRate, Report report, DeviceTakes* takes = nullptr,
+                std::shared_ptr<platform::log::Log> log = nullptr);
     ~AudioOutput() override;
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
@@ -82,6 +85,7 @@ class AudioOutput final : public api::AudioOutputChoice {
 
     double sampleRate_;
     Report report_;
+    std::shared_ptr<platform::log::Log> log_;
     std::unique_ptr<DeviceFeed> feed_;  // fixed address: SDL holds it while the device is open
     SDL_AudioDeviceID device_ = 0;
     std::optional<std::string> problem_;

@@ -10,14 +10,13 @@
 #include "playback/linux/DecoderPump.hpp"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cassert>
 #include <future>
 #include <limits>
 #include <string>
 #include <utility>
 
 #include "platform/concurrent/ThreadAffinity.hpp"
-#include "platform/log/ProcessLog.hpp"
 #include "playback/api/AudioDecodeException.hpp"
 
 namespace orv::playback::linux {
@@ -300,6 +299,8 @@ std::optional<std::int64_t> DecoderPump::sleepToTakeMs(std::int64_t waitingFrame
 
 void DecoderPump::fillStep() {
     onDecoderThread("fillStep");
+    // One chain at a time: a step runs only as the chain's next step, never beside a sleep still due.
+    assert(filling_ && !sleepUntilMs_);
     const AtExit check{[this] { checkInvariants(); }};
     try {
         if (!active_ || decoder_ == nullptr) {
@@ -353,6 +354,8 @@ void DecoderPump::renderChunk(const native::RingSpans& room) {
     // Nothing is published when a render throws, so a failed chunk leaves the ring as it was. A chunk that
     // straddles the ring's end is still one render of the chunk's size (a decoder in a helper renders chunks of
     // that size ahead; a render of another size would drop them).
+    // Only a filling pump renders: loaded, not yet at its decoder's end.
+    assert(active_ && decoder_ != nullptr && endMark_ < 0);
     if (room.second.empty()) {
         decoder_->render(room.first, static_cast<std::int32_t>(room.first.size()));
     } else {
@@ -383,17 +386,12 @@ void DecoderPump::onDecoderThread(const char* what) const {
 }
 
 void DecoderPump::checkInvariants() const {
-#ifndef NDEBUG
-    // Filling needs a decoder, and an open decoder has the file it was opened on.
-    const bool fine = (!active_ || decoder_ != nullptr) && endMark_ >= -1 &&
-                      (decoder_ == nullptr || (loadedId_.has_value() && loadedBytes_ != nullptr));
-    if (!fine) {
-        platform::log::processLog().warn("DecoderPump: inconsistent state (active " + std::to_string(active_ ? 1 : 0) +
-                                         ", decoder " + std::to_string(decoder_ != nullptr ? 1 : 0) + ", end mark " +
-                                         std::to_string(endMark_) + ")");
-        std::abort();
-    }
-#endif
+    // Filling needs a decoder, and an open decoder has the file it was opened on. The end mark counts frames
+    // written, so it lies at or behind the ring's write count. A chain that sleeps is a chain.
+    assert(!active_ || decoder_ != nullptr);
+    assert(decoder_ == nullptr || (loadedId_.has_value() && loadedBytes_ != nullptr));
+    assert(endMark_ >= -1 && endMark_ <= native::zv_ring_written(ring_));
+    assert(!sleepUntilMs_ || filling_);
 }
 
 }  // namespace orv::playback::linux

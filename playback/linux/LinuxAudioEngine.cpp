@@ -23,7 +23,8 @@ platform::concurrent::DispatcherPtr makeDecoderThread() {
 
 LinuxAudioEngine::LinuxAudioEngine(platform::concurrent::DispatcherPtr mainDispatcher,
                                    std::shared_ptr<api::AudioDecoderFactory> factory,
-                                   DecoderPump::CommandsWaiting commandsWaiting)
+                                   DecoderPump::CommandsWaiting commandsWaiting,
+                                   std::shared_ptr<platform::log::Log> log)
     : mainDispatcher_(std::move(mainDispatcher)),
       listener_(std::make_shared<Listener>([](const player::EngineReport&) {})),
       ring_(native::zv_ring_create(RING_FRAMES)),
@@ -37,7 +38,8 @@ LinuxAudioEngine::LinuxAudioEngine(platform::concurrent::DispatcherPtr mainDispa
                                           DecoderPump::SAMPLE_RATE, std::move(commandsWaiting));
     output_ = std::make_unique<AudioOutput>(
         ring_.get(), static_cast<double>(DecoderPump::SAMPLE_RATE),
-        [listener = listener_](const player::EngineReport& report) { (*listener)(report); }, &pump_->deviceTakes());
+        [listener = listener_](const player::EngineReport& report) { (*listener)(report); }, &pump_->deviceTakes(),
+        std::move(log));
 }
 
 LinuxAudioEngine::~LinuxAudioEngine() {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/concurrent/Dispatcher.hpp"
+#include "platform/log/Log.hpp"
 #include "playback/api/AudioDecoderFactory.hpp"
 #include "playback/linux/AudioOutput.hpp"
 #include "playback/linux/DecoderPump.hpp"
@@ -30,9 +31,11 @@ class LinuxAudioEngine final : public player::PlayerEngine {
 
     // Throws StateError "No memory for the audio ring" when the ring cannot be made.
     // `commandsWaiting` is shared with the decoders that stop a long seek for a newer command (see DecoderPump).
+    // The sound output's problems go to `log` (the process log when none is given).
     LinuxAudioEngine(platform::concurrent::DispatcherPtr mainDispatcher,
                      std::shared_ptr<api::AudioDecoderFactory> factory,
-                     DecoderPump::CommandsWaiting commandsWaiting = nullptr);
+                     DecoderPump::CommandsWaiting commandsWaiting = nullptr,
+                     std::shared_ptr<platform::log::Log> log = nullptr);
     ~LinuxAudioEngine() override;
 
     void load(std::int32_t generation, const std::string& id, player::SourceBytes bytes, std::int32_t track,

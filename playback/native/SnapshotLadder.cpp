@@ -1,6 +1,7 @@
 #include "playback/native/SnapshotLadder.hpp"
 
 #include <algorithm>
+#include <cassert>
 
 #include "core/archive/ZlibGlue.hpp"
 #include "platform/errors/StateError.hpp"
@@ -60,6 +61,19 @@ void SnapshotLadder::store(Snapshot snapshot) {
     }
     bytes_ += size;
     snapshots_.push_back(std::move(snapshot));
+    checkBounds();
+}
+
+void SnapshotLadder::checkBounds() const {
+#ifndef NDEBUG
+    // Within the bounds, in the order of their positions, and bytes_ their sum (at most `slots` of them).
+    std::size_t sum = 0;
+    for (std::size_t i = 0; i < snapshots_.size(); ++i) {
+        assert(i == 0 || snapshots_[i - 1].position < snapshots_[i].position);
+        sum += snapshots_[i].state.size();
+    }
+    assert(snapshots_.size() <= bounds_.slots && bytes_ == sum && bytes_ <= bounds_.bytes);
+#endif
 }
 
 const Snapshot* SnapshotLadder::startFor(std::int64_t target, std::int64_t position) const {

@@ -78,6 +78,8 @@ class SnapshotLadder {
     void thin();
     // Packs the saved state when the ladder packs, thins until it fits the bytes, then keeps it if still due.
     void store(Snapshot snapshot);
+    // Debug builds: stops the program when the kept states break the bounds or their order.
+    void checkBounds() const;
 
     std::vector<Snapshot> snapshots_;
     std::int64_t interval_ = 0;

@@ -191,6 +191,7 @@ void EnginePlaybackController::publish() {
     if (queue_.shuffle())
         next.playOrder = queue_.playOrder();
     next.error = error_;
+    checkInvariants();
     state_.setValue(std::move(next));
 
     if (playWhenReady_ != engineActive_) {
@@ -324,6 +325,8 @@ Task<void> EnginePlaybackController::loadSteps(std::int32_t generation, api::Pla
     PlayerEngine& target = engine();
     if (generation != generation_)
         co_return;
+    // Only the engine's reports of this generation could have moved it on, and the engine has not had it yet.
+    assert(status_ == api::PlaybackStatus::BUFFERING);
     const bool sameFile = loadedSourceId_ == sourceId;
     target.load(generation, sourceId, sameFile ? nullptr : bytes, resolved->trackIndex, startMs, lengthMs, fadeMs);
     loadedSourceId_ = sourceId;
@@ -516,6 +519,8 @@ void EnginePlaybackController::onReport(const EngineReport& report) {
                    [this](const reports::Loaded& loaded) {
                        if (loaded.generation != generation_)
                            return;
+                       // The load of this generation made it BUFFERING; its failure and its end come after this.
+                       assert(status_ == api::PlaybackStatus::BUFFERING || status_ == api::PlaybackStatus::READY);
                        status_ = api::PlaybackStatus::READY;
                        publish();
                        if (playWhenReady_)
@@ -556,6 +561,16 @@ void EnginePlaybackController::onTrackEnded() {
             withEngine([](PlayerEngine& engine) { engine.setPlaying(false); });
             return;
     }
+}
+
+void EnginePlaybackController::checkInvariants() const {
+    // Every change of the fields ends in publish(), which checks them here: a loading or loaded track is the
+    // queue's current item, and only a track being loaded or played may be waited on to play.
+    const bool loading = status_ == api::PlaybackStatus::BUFFERING || status_ == api::PlaybackStatus::READY;
+    assert(!loading || queue_.currentIndex() >= 0);
+    assert(!playWhenReady_ || loading);
+    assert(positionMs_ >= 0);
+    (void)loading;
 }
 
 void EnginePlaybackController::onMainThread(const char* what) const {

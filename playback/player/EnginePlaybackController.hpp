@@ -89,6 +89,8 @@ class EnginePlaybackController final : public api::PlaybackController {
     void keepQueue();
     void saveModes();
 
+    // Debug builds: stops the program when the published fields contradict the status note; called by publish().
+    void checkInvariants() const;
     void onReport(const EngineReport& report);
     void onTrackEnded();
 

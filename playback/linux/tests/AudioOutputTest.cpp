@@ -8,8 +8,12 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <numeric>
+#include <string>
+#include <vector>
 
+#include "testing/RecordingLog.hpp"
 #include "testing/TempDir.hpp"
 #include "testing/WaitUntil.hpp"
 
@@ -127,18 +131,34 @@ TEST_F(AudioOutputTest, FailuresAreLoggedWithEveryEarlierOne) {
 }
 
 TEST_F(AudioOutputTest, AnAudioSystemThatCannotStartIsLoggedAndTriedAgain) {
-    output.reset();
-    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    output = std::make_unique<AudioOutput>(ring.get(), 48000.0, [](const EngineReport&) {});
-    ::testing::internal::CaptureStdout();
-    output->start();
-    const std::string printed = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(printed.rfind("Orveltide: The audio session could not be set up: ", 0), 0u) << printed;
-    EXPECT_EQ(output->device(), 0u);
+    // Without a log of its own the output writes to the process log (on standard output); given one, only there.
+    struct Case {
+        const char* name;
+        bool ownLog;
+        const char* logged;
+    };
+    for (const Case& c : {Case{"the process log", false, "Orveltide: The audio session could not be set up: "},
+                          Case{"a log of its own", true, "info: The audio session could not be set up: "}}) {
+        SCOPED_TRACE(c.name);
+        output.reset();
+        auto log = c.ownLog ? std::make_shared<orv::testing::RecordingLog>() : nullptr;
+        ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+        output = std::make_unique<AudioOutput>(
+            ring.get(), 48000.0, [](const EngineReport&) {}, nullptr, log);
+        ::testing::internal::CaptureStdout();
+        output->start();
+        const std::string printed = ::testing::internal::GetCapturedStdout();
+        const std::vector<std::string> lines = log ? log->lines() : std::vector<std::string>{printed};
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].rfind(c.logged, 0), 0u) << lines[0];
+        if (log)
+            EXPECT_EQ(printed, "");
+        EXPECT_EQ(output->device(), 0u);
 
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    output->start();
-    EXPECT_TRUE(output->isRunning());
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        output->start();
+        EXPECT_TRUE(output->isRunning());
+    }
 }
 
 TEST_F(AudioOutputTest, OutputsAreSdlsDevicesAndAChoiceThatCannotOpenKeepsTheOneThatPlays) {
