@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
 #include <sdbus-c++/sdbus-c++.h>
 #include <signal.h>
 #include <spawn.h>
@@ -22,6 +25,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orv::host {
@@ -44,15 +48,48 @@ class ProgramTest : public ::testing::Test {
         ::setenv("ORVELTIDE_ASSETS", ORV_BUNDLE_DIR, 1);
     }
 
-    pid_t launch(std::vector<std::string> arguments = {}) {
+    // The program with `arguments`; its standard error goes to `standardError` when given.
+    pid_t launch(std::vector<std::string> arguments = {}, const std::optional<fs::path>& standardError = {}) {
         arguments.insert(arguments.begin(), ORV_PROGRAM);
         std::vector<char*> argv;
         for (auto& argument : arguments)
             argv.push_back(argument.data());
         argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (standardError)
+            posix_spawn_file_actions_addopen(&actions, 2, standardError->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         pid_t pid = 0;
-        EXPECT_EQ(posix_spawn(&pid, ORV_PROGRAM, nullptr, nullptr, argv.data(), environ), 0);
+        EXPECT_EQ(posix_spawn(&pid, ORV_PROGRAM, &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
         return pid;
+    }
+
+    // Whether a window titled `title` shows on the test's display (no window manager: top-level windows are the
+    // root's children).
+    bool showsWindowTitled(const char* title) const {
+        Display* x = XOpenDisplay(xvfb.display()->c_str());
+        if (x == nullptr)
+            return false;
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        bool shown = false;
+        if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count) != 0) {
+            for (unsigned i = 0; i < count && !shown; ++i) {
+                // The name as it is stored (SDL's box stores it as UTF-8, which XFetchName does not give).
+                XWindowAttributes attributes;
+                XTextProperty name{};
+                if (XGetWindowAttributes(x, children[i], &attributes) && attributes.map_state == IsViewable &&
+                    XGetWMName(x, children[i], &name) != 0 && name.value != nullptr)
+                    shown = std::string_view(reinterpret_cast<const char*>(name.value), name.nitems) == title;
+                if (name.value != nullptr)
+                    XFree(name.value);
+            }
+            if (children != nullptr)
+                XFree(children);
+        }
+        XCloseDisplay(x);
+        return shown;
     }
 
     // How the process ended, as waitpid tells it; none when it has not ended within the tests' patience.
@@ -139,28 +176,28 @@ bool ended(pid_t pid) {
     return !state || *state == 'Z';
 }
 
-// A start that fails (its folder cannot be made: a file stands where it goes) shows its message in a process of
-// its own; SIGTERM then ends the program and that process with it.
+// A start that fails (its folder cannot be made: a file stands where it goes) shows its message in a box of a
+// process of its own; SIGTERM then ends the program and that process with it.
 TEST_F(ProgramTest, ASigtermWhileTheStartFailureShowsEndsTheProgramAndItsMessage) {
     std::ofstream(home / "blocker") << "a file, not a folder";
     ::setenv("ORVELTIDE_HOME", (home / "blocker" / "app").c_str(), 1);
     const pid_t program = launch();
-    std::vector<pid_t> message;
     int waitStatus = 0;
     bool endedAlone = false;
     ASSERT_TRUE(waitUntil([&] {
-        message = childProcessesOf(program);
-        endedAlone = message.empty() && waitpid(program, &waitStatus, WNOHANG) == program;
-        return !message.empty() || endedAlone;
+        endedAlone = waitpid(program, &waitStatus, WNOHANG) == program;
+        return endedAlone || showsWindowTitled("Orveltide");
     }));
-    if (endedAlone)
-        GTEST_SKIP() << "SDL showed no message box on this display (the program ended with " << waitStatus << ")";
+    ASSERT_FALSE(endedAlone) << "the program ended (" << waitStatus << ") without showing its message";
+    const std::vector<pid_t> message = childProcessesOf(program);
+    EXPECT_FALSE(message.empty()) << "the box runs in a process of its own";
     kill(program, SIGTERM);
     const auto status = exitStatus(program);
     ASSERT_TRUE(status) << "SIGTERM ends it";
     EXPECT_EQ(*status, 1);
     for (const pid_t child : message)
         EXPECT_TRUE(waitUntil([&] { return ended(child); })) << "the message's process " << child << " ended";
+    EXPECT_TRUE(waitUntil([&] { return !showsWindowTitled("Orveltide"); })) << "the box went with it";
 }
 
 std::string readAll(const fs::path& path) {
@@ -168,6 +205,20 @@ std::string readAll(const fs::path& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// Where no box can be shown (no display here; on X11 also a server without its core fonts), the message goes to
+// the standard error and the program ends.
+TEST_F(ProgramTest, AStartFailureWithNoDisplaySaysWhyOnTheStandardError) {
+    std::ofstream(home / "blocker") << "a file, not a folder";
+    ::setenv("ORVELTIDE_HOME", (home / "blocker" / "app").c_str(), 1);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    const pid_t program = launch({}, home / "error.txt");
+    EXPECT_EQ(exitStatus(program), 1);
+    const std::string error = readAll(home / "error.txt");
+    EXPECT_NE(error.find("Orveltide could not start: "), std::string::npos) << error;
+    EXPECT_NE(error.find((home / "blocker").string()), std::string::npos) << error;
 }
 
 TEST(DesktopFileTest, ATemporaryPrefixInstallGivesAValidDesktopFileWithTheFourActions) {

@@ -4,6 +4,7 @@
 // decoder thread is dropped), then the decoder thread and the ring go.
 #include "playback/linux/LinuxAudioEngine.hpp"
 
+#include <SDL.h>
 #include <pthread.h>
 
 #include "platform/concurrent/ThreadPool.hpp"
@@ -13,9 +14,16 @@ namespace orv::playback::linux {
 
 namespace {
 
+// The thread that keeps the device's ring filled, and the decoder helpers it starts (they inherit it), run at the
+// priority SDL gives a high-priority thread where the system lets it (nice -10, by the user's limits or the
+// desktop's RealtimeKit), so that a busy machine does not keep them from the ring for longer than it holds; where
+// the system refuses, they run as before.
 platform::concurrent::DispatcherPtr makeDecoderThread() {
     auto thread = std::make_shared<platform::concurrent::ThreadPool>("Orveltide decoder", "orv-decoder", 1);
-    thread->post([] { pthread_setname_np(pthread_self(), "orv-decoder"); });
+    thread->post([] {
+        pthread_setname_np(pthread_self(), "orv-decoder");
+        SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
+    });
     return thread;
 }
 
