@@ -26,10 +26,6 @@ namespace {
 constexpr std::string_view PLAYLIST_SUFFIX = ".m3u";
 constexpr std::size_t MAX_NAME_BYTES = 255;  // the longest file name Linux file systems take
 
-std::string nameOf(const std::filesystem::path& path) {
-    return path.filename().string();
-}
-
 files::IoError notAdded(std::string_view name) {
     return files::IoError("No added file '" + std::string(name) + "'", files::IoErrorKind::NOT_FOUND);
 }
@@ -67,11 +63,9 @@ LinuxMusicFolder::LinuxMusicFolder(std::filesystem::path folder, std::shared_ptr
 std::vector<LinuxMusicFolder::Entry> LinuxMusicFolder::entries() {
     leftovers_.sweep();
     std::vector<Entry> files;
-    for (auto& path : fileSystem_->list(folder_).value_or(std::vector<std::filesystem::path>{})) {
-        if (auto metadata = fileSystem_->metadata(path); metadata && metadata->isRegularFile) {
-            std::string name = nameOf(path);
-            files.push_back({std::move(path), std::move(name), std::move(*metadata)});
-        }
+    for (auto& listed : fileSystem_->listWithMetadata(folder_).value_or(std::vector<files::ListedEntry>{})) {
+        if (listed.metadata.isRegularFile)
+            files.push_back({std::move(listed.name), listed.metadata});
     }
     return files;
 }
@@ -232,8 +226,9 @@ std::string LinuxMusicFolder::versionOf(const std::vector<Entry>& entries) {
 // byte order of the names (looked up by halving), which is all that has, readIfThere and readPlaylist ask about.
 class LinuxMusicFolder::Listed final : public services::library::MusicFolder {
   public:
-    Listed(std::vector<Entry> entries, std::shared_ptr<files::FileSystem> fileSystem)
-        : fileSystem_(std::move(fileSystem)),
+    Listed(std::vector<Entry> entries, std::filesystem::path folder, std::shared_ptr<files::FileSystem> fileSystem)
+        : folder_(std::move(folder)),
+          fileSystem_(std::move(fileSystem)),
           files_(filesOf(entries)),
           version_(versionOf(entries)),
           unplain_(unplainNamesOf(entries)) {
@@ -265,14 +260,14 @@ class LinuxMusicFolder::Listed final : public services::library::MusicFolder {
         const Entry* entry = find(name);
         if (entry == nullptr)
             throw notAdded(name);
-        return fileSystem_->read(entry->path, MAX_FILE_BYTES);
+        return fileSystem_->read(childOf(folder_, entry->name), MAX_FILE_BYTES);
     }
     std::optional<std::vector<std::uint8_t>> readIfThere(std::string_view name) override {
         const Entry* entry = find(name);
         if (entry == nullptr)
             return std::nullopt;
         try {
-            return fileSystem_->read(entry->path, MAX_FILE_BYTES);
+            return fileSystem_->read(childOf(folder_, entry->name), MAX_FILE_BYTES);
         } catch (const files::IoError& error) {
             // Gone since the look: none, as the folder itself would answer now.
             if (error.isNotFound())
@@ -288,7 +283,7 @@ class LinuxMusicFolder::Listed final : public services::library::MusicFolder {
         const Entry* entry = find(playlistName(name));
         if (entry == nullptr)
             return std::nullopt;
-        return playlistText(fileSystem_->read(entry->path, MAX_PLAYLIST_BYTES));
+        return playlistText(fileSystem_->read(childOf(folder_, entry->name), MAX_PLAYLIST_BYTES));
     }
     bool remove(std::string_view) override { throw readOnly(); }
     std::string version() override { return version_; }
@@ -303,6 +298,7 @@ class LinuxMusicFolder::Listed final : public services::library::MusicFolder {
     }
     const Entry* find(std::string_view name) { return findMutable(name); }
 
+    std::filesystem::path folder_;
     std::shared_ptr<files::FileSystem> fileSystem_;
     std::vector<ImportedFile> files_;
     std::string version_;
@@ -311,7 +307,7 @@ class LinuxMusicFolder::Listed final : public services::library::MusicFolder {
 };
 
 std::shared_ptr<services::library::MusicFolder> LinuxMusicFolder::listedOnce() {
-    return std::make_shared<Listed>(entries(), fileSystem_);
+    return std::make_shared<Listed>(entries(), folder_, fileSystem_);
 }
 
 }  // namespace orv::linux

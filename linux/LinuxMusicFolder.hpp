@@ -65,7 +65,6 @@ class LinuxMusicFolder final : public services::library::MusicFolder {
   private:
     class Listed;
     struct Entry {
-        std::filesystem::path path;
         std::string name;
         platform::files::FileMetadata metadata;
         bool hasPlaylist = false;  // a one-run view's mark: "<name>.m3u" is a regular file beside it

@@ -73,6 +73,19 @@ void checkSuffix(std::string_view tempSuffix) {
 
 }  // namespace
 
+std::optional<std::vector<ListedEntry>> FileSystem::listWithMetadata(const std::filesystem::path& folder) {
+    auto paths = list(folder);
+    if (!paths)
+        return std::nullopt;
+    std::vector<ListedEntry> entries;
+    entries.reserve(paths->size());
+    for (const auto& path : *paths) {
+        if (auto found = metadata(path))
+            entries.push_back({path.filename().string(), *found});
+    }
+    return entries;
+}
+
 void FileSystem::writeAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
                                  std::string_view tempSuffix) {
     checkSuffix(tempSuffix);
@@ -106,17 +119,13 @@ void FileSystem::removeTemporaries(const std::filesystem::path& folder, std::str
         return;
     }
     try {
-        for (const std::filesystem::path& entry : list(folder).value_or(std::vector<std::filesystem::path>{})) {
-            const std::string name = entry.filename().string();
-            const std::optional<std::string_view> itsStem = temporaryStem(name, tempSuffix);
-            if (!itsStem || (stem && *itsStem != *stem)) {
+        for (const ListedEntry& entry : listWithMetadata(folder).value_or(std::vector<ListedEntry>{})) {
+            const std::optional<std::string_view> itsStem = temporaryStem(entry.name, tempSuffix);
+            if (!itsStem || (stem && *itsStem != *stem) || !entry.metadata.isRegularFile) {
                 continue;
             }
             try {
-                const std::optional<FileMetadata> about = metadata(entry);
-                if (about && about->isRegularFile) {
-                    remove(entry);
-                }
+                remove(folder / entry.name);
             } catch (const IoError&) {
                 // Left for the next open.
             }

@@ -26,6 +26,14 @@ struct FileMetadata {
     bool operator==(const FileMetadata&) const = default;
 };
 
+// One entry of a folder, with what one look at it found.
+struct ListedEntry {
+    std::string name;
+    FileMetadata metadata;
+
+    bool operator==(const ListedEntry&) const = default;
+};
+
 // Whether write() waits until the bytes are on the storage device before it returns.
 enum class WriteSync { NONE, FSYNC };
 
@@ -43,6 +51,11 @@ class FileSystem {
 
     // None when nothing is at the path.
     virtual std::optional<FileMetadata> metadata(const std::filesystem::path& path) = 0;
+
+    // The entries of a folder with their metadata, as list() and then metadata() of each give them: sorted by
+    // name, an entry gone between the two left out; none when the folder does not exist or cannot be listed. By
+    // default it makes exactly those calls.
+    virtual std::optional<std::vector<ListedEntry>> listWithMetadata(const std::filesystem::path& folder);
 
     // The whole file. Fails (without reading it all) when it is not a regular file or holds more than
     // `maxBytes` bytes.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -214,6 +215,40 @@ void emptyFolder(int folderFd, const fs::path& path, int depth) {
     }
 }
 
+// The names in an open folder, "." and ".." left out, in byte order; none when reading it fails.
+std::optional<std::vector<std::string>> sortedNamesOf(DIR* dir) {
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) {
+            if (errno != 0) {
+                return std::nullopt;
+            }
+            break;
+        }
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.emplace_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+FileMetadata metadataOf(const struct stat& status) {
+    FileMetadata result;
+    result.isRegularFile = S_ISREG(status.st_mode);
+    result.isDirectory = S_ISDIR(status.st_mode);
+    result.isSymlink = S_ISLNK(status.st_mode);
+    if (result.isRegularFile) {
+        result.size = static_cast<std::uint64_t>(status.st_size);
+    }
+    result.lastModifiedMs = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000 +
+                            static_cast<std::int64_t>(status.st_mtim.tv_nsec / 1000000);
+    return result;
+}
+
 }  // namespace
 
 std::optional<std::vector<fs::path>> PosixFileSystem::list(const fs::path& folder) {
@@ -222,31 +257,17 @@ std::optional<std::vector<fs::path>> PosixFileSystem::list(const fs::path& folde
     if (dir == nullptr) {
         return std::nullopt;
     }
-    std::vector<std::string> names;
-    bool failed = false;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (entry == nullptr) {
-            failed = errno != 0;
-            break;
-        }
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.emplace_back(name);
-        }
-    }
+    const auto names = sortedNamesOf(dir);
     ::closedir(dir);
-    if (failed) {
+    if (!names) {
         return std::nullopt;
     }
-    std::sort(names.begin(), names.end());
     std::vector<fs::path> entries;
-    entries.reserve(names.size());
+    entries.reserve(names->size());
     // Joined as text and parsed once: cheaper than `folder / name`, which copies the folder's parsed parts.
     const std::string& prefix = folder.native();
     const bool slashed = prefix.empty() || prefix.back() == '/';
-    for (const std::string& name : names) {
+    for (const std::string& name : *names) {
         std::string joined;
         joined.reserve(prefix.size() + 1 + name.size());
         joined += prefix;
@@ -268,16 +289,33 @@ std::optional<FileMetadata> PosixFileSystem::metadata(const fs::path& path) {
         }
         throw IoError::fromErrno("Could not look at", path, errno);
     }
-    FileMetadata result;
-    result.isRegularFile = S_ISREG(status.st_mode);
-    result.isDirectory = S_ISDIR(status.st_mode);
-    result.isSymlink = S_ISLNK(status.st_mode);
-    if (result.isRegularFile) {
-        result.size = static_cast<std::uint64_t>(status.st_size);
+    return metadataOf(status);
+}
+
+std::optional<std::vector<ListedEntry>> PosixFileSystem::listWithMetadata(const fs::path& folder) {
+    refuseNul(folder);
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return std::nullopt;
     }
-    result.lastModifiedMs = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000 +
-                            static_cast<std::int64_t>(status.st_mtim.tv_nsec / 1000000);
-    return result;
+    const std::unique_ptr<DIR, int (*)(DIR*)> open(dir, ::closedir);
+    auto names = sortedNamesOf(dir);
+    if (!names) {
+        return std::nullopt;
+    }
+    std::vector<ListedEntry> entries;
+    entries.reserve(names->size());
+    for (std::string& name : *names) {
+        struct stat status {};
+        if (::fstatat(::dirfd(dir), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR) {
+                continue;
+            }
+            throw IoError::fromErrno("Could not look at", folder / name, errno);
+        }
+        entries.push_back({std::move(name), metadataOf(status)});
+    }
+    return entries;
 }
 
 std::vector<std::uint8_t> PosixFileSystem::read(const fs::path& file, std::uint64_t maxBytes) {

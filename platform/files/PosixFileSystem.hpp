@@ -9,6 +9,8 @@ class PosixFileSystem final : public FileSystem {
   public:
     std::optional<std::vector<std::filesystem::path>> list(const std::filesystem::path& folder) override;
     std::optional<FileMetadata> metadata(const std::filesystem::path& path) override;
+    // Looks at each entry through the open folder, without resolving the folder's path again per entry.
+    std::optional<std::vector<ListedEntry>> listWithMetadata(const std::filesystem::path& folder) override;
     std::vector<std::uint8_t> read(const std::filesystem::path& file, std::uint64_t maxBytes) override;
     FileBytes mapped(const std::filesystem::path& file, std::uint64_t maxBytes) override;
     std::vector<std::uint8_t> readAt(const std::filesystem::path& file, std::uint64_t offset,

@@ -37,19 +37,22 @@ struct LocalGame {
     bool operator==(const LocalGame&) const = default;
 };
 
-// One pass to make: the setting and the catalog's local games.
+using LocalGames = std::shared_ptr<const std::vector<LocalGame>>;
+
+// One pass to make: the setting and the catalog's local games. The games are shared, not copied, on their way
+// through the pairing and the newest pass kept; passes are equal when their games are.
 struct Pass {
     bool fetch = false;
-    std::vector<LocalGame> games;
+    LocalGames games = std::make_shared<const std::vector<LocalGame>>();
 
-    bool operator==(const Pass&) const = default;
+    bool operator==(const Pass& other) const { return fetch == other.fetch && *games == *other.games; }
 };
 
-std::vector<LocalGame> localGamesOf(const core::catalogdata::Games& games) {
-    std::vector<LocalGame> local;
+LocalGames localGamesOf(const core::catalogdata::Games& games) {
+    auto local = std::make_shared<std::vector<LocalGame>>();
     for (const Game& game : *games) {
         if (std::string_view(game.id).starts_with(LOCAL_PREFIX))
-            local.push_back({game.id, game.title, game.system, game.artwork.has_value()});
+            local->push_back({game.id, game.title, game.system, game.artwork.has_value()});
     }
     return local;
 }
@@ -67,7 +70,7 @@ class PictureFetcher::Passes {
     void handle(const Pass& pass, std::stop_token stop) {
         try {
             if (pass.fetch)
-                fetchFor(pass.games, stop);
+                fetchFor(*pass.games, stop);
             else
                 removeAll(stop);
         } catch (const concurrent::CancelledError&) {
@@ -218,7 +221,7 @@ PictureFetcher::PictureFetcher(Collaborators with) {
     const auto setting = concurrent::distinctUntilChanged(concurrent::map(
         with.preferences->preferences(), [](const core::preferences::UserPreferences& p) { return p.fetchPictures; }));
     auto pairs = concurrent::combine(setting, concurrent::map(with.catalog->observeGames(), localGamesOf),
-                                     [](bool fetch, const std::vector<LocalGame>& games) {
+                                     [](bool fetch, const LocalGames& games) {
                                          return Pass{fetch, games};
                                      });
     passes_ = std::make_shared<Passes>(std::move(with));

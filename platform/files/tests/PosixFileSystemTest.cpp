@@ -70,6 +70,32 @@ TEST_F(PosixFileSystemTest, MetadataTellsKindsSizesAndTimesWithoutFollowingLinks
     EXPECT_EQ(fileSystem_.metadata(dir_ / "file" / "below-a-file"), std::nullopt);
 }
 
+TEST_F(PosixFileSystemTest, ListsEntriesWithTheirMetadataAsListAndMetadataGiveThem) {
+    put(dir_ / "b.nsf", "12345");
+    put(dir_ / ".hidden", "");
+    fileSystem_.createDirectories(dir_ / "folder");
+    ASSERT_EQ(::symlink((dir_ / "b.nsf").c_str(), (dir_ / "link").c_str()), 0);
+    const timespec times[2] = {{1'700'000'000, 0}, {1'700'000'000, 987'654'321}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir_ / "b.nsf").c_str(), times, 0), 0);
+
+    const auto listed = fileSystem_.listWithMetadata(dir_.path());
+    ASSERT_TRUE(listed);
+    std::vector<std::string> names;
+    for (const ListedEntry& entry : *listed)
+        names.push_back(entry.name);
+    EXPECT_EQ(names, (std::vector<std::string>{".hidden", "b.nsf", "folder", "link"}));
+    EXPECT_EQ((*listed)[1].metadata, (FileMetadata{true, false, false, 5u, 1'700'000'000'987LL}));
+    EXPECT_TRUE((*listed)[2].metadata.isDirectory);
+    EXPECT_TRUE((*listed)[3].metadata.isSymlink);  // not followed
+    // The same as the seam's own way through list() and metadata().
+    EXPECT_EQ(listed, fileSystem_.FileSystem::listWithMetadata(dir_.path()));
+    EXPECT_EQ(fileSystem_.listWithMetadata(dir_ / "folder"), std::vector<ListedEntry>{});
+    for (const fs::path& unlistable : {dir_ / "missing", dir_ / "b.nsf"}) {
+        EXPECT_EQ(fileSystem_.listWithMetadata(unlistable), std::nullopt);
+        EXPECT_EQ(fileSystem_.FileSystem::listWithMetadata(unlistable), std::nullopt);
+    }
+}
+
 // read() and mapped() give a whole file alike.
 using WholeRead = std::function<std::vector<std::uint8_t>(PosixFileSystem&, const fs::path&, std::uint64_t)>;
 
@@ -321,6 +347,7 @@ TEST_F(PosixFileSystemTest, RefusesPathsHoldingNulBeforeTouchingAnything) {
     const std::vector<std::pair<std::string, std::function<void()>>> operations = {
         {"list", [&] { fileSystem_.list(nul); }},
         {"metadata", [&] { fileSystem_.metadata(nul); }},
+        {"listWithMetadata", [&] { fileSystem_.listWithMetadata(nul); }},
         {"read", [&] { fileSystem_.read(nul, 100); }},
         {"readAt", [&] { fileSystem_.readAt(nul, 0, 1); }},
         {"write", [&] { fileSystem_.write(nul, asBytes("x")); }},
