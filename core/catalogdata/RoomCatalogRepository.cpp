@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <unordered_map>
 
 #include "core/catalogdata/CatalogMappers.hpp"
@@ -80,24 +81,67 @@ pc::Flow<Games> gamesOf(pc::Flow<std::vector<database::GameRow>> rowFlow,
 }
 
 // The listings of the rows, each game's names worked out once.
-pc::Flow<TrackListings> listingsOf(pc::Flow<database::TrackListingRows> rowFlow, pc::Flow<NamesPtr> nameFlow) {
-    return pc::combine(rowFlow, nameFlow, [](const database::TrackListingRows& shared, const NamesPtr& names) {
-        const std::vector<TrackListingRow>& rows = *shared;
-        std::unordered_map<std::string, GameOfTracks> games;
-        auto listings = std::make_shared<std::vector<model::TrackListing>>();
-        listings->reserve(rows.size());
-        // The rows come game by game, so the previous row's game is most often the row's own.
-        const std::pair<const std::string, GameOfTracks>* game = nullptr;
-        for (const TrackListingRow& row : rows) {
-            if (!game || game->first != row.track.gameId) {
-                auto found = games.find(row.track.gameId);
-                if (found == games.end())
-                    found = games.emplace(row.track.gameId, gameOfTracks(row, *names)).first;
-                game = &*found;
-            }
-            listings->push_back(listingOf(row, *names, game->second));
+std::vector<model::TrackListing> listingsOf(const std::vector<TrackListingRow>& rows,
+                                            const catalog::CatalogNames& names) {
+    std::unordered_map<std::string, GameOfTracks> games;
+    std::vector<model::TrackListing> listings;
+    listings.reserve(rows.size());
+    // The rows come game by game, so the previous row's game is most often the row's own.
+    const std::pair<const std::string, GameOfTracks>* game = nullptr;
+    for (const TrackListingRow& row : rows) {
+        if (!game || game->first != row.track.gameId) {
+            auto found = games.find(row.track.gameId);
+            if (found == games.end())
+                found = games.emplace(row.track.gameId, gameOfTracks(row, names)).first;
+            game = &*found;
         }
-        return TrackListings(std::move(listings));
+        listings.push_back(listingOf(row, names, game->second));
+    }
+    return listings;
+}
+
+// The listings of every delivery of the rows, mapped with the names of their collection: each names starts a new
+// collection of the rows (the one before it ended first, so deliveries never overlap), and the rows are let go once
+// mapped rather than kept for the next names, since every row of a big catalog costs about what its listing does.
+pc::Flow<TrackListings> listingsOf(pc::Flow<database::TrackListingRows> rowFlow, pc::Flow<NamesPtr> nameFlow) {
+    return pc::detail::inlineFlow<TrackListings>([rowFlow, nameFlow](pc::DispatcherPtr dispatcher,
+                                                                     pc::Collector<TrackListings> collector) {
+        struct Rows {
+            std::mutex mutex;  // guards the two below
+            pc::Subscription collection;
+            bool stopped = false;
+        };
+        auto rows = std::make_shared<Rows>();
+        auto nameCollection = std::make_shared<pc::Subscription>(
+            nameFlow.collect(dispatcher, [rows, rowFlow, dispatcher, collector](const NamesPtr& names) {
+                pc::Subscription ended;
+                {
+                    std::lock_guard lock(rows->mutex);
+                    if (rows->stopped)
+                        return;
+                    ended = std::move(rows->collection);
+                }
+                ended.unsubscribe();  // once it returns, the rows of the older names are never delivered
+                pc::Subscription started =
+                    rowFlow.collect(dispatcher, [names, collector](const database::TrackListingRows& delivered) {
+                        collector(
+                            std::make_shared<const std::vector<model::TrackListing>>(listingsOf(*delivered, *names)));
+                    });
+                std::lock_guard lock(rows->mutex);
+                if (!rows->stopped)
+                    rows->collection = std::move(started);
+                else
+                    ended = std::move(started);  // ended after the lock is given back
+            }));
+        return pc::Subscription([rows, nameCollection] {
+            nameCollection->unsubscribe();
+            pc::Subscription ended;
+            {
+                std::lock_guard lock(rows->mutex);
+                rows->stopped = true;
+                ended = std::move(rows->collection);
+            }
+        });
     });
 }
 
@@ -325,16 +369,7 @@ std::vector<model::TrackListing> RoomCatalogRepository::getFirstTrackListings(bo
     }
     const catalog::CatalogNames names(language_.value(), gameLocalizations, std::vector<database::GameAliasEntity>{},
                                       trackLocalizations, std::vector<database::ComposerNameEntity>{});
-    std::unordered_map<std::string, GameOfTracks> games;
-    std::vector<model::TrackListing> listings;
-    listings.reserve(rows.size());
-    for (const TrackListingRow& row : rows) {
-        auto game = games.find(row.track.gameId);
-        if (game == games.end())
-            game = games.emplace(row.track.gameId, gameOfTracks(row, names)).first;
-        listings.push_back(listingOf(row, names, game->second));
-    }
-    return listings;
+    return listingsOf(rows, names);
 }
 
 pc::Flow<TrackListings> RoomCatalogRepository::observeAllTracks() {

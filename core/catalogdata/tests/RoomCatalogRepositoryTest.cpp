@@ -122,6 +122,34 @@ TEST_F(RoomCatalogRepositoryTest, aLanguageChangeReEmitsTheGames) {
     EXPECT_EQ(searchable.waitFor(1).at(0).size(), 1u);  // only s1:0 has a (localized) title
 }
 
+// The listings are mapped with the names of the moment: a change of the names maps the rows again, and rows that
+// change later are mapped with the newest names.
+TEST_F(RoomCatalogRepositoryTest, theListingsFollowTheNamesAndTheRows) {
+    Collected<TrackListings> listings(repository->observeAllTracks());
+    struct Seen {
+        std::size_t count;
+        std::string gameTitle;
+        std::optional<std::string> firstTitle;
+    };
+    const auto seen = [&listings](const Seen& expected) {
+        return listings.waitUntilLast([&](const TrackListings& last) {
+            return last->size() == expected.count && last->at(0).gameTitle == expected.gameTitle &&
+                   last->at(0).track.title == expected.firstTitle;
+        });
+    };
+    EXPECT_TRUE(seen({3, "Alpha", std::nullopt}));
+    language.setValue("ja");
+    EXPECT_TRUE(seen({3, "アルファ", "曲"}));
+    dao->replaceCatalog(database::testing::smallCatalog(5));
+    EXPECT_TRUE(seen({5, "アルファ", "曲"}));
+    auto renamed = database::testing::smallCatalog(5);
+    renamed.gameLocalizations = {{"g1", "ja", "アルファ2"}};
+    dao->replaceCatalog(renamed);
+    EXPECT_TRUE(seen({5, "アルファ2", "曲"}));
+    language.setValue("en");
+    EXPECT_TRUE(seen({5, "Alpha", std::nullopt}));
+}
+
 TEST_F(RoomCatalogRepositoryTest, theFirstListingsHoldTheFirstTracksOfEachOrderInTheOrderOfAllTracks) {
     // Games stored out of their order, one in a second letter case, tracks stored out of position, two tracks at
     // one position, untitled tracks, titles that tie once folded, and localized names (which a stored key cannot

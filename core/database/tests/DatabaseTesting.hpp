@@ -33,9 +33,14 @@ class Collected {
     // Waits until the newest value equals `expected` (a hang guard bounds the wait); values may be skipped on the way,
     // since an observed query hands a slow collector only its newest result.
     bool waitForLast(const T& expected) {
+        return waitUntilLast([&](const T& last) { return last == expected; });
+    }
+    // Waits until the newest value satisfies `holds`, as waitForLast.
+    template <typename Holds>
+    bool waitUntilLast(Holds holds) {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, orv::testing::HANG_GUARD,
-                                 [&] { return !values_.empty() && values_.back() == expected; });
+                                 [&] { return !values_.empty() && holds(values_.back()); });
     }
     // What arrived once the IO pool, where the values are worked out and delivered, is quiet; for checking
     // that nothing more comes.
