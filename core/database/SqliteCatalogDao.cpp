@@ -263,11 +263,25 @@ auto tracksInOrder(Connection& connection, const std::string& columns, const std
         ordered[next[gameRanks[i]]++] = keys[i];
     for (std::size_t g = 0; g + 1 < starts.size(); ++g)
         std::sort(ordered.begin() + starts[g], ordered.begin() + starts[g + 1]);
-    std::vector<Row> sorted;
-    sorted.reserve(rows.size());
-    for (const Key& key : ordered)
-        sorted.push_back(std::move(rows[key.read]));
-    return std::make_shared<const std::vector<Row>>(std::move(sorted));
+    // The rows go to their places in place, a cycle at a time (a second vector of 60,000 rows would double the
+    // read's peak): place k takes the row read at ordered[k].read, and a place done is marked as its own.
+    for (std::size_t start = 0; start < ordered.size(); ++start) {
+        if (ordered[start].read == start)
+            continue;
+        Row held = std::move(rows[start]);
+        std::size_t at = start;
+        for (;;) {
+            const std::size_t source = ordered[at].read;
+            ordered[at].read = static_cast<uint32_t>(at);
+            if (source == start) {
+                rows[at] = std::move(held);
+                break;
+            }
+            rows[at] = std::move(rows[source]);
+            at = source;
+        }
+    }
+    return std::make_shared<const std::vector<Row>>(std::move(rows));
 }
 
 std::function<TrackListingRows(Connection&)> trackListingQuery(std::string where) {
