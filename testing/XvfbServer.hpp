@@ -18,7 +18,9 @@ extern char** environ;
 namespace orv::testing {
 
 // Started with -displayfd (it picks a free display and writes its number), stopped on destruction. `screen` is
-// Xvfb's WIDTHxHEIGHTxDEPTH of screen 0.
+// Xvfb's WIDTHxHEIGHTxDEPTH of screen 0. With -noreset: by default the server resets when its last client goes,
+// and a client that connects meanwhile (a program's first window, just as a test's look at the screen closes)
+// finds its connection broken.
 class XvfbServer {
   public:
     explicit XvfbServer(const char* screen = "320x240x24") {
@@ -26,7 +28,8 @@ class XvfbServer {
         if (pipe(fds) != 0)
             return;
         std::string fd = std::to_string(fds[1]);
-        const char* args[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", nullptr};
+        const char* args[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen",  "0",
+                              screen, "-nolisten",  "tcp",      "-noreset", nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
