@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <unordered_map>
 
 #include "core/catalogdata/CatalogMappers.hpp"
@@ -101,46 +100,13 @@ std::vector<model::TrackListing> listingsOf(const std::vector<TrackListingRow>& 
 }
 
 // The listings of every delivery of the rows, mapped with the names of their collection: each names starts a new
-// collection of the rows (the one before it ended first, so deliveries never overlap), and the rows are let go once
-// mapped rather than kept for the next names, since every row of a big catalog costs about what its listing does.
+// collection of the rows, and the rows are let go once mapped rather than kept for the next names, since every row
+// of a big catalog costs about what its listing does.
 pc::Flow<TrackListings> listingsOf(pc::Flow<database::TrackListingRows> rowFlow, pc::Flow<NamesPtr> nameFlow) {
-    return pc::detail::inlineFlow<TrackListings>([rowFlow, nameFlow](pc::DispatcherPtr dispatcher,
-                                                                     pc::Collector<TrackListings> collector) {
-        struct Rows {
-            std::mutex mutex;  // guards the two below
-            pc::Subscription collection;
-            bool stopped = false;
-        };
-        auto rows = std::make_shared<Rows>();
-        auto nameCollection = std::make_shared<pc::Subscription>(
-            nameFlow.collect(dispatcher, [rows, rowFlow, dispatcher, collector](const NamesPtr& names) {
-                pc::Subscription ended;
-                {
-                    std::lock_guard lock(rows->mutex);
-                    if (rows->stopped)
-                        return;
-                    ended = std::move(rows->collection);
-                }
-                ended.unsubscribe();  // once it returns, the rows of the older names are never delivered
-                pc::Subscription started =
-                    rowFlow.collect(dispatcher, [names, collector](const database::TrackListingRows& delivered) {
-                        collector(
-                            std::make_shared<const std::vector<model::TrackListing>>(listingsOf(*delivered, *names)));
-                    });
-                std::lock_guard lock(rows->mutex);
-                if (!rows->stopped)
-                    rows->collection = std::move(started);
-                else
-                    ended = std::move(started);  // ended after the lock is given back
-            }));
-        return pc::Subscription([rows, nameCollection] {
-            nameCollection->unsubscribe();
-            pc::Subscription ended;
-            {
-                std::lock_guard lock(rows->mutex);
-                rows->stopped = true;
-                ended = std::move(rows->collection);
-            }
+    return pc::flatMapLatest(nameFlow, [rowFlow](const NamesPtr& names) {
+        return pc::map(rowFlow, [names](const database::TrackListingRows& delivered) {
+            return TrackListings(
+                std::make_shared<const std::vector<model::TrackListing>>(listingsOf(*delivered, *names)));
         });
     });
 }

@@ -83,6 +83,14 @@ GameListItem toListItem(const Game& game) {
                         .artwork = artworkOrEmblem(game)};
 }
 
+std::vector<const Game*> pointersTo(const std::vector<Game>& games) {
+    std::vector<const Game*> pointers;
+    pointers.reserve(games.size());
+    for (const Game& game : games)
+        pointers.push_back(&game);
+    return pointers;
+}
+
 GameSearchIndex toGameSearchIndex(std::shared_ptr<const std::vector<Game>> games,
                                   const std::vector<const Game*>& chosen) {
     GameSearchIndex index{std::move(games), {}};
@@ -106,13 +114,13 @@ GameSearchIndex toGameSearchIndex(std::shared_ptr<const std::vector<Game>> games
     return index;
 }
 
+GameSearchIndex toGameSearchIndex(std::shared_ptr<const std::vector<Game>> games) {
+    const std::vector<const Game*> all = pointersTo(*games);
+    return toGameSearchIndex(std::move(games), all);
+}
+
 GameSearchIndex toGameSearchIndex(std::vector<Game> games) {
-    auto kept = std::make_shared<const std::vector<Game>>(std::move(games));
-    std::vector<const Game*> all;
-    all.reserve(kept->size());
-    for (const Game& game : *kept)
-        all.push_back(&game);
-    return toGameSearchIndex(kept, all);
+    return toGameSearchIndex(std::make_shared<const std::vector<Game>>(std::move(games)));
 }
 
 std::vector<const Game*> sortedByFoldedTitle(std::vector<const Game*> games) {
@@ -128,13 +136,9 @@ std::vector<const Game*> sortedByFoldedTitle(std::vector<const Game*> games) {
 }
 
 std::vector<Game> sortedByFoldedTitle(std::vector<Game> games) {
-    std::vector<const Game*> order;
-    order.reserve(games.size());
-    for (const Game& game : games)
-        order.push_back(&game);
     std::vector<Game> sorted;
     sorted.reserve(games.size());
-    for (const Game* game : sortedByFoldedTitle(std::move(order)))
+    for (const Game* game : sortedByFoldedTitle(pointersTo(games)))
         sorted.push_back(std::move(games[static_cast<std::size_t>(game - games.data())]));
     return sorted;
 }

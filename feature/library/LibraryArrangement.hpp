@@ -117,7 +117,11 @@ struct GameSearchIndex {
 GameSearchIndex toGameSearchIndex(std::shared_ptr<const std::vector<core::model::Game>> games,
                                   const std::vector<const core::model::Game*>& chosen);
 // The same for every game, in order.
+GameSearchIndex toGameSearchIndex(std::shared_ptr<const std::vector<core::model::Game>> games);
 GameSearchIndex toGameSearchIndex(std::vector<core::model::Game> games);
+
+// A pointer to each game, in order.
+std::vector<const core::model::Game*> pointersTo(const std::vector<core::model::Game>& games);
 
 // The games sorted by folded title (UTF-16 order, stable), folding each title once.
 std::vector<const core::model::Game*> sortedByFoldedTitle(std::vector<const core::model::Game*> games);

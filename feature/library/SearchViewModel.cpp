@@ -26,11 +26,7 @@ pc::Flow<SearchState> searchStates(core::catalogdata::CatalogRepository& catalog
                                    const playback::api::PlaybackController& playback,
                                    const pc::Flow<std::string>& query, const pc::DispatcherPtr& workers) {
     auto games = pc::map(catalog.observeGames(), [](const core::catalogdata::Games& list) {
-        std::vector<const core::model::Game*> all;
-        all.reserve(list->size());
-        for (const core::model::Game& game : *list)
-            all.push_back(&game);
-        return GameIndex(std::make_shared<const GameSearchIndex>(toGameSearchIndex(list, all)));
+        return GameIndex(std::make_shared<const GameSearchIndex>(toGameSearchIndex(list)));
     });
     auto tracks = pc::map(catalog.observeSearchableTracks(),
                           [](const std::vector<core::model::TrackListing>& list) { return toTrackSearchIndex(list); });

@@ -138,6 +138,48 @@ Flow<T> distinctUntilChanged(const Flow<T>& upstream) {
     });
 }
 
+// Each value of `upstream` turned into a flow by `next`, which is collected until the upstream's next value: then
+// that collection ends (once it has, none of its values follows) before the new value's starts. What a value's flow
+// delivers is so never mixed with an older value's, and nothing is kept of either once it is passed on.
+template <typename T, typename F>
+auto flatMapLatest(const Flow<T>& upstream, F next) {
+    using R = typename std::decay_t<std::invoke_result_t<F&, const T&>>::value_type;
+    return detail::inlineFlow<R>([upstream, next](DispatcherPtr dispatcher, Collector<R> collector) {
+        struct Inner {
+            std::mutex mutex;  // guards the two below
+            Subscription collection;
+            bool stopped = false;
+        };
+        auto inner = std::make_shared<Inner>();
+        auto outer = std::make_shared<Subscription>(
+            upstream.collect(dispatcher, [inner, next, dispatcher, collector](const T& value) {
+                Subscription ended;
+                {
+                    std::lock_guard lock(inner->mutex);
+                    if (inner->stopped)
+                        return;
+                    ended = std::move(inner->collection);
+                }
+                ended.unsubscribe();
+                Subscription started = next(value).collect(dispatcher, collector);
+                std::lock_guard lock(inner->mutex);
+                if (!inner->stopped)
+                    inner->collection = std::move(started);
+                else
+                    ended = std::move(started);  // ended after the lock is given back
+            }));
+        return Subscription([inner, outer] {
+            outer->unsubscribe();
+            Subscription ended;
+            {
+                std::lock_guard lock(inner->mutex);
+                inner->stopped = true;
+                ended = std::move(inner->collection);
+            }
+        });
+    });
+}
+
 // The latest values of all sources, combined by `transform` once every source has emitted.
 template <typename A, typename B, typename F>
 auto combine(const Flow<A>& a, const Flow<B>& b, F transform) {

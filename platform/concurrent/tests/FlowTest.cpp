@@ -102,6 +102,32 @@ TEST_F(FlowTest, combineWaitsForEverySourceAndMapAndDistinctApplyPerCollector) {
     EXPECT_EQ(parity.values, (std::vector<int>{0, 1, 0}));
 }
 
+TEST_F(FlowTest, flatMapLatestCollectsOnlyTheNewestValuesFlowAndEndsItWithTheCollection) {
+    MutableStateFlow<int> chosen(0);
+    std::vector<MutableStateFlow<std::string>> sources{MutableStateFlow<std::string>("a"),
+                                                       MutableStateFlow<std::string>("b")};
+    auto switched = flatMapLatest(chosen.asStateFlow(), [&sources](int i) {
+        return map(sources[static_cast<std::size_t>(i)].asStateFlow(),
+                   [i](const std::string& s) { return std::to_string(i) + s; });
+    });
+    Recorder<std::string> seen;
+    auto subscription = switched.collect(main, seen.collector());
+    main->runUntilIdle();
+    sources[0].setValue("a2");
+    main->runUntilIdle();
+    chosen.setValue(1);
+    main->runUntilIdle();
+    EXPECT_EQ(sources[0].subscriptionCount(), 0u) << "the older value's flow is no longer collected";
+    sources[0].setValue("a3");
+    sources[1].setValue("b2");
+    main->runUntilIdle();
+    EXPECT_EQ(seen.values, (std::vector<std::string>{"0a", "0a2", "1b", "1b2"}));
+
+    subscription.unsubscribe();
+    EXPECT_EQ(chosen.subscriptionCount(), 0u);
+    EXPECT_EQ(sources[1].subscriptionCount(), 0u);
+}
+
 TEST_F(FlowTest, startWithGivesItsValueFirstAndThenEveryUpstreamValueInOrder) {
     MutableSharedFlow<int> events(0, 8);
     Recorder<int> seen;
