@@ -61,9 +61,8 @@ LinuxMusicFolder::LinuxMusicFolder(std::filesystem::path folder, std::shared_ptr
     : folder_(std::move(folder)), fileSystem_(std::move(fileSystem)), leftovers_(fileSystem_, folder_, ".part") {}
 
 std::vector<LinuxMusicFolder::Entry> LinuxMusicFolder::entries() {
-    leftovers_.sweep();
     std::vector<Entry> files;
-    for (auto& listed : fileSystem_->listWithMetadata(folder_).value_or(std::vector<files::ListedEntry>{})) {
+    for (auto& listed : leftovers_.listed().value_or(std::vector<files::ListedEntry>{})) {
         if (listed.metadata.isRegularFile)
             files.push_back({std::move(listed.name), listed.metadata});
     }

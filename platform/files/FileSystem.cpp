@@ -8,6 +8,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace orv::platform::files {
 
@@ -113,25 +114,50 @@ void FileSystem::removeLeftoversOf(const std::filesystem::path& target, std::str
     removeTemporaries(target.parent_path(), tempSuffix, stemOf(target.filename().string(), tempSuffix));
 }
 
+std::vector<ListedEntry> FileSystem::removeLeftoversAmong(const std::filesystem::path& folder,
+                                                          std::vector<ListedEntry> listed,
+                                                          std::string_view tempSuffix) {
+    if (tempSuffix.empty()) {
+        return listed;
+    }
+    std::erase_if(listed, [&](const ListedEntry& entry) {
+        if (!temporaryStem(entry.name, tempSuffix) || !entry.metadata.isRegularFile) {
+            return false;
+        }
+        removeQuietly(folder / entry.name);
+        return true;
+    });
+    return listed;
+}
+
 void FileSystem::removeTemporaries(const std::filesystem::path& folder, std::string_view tempSuffix,
                                    const std::optional<std::string>& stem) {
     if (tempSuffix.empty()) {
         return;
     }
     try {
-        for (const ListedEntry& entry : listWithMetadata(folder).value_or(std::vector<ListedEntry>{})) {
-            const std::optional<std::string_view> itsStem = temporaryStem(entry.name, tempSuffix);
-            if (!itsStem || (stem && *itsStem != *stem) || !entry.metadata.isRegularFile) {
+        // The names first: a folder of thousands of files holds a temporary or two, and only those are looked at.
+        for (const std::filesystem::path& path : list(folder).value_or(std::vector<std::filesystem::path>{})) {
+            const std::string name = path.filename().string();
+            const std::optional<std::string_view> itsStem = temporaryStem(name, tempSuffix);
+            if (!itsStem || (stem && *itsStem != *stem)) {
                 continue;
             }
-            try {
-                remove(folder / entry.name);
-            } catch (const IoError&) {
-                // Left for the next open.
+            const std::optional<FileMetadata> found = metadata(path);
+            if (found && found->isRegularFile) {
+                removeQuietly(path);
             }
         }
     } catch (const IoError&) {
         // A folder that cannot be listed keeps what it holds.
+    }
+}
+
+void FileSystem::removeQuietly(const std::filesystem::path& path) {
+    try {
+        remove(path);
+    } catch (const IoError&) {
+        // Left for the next open.
     }
 }
 

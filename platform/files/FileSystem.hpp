@@ -121,9 +121,17 @@ class FileSystem {
     // share).
     void removeLeftoversOf(const std::filesystem::path& target, std::string_view tempSuffix);
 
+    // As removeLeftovers, over the entries listWithMetadata gave for `folder` a moment ago, so that a big folder
+    // is not looked through twice: removes those that are temporaries and returns the others (a temporary that
+    // cannot be removed is left out all the same).
+    std::vector<ListedEntry> removeLeftoversAmong(const std::filesystem::path& folder, std::vector<ListedEntry> listed,
+                                                  std::string_view tempSuffix);
+
   private:
     void removeTemporaries(const std::filesystem::path& folder, std::string_view tempSuffix,
                            const std::optional<std::string>& stem);
+    // Removes a file; one that cannot go is left for the next open.
+    void removeQuietly(const std::filesystem::path& path);
 };
 
 // The bytes of a text, for write(), append() and writeAtomically().

@@ -1,20 +1,23 @@
 #pragma once
 
+#include "platform/files/FileSystem.hpp"
+
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orv::platform::files {
-
-class FileSystem;
 
 // The temporary files of writeAtomically that a killed process left in one folder, removed
 // (FileSystem::removeLeftovers) by the first sweep() and never again. A store sweeps at the start of each
 // operation that lists or writes the folder rather than when it is made: the removal lists the whole folder, and a
 // store is made on the thread that starts the program, before its window shows anything. Once one sweep is done,
 // later ones return at once, so they never take a temporary file of a write under way.
+// A store that lists the folder anyway takes its listing through listed(), which sweeps among what it found.
 // Thread affinity: any thread; a sweep called while another runs waits for it.
 class LeftoverSweep {
   public:
@@ -23,6 +26,9 @@ class LeftoverSweep {
     LeftoverSweep& operator=(const LeftoverSweep&) = delete;
 
     void sweep();
+    // The folder's entries as FileSystem::listWithMetadata gives them, after the sweep: the first sweep removes the
+    // leftovers among them (the folder looked through once) and leaves them out.
+    std::optional<std::vector<ListedEntry>> listed();
 
   private:
     std::shared_ptr<FileSystem> fileSystem_;
