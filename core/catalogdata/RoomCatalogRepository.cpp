@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <numeric>
+#include <string_view>
 #include <unordered_map>
 
 #include "core/catalogdata/CatalogMappers.hpp"
@@ -59,21 +61,40 @@ model::TrackListing listingOf(const TrackListingRow& row, const catalog::Catalog
 }
 
 // Every game with its composers, in the rows' order, mapped once per delivery of any of the three.
-pc::Flow<Games> gamesOf(pc::Flow<std::vector<database::GameRow>> rowFlow,
-                        pc::Flow<std::vector<database::GameComposerRow>> linkFlow, pc::Flow<NamesPtr> nameFlow) {
+pc::Flow<Games> gamesOf(pc::Flow<database::GameRows> rowFlow, pc::Flow<database::GameComposerRows> linkFlow,
+                        pc::Flow<NamesPtr> nameFlow) {
     return pc::combine(
         rowFlow, linkFlow, nameFlow,
-        [](const std::vector<database::GameRow>& rows, const std::vector<database::GameComposerRow>& links,
-           const NamesPtr& names) {
-            std::unordered_map<std::string, std::vector<model::Composer>> composers;
-            for (const auto& link : links)
-                composers[link.gameId].push_back(toComposer(names->composer(link.id, link.name), link.id));
+        [](const database::GameRows& rowList, const database::GameComposerRows& linkList, const NamesPtr& names) {
+            const std::vector<database::GameRow>& rows = *rowList;
+            const std::vector<database::GameComposerRow>& links = *linkList;
+            // Each game's links are one run of them in game order (as the catalog gives them, in credit order
+            // within a game), found by the game's id: no list of composers is made twice.
+            std::vector<std::size_t> order(links.size());
+            std::iota(order.begin(), order.end(), std::size_t{0});
+            const auto byGame = [&links](std::size_t a, std::size_t b) { return links[a].gameId < links[b].gameId; };
+            if (!std::is_sorted(order.begin(), order.end(), byGame))
+                std::stable_sort(order.begin(), order.end(), byGame);
+            std::unordered_map<std::string_view, std::pair<std::size_t, std::size_t>> runs;
+            runs.reserve(links.size());
+            for (std::size_t start = 0, end = 0; start < order.size(); start = end) {
+                end = start + 1;
+                while (end < order.size() && links[order[end]].gameId == links[order[start]].gameId)
+                    ++end;
+                runs.emplace(links[order[start]].gameId, std::pair{start, end});
+            }
             auto games = std::make_shared<std::vector<model::Game>>();
             games->reserve(rows.size());
             for (const auto& row : rows) {
-                auto it = composers.find(row.game.id);
-                games->push_back(
-                    toGame(row, it == composers.end() ? std::vector<model::Composer>{} : it->second, *names));
+                std::vector<model::Composer> composers;
+                if (const auto run = runs.find(row.game.id); run != runs.end()) {
+                    composers.reserve(run->second.second - run->second.first);
+                    for (std::size_t i = run->second.first; i < run->second.second; ++i) {
+                        const database::GameComposerRow& link = links[order[i]];
+                        composers.push_back(toComposer(names->composer(link.id, link.name), link.id));
+                    }
+                }
+                games->push_back(toGame(row, std::move(composers), *names));
             }
             return Games(std::move(games));
         });

@@ -75,10 +75,10 @@ class CatalogDao {
     virtual Flow<std::vector<ComposerNameEntity>> observeComposerNames() = 0;
     virtual Flow<std::vector<ComposerEntity>> observeComposers(const std::string& gameId) = 0;
     virtual Flow<std::vector<GameAliasEntity>> observeGameAliases() = 0;
-    virtual Flow<std::vector<GameComposerRow>> observeGameComposers() = 0;
+    virtual Flow<GameComposerRows> observeGameComposers() = 0;
     virtual Flow<std::vector<GameLocalizationEntity>> observeGameLocalizations() = 0;
     virtual Flow<std::optional<GameRow>> observeGameRow(const std::string& gameId) = 0;
-    virtual Flow<std::vector<GameRow>> observeGameRows() = 0;
+    virtual Flow<GameRows> observeGameRows() = 0;
     virtual Flow<std::optional<std::string>> observeMeta(const std::string& key) = 0;
     virtual Flow<std::vector<SoundtrackSourceEntity>> observeSources(const std::string& gameId) = 0;
     virtual Flow<TrackListingRows> observeTitledTrackListings() = 0;

@@ -245,6 +245,8 @@ inline std::ostream& operator<<(std::ostream& out, const TrackListingRow& r) {
 
 // Every listing at once, shared: whoever keeps the newest listings (a combine) holds them without a copy.
 using TrackListingRows = std::shared_ptr<const std::vector<TrackListingRow>>;
+// Every game's row, shared alike.
+using GameRows = std::shared_ptr<const std::vector<GameRow>>;
 
 // Which first tracks CatalogDao::getFirstTrackListings reads: among the tracks of games of `systems` (stored names;
 // every game when empty), the first `count` by title key (the untitled ones after all titled ones, by their game's
@@ -262,6 +264,9 @@ struct GameComposerRow {
     std::string name;
     bool operator==(const GameComposerRow&) const = default;
 };
+
+// Every game's credits, shared alike.
+using GameComposerRows = std::shared_ptr<const std::vector<GameComposerRow>>;
 
 inline std::ostream& operator<<(std::ostream& out, const GameComposerRow& r) {
     core::model::RecordText(out, "GameComposerRow").field("gameId", r.gameId).field("id", r.id).field("name", r.name);

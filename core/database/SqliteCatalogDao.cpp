@@ -183,7 +183,8 @@ struct MetaValueReader {
 };
 
 constexpr const char* GAME_ROW_SELECT =
-    "SELECT g.*, p.name AS publisherName, d.name AS developerName, (SELECT COUNT(*) FROM track t WHERE t.gameId = "
+    "SELECT g.id, g.title, g.system, g.releaseYear, g.publisherId, g.developerId, g.artwork, p.name AS publisherName, "
+    "d.name AS developerName, (SELECT COUNT(*) FROM track t WHERE t.gameId = "
     "g.id) AS trackCount FROM game g LEFT JOIN publisher p ON p.id = g.publisherId LEFT JOIN developer d ON d.id = "
     "g.developerId";
 constexpr const char* GAME_ROW_BY_ID = " WHERE g.id = ?";
@@ -303,6 +304,19 @@ std::function<std::vector<decltype(std::declval<Reader&>()(std::declval<Statemen
             if (argument)
                 s.bind(1, *argument);
         });
+    };
+}
+
+// As listQuery for a list of every row of `table` (or one row per row of it), shared: the rows are counted first,
+// so the list is made at its size once.
+template <typename Reader>
+std::function<
+    std::shared_ptr<const std::vector<decltype(std::declval<Reader&>()(std::declval<Statement&>()))>>(Connection&)>
+wholeTableQuery(std::string table, std::string sql) {
+    return [count = "SELECT COUNT(*) FROM " + table, sql = std::move(sql)](Connection& connection) {
+        const auto rows = selectFirst<Int64Column0>(connection, count, noBinding()).value_or(0);
+        return std::make_shared<const std::vector<decltype(std::declval<Reader&>()(std::declval<Statement&>()))>>(
+            selectAll<Reader>(connection, sql, noBinding(), static_cast<std::size_t>(std::max<int64_t>(rows, 0))));
     };
 }
 
@@ -686,11 +700,13 @@ Flow<std::vector<GameAliasEntity>> SqliteCatalogDao::observeGameAliases() {
         database_, {"game_alias"}, listQuery<GameAliasReader>("SELECT * FROM game_alias ORDER BY gameId, alias"));
 }
 
-Flow<std::vector<GameComposerRow>> SqliteCatalogDao::observeGameComposers() {
-    return observedQuery<std::vector<GameComposerRow>>(
+Flow<GameComposerRows> SqliteCatalogDao::observeGameComposers() {
+    return observedQuery<GameComposerRows>(
         database_, {"game_composer", "composer"},
-        listQuery<GameComposerRowReader>("SELECT gc.gameId AS gameId, c.id AS id, c.name AS name FROM game_composer gc "
-                                         "JOIN composer c ON c.id = gc.composerId ORDER BY gc.gameId, gc.position"));
+        wholeTableQuery<GameComposerRowReader>(
+            "game_composer",
+            "SELECT gc.gameId AS gameId, c.id AS id, c.name AS name FROM game_composer gc JOIN "
+            "composer c ON c.id = gc.composerId ORDER BY gc.gameId, gc.position"));
 }
 
 Flow<std::vector<GameLocalizationEntity>> SqliteCatalogDao::observeGameLocalizations() {
@@ -706,10 +722,10 @@ Flow<std::optional<GameRow>> SqliteCatalogDao::observeGameRow(const std::string&
         });
 }
 
-Flow<std::vector<GameRow>> SqliteCatalogDao::observeGameRows() {
-    return observedQuery<std::vector<GameRow>>(
+Flow<GameRows> SqliteCatalogDao::observeGameRows() {
+    return observedQuery<GameRows>(
         database_, {"track", "game", "publisher", "developer"},
-        listQuery<GameRowReader>(std::string(GAME_ROW_SELECT) + GAME_ROWS_ORDER));
+        wholeTableQuery<GameRowReader>("game", std::string(GAME_ROW_SELECT) + GAME_ROWS_ORDER));
 }
 
 Flow<std::optional<std::string>> SqliteCatalogDao::observeMeta(const std::string& key) {

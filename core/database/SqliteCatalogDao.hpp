@@ -58,10 +58,10 @@ class SqliteCatalogDao : public CatalogDao {
     Flow<std::vector<ComposerNameEntity>> observeComposerNames() override;
     Flow<std::vector<ComposerEntity>> observeComposers(const std::string& gameId) override;
     Flow<std::vector<GameAliasEntity>> observeGameAliases() override;
-    Flow<std::vector<GameComposerRow>> observeGameComposers() override;
+    Flow<GameComposerRows> observeGameComposers() override;
     Flow<std::vector<GameLocalizationEntity>> observeGameLocalizations() override;
     Flow<std::optional<GameRow>> observeGameRow(const std::string& gameId) override;
-    Flow<std::vector<GameRow>> observeGameRows() override;
+    Flow<GameRows> observeGameRows() override;
     Flow<std::optional<std::string>> observeMeta(const std::string& key) override;
     Flow<std::vector<SoundtrackSourceEntity>> observeSources(const std::string& gameId) override;
     Flow<TrackListingRows> observeTitledTrackListings() override;

@@ -122,6 +122,41 @@ TEST_F(RoomCatalogRepositoryTest, aLanguageChangeReEmitsTheGames) {
     EXPECT_EQ(searchable.waitFor(1).at(0).size(), 1u);  // only s1:0 has a (localized) title
 }
 
+// Every game of the list carries its own composers in credit order, named in the app's language, whatever order
+// their ids, the games' titles and the credits' rows are stored in; a game without credits has none.
+TEST_F(RoomCatalogRepositoryTest, theGamesCarryTheirComposersInCreditOrder) {
+    auto contents = database::testing::smallCatalog(3);
+    contents.composers = {{"comp", "Composer"}, {"a", "Ann"}, {"z", "Zed"}};
+    contents.games.push_back({"g0", "Gamma", "NES", std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+    contents.gameComposers = {{"g2", "z", 1}, {"g0", "a", 0}, {"g1", "comp", 2},
+                              {"g2", "a", 0}, {"g1", "z", 0}, {"g1", "a", 1}};
+    dao->replaceCatalog(contents);
+    const auto composersOf = [](const model::Game& game) {
+        std::vector<std::string> names;
+        for (const auto& composer : game.composers)
+            names.push_back(composer.name);
+        return names;
+    };
+    Collected<Games> games(repository->observeGames());
+    ASSERT_TRUE(games.waitUntilLast([](const Games& list) { return list->size() == 3; }));
+    const auto list = games.waitFor(1).back();
+    EXPECT_EQ(list->at(0).id, "g1");
+    EXPECT_EQ(composersOf(list->at(0)), (std::vector<std::string>{"Zed", "Ann", "Composer"}));
+    EXPECT_EQ(list->at(1).id, "g2");
+    EXPECT_EQ(composersOf(list->at(1)), (std::vector<std::string>{"Ann", "Zed"}));
+    EXPECT_EQ(list->at(2).id, "g0");
+    EXPECT_EQ(composersOf(list->at(2)), (std::vector<std::string>{"Ann"}));
+
+    contents.gameComposers = {{"g1", "comp", 0}};
+    dao->replaceCatalog(contents);
+    language.setValue("ja");
+    ASSERT_TRUE(games.waitUntilLast(
+        [&](const Games& later) { return composersOf(later->at(0)) == std::vector<std::string>{"作曲家"}; }));
+    const auto after = games.waitFor(1).back();
+    EXPECT_TRUE(after->at(1).composers.empty());
+    EXPECT_TRUE(after->at(2).composers.empty());
+}
+
 // The listings are mapped with the names of the moment: a change of the names maps the rows again, and rows that
 // change later are mapped with the newest names.
 TEST_F(RoomCatalogRepositoryTest, theListingsFollowTheNamesAndTheRows) {

@@ -123,13 +123,15 @@ std::string idListStatement(std::string_view beginning, size_t count, std::strin
 void bindIds(SQLite::Statement& statement, const std::vector<std::string>& ids);
 
 // Runs `sql` with `bind`, reading every row with a reader made once from the statement (so it can look up its
-// columns before the first row): `Reader(statement)` then `reader(statement)` per row.
+// columns before the first row): `Reader(statement)` then `reader(statement)` per row. `expectedRows` is room made
+// before the first row (a big list then grows in place instead of being copied at every doubling).
 template <typename Reader, typename Bind>
-auto selectAll(Connection& connection, const std::string& sql, Bind&& bind) {
+auto selectAll(Connection& connection, const std::string& sql, Bind&& bind, std::size_t expectedRows = 0) {
     SQLite::Statement statement(connection, sql);
     bind(statement);
     Reader reader(statement);
     std::vector<decltype(reader(statement))> rows;
+    rows.reserve(expectedRows);
     while (statement.executeStep())
         rows.push_back(reader(statement));
     return rows;

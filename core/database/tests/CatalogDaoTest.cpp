@@ -235,8 +235,8 @@ TEST_F(CatalogDaoTest, listingsOrderAndFilter) {
     contents.tracks[1].title = "Titled";
     dao.replaceCatalog(contents);
 
-    Collected<std::vector<GameRow>> rows(dao.observeGameRows());
-    auto games = rows.waitFor(1).at(0);
+    Collected<GameRows> rows(dao.observeGameRows());
+    auto games = *rows.waitFor(1).at(0);
     std::vector<std::string> ids;
     for (auto& row : games)
         ids.push_back(row.game.id);
@@ -253,8 +253,8 @@ TEST_F(CatalogDaoTest, listingsOrderAndFilter) {
     // s1:0 has a localized title, s1:1 a title of its own; a third track with neither is left out.
     ASSERT_EQ(withTitles.size(), 2u);
 
-    Collected<std::vector<GameComposerRow>> credits(dao.observeGameComposers());
-    EXPECT_EQ(credits.waitFor(1).at(0), (std::vector<GameComposerRow>{{"g1", "comp", "Composer"}}));
+    Collected<GameComposerRows> credits(dao.observeGameComposers());
+    EXPECT_EQ(*credits.waitFor(1).at(0), (std::vector<GameComposerRow>{{"g1", "comp", "Composer"}}));
 }
 
 // The listings' whole order over games whose titles differ only in case (then by id), one beyond ASCII (compared
