@@ -61,8 +61,10 @@ LinuxMusicFolder::LinuxMusicFolder(std::filesystem::path folder, std::shared_ptr
     : folder_(std::move(folder)), fileSystem_(std::move(fileSystem)), leftovers_(fileSystem_, folder_, ".part") {}
 
 std::vector<LinuxMusicFolder::Entry> LinuxMusicFolder::entries() {
+    auto entries = leftovers_.listed().value_or(std::vector<files::ListedEntry>{});
     std::vector<Entry> files;
-    for (auto& listed : leftovers_.listed().value_or(std::vector<files::ListedEntry>{})) {
+    files.reserve(entries.size());
+    for (auto& listed : entries) {
         if (listed.metadata.isRegularFile)
             files.push_back({std::move(listed.name), listed.metadata});
     }
