@@ -1,10 +1,11 @@
 #include "services/pictures/UnmatchedTitles.hpp"
 
 #include "core/model/GameSystem.hpp"
-#include "platform/hash/Sha256.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -14,7 +15,13 @@ UnmatchedTitles::UnmatchedTitles(std::shared_ptr<platform::files::FileSystem> fi
                                  std::function<std::filesystem::path()> file)
     : files_(std::move(files)), file_(std::move(file)) {}
 
-std::unordered_set<std::string> UnmatchedTitles::load() const {
+std::size_t UnmatchedTitles::LineHash::operator()(const Line& line) const noexcept {
+    std::size_t hash = 0;
+    std::memcpy(&hash, line.data(), sizeof hash);
+    return hash;
+}
+
+UnmatchedTitles::Lines UnmatchedTitles::load() const {
     std::string text;
     try {
         const auto file = file_();
@@ -33,27 +40,31 @@ std::unordered_set<std::string> UnmatchedTitles::load() const {
     if (headerEnd == std::string_view::npos || rest.substr(0, headerEnd) != HEADER)
         return {};
     rest.remove_prefix(headerEnd + 1);
-    std::unordered_set<std::string> lines;
+    Lines lines;
+    lines.reserve(rest.size() / (platform::hash::Sha256::HEX_LENGTH + 1));
     while (!rest.empty()) {
         const auto end = rest.find('\n');
         // A line cut short by a full disk or anything but a digest: the file is not one this program wrote.
-        if (end == std::string_view::npos || end != platform::hash::Sha256::HEX_LENGTH ||
-            !platform::hash::Sha256::isHex(rest.substr(0, end)))
+        const auto line = end == platform::hash::Sha256::HEX_LENGTH
+                              ? platform::hash::Sha256::digestOfHex(rest.substr(0, end))
+                              : std::nullopt;
+        if (!line)
             return {};
-        lines.emplace(rest.substr(0, end));
+        lines.insert(*line);
         rest.remove_prefix(end + 1);
     }
     return lines;
 }
 
-void UnmatchedTitles::save(const std::unordered_set<std::string>& lines) const {
-    std::vector<std::string_view> sorted(lines.begin(), lines.end());
+void UnmatchedTitles::save(const Lines& lines) const {
+    // Bytes in order are their hex digits in order.
+    std::vector<Line> sorted(lines.begin(), lines.end());
     std::sort(sorted.begin(), sorted.end());
     std::string text(HEADER);
     text += '\n';
     text.reserve(text.size() + sorted.size() * (platform::hash::Sha256::HEX_LENGTH + 1));
-    for (const auto line : sorted) {
-        text += line;
+    for (const Line& line : sorted) {
+        text += platform::hash::Sha256::hexOf(line);
         text += '\n';
     }
     try {
@@ -63,8 +74,8 @@ void UnmatchedTitles::save(const std::unordered_set<std::string>& lines) const {
     }
 }
 
-std::string UnmatchedTitles::lineOf(std::string_view gameId, std::string_view title, core::model::GameSystem system,
-                                    std::string_view listsFingerprint) {
+UnmatchedTitles::Line UnmatchedTitles::lineOf(std::string_view gameId, std::string_view title,
+                                              core::model::GameSystem system, std::string_view listsFingerprint) {
     // Each part is preceded by its length, so that no two sets of parts give the same bytes.
     std::string parts;
     for (const std::string_view part : {gameId, title, core::model::nameOf(system), listsFingerprint}) {
@@ -72,7 +83,7 @@ std::string UnmatchedTitles::lineOf(std::string_view gameId, std::string_view ti
         parts += ':';
         parts += part;
     }
-    return platform::hash::Sha256::hex(parts);
+    return platform::hash::Sha256::digest(parts);
 }
 
 }  // namespace orv::services::pictures
