@@ -48,14 +48,14 @@ EVP_MD_CTX* threadContext() {
     return context.get();
 }
 
-// The value of one of HEX_ALPHABET's digits; -1 for any other character.
-int digitValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
+// The value of each of HEX_ALPHABET's digits by character; -1 for any other character.
+constexpr std::array<std::int8_t, 256> DIGIT_VALUES = [] {
+    std::array<std::int8_t, 256> values{};
+    values.fill(-1);
+    for (std::size_t i = 0; i < Sha256::HEX_ALPHABET.size(); ++i)
+        values[static_cast<unsigned char>(Sha256::HEX_ALPHABET[i])] = static_cast<std::int8_t>(i);
+    return values;
+}();
 
 }  // namespace
 
@@ -94,8 +94,8 @@ std::optional<Sha256::Digest> Sha256::digestOfHex(std::string_view text) {
         return std::nullopt;
     Digest digest{};
     for (std::size_t i = 0; i < DIGEST_BYTES; ++i) {
-        const int high = digitValue(text[2 * i]);
-        const int low = digitValue(text[2 * i + 1]);
+        const int high = DIGIT_VALUES[static_cast<unsigned char>(text[2 * i])];
+        const int low = DIGIT_VALUES[static_cast<unsigned char>(text[2 * i + 1])];
         if (high < 0 || low < 0)
             return std::nullopt;
         digest[i] = static_cast<std::uint8_t>(high << 4 | low);

@@ -3,8 +3,11 @@
 #include "core/model/GameSystem.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <exception>
+#include <iterator>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -22,7 +25,7 @@ std::size_t UnmatchedTitles::LineHash::operator()(const Line& line) const noexce
 }
 
 UnmatchedTitles::Lines UnmatchedTitles::load() const {
-    std::string text;
+    std::vector<std::uint8_t> bytes;
     try {
         const auto file = file_();
         // A temporary left by a process killed mid-save holds nothing the file lacks.
@@ -30,12 +33,11 @@ UnmatchedTitles::Lines UnmatchedTitles::load() const {
         const auto metadata = files_->metadata(file);
         if (!metadata || !metadata->isRegularFile)
             return {};
-        const auto bytes = files_->read(file, MAX_BYTES);
-        text.assign(bytes.begin(), bytes.end());
+        bytes = files_->read(file, MAX_BYTES);
     } catch (const std::exception&) {
         return {};
     }
-    std::string_view rest(text);
+    std::string_view rest(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     const auto headerEnd = rest.find('\n');
     if (headerEnd == std::string_view::npos || rest.substr(0, headerEnd) != HEADER)
         return {};
@@ -77,9 +79,16 @@ void UnmatchedTitles::save(const Lines& lines) const {
 UnmatchedTitles::Line UnmatchedTitles::lineOf(std::string_view gameId, std::string_view title,
                                               core::model::GameSystem system, std::string_view listsFingerprint) {
     // Each part is preceded by its length, so that no two sets of parts give the same bytes.
+    const std::string_view each[] = {gameId, title, core::model::nameOf(system), listsFingerprint};
+    // Room for the parts and, for each, the digits of a length and the colon.
+    std::size_t size = 0;
+    for (const std::string_view part : each)
+        size += part.size() + std::numeric_limits<std::size_t>::digits10 + 2;
     std::string parts;
-    for (const std::string_view part : {gameId, title, core::model::nameOf(system), listsFingerprint}) {
-        parts += std::to_string(part.size());
+    parts.reserve(size);
+    for (const std::string_view part : each) {
+        char digits[std::numeric_limits<std::size_t>::digits10 + 1];
+        parts.append(digits, std::to_chars(std::begin(digits), std::end(digits), part.size()).ptr);
         parts += ':';
         parts += part;
     }
