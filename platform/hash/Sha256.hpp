@@ -12,7 +12,8 @@
 namespace orv::platform::hash {
 
 // The SHA-256 that identifies a music file everywhere (manifests, pack checksums, catalog ids, duplicate
-// checks), written as 64 lower-case hex digits. Stateless; any thread.
+// checks), written as 64 lower-case hex digits. Stateless to its callers (each thread keeps one digest context
+// for the one-shot digests); any thread.
 struct Sha256 {
     static constexpr std::string_view HEX_ALPHABET = "0123456789abcdef";
     static constexpr std::size_t DIGEST_BYTES = 32;
