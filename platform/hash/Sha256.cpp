@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <new>
 #include <stdexcept>
 
 #include "platform/hash/OpenSslSha256Hasher.hpp"
@@ -34,26 +35,72 @@ const EVP_MD* sha256Algorithm() {
     return algorithm != nullptr ? algorithm : EVP_sha256();
 }
 
+struct ContextFree {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+
+// The calling thread's digest context, set up afresh for each digest: making and freeing one per digest costs
+// more than hashing a short input.
+EVP_MD_CTX* threadContext() {
+    thread_local const std::unique_ptr<EVP_MD_CTX, ContextFree> context(EVP_MD_CTX_new());
+    if (!context)
+        throw std::bad_alloc();
+    return context.get();
+}
+
+// The value of each of HEX_ALPHABET's digits by character; -1 for any other character.
+constexpr std::array<std::int8_t, 256> DIGIT_VALUES = [] {
+    std::array<std::int8_t, 256> values{};
+    values.fill(-1);
+    for (std::size_t i = 0; i < Sha256::HEX_ALPHABET.size(); ++i)
+        values[static_cast<unsigned char>(Sha256::HEX_ALPHABET[i])] = static_cast<std::int8_t>(i);
+    return values;
+}();
+
 }  // namespace
 
-std::string Sha256::hex(std::span<const std::uint8_t> bytes) {
+Sha256::Digest Sha256::digest(std::span<const std::uint8_t> bytes) {
+    EVP_MD_CTX* const context = threadContext();
     Digest digest{};
     unsigned int size = 0;
     // Cannot fail for SHA-256 short of a broken OpenSSL; an unusable digest must not pass as a file's identity.
-    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, sha256Algorithm(), nullptr) != 1 ||
-        size != DIGEST_BYTES) {
+    if (EVP_DigestInit_ex2(context, sha256Algorithm(), nullptr) != 1 ||
+        EVP_DigestUpdate(context, bytes.data(), bytes.size()) != 1 ||
+        EVP_DigestFinal_ex(context, digest.data(), &size) != 1 || size != DIGEST_BYTES) {
         throw std::runtime_error("SHA-256 is not available");
     }
-    return hexOf(digest);
+    return digest;
+}
+
+Sha256::Digest Sha256::digest(std::string_view bytes) {
+    return digest(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+std::string Sha256::hex(std::span<const std::uint8_t> bytes) {
+    return hexOf(digest(bytes));
 }
 
 std::string Sha256::hex(std::string_view bytes) {
-    return hex(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    return hexOf(digest(bytes));
 }
 
 bool Sha256::isHex(std::string_view text) {
     return text.size() == HEX_LENGTH &&
            std::all_of(text.begin(), text.end(), [](char c) { return HEX_ALPHABET.find(c) != std::string_view::npos; });
+}
+
+std::optional<Sha256::Digest> Sha256::digestOfHex(std::string_view text) {
+    if (text.size() != HEX_LENGTH)
+        return std::nullopt;
+    Digest digest{};
+    for (std::size_t i = 0; i < DIGEST_BYTES; ++i) {
+        const int high = DIGIT_VALUES[static_cast<unsigned char>(text[2 * i])];
+        const int low = DIGIT_VALUES[static_cast<unsigned char>(text[2 * i + 1])];
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        digest[i] = static_cast<std::uint8_t>(high << 4 | low);
+    }
+    return digest;
 }
 
 std::string Sha256::hexOf(std::span<const std::uint8_t> bytes) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,7 +12,8 @@
 namespace orv::platform::hash {
 
 // The SHA-256 that identifies a music file everywhere (manifests, pack checksums, catalog ids, duplicate
-// checks), written as 64 lower-case hex digits. Stateless; any thread.
+// checks), written as 64 lower-case hex digits. Stateless to its callers (each thread keeps one digest context
+// for the one-shot digests); any thread.
 struct Sha256 {
     static constexpr std::string_view HEX_ALPHABET = "0123456789abcdef";
     static constexpr std::size_t DIGEST_BYTES = 32;
@@ -39,11 +41,17 @@ struct Sha256 {
         void update(std::string_view text, std::int32_t n);
     };
 
-    // The digest of all the bytes as 64 lower-case hex digits. Never fails.
+    // The digest of all the bytes. Never fails but for want of memory for the calling thread's digest context, made
+    // at its first digest and kept until the thread ends.
+    static Digest digest(std::span<const std::uint8_t> bytes);
+    static Digest digest(std::string_view bytes);
+    // digest() as 64 lower-case hex digits.
     static std::string hex(std::span<const std::uint8_t> bytes);
     static std::string hex(std::string_view bytes);
     // True for exactly 64 characters, each one of HEX_ALPHABET (upper-case digits fail).
     static bool isHex(std::string_view text);
+    // The digest `text` writes when isHex(text); none otherwise.
+    static std::optional<Digest> digestOfHex(std::string_view text);
     // Two hex digits per byte, lower case.
     static std::string hexOf(std::span<const std::uint8_t> bytes);
 };

@@ -9,6 +9,7 @@
 #include "platform/concurrent/Task.hpp"
 #include "services/library/FetchedPictureFiles.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -26,38 +27,44 @@ namespace {
 constexpr std::string_view LOCAL_PREFIX = "local-";
 constexpr std::string_view PICTURE_EXTENSION = ".png";
 
-// What a pass needs of a game made from the user's own files: the fetcher keeps these, not the catalog's whole
-// games, which the catalog's other observers hold already.
-struct LocalGame {
-    std::string id;
-    std::string title;
-    core::model::GameSystem system = core::model::GameSystem::NES;
-    bool hasArtwork = false;
+// What a pass needs of the catalog's games: those made from the user's own files, as pointers into the catalog's
+// list, which they keep (the list is immutable and the catalog's other observers hold it already).
+struct LocalGames {
+    core::catalogdata::Games all = std::make_shared<const std::vector<Game>>();
+    std::vector<const Game*> local;
 
-    bool operator==(const LocalGame&) const = default;
+    // The same games as far as pictures go: id, title, system and whether they have artwork.
+    bool operator==(const LocalGames& other) const {
+        return all == other.all || std::equal(local.begin(), local.end(), other.local.begin(), other.local.end(),
+                                              [](const Game* a, const Game* b) {
+                                                  return a->id == b->id && a->title == b->title &&
+                                                         a->system == b->system &&
+                                                         a->artwork.has_value() == b->artwork.has_value();
+                                              });
+    }
 };
 
-using LocalGames = std::shared_ptr<const std::vector<LocalGame>>;
-
 // One pass to make: the setting and the catalog's local games. The games are shared, not copied, on their way
-// through the pairing and the newest pass kept; passes are equal when their games are.
+// through the pairing and the newest pass kept; passes are equal when their games are. An equal list the catalog
+// emits later is not taken up, so the newest pass may keep an older list alive until the local games change.
 struct Pass {
     bool fetch = false;
-    LocalGames games = std::make_shared<const std::vector<LocalGame>>();
+    std::shared_ptr<const LocalGames> games = std::make_shared<const LocalGames>();
 
     bool operator==(const Pass& other) const { return fetch == other.fetch && *games == *other.games; }
 };
 
-LocalGames localGamesOf(const core::catalogdata::Games& games) {
-    auto local = std::make_shared<std::vector<LocalGame>>();
+std::shared_ptr<const LocalGames> localGamesOf(const core::catalogdata::Games& games) {
+    auto local = std::make_shared<LocalGames>();
+    local->all = games;
     for (const Game& game : *games) {
         if (std::string_view(game.id).starts_with(LOCAL_PREFIX))
-            local->push_back({game.id, game.title, game.system, game.artwork.has_value()});
+            local->local.push_back(&game);
     }
     return local;
 }
 
-std::string pictureNameOf(const LocalGame& game) {
+std::string pictureNameOf(const Game& game) {
     return game.id + std::string(PICTURE_EXTENSION);
 }
 
@@ -70,7 +77,7 @@ class PictureFetcher::Passes {
     void handle(const Pass& pass, std::stop_token stop) {
         try {
             if (pass.fetch)
-                fetchFor(*pass.games, stop);
+                fetchFor(pass.games->local, stop);
             else
                 removeAll(stop);
         } catch (const concurrent::CancelledError&) {
@@ -83,38 +90,45 @@ class PictureFetcher::Passes {
     const Collaborators& with() const { return with_; }
 
   private:
-    void fetchFor(const std::vector<LocalGame>& games, std::stop_token stop) {
+    void fetchFor(const std::vector<const Game*>& games, std::stop_token stop) {
         if (!unmatchedLoaded_) {
             unmatched_ = with_.unmatched->load();
             unmatchedLoaded_ = true;
+            tried_.reserve(games.size());
         }
         // The games to look up, each with its line among the unmatched; those kept as unmatched count as tried.
-        std::vector<std::pair<const LocalGame*, std::string>> pending;
+        std::vector<std::pair<const Game*, UnmatchedTitles::Line>> pending;
         std::unordered_map<core::model::GameSystem, std::string> fingerprints;
-        std::unordered_set<std::string> seen;  // the unmatched lines of this pass's games
-        bool sawAll = true;                    // every game without artwork was looked at, none skipped as tried
-        for (const LocalGame& game : games) {
-            if (game.hasArtwork)
+        // The unmatched lines of this pass's games. While sawAll holds they are distinct: the games they came from
+        // went into tried_ at once, so a second game of the same id would have been skipped.
+        std::vector<const UnmatchedTitles::Line*> seen;
+        bool sawAll = true;  // every game without artwork was looked at, none skipped as tried
+        for (const Game* game : games) {
+            if (game->artwork)
                 continue;
-            if (tried_.contains(game.id)) {
+            if (tried_.contains(game->id)) {
                 sawAll = false;
                 continue;
             }
-            auto fingerprint = fingerprints.find(game.system);
+            auto fingerprint = fingerprints.find(game->system);
             if (fingerprint == fingerprints.end())
-                fingerprint = fingerprints.emplace(game.system, with_.finder->fingerprint(game.system, stop)).first;
-            std::string line = UnmatchedTitles::lineOf(game.id, game.title, game.system, fingerprint->second);
-            if (unmatched_.contains(line)) {
-                tried_.insert(game.id);
-                seen.insert(std::move(line));
+                fingerprint = fingerprints.emplace(game->system, with_.finder->fingerprint(game->system, stop)).first;
+            const auto line = UnmatchedTitles::lineOf(game->id, game->title, game->system, fingerprint->second);
+            if (const auto kept = unmatched_.find(line); kept != unmatched_.end()) {
+                tried_.insert(game->id);
+                seen.push_back(&*kept);
             } else {
-                pending.emplace_back(&game, std::move(line));
+                pending.emplace_back(game, line);
             }
         }
         // The lines of games gone, when this pass can tell.
         bool unmatchedChanged = false;
         if (sawAll && seen.size() != unmatched_.size()) {
-            unmatched_ = seen;
+            UnmatchedTitles::Lines kept;
+            kept.reserve(seen.size());
+            for (const UnmatchedTitles::Line* line : seen)
+                kept.insert(*line);
+            unmatched_ = std::move(kept);
             unmatchedChanged = true;
         }
         int found = 0;
@@ -131,8 +145,8 @@ class PictureFetcher::Passes {
         if (found == 0)
             return;
         std::unordered_set<std::string> wanted;
-        for (const LocalGame& game : games)
-            wanted.insert(pictureNameOf(game));
+        for (const Game* game : games)
+            wanted.insert(pictureNameOf(*game));
         for (const std::string& name : with_.pictures->list()) {
             if (!wanted.contains(name))
                 with_.pictures->remove(name);
@@ -143,7 +157,7 @@ class PictureFetcher::Passes {
 
     // Looks the games up, fetches and stores the pictures found, and keeps the games the lists do not name as
     // unmatched (`unmatchedChanged` then holds); the number of games with a picture.
-    int fetchPending(const std::vector<std::pair<const LocalGame*, std::string>>& pending, bool& unmatchedChanged,
+    int fetchPending(const std::vector<std::pair<const Game*, UnmatchedTitles::Line>>& pending, bool& unmatchedChanged,
                      std::stop_token stop) {
         if (pending.empty())
             return 0;
@@ -189,7 +203,7 @@ class PictureFetcher::Passes {
     const Collaborators with_;
     // Only touched by the pass running.
     std::unordered_set<std::string> tried_;
-    std::unordered_set<std::string> unmatched_;  // the lines kept, read at the first pass that fetches
+    UnmatchedTitles::Lines unmatched_;  // the lines kept, read at the first pass that fetches
     bool unmatchedLoaded_ = false;
 };
 
@@ -221,7 +235,7 @@ PictureFetcher::PictureFetcher(Collaborators with) {
     const auto setting = concurrent::distinctUntilChanged(concurrent::map(
         with.preferences->preferences(), [](const core::preferences::UserPreferences& p) { return p.fetchPictures; }));
     auto pairs = concurrent::combine(setting, concurrent::map(with.catalog->observeGames(), localGamesOf),
-                                     [](bool fetch, const LocalGames& games) {
+                                     [](bool fetch, const std::shared_ptr<const LocalGames>& games) {
                                          return Pass{fetch, games};
                                      });
     passes_ = std::make_shared<Passes>(std::move(with));

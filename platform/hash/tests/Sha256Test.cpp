@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -51,6 +52,17 @@ TEST(Sha256Test, IsHexAcceptsExactlySixtyFourLowerCaseDigits) {
     EXPECT_FALSE(Sha256::isHex(good.substr(0, 63)));
     EXPECT_FALSE(Sha256::isHex(good + "0"));
     EXPECT_FALSE(Sha256::isHex(""));
+}
+
+TEST(Sha256Test, HexDigitsReadBackAsTheirDigest) {
+    const Sha256::Digest digest = Sha256::digest("abc");
+    EXPECT_EQ(Sha256::hexOf(digest), ABC_SHA);
+    EXPECT_EQ(Sha256::digestOfHex(ABC_SHA), digest);
+    EXPECT_EQ(Sha256::digestOfHex(EMPTY_SHA), Sha256::digest(std::span<const std::uint8_t>()));
+    const std::string abc = ABC_SHA;
+    for (const std::string& bad :
+         {"B" + abc.substr(1), abc.substr(0, 63) + "g", abc.substr(1), abc + "0", std::string()})
+        EXPECT_EQ(Sha256::digestOfHex(bad), std::nullopt) << bad;
 }
 
 TEST(Sha256Test, PiecewiseUpdatesEqualTheOneShotDigest) {
