@@ -2,7 +2,6 @@
 
 #include <openssl/evp.h>
 
-#include <algorithm>
 #include <new>
 #include <stdexcept>
 
@@ -85,8 +84,7 @@ std::string Sha256::hex(std::string_view bytes) {
 }
 
 bool Sha256::isHex(std::string_view text) {
-    return text.size() == HEX_LENGTH &&
-           std::all_of(text.begin(), text.end(), [](char c) { return HEX_ALPHABET.find(c) != std::string_view::npos; });
+    return digestOfHex(text).has_value();
 }
 
 std::optional<Sha256::Digest> Sha256::digestOfHex(std::string_view text) {
