@@ -8,6 +8,7 @@
 #include "core/model/SoundtrackFormat.hpp"
 #include "linux/StorePaths.hpp"
 #include "platform/files/IoError.hpp"
+#include "platform/hash/Sha256.hpp"
 #include "platform/text/Utf16.hpp"
 #include "platform/text/Utf8.hpp"
 #include "services/library/MusicFileNames.hpp"
@@ -136,6 +137,7 @@ std::vector<ImportedFile> LinuxMusicFolder::list() {
 
 std::vector<ImportedFile> LinuxMusicFolder::filesOf(const std::vector<Entry>& entries) {
     std::vector<ImportedFile> result;
+    result.reserve(entries.size());
     for (const auto& entry : entries) {
         // A name that is not plain (not UTF-8, a control character) cannot be read back through read().
         if (isMusicName(entry.name) && isPlainName(entry.name))
@@ -196,31 +198,39 @@ std::string LinuxMusicFolder::versionOf(const std::vector<Entry>& entries) {
         const platform::files::FileMetadata* metadata;
     };
     std::vector<Kept> kept;
+    kept.reserve(entries.size());
     for (const auto& entry : entries) {
         if (isMusicName(entry.name) || endsWith(entry.name, PLAYLIST_SUFFIX))
             kept.push_back({entry.name, &entry.metadata});
     }
+    if (kept.empty())
+        return "";
     sortByName(kept);
-    std::string version;
-    const auto appendNumber = [&version](const auto& number) {
+    // The digest of "name:size:modified" lines joined by ';': a big library's version is as short as a small one's,
+    // so the catalog stores and compares 64 digits rather than the whole listing.
+    const auto hasher = platform::hash::platformSha256Hasher();
+    std::string line;
+    const auto appendNumber = [&line](const auto& number) {
         if (!number) {
-            version += "null";
+            line += "null";
             return;
         }
         std::array<char, 24> digits{};
         const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), *number).ptr;
-        version.append(digits.data(), end);
+        line.append(digits.data(), end);
     };
-    for (const auto& [name, metadata] : kept) {
-        if (!version.empty())
-            version += ';';
-        version += name;
-        version += ':';
-        appendNumber(metadata->size);
-        version += ':';
-        appendNumber(metadata->lastModifiedMs);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        line.clear();
+        if (i > 0)
+            line += ';';
+        line += kept[i].name;
+        line += ':';
+        appendNumber(kept[i].metadata->size);
+        line += ':';
+        appendNumber(kept[i].metadata->lastModifiedMs);
+        hasher->update(line, static_cast<std::int32_t>(line.size()));
     }
-    return version;
+    return hasher->hex();
 }
 
 // The one-run view: what list() and version() gave at the look, and every regular file under a plain name in

@@ -57,7 +57,8 @@ class LinuxMusicFolder final : public services::library::MusicFolder {
     bool remove(std::string_view name) override;
     // Music files under names that are not plain, shown (MusicFileNames::shown), in byte order.
     std::vector<std::string> unplainNames() override;
-    // "<name>:<size>:<modified ms>" per music file and kept playlist, joined by ";"; changes with any of them.
+    // The SHA-256 (64 hex digits) of "<name>:<size>:<modified ms>" per music file and kept playlist, joined by ";";
+    // changes with any of them. Empty for a folder with none.
     std::string version() override;
     // Lists the folder now, once, for the view (see MusicFolder::listedOnce).
     std::shared_ptr<services::library::MusicFolder> listedOnce() override;

@@ -63,6 +63,22 @@ struct GameRowReader {
     }
 };
 
+// A game row read without its track count, which stays 0.
+struct UncountedGameRowReader {
+    GameReader game;
+    int publisherName, developerName;
+    explicit UncountedGameRowReader(Statement& s)
+        : game(s), publisherName(columnIndex(s, "publisherName")), developerName(columnIndex(s, "developerName")) {}
+    GameRow operator()(Statement& s) const {
+        return {game(s), optionalText(s, publisherName), optionalText(s, developerName), 0};
+    }
+};
+
+struct TrackCountReader {
+    explicit TrackCountReader(Statement&) {}
+    std::pair<std::string, int32_t> operator()(Statement& s) const { return {text(s, 0), int32(s, 1)}; }
+};
+
 struct SourceReader {
     int id, gameId, fileName, sha256, format, location, sourceUrl, region, verified;
     explicit SourceReader(Statement& s)
@@ -182,11 +198,18 @@ struct MetaValueReader {
     std::optional<std::string> operator()(Statement& s) const { return optionalText(s, 0); }
 };
 
-constexpr const char* GAME_ROW_SELECT =
+// A game's columns and tables, and its track count where one game is read.
+const std::string GAME_COLUMNS =
     "SELECT g.id, g.title, g.system, g.releaseYear, g.publisherId, g.developerId, g.artwork, p.name AS publisherName, "
-    "d.name AS developerName, (SELECT COUNT(*) FROM track t WHERE t.gameId = "
-    "g.id) AS trackCount FROM game g LEFT JOIN publisher p ON p.id = g.publisherId LEFT JOIN developer d ON d.id = "
-    "g.developerId";
+    "d.name AS developerName";
+const std::string GAME_TABLES =
+    " FROM game g LEFT JOIN publisher p ON p.id = g.publisherId LEFT JOIN developer d ON d.id = g.developerId";
+const std::string GAME_ROW_SELECT =
+    GAME_COLUMNS + ", (SELECT COUNT(*) FROM track t WHERE t.gameId = g.id) AS trackCount" + GAME_TABLES;
+// Every game without its track count, which a whole list takes from TRACK_COUNTS instead: one pass over the track
+// index rather than a seek into it per game.
+const std::string GAME_ROWS_UNCOUNTED = GAME_COLUMNS + GAME_TABLES;
+constexpr const char* TRACK_COUNTS = "SELECT gameId, COUNT(*) FROM track GROUP BY gameId ORDER BY gameId";
 constexpr const char* GAME_ROW_BY_ID = " WHERE g.id = ?";
 constexpr const char* GAME_ROWS_ORDER = " ORDER BY g.title COLLATE NOCASE, g.id";
 constexpr const char* TRACKS_OF_GAME = "SELECT * FROM track WHERE gameId = ? ORDER BY position, subsongIndex";
@@ -309,14 +332,20 @@ std::function<std::vector<decltype(std::declval<Reader&>()(std::declval<Statemen
 
 // As listQuery for a list of every row of `table` (or one row per row of it), shared: the rows are counted first,
 // so the list is made at its size once.
+// Every row of `sql` over `table`, read into a list made at the table's size first.
+template <typename Reader>
+auto wholeTable(Connection& connection, const std::string& table, const std::string& sql) {
+    const auto rows = selectFirst<Int64Column0>(connection, "SELECT COUNT(*) FROM " + table, noBinding()).value_or(0);
+    return selectAll<Reader>(connection, sql, noBinding(), static_cast<std::size_t>(std::max<int64_t>(rows, 0)));
+}
+
 template <typename Reader>
 std::function<
     std::shared_ptr<const std::vector<decltype(std::declval<Reader&>()(std::declval<Statement&>()))>>(Connection&)>
 wholeTableQuery(std::string table, std::string sql) {
-    return [count = "SELECT COUNT(*) FROM " + table, sql = std::move(sql)](Connection& connection) {
-        const auto rows = selectFirst<Int64Column0>(connection, count, noBinding()).value_or(0);
+    return [table = std::move(table), sql = std::move(sql)](Connection& connection) {
         return std::make_shared<const std::vector<decltype(std::declval<Reader&>()(std::declval<Statement&>()))>>(
-            selectAll<Reader>(connection, sql, noBinding(), static_cast<std::size_t>(std::max<int64_t>(rows, 0))));
+            wholeTable<Reader>(connection, table, sql));
     };
 }
 
@@ -514,7 +543,7 @@ std::vector<GameLocalizationEntity> SqliteCatalogDao::getGameLocalizations(const
 }
 
 std::optional<GameRow> SqliteCatalogDao::getGameRow(const std::string& gameId) {
-    return readFirst<GameRowReader>(*database_, std::string(GAME_ROW_SELECT) + GAME_ROW_BY_ID, gameId);
+    return readFirst<GameRowReader>(*database_, GAME_ROW_SELECT + GAME_ROW_BY_ID, gameId);
 }
 
 std::optional<std::string> SqliteCatalogDao::getMeta(const std::string& key) {
@@ -715,7 +744,7 @@ Flow<std::vector<GameLocalizationEntity>> SqliteCatalogDao::observeGameLocalizat
 }
 
 Flow<std::optional<GameRow>> SqliteCatalogDao::observeGameRow(const std::string& gameId) {
-    std::string sql = std::string(GAME_ROW_SELECT) + GAME_ROW_BY_ID;
+    std::string sql = GAME_ROW_SELECT + GAME_ROW_BY_ID;
     return observedQuery<std::optional<GameRow>>(
         database_, {"track", "game", "publisher", "developer"}, [sql, gameId](Connection& connection) {
             return selectFirst<GameRowReader>(connection, sql, bindingText(gameId));
@@ -725,7 +754,19 @@ Flow<std::optional<GameRow>> SqliteCatalogDao::observeGameRow(const std::string&
 Flow<GameRows> SqliteCatalogDao::observeGameRows() {
     return observedQuery<GameRows>(
         database_, {"track", "game", "publisher", "developer"},
-        wholeTableQuery<GameRowReader>("game", std::string(GAME_ROW_SELECT) + GAME_ROWS_ORDER));
+        [sql = GAME_ROWS_UNCOUNTED + GAME_ROWS_ORDER](Connection& connection) {
+            std::vector<GameRow> games = wholeTable<UncountedGameRowReader>(connection, "game", sql);
+            // By game id in byte order, as std::string compares. A write between the two reads runs the query again.
+            const auto counts = selectAll<TrackCountReader>(connection, TRACK_COUNTS, noBinding(), games.size());
+            for (GameRow& row : games) {
+                const auto found = std::lower_bound(counts.begin(), counts.end(), row.game.id,
+                                                    [](const std::pair<std::string, int32_t>& count,
+                                                       const std::string& id) { return count.first < id; });
+                if (found != counts.end() && found->first == row.game.id)
+                    row.trackCount = found->second;
+            }
+            return GameRows(std::make_shared<const std::vector<GameRow>>(std::move(games)));
+        });
 }
 
 Flow<std::optional<std::string>> SqliteCatalogDao::observeMeta(const std::string& key) {

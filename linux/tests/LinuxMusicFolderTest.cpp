@@ -4,6 +4,7 @@
 #include "platform/files/FaultyFileSystem.hpp"
 #include "platform/files/IoError.hpp"
 #include "platform/files/PosixFileSystem.hpp"
+#include "platform/hash/Sha256.hpp"
 #include "testing/TempDir.hpp"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ namespace orv::linux {
 namespace {
 
 namespace files = platform::files;
+using platform::hash::Sha256;
 using testfiles::bytesOf;
 using testfiles::namesIn;
 using testfiles::readFile;
@@ -225,15 +227,28 @@ TEST_F(LinuxMusicFolderTest, VersionListsMusicAndPlaylistsAndFollowsChanges) {
     EXPECT_EQ(music.version(), "");
     music.put("N.nsf", bytesOf("NESM"));
     music.putPlaylist("N.nsf", "one\n");
-    writeFile(folder() / "x.nsf.part", "partial");
-    writeFile(folder() / "notes.txt", "x");
     setModified(folder() / "N.nsf", 1000);
     setModified(folder() / "N.nsf.m3u", 2000);
-    EXPECT_EQ(music.version(), "N.nsf:4:1000000;N.nsf.m3u:4:2000000");
+    // The digest of the music files' and playlists' names, sizes and times, in name order.
+    const std::string version = music.version();
+    EXPECT_EQ(version, Sha256::hex(std::string_view("N.nsf:4:1000000;N.nsf.m3u:4:2000000")));
 
+    // Files that are neither music nor a kept playlist do not count.
+    writeFile(folder() / "x.nsf.part", "partial");
+    writeFile(folder() / "notes.txt", "x");
+    EXPECT_EQ(music.version(), version);
+
+    // A new size, a new time or a new file each change it; the same listing again gives it back.
     music.putPlaylist("N.nsf", "two!\n");
     setModified(folder() / "N.nsf.m3u", 2000);
-    EXPECT_EQ(music.version(), "N.nsf:4:1000000;N.nsf.m3u:5:2000000");
+    EXPECT_NE(music.version(), version);
+    music.putPlaylist("N.nsf", "two\n");
+    setModified(folder() / "N.nsf.m3u", 2001);
+    EXPECT_NE(music.version(), version);
+    setModified(folder() / "N.nsf.m3u", 2000);
+    EXPECT_EQ(music.version(), version);
+    music.put("M.nsf", bytesOf("NESM"));
+    EXPECT_NE(music.version(), version);
 }
 
 // A one-run view answers as the folder did at its look, reads the bytes when asked, and changes nothing.

@@ -227,9 +227,11 @@ TEST_F(PictureFetcherTest, ImportedGamesWithoutArtworkGetTheirPicturesOnce) {
     catalog->games.set(
         {Game{.id = "nes-classic", .title = "Alpha"}, localGame("a0", "Alpha", "addon:p/artwork/a.png")});
     start();
-    // Then an imported game with a picture, one the lists do not name, one whose picture the server lacks.
+    // Then an imported game with a picture, one the lists do not name, one whose picture the server lacks (its id
+    // shaped as the catalog makes them: 16 hex digits).
     catalog->games.set({Game{.id = "nes-classic", .title = "Alpha"}, localGame("a0", "Alpha", "addon:p/artwork/a.png"),
-                        localGame("a1", "Beta"), localGame("a2", "Nothing Like It"), localGame("a3", "Missing")});
+                        localGame("a1", "Beta"), localGame("a2", "Nothing Like It"),
+                        localGame("00000000000000a3", "Missing")});
     ASSERT_TRUE(logHas(2));
     ASSERT_TRUE(eventually([&] { return refreshes == 1; }));
     EXPECT_THAT(log->lines(),

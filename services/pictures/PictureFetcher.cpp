@@ -7,9 +7,11 @@
 #include "platform/concurrent/Channel.hpp"
 #include "platform/concurrent/FlowOperators.hpp"
 #include "platform/concurrent/Task.hpp"
+#include "platform/hash/Sha256.hpp"
 #include "services/library/FetchedPictureFiles.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -68,6 +70,46 @@ std::string pictureNameOf(const Game& game) {
     return game.id + std::string(PICTURE_EXTENSION);
 }
 
+// The ids of the games tried. A local game's id ("local-" and 16 lower-case hex digits) is kept as the number its
+// digits write, so a big library's first pass makes no string per game; any other id is kept as it is.
+class TriedIds {
+  public:
+    bool contains(std::string_view id) const {
+        const auto number = numberOf(id);
+        return number ? numbers_.contains(*number) : others_.contains(std::string(id));
+    }
+    void insert(std::string_view id) {
+        if (const auto number = numberOf(id))
+            numbers_.insert(*number);
+        else
+            others_.emplace(id);
+    }
+    void reserve(std::size_t count) { numbers_.reserve(count); }
+    void clear() {
+        numbers_.clear();
+        others_.clear();
+    }
+
+  private:
+    static constexpr std::size_t LOCAL_DIGITS = 16;
+
+    static std::optional<std::uint64_t> numberOf(std::string_view id) {
+        if (id.size() != LOCAL_PREFIX.size() + LOCAL_DIGITS || !id.starts_with(LOCAL_PREFIX))
+            return std::nullopt;
+        std::uint64_t number = 0;
+        for (const char c : id.substr(LOCAL_PREFIX.size())) {
+            const std::size_t digit = platform::hash::Sha256::HEX_ALPHABET.find(c);
+            if (digit == std::string_view::npos)
+                return std::nullopt;
+            number = number << 4 | digit;
+        }
+        return number;
+    }
+
+    std::unordered_set<std::uint64_t> numbers_;
+    std::unordered_set<std::string> others_;
+};
+
 }  // namespace
 
 class PictureFetcher::Passes {
@@ -102,6 +144,7 @@ class PictureFetcher::Passes {
         // The unmatched lines of this pass's games. While sawAll holds they are distinct: the games they came from
         // went into tried_ at once, so a second game of the same id would have been skipped.
         std::vector<const UnmatchedTitles::Line*> seen;
+        seen.reserve(games.size());
         bool sawAll = true;  // every game without artwork was looked at, none skipped as tried
         for (const Game* game : games) {
             if (game->artwork)
@@ -202,7 +245,7 @@ class PictureFetcher::Passes {
 
     const Collaborators with_;
     // Only touched by the pass running.
-    std::unordered_set<std::string> tried_;
+    TriedIds tried_;
     UnmatchedTitles::Lines unmatched_;  // the lines kept, read at the first pass that fetches
     bool unmatchedLoaded_ = false;
 };

@@ -238,9 +238,15 @@ TEST_F(CatalogDaoTest, listingsOrderAndFilter) {
     Collected<GameRows> rows(dao.observeGameRows());
     auto games = *rows.waitFor(1).at(0);
     std::vector<std::string> ids;
-    for (auto& row : games)
+    std::vector<int32_t> counts;
+    for (auto& row : games) {
         ids.push_back(row.game.id);
+        counts.push_back(row.trackCount);
+        // The whole list counts the tracks as a game's own row does.
+        EXPECT_EQ(row, dao.getGameRow(row.game.id)) << row.game.id;
+    }
     EXPECT_EQ(ids, (std::vector<std::string>{"g0", "g1", "g2"}));
+    EXPECT_EQ(counts, (std::vector<int32_t>{0, 2, 0}));
 
     Collected<TrackListingRows> listings(dao.observeTrackListings());
     auto all = *listings.waitFor(1).at(0);
