@@ -1,11 +1,28 @@
 #include "feature/library/GameDetailModel.hpp"
 
+#include <string_view>
+
 namespace orv::feature::library {
 
 using core::model::GameDetail;
 
 std::string artworkOrEmblem(const core::model::Game& game) {
     return game.artwork.value_or("emblem:" + game.id);
+}
+
+bool sameArtworkOrEmblem(const std::optional<std::string>& artwork, const std::string& gameId,
+                         const std::optional<std::string>& otherArtwork, const std::string& otherGameId) {
+    constexpr std::string_view EMBLEM = "emblem:";
+    auto isEmblemOf = [&](const std::string& address, const std::string& id) {
+        return address.size() == EMBLEM.size() + id.size() && address.starts_with(EMBLEM) && address.ends_with(id);
+    };
+    if (artwork && otherArtwork)
+        return *artwork == *otherArtwork;
+    if (artwork)
+        return isEmblemOf(*artwork, otherGameId);
+    if (otherArtwork)
+        return isEmblemOf(*otherArtwork, gameId);
+    return gameId == otherGameId;
 }
 
 GameDetailState reduceGameDetail(const std::optional<GameDetail>& detail,

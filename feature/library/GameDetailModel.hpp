@@ -105,6 +105,9 @@ struct GameDetailEffect {
 
 // The artwork address of a game: its own, else its emblem ("emblem:" and the id).
 std::string artworkOrEmblem(const core::model::Game& game);
+// Whether two games (artwork and id each) have the same artworkOrEmblem, told without making the addresses.
+bool sameArtworkOrEmblem(const std::optional<std::string>& artwork, const std::string& gameId,
+                         const std::optional<std::string>& otherArtwork, const std::string& otherGameId);
 
 // The page for a detail (none: the catalog has no such game) and the marks: the player's current track id, the
 // game's favourite flag, the favourite tracks and the playlist's tracks. Pure.

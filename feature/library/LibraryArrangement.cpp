@@ -7,6 +7,7 @@
 #include "core/catalog/SearchQuery.hpp"
 #include "core/catalog/SearchText.hpp"
 #include "feature/library/GameDetailModel.hpp"
+#include "feature/library/GameRowsOnDemand.hpp"
 #include "platform/text/Utf16.hpp"
 
 namespace orv::feature::library {
@@ -16,11 +17,18 @@ using core::model::Game;
 
 namespace {
 
+using Catalog = std::shared_ptr<const std::vector<Game>>;
+
+// The rows of `games` (pointing into `catalog`), made as they are shown.
+RowList<GameListItem> rowsOf(const Catalog& catalog, std::vector<const Game*> games) {
+    return gameRowsOnDemand(catalog, std::make_shared<const std::vector<const Game*>>(std::move(games)));
+}
+
 // Groups the games by key (exact keys, first-appearance order inside), sorts the groups stably by their sort
 // key, then appends the games without a key as a section without heading.
 template <typename Key, typename KeyOf, typename SortLess, typename HeadingOf>
-std::vector<GameSection> grouped(const std::vector<const Game*>& games, KeyOf keyOf, SortLess sortLess,
-                                 HeadingOf headingOf) {
+std::vector<GameSection> grouped(const Catalog& catalog, const std::vector<const Game*>& games, KeyOf keyOf,
+                                 SortLess sortLess, HeadingOf headingOf) {
     std::vector<std::pair<Key, std::vector<const Game*>>> groups;
     std::map<Key, std::size_t> indexOf;
     std::vector<const Game*> without;
@@ -39,26 +47,19 @@ std::vector<GameSection> grouped(const std::vector<const Game*>& games, KeyOf ke
                      [&](const auto& a, const auto& b) { return sortLess(a.first, b.first); });
     std::vector<GameSection> sections;
     sections.reserve(groups.size() + 1);
-    auto itemsOf = [](const std::vector<const Game*>& list) {
-        std::vector<GameListItem> items;
-        items.reserve(list.size());
-        for (const Game* game : list)
-            items.push_back(toListItem(*game));
-        return RowList<GameListItem>::of(std::move(items));
-    };
-    for (const auto& [key, list] : groups)
-        sections.push_back({headingOf(key), itemsOf(list)});
+    for (auto& [key, list] : groups)
+        sections.push_back({headingOf(key), rowsOf(catalog, std::move(list))});
     if (!without.empty())
-        sections.push_back({std::nullopt, itemsOf(without)});
+        sections.push_back({std::nullopt, rowsOf(catalog, std::move(without))});
     return sections;
 }
 
-std::vector<GameSection> groupedByName(const std::vector<const Game*>& games,
+std::vector<GameSection> groupedByName(const Catalog& catalog, const std::vector<const Game*>& games,
                                        std::function<std::optional<std::string>(const Game&)> nameOf) {
     // Each distinct name folded once.
     std::unordered_map<std::string, std::string> folded;
     return grouped<std::string>(
-        games, nameOf,
+        catalog, games, nameOf,
         [&](const std::string& a, const std::string& b) {
             auto fold = [&](const std::string& name) -> const std::string& {
                 auto it = folded.find(name);
@@ -157,32 +158,27 @@ ArrangedLibrary arrangeLibrary(const GameSearchIndex& index, LibraryArrangement 
                 filtered.push_back(entry);
         }
     }
-    const std::vector<const Game*> matched =
+    std::vector<const Game*> matched =
         core::catalog::matching(inForce ? filtered : entries, query, arrangement == LibraryArrangement::TITLE);
 
     std::vector<GameSection> sections;
     switch (arrangement) {
         case LibraryArrangement::TITLE:
-            if (!matched.empty()) {
-                std::vector<GameListItem> items;
-                items.reserve(matched.size());
-                for (const Game* game : matched)
-                    items.push_back(toListItem(*game));
-                sections.push_back({std::nullopt, RowList<GameListItem>::of(std::move(items))});
-            }
+            if (!matched.empty())
+                sections.push_back({std::nullopt, rowsOf(index.games, std::move(matched))});
             break;
         case LibraryArrangement::YEAR:
             sections = grouped<std::int32_t>(
-                matched, [](const Game& g) { return g.releaseYear; }, std::less<std::int32_t>(),
+                index.games, matched, [](const Game& g) { return g.releaseYear; }, std::less<std::int32_t>(),
                 [](std::int32_t year) { return std::optional<std::string>(std::to_string(year)); });
             break;
         case LibraryArrangement::PUBLISHER:
-            sections = groupedByName(matched, [](const Game& g) {
+            sections = groupedByName(index.games, matched, [](const Game& g) {
                 return g.publisher ? std::optional<std::string>(g.publisher->name) : std::nullopt;
             });
             break;
         case LibraryArrangement::DEVELOPER:
-            sections = groupedByName(matched, [](const Game& g) {
+            sections = groupedByName(index.games, matched, [](const Game& g) {
                 return g.developer ? std::optional<std::string>(g.developer->name) : std::nullopt;
             });
             break;

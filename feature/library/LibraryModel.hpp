@@ -75,7 +75,8 @@ struct LibraryEffect {
 };
 
 // The state for an arrangement and the marks: rows of favourite games and of games wholly in the playlist get
-// their flags; sections without such rows stay as they are. Pure.
+// their flags (rows made on demand get them as they are made); sections without such rows stay equal to the
+// arrangement's, and without marks the arrangement's lists are kept as they are. Pure.
 LibraryState libraryStateOf(const ArrangedLibrary& arranged, const std::set<std::string>& favoriteGameIds,
                             bool isBuilding, const std::set<std::string>& gamesInPlaylist);
 

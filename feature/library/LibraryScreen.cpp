@@ -89,7 +89,8 @@ void addRows(ui::lazy::LazyListScope& list, const std::shared_ptr<const Rows>& r
         list.items(
             static_cast<int>(state.sections[i].games.size()),
             [rows, i](int g) {
-                return AnyKey::of("game:" + rows->state.sections[i].games[static_cast<std::size_t>(g)].id);
+                return AnyKey::of("game:" +
+                                  std::string(rows->state.sections[i].games.idAt(static_cast<std::size_t>(g))));
             },
             [](int) { return contentTypeOf(ListItemType::GAME); },
             [rows, i](const ui::lazy::LazyItemScope&, int g) {

@@ -1,5 +1,6 @@
 #include "feature/library/LibraryViewModel.hpp"
 
+#include "feature/library/GameRowsOnDemand.hpp"
 #include "feature/library/detail/Toggles.hpp"
 #include "platform/concurrent/FlowOn.hpp"
 #include "platform/concurrent/FlowOperators.hpp"
@@ -32,8 +33,13 @@ LibraryState libraryStateOf(const ArrangedLibrary& arranged, const std::set<std:
                        .query = arranged.query};
     if (favoriteGameIds.empty() && gamesInPlaylist.empty())
         return state;
-    // A row whose marks change is made again; the others stay shared with the arrangement.
+    const auto marks = std::make_shared<const GameMarks>(GameMarks{favoriteGameIds, gamesInPlaylist});
     for (GameSection& section : state.sections) {
+        if (std::optional<RowList<GameListItem>> onDemand = withGameMarks(section.games, marks)) {
+            section.games = std::move(*onDemand);
+            continue;
+        }
+        // Rows given whole: a row whose marks change is made again, the others stay shared.
         std::vector<std::shared_ptr<const GameListItem>> rows;
         rows.reserve(section.games.size());
         bool marked = false;

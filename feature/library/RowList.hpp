@@ -95,6 +95,12 @@ class RowList {
     std::shared_ptr<const T> shared(std::size_t i) const {
         return source_ ? std::make_shared<const T>(source_->at(i)) : (*rows_)[i];
     }
+    // The id of row i, told without making a row made on demand.
+    std::string_view idAt(std::size_t i) const {
+        return source_ ? source_->idAt(i) : std::string_view((*rows_)[i]->id);
+    }
+    // The source of rows made on demand; null for rows given whole.
+    const std::shared_ptr<const Source>& source() const { return source_; }
     const T& front() const { return (*this)[0]; }
     const T& back() const { return (*this)[size() - 1]; }
     const_iterator begin() const { return const_iterator(this, 0); }
@@ -104,7 +110,7 @@ class RowList {
     // The place of the first row whose id is `id`, none when no row has it; rows made on demand are not made.
     std::optional<std::size_t> find(std::string_view id) const {
         for (std::size_t i = 0; i < size(); ++i) {
-            if ((source_ ? source_->idAt(i) : std::string_view((*rows_)[i]->id)) == id)
+            if (idAt(i) == id)
                 return i;
         }
         return std::nullopt;

@@ -5,24 +5,13 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "feature/library/GameDetailModel.hpp"
+
 namespace orv::feature::library {
 
 using core::model::TrackListing;
 
 namespace {
-
-constexpr std::size_t BLOCK = 256;
-
-// Slot i of `size` slots kept in blocks, the block made on first use.
-template <typename T>
-T& slotOf(std::vector<std::unique_ptr<T[]>>& blocks, std::size_t size, std::size_t i) {
-    if (blocks.empty())
-        blocks.resize((size + BLOCK - 1) / BLOCK);
-    std::unique_ptr<T[]>& block = blocks[i / BLOCK];
-    if (!block)
-        block = std::make_unique<T[]>(BLOCK);
-    return block[i % BLOCK];
-}
 
 // The three marks of one row.
 struct RowMarks {
@@ -62,13 +51,13 @@ class OnDemand final : public RowList<TrackRowItem>::Source {
   public:
     OnDemand(std::shared_ptr<TrackRowStore> store, std::shared_ptr<const std::vector<const IndexedTrack*>> tracks,
              std::shared_ptr<const TrackMarks> marks)
-        : store_(std::move(store)), tracks_(std::move(tracks)), marks_(std::move(marks)) {}
+        : store_(std::move(store)), tracks_(std::move(tracks)), marks_(std::move(marks)), rows_(tracks_->size()) {}
 
     std::size_t size() const override { return tracks_->size(); }
 
     const TrackRowItem& at(std::size_t i) const override {
         std::lock_guard lock(mutex_);
-        std::shared_ptr<const TrackRowItem>& row = slotOf(rows_, size(), i);
+        std::shared_ptr<const TrackRowItem>& row = rows_[i];
         if (!row)
             row = store_->rowOf(*(*tracks_)[i], *marks_);
         return *row;
@@ -131,7 +120,7 @@ class OnDemand final : public RowList<TrackRowItem>::Source {
     // By position in the index, whether the list has the track; made when first asked.
     mutable std::vector<bool> held_;
     // The rows handed out, by place in the list.
-    mutable std::vector<std::unique_ptr<std::shared_ptr<const TrackRowItem>[]>> rows_;
+    mutable detail::RowSlots<std::shared_ptr<const TrackRowItem>> rows_;
 };
 
 }  // namespace
@@ -142,25 +131,13 @@ bool sameRowFace(const TrackListing& a, const TrackListing& b) {
     if (x.id != y.id || x.title != y.title || x.position != y.position || a.gameTitle != b.gameTitle ||
         x.lengthMs != y.lengthMs)
         return false;
-    // The artwork: the game's own, else its emblem's address.
-    constexpr std::string_view EMBLEM = "emblem:";
-    auto isEmblemOf = [&](const std::string& artwork, const std::string& gameId) {
-        return artwork.size() == EMBLEM.size() + gameId.size() && artwork.starts_with(EMBLEM) &&
-               artwork.ends_with(gameId);
-    };
-    if (a.gameArtwork && b.gameArtwork)
-        return *a.gameArtwork == *b.gameArtwork;
-    if (a.gameArtwork)
-        return isEmblemOf(*a.gameArtwork, y.gameId);
-    if (b.gameArtwork)
-        return isEmblemOf(*b.gameArtwork, x.gameId);
-    return x.gameId == y.gameId;
+    return sameArtworkOrEmblem(a.gameArtwork, x.gameId, b.gameArtwork, y.gameId);
 }
 
 std::shared_ptr<const TrackRowItem> TrackRowStore::rowOf(const IndexedTrack& track, const TrackMarks& marks) {
     const auto position = static_cast<std::size_t>(&track - index_->tracks().data());
     std::lock_guard lock(mutex_);
-    std::shared_ptr<const TrackRowItem>& row = slotOf(rows_, index_->size(), position);
+    std::shared_ptr<const TrackRowItem>& row = rows_[position];
     if (!row || marksOf(*row) != marksOf(marks, track.listing->track.id))
         row = std::make_shared<const TrackRowItem>(
             toRowItem(*track.listing, marks.current, marks.favorites, marks.playlist));

@@ -12,6 +12,7 @@
 
 #include "feature/library/RowList.hpp"
 #include "feature/library/TrackRows.hpp"
+#include "feature/library/detail/RowSlots.hpp"
 
 namespace orv::feature::library {
 
@@ -33,7 +34,7 @@ bool sameRowFace(const core::model::TrackListing& a, const core::model::TrackLis
 // Any thread.
 class TrackRowStore {
   public:
-    explicit TrackRowStore(std::shared_ptr<const TrackIndex> index) : index_(std::move(index)) {}
+    explicit TrackRowStore(std::shared_ptr<const TrackIndex> index) : index_(std::move(index)), rows_(index_->size()) {}
     const std::shared_ptr<const TrackIndex>& index() const { return index_; }
     // The row of `track` (one of the index's) with the marks of `marks`.
     std::shared_ptr<const TrackRowItem> rowOf(const IndexedTrack& track, const TrackMarks& marks);
@@ -44,8 +45,8 @@ class TrackRowStore {
     std::shared_ptr<const TrackIndex> index_;
     std::mutex mutex_;  // guards rows_ and positions_
     std::unordered_multimap<std::string_view, std::size_t> positions_;
-    // By position in the index, in blocks made when a row in them is first asked for.
-    std::vector<std::unique_ptr<std::shared_ptr<const TrackRowItem>[]>> rows_;
+    // By position in the index.
+    detail::RowSlots<std::shared_ptr<const TrackRowItem>> rows_;
 };
 
 // The rows of `tracks` (pointing into the store's index, each track at most once) with `marks`, each made when first

@@ -4,6 +4,7 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -72,6 +73,43 @@ struct LibraryViewModelTest : ::testing::Test {
         return vm.state().value();
     }
 };
+
+TEST(LibraryStateOfTest, MarksGoOnTheirRowsUnderEveryArrangement) {
+    std::vector<core::model::Game> games = {gameOf("a", "Alex"), gameOf("b", "Bravo"), gameOf("c", "Cosmo")};
+    games[0].publisher = core::model::Publisher{.id = "p", .name = "Pub"};
+    games[0].releaseYear = 1990;
+    const GameSearchIndex index = toGameSearchIndex(sortedByFoldedTitle(games));
+    for (LibraryArrangement arrangement : LIBRARY_ARRANGEMENTS) {
+        SCOPED_TRACE(static_cast<int>(arrangement));
+        const ArrangedLibrary arranged = arrangeLibrary(index, arrangement, {}, "");
+        const LibraryState state = libraryStateOf(arranged, {"b", "x"}, false, {"b", "c"});
+        ASSERT_EQ(state.sections.size(), arranged.sections.size());
+        std::vector<std::string> shown;
+        for (std::size_t k = 0; k < state.sections.size(); ++k) {
+            const RowList<GameListItem>& rows = state.sections[k].games;
+            bool marks = false;
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                shown.push_back(rows[i].id + (rows[i].isFavorite ? " favourite" : "") +
+                                (rows[i].inPlaylist ? " in playlist" : ""));
+                GameListItem unmarked = rows[i];
+                marks = marks || unmarked.isFavorite || unmarked.inPlaylist;
+                unmarked.isFavorite = unmarked.inPlaylist = false;
+                EXPECT_EQ(unmarked, arranged.sections[k].games[i]);
+            }
+            EXPECT_EQ(state.sections[k] == arranged.sections[k], !marks);
+            // Without marks the arrangement's lists are kept.
+            EXPECT_EQ(libraryStateOf(arranged, {}, true, {}).sections[k].games.source(),
+                      arranged.sections[k].games.source());
+        }
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(shown, (std::vector<std::string>{"a", "b favourite in playlist", "c in playlist"}));
+    }
+    // Rows given whole get their marks too.
+    const ArrangedLibrary whole{.sections = {{std::nullopt, {toListItem(games[0]), toListItem(games[1])}}}};
+    const LibraryState state = libraryStateOf(whole, {"b"}, false, {});
+    EXPECT_FALSE(state.sections[0].games[0].isFavorite);
+    EXPECT_TRUE(state.sections[0].games[1].isFavorite);
+}
 
 TEST_F(LibraryViewModelTest, InitialUntilTheIndexAndTheBuildingFlagDelivered) {
     catalog->games.withhold();
