@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -473,6 +474,12 @@ double sha256sumSeconds(const std::filesystem::path& home) {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// The middle of `values` (not empty): one launch's figure here moves by a fifth between runs of the same binary.
+double medianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 // Where the program's window lies on the screen.
 std::optional<std::pair<int, int>> originOf(Display* display, ::Window window) {
     int x = 0, y = 0;
@@ -501,11 +508,15 @@ constexpr Step BROWSING[] = {
     {"scroll_to_end", Step::DRAG, 1110, 175},
 };
 
+// How many unchanged launches (and runs of `sha256sum`) give the median the launch's figures are.
+constexpr int LAUNCHES = 5;
+
 // The program over a warm home of N imported files (an unchanged launch), as a user with a big library meets it:
-// the processor time of the launch until the program and its helpers go quiet, against `sha256sum` of the same
-// files; the peak resident memory (VmHWM) of the program and of its living helpers once it is quiet after the launch
-// and after each step of browsing (every tab, a search, a scroll to the end of the games). Memory counters are MiB;
-// `helpers_*` count the living helpers; `helpers_later` after the browsing and a further `idle` wait.
+// the processor time of the launch until the program and its helpers go quiet (the median of LAUNCHES launches, with
+// their least and most), against `sha256sum` of the same files (the median of as many runs); the peak resident memory
+// (VmHWM) of the program and of its living helpers once it is quiet after the launch and after each step of browsing
+// (every tab, a search, a scroll to the end of the games). Memory counters are MiB; `helpers_*` count the living
+// helpers; `helpers_later` after the browsing and a further `idle` wait.
 void BM_ProgramBigLibrary(benchmark::State& state) {
     const int files = static_cast<int>(state.range(0));
     orv::testing::XvfbServer xvfb("1280x800x24");
@@ -533,6 +544,12 @@ void BM_ProgramBigLibrary(benchmark::State& state) {
             const Program first(home.path(), *xvfb.display());
             untilQuiet(first.pid());
         }
+        // Unchanged launches to their quiet ends; the last one, measured the same way, is then browsed.
+        std::vector<double> launches;
+        for (int i = 1; i < LAUNCHES; ++i) {
+            const Program again(home.path(), *xvfb.display());
+            launches.push_back(untilQuiet(again.pid()));
+        }
         WindowWatcher watcher(*xvfb.display());
         Program program(home.path(), *xvfb.display());
         std::optional<::Window> window;
@@ -546,9 +563,12 @@ void BM_ProgramBigLibrary(benchmark::State& state) {
             state.SkipWithError("the program's window was not found");
             break;
         }
-        const double launchSeconds = untilQuiet(program.pid());
+        launches.push_back(untilQuiet(program.pid()));
         const auto launched = residentOf(program.pid());
+        const double launchSeconds = medianOf(launches);
         state.counters["launch_cpu_s"] = launchSeconds;
+        state.counters["launch_cpu_min_s"] = *std::min_element(launches.begin(), launches.end());
+        state.counters["launch_cpu_max_s"] = *std::max_element(launches.begin(), launches.end());
         state.counters["launch_mb"] = launched.programMiB;
         state.counters["launch_helpers_mb"] = launched.helpersMiB;
         state.counters["helpers_launch"] = launched.helpers;
@@ -574,7 +594,10 @@ void BM_ProgramBigLibrary(benchmark::State& state) {
         state.counters["helpers_browsed"] = last.helpers;
         std::this_thread::sleep_for(std::chrono::seconds(state.range(1)));
         state.counters["helpers_later"] = static_cast<double>(orv::host::childProcessesOf(program.pid()).size());
-        state.counters["sha256sum_cpu_s"] = sha256sumSeconds(home.path());
+        std::vector<double> hashings;
+        for (int i = 0; i < LAUNCHES; ++i)
+            hashings.push_back(sha256sumSeconds(home.path()));
+        state.counters["sha256sum_cpu_s"] = medianOf(hashings);
         state.counters["launch_cpu_vs_sha256sum"] = launchSeconds / state.counters["sha256sum_cpu_s"];
     }
     XCloseDisplay(display);
