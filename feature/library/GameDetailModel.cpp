@@ -6,13 +6,19 @@ namespace orv::feature::library {
 
 using core::model::GameDetail;
 
+namespace {
+
+// Where a game without artwork of its own shows its emblem: this and the game's id.
+constexpr std::string_view EMBLEM = "emblem:";
+
+}  // namespace
+
 std::string artworkOrEmblem(const core::model::Game& game) {
-    return game.artwork.value_or("emblem:" + game.id);
+    return game.artwork.value_or(std::string(EMBLEM) + game.id);
 }
 
 bool sameArtworkOrEmblem(const std::optional<std::string>& artwork, const std::string& gameId,
                          const std::optional<std::string>& otherArtwork, const std::string& otherGameId) {
-    constexpr std::string_view EMBLEM = "emblem:";
     auto isEmblemOf = [&](const std::string& address, const std::string& id) {
         return address.size() == EMBLEM.size() + id.size() && address.starts_with(EMBLEM) && address.ends_with(id);
     };
