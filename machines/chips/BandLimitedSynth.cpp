@@ -69,8 +69,8 @@ const Kernels& kernels() {
 
 }  // namespace
 
-BandLimitedSynth::BandLimitedSynth(std::int32_t sampleRate, int bassHz)
-    : rate_(sampleRate), dcShift_(10), kernels_(&kernels()) {
+BandLimitedSynth::BandLimitedSynth(std::int32_t sampleRate, int bassHz, std::int32_t level)
+    : rate_(sampleRate), dcShift_(10), level_(level), kernels_(&kernels()) {
     if (bassHz <= 0) {
         // A time constant near 20 ms at every rate.
         dcShift_ = std::clamp(static_cast<int>(std::lround(std::log2(sampleRate / 50.0))), MIN_DC_SHIFT, MAX_DC_SHIFT);
@@ -131,10 +131,11 @@ std::int64_t takeUnbiased(double* sum) {
 // so that the loop's chain of dependent operations stays two operations long. The filter runs on m = -dc: with
 // V = value << 16 a multiple of 2^S, dc + ((V - dc) >> S) equals dc + (V >> S) + (m >> S), so that
 // m' = (m - (V >> S)) - (m >> S), and value - (dc' >> 16) = value + ((m' + 2^16 - 1) >> 16). The samples go to
-// `wide` first (the chips' levels keep them far inside 32 bits) and go to 16 bits through the limiter in a second
-// pass.
+// `wide` first (the chips' levels keep them far inside 32 bits) and go to 16 bits at the output level `outputLevel`
+// (rounded to the nearest) through the limiter in a second pass.
 template <int S>
-void integrate(std::span<double> in, std::span<std::int16_t> out, std::int32_t* wide, SynthState& state) {
+void integrate(std::span<double> in, std::span<std::int16_t> out, std::int32_t* wide, std::int32_t outputLevel,
+               SynthState& state) {
     std::int64_t level = state.level;
     std::int64_t m = -state.dc;
     const auto step = [&level, &m](double* sum) {
@@ -155,6 +156,11 @@ void integrate(std::span<double> in, std::span<std::int16_t> out, std::int32_t* 
     for (std::size_t i = n; i < in.size(); ++i) {
         step(from + i);
     }
+    if (outputLevel != GAIN_UNITY) {
+        for (std::size_t i = 0; i < n; ++i) {
+            wide[i] = static_cast<std::int32_t>((std::int64_t{wide[i]} * outputLevel + GAIN_UNITY / 2) >> 12);
+        }
+    }
     // Most blocks have no sample past the limiter's knee: the test of the whole block vectorises, the limiter
     // runs only on a block that needs it.
     std::int16_t* to = out.data();
@@ -173,9 +179,9 @@ void integrate(std::span<double> in, std::span<std::int16_t> out, std::int32_t* 
 }
 
 template <int... S>
-void integrateWith(int shift, std::span<double> in, std::span<std::int16_t> out, std::int32_t* wide, SynthState& state,
-                   std::integer_sequence<int, S...>) {
-    ((shift == S + MIN_DC_SHIFT ? integrate<S + MIN_DC_SHIFT>(in, out, wide, state) : void()), ...);
+void integrateWith(int shift, std::span<double> in, std::span<std::int16_t> out, std::int32_t* wide,
+                   std::int32_t outputLevel, SynthState& state, std::integer_sequence<int, S...>) {
+    ((shift == S + MIN_DC_SHIFT ? integrate<S + MIN_DC_SHIFT>(in, out, wide, outputLevel, state) : void()), ...);
 }
 
 }  // namespace
@@ -183,7 +189,7 @@ void integrateWith(int shift, std::span<double> in, std::span<std::int16_t> out,
 void BandLimitedSynth::finish(std::span<std::int16_t> out) {
     const std::size_t count = block_.size() - TAPS;
     wide_.resize(count);
-    integrateWith(dcShift_, std::span<double>(block_).first(count), out, wide_.data(), state_,
+    integrateWith(dcShift_, std::span<double>(block_).first(count), out, wide_.data(), level_, state_,
                   std::make_integer_sequence<int, MAX_DC_SHIFT - MIN_DC_SHIFT + 1>{});
     for (std::size_t k = 0; k < TAPS; ++k) {
         state_.tail[k] = takeUnbiased(&block_[count + k]);

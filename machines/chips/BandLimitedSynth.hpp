@@ -11,6 +11,13 @@
 
 namespace orv::machines::chips {
 
+// A chip's share of the mix: its output levels times gain / GAIN_UNITY. GAIN_UNITY leaves every level as it is
+// (the product is an exact multiple of the unit).
+constexpr std::int32_t GAIN_UNITY = 4096;
+inline std::int32_t withGain(std::int32_t level, std::int32_t gain) {
+    return static_cast<std::int32_t>((std::int64_t{level} * gain) >> 12);
+}
+
 // What the synthesis carries from one output block to the next: the tails of the steps not yet read out, the
 // running level, and the high-pass filter's memory. A plain record, saved with the machine so that a restored
 // state goes on sample for sample.
@@ -40,9 +47,11 @@ class BandLimitedSynth {
     static constexpr int MSX_BASS_HZ = 60;
 
     // `bassHz` 0: a high-pass time constant near 20 ms (a corner near 8 Hz); else a corner near `bassHz`.
-    explicit BandLimitedSynth(std::int32_t sampleRate, int bassHz = 0);
+    // `level`: the machine's output level, a gain (see withGain) on the sum before the limiter (see OutputLevel.hpp).
+    explicit BandLimitedSynth(std::int32_t sampleRate, int bassHz = 0, std::int32_t level = GAIN_UNITY);
 
     std::int32_t sampleRate() const { return rate_; }
+    std::int32_t level() const { return level_; }
     // The first clock tick of output sample `sample` (counted from the reset).
     std::int64_t clockOfSample(std::int64_t sample) const;
     // Opens a block of `count` samples starting at state().samples; deltas must fall inside it.
@@ -69,7 +78,7 @@ class BandLimitedSynth {
         add((*kernels_)[at % PHASES], offset, delta);
     }
 
-    // Writes the open block as 16-bit samples (through limitSample) and closes it.
+    // Writes the open block as 16-bit samples (at the output level, through limitSample) and closes it.
     void finish(std::span<std::int16_t> out);
 
     SynthState& state() { return state_; }
@@ -104,6 +113,7 @@ class BandLimitedSynth {
 
     std::int32_t rate_;
     int dcShift_;
+    std::int32_t level_;
     const Kernels* kernels_;
     std::int64_t open_ = 0;           // samples in the open block: the last offset a step may start at
     std::int64_t blockPosition_ = 0;  // state().samples * CLOCK_HZ: the open block's start in clock * rate
@@ -113,14 +123,8 @@ class BandLimitedSynth {
     SynthState state_{};
 };
 
-// A chip's share of the mix: its output levels times gain / GAIN_UNITY. GAIN_UNITY leaves every level as it is
-// (the product is an exact multiple of the unit).
-constexpr std::int32_t GAIN_UNITY = 4096;
-inline std::int32_t withGain(std::int32_t level, std::int32_t gain) {
-    return static_cast<std::int32_t>((std::int64_t{level} * gain) >> 12);
-}
-
-// The limiter every machine's output goes through on its way to 16 bits: a sample within +-LIMIT_KNEE (-1 dBFS)
+// The limiter every machine's output goes through on its way to 16 bits, after the output level (see OutputLevel.hpp)
+// has brought real songs under its knee, so that it meets only rare overs: a sample within +-LIMIT_KNEE (-1 dBFS)
 // stays as it is; past it a soft knee bends the rest towards full scale, x = KNEE + e giving KNEE + R e / (e + R)
 // with R the room left above the knee, so the slope goes on from 1 at the knee and no sample, however far past,
 // reaches full scale (32,767 or -32,768). It holds no state: a seek or a restored state goes on sample for sample.

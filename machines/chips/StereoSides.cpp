@@ -16,8 +16,8 @@ void addSide(std::span<const std::int16_t> centre, std::span<const std::int16_t>
 
 }  // namespace
 
-StereoSides::StereoSides(std::int32_t sampleRate, int bassHz)
-    : synths_{BandLimitedSynth(sampleRate, bassHz), BandLimitedSynth(sampleRate, bassHz)} {}
+StereoSides::StereoSides(std::int32_t sampleRate, int bassHz, std::int32_t level)
+    : synths_{BandLimitedSynth(sampleRate, bassHz, level), BandLimitedSynth(sampleRate, bassHz, level)} {}
 
 void StereoSides::reset() {
     setState(StereoSidesState{});

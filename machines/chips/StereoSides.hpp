@@ -30,8 +30,8 @@ class StereoSides {
     static constexpr std::size_t LEFT = 0;
     static constexpr std::size_t RIGHT = 1;
 
-    // `bassHz`: the high-pass of each side, the centre's (see BandLimitedSynth).
-    explicit StereoSides(std::int32_t sampleRate, int bassHz = 0);
+    // `bassHz` and `level`: the high-pass and the output level of each side, the centre's (see BandLimitedSynth).
+    explicit StereoSides(std::int32_t sampleRate, int bassHz = 0, std::int32_t level = GAIN_UNITY);
 
     // Back to the start, both sides unused.
     void reset();

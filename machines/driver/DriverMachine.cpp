@@ -34,8 +34,8 @@ bool stateMatches(std::span<const std::uint8_t> source, std::uint32_t magic, std
     return header.magic == magic && header.size == size && header.fingerprint == fingerprint;
 }
 
-DriverMachine::DriverMachine(const DriverCalls& calls, std::int32_t sampleRate, int bassHz)
-    : cpu_(*this), synth_(sampleRate, bassHz), sides_(sampleRate, bassHz), calls_(calls) {}
+DriverMachine::DriverMachine(const DriverCalls& calls, std::int32_t sampleRate, int bassHz, std::int32_t level)
+    : cpu_(*this), synth_(sampleRate, bassHz, level), sides_(sampleRate, bassHz, level), calls_(calls) {}
 
 std::int64_t DriverMachine::frameClock(std::int64_t frame) const {
     return frame * CPU_HZ / calls_.vsyncHz;

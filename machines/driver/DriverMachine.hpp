@@ -76,8 +76,9 @@ class DriverMachine : public MusicMachine, protected z80::Z80Bus {
     bool stopped() const override { return state_.stopped != 0; }
 
   protected:
-    // `bassHz`: the synthesis's high-pass corner (see BandLimitedSynth).
-    DriverMachine(const DriverCalls& calls, std::int32_t sampleRate, int bassHz = 0);
+    // `bassHz` and `level`: the synthesis's high-pass corner and output level (see BandLimitedSynth).
+    DriverMachine(const DriverCalls& calls, std::int32_t sampleRate, int bassHz = 0,
+                  std::int32_t level = chips::GAIN_UNITY);
 
     // Restarts the CPU, the synthesis and the loop on `song` and starts the init call (the chips and memory
     // are the caller's to reset first).

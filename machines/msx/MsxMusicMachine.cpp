@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "machines/chips/OutputLevel.hpp"
+
 namespace orv::machines::msx {
 
 namespace {
@@ -60,7 +62,7 @@ MsxMusicMachine::MsxMusicMachine(const KssHeader& header, std::span<const std::u
                                                 .stackTop = STACK_TOP,
                                                 .vsyncHz = header.vsyncHz,
                                                 .interruptByte = MSX_INTERRUPT_BYTE},
-                            sampleRate, chips::BandLimitedSynth::MSX_BASS_HZ),
+                            sampleRate, chips::BandLimitedSynth::MSX_BASS_HZ, chips::level::MSX),
       header_(header),
       fingerprint_(driver::fingerprintOf(file)),
       mapper_(header, file),
@@ -69,7 +71,7 @@ MsxMusicMachine::MsxMusicMachine(const KssHeader& header, std::span<const std::u
       y8950_(hasY8950_ ? std::make_unique<chips::Y8950>() : nullptr) {
     cpu_.setReadPages(mapper_.readPages());
     cpu_.setWritePages(mapper_.writePages());
-    // Each chip at its share of the mix; the rare overs of the sum go through the synthesis's limiter.
+    // Each chip at its share of the mix, the sum at the MSX's output level.
     const auto share = [&header](std::size_t chip) { return gainOf(header.volumes[chip]); };
     psg_.setGain(share(KssHeader::PSG_VOLUME));
     scc_.setGain(share(KssHeader::SCC_VOLUME));

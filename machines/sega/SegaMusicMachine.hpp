@@ -58,7 +58,8 @@ static_assert(std::is_trivially_copyable_v<SegaMemoryState>);
 // go on. ColecoVision: the data in a flat 64 KiB space, 1 KiB of RAM mirrored over $6000-$7FFF, the SN76489 on
 // ports $E0-$FF; its BIOS is not there, so drivers that call it do not play. The driver is called as DriverMachine
 // tells, with the header's stack and restart vectors, at 60 Hz (50 Hz for a PAL file). The sound has the MSX's low
-// end (the synthesis's high-pass near 60 Hz). The state is saved whole.
+// end (the synthesis's high-pass near 60 Hz) and the SN76489's full output level (level::FULL, see OutputLevel.hpp),
+// also where the Master System's FM unit plays: a file does not tell whether it uses it. The state is saved whole.
 // Thread affinity: one thread at a time; takes no lock.
 class SegaMusicMachine final : public driver::DriverMachine,
                                public driver::DriverMachineOpening<SegaMusicMachine, SgcHeader> {

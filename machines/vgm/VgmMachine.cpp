@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "machines/chips/OutputLevel.hpp"
 #include "machines/driver/DriverMachine.hpp"
 #include "platform/bytes/LittleEndian.hpp"
 
@@ -18,6 +19,18 @@ constexpr std::uint32_t STATE_MAGIC = 0x4B534756;  // "VGSK"
 // The Y8950 and the SCC play at the MSX's clock: a header's clock may be a thousandth off it.
 constexpr std::int64_t MSX_CLOCK_TOLERANCE = 1000;
 constexpr std::uint8_t Y8950_SAMPLE_BLOCK = 0x88;
+
+// The output level of the mix the header's chips make (see OutputLevel.hpp): the SN76489 alone plays at the full
+// level, beside the YM2413 at the Master System's FM level, and any chip of the MSX's gives the MSX's.
+std::int32_t levelOf(const VgmHeader& header) {
+    if (header.ay8910Clock == 0 && header.y8950Clock == 0 && header.k051649Clock == 0 && header.ym2413Clock == 0) {
+        return chips::level::FULL;
+    }
+    if (header.sn76489Clock != 0) {
+        return chips::level::MASTER_SYSTEM_FM;
+    }
+    return chips::level::MSX;
+}
 
 }  // namespace
 
@@ -68,8 +81,8 @@ VgmMachine::VgmMachine(const VgmHeader& header, std::span<const std::uint8_t> fi
     : header_(header),
       fingerprint_(driver::fingerprintOf(file)),
       file_(file.begin(), file.end()),
-      synth_(sampleRate),
-      sides_(sampleRate),
+      synth_(sampleRate, 0, levelOf(header)),
+      sides_(sampleRate, 0, levelOf(header)),
       y8950_(header.y8950Clock != 0 ? std::make_unique<chips::Y8950>() : nullptr) {
     psg_.setSides(&sides_);
     // Beside the SN76489 the YM2413 keeps the Master System's balance, beside the AY or alone the MSX's.

@@ -1,5 +1,6 @@
-// How loud the machines play and what they do with a sum past full scale: FM music at the level of reference renders
-// of it, the PSG and the SCC at their own levels beside it, and the limiter holding what goes past -1 dBFS.
+// How loud the machines play and what they do with a sum past full scale: FM music at the balance of reference renders
+// of it, the PSG and the SCC at their own levels beside it, the whole mix at the MSX's output level, at which real
+// songs fit under the limiter's knee (-1 dBFS).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "machines/chips/BandLimitedSynth.hpp"
+#include "machines/chips/OutputLevel.hpp"
 #include "machines/chips/Psg.hpp"
 #include "machines/fixtures/FmTesting.hpp"
 #include "machines/msx/MsxMusicMachine.hpp"
@@ -69,21 +71,24 @@ std::vector<std::uint8_t> realMusic(const std::string& name) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// An MSX-MUSIC song made by others with its PSG part plays at the level reference renders of it have (within 3 dB:
-// the mix's old headroom for every channel of every chip at full level put it 20 dB low), and no frame of its
-// loudest passages reaches full scale.
-TEST(MixLevelTest, ARealMsxMusicSongPlaysAtTheReferencesLevelWithNoFrameAtFullScale) {
+// An MSX-MUSIC song made by others with its PSG part plays at the level reference renders of it have, less the MSX's
+// output level (within 3 dB: the mix's old headroom for every channel of every chip at full level put it 20 dB
+// low), and fits: at full level 0.5 % of its samples went past the limiter's knee, at the MSX's level none of its
+// first minute does.
+TEST(MixLevelTest, ARealMsxMusicSongPlaysAtTheReferencesBalanceAndFitsUnderTheLimiter) {
     const std::vector<std::uint8_t> file = realMusic("mgs_psg_fm.kss");
     ASSERT_FALSE(file.empty());
     std::unique_ptr<driver::MusicMachine> machine = openMachine(file, false);
     ASSERT_NE(machine, nullptr);
     machine->reset(0);
-    const Stereo out = render(*machine, 30);
-    EXPECT_NEAR(fmtesting::medianSecondLevelDb(out.left, out.right, RATE), -12.7, 3.0);
-    EXPECT_EQ(fullScaleFrames(out), 0);
+    const Stereo out = render(*machine, 60);
+    EXPECT_NEAR(fmtesting::medianSecondLevelDb(std::span(out.left).first(30 * RATE),
+                                               std::span(out.right).first(30 * RATE), RATE),
+                -12.7 + chips::level::decibelsOf(chips::level::MSX), 3.0);
     const auto loudest = std::max_element(out.left.begin(), out.left.end(),
                                           [](std::int16_t a, std::int16_t b) { return std::abs(a) < std::abs(b); });
-    EXPECT_GT(std::abs(*loudest), chips::LIMIT_KNEE) << "the song's peaks go through the limiter";
+    EXPECT_LE(std::abs(*loudest), chips::LIMIT_KNEE) << "a peak went through the limiter";
+    EXPECT_GT(std::abs(*loudest), chips::LIMIT_KNEE / 2) << "the song's peaks come within 6 dB of the knee";
 }
 
 // The YM2413 plays at the MSX's share wherever no SN76489 sits beside it: the makers' FM tone in a VGM file of the
@@ -108,7 +113,7 @@ TEST(MixLevelTest, TheYm2413AloneInAVgmFileAndThePsgBesideItPlayAtTheMsxLevels) 
 }
 
 // An MSX VGM file of the AY alone, its three channels in step at full amplitude: three times the PSG's full scale
-// (63,750) goes into the mix. The limiter bends it below full scale; no frame clips.
+// (63,750) goes into the mix, which the MSX's output level brings under the limiter's knee; no frame clips.
 TEST(MixLevelTest, AnAyVgmFileWithThreeChannelsAtFullAmplitudeDoesNotClip) {
     shared::music::VgmStream stream;
     std::vector<std::uint8_t>& c = stream.commands;
@@ -132,9 +137,11 @@ TEST(MixLevelTest, AnAyVgmFileWithThreeChannelsAtFullAmplitudeDoesNotClip) {
     machine->reset(0);
     const Stereo out = render(*machine, 2);
     EXPECT_EQ(fullScaleFrames(out), 0);
-    const std::int16_t peak = *std::max_element(out.left.begin(), out.left.end());
-    EXPECT_GT(peak, chips::LIMIT_KNEE);
-    EXPECT_GT(fmtesting::rms(out.left), 3 * chips::Psg::FULL_SCALE / 2 / 2.0) << "the channels still sum";
+    const auto [low, high] = std::minmax_element(out.left.begin(), out.left.end());
+    EXPECT_LE(std::max(-*low, +*high), chips::LIMIT_KNEE);
+    const double level = std::pow(10.0, chips::level::decibelsOf(chips::level::MSX) / 20);
+    EXPECT_GT(fmtesting::rms(out.left), 3 * chips::Psg::FULL_SCALE / 2 / 2.0 * level) << "the channels still sum";
+    EXPECT_GT(*high, 3 * chips::Psg::FULL_SCALE / 2 * level) << "the channels still sum";
 }
 
 }  // namespace

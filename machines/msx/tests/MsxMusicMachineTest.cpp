@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "machines/chips/OutputLevel.hpp"
 #include "machines/fixtures/FmTesting.hpp"
 #include "machines/fixtures/KssPrograms.hpp"
 #include "machines/msx/GmeKssMachine.hpp"
@@ -51,7 +52,7 @@ struct Reference {
     std::vector<std::uint8_t> file;
     std::int32_t song;
     int seconds;
-    double db = 0.0;  // our level against the reference's
+    double db = 0.0;  // our mix against the reference's, before the MSX's output level
 };
 
 TEST(MsxMusicMachineTest, PlaysLikeTheReferenceEmulatorSecondBySecond) {
@@ -87,7 +88,9 @@ TEST(MsxMusicMachineTest, PlaysLikeTheReferenceEmulatorSecondBySecond) {
             const auto mb = measurePcm(middle(b), 1, RATE);
             ASSERT_GT(mb.rms, 0.001);
             EXPECT_NEAR(ma.dominantHz, mb.dominantHz, mb.dominantHz * 0.005);
-            EXPECT_NEAR(20 * std::log10(ma.rms / mb.rms), c.db, 1.5) << ma.rms << " vs " << mb.rms;
+            // Ours plays the sum at the MSX's output level, the reference at its own.
+            EXPECT_NEAR(20 * std::log10(ma.rms / mb.rms), c.db + level::decibelsOf(level::MSX), 1.5)
+                << ma.rms << " vs " << mb.rms;
         }
         EXPECT_FALSE(ours->stopped());
     }
@@ -139,8 +142,9 @@ TEST(MsxMusicMachineTest, AnMsxMusicFilePlaysItsFmMelodyAtPitch) {
 }
 
 // Every FM channel at full level with the PSG's three tones (and the SCC's five channels) on top reaches full scale
-// in no frame (the limiter holds it), and the chips keep the MSX's balance: the FM tone stands to the PSG tone at
-// the maker's FM sine against its PSG square (-5.26 dB) raised by the FM chips' share of the mix (4.5 dB).
+// in no frame (the output level and the limiter hold it), and the chips keep the MSX's balance: the FM tone stands to
+// the PSG tone at the maker's FM sine against its PSG square (-5.26 dB) raised by the FM chips' share of the mix (4.5
+// dB).
 TEST(MsxMusicMachineTest, EveryChannelAtFullLevelClipsNoFrameAndTheChipsKeepTheirBalance) {
     for (const auto& [rhythm, scc] : {std::pair{false, false}, std::pair{true, false}, std::pair{true, true}}) {
         SCOPED_TRACE(testing::Message() << "rhythm " << rhythm << ", SCC " << scc);
@@ -466,7 +470,7 @@ TEST(MsxMusicMachineTest, AShortOrForeignBlockRestoresOnlyWhatItCovers) {
 // The samples each of the MSX's chips gives on the test makers' files, recorded before its speed work: a change to
 // how fast the machine runs keeps every sample. Two seconds in calls of 1,000 frames. (Recorded again when the FM
 // chips took their share of the mix and the limiter came: the FM files, and the busy driver, whose PSG and SCC
-// together clipped.)
+// together clipped; and again, every file, when the mix took the MSX's output level.)
 TEST(MsxMusicMachineTest, EachChipGivesTheSamplesItGaveBefore) {
     const std::vector<double> scale{261.63, 329.63, 392.0, 523.25};
     struct Case {
@@ -475,16 +479,15 @@ TEST(MsxMusicMachineTest, EachChipGivesTheSamplesItGaveBefore) {
         std::uint64_t checksum;
     };
     const std::vector<Case> cases{
-        {"PSG tone", makeKss({.frequencyHz = 440.0}), 3394674543666405324ULL},
-        {"PSG melody", kssFile(programs::melody(Voice::PSG, scale, 7)), 1912393993872947389ULL},
-        {"SCC melody", kssFile(programs::melody(Voice::SCC, scale, 7)), 15482399134725212827ULL},
-        {"SCC-I melody", kssFile(programs::melody(Voice::SCC_PLUS, scale, 7)), 15482399134725212827ULL},
-        {"PSG, SCC and CPU busy", kssFile(programs::busyDriver()), 12208836812808522130ULL},
-        {"YM2413 melody", kssFile(programs::melody(Voice::MSX_MUSIC, scale, 7)), 6393056738230333270ULL},
-        {"YM2413 tone", makeKss({.frequencyHz = 440.0, .chips = KssChips::MSX_MUSIC}), 12654838741054056349ULL},
-        {"every channel at full level", kssFile(programs::everyChannelAtFullLevel(true, true)),
-         11197679619857020563ULL},
-        {"Y8950 tone", makeKss({.frequencyHz = 440.0, .chips = KssChips::MSX_AUDIO}), 12654838741054056349ULL},
+        {"PSG tone", makeKss({.frequencyHz = 440.0}), 9135475636377766603ULL},
+        {"PSG melody", kssFile(programs::melody(Voice::PSG, scale, 7)), 1751642084513551897ULL},
+        {"SCC melody", kssFile(programs::melody(Voice::SCC, scale, 7)), 11832145817228373435ULL},
+        {"SCC-I melody", kssFile(programs::melody(Voice::SCC_PLUS, scale, 7)), 11832145817228373435ULL},
+        {"PSG, SCC and CPU busy", kssFile(programs::busyDriver()), 11430261530257376659ULL},
+        {"YM2413 melody", kssFile(programs::melody(Voice::MSX_MUSIC, scale, 7)), 14545893231516215889ULL},
+        {"YM2413 tone", makeKss({.frequencyHz = 440.0, .chips = KssChips::MSX_MUSIC}), 1000396823127860573ULL},
+        {"every channel at full level", kssFile(programs::everyChannelAtFullLevel(true, true)), 7238426666130460929ULL},
+        {"Y8950 tone", makeKss({.frequencyHz = 440.0, .chips = KssChips::MSX_AUDIO}), 1000396823127860573ULL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

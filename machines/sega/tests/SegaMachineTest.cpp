@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "machines/chips/BandLimitedSynth.hpp"
+#include "machines/chips/OutputLevel.hpp"
 #include "machines/chips/Sn76489.hpp"
 #include "machines/fixtures/FmTesting.hpp"
 #include "machines/fixtures/GmeReference.hpp"
@@ -491,10 +492,12 @@ std::vector<std::uint8_t> busySn76489Vgm(bool fm) {
 }
 
 // The SN76489's samples on a busy file, recorded before its speed work, in calls of 1,000 frames (and again when
-// the limiter came: three of its samples lie past -1 dBFS; and beside the YM2413 the file now sounds as alone).
+// the limiter came: three of its samples lie past -1 dBFS). Beside the YM2413 the SN76489 keeps its share, and the
+// mix plays at the Master System's FM level: the same sound that much lower (recorded again when the level came).
 TEST(VgmMachineTest, TheSn76489GivesTheSamplesItGaveBefore) {
+    std::vector<double> levels;
     for (const auto& [fm, checksum] :
-         {std::pair{false, 7726788504396538074ULL}, std::pair{true, 7726788504396538074ULL}}) {
+         {std::pair{false, 7726788504396538074ULL}, std::pair{true, 13775616746979824076ULL}}) {
         SCOPED_TRACE(fm);
         std::string why;
         std::unique_ptr<VgmMachine> machine = VgmMachine::open(busySn76489Vgm(fm), RATE, why);
@@ -504,9 +507,12 @@ TEST(VgmMachineTest, TheSn76489GivesTheSamplesItGaveBefore) {
         for (std::size_t done = 0; done < out.size(); done += 1000) {
             machine->calculate(std::span(out).subspan(done, std::min<std::size_t>(1000, out.size() - done)));
         }
-        EXPECT_GT(rms(out), 500.0);
+        EXPECT_GT(rms(out), 200.0);
         EXPECT_EQ(fingerprintOf({reinterpret_cast<const std::uint8_t*>(out.data()), 2 * out.size()}), checksum);
+        levels.push_back(20 * std::log10(rms(out)));
     }
+    ASSERT_EQ(levels.size(), 2u);
+    EXPECT_NEAR(levels[1] - levels[0], chips::level::decibelsOf(chips::level::MASTER_SYSTEM_FM), 0.05);
 }
 
 }  // namespace

@@ -168,7 +168,8 @@ TEST(StereoTest, AFileThatNeverWritesTheStereoByteSoundsAsBeforeOnBothChannels) 
         const char* name;
         MusicMachineOpener opener;
         std::vector<std::uint8_t> file;
-        // Of the render before the machines had stereo (SGC: since it has the MSX's low end; FM: since the FM share).
+        // Of the render before the machines had stereo (SGC: since it has the MSX's low end; FM: since the FM share;
+        // the YM2413 VGM: since the Master System's FM level).
         std::uint64_t checksum;
     };
     const std::vector<Case> cases{
@@ -180,7 +181,7 @@ TEST(StereoTest, AFileThatNeverWritesTheStereoByteSoundsAsBeforeOnBothChannels) 
         {"SN76489 VGM", VgmMachine::opener, shared::music::makeVgm({.frequencyHz = 660.0}), 6239609553546732313ULL},
         {"YM2413 VGM", VgmMachine::opener,
          shared::music::makeVgm({.frequencyHz = 330.0, .fmChip = VgmFmChip::YM2413, .fmTone = true}),
-         12264617472375983601ULL},
+         9527010477998279753ULL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
