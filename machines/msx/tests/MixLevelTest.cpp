@@ -144,5 +144,40 @@ TEST(MixLevelTest, AnAyVgmFileWithThreeChannelsAtFullAmplitudeDoesNotClip) {
     EXPECT_GT(*high, 3 * chips::Psg::FULL_SCALE / 2 * level) << "the channels still sum";
 }
 
+// A VGM file plays at the output level of the chips its header clocks: an AY square wave at full amplitude (the PSG's
+// full scale from peak to peak) at the MSX's level whichever other chips of the MSX the header names beside it.
+TEST(MixLevelTest, AnAyVgmFilePlaysAtTheMsxLevelWhicheverMsxChipsItsHeaderClocks) {
+    shared::music::VgmStream stream;
+    std::vector<std::uint8_t>& c = stream.commands;
+    const auto write = [&c](int reg, int value) {
+        c.insert(c.end(), {0xA0, static_cast<std::uint8_t>(reg), static_cast<std::uint8_t>(value)});
+    };
+    write(0, 254);  // 440 Hz on channel A
+    write(1, 0);
+    write(8, 15);
+    write(7, 0x3E);
+    c.insert(c.end(), {0x61, 44100 & 0xFF, 44100 >> 8});
+    stream.totalSamples = 44100;
+    struct Case {
+        const char* name;
+        shared::music::VgmOptions options;
+    };
+    const std::vector<Case> cases{
+        {"AY alone", {.version = 0x161, .sn76489 = false, .ay8910 = true}},
+        {"AY and SCC", {.version = 0x161, .sn76489 = false, .ay8910 = true, .k051649 = true}},
+        {"AY and Y8950", {.version = 0x161, .sn76489 = false, .ay8910 = true, .y8950 = true}},
+        {"AY and YM2413", {.fmChip = VgmFmChip::YM2413, .version = 0x161, .sn76489 = false, .ay8910 = true}},
+    };
+    const double expected = 20 * std::log10(chips::Psg::FULL_SCALE / 2.0) + chips::level::decibelsOf(chips::level::MSX);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::unique_ptr<driver::MusicMachine> machine = openMachine(shared::music::makeVgm(k.options, stream), true);
+        ASSERT_NE(machine, nullptr);
+        machine->reset(0);
+        const Stereo out = render(*machine, 1);
+        EXPECT_NEAR(20 * std::log10(fmtesting::rms(std::span(out.left).subspan(RATE / 2))), expected, 0.3);
+    }
+}
+
 }  // namespace
 }  // namespace orv::machines::msx
