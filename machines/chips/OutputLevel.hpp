@@ -14,14 +14,16 @@
 //   - on full-length renders of real songs through the decoder chain (tools/levels, orveltide-levels), at most
 //     0.01 % of the samples past the limiter's knee and at most 1 % of the 100 ms windows changed by the limiter by
 //     more than -40 dB against the signal, in every song;
-//   - and no lower than that needs, so that the mix's songs stay near the PSG songs of the SN76489, which fit at
-//     FULL and play at the level of the other formats' players (the median level per second within 6 dB).
+//   - and no lower than that needs: each decibel less takes the mix's songs further below the SN76489's PSG songs,
+//     which fit at FULL and play at the level of the other formats' players (their median level per second near
+//     -15.5 dBFS); the aim is to keep a mix's songs within 6 dB of them.
 // The limiter (limitSample) stays for what is left: the rare over of a song louder than those measured.
 // A new machine measures its real songs with orveltide-levels at FULL, takes the level the loudest of them needs
 // (the height 0.01 % of its samples pass brought under the knee, then the windows checked), and names it here.
 namespace orv::machines::chips::level {
 
-// The sum as the chips give it: the SN76489 alone (the Master System's, Game Gear's and ColecoVision's PSG).
+// The sum as the chips give it: the SN76489 alone (the Master System's, Game Gear's and ColecoVision's PSG), and an
+// SGC file of the Master System, which does not tell whether it plays the FM unit beside it.
 inline constexpr std::int32_t FULL = GAIN_UNITY;
 
 // The MSX's mix, whatever of its chips a file uses (the AY-3-8910, the SCC, the YM2413 of MSX-MUSIC, the Y8950):
