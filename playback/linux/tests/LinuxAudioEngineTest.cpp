@@ -197,9 +197,9 @@ TEST_F(LinuxAudioEngineTest, ASeekLandsWhereAsked) {
     engine->setPlaying(true);
     ASSERT_TRUE(runUntil([&] { return has(Loaded{3}); }));
     engine->seek(3, 10000, -1, 0);
-    ASSERT_TRUE(runUntil([&] { return has(Position{3, 10000}); }));
+    ASSERT_TRUE(runUntil([&] { return has(Sought{3, 10000}); }));
     const std::size_t seekReport = static_cast<std::size_t>(
-        std::find(reports.begin(), reports.end(), EngineReport(Position{3, 10000})) - reports.begin());
+        std::find(reports.begin(), reports.end(), EngineReport(Sought{3, 10000})) - reports.begin());
     ASSERT_TRUE(runUntil([&] { return reports.size() > seekReport + 1; }));
     const auto* next = std::get_if<Position>(&reports[seekReport + 1]);
     ASSERT_NE(next, nullptr) << player::toString(reports[seekReport + 1]);
