@@ -7,7 +7,9 @@
 // that it depends on nothing rendered before it, but for an SPC and a file that runs the YM2612 (see
 // GmeDecoder.hpp), whose seeks play up to the target, starting the track again only when going back. libgme's
 // track start leaves its YM2612 playing what it played, so for such a file every start of a track is a start in a
-// fresh emulator of the file's bytes.
+// fresh emulator of the file's bytes. Such a file keeps the emulator that its last seek left (parked_, at
+// parkedFrame_ of the same track): a later seek goes on from whichever of the two stands nearest before its target,
+// so a seek back and then forward again, or forward and back again, plays only the stretch between.
 #include "playback/decoders/GmeDecoder.hpp"
 
 #include <gme/gme.h>
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "playback/api/AudioDecodeException.hpp"
 #include "playback/decoders/GmeDecoderFactory.hpp"
@@ -71,6 +74,26 @@ bool GmeDecoder::trackEndedOf() const {
 void GmeDecoder::closePlayer() {
     gme_delete(handle_);
     handle_ = nullptr;
+    dropParked();
+}
+
+void GmeDecoder::dropParked() {
+    gme_delete(parked_);
+    parked_ = nullptr;
+    parkedFrame_ = 0;
+}
+
+Music_Emu* GmeDecoder::freshEmulator(std::int32_t track) {
+    Music_Emu* raw = nullptr;
+    const gme_err_t opened =
+        gme_open_data(fileBytes_.data(), static_cast<long>(fileBytes_.size()), &raw, format().sampleRate);
+    std::unique_ptr<Music_Emu, void (*)(Music_Emu*)> fresh(raw, gme_delete);
+    if (opened != nullptr || fresh == nullptr) {
+        throwError(opened != nullptr ? opened : "Game Music Emu could not open the file");
+    }
+    gme_set_autoload_playback_limit(fresh.get(), 0);
+    throwOnError(gme_start_track(fresh.get(), track));
+    return fresh.release();
 }
 
 void GmeDecoder::renderInto(std::span<std::int16_t> samples) {
@@ -102,7 +125,20 @@ void GmeDecoder::seekToMs(std::int64_t positionMs) {
     // much skipped as played, so these seek by playing the track up to the target (from its start when going
     // back) and dropping what was played: where a straight run from the start lands, whatever came before.
     const std::int64_t target = msToFrames(ms);
-    if (target < frame_) {
+    if (runsYm2612_) {
+        // The emulator to go on from: the nearer of the two that stand at or before the target, else a fresh one;
+        // the other one is parked.
+        const bool parkedFits = parked_ != nullptr && parkedFrame_ <= target;
+        if (parkedFits && (frame_ > target || parkedFrame_ > frame_)) {
+            std::swap(handle_, parked_);
+            std::swap(frame_, parkedFrame_);
+        } else if (frame_ > target) {
+            Music_Emu* fresh = freshEmulator(track_);
+            gme_delete(parked_);
+            parked_ = std::exchange(handle_, fresh);
+            parkedFrame_ = std::exchange(frame_, 0);
+        }
+    } else if (target < frame_) {
         beginTrack(track_);
     }
     std::vector<std::int16_t> dropped(PLAY_PIECE_SAMPLES);
@@ -127,17 +163,10 @@ void GmeDecoder::startTrackAt(std::int32_t track) {
 void GmeDecoder::beginTrack(std::int32_t track) {
     // A start that fails leaves the decoder as it was.
     if (runsYm2612_) {
-        Music_Emu* raw = nullptr;
-        const gme_err_t opened =
-            gme_open_data(fileBytes_.data(), static_cast<long>(fileBytes_.size()), &raw, format().sampleRate);
-        std::unique_ptr<Music_Emu, void (*)(Music_Emu*)> fresh(raw, gme_delete);
-        if (opened != nullptr || fresh == nullptr) {
-            throwError(opened != nullptr ? opened : "Game Music Emu could not open the file");
-        }
-        gme_set_autoload_playback_limit(fresh.get(), 0);
-        throwOnError(gme_start_track(fresh.get(), track));
+        Music_Emu* fresh = freshEmulator(track);
         gme_delete(handle_);
-        handle_ = fresh.release();
+        handle_ = fresh;
+        dropParked();
     } else {
         throwOnError(gme_start_track(handle_, track));
     }

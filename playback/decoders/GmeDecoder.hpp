@@ -36,7 +36,9 @@ class GmeDecoder final : public api::AudioDecoder {
     // SN76489 VGM). An SPC, and a file that runs the YM2612, seek by playing up to the target, from a fresh start
     // of the track when going back, and land where a straight run does: libgme's own SPC seek asserts, and its
     // YM2612 costs as much skipped as played (18-27 s to 5 minutes), so playing on from where the decoder stands
-    // costs a forward seek no more than libgme's skip and lands on the straight run instead of beside it.
+    // costs a forward seek no more than libgme's skip and lands on the straight run instead of beside it. A file
+    // that runs the YM2612 keeps a second emulator, the one its last seek left, and goes on from whichever of the
+    // two stands nearest before the target.
     bool seekForgetsRenders() const override { return true; }
 
   private:
@@ -53,13 +55,19 @@ class GmeDecoder final : public api::AudioDecoder {
     std::int64_t msToFrames(std::int64_t ms) const;
     // Starts `track`, in a fresh emulator of the file for one that runs the YM2612.
     void beginTrack(std::int32_t track);
+    // A new emulator of the file with `track` started; the caller owns it. Throws what libgme reports.
+    Music_Emu* freshEmulator(std::int32_t track);
+    void dropParked();
 
     Music_Emu* handle_;
     std::vector<std::uint8_t> fileBytes_;
     std::int64_t frame_ = 0;  // frames rendered since the track started (or since the seek target)
     std::int32_t track_ = 0;  // the track last started
-    bool runsYm2612_;         // see the constructor
-    bool isSpc_;              // seeks by playing up to the target
+    // A file that runs the YM2612: the emulator the last seek left, of track_, and the frames it has rendered.
+    Music_Emu* parked_ = nullptr;
+    std::int64_t parkedFrame_ = 0;
+    bool runsYm2612_;  // see the constructor
+    bool isSpc_;       // seeks by playing up to the target
     std::function<bool()> seekStop_;
     native::TrackEnd fade_;  // kept across seeks and track starts until set again
 };

@@ -58,6 +58,7 @@ using player::reports::Ended;
 using player::reports::Failed;
 using player::reports::Loaded;
 using player::reports::Position;
+using player::reports::Sought;
 
 DecoderPump::DecoderPump(std::shared_ptr<api::AudioDecoderFactory> factory, native::AudioRing* ring, Report report,
                          platform::concurrent::DispatcherPtr decoderThread, std::int32_t sampleRate,
@@ -182,7 +183,7 @@ void DecoderPump::runSeek(std::int32_t generation, std::int64_t positionMs, std:
     endMark_ = -1;
     active_ = true;
     lastReported_ = positionMs;
-    report_(Position{generation, positionMs});
+    report_(Sought{generation, positionMs});
     pump();
 }
 

@@ -69,7 +69,8 @@ class DecoderPump {
     // (negative `lengthMs`: no fade). Null `bytes` plays the file the pump holds under `id`.
     void load(std::int32_t generation, std::string id, player::SourceBytes bytes, std::int32_t track,
               std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs);
-    // Only for the current generation with a decoder open; otherwise nothing happens.
+    // Only for the current generation with a decoder open; otherwise nothing happens. Reports Sought once the
+    // decoder stands at the position (or Failed).
     void seek(std::int32_t generation, std::int64_t positionMs, std::int64_t lengthMs, std::int64_t fadeMs);
     // Stops filling, flushes the ring, closes the decoder and drops the kept bytes.
     void stop();

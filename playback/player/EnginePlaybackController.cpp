@@ -7,7 +7,9 @@
 // Status (status_):
 //   IDLE      --load()-------------------------> BUFFERING   (setQueue with items, play from IDLE/ENDED, a skip
 //                                                             that moved, a track end that goes on)
-//   BUFFERING --Loaded of this generation------> READY
+//   BUFFERING --Loaded of this generation------> READY       (unless a seek is under way)
+//   READY     --seekTo()-----------------------> BUFFERING   (a seek is under way: seeksUnderWay_ > 0)
+//   BUFFERING --Sought of the last seek--------> READY       (the track is loaded and no seek is under way)
 //   any       --Ended, nothing follows---------> ENDED       (onTrackEnded)
 //   any       --fail() of this generation------> IDLE        (load failure, Failed report)
 //   any       --stopEngine()-------------------> IDLE        (stop, setQueue with no items, load without item)
@@ -15,6 +17,12 @@
 // The load generation (generation_) grows at every load() and stopEngine(). A load task, an engine load, a
 // seek and every track report carry it; loadSteps() checks it before it hands the track to the engine, fail()
 // and onReport() drop what belongs to another generation.
+//
+// A seek may take the engine seconds (a file it can only play up to the target). From seekTo() until the engine
+// reports the last seek under way as Sought, the status is BUFFERING and the position the target: the engine's
+// Position and Ended reports of this generation meanwhile tell of the sound before the seek and are dropped, and
+// Loaded only marks the track loaded (trackLoaded_). After it the position never goes below where the last seek
+// landed (seekFloorMs_), so it runs on from the target and never back.
 //
 // The engine is made on first use (engine()), from the first engine call or load task, and gets onReport as
 // its listener then; withEngine() runs engine calls as tasks of the scope, in the order they were issued.
@@ -122,6 +130,8 @@ void EnginePlaybackController::seekTo(std::int64_t positionMs) {
     const api::TrackTiming timing = *timing_;
     const std::int64_t clamped = std::clamp<std::int64_t>(positionMs, 0, timing.lengthMs + timing.fadeMs);
     positionMs_ = clamped;
+    status_ = api::PlaybackStatus::BUFFERING;
+    ++seeksUnderWay_;
     publish();
     const std::int32_t generation = generation_;
     withEngine([generation, clamped, timing](PlayerEngine& engine) {
@@ -257,6 +267,7 @@ void EnginePlaybackController::load(std::int64_t startMs) {
     api::PlaybackItem item = queue_.items()[static_cast<std::size_t>(index)];
     kept_.keepIndex(index);
     nextGeneration();
+    forgetSeeks();
     const std::int32_t generation = generation_;
     status_ = api::PlaybackStatus::BUFFERING;
     positionMs_ = startMs;
@@ -338,6 +349,7 @@ Task<void> EnginePlaybackController::loadSteps(std::int32_t generation, api::Pla
 void EnginePlaybackController::fail(std::int32_t generation, const std::string& message) {
     if (generation != generation_)
         return;
+    forgetSeeks();
     status_ = api::PlaybackStatus::IDLE;
     playWhenReady_ = false;
     error_ = api::PlaybackError{message};
@@ -349,6 +361,7 @@ void EnginePlaybackController::stopEngine() {
     if (loadJob_)
         loadJob_->cancel();
     nextGeneration();
+    forgetSeeks();
     status_ = api::PlaybackStatus::IDLE;
     resumeAfterInterruption_ = false;
     playWhenReady_ = false;
@@ -521,19 +534,28 @@ void EnginePlaybackController::onReport(const EngineReport& report) {
                            return;
                        // The load of this generation made it BUFFERING; its failure and its end come after this.
                        assert(status_ == api::PlaybackStatus::BUFFERING || status_ == api::PlaybackStatus::READY);
-                       status_ = api::PlaybackStatus::READY;
-                       publish();
-                       if (playWhenReady_)
-                           withEngine([](PlayerEngine& engine) { engine.setPlaying(true); });
+                       trackLoaded_ = true;
+                       if (seeksUnderWay_ == 0)
+                           becomeReady();
                    },
                    [this](const reports::Position& position) {
-                       if (position.generation != generation_)
+                       if (position.generation != generation_ || seeksUnderWay_ > 0)
                            return;
-                       positionMs_ = position.positionMs;
+                       positionMs_ = std::max(position.positionMs, seekFloorMs_);
                        publish();
                    },
+                   [this](const reports::Sought& sought) {
+                       if (sought.generation != generation_ || seeksUnderWay_ == 0)
+                           return;
+                       if (--seeksUnderWay_ > 0)
+                           return;
+                       // The engine has the track: it reported Loaded before it took the seek.
+                       seekFloorMs_ = sought.positionMs;
+                       positionMs_ = sought.positionMs;
+                       becomeReady();
+                   },
                    [this](const reports::Ended& ended) {
-                       if (ended.generation != generation_)
+                       if (ended.generation != generation_ || seeksUnderWay_ > 0)
                            return;
                        onTrackEnded();
                    },
@@ -544,6 +566,20 @@ void EnginePlaybackController::onReport(const EngineReport& report) {
                    },
                },
                report);
+}
+
+void EnginePlaybackController::becomeReady() {
+    trackLoaded_ = true;
+    status_ = api::PlaybackStatus::READY;
+    publish();
+    if (playWhenReady_)
+        withEngine([](PlayerEngine& engine) { engine.setPlaying(true); });
+}
+
+void EnginePlaybackController::forgetSeeks() {
+    seeksUnderWay_ = 0;
+    seekFloorMs_ = 0;
+    trackLoaded_ = false;
 }
 
 void EnginePlaybackController::onTrackEnded() {
@@ -570,6 +606,9 @@ void EnginePlaybackController::checkInvariants() const {
     assert(!loading || queue_.currentIndex() >= 0);
     assert(!playWhenReady_ || loading);
     assert(positionMs_ >= 0);
+    // A seek under way keeps the track BUFFERING, and a READY track is loaded.
+    assert(seeksUnderWay_ == 0 || status_ == api::PlaybackStatus::BUFFERING);
+    assert(status_ != api::PlaybackStatus::READY || trackLoaded_);
     (void)loading;
 }
 

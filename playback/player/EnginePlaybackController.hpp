@@ -92,6 +92,10 @@ class EnginePlaybackController final : public api::PlaybackController {
     // Debug builds: stops the program when the published fields contradict the status note; called by publish().
     void checkInvariants() const;
     void onReport(const EngineReport& report);
+    // READY, and the engine told to sound if the user wants sound.
+    void becomeReady();
+    // A new generation (or none): no seek under way, nothing loaded yet.
+    void forgetSeeks();
     void onTrackEnded();
 
     platform::concurrent::Task<void> runOnEngine(std::function<void(PlayerEngine&)> operation);
@@ -123,6 +127,12 @@ class EnginePlaybackController final : public api::PlaybackController {
     platform::concurrent::JobPtr describeJob_;
     platform::concurrent::JobPtr describeAnewJob_;
     std::int32_t generation_ = 0;
+    // Seeks of this generation the engine has not reported Sought yet.
+    std::int32_t seeksUnderWay_ = 0;
+    // Where the last seek of this generation landed: the least position the engine's reports may give.
+    std::int64_t seekFloorMs_ = 0;
+    // The engine reported this generation's track Loaded.
+    bool trackLoaded_ = false;
     bool playWhenReady_ = false;
     bool engineActive_ = false;
     bool resumeAfterInterruption_ = false;

@@ -10,6 +10,7 @@ std::optional<std::int32_t> generationOf(const EngineReport& report) {
     return std::visit(Overloaded{
                           [](const reports::Loaded& r) -> std::optional<std::int32_t> { return r.generation; },
                           [](const reports::Position& r) -> std::optional<std::int32_t> { return r.generation; },
+                          [](const reports::Sought& r) -> std::optional<std::int32_t> { return r.generation; },
                           [](const reports::Ended& r) -> std::optional<std::int32_t> { return r.generation; },
                           [](const reports::Failed& r) -> std::optional<std::int32_t> { return r.generation; },
                           [](const auto&) -> std::optional<std::int32_t> { return std::nullopt; },
@@ -22,6 +23,9 @@ std::ostream& operator<<(std::ostream& out, const EngineReport& report) {
                    [&](const reports::Loaded& r) { out << "Loaded(generation=" << r.generation << ')'; },
                    [&](const reports::Position& r) {
                        out << "Position(generation=" << r.generation << ", positionMs=" << r.positionMs << ')';
+                   },
+                   [&](const reports::Sought& r) {
+                       out << "Sought(generation=" << r.generation << ", positionMs=" << r.positionMs << ')';
                    },
                    [&](const reports::Ended& r) { out << "Ended(generation=" << r.generation << ')'; },
                    [&](const reports::Failed& r) {

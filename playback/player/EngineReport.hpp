@@ -8,7 +8,7 @@
 
 namespace orv::playback::player {
 
-// What the audio engine tells the controller. The four track reports carry the load generation of the load or
+// What the audio engine tells the controller. The five track reports carry the load generation of the load or
 // seek they belong to; the three session reports carry nothing.
 namespace reports {
 
@@ -22,6 +22,13 @@ struct Position {
     std::int32_t generation = 0;
     std::int64_t positionMs = 0;
     bool operator==(const Position&) const = default;
+};
+// A seek has landed: the sound produced from now on starts at `positionMs`. One for every seek the engine was
+// asked for with the generation of its loaded track (a seek that fails gives Failed instead).
+struct Sought {
+    std::int32_t generation = 0;
+    std::int64_t positionMs = 0;
+    bool operator==(const Sought&) const = default;
 };
 // The track, its fade included, has been heard to its end.
 struct Ended {
@@ -49,13 +56,14 @@ struct OutputLost {
 
 }  // namespace reports
 
-using EngineReport = std::variant<reports::Loaded, reports::Position, reports::Ended, reports::Failed,
+using EngineReport = std::variant<reports::Loaded, reports::Position, reports::Sought, reports::Ended, reports::Failed,
                                   reports::Interrupted, reports::Resumed, reports::OutputLost>;
 
 // The generation of a track report; none for the session reports.
 std::optional<std::int32_t> generationOf(const EngineReport& report);
 
-// "Loaded(generation=1)", "Position(generation=1, positionMs=500)", "Ended(generation=1)",
+// "Loaded(generation=1)", "Position(generation=1, positionMs=500)", "Sought(generation=1, positionMs=500)",
+// "Ended(generation=1)",
 // "Failed(generation=1, message=...)", "Interrupted", "Resumed", "OutputLost".
 std::ostream& operator<<(std::ostream& out, const EngineReport& report);
 std::string toString(const EngineReport& report);

@@ -28,8 +28,9 @@ class PlayerEngine {
                       std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs) = 0;
     // Brings the audio output up again; used before sound is wanted.
     virtual platform::concurrent::Task<void> resume() = 0;
-    // Moves the loaded track to `positionMs`, keeping the fade at `lengthMs` for `fadeMs`; reports the new
-    // Position with `generation`.
+    // Moves the loaded track to `positionMs`, keeping the fade at `lengthMs` for `fadeMs`; once sound from there on
+    // is being produced (which may take seconds), reports Sought with `generation` and the position. What it
+    // reported of the track before that belongs to the time before the seek.
     virtual void seek(std::int32_t generation, std::int64_t positionMs, std::int64_t lengthMs, std::int64_t fadeMs) = 0;
     // true: the audio output runs; false: it pauses.
     virtual void setActive(bool active) = 0;

@@ -475,7 +475,7 @@ TEST_F(DecoderPumpTest, SeeksOnlyTheCurrentGeneration) {
     pump->seek(2, 10000, -1, 0);
     thread->runUntilIdle();
     ASSERT_FALSE(reports.empty());
-    EXPECT_EQ(reports[0], EngineReport(Position{2, 10000}));
+    EXPECT_EQ(reports[0], EngineReport(Sought{2, 10000}));
     // Only the seek's report: the ring is not playing, so the corrected position stays in the same step.
     EXPECT_EQ(reports.size(), 1u);
 }

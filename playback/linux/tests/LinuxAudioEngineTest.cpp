@@ -11,7 +11,10 @@
 #include <mutex>
 
 #include "platform/concurrent/MainDispatcher.hpp"
+#include "platform/concurrent/Scope.hpp"
 #include "playback/decoders/GmeDecoderFactory.hpp"
+#include "playback/player/EnginePlaybackController.hpp"
+#include "playback/player/tests/ControllerFakes.hpp"
 #include "shared/music/NsfMaker.hpp"
 #include "shared/music/PcmAnalysis.hpp"
 #include "shared/music/VgmMaker.hpp"
@@ -197,9 +200,9 @@ TEST_F(LinuxAudioEngineTest, ASeekLandsWhereAsked) {
     engine->setPlaying(true);
     ASSERT_TRUE(runUntil([&] { return has(Loaded{3}); }));
     engine->seek(3, 10000, -1, 0);
-    ASSERT_TRUE(runUntil([&] { return has(Position{3, 10000}); }));
+    ASSERT_TRUE(runUntil([&] { return has(Sought{3, 10000}); }));
     const std::size_t seekReport = static_cast<std::size_t>(
-        std::find(reports.begin(), reports.end(), EngineReport(Position{3, 10000})) - reports.begin());
+        std::find(reports.begin(), reports.end(), EngineReport(Sought{3, 10000})) - reports.begin());
     ASSERT_TRUE(runUntil([&] { return reports.size() > seekReport + 1; }));
     const auto* next = std::get_if<Position>(&reports[seekReport + 1]);
     ASSERT_NE(next, nullptr) << player::toString(reports[seekReport + 1]);
@@ -224,6 +227,134 @@ TEST_F(LinuxAudioEngineTest, StopThenLoadWithoutBytesFailsWithTheId) {
     engine->setVolume(2.0f);  // clamped; nothing to observe but that it does not disturb anything
     engine->load(3, "tone.vgm", bytesOf(music::makeVgm({})), 0, 0, -1, 0);
     ASSERT_TRUE(runUntil([&] { return has(Loaded{3}); }));
+}
+
+// Where a seek waits until the test lets it through, so the decoder thread is held inside a seek for as long as the
+// test wants (as a Mega Drive VGM's seek holds it for seconds), and the test knows when it got there.
+class SeekGate {
+  public:
+    // On the decoder thread, inside a seek.
+    void pass() {
+        std::unique_lock lock(mutex_);
+        waiting_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return open_; });
+    }
+    // False only when no seek came within the hang guard.
+    bool waitForASeek() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, orv::testing::HANG_GUARD, [this] { return waiting_; });
+    }
+    void open() {
+        const std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool waiting_ = false;
+    bool open_ = false;
+};
+
+// game-music-emu's decoder with its seeks held at the gate.
+class GatedSeekDecoder final : public api::AudioDecoder {
+  public:
+    GatedSeekDecoder(std::unique_ptr<api::AudioDecoder> inner, std::shared_ptr<SeekGate> gate)
+        : AudioDecoder(inner->format(), inner->trackCount()), inner_(std::move(inner)), gate_(std::move(gate)) {}
+
+  private:
+    std::int64_t positionMsOf() const override { return inner_->positionMs(); }
+    bool trackEndedOf() const override { return inner_->trackEnded(); }
+    void closePlayer() override { inner_->close(); }
+    void renderInto(std::span<std::int16_t> samples) override {
+        inner_->render(samples, static_cast<std::int32_t>(samples.size()));
+    }
+    void seekToMs(std::int64_t positionMs) override {
+        gate_->pass();
+        inner_->seekTo(positionMs);
+    }
+    void setFadeMs(std::int64_t startMs, std::int64_t lengthMs) override { inner_->setFade(startMs, lengthMs); }
+    void startTrackAt(std::int32_t track) override { inner_->startTrack(track); }
+    api::DecoderTrackInfo trackInfoOf(std::int32_t track) override { return inner_->trackInfo(track); }
+
+    std::unique_ptr<api::AudioDecoder> inner_;
+    std::shared_ptr<SeekGate> gate_;
+};
+
+class GatedSeekFactory final : public api::AudioDecoderFactory {
+  public:
+    explicit GatedSeekFactory(std::shared_ptr<SeekGate> gate) : gate_(std::move(gate)) {}
+    std::unique_ptr<api::AudioDecoder> open(std::span<const std::uint8_t> bytes, std::int32_t sampleRate) override {
+        return std::make_unique<GatedSeekDecoder>(gme_.open(bytes, sampleRate), gate_);
+    }
+    api::SourceInfo probe(std::span<const std::uint8_t> bytes) override { return gme_.probe(bytes); }
+
+  private:
+    decoders::GmeDecoderFactory gme_;
+    std::shared_ptr<SeekGate> gate_;
+};
+
+// The controller over the whole engine, with a seek that takes as long as the test holds it: the track is
+// BUFFERING at the target all the while, then READY, and every position from then on is the target or later.
+TEST_F(LinuxAudioEngineTest, AHeldSeekIsBufferingAtItsTargetAndPlaysOnFromIt) {
+    engine.reset();
+    const auto gate = std::make_shared<SeekGate>();
+    auto resolver = std::make_shared<player::testing::FakeResolver>();
+    resolver->tracks["a"] = api::ResolvedPlaybackItem{api::PlaybackItem{"a", {"Tone", {}, {}, {}, {}}},
+                                                      api::AudioSourceRef{"s-a", "uri:a"}, 0, 60'000, 0};
+    auto loader = std::make_shared<player::testing::FakeLoader>();
+    loader->files["uri:a"] = music::makeNsf({.frequencyHz = 440});
+    player::EnginePlaybackController::Collaborators with;
+    with.engineProvider = [this, gate] {
+        return std::make_shared<LinuxAudioEngine>(main, std::make_shared<GatedSeekFactory>(gate));
+    };
+    with.resolver = resolver;
+    with.sourceLoader = loader;
+    with.timingPolicy = [] { return api::TimingPolicy(150'000, 8'000); };
+    with.io = main;
+    auto scope = std::make_unique<platform::concurrent::Scope>("the test scope", main);
+    auto controller = std::make_unique<player::EnginePlaybackController>(*scope, std::move(with));
+    // Whatever happens below, the decoder thread is let go before the engine goes.
+    const std::unique_ptr<SeekGate, void (*)(SeekGate*)> letGo(gate.get(), [](SeekGate* g) { g->open(); });
+    std::vector<api::PlayerState> seen;
+    const auto watching = controller->state().collect(main, [&seen](const api::PlayerState& s) { seen.push_back(s); });
+
+    controller->setQueue({api::PlaybackItem{"a", {"Tone", {}, {}, {}, {}}}}, 0, true);
+    ASSERT_TRUE(runUntil([&] {
+        return controller->state().value().status == api::PlaybackStatus::READY &&
+               controller->state().value().positionMs >= 500;
+    }));
+    main->runPending();  // the states published so far reach `seen`
+    const std::size_t fromSeek = seen.size();
+    controller->seekTo(10'000);
+    main->runPending();
+    ASSERT_TRUE(gate->waitForASeek());
+    // Held inside the seek: what the engine told before it reaches the controller and changes nothing.
+    main->runPending();
+    EXPECT_EQ(controller->state().value().status, api::PlaybackStatus::BUFFERING);
+    EXPECT_EQ(controller->state().value().positionMs, 10'000);
+
+    gate->open();
+    ASSERT_TRUE(runUntil([&] { return controller->state().value().positionMs >= 10'500; }));
+    ASSERT_GT(seen.size(), fromSeek);
+    bool landed = false;
+    std::int64_t last = 10'000;
+    for (std::size_t i = fromSeek; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        landed = landed || seen[i].status == api::PlaybackStatus::READY;
+        EXPECT_EQ(seen[i].status, landed ? api::PlaybackStatus::READY : api::PlaybackStatus::BUFFERING);
+        EXPECT_GE(seen[i].positionMs, last);
+        if (!landed)
+            EXPECT_EQ(seen[i].positionMs, 10'000);
+        last = seen[i].positionMs;
+    }
+    EXPECT_TRUE(landed);
+    controller->stop();
+    main->runPending();
+    controller.reset();
+    scope.reset();
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include "platform/concurrent/StateFlow.hpp"
 #include "platform/concurrent/tests/ConcurrentTesting.hpp"
 #include "platform/portal/FileAddress.hpp"
+#include "playback/player/EnginePlaybackController.hpp"
+#include "playback/player/tests/ControllerFakes.hpp"
 #include "testing/TempDir.hpp"
 #include "testing/WaitUntil.hpp"
 
@@ -618,6 +620,95 @@ TEST(NowPlayingBridgeWithoutBusTest, thePlayerGoesOnAndTheBridgeLogsOnce) {
     }
     main->runUntilIdle();
     EXPECT_TRUE(errors.messages().empty());
+}
+
+// The real controller behind the bridge, over an engine that lands a seek only when the test says so: what the
+// desktop sees while a seek takes the engine seconds, and once it lands.
+class SlowSeekOnTheBusTest : public concurrent::testing::MainThreadTest {
+  protected:
+    std::shared_ptr<player::testing::FakeEngine> engine = std::make_shared<player::testing::FakeEngine>();
+    std::shared_ptr<player::EnginePlaybackController> controller;
+    orv::testing::TempDir runtime{"orveltide-mpris"};
+    std::shared_ptr<NowPlayingBridge> bridge;
+    std::optional<Desktop> desktop;
+
+    void SetUp() override {
+        ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "run under dbus-run-session";
+        auto resolver = std::make_shared<player::testing::FakeResolver>();
+        resolver->tracks["a"] =
+            api::ResolvedPlaybackItem{track("a", "Green Hill"), api::AudioSourceRef{"s-a", "uri:a"}, 0, 90'000, 0};
+        auto loader = std::make_shared<player::testing::FakeLoader>();
+        loader->files["uri:a"] = {1, 2, 3};
+        player::EnginePlaybackController::Collaborators with;
+        with.engineProvider = [this] { return engine; };
+        with.resolver = resolver;
+        with.sourceLoader = loader;
+        with.timingPolicy = [] { return api::TimingPolicy(150'000, 8'000); };
+        with.io = main;
+        controller = std::make_shared<player::EnginePlaybackController>(*scope, std::move(with));
+        bridge = NowPlayingBridge::create(controller, *scope,
+                                          [](std::string address) { return pictureFrom({}, std::move(address)); },
+                                          {.runtimeFolder = runtime.path(), .io = main});
+        bridge->start();
+        pump();
+        ASSERT_TRUE(bridge->isConnected());
+        desktop.emplace();
+    }
+    void TearDown() override {
+        desktop.reset();
+        bridge.reset();
+        controller.reset();
+        MainThreadTest::TearDown();
+    }
+    void pump() { main->runUntilIdle(); }
+    void report(const player::EngineReport& r) {
+        engine->report(r);
+        pump();
+    }
+    // A change the desktop surely hears, so that everything emitted before it has arrived too.
+    Heard syncWithDesktop() {
+        controller->setShuffleEnabled(!controller->state().value().shuffleEnabled);
+        pump();
+        return desktop->waitForChange("Shuffle");
+    }
+};
+
+TEST_F(SlowSeekOnTheBusTest, theDesktopSeesTheTargetStandStillUntilTheSeekLandsAndThenRunFromIt) {
+    controller->setQueue({track("a", "Green Hill")}, 0, true);
+    pump();
+    report(player::reports::Loaded{1});
+    report(player::reports::Position{1, 12'000});
+    desktop->waitForChange("PlaybackStatus");
+    ASSERT_EQ(desktop->read<std::string>("PlaybackStatus"), "Playing");
+    syncWithDesktop();
+    desktop->forget();
+
+    desktop->proxy()
+        .callMethod("SetPosition")
+        .onInterface(PLAYER)
+        .withArguments(sdbus::ObjectPath(trackObjectPath("a")), std::int64_t{32'000'000});
+    pump();
+    ASSERT_EQ(controller->state().value().status, PlaybackStatus::BUFFERING);
+    desktop->waitForChange("PlaybackStatus");
+    // The seek runs: the sound before it goes on being reported, the clock runs, the desktop sees the target.
+    for (const std::int64_t heard : {12'250, 12'500, 12'750}) {
+        main->advanceTimeBy(1'000);
+        report(player::reports::Position{1, heard});
+        EXPECT_EQ(desktop->read<std::string>("PlaybackStatus"), "Paused");
+        EXPECT_EQ(desktop->read<std::int64_t>("Position"), 32'000'000);
+    }
+
+    report(player::reports::Sought{1, 32'000});
+    EXPECT_EQ(desktop->read<std::string>("PlaybackStatus"), "Playing");
+    EXPECT_EQ(desktop->read<std::int64_t>("Position"), 32'000'000);
+    main->advanceTimeBy(1'000);
+    report(player::reports::Position{1, 33'000});
+    EXPECT_EQ(desktop->read<std::int64_t>("Position"), 33'000'000);
+
+    // One jump, to the target, and none back.
+    const Heard heard = syncWithDesktop();
+    EXPECT_EQ(heard.seeked, std::vector<std::int64_t>{32'000'000});
+    EXPECT_EQ(std::count(heard.changed.begin(), heard.changed.end(), "PlaybackStatus"), 2);
 }
 
 }  // namespace

@@ -386,6 +386,121 @@ TEST_F(ControllerTest, SeekClampsIntoTheTrackAndIsIgnoredWithoutALoadedTrack) {
     EXPECT_EQ(st().durationMs, std::nullopt);
 }
 
+// A seek can take the engine seconds. Until it lands, the track is BUFFERING at the target and what the engine
+// still tells of the sound before the seek (its positions, its end) changes nothing; from the landing on the
+// position runs from the target and never below it.
+TEST_F(ControllerTest, ASlowSeekIsBufferingAtItsTargetUntilItLandsAndThenRunsOnFromIt) {
+    struct Case {
+        const char* what;
+        bool play;
+        bool loadedFirst;  // else the seek comes while the engine still loads the track
+    };
+    const std::vector<Case> cases = {
+        {"playing", true, true},
+        {"paused", false, true},
+        {"while loading", true, false},
+    };
+    addTrack("a");
+    build();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        controller->setQueue(items({"a"}), 0, c.play);
+        pump();
+        const std::int32_t g = static_cast<std::int32_t>(&c - cases.data()) + 1;  // one load per case
+        if (c.loadedFirst) {
+            report(reports::Loaded{g});
+            report(reports::Position{g, 12000});
+            ASSERT_EQ(st().status, PlaybackStatus::READY);
+        }
+        engine->take();
+
+        controller->seekTo(32000);
+        pump();
+        std::vector<std::int64_t> shown;
+        const auto look = [&](PlaybackStatus status) {
+            EXPECT_EQ(st().status, status);
+            EXPECT_EQ(st().playWhenReady, c.play);
+            EXPECT_EQ(st().currentIndex, 0);
+            shown.push_back(st().positionMs);
+        };
+        look(PlaybackStatus::BUFFERING);
+        EXPECT_EQ(engine->take(), (std::vector<std::string>{"seek(g=" + std::to_string(g) + ", 32000, 60000, 5000)"}));
+
+        // Reports of the sound before the seek, and the load's own report where it comes now.
+        std::vector<EngineReport> meanwhile = {reports::Position{g, 12250}, reports::Position{g, 12500},
+                                               reports::Ended{g}};
+        if (!c.loadedFirst)
+            meanwhile.insert(meanwhile.begin(), reports::Loaded{g});
+        for (const EngineReport& r : meanwhile) {
+            report(r);
+            look(PlaybackStatus::BUFFERING);
+        }
+        EXPECT_TRUE(engine->take().empty());
+
+        report(reports::Sought{g, 32000});
+        look(PlaybackStatus::READY);
+        EXPECT_EQ(engine->take(), c.play ? std::vector<std::string>{"setPlaying(true)"} : std::vector<std::string>{});
+        for (const std::int64_t heard : {31999, 32000, 32250, 32500}) {
+            report(reports::Position{g, heard});
+            look(PlaybackStatus::READY);
+        }
+        // The target from the seek to its landing, then the heard position from it on.
+        std::vector<std::int64_t> expected(1 + meanwhile.size() + 1, 32000);
+        expected.insert(expected.end(), {32000, 32000, 32250, 32500});
+        EXPECT_EQ(shown, expected);
+    }
+}
+
+TEST_F(ControllerTest, OnlyTheLastOfSeveralSeeksLandsAndAFailureOrALoadEndsTheWait) {
+    addTrack("a");
+    addTrack("b");
+    build();
+    controller->setQueue(items({"a", "b"}), 0, true);
+    pump();
+    report(reports::Loaded{1});
+    engine->take();
+
+    controller->seekTo(32000);
+    controller->seekTo(61000);
+    pump();
+    report(reports::Sought{1, 32000});
+    report(reports::Position{1, 32250});  // the sound of the first seek, which the second one drops
+    EXPECT_EQ(st().status, PlaybackStatus::BUFFERING);
+    EXPECT_EQ(st().positionMs, 61000);
+    report(reports::Sought{1, 61000});
+    EXPECT_EQ(st().status, PlaybackStatus::READY);
+    EXPECT_EQ(st().positionMs, 61000);
+
+    // Back: the floor is where the last seek landed, not where the one before it did.
+    controller->seekTo(12000);
+    pump();
+    report(reports::Sought{1, 12000});
+    report(reports::Position{1, 12250});
+    EXPECT_EQ(st().positionMs, 12250);
+
+    controller->seekTo(40000);
+    pump();
+    report(reports::Failed{1, "The emulator crashed"});
+    EXPECT_EQ(st().status, PlaybackStatus::IDLE);
+    EXPECT_EQ(st().error, api::PlaybackError{"The emulator crashed"});
+    EXPECT_EQ(st().positionMs, 40000);
+
+    // A skip while a seek is under way: the old track's landing is stale, the new load goes READY on its own.
+    controller->play();
+    pump();
+    report(reports::Loaded{2});
+    controller->seekTo(50000);
+    controller->skipToNext();
+    pump();
+    report(reports::Sought{2, 50000});
+    EXPECT_EQ(st().status, PlaybackStatus::BUFFERING);
+    EXPECT_EQ(st().currentIndex, 1);
+    report(reports::Loaded{3});
+    EXPECT_EQ(st().status, PlaybackStatus::READY);
+    report(reports::Position{3, 250});
+    EXPECT_EQ(st().positionMs, 250);
+}
+
 TEST_F(ControllerTest, TheEndOfThePlayOrderFollowsTheRepeatRule) {
     addTrack("a");
     addTrack("b");

@@ -14,6 +14,7 @@ TEST(EngineReportTest, TextFormsAndGenerations) {
     const std::vector<Case> cases = {
         {reports::Loaded{3}, "Loaded(generation=3)", 3},
         {reports::Position{3, 1500}, "Position(generation=3, positionMs=1500)", 3},
+        {reports::Sought{6, 32000}, "Sought(generation=6, positionMs=32000)", 6},
         {reports::Ended{4}, "Ended(generation=4)", 4},
         {reports::Failed{5, "It broke"}, "Failed(generation=5, message=It broke)", 5},
         {reports::Interrupted{}, "Interrupted", std::nullopt},
