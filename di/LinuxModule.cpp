@@ -8,6 +8,7 @@
 #include "core/addons/AddOnsHttpClient.hpp"
 #include "core/addons/KnownAddOns.hpp"
 #include "core/archive/ZlibGlue.hpp"
+#include "core/catalogdata/CatalogSeeder.hpp"
 #include "core/catalogdata/RoomCatalogRepository.hpp"
 #include "di/CatalogPlayableTracks.hpp"
 #include "di/CrashReports.hpp"
@@ -16,6 +17,7 @@
 #include "linux/LinuxQueueStore.hpp"
 #include "linux/NowMs.hpp"
 #include "platform/concurrent/CancelledJobs.hpp"
+#include "platform/concurrent/FlowOperators.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
 #include "platform/files/PosixFileSystem.hpp"
 #include "platform/http/CurlHttpClient.hpp"
@@ -116,6 +118,13 @@ std::shared_ptr<core::database::CatalogDatabase> LinuxModule::catalogDatabase() 
             .path = path,
             .io = Dispatchers::io(),
             .onWarning = [log = options_.log](const std::string& line) { log->warn(line); },
+            // A file made anew for damage shows as being built until the refresh it starts has rebuilt it.
+            .madeAnewMarker = std::string(core::catalogdata::CatalogSeeder::IN_PROGRESS_KEY),
+            .onMadeAnew =
+                [this, scope = sharedAppScope()] {
+                    scope->launchBlocking(Dispatchers::background(),
+                                          [this](std::stop_token stop) { catalogRefresher()->refresh(stop); });
+                },
         });
         // The catalog is rebuilt from the music at any time: backups skip it. A mark needs a file, so on the first
         // launch an empty one (an empty database to SQLite) is made for it.
@@ -345,6 +354,12 @@ playback::api::TimingPolicy LinuxModule::timingPolicy() {
     return playback::api::TimingPolicy(present.defaultTrackLengthMs, present.defaultFadeMs);
 }
 
+concurrent::Flow<bool> LinuxModule::catalogUnready() {
+    auto catalog = catalogRepository();
+    return concurrent::combine(catalog->observeCannotRead(), catalog->observeIsBuilding(),
+                               [](bool cannotRead, bool building) { return cannotRead || building; });
+}
+
 std::optional<std::int64_t> LinuxModule::trackLength(std::span<const std::uint8_t> bytes, std::int32_t track) {
     const auto tracks = audioDecoderFactory()->probe(playback::api::SourceBundle::songOf(bytes)).tracks;
     if (track < 0 || static_cast<std::size_t>(track) >= tracks.size())
@@ -369,6 +384,7 @@ std::shared_ptr<playback::api::PlaybackController> LinuxModule::playbackControll
                        .modeStore = playbackModeStore(),
                        .queueStore = std::make_shared<linux::LinuxQueueStore>(
                            childOfRoot(linux::AppFolders::PLAYBACK_QUEUE), files_),
+                       .catalogUnready = catalogUnready(),
                        .random = {},
                        .io = Dispatchers::io(),
                    });

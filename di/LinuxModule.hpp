@@ -170,6 +170,8 @@ class LinuxModule {
     // file's songs or without a length of its own).
     playback::api::TimingPolicy timingPolicy();
     std::optional<std::int64_t> trackLength(std::span<const std::uint8_t> bytes, std::int32_t track);
+    // Whether the catalog cannot answer for the player's kept queue: it cannot be read, or it is being built.
+    platform::concurrent::Flow<bool> catalogUnready();
 
   private:
     std::filesystem::path childOfRoot(std::string_view name);

@@ -9,8 +9,8 @@
 
 namespace orv::app::notices {
 
-// The user-data notice over everything while `notices` says it shows, else the notice of a refused change while
-// there is one; its button acknowledges it. Composable.
+// The user-data notice over everything while `notices` says it shows, else the notice of a mended file, else that of
+// a refused change while there is one; its button acknowledges it. Composable.
 void UserDataNotice(const std::shared_ptr<UserDataNotices>& notices,
                     const ui::runtime::Site& site = ui::runtime::Site::current());
 
@@ -18,6 +18,11 @@ void UserDataNotice(const std::shared_ptr<UserDataNotices>& notices,
 // click outside do not close it. Composable.
 void UserDataUnavailableDialog(std::function<void()> onAcknowledge,
                                const ui::runtime::Site& site = ui::runtime::Site::current());
+
+// "Your favorites, history and playlist were damaged ... repaired", with the kinds `mend` could not keep in full
+// listed below, and one OK button calling `onAcknowledge`; back and a click outside do not close it. Composable.
+void UserDataMendedDialog(const core::database::UserDatabaseMend& mend, std::function<void()> onAcknowledge,
+                          const ui::runtime::Site& site = ui::runtime::Site::current());
 
 // "That change could not be saved" with one OK button calling `onAcknowledge`; back and a click outside do not close
 // it. Composable.

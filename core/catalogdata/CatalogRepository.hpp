@@ -70,8 +70,9 @@ class CatalogRepository {
 };
 
 // gamesWhollyAmong kept current over a flow of track-id sets: worked out on `work` for each new set (an answer
-// for an older set is dropped once a newer one came) and again when a catalog build starts or ends; equal
-// answers in a row are emitted once.
+// for an older set is dropped once a newer one came) and again when a catalog build starts or ends or the catalog
+// reads again after failing (an answer that fails to be worked out leaves the last one standing); equal answers in a
+// row are emitted once.
 platform::concurrent::Flow<GameIdSet> observeGamesWhollyAmong(std::shared_ptr<CatalogRepository> repository,
                                                               platform::concurrent::Flow<TrackIdSet> trackIdSets,
                                                               platform::concurrent::DispatcherPtr work);

@@ -12,6 +12,7 @@
 #include "platform/concurrent/FlowOn.hpp"
 #include "platform/concurrent/FlowOperators.hpp"
 #include "platform/concurrent/ShareWhileCollected.hpp"
+#include "platform/concurrent/UncaughtErrors.hpp"
 #include "platform/lang/DistinctInOrder.hpp"
 #include "platform/text/LowerCase.hpp"
 
@@ -413,14 +414,23 @@ pc::Flow<GameIdSet> observeGamesWhollyAmong(std::shared_ptr<CatalogRepository> r
             // dropped (the newer set's own answer is on its way).
             auto newest = std::make_shared<std::atomic<std::uint64_t>>(0);
             auto tagged = pc::map(trackIdSets, [newest](const TrackIdSet& ids) { return Tagged{++*newest, ids}; });
-            auto latest =
-                pc::combine(tagged, repository->observeIsBuilding(), [](const Tagged& set, bool) { return set; });
+            // Worked out again when the catalog reads again after failing.
+            auto latest = pc::combine(tagged, repository->observeIsBuilding(), repository->observeCannotRead(),
+                                      [](const Tagged& set, bool, bool) { return set; });
             auto worked = pc::detail::inlineFlow<GameIdSet>(
                 [repository, latest, newest](pc::DispatcherPtr on, pc::Collector<GameIdSet> next) {
                     return latest.collect(std::move(on), [repository, newest, next](const Tagged& set) {
-                        GameIdSet answer = repository->gamesWhollyAmong(set.ids);
+                        std::optional<GameIdSet> answer;
+                        try {
+                            answer = repository->gamesWhollyAmong(set.ids);
+                        } catch (const std::exception&) {
+                            // The last answer stands; the next set, build or read works it out again.
+                            pc::reportUncaught("The games wholly among a set of tracks (worked out again later)",
+                                               std::current_exception());
+                            return;
+                        }
                         if (newest->load() == set.generation)
-                            next(answer);
+                            next(*answer);
                     });
                 });
             return pc::flowOn(worked, work).collect(std::move(dispatcher), std::move(collector));

@@ -8,11 +8,14 @@
 //                               track, filled from the titles, and their indices): its rows are kept.
 //   any other version        -> drop every table and view, create step, identity, version 4
 // A damaged file fails the first step with SQLITE_CORRUPT or SQLITE_NOTADB: it and its WAL files are deleted and
-// the procedure runs once more on a new file (warning).
+// the procedure runs once more on a new file (warning). Damage found by a later read or write has the database set
+// the file aside the same way (it and its WAL files deleted, a warning) and open the path anew. A file made anew for
+// damage carries the made-anew marker from its creation on, and onMadeAnew is told.
 #include "core/database/CatalogDatabase.hpp"
 
 #include <SQLiteCpp/Statement.h>
 
+#include <atomic>
 #include <system_error>
 
 #include "core/database/SchemaDescription.hpp"
@@ -151,7 +154,15 @@ void checkOrFail(Connection& connection) {
         throw InvalidSchemaError(*message);
 }
 
-void prepareCatalog(Connection& connection, const std::function<void(const std::string&)>& warn) {
+// How a damaged file is made anew: the warning, the marker of a file made anew and who is told.
+struct DamagePolicy {
+    std::function<void(const std::string&)> warn;
+    std::string marker;
+    std::function<void()> onMadeAnew;
+};
+
+void prepareCatalog(Connection& connection, const std::function<void(const std::string&)>& warn,
+                    const std::string* madeAnewMarker = nullptr) {
     connection.exec("BEGIN EXCLUSIVE");
     try {
         int version = userVersion(connection);
@@ -162,6 +173,12 @@ void prepareCatalog(Connection& connection, const std::function<void(const std::
             if (hadTables)
                 checkOrFail(connection);
             writeIdentity(connection, IDENTITY_HASH);
+            if (madeAnewMarker && !madeAnewMarker->empty()) {
+                SQLite::Statement mark(connection,
+                                       "INSERT OR REPLACE INTO `catalog_meta` (`key`, `value`) VALUES (?, '1')");
+                mark.bind(1, *madeAnewMarker);
+                mark.exec();
+            }
         } else if (version == TITLE_KEYS_ABSENT_VERSION || version == CatalogDatabase::SCHEMA_VERSION) {
             auto identity = readIdentity(connection);
             if (identity && *identity != IDENTITY_HASH && *identity != LEGACY_IDENTITY_HASH) {
@@ -198,36 +215,58 @@ void removeDatabaseFiles(const std::filesystem::path& path) {
     }
 }
 
-std::unique_ptr<Connection> openCatalogFile(const std::filesystem::path& path,
-                                            const std::function<void(const std::string&)>& warn) {
-    try {
-        auto connection = openConnection(path);
-        // Reading the journal mode fails at once on a file that is no database.
-        enableWal(*connection);
-        prepareCatalog(*connection, warn);
-        return connection;
-    } catch (const SQLite::Exception& error) {
-        if (!isDamagedFileError(error))
-            throw;
-        warn("catalog.db is damaged (" + std::string(error.what()) +
-             "); it is deleted and the next catalog refresh rebuilds it");
-    }
+void setAsideDamaged(const std::filesystem::path& path, const SQLite::Exception& error, const DamagePolicy& policy) {
+    policy.warn("catalog.db is damaged (" + std::string(error.what()) +
+                "); it is deleted and the next catalog refresh rebuilds it");
     removeDatabaseFiles(path);
+}
+
+// Opens the file at `path`; `madeAnew` says that a damaged file was set aside there just before.
+std::unique_ptr<Connection> openCatalogFile(const std::filesystem::path& path, const DamagePolicy& policy,
+                                            std::atomic<bool>& madeAnew) {
+    if (!madeAnew.load()) {
+        try {
+            auto connection = openConnection(path);
+            // Reading the journal mode fails at once on a file that is no database.
+            enableWal(*connection);
+            prepareCatalog(*connection, policy.warn);
+            return connection;
+        } catch (const SQLite::Exception& error) {
+            if (!isDamagedFileError(error))
+                throw;
+            setAsideDamaged(path, error, policy);
+        }
+    }
     auto connection = openConnection(path);
     enableWal(*connection);
-    prepareCatalog(*connection, warn);
+    prepareCatalog(*connection, policy.warn, &policy.marker);
+    madeAnew.store(false);
+    if (policy.onMadeAnew)
+        policy.onMadeAnew();
     return connection;
 }
 
 }  // namespace
 
 CatalogDatabase::CatalogDatabase(CatalogDatabaseOptions options) {
-    auto warn =
-        options.onWarning ? options.onWarning : [](const std::string& line) { platform::log::processLog().warn(line); };
+    auto policy = std::make_shared<DamagePolicy>(DamagePolicy{
+        .warn = options.onWarning ? options.onWarning
+                                  : [](const std::string& line) { platform::log::processLog().warn(line); },
+        .marker = std::move(options.madeAnewMarker),
+        .onMadeAnew = std::move(options.onMadeAnew),
+    });
+    // Set by the set-aside of a damaged file, read by the open that follows it (both under the database's locks).
+    auto madeAnew = std::make_shared<std::atomic<bool>>(false);
     database_ = std::make_shared<Database>(DatabaseOptions{
         .path = options.path,
-        .open = [warn](const std::filesystem::path& path) { return openCatalogFile(path, warn); },
+        .open = [policy,
+                 madeAnew](const std::filesystem::path& path) { return openCatalogFile(path, *policy, *madeAnew); },
         .io = options.io ? options.io : platform::concurrent::Dispatchers::io(),
+        .setAside =
+            [policy, madeAnew](const std::filesystem::path& path, const SQLite::Exception& damage) {
+                setAsideDamaged(path, damage, *policy);
+                madeAnew->store(true);
+            },
     });
     dao_ = std::make_unique<SqliteCatalogDao>(database_);
 }

@@ -16,12 +16,19 @@ struct CatalogDatabaseOptions {
     // Told when the file was found damaged or of another identity and made anew (empty; the next catalog refresh
     // fills it). Defaults to a line on stderr.
     std::function<void(const std::string&)> onWarning{};
+    // A catalog_meta key written (value "1") into a file made anew because the one before was damaged, in the
+    // transaction that creates it, so no reader sees that file without it; empty: none.
+    std::string madeAnewMarker{};
+    // Told when a damaged file was made anew, found at open or by any later read or write (on the thread that found
+    // it; keep it short): its contents are to be rebuilt from the music.
+    std::function<void()> onMadeAnew{};
 };
 
 // catalog.db: derived data, schema version 4. Building touches nothing; the first operation opens the file. A file of
 // version 3 gains the title keys in place (its rows kept); a file of another version is emptied (every table and view
 // dropped) and created anew; a damaged file
-// (SQLITE_CORRUPT, SQLITE_NOTADB) or one of another identity is deleted or emptied and created anew with a warning.
+// (SQLITE_CORRUPT, SQLITE_NOTADB, at open or at any later read or write) or one of another identity is deleted or
+// emptied and created anew with a warning.
 // A schema that fails its check (a file without identity row) fails the open with InvalidSchemaError.
 // Thread affinity: any thread; one per process.
 class CatalogDatabase {

@@ -12,6 +12,13 @@
 // the writer connection so a transaction's body reads its own changes.
 //
 // The first Database made switches SQLite's memory statistics off, before any connection is opened.
+//
+// Damage (with options.setAside): an operation that fails with SQLITE_CORRUPT or SQLITE_NOTADB, outside any write or
+// read of its own thread, takes openMutex and writerMutex (no write runs then), waits until no reader is in use, and
+// unless another operation did so already for the same file (State::generation), has the file set aside while the
+// writer is still open (so nothing is checkpointed into the file before it is copied or moved), closes every
+// connection of the old file, opens the path anew, tells every observer and runs the operation once more. A reader
+// given back after that belongs to the old file and is closed.
 #include "core/database/Database.hpp"
 
 #include <sqlite3.h>
@@ -20,6 +27,7 @@
 
 #include <atomic>
 #include <cassert>
+#include <condition_variable>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -82,6 +90,13 @@ class Registry {
         std::lock_guard lock(mutex_);
         registrations_.erase(id);
     }
+    std::vector<std::shared_ptr<Registration>> all() const {
+        std::vector<std::shared_ptr<Registration>> result;
+        std::lock_guard lock(mutex_);
+        for (auto& [id, registration] : registrations_)
+            result.push_back(registration);
+        return result;
+    }
     std::vector<std::shared_ptr<Registration>> matching(const TableSet& touched) const {
         std::vector<std::shared_ptr<Registration>> result;
         std::lock_guard lock(mutex_);
@@ -130,10 +145,12 @@ struct Touched {
 }  // namespace
 
 struct Database::State {
-    std::mutex openMutex;  // guards opening: writer, children
+    std::mutex openMutex;  // guards opening: writer, children; taken before writerMutex
     std::atomic<bool> open{false};
-    bool readOnly = false;  // written once, before open is set
-    std::unique_ptr<Connection> writer;
+    std::atomic<bool> readOnly{false};  // written before open is set
+    // Which file at the path is open: grows each time a damaged one is set aside.
+    std::atomic<std::uint64_t> generation{0};
+    std::unique_ptr<Connection> writer;  // replaced under openMutex and writerMutex
     // Parent table -> the tables whose foreign keys reference it.
     std::map<std::string, TableSet> children;
 
@@ -143,8 +160,10 @@ struct Database::State {
     std::vector<Touched> touched;
     int savepointCounter = 0;
 
-    std::mutex readersMutex;  // guards idleReaders
+    std::mutex readersMutex;  // guards idleReaders, readersInUse
     std::vector<std::unique_ptr<Connection>> idleReaders;
+    int readersInUse = 0;
+    std::condition_variable readersIdle;  // readersInUse fell to 0
 
     std::shared_ptr<Registry> registry = std::make_shared<Registry>();
     platform::concurrent::MutableStateFlow<int> failingQueries{0};
@@ -185,6 +204,9 @@ void configure(Connection& connection) {
     connection.exec("PRAGMA foreign_keys = ON");
 }
 
+// Reads under way on this thread (of any database): a damage found inside one is left to the outermost.
+thread_local int readsOfThisThread = 0;
+
 }  // namespace
 
 Database::Database(DatabaseOptions options) : options_(std::move(options)), state_(std::make_unique<State>()) {
@@ -201,19 +223,31 @@ void Database::open() {
     std::lock_guard lock(state_->openMutex);
     if (state_->open.load(std::memory_order_relaxed))
         return;
+    openWriter();
+}
+
+void Database::openWriter() {
     auto writer = options_.open(options_.path);
     writer->setBusyTimeout(options_.busyTimeoutMs);
     configure(*writer);
     // SQLite opens a file it may not write read-only without a word; its writes would each fail on their own.
-    state_->readOnly = sqlite3_db_readonly(writer->getHandle(), "main") == 1;
-    state_->children = readForeignKeyChildren(*writer);
+    const bool readOnly = sqlite3_db_readonly(writer->getHandle(), "main") == 1;
+    auto children = readForeignKeyChildren(*writer);
     sqlite3_set_authorizer(writer->getHandle(), authorize, &state_->touched);
-    state_->writer = std::move(writer);
+    {
+        // A writer left by a set-aside whose new file did not open may still serve a write that began before.
+        std::unique_lock writing(state_->writerMutex, std::defer_lock);
+        if (state_->writer)
+            writing.lock();
+        state_->readOnly.store(readOnly, std::memory_order_relaxed);
+        state_->children = std::move(children);
+        state_->writer = std::move(writer);
+    }
     state_->open.store(true, std::memory_order_release);
 }
 
 bool Database::isReadOnly() const {
-    return state_->open.load(std::memory_order_acquire) && state_->readOnly;
+    return state_->open.load(std::memory_order_acquire) && state_->readOnly.load(std::memory_order_relaxed);
 }
 
 platform::concurrent::StateFlow<int> Database::failingQueries() const {
@@ -231,11 +265,60 @@ std::unique_ptr<Database::Observer> Database::observe(TableSet tables, std::func
 
 void Database::runErased(const std::function<void(Connection&)>& fn, Mode mode) {
     open();
+    const std::uint64_t generation = state_->generation.load(std::memory_order_acquire);
+    try {
+        runOnce(fn, mode);
+        return;
+    } catch (const SQLite::Exception& error) {
+        const bool inside =
+            readsOfThisThread > 0 || state_->writerThread.load(std::memory_order_acquire) == std::this_thread::get_id();
+        if (!options_.setAside || inside || !isDamagedFileError(error) || !setAsideDamaged(generation, error))
+            throw;
+    }
+    open();
+    runOnce(fn, mode);
+}
+
+void Database::runOnce(const std::function<void(Connection&)>& fn, Mode mode) {
     if (mode == Mode::READ) {
         runRead(fn);
     } else {
         runWrite(fn);
     }
+}
+
+bool Database::setAsideDamaged(std::uint64_t generation, const SQLite::Exception& damage) {
+    State& state = *state_;
+    {
+        std::lock_guard opening(state.openMutex);
+        std::lock_guard writing(state.writerMutex);
+        if (state.generation.load(std::memory_order_relaxed) != generation)
+            return state.open.load(std::memory_order_relaxed);
+        std::vector<std::unique_ptr<Connection>> readers;
+        {
+            std::unique_lock lock(state.readersMutex);
+            state.readersIdle.wait(lock, [&] { return state.readersInUse == 0; });
+            readers.swap(state.idleReaders);
+        }
+        readers.clear();
+        try {
+            options_.setAside(options_.path, damage);
+        } catch (const std::exception&) {
+            // The file stays where it is, and the operation fails with its damage.
+            return false;
+        }
+        state.generation.fetch_add(1, std::memory_order_release);
+        state.open.store(false, std::memory_order_release);
+        state.writer.reset();
+    }
+    try {
+        open();
+    } catch (const std::exception&) {
+        return false;
+    }
+    for (auto& registration : state.registry->all())
+        registration->onChange();
+    return true;
 }
 
 void Database::runRead(const std::function<void(Connection&)>& fn) {
@@ -245,13 +328,42 @@ void Database::runRead(const std::function<void(Connection&)>& fn) {
         return;
     }
     std::unique_ptr<Connection> reader;
+    const std::uint64_t generation = state.generation.load(std::memory_order_acquire);
+    struct GiveBack {
+        State& state;
+        std::unique_ptr<Connection>& reader;
+        size_t max;
+        std::uint64_t generation;
+        ~GiveBack() {
+            --readsOfThisThread;
+            // A read that failed half-way must not leave a statement's read transaction open, and a reader of a
+            // file set aside meanwhile is of no further use.
+            const bool keep = reader && reader->getHandle() && sqlite3_get_autocommit(reader->getHandle()) != 0 &&
+                              state.generation.load(std::memory_order_acquire) == generation;
+            std::unique_ptr<Connection> closing;
+            {
+                std::lock_guard lock(state.readersMutex);
+                if (keep && state.idleReaders.size() < max)
+                    state.idleReaders.push_back(std::move(reader));
+                else
+                    closing = std::move(reader);
+            }
+            closing.reset();
+            std::lock_guard lock(state.readersMutex);
+            if (--state.readersInUse == 0)
+                state.readersIdle.notify_all();
+        }
+    };
     {
         std::lock_guard lock(state.readersMutex);
+        ++state.readersInUse;
         if (!state.idleReaders.empty()) {
             reader = std::move(state.idleReaders.back());
             state.idleReaders.pop_back();
         }
     }
+    ++readsOfThisThread;
+    GiveBack giveBack{state, reader, options_.maxIdleReaders, generation};
     if (!reader) {
         // A reader serves one read at a time, on one thread, so SQLite's own locking per call (taken on every
         // column read, the most of a long list's reading) is left out.
@@ -259,29 +371,16 @@ void Database::runRead(const std::function<void(Connection&)>& fn) {
                                               options_.busyTimeoutMs);
         configure(*reader);
     }
-    struct GiveBack {
-        State& state;
-        std::unique_ptr<Connection>& reader;
-        size_t max;
-        ~GiveBack() {
-            // A read that failed half-way must not leave a statement's read transaction open.
-            if (!reader->getHandle() || sqlite3_get_autocommit(reader->getHandle()) == 0)
-                return;
-            std::lock_guard lock(state.readersMutex);
-            if (state.idleReaders.size() < max)
-                state.idleReaders.push_back(std::move(reader));
-        }
-    } giveBack{state, reader, options_.maxIdleReaders};
     fn(*reader);
 }
 
 void Database::runWrite(const std::function<void(Connection&)>& fn) {
     State& state = *state_;
-    if (state.readOnly)
+    if (state.readOnly.load(std::memory_order_relaxed))
         throw ReadOnlyDatabaseError(options_.path.filename().string() +
                                     " can only be read, so nothing can be saved in it");
-    Connection& writer = *state.writer;
     if (state.writerThread.load(std::memory_order_acquire) == std::this_thread::get_id()) {
+        Connection& writer = *state.writer;
         std::string name = "orv_savepoint_" + std::to_string(++state.savepointCounter);
         writer.exec("SAVEPOINT " + name);
         state.touched.emplace_back();
@@ -302,6 +401,9 @@ void Database::runWrite(const std::function<void(Connection&)>& fn) {
     }
 
     std::lock_guard lock(state.writerMutex);
+    if (!state.writer)
+        throw SQLite::Exception(options_.path.filename().string() + " could not be opened again", SQLITE_CANTOPEN);
+    Connection& writer = *state.writer;
     writer.exec("BEGIN IMMEDIATE");
     state.writerThread.store(std::this_thread::get_id(), std::memory_order_release);
     state.touched.assign(1, Touched{});

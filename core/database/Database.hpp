@@ -60,6 +60,11 @@ struct DatabaseOptions {
     // longest (and at once after a commit to its tables), until it succeeds.
     int64_t retryFirstMs = 500;
     int64_t retryLongestMs = 8000;
+    // What becomes of the file when an operation finds it damaged (SQLITE_CORRUPT, SQLITE_NOTADB) after it opened:
+    // given the path and the error, it moves the file and its -wal and -shm out of the way, or puts a mended file in
+    // their place. Meanwhile no operation runs on the file; then the open procedure opens what stands at the path,
+    // every observer is told, and the operation runs once more there. Empty: the damage only fails the operation.
+    std::function<void(const std::filesystem::path& path, const SQLite::Exception& damage)> setAside{};
 };
 
 // One SQLite file behind one writer connection and a pool of readers. Calls are blocking; run them on the IO
@@ -69,6 +74,8 @@ struct DatabaseOptions {
 //   the thread that holds the write transaction, it runs on the writer and sees that transaction's changes.
 // - write(fn): fn(Connection&) in one write transaction (BEGIN IMMEDIATE ... COMMIT). A write inside a write on
 //   the same thread becomes a savepoint of the outer one: its failure rolls back to the savepoint and propagates.
+// - Damage: with `setAside`, an operation (outside any write of its thread) that finds the file damaged sets it
+//   aside, reopens the path and runs once more; the second failure passes on.
 // - Change tracking: every INSERT, UPDATE and DELETE prepared on the writer names its table (SQLite's
 //   authorizer, at prepare time, so `DELETE FROM t` without WHERE counts too), widened by the tables whose
 //   foreign keys reference a touched table (cascades, SET NULL). Observers of any of those tables are told after
@@ -129,6 +136,12 @@ class Database {
         }
     }
     void runErased(const std::function<void(Connection&)>& fn, Mode mode);
+    void runOnce(const std::function<void(Connection&)>& fn, Mode mode);
+    // Sets the damaged file of `generation` aside and opens the one that takes its place; false when another
+    // operation did it already or the new file cannot be opened.
+    bool setAsideDamaged(std::uint64_t generation, const SQLite::Exception& damage);
+    // Opens the writer by the open procedure and replaces the one open before, if any; called under openMutex.
+    void openWriter();
     void runRead(const std::function<void(Connection&)>& fn);
     void runWrite(const std::function<void(Connection&)>& fn);
     void notify(const TableSet& touched, const TableSet& cascading);

@@ -6,19 +6,29 @@
 //   other  -> MigrationError
 // Creation and migration run in one exclusive transaction; any failure rolls it back, so the file keeps its old
 // version and rows. The file is switched to WAL only after all checks passed, so a refused file stays untouched.
+// Before anything else, an existing file is read for its version and passes SQLite's quick check: a damaged one
+// (or damage a later read or write finds) is mended (UserDatabaseMend: copied aside, what reads carried into a new
+// file put in its place), the mend published in mends(), and the new file opened.
 #include "core/database/UserDatabase.hpp"
 
+#include <sqlite3.h>
+
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/database/SchemaDescription.hpp"
 #include "core/database/SqliteUserDaos.hpp"
+#include "core/database/UserDatabaseMend.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
+#include "platform/files/PosixFileSystem.hpp"
 
 namespace orv::core::database {
 
 namespace {
+
+using Mender = std::function<void(const std::filesystem::path&)>;
 
 constexpr const char* IDENTITY_HASH = "d41f6c2a9b8e7d3c5a1f0e9b8c7d6a5f";         // frozen
 constexpr const char* LEGACY_IDENTITY_HASH = "93b0e5c7a2d4f6b8c1e3a5d7f9b2c4e6";  // frozen
@@ -99,9 +109,40 @@ void inExclusiveTransaction(Connection& connection, F body) {
     }
 }
 
-std::unique_ptr<Connection> openUserFile(const std::filesystem::path& path) {
+void createCurrent(Connection& connection) {
+    for (auto& statement : creationStatements())
+        connection.exec(statement);
+    writeIdentity(connection, IDENTITY_HASH);
+    connection.exec("PRAGMA user_version = " + std::to_string(UserDatabase::SCHEMA_VERSION));
+}
+
+// The file's version; none when the file is damaged (it is then mended before anything is written to it).
+std::optional<int> versionOfSoundFile(Connection& connection) {
+    try {
+        const int version = userVersion(connection);
+        if (version != 0 && failsQuickCheck(connection))
+            return std::nullopt;
+        return version;
+    } catch (const SQLite::Exception& error) {
+        if (isDamagedFileError(error))
+            return std::nullopt;
+        throw;
+    }
+}
+
+std::unique_ptr<Connection> openUserFile(const std::filesystem::path& path, const Mender& mend) {
     auto connection = openConnection(path);
-    int version = userVersion(*connection);
+    std::optional<int> sound = versionOfSoundFile(*connection);
+    if (!sound) {
+        // Mended while this connection still holds the damaged file, so closing it writes nothing into the copy.
+        mend(path);
+        connection.reset();
+        connection = openConnection(path);
+        sound = versionOfSoundFile(*connection);
+        if (!sound)
+            throw SQLite::Exception("user.db is still damaged after its mend", SQLITE_CORRUPT);
+    }
+    int version = *sound;
     constexpr int current = UserDatabase::SCHEMA_VERSION;
     if (version < 0 || version > current) {
         throw MigrationError("user.db has schema version " + std::to_string(version) +
@@ -140,19 +181,38 @@ std::unique_ptr<Connection> openUserFile(const std::filesystem::path& path) {
 
 }  // namespace
 
-UserDatabase::UserDatabase(std::filesystem::path path, platform::concurrent::DispatcherPtr io)
-    : database_(std::make_shared<Database>(DatabaseOptions{
-          .path = std::move(path),
-          .open = openUserFile,
-          .io = io ? std::move(io) : platform::concurrent::Dispatchers::io(),
-      })),
-      favorites_(std::make_unique<SqliteFavoritesDao>(database_)),
-      history_(std::make_unique<SqlitePlayHistoryDao>(database_)),
-      playlist_(std::make_unique<SqlitePlaylistDao>(database_)) {}
+UserDatabase::UserDatabase(std::filesystem::path path, platform::concurrent::DispatcherPtr io,
+                           std::shared_ptr<platform::files::FileSystem> files)
+    : mends_(std::make_shared<platform::concurrent::MutableStateFlow<UserDatabaseMends>>(UserDatabaseMends{})) {
+    if (!files)
+        files = std::make_shared<platform::files::PosixFileSystem>();
+    Mender mend = [files, mends = mends_](const std::filesystem::path& at) {
+        UserDatabaseMend done = mendUserDatabase(*files, at, createCurrent);
+        mends->update([&](UserDatabaseMends before) {
+            before.count += 1;
+            before.last = done;
+            return before;
+        });
+    };
+    database_ = std::make_shared<Database>(DatabaseOptions{
+        .path = std::move(path),
+        .open = [mend](const std::filesystem::path& at) { return openUserFile(at, mend); },
+        .io = io ? std::move(io) : platform::concurrent::Dispatchers::io(),
+        .setAside = [mend](const std::filesystem::path& at, const SQLite::Exception&) { mend(at); },
+    });
+    favorites_ = std::make_unique<SqliteFavoritesDao>(database_);
+    history_ = std::make_unique<SqlitePlayHistoryDao>(database_);
+    playlist_ = std::make_unique<SqlitePlaylistDao>(database_);
+}
+
+platform::concurrent::StateFlow<UserDatabaseMends> UserDatabase::mends() const {
+    return mends_->asStateFlow();
+}
 
 std::shared_ptr<UserDatabase> createUserDatabase(const std::filesystem::path& path,
-                                                 platform::concurrent::DispatcherPtr io) {
-    return std::make_shared<UserDatabase>(path, std::move(io));
+                                                 platform::concurrent::DispatcherPtr io,
+                                                 std::shared_ptr<platform::files::FileSystem> files) {
+    return std::make_shared<UserDatabase>(path, std::move(io), std::move(files));
 }
 
 }  // namespace orv::core::database

@@ -6,6 +6,8 @@
 
 #include "core/database/Database.hpp"
 #include "core/database/UserDaos.hpp"
+#include "core/database/UserDatabaseMend.hpp"
+#include "platform/files/FileSystem.hpp"
 
 namespace orv::core::database {
 
@@ -19,20 +21,27 @@ class MigrationError : public std::runtime_error {
 // user.db: the user's favorites, play history and playlist, schema version 5. Building touches nothing; the first
 // operation opens the file: a new file is created, versions 1 to 4 are migrated step by step in one exclusive
 // transaction (then checked against the schema), and the identity row is checked at every open. It is never
-// rebuilt destructively: every failure fails the open and leaves the file as it was. Run the safety copy
-// (UserDatabaseSafetyCopy) before the first operation. Thread affinity: any thread; one per process.
+// rebuilt destructively: every failure fails the open and leaves the file as it was, except damage (at open, by
+// SQLite's quick check, or at any later read or write): that file is copied aside and what still reads of it is
+// carried into a new file in its place (UserDatabaseMend). Run the safety copy (UserDatabaseSafetyCopy) before the
+// first operation. Thread affinity: any thread; one per process.
 class UserDatabase {
   public:
     static constexpr int SCHEMA_VERSION = 5;  // frozen
 
-    UserDatabase(std::filesystem::path path, platform::concurrent::DispatcherPtr io);
+    // `files` copies a damaged file aside (the local file system when null).
+    UserDatabase(std::filesystem::path path, platform::concurrent::DispatcherPtr io,
+                 std::shared_ptr<platform::files::FileSystem> files = nullptr);
 
     FavoritesDao& favoritesDao() { return *favorites_; }
     PlayHistoryDao& playHistoryDao() { return *history_; }
     PlaylistDao& playlistDao() { return *playlist_; }
     const std::shared_ptr<Database>& database() const { return database_; }
+    // The mends of a damaged file in this run: the current value at once, then every change.
+    platform::concurrent::StateFlow<UserDatabaseMends> mends() const;
 
   private:
+    std::shared_ptr<platform::concurrent::MutableStateFlow<UserDatabaseMends>> mends_;
     std::shared_ptr<Database> database_;
     std::unique_ptr<FavoritesDao> favorites_;
     std::unique_ptr<PlayHistoryDao> history_;
@@ -41,6 +50,7 @@ class UserDatabase {
 
 // The user database at `path`, running its work on `io` (the process's IO pool by default).
 std::shared_ptr<UserDatabase> createUserDatabase(const std::filesystem::path& path,
-                                                 platform::concurrent::DispatcherPtr io = nullptr);
+                                                 platform::concurrent::DispatcherPtr io = nullptr,
+                                                 std::shared_ptr<platform::files::FileSystem> files = nullptr);
 
 }  // namespace orv::core::database

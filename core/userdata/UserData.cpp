@@ -317,6 +317,10 @@ concurrent::StateFlow<int> UserData::failedSaves() const {
     return opening_->failedSaves().asStateFlow();
 }
 
+concurrent::StateFlow<database::UserDatabaseMends> UserData::mends() const {
+    return opening_->database().mends();
+}
+
 namespace {
 
 constexpr std::string_view NO_SAFETY_COPY = "No copy could be kept of the user's database before its migration";
@@ -328,7 +332,7 @@ constexpr std::string_view NOT_OPENED =
 std::shared_ptr<UserData> createUserData(UserDataServices services) {
     if (!services.files)
         throw std::invalid_argument("User data needs a file system");
-    auto database = database::createUserDatabase(services.databasePath, services.io);
+    auto database = database::createUserDatabase(services.databasePath, services.io, services.files);
     auto logError = services.logError;
     auto copy = std::make_shared<database::UserDatabaseSafetyCopy>(services.files, services.databasePath,
                                                                    database::UserDatabase::SCHEMA_VERSION,

@@ -39,6 +39,7 @@ class UserData final : public UserDataStatus {
 
     platform::concurrent::StateFlow<UserDataState> state() const override;
     platform::concurrent::StateFlow<int> failedSaves() const override;
+    platform::concurrent::StateFlow<database::UserDatabaseMends> mends() const override;
 
     const std::shared_ptr<FavoritesRepository>& favorites() const { return favorites_; }
     const std::shared_ptr<PlayHistoryRepository>& playHistory() const { return playHistory_; }

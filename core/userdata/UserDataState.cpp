@@ -15,6 +15,12 @@ std::ostream& user_data_state::operator<<(std::ostream& out, const UserDataState
                << platform::concurrent::describeError(std::get<user_data_state::Unavailable>(state).cause) << ')';
 }
 
+platform::concurrent::StateFlow<database::UserDatabaseMends> UserDataStatus::mends() const {
+    static const platform::concurrent::MutableStateFlow<database::UserDatabaseMends> none{
+        database::UserDatabaseMends{}};
+    return none.asStateFlow();
+}
+
 std::string toString(const UserDataState& state) {
     std::ostringstream out;
     out << state;

@@ -5,6 +5,7 @@
 #include <string>
 #include <variant>
 
+#include "core/database/UserDatabaseMend.hpp"
 #include "platform/concurrent/StateFlow.hpp"
 
 namespace orv::core::userdata {
@@ -48,6 +49,9 @@ class UserDataStatus {
     // the file stayed locked by another program, can only be read, or the disk is full); nothing of such a change
     // was kept. Starts at 0; each failure adds one.
     virtual platform::concurrent::StateFlow<int> failedSaves() const = 0;
+    // The mends of a damaged user.db in this run (a count of 0: none), each telling what could not be kept. The
+    // current value at once, then every change. This default never mends.
+    virtual platform::concurrent::StateFlow<database::UserDatabaseMends> mends() const;
 };
 
 }  // namespace orv::core::userdata

@@ -15,6 +15,7 @@
 #include "shared/music/GsfMaker.hpp"
 #include "shared/music/KssMaker.hpp"
 #include "shared/music/NsfMaker.hpp"
+#include "testing/DamagedFiles.hpp"
 #include "testing/ReadDatabase.hpp"
 #include "testing/TempDir.hpp"
 #include "testing/WaitUntil.hpp"
@@ -294,10 +295,41 @@ TEST_F(LinuxModuleTest, ADamagedCatalogIsMadeAnewAndTheContainersLogSaysSo) {
         << ::testing::PrintToString(lines);
 }
 
-TEST_F(LinuxModuleTest, AGarbageUserDatabaseIsLeftAloneAndMemoryServes) {
+// Garbage where user.db should be is no database: it is copied aside as it was, a new file takes its place, and the
+// frame's notice says that the user's data was repaired and nothing of it could be read.
+TEST_F(LinuxModuleTest, AGarbageUserDatabaseIsCopiedAsideAndANewOneSaves) {
     fs::create_directories(root());
     const std::string garbage(4096, 'x');
     { std::ofstream(root() / "user.db", std::ios::binary) << garbage; }
+
+    auto favorites = module->favoritesRepository();
+    favorites->setGameFavorite("game-1", true);
+    EXPECT_EQ(module->userDataStatus()->state().value(),
+              core::userdata::UserDataState{core::userdata::user_data_state::Open{}});
+    const auto mends = module->userDataStatus()->mends().value();
+    EXPECT_EQ(mends.count, 1);
+    EXPECT_EQ(mends.last.notAllKept.size(), 4u);
+    std::ifstream copy(root() / "user.db.damaged", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), garbage);
+    ScreensModule screens(*module);
+    EXPECT_TRUE(app::notices::UserDataNotices::showsMended(mends.count,
+                                                           screens.userDataNotices()->acknowledgedMends().value()));
+
+    module.reset();
+    module = std::make_unique<LinuxModule>(options());
+    EXPECT_EQ(module->favoritesRepository()->allFavorites().games.size(), 1u);
+    EXPECT_EQ(module->userDataStatus()->mends().value().count, 0);
+}
+
+TEST_F(LinuxModuleTest, AUserDatabaseOfANewerVersionIsLeftAloneAndMemoryServes) {
+    fs::create_directories(root());
+    {
+        SQLite::Database newer((root() / "user.db").string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        newer.exec("CREATE TABLE future (x INTEGER)");
+        newer.exec("PRAGMA user_version = 9");
+    }
+    std::ifstream before(root() / "user.db", std::ios::binary);
+    const std::string stored(std::istreambuf_iterator<char>(before), {});
     std::vector<std::string> records;
     CrashReports::setRecorder([&](const std::string& text) { records.push_back(text); });
 
@@ -317,7 +349,7 @@ TEST_F(LinuxModuleTest, AGarbageUserDatabaseIsLeftAloneAndMemoryServes) {
                                                      screens.userDataNotices()->acknowledged().value()));
     std::vector<std::string> errors;
     for (const auto& line : log->lines()) {
-        // The safety copy also says it could not read the file; the open failure is told once.
+        // The open failure is told once.
         if (line.starts_with("error: The user's database"))
             errors.push_back(line);
     }
@@ -330,7 +362,7 @@ TEST_F(LinuxModuleTest, AGarbageUserDatabaseIsLeftAloneAndMemoryServes) {
         "The user's database could not be opened: it is left as it is, and the app goes on without it: "))
         << records[0];
     std::ifstream in(root() / "user.db", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), stored);
 }
 
 // The first second of a file's first track, as a decoder of `factory` renders it.
@@ -503,6 +535,61 @@ TEST_F(DescriptionsTest, TheLanguageAtHandDescribesNothingAndEachLaterOneTheWhol
     settle();
     EXPECT_EQ(titled.load(), 2);
     EXPECT_TRUE(controller->state().value().queue.empty());
+}
+
+// A catalog held by another program at launch: the kept queue is looked up again once the catalog reads again
+// (the lists say so), so the player, the mini player and Play have it in the same session.
+TEST_F(DescriptionsTest, AKeptQueueComesBackOnceALockedCatalogReadsAgain) {
+    const std::string seventh = untitledTrack(7);
+    ASSERT_FALSE(seventh.empty()) << "the imported file's seventh track";
+    keptFromAnEarlierRun(seventh);
+    auto holder = std::make_unique<SQLite::Database>((root() / "catalog.db").string(), SQLite::OPEN_READWRITE);
+    holder->exec("PRAGMA locking_mode = EXCLUSIVE");
+    holder->exec("BEGIN EXCLUSIVE");
+    holder->exec("COMMIT");
+
+    auto controller = module->playbackController();
+    // The games list watches the catalog as the Games pane does.
+    auto catalog = module->catalogRepository();
+    std::atomic<bool> cannotRead{false};
+    auto watching = catalog->observeCannotRead().collect(main, [&](bool failing) { cannotRead = failing; });
+    auto games = catalog->observeGames().collect(main, [](const auto&) {});
+    ASSERT_TRUE(pumpUntil([&] { return cannotRead.load(); }));
+    EXPECT_TRUE(controller->state().value().queue.empty());
+
+    holder.reset();
+    ASSERT_TRUE(pumpUntil([&] { return nowPlaying() == "en 7"; })) << nowPlaying();
+    EXPECT_TRUE(pumpUntil([&] { return !cannotRead.load(); }));
+    controller->play();
+    ASSERT_TRUE(pumpUntil([&] { return controller->state().value().status == playback::api::PlaybackStatus::READY; }));
+    controller->stop();
+    settle();
+}
+
+// A catalog damaged between two runs is set aside at the first read that meets the damage, marked as being built
+// and rebuilt from the music by the refresh that starts then; the kept queue waits for it and comes back.
+TEST_F(DescriptionsTest, ADamagedCatalogIsRebuiltAndTheKeptQueueComesBack) {
+    const std::string seventh = untitledTrack(7);
+    ASSERT_FALSE(seventh.empty()) << "the imported file's seventh track";
+    keptFromAnEarlierRun(seventh);
+    const fs::path catalogFile = root() / "catalog.db";
+    ASSERT_FALSE(fs::exists(catalogFile.string() + "-wal"));
+    const auto pages = static_cast<std::uint32_t>(fs::file_size(catalogFile) / orv::testing::pageSizeOf(catalogFile));
+    orv::testing::damage(catalogFile, orv::testing::Damage::PAGES_OVERWRITTEN, 2, pages);
+
+    auto controller = module->playbackController();
+    ASSERT_TRUE(pumpUntil([&] { return nowPlaying() == "en 7"; })) << nowPlaying();
+    settle();
+    const auto lines = log->lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.starts_with("warn: catalog.db is damaged"); }),
+              1)
+        << ::testing::PrintToString(lines);
+    EXPECT_FALSE(
+        module->catalogRepository()->getSystemsWithTracks().value_or(std::vector<core::model::GameSystem>{}).empty());
+    SQLite::Database rebuilt = orv::testing::openForReading(catalogFile);
+    EXPECT_EQ(rebuilt.execAndGet("PRAGMA integrity_check").getString(), "ok");
+    EXPECT_EQ(rebuilt.execAndGet("SELECT COUNT(*) FROM catalog_meta WHERE key = 'seed_in_progress'").getInt(), 0);
 }
 
 // The GSF and KSS decoders and the engine's decoder pump count waiting commands in one counter: a seek inside a

@@ -29,7 +29,9 @@
 // publish() builds the PlayerState from the fields and activates or deactivates the engine when playWhenReady_
 // changed. What is kept between launches goes through KeptPlayback (kept_): the queue after every change of it
 // and its index after every move, the play modes after every mode command; both are restored once at
-// construction (restoreModes, restoreKeptQueue).
+// construction (restoreModes, restoreKeptQueue). A kept queue whose lookup fails (or finds nothing while the
+// catalog is being built) is looked up again when the catalog answers again (catalogUnready turns false) or after a
+// growing delay, until it resolves or the user sets a queue of their own.
 
 #include "playback/player/EnginePlaybackController.hpp"
 
@@ -38,6 +40,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "platform/concurrent/Delay.hpp"
+#include "platform/concurrent/First.hpp"
 #include "platform/concurrent/ThreadAffinity.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
 #include "platform/concurrent/WithContext.hpp"
@@ -50,6 +54,13 @@ namespace concurrent = platform::concurrent;
 using concurrent::Task;
 using concurrent::withContext;
 
+namespace {
+// The delays between lookups of a kept queue while the catalog cannot be read: the first, then twice as long each
+// time up to the longest.
+constexpr std::int64_t RESTORE_RETRY_FIRST_MS = 500;
+constexpr std::int64_t RESTORE_RETRY_LONGEST_MS = 8000;
+}  // namespace
+
 EnginePlaybackController::EnginePlaybackController(concurrent::Scope& scope, Collaborators collaborators)
     : scope_(scope),
       with_(std::move(collaborators)),
@@ -60,7 +71,7 @@ EnginePlaybackController::EnginePlaybackController(concurrent::Scope& scope, Col
     if (kept_.keepsModes())
         scope_.launch(restoreModes());
     if (kept_.keepsQueue())
-        scope_.launch(restoreKeptQueue());
+        restoreJob_ = scope_.launch(restoreKeptQueue());
 }
 
 concurrent::StateFlow<api::PlayerState> EnginePlaybackController::state() const {
@@ -212,6 +223,9 @@ void EnginePlaybackController::publish() {
 }
 
 EnginePlaybackController::~EnginePlaybackController() {
+    // A kept queue may still wait for the catalog.
+    if (restoreJob_)
+        restoreJob_->cancel();
     if (engine_)
         engine_->setReportListener([](const EngineReport&) {});
 }
@@ -474,16 +488,29 @@ Task<void> EnginePlaybackController::restoreKeptQueue() {
     auto resolver = with_.resolver;
     const std::vector<std::string> ids = kept->itemIds;
     std::optional<std::vector<std::optional<api::ResolvedPlaybackItem>>> resolved;
-    try {
-        resolved = co_await withContext(io_, [resolver, ids] { return resolver->resolveAll(ids); });
-    } catch (const std::exception&) {
-        resolved.reset();
+    // A catalog that cannot be read at launch (locked by another program, read-only, the disk full, being rebuilt)
+    // is asked again until it answers, so the kept queue comes back in the same session.
+    std::int64_t retryMs = 0;
+    for (;;) {
+        try {
+            resolved = co_await withContext(io_, [resolver, ids] { return resolver->resolveAll(ids); });
+        } catch (const std::exception&) {
+            resolved.reset();
+        }
+        // The user set a queue while the catalog was read.
+        if (queueSet_)
+            co_return;
+        // Nothing found in a catalog being built (made anew) says nothing yet of the kept queue.
+        if (resolved && std::none_of(resolved->begin(), resolved->end(), [](const auto& entry) { return entry; }) &&
+            with_.catalogUnready && co_await concurrent::first(*with_.catalogUnready))
+            resolved.reset();
+        if (resolved)
+            break;
+        retryMs = retryMs == 0 ? RESTORE_RETRY_FIRST_MS : std::min(retryMs * 2, RESTORE_RETRY_LONGEST_MS);
+        co_await untilCatalogAnswers(retryMs);
+        if (queueSet_)
+            co_return;
     }
-    if (!resolved)
-        co_return;
-    // The user set a queue while the catalog was read.
-    if (queueSet_)
-        co_return;
 
     std::vector<api::PlaybackItem> collected;
     std::optional<std::int32_t> start;
@@ -501,6 +528,18 @@ Task<void> EnginePlaybackController::restoreKeptQueue() {
     queue_.setItems(std::move(collected), start.value_or(0));
     kept_.restoredAt(queue_.currentIndex());
     publish();
+}
+
+Task<void> EnginePlaybackController::untilCatalogAnswers(std::int64_t delayMs) {
+    if (with_.catalogUnready) {
+        const concurrent::Flow<bool> unready = *with_.catalogUnready;
+        if (co_await concurrent::first(unready)) {
+            (void)co_await concurrent::first(unready, [](bool waiting) { return !waiting; });
+            co_return;
+        }
+    }
+    // Nothing says the catalog is unreadable (its lists read, or nobody watches it): ask again later.
+    co_await concurrent::delay(delayMs);
 }
 
 // ---- Engine reports ----

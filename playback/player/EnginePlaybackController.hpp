@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/concurrent/Dispatcher.hpp"
+#include "platform/concurrent/Flow.hpp"
 #include "platform/concurrent/Job.hpp"
 #include "platform/concurrent/Scope.hpp"
 #include "platform/concurrent/StateFlow.hpp"
@@ -44,6 +45,10 @@ class EnginePlaybackController final : public api::PlaybackController {
         // Optional: without a store nothing of that kind is kept or restored.
         std::shared_ptr<api::PlaybackModeStore> modeStore{};
         std::shared_ptr<api::PlaybackQueueStore> queueStore{};
+        // Whether the catalog cannot answer for a kept queue now: it cannot be read, or it is being built (the
+        // current state first, then every change). Optional: a kept queue whose lookup failed, or of which nothing
+        // was found while this is true, is looked up again at once when it turns false, else after a delay.
+        std::optional<platform::concurrent::Flow<bool>> catalogUnready{};
         // Draws the shuffled orders; the process-wide generator when empty.
         queue::RandomSource random{};
         // Where the blocking collaborators run; Dispatchers::io() when null.
@@ -105,6 +110,7 @@ class EnginePlaybackController final : public api::PlaybackController {
     platform::concurrent::Task<void> describeTask(std::vector<std::string> ids, bool onlyIdsStillQueued);
     platform::concurrent::Task<void> restoreModes();
     platform::concurrent::Task<void> restoreKeptQueue();
+    platform::concurrent::Task<void> untilCatalogAnswers(std::int64_t delayMs);
 
     platform::concurrent::Scope& scope_;
     Collaborators with_;
@@ -126,6 +132,7 @@ class EnginePlaybackController final : public api::PlaybackController {
     std::map<std::string, api::PlaybackItem> described_;
     platform::concurrent::JobPtr describeJob_;
     platform::concurrent::JobPtr describeAnewJob_;
+    platform::concurrent::JobPtr restoreJob_;
     std::int32_t generation_ = 0;
     // Seeks of this generation the engine has not reported Sought yet.
     std::int32_t seeksUnderWay_ = 0;

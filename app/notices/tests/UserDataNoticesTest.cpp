@@ -28,6 +28,12 @@ const std::string UNAVAILABLE =
 const std::string NOT_SAVED =
     "That change could not be saved: another program is using your favorites and playlist, or they cannot be "
     "written. What you see is what is saved.";
+const std::string MENDED =
+    "Your favorites, history and playlist were damaged. Orveltide repaired them and kept everything that could still "
+    "be read; a copy of the damaged file is kept beside them.";
+const std::string MENDED_LOST =
+    "Your favorites, history and playlist were damaged. Orveltide repaired them and kept what could still be read; a "
+    "copy of the damaged file is kept beside them. These could not be kept in full:";
 const std::string WITHOUT =
     "Orveltide is open in another window, so this window goes on without your favorites, history and playlist.";
 const std::string HANDED_OVER =
@@ -43,10 +49,20 @@ class StatusOfTest final : public core::userdata::UserDataStatus {
     void failSave() {
         failedSaves_.update([](int count) { return count + 1; });
     }
+    platform::concurrent::StateFlow<core::database::UserDatabaseMends> mends() const override { return mends_; }
+    void mend(std::vector<core::database::UserTable> notAllKept) {
+        mends_.update([&](core::database::UserDatabaseMends before) {
+            before.count += 1;
+            before.last.notAllKept = notAllKept;
+            return before;
+        });
+    }
 
   private:
     platform::concurrent::MutableStateFlow<UserDataState> state_;
     platform::concurrent::MutableStateFlow<int> failedSaves_{0};
+    platform::concurrent::MutableStateFlow<core::database::UserDatabaseMends> mends_{
+        core::database::UserDatabaseMends{}};
 };
 
 class OtherWindowOfTest final : public OtherWindowNotices {
@@ -159,6 +175,36 @@ TEST(UserDataNoticesTest, aRefusedChangeShowsItsNoticeUntilOkAndTheNextRefusalSh
     app.host.tester.waitForIdle();
     EXPECT_TRUE(app.shows(UNAVAILABLE));
     EXPECT_FALSE(app.shows(NOT_SAVED)) << "the notice that nothing is saved says more";
+}
+
+// A mended user.db tells what it could not keep in full, or that everything was kept; OK closes it until the next
+// mend, back does not, and a notice that nothing is saved goes before it.
+TEST(UserDataNoticesTest, aMendedFileListsWhatCouldNotAllBeKeptUntilOk) {
+    using core::database::UserTable;
+    NoticeApp app(state::Open{});
+    EXPECT_FALSE(app.shows(MENDED));
+    app.status->mend({UserTable::FAVORITE_TRACKS, UserTable::PLAYLIST});
+    app.host.tester.waitForIdle();
+    ASSERT_TRUE(app.shows(MENDED_LOST));
+    EXPECT_TRUE(app.shows("· Favorite tracks"));
+    EXPECT_TRUE(app.shows("· Playlist"));
+    EXPECT_FALSE(app.shows("· Favorite games"));
+    EXPECT_FALSE(app.shows("· History"));
+    EXPECT_TRUE(app.host.tester.pressBack());
+    app.host.tester.waitForIdle();
+    EXPECT_TRUE(app.shows(MENDED_LOST)) << "back keeps it";
+    app.click("OK");
+    app.host.tester.waitForIdle();
+    EXPECT_FALSE(app.shows(MENDED_LOST));
+
+    app.status->mend({});
+    app.host.tester.waitForIdle();
+    EXPECT_TRUE(app.shows(MENDED)) << "a later mend shows again, and says when all was kept";
+    EXPECT_FALSE(app.shows("· Playlist"));
+    app.status->set(state::Unavailable{});
+    app.host.tester.waitForIdle();
+    EXPECT_TRUE(app.shows(UNAVAILABLE));
+    EXPECT_FALSE(app.shows(MENDED));
 }
 
 TEST(UserDataNoticesTest, visibleFollowsTheStateAndTheAcknowledgement) {

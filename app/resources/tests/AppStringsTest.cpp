@@ -29,6 +29,12 @@ std::vector<const res::TextResource*> allKeys() {
             &s::tab_games(),
             &s::tab_playlist(),
             &s::tab_tracks(),
+            &s::user_data_lost_favorite_games(),
+            &s::user_data_lost_favorite_tracks(),
+            &s::user_data_lost_history(),
+            &s::user_data_lost_playlist(),
+            &s::user_data_mended(),
+            &s::user_data_mended_lost(),
             &s::user_data_not_saved(),
             &s::user_data_unavailable()};
 }
@@ -46,8 +52,8 @@ TEST(AppStringsTest, GermanForEveryKeyButTheNameWhichHasOneText) {
         if (de != lookup.stringOf(*key, english))
             ++differing;
     }
-    // "OK" and "Playlist" are the same words in German and English.
-    EXPECT_EQ(differing, 13);
+    // "OK" and "Playlist" (a tab, and a kind of data a mend lost) are the same words in German and English.
+    EXPECT_EQ(differing, 18);
     EXPECT_EQ(lookup.stringOf(Res::string::tab_games(), german), "Spiele");
     EXPECT_EQ(lookup.stringOf(Res::string::action_ok(), german), "OK");
     EXPECT_EQ(Res::string::app_name().items.size(), 1u);

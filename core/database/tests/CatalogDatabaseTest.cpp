@@ -4,12 +4,18 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <atomic>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "core/database/SchemaDescription.hpp"
 #include "core/database/tests/CatalogFixtures.hpp"
+#include "platform/concurrent/ThreadPool.hpp"
+#include "testing/DamagedFiles.hpp"
 #include "testing/TempDir.hpp"
+#include "testing/WaitUntil.hpp"
 
 namespace orv::core::database {
 namespace {
@@ -141,6 +147,125 @@ TEST_F(CatalogDatabaseTest, aDamagedFileIsRecreatedWithAWarning) {
     EXPECT_NE(warnings[0].find("damaged"), std::string::npos);
     catalog->catalogDao().replaceCatalog(testing::smallCatalog());
     EXPECT_EQ(count(*catalog, "game"), 2);
+}
+
+// A catalog damaged inside (pages overwritten) is found by the first read or write that meets the damage, one cut
+// short or with a bad header by the open: each time the file is set aside and made anew, marked as being built from its
+// creation on, with one warning and one call to onMadeAnew; the read answers from the new file, and the write is
+// made there.
+TEST_F(CatalogDatabaseTest, aFileDamagedAnywhereIsMadeAnewMarkedForItsRebuild) {
+    using orv::testing::Damage;
+    const struct {
+        const char* name;
+        Damage damage;
+        bool write;
+        bool atOpen;  // the open meets the damage
+    } cases[] = {
+        {"pages overwritten, a read", Damage::PAGES_OVERWRITTEN, false, false},
+        {"pages overwritten, a write", Damage::PAGES_OVERWRITTEN, true, false},
+        {"cut short, a read", Damage::CUT_SHORT, false, true},
+        {"cut short, a write", Damage::CUT_SHORT, true, true},
+        {"bad header, a read", Damage::BAD_HEADER, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::filesystem::remove(path.string() + suffix);
+        openCatalog()->catalogDao().replaceCatalog(testing::smallCatalog(3000));
+        ASSERT_FALSE(std::filesystem::exists(path.string() + "-wal")) << "the last connection checkpoints";
+        const auto pages =
+            static_cast<std::uint32_t>(std::filesystem::file_size(path) / orv::testing::pageSizeOf(path));
+        orv::testing::damage(path, c.damage, c.damage == Damage::CUT_SHORT ? pages / 2 : 3 * pages / 4,
+                             3 * pages / 4 + 2);
+
+        warnings.clear();
+        int madeAnew = 0;
+        auto catalog = std::make_shared<CatalogDatabase>(CatalogDatabaseOptions{
+            .path = path,
+            .io = nullptr,
+            .onWarning = [this](const std::string& line) { warnings.push_back(line); },
+            .madeAnewMarker = "being_built",
+            .onMadeAnew = [&madeAnew] { ++madeAnew; },
+        });
+        catalog->database()->open();
+        EXPECT_EQ(madeAnew, c.atOpen ? 1 : 0) << ::testing::PrintToString(warnings);
+        if (c.write) {
+            catalog->catalogDao().replaceCatalog(testing::smallCatalog(5));
+            EXPECT_EQ(catalog->catalogDao().getTracks("g1").size(), 5u);
+        } else {
+            EXPECT_TRUE(catalog->catalogDao().getTracks("g1").empty());
+        }
+        EXPECT_EQ(madeAnew, 1);
+        ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(warnings);
+        EXPECT_NE(warnings[0].find("catalog.db is damaged"), std::string::npos) << warnings[0];
+        EXPECT_EQ(catalog->catalogDao().getMeta("being_built"), "1");
+        catalog->database()->read([](Connection& c) {
+            EXPECT_EQ(c.execAndGet("PRAGMA integrity_check").getString(), "ok");
+            EXPECT_EQ(userVersion(c), 4);
+        });
+    }
+}
+
+// Observed lists of a damaged catalog go on: the query that meets the damage answers from the new file, nothing is
+// left failing, and reads on several threads at once set the file aside once.
+TEST_F(CatalogDatabaseTest, readsOnSeveralThreadsSetADamagedFileAsideOnceAndObservedListsGoOn) {
+    openCatalog()->catalogDao().replaceCatalog(testing::smallCatalog(3000));
+    const auto pages = static_cast<std::uint32_t>(std::filesystem::file_size(path) / orv::testing::pageSizeOf(path));
+    orv::testing::damage(path, orv::testing::Damage::PAGES_OVERWRITTEN, 3 * pages / 4, 3 * pages / 4 + 2);
+    std::atomic<int> madeAnew{0};
+    std::mutex warned;
+    auto catalog = std::make_shared<CatalogDatabase>(CatalogDatabaseOptions{
+        .path = path,
+        .io = nullptr,
+        .onWarning =
+            [&](const std::string& line) {
+                std::lock_guard lock(warned);
+                warnings.push_back(line);
+            },
+        .onMadeAnew = [&madeAnew] { ++madeAnew; },
+    });
+    catalog->database()->open();
+    ASSERT_EQ(madeAnew.load(), 0) << "the reads meet the damage";
+    std::vector<std::thread> readers;
+    std::vector<std::size_t> found(4, 99);
+    for (std::size_t i = 0; i < found.size(); ++i)
+        readers.emplace_back([&, i] { found[i] = catalog->catalogDao().getTracks("g1").size(); });
+    for (auto& reader : readers)
+        reader.join();
+    EXPECT_EQ(found, std::vector<std::size_t>(4, 0));
+    EXPECT_EQ(madeAnew.load(), 1);
+    EXPECT_EQ(warnings.size(), 1u) << ::testing::PrintToString(warnings);
+
+    // Damaged again under an observed list: it gives the new file's rows, and no query stays failing.
+    catalog->catalogDao().replaceCatalog(testing::smallCatalog(3000));
+    catalog.reset();
+    orv::testing::damage(path, orv::testing::Damage::PAGES_OVERWRITTEN, 3 * pages / 4, 3 * pages / 4 + 2);
+    auto io = platform::concurrent::Dispatchers::io();
+    catalog = std::make_shared<CatalogDatabase>(
+        CatalogDatabaseOptions{.path = path, .io = io, .onWarning = [](const std::string&) {}});
+    catalog->database()->open();
+    std::mutex seenMutex;
+    std::vector<std::size_t> seen;
+    auto subscription =
+        catalog->catalogDao().observeTracks("g1").collect(io, [&](const std::vector<TrackEntity>& tracks) {
+            std::lock_guard lock(seenMutex);
+            seen.push_back(tracks.size());
+        });
+    ASSERT_TRUE(orv::testing::waitUntil([&] {
+        std::lock_guard lock(seenMutex);
+        return !seen.empty();
+    }));
+    {
+        std::lock_guard lock(seenMutex);
+        EXPECT_EQ(seen.front(), 0u);
+    }
+    EXPECT_EQ(catalog->database()->failingQueries().value(), 0);
+    catalog->catalogDao().replaceCatalog(testing::smallCatalog(2));
+    ASSERT_TRUE(orv::testing::waitUntil([&] {
+        std::lock_guard lock(seenMutex);
+        return seen.back() == 2u;
+    }));
+    subscription.unsubscribe();
 }
 
 TEST_F(CatalogDatabaseTest, identityRowsDecideBetweenKeepingAndRecreating) {

@@ -2,6 +2,7 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -19,6 +21,7 @@
 #include "platform/concurrent/CancelledError.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
 #include "platform/files/PosixFileSystem.hpp"
+#include "testing/DamagedFiles.hpp"
 #include "testing/ReadOnlyFile.hpp"
 #include "testing/TempDir.hpp"
 #include "testing/WaitUntil.hpp"
@@ -111,7 +114,6 @@ TEST_F(UserDataTest, AFileThatCannotBeOpenedIsLeftAsItIsAndMemoryServes) {
         std::function<void(const std::filesystem::path&)> make;
     };
     const std::vector<Case> cases = {
-        {"garbage bytes", [](const std::filesystem::path& p) { writeBytes(p, std::string(4096, '\x5a') + "not sql"); }},
         {"a newer schema version",
          [](const std::filesystem::path& p) {
              SQLite::Database db(p.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
@@ -146,6 +148,126 @@ TEST_F(UserDataTest, AFileThatCannotBeOpenedIsLeftAsItIsAndMemoryServes) {
         EXPECT_EQ(readBytes(path), before);
         EXPECT_FALSE(std::filesystem::exists(path.string() + "-wal"));
         EXPECT_FALSE(std::filesystem::exists(path.string() + ".before-migration"));
+    }
+}
+
+// A user.db the tests fill as a user would: ten favorite games, five favorite tracks, a playlist of 3000 entries and
+// five plays, each kind written after the one before, in the rollback journal (so every page is in the file).
+// Gives the pages the playlist's rows came to lie on.
+struct FilledUserFile {
+    std::uint32_t playlistFirst = 0;
+    std::uint32_t playlistLast = 0;
+};
+
+FilledUserFile fillUserFile(const std::filesystem::path& path) {
+    database::createUserDatabase(path)->database()->open();
+    SQLite::Database db(path.string(), SQLite::OPEN_READWRITE);
+    db.exec("PRAGMA journal_mode = DELETE");
+    db.exec("BEGIN");
+    for (int i = 0; i < 10; ++i)
+        db.exec("INSERT INTO favorite_game VALUES ('g" + std::to_string(i) + "', " + std::to_string(100 + i) + ")");
+    for (int i = 0; i < 5; ++i)
+        db.exec("INSERT INTO favorite_track VALUES ('t" + std::to_string(i) + "', " + std::to_string(200 + i) + ")");
+    db.exec("COMMIT");
+    FilledUserFile filled;
+    filled.playlistFirst = static_cast<std::uint32_t>(db.execAndGet("PRAGMA page_count").getInt()) + 1;
+    db.exec("BEGIN");
+    for (int i = 0; i < 3000; ++i) {
+        const std::string n = std::to_string(i);
+        db.exec("INSERT INTO playlist_track (trackId, position) VALUES ('p" + n + "', " + n + ")");
+    }
+    db.exec("COMMIT");
+    filled.playlistLast = static_cast<std::uint32_t>(db.execAndGet("PRAGMA page_count").getInt());
+    for (int i = 0; i < 5; ++i)
+        db.exec("INSERT INTO played_track VALUES ('h" + std::to_string(i) + "', " + std::to_string(300 + i) + ")");
+    return filled;
+}
+
+// A damaged user.db, found at open (by the quick check, or because it is no database at all) or by a read once it
+// is open: the damaged file is copied aside as it was before anything is written, what still reads is carried into
+// a new file in its place, the user data stays saved, and the mend says which kinds could not all be kept.
+TEST_F(UserDataTest, ADamagedFileIsCopiedAsideAndWhatStillReadsIsKept) {
+    using database::UserTable;
+    using orv::testing::Damage;
+    enum class Found { AT_OPEN, BY_A_READ };
+    const struct {
+        const char* name;
+        std::optional<Damage> damage;  // none: the file is garbage bytes
+        Found found;
+        std::vector<UserTable> notAllKept;
+    } cases[] = {
+        {"pages of the playlist overwritten", Damage::PAGES_OVERWRITTEN, Found::AT_OPEN, {UserTable::PLAYLIST}},
+        {"cut short in the playlist", Damage::CUT_SHORT, Found::AT_OPEN, {UserTable::PLAYLIST}},
+        {"a bad header",
+         Damage::BAD_HEADER,
+         Found::AT_OPEN,
+         {UserTable::FAVORITE_GAMES, UserTable::FAVORITE_TRACKS, UserTable::PLAY_HISTORY, UserTable::PLAYLIST}},
+        {"garbage bytes",
+         std::nullopt,
+         Found::AT_OPEN,
+         {UserTable::FAVORITE_GAMES, UserTable::FAVORITE_TRACKS, UserTable::PLAY_HISTORY, UserTable::PLAYLIST}},
+        {"pages overwritten while open", Damage::PAGES_OVERWRITTEN, Found::BY_A_READ, {UserTable::PLAYLIST}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* suffix : {"", "-wal", "-shm", ".damaged", ".damaged-wal"})
+            std::filesystem::remove(path.string() + suffix);
+        const FilledUserFile filled = fillUserFile(path);
+        const std::uint32_t third = (filled.playlistLast - filled.playlistFirst) / 3;
+        auto spoil = [&] {
+            if (!c.damage) {
+                writeBytes(path, std::string(4096, '\x5a') + "not sql");
+            } else if (*c.damage == Damage::CUT_SHORT) {
+                orv::testing::damage(path, *c.damage, filled.playlistFirst + 3 * third / 2);
+            } else {
+                orv::testing::damage(path, *c.damage, filled.playlistFirst + third, filled.playlistFirst + 2 * third);
+            }
+        };
+        if (c.found == Found::AT_OPEN)
+            spoil();
+        std::string damaged = readBytes(path);
+
+        Reports reports;
+        auto userData = createUserData(reports.services(path));
+        EXPECT_EQ(userData->favorites()->allFavorites().games.size(), c.notAllKept.size() == 4 ? 0u : 10u);
+        EXPECT_EQ(userData->state().value(), UserDataState{state::Open{}});
+        if (c.found == Found::BY_A_READ) {
+            EXPECT_EQ(userData->mends().value().count, 0);
+            spoil();
+            damaged = readBytes(path);
+        }
+        const Ids playlist = userData->playlist()->trackIds();
+
+        const auto mends = userData->mends().value();
+        EXPECT_EQ(mends.count, 1);
+        EXPECT_EQ(mends.last.notAllKept, c.notAllKept);
+        EXPECT_EQ(mends.last.damagedCopy, path.string() + ".damaged");
+        EXPECT_EQ(readBytes(path.string() + ".damaged"), damaged) << "the copy is the damaged file as it was";
+        if (c.notAllKept.size() == 4) {
+            EXPECT_TRUE(playlist.empty());
+            EXPECT_EQ(mends.last.rowsKept, 0);
+        } else {
+            // Rows before and after the damaged pages, in their order.
+            ASSERT_GT(playlist.size(), 100u);
+            EXPECT_LT(playlist.size(), 3000u);
+            EXPECT_EQ(playlist.front(), "p0");
+            EXPECT_TRUE(std::is_sorted(playlist.begin(), playlist.end(), [](const auto& a, const auto& b) {
+                return std::stoi(a.substr(1)) < std::stoi(b.substr(1));
+            }));
+            EXPECT_EQ(userData->favorites()->allFavorites().tracks.size(), 5u);
+            Collected<Ids> recent(userData->playHistory()->recentTrackIds());
+            EXPECT_EQ(recent.waitFor(1).front(), (Ids{"h4", "h3", "h2", "h1", "h0"}));
+            EXPECT_EQ(mends.last.rowsKept, static_cast<std::int64_t>(10 + 5 + 5 + playlist.size()));
+        }
+        // A change is saved in the new file, and the next run finds it sound.
+        userData->favorites()->setGameFavorite("new", true);
+        EXPECT_EQ(userData->failedSaves().value(), 0);
+        userData.reset();
+        auto again = createUserData(reports.services(path));
+        const auto games = again->favorites()->allFavorites().games;
+        EXPECT_TRUE(std::any_of(games.begin(), games.end(), [](const auto& game) { return game.id == "new"; }));
+        EXPECT_EQ(again->mends().value().count, 0);
+        EXPECT_EQ(reports.loggedStartingWith(std::string(NOT_OPENED)), 0u);
     }
 }
 

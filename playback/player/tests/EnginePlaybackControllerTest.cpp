@@ -53,6 +53,8 @@ class ControllerTest : public platform::concurrent::testing::MainThreadTest {
     std::int64_t policyLength = DEFAULT_LENGTH;
     std::int64_t policyFade = DEFAULT_FADE;
     std::unique_ptr<EnginePlaybackController> controller;
+    // Given to the controller when set: whether the catalog cannot answer now.
+    std::shared_ptr<platform::concurrent::MutableStateFlow<bool>> catalogUnready;
 
     void build() {
         EnginePlaybackController::Collaborators with;
@@ -77,6 +79,8 @@ class ControllerTest : public platform::concurrent::testing::MainThreadTest {
         // Draws always 0, so shuffled orders are known.
         with.random = [](std::int32_t) { return 0; };
         with.io = main;
+        if (catalogUnready)
+            with.catalogUnready = catalogUnready->asStateFlow();
         controller = std::make_unique<EnginePlaybackController>(*scope, std::move(with));
     }
 
@@ -716,6 +720,97 @@ TEST_F(ControllerTest, RestoreGivesWayToTheUsersQueueAndHonoursKeptShuffle) {
     pump();
     EXPECT_EQ(takeLoads(),
               (std::vector<std::string>{"load(g=1, s-b, bytes=3, track=0, start=0, length=60000, fade=5000)"}));
+}
+
+// A catalog that cannot be read at launch (locked, read-only, a full disk) or is being built anew leaves the kept
+// queue waiting, not lost: it comes back once the catalog answers again, told by the catalog's state or, when nothing
+// tells, by asking again after a delay; a queue the user sets meanwhile wins, and a controller that goes away stops
+// waiting.
+TEST_F(ControllerTest, KeptQueueComesBackOnceTheCatalogReadsAgain) {
+    enum class Answer { CATALOG_READS, DELAY_PASSES, USER_SETS_A_QUEUE, CONTROLLER_GOES };
+    const struct {
+        const char* name;
+        bool told;  // the controller is given the catalog's state
+        Answer answer;
+        std::vector<std::string> queue;
+        bool building = false;  // the catalog answers, with nothing, while it is being built
+    } cases[] = {
+        {"the catalog says it reads again", true, Answer::CATALOG_READS, {"a", "b", "c"}},
+        {"nothing tells, the delay passes", false, Answer::DELAY_PASSES, {"a", "b", "c"}},
+        {"the catalog reads but says nothing", true, Answer::DELAY_PASSES, {"a", "b", "c"}},
+        {"the user's queue wins", true, Answer::USER_SETS_A_QUEUE, {"c"}},
+        {"the controller goes away", true, Answer::CONTROLLER_GOES, {}},
+        {"the catalog is built anew", true, Answer::CATALOG_READS, {"a", "b", "c"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resolver = std::make_shared<FakeResolver>();
+        for (const char* id : {"a", "b", "c"})
+            addTrack(id);
+        const auto built = resolver->tracks;
+        if (c.building) {
+            resolver->tracks.clear();
+        } else {
+            resolver->failing = true;
+        }
+        queueStore = std::make_shared<FakeQueueStore>();
+        queueStore->kept = api::SavedQueue{{"a", "b", "c"}, 1};
+        catalogUnready.reset();
+        if (c.told)
+            catalogUnready =
+                std::make_shared<platform::concurrent::MutableStateFlow<bool>>(c.answer != Answer::DELAY_PASSES);
+        controller.reset();
+        build();
+        pump();
+        EXPECT_TRUE(queueIds().empty());
+        // Ten seconds of a catalog that still fails: asked again and again, nothing restored.
+        main->advanceTimeBy(10000);
+        pump();
+        EXPECT_TRUE(queueIds().empty());
+        const std::size_t asked = resolver->resolvedAll.size();
+        EXPECT_GE(asked, c.told && c.answer != Answer::DELAY_PASSES ? 1u : 3u);
+
+        resolver->failing = false;
+        resolver->tracks = built;
+        switch (c.answer) {
+            case Answer::CATALOG_READS:
+                catalogUnready->setValue(false);
+                pump();
+                break;
+            case Answer::DELAY_PASSES:
+                main->advanceTimeBy(8000);
+                pump();
+                break;
+            case Answer::USER_SETS_A_QUEUE:
+                controller->setQueue(items({"c"}), 0, false);
+                catalogUnready->setValue(false);
+                pump();
+                break;
+            case Answer::CONTROLLER_GOES:
+                controller.reset();
+                catalogUnready->setValue(false);
+                main->advanceTimeBy(8000);
+                pump();
+                EXPECT_EQ(resolver->resolvedAll.size(), asked);
+                continue;
+        }
+        EXPECT_EQ(queueIds(), c.queue);
+        if (c.answer == Answer::USER_SETS_A_QUEUE)
+            continue;
+        EXPECT_EQ(st().currentIndex, 1);
+        EXPECT_EQ(st().status, PlaybackStatus::IDLE);
+        // Play works on the restored queue.
+        engine->take();
+        controller->play();
+        pump();
+        EXPECT_EQ(takeLoads(),
+                  (std::vector<std::string>{"load(g=1, s-b, bytes=3, track=0, start=0, length=60000, fade=5000)"}));
+        // Once restored, nothing asks the catalog for the kept queue again.
+        const std::size_t after = resolver->resolvedAll.size();
+        main->advanceTimeBy(20000);
+        pump();
+        EXPECT_EQ(resolver->resolvedAll.size(), after);
+    }
 }
 
 TEST_F(ControllerTest, PlayingOnWritesOnlyTheIndexAndAFailingStoreChangesNothing) {

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/database/Database.hpp"
+#include "platform/files/FileSystem.hpp"
+
+namespace orv::core::database {
+
+// The tables of user.db, as the user knows what they hold.
+enum class UserTable { FAVORITE_GAMES, FAVORITE_TRACKS, PLAY_HISTORY, PLAYLIST };
+
+// What one mend of a damaged user.db carried into the new file.
+struct UserDatabaseMend {
+    std::filesystem::path damagedCopy{};  // the damaged file as it was, "<path>.damaged" (with its "-wal")
+    std::int64_t rowsKept = 0;
+    // The tables some of whose rows could not be read, in the order of UserTable; a table the damaged file did not
+    // have is not among them, one it could not read at all is.
+    std::vector<UserTable> notAllKept{};
+    bool operator==(const UserDatabaseMend&) const = default;
+};
+
+// The mends of this run: none (count 0) until user.db is found damaged.
+struct UserDatabaseMends {
+    int count = 0;
+    UserDatabaseMend last{};
+    bool operator==(const UserDatabaseMends&) const = default;
+};
+
+// Mends the damaged user.db at `path` (SQLITE_CORRUPT, SQLITE_NOTADB, or a failed quick check): copies it and its
+// "-wal" to "<path>.damaged" and "<path>.damaged-wal" before anything else is written, reads what still reads of
+// each table from the copy, row by row, skipping what fails, into "<path>.new" made by `createSchema` (the schema,
+// its identity and version, in one transaction), and renames that over the damaged file (its "-wal" and "-shm"
+// deleted first). Throws when the copy or the new file cannot be made; the damaged file then stays as it was.
+// Connections still open on the damaged file may stay open: they keep the old file, never the new one.
+// Thread affinity: any thread; blocking.
+UserDatabaseMend mendUserDatabase(platform::files::FileSystem& files, const std::filesystem::path& path,
+                                  const std::function<void(Connection&)>& createSchema);
+
+// Whether the open file fails SQLite's quick check (or reading it fails as damaged).
+bool failsQuickCheck(Connection& connection);
+
+}  // namespace orv::core::database
