@@ -114,9 +114,11 @@ set(ORV_BUNDLE_DIR "${PROJECT_BINARY_DIR}/share/orveltide")
 if(NOT TARGET SDBusCpp::sdbus-c++)
   find_package(sdbus-c++ REQUIRED)
 endif()
-# The tests that use the session bus each run under a bus of their own.
+# The tests that use the session bus each run under a bus of their own (set(CMAKE_CROSSCOMPILING_EMULATOR
+# ${ORV_TEST_BUS}) before orv_tests), one that starts none of the machine's services on demand.
 if(ORV_TESTS)
   find_program(ORV_DBUS_RUN_SESSION dbus-run-session REQUIRED)
+  set(ORV_TEST_BUS "${ORV_DBUS_RUN_SESSION}" "--config-file=${PROJECT_SOURCE_DIR}/testing/session-bus.conf" --)
 endif()
 # --- end of desktop media controls ---
 

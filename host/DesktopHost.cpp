@@ -2,8 +2,8 @@
 // bus and ends), the core, the window with the root content, the bus service, the portal's appearance, then the
 // launch's quick action. Running: SDL window events move the content's lifecycle (the window does that), audio
 // device events go to the engine's output, every resize clears the fold (a desktop window has no division region).
-// A start that fails shows its message (in a box, else on the standard error where no box can be shown); a quit
-// signal meanwhile ends the process and the message's own process.
+// A start that fails says why on the standard error and in a box where one can be shown; a quit signal meanwhile
+// ends the process and the message's own process.
 // Quit (close button, SIGINT, SIGTERM): the window is hidden, the output stopped, the app scope cancelled and given
 // two seconds, and the process ends with 0 without taking the services down: they live as long as the process, and
 // every file they write lands by a rename.
@@ -91,14 +91,17 @@ void keepComposeTablesIn(linux::AppFolders& folders, const linux::EnvironmentLoo
     }
 }
 
+// The reason goes to the standard error first, whatever the box does next: SDL's box may report that it showed
+// though nothing did (with no display, SDL hands it to zenity, which fails with a status SDL takes for an answer),
+// and on X11 it needs the server's core fonts, which a desktop without the X fonts lacks. Written before a quit
+// signal may end the process.
 void reportStartFailure(const std::exception& error) {
     platform::log::processLog().error("Orveltide could not start", error);
+    std::cerr << "Orveltide could not start: " << error.what() << std::endl;
     startFailed.store(true);
     if (quitRequested.load())
-        return;  // asked to quit before it failed: nobody waits for the message
-    // SDL's box needs a display, and on X11 the server's core fonts, which a desktop without the X fonts lacks.
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Orveltide", error.what(), nullptr) != 0)
-        std::cerr << "Orveltide could not start: " << error.what() << std::endl;
+        return;  // asked to quit before it failed: nobody waits for the box
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Orveltide", error.what(), nullptr);
 }
 
 // Stops what plays and gives the app's work its chance to stop; then ends the process, unless a test runs it.

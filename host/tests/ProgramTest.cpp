@@ -1,7 +1,9 @@
 // The program itself under an Xvfb of the test's own and the test's session bus, with a temporary home and SDL's
-// dummy audio; the desktop file and a temporary-prefix install.
+// dummy audio; the desktop file and a temporary-prefix install. The start failures choose what is on PATH: SDL's
+// box goes to zenity first when it finds one.
 #include "host/ApplicationService.hpp"
 #include "host/ChildProcesses.hpp"
+#include "platform/portal/tests/FakeDialogProgram.hpp"
 #include "testing/KernelState.hpp"
 #include "testing/ReadDatabase.hpp"
 #include "testing/RunProgram.hpp"
@@ -176,12 +178,21 @@ bool ended(pid_t pid) {
     return !state || *state == 'Z';
 }
 
-// A start that fails (its folder cannot be made: a file stands where it goes) shows its message in a box of a
-// process of its own; SIGTERM then ends the program and that process with it.
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A start that fails (its folder cannot be made: a file stands where it goes) says why on the standard error and
+// shows its message in SDL's own box (no zenity on PATH), in a process of its own; SIGTERM then ends the program
+// and that process with it.
 TEST_F(ProgramTest, ASigtermWhileTheStartFailureShowsEndsTheProgramAndItsMessage) {
     std::ofstream(home / "blocker") << "a file, not a folder";
     ::setenv("ORVELTIDE_HOME", (home / "blocker" / "app").c_str(), 1);
-    const pid_t program = launch();
+    platform::portal::testing::FakeDialogPrograms noDialogs({});
+    const pid_t program = launch({}, home / "error.txt");
     int waitStatus = 0;
     bool endedAlone = false;
     ASSERT_TRUE(waitUntil([&] {
@@ -189,6 +200,8 @@ TEST_F(ProgramTest, ASigtermWhileTheStartFailureShowsEndsTheProgramAndItsMessage
         return endedAlone || showsWindowTitled("Orveltide");
     }));
     ASSERT_FALSE(endedAlone) << "the program ended (" << waitStatus << ") without showing its message";
+    EXPECT_NE(readAll(home / "error.txt").find("Orveltide could not start: "), std::string::npos)
+        << "said on the standard error before the box showed";
     const std::vector<pid_t> message = childProcessesOf(program);
     EXPECT_FALSE(message.empty()) << "the box runs in a process of its own";
     kill(program, SIGTERM);
@@ -200,25 +213,34 @@ TEST_F(ProgramTest, ASigtermWhileTheStartFailureShowsEndsTheProgramAndItsMessage
     EXPECT_TRUE(waitUntil([&] { return !showsWindowTitled("Orveltide"); })) << "the box went with it";
 }
 
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Where no box can be shown (no display here; on X11 also a server without its core fonts), the message goes to
-// the standard error and the program ends.
+// Where no box can be shown (no display here), the message goes to the standard error and the program ends,
+// whatever SDL's box made of it: with no zenity it fails; zenity fails as well, but with a status SDL takes for an
+// answer, as it takes the answer of a zenity that showed the box.
 TEST_F(ProgramTest, AStartFailureWithNoDisplaySaysWhyOnTheStandardError) {
     std::ofstream(home / "blocker") << "a file, not a folder";
     ::setenv("ORVELTIDE_HOME", (home / "blocker" / "app").c_str(), 1);
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
-    const pid_t program = launch({}, home / "error.txt");
-    EXPECT_EQ(exitStatus(program), 1);
-    const std::string error = readAll(home / "error.txt");
-    EXPECT_NE(error.find("Orveltide could not start: "), std::string::npos) << error;
-    EXPECT_NE(error.find((home / "blocker").string()), std::string::npos) << error;
+    struct Zenity {
+        const char* what;
+        bool installed;
+        int status;
+    };
+    for (const auto& [what, installed, status] :
+         {Zenity{"no zenity", false, 0}, Zenity{"a zenity that finds no display", true, 1},
+          Zenity{"a zenity that answers", true, 0}}) {
+        SCOPED_TRACE(what);
+        platform::portal::testing::FakeDialogPrograms programs(installed ? std::vector<std::string>{"zenity"}
+                                                                         : std::vector<std::string>{});
+        if (installed)
+            programs.answer("zenity", "", status);
+        const pid_t program = launch({}, home / "error.txt");
+        EXPECT_EQ(exitStatus(program), 1);
+        EXPECT_EQ(programs.ran("zenity"), installed) << "SDL's box goes to zenity first";
+        const std::string error = readAll(home / "error.txt");
+        EXPECT_NE(error.find("Orveltide could not start: "), std::string::npos) << error;
+        EXPECT_NE(error.find((home / "blocker").string()), std::string::npos) << error;
+    }
 }
 
 TEST(DesktopFileTest, ATemporaryPrefixInstallGivesAValidDesktopFileWithTheFourActions) {

@@ -82,7 +82,7 @@ TEST(DialogProgramChooserTest, aStopEndsTheProgram) {
 TEST(DialogProgramChooserTest, theChainFallsFromOneToTheNext) {
     FakeDialogPrograms programs({"kdialog"});
     programs.answer("kdialog", "/from/kdialog.nsf\n");
-    auto chain = desktopFileChooser();  // no portal on this bus, no zenity on PATH
+    auto chain = desktopFileChooser();  // no portal on the test's own bus, no zenity on PATH
     EXPECT_EQ(chain->open({"Add music files", true, false, ""}, {}), (Paths{"/from/kdialog.nsf"}));
 
     FakeDialogPrograms none({});

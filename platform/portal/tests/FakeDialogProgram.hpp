@@ -1,8 +1,9 @@
 #pragma once
 
-// Fake "zenity" and "kdialog" programs for the tests: shell scripts in a folder of their own, put first on PATH,
-// that write their arguments (NUL-separated) to "<name>.args", print "<name>.answer" and exit with the status in
-// "<name>.status" (0 when there is none); with "<name>.hang" present they wait instead of answering.
+// Fake "zenity" and "kdialog" programs for the tests: shell scripts in a folder of their own, which is all of PATH
+// (so a real zenity or kdialog on the machine is never found), that write their arguments (NUL-separated) to
+// "<name>.args", print "<name>.answer" and exit with the status in "<name>.status" (0 when there is none); with
+// "<name>.hang" present they wait instead of answering. The scripts name the few tools they use by their paths.
 
 #include <sys/stat.h>
 
@@ -19,29 +20,29 @@ namespace orv::platform::portal::testing {
 
 class FakeDialogPrograms {
   public:
-    // `names`: the programs to provide. PATH becomes their folder and the system's folders, so the real ones
-    // are never found; restored when the object goes.
+    // `names`: the programs to provide; none makes a PATH on which no dialog program is found. PATH becomes their
+    // folder alone; restored when the object goes.
     explicit FakeDialogPrograms(const std::vector<std::string>& names) {
         const char* path = std::getenv("PATH");
         oldPath_ = path != nullptr ? path : "";
         for (const auto& name : names) {
             const auto script = folder_ / name;
             std::ofstream(script) << "#!/bin/sh\n"
-                                     "dir=$(dirname \"$0\"); me=$(basename \"$0\")\n"
+                                     "dir=${0%/*}; me=${0##*/}\n"
                                      "printf '%s\\0' \"$@\" > \"$dir/$me.args\"\n"
-                                     "[ -f \"$dir/$me.hang\" ] && exec sleep 30\n"
-                                     "[ -f \"$dir/$me.answer\" ] && cat \"$dir/$me.answer\"\n"
-                                     "[ -f \"$dir/$me.status\" ] && exit $(cat \"$dir/$me.status\")\n"
+                                     "[ -f \"$dir/$me.hang\" ] && exec /bin/sleep 30\n"
+                                     "[ -f \"$dir/$me.answer\" ] && /bin/cat \"$dir/$me.answer\"\n"
+                                     "[ -f \"$dir/$me.status\" ] && read -r s < \"$dir/$me.status\" && exit \"$s\"\n"
                                      "exit 0\n";
             ::chmod(script.c_str(), 0755);
         }
-        ::setenv("PATH", (folder_.path().string() + ":/usr/bin:/bin").c_str(), 1);
+        ::setenv("PATH", folder_.path().c_str(), 1);
     }
     ~FakeDialogPrograms() { ::setenv("PATH", oldPath_.c_str(), 1); }
 
     void answer(const std::string& name, const std::string& text, int status = 0) {
         std::ofstream(folder_ / (name + ".answer"), std::ios::binary) << text;
-        std::ofstream(folder_ / (name + ".status")) << status;
+        std::ofstream(folder_ / (name + ".status")) << status << "\n";
     }
     void hang(const std::string& name) { std::ofstream(folder_ / (name + ".hang")) << ""; }
 
