@@ -29,7 +29,7 @@ class CatalogSeeder {
     static constexpr std::string_view IN_PROGRESS_KEY = "seed_in_progress";
     static constexpr std::string_view CONTENT_VERSION_KEY = "seed_content_version";
     static constexpr std::string_view FINGERPRINT_KEY = "seed_fingerprint";
-    static constexpr std::string_view SEED_PREFIX = "orveltide-seed-10";
+    static constexpr std::string_view SEED_PREFIX = "orveltide-seed-11";
 
     CatalogSeeder(std::shared_ptr<database::CatalogDatabase> database,
                   std::shared_ptr<catalog::SoundtrackFileStore> store,

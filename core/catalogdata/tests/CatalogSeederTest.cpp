@@ -41,7 +41,7 @@ TEST_F(CatalogSeederTest, firstRunSeedsSecondRunReturnsAtTheVersionTest) {
     EXPECT_TRUE(first.seeded);
     EXPECT_EQ(first.gameCount, 2);
     EXPECT_EQ(first.trackCount, 4);
-    EXPECT_EQ(meta("seed_content_version"), "orveltide-seed-10:v1");
+    EXPECT_EQ(meta("seed_content_version"), "orveltide-seed-11:v1");
     EXPECT_EQ(meta("seed_fingerprint"), fingerprint());
     EXPECT_EQ(meta("seed_in_progress"), std::nullopt);
 
@@ -52,7 +52,7 @@ TEST_F(CatalogSeederTest, firstRunSeedsSecondRunReturnsAtTheVersionTest) {
     EXPECT_EQ(text.str().rfind("SeedResult(seeded=false", 0), 0u);
     EXPECT_EQ(second, catalog::SeedResult{});
     EXPECT_EQ(store->reads().at("a.nsf"), readsBefore);  // nothing was read again
-    EXPECT_EQ(meta("seed_content_version"), "orveltide-seed-10:v1");
+    EXPECT_EQ(meta("seed_content_version"), "orveltide-seed-11:v1");
 }
 
 TEST_F(CatalogSeederTest, aChangedVersionWithUnchangedFilesOnlyRecordsTheVersion) {
@@ -70,14 +70,14 @@ TEST_F(CatalogSeederTest, aChangedVersionWithUnchangedFilesOnlyRecordsTheVersion
     EXPECT_EQ(inspector->inspections, inspectionsBefore);
     EXPECT_EQ(result.gameCount, 0);
     EXPECT_GE(result.elapsedMs, 5);
-    EXPECT_EQ(meta("seed_content_version"), "orveltide-seed-10:v2");
+    EXPECT_EQ(meta("seed_content_version"), "orveltide-seed-11:v2");
     EXPECT_EQ(meta("seed_fingerprint"), storedFingerprint);
     EXPECT_EQ(meta("seed_in_progress"), std::nullopt);
 }
 
 TEST_F(CatalogSeederTest, theEmptyStoreHasTheFingerprintOfThePrefixLine) {
-    EXPECT_EQ(fingerprint(), "b19ac0a3814f476afa0bf206d29f48cbec71d47bef5bc9032e66aaff509f04e8");
-    EXPECT_EQ(fingerprint(), platform::hash::Sha256::hex(std::string_view("orveltide-seed-10\n")));
+    EXPECT_EQ(fingerprint(), "a13370c1714cf9336c446108c8047efd63cab7b269bdd230ff3b46bb58561880");
+    EXPECT_EQ(fingerprint(), platform::hash::Sha256::hex(std::string_view("orveltide-seed-11\n")));
     const catalog::SeedResult result = seeder->seedIfNeeded();
     EXPECT_TRUE(result.seeded);
     EXPECT_EQ(result.gameCount, 0);
@@ -107,9 +107,9 @@ TEST_F(CatalogSeederTest, fingerprintFollowsContentNotOrder) {
     art2.emplace("b", "2");
     EXPECT_EQ(CatalogSeeder::fingerprintOf({}, none, art1), CatalogSeeder::fingerprintOf({}, none, art2));
     EXPECT_EQ(CatalogSeeder::fingerprintOf({}, none, {}),
-              platform::hash::Sha256::hex(std::string_view("orveltide-seed-10\n")));
+              platform::hash::Sha256::hex(std::string_view("orveltide-seed-11\n")));
     EXPECT_EQ(CatalogSeeder::fingerprintOf({"m\n"}, none, {{"k", "v"}}),
-              platform::hash::Sha256::hex(std::string_view("orveltide-seed-10\nm\n\nartwork:k=v\n")));
+              platform::hash::Sha256::hex(std::string_view("orveltide-seed-11\nm\n\nartwork:k=v\n")));
 }
 
 TEST_F(CatalogSeederTest, artworkGroupsRegionsByGame) {
@@ -129,7 +129,7 @@ TEST_F(CatalogSeederTest, aFileThatCannotBeReadIsSkippedWithAWarningAndTakenOnce
     EXPECT_TRUE(skipped.seeded);
     EXPECT_EQ(skipped.warnings, (std::vector<std::string>{"b.nsf could not be read (Cannot read b.nsf); skipped"}));
     EXPECT_EQ(meta("seed_in_progress"), std::nullopt);
-    EXPECT_EQ(meta("seed_content_version"), "orveltide-seed-10:v2");
+    EXPECT_EQ(meta("seed_content_version"), "orveltide-seed-11:v2");
     EXPECT_TRUE(
         database->catalogDao().getGameRow("local-" + platform::hash::Sha256::hex(std::string_view("a")).substr(0, 16)));
     EXPECT_FALSE(database->catalogDao().getGameRow(gameOfB));
