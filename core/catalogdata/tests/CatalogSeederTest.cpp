@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "core/catalog/tests/FakeSoundtrackStore.hpp"
 #include "core/catalogdata/CatalogSeeder.hpp"
@@ -138,6 +141,57 @@ TEST_F(CatalogSeederTest, aFileThatCannotBeReadIsSkippedWithAWarningAndTakenOnce
     store->version = "v3";
     EXPECT_TRUE(seeder->seedIfNeeded().seeded);
     EXPECT_TRUE(database->catalogDao().getGameRow(gameOfB).has_value());
+}
+
+// The user's marks as the seeder moves them, the favourites failing while `failFavorites` holds.
+class RecordingMarks final : public KeptGameMarks {
+  public:
+    std::vector<std::string> calls;
+    bool failFavorites = false;
+
+    void movePictures(const std::vector<GameIdMove>& moves) override { calls.push_back("pictures" + textOf(moves)); }
+    void moveFavorites(const std::vector<GameIdMove>& moves) override {
+        calls.push_back("favorites" + textOf(moves));
+        if (failFavorites)
+            throw std::runtime_error("user.db is locked");
+    }
+
+  private:
+    static std::string textOf(const std::vector<GameIdMove>& moves) {
+        std::string text;
+        for (const GameIdMove& move : moves)
+            text += " " + move.from + ">" + move.to;
+        return text;
+    }
+};
+
+// The favourites move in the transaction that replaces the catalog: when they cannot, the catalog is not replaced
+// and its fingerprint not recorded, so the next run builds it again and moves them then.
+TEST_F(CatalogSeederTest, theFavouritesOfMovedGamesMoveWithTheCatalogOrNotAtAll) {
+    const std::string vgm = "Vgm " + std::string(60, '\0');
+    store->put("salamander.vgm", bytesOf(vgm));
+    inspector->byContent[vgm] = InspectedSoundtrack{"Salamander", "K", "MSX", {{}}};
+    const auto idOf = [](const std::string& key) { return "local-" + platform::hash::Sha256::hex(key).substr(0, 16); };
+    const std::string older = idOf("VGM:salamander");
+    const std::string now = idOf("VGM:salamander:MSX");
+    const std::string move = " " + older + ">" + now;
+    const auto marks = std::make_shared<RecordingMarks>();
+    marks->failFavorites = true;
+    seeder = std::make_unique<CatalogSeeder>(database, store, inspector, marks);
+
+    EXPECT_THROW(seeder->seedIfNeeded(), std::runtime_error);
+    EXPECT_EQ(marks->calls, (std::vector<std::string>{"pictures" + move, "favorites" + move}));
+    EXPECT_FALSE(database->catalogDao().getGameRow(now).has_value());
+    EXPECT_EQ(meta("seed_fingerprint"), std::nullopt);
+    EXPECT_EQ(meta("seed_in_progress"), std::nullopt);
+
+    marks->failFavorites = false;
+    marks->calls.clear();
+    EXPECT_TRUE(seeder->seedIfNeeded().seeded);
+    EXPECT_EQ(marks->calls, (std::vector<std::string>{"pictures" + move, "favorites" + move}));
+    ASSERT_TRUE(database->catalogDao().getGameRow(now).has_value());
+    EXPECT_EQ(database->catalogDao().getGameRow(now)->game.system, "MSX");
+    EXPECT_EQ(meta("seed_fingerprint"), fingerprint());
 }
 
 TEST_F(CatalogSeederTest, aCancelledRunRemovesTheMarker) {
