@@ -30,6 +30,7 @@
 #include "playback/player/PlaybackHooks.hpp"
 #include "playback/player/PreferencesPlaybackModeStore.hpp"
 #include "services/library/DecoderProbe.hpp"
+#include "services/library/UserGameMarks.hpp"
 
 namespace orv::di {
 
@@ -198,8 +199,9 @@ std::shared_ptr<core::catalog::SoundtrackFileInspector> LinuxModule::soundtrackF
 
 std::shared_ptr<core::catalogdata::CatalogSeeder> LinuxModule::catalogSeeder() {
     return catalogSeeder_.get([this] {
-        return std::make_shared<core::catalogdata::CatalogSeeder>(catalogDatabase(), soundtrackFileStore(),
-                                                                  soundtrackFileInspector());
+        return std::make_shared<core::catalogdata::CatalogSeeder>(
+            catalogDatabase(), soundtrackFileStore(), soundtrackFileInspector(),
+            std::make_shared<services::library::UserGameMarks>(favoritesRepository(), fetchedPictures()));
     });
 }
 

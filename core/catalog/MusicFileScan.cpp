@@ -56,6 +56,25 @@ bool nsfeUsesFds(Bytes bytes) {
     return false;
 }
 
+// Whether an uncompressed VGM's header clocks the MSX's own chips (the AY-3-8910, the Y8950, the SCC; the YM2413
+// may join them) and no chip the MSX lacks. Clocks are read only within the header, before the command data.
+bool clocksOnlyMsxChips(Bytes bytes) {
+    if (bytes.size() < 0x40 ||
+        platform::bytes::le32(bytes, SoundtrackHeaders::VGM_VERSION_OFFSET) < SoundtrackHeaders::VGM_MSX_CHIPS_VERSION)
+        return false;
+    const std::uint32_t relative = platform::bytes::le32(bytes, SoundtrackHeaders::VGM_DATA_OFFSET_OFFSET);
+    const std::size_t dataOffset =
+        relative == 0 ? 0x40 : static_cast<std::size_t>(SoundtrackHeaders::VGM_DATA_OFFSET_OFFSET) + relative;
+    const std::size_t headerEnd = std::min(dataOffset, bytes.size());
+    const auto clocked = [&](int offset) {
+        const auto at = static_cast<std::size_t>(offset);
+        return at + 4 <= headerEnd && (platform::bytes::le32(bytes, at) & 0x3FFFFFFF) != 0;
+    };
+    const auto& msx = SoundtrackHeaders::VGM_MSX_CHIP_CLOCK_OFFSETS;
+    const auto& others = SoundtrackHeaders::VGM_OTHER_CHIP_CLOCK_OFFSETS;
+    return std::any_of(msx.begin(), msx.end(), clocked) && std::none_of(others.begin(), others.end(), clocked);
+}
+
 std::optional<GameSystem> vgmSystem(Bytes bytes, const std::optional<InspectedSoundtrack>& inspected) {
     if (inspected && inspected->system) {
         const std::string text = platform::text::lowercase(*inspected->system);
@@ -70,12 +89,17 @@ std::optional<GameSystem> vgmSystem(Bytes bytes, const std::optional<InspectedSo
                 return GameSystem::GG;
             if (containsAny({"master system", "mark iii", "mark 3", "sg-1000"}))
                 return GameSystem::SMS;
+            if (containsAny({"msx2"}))
+                return GameSystem::MSX2;
+            if (containsAny({"msx"}))
+                return GameSystem::MSX;
         }
     }
     if (startsWith(bytes, SoundtrackHeaders::VGM_SIGNATURE) && bytes.size() >= 48 &&
         static_cast<std::int32_t>(platform::bytes::le32(bytes, SoundtrackHeaders::VGM_VERSION_OFFSET)) >= 0x110) {
-        return platform::bytes::le32(bytes, SoundtrackHeaders::VGM_YM2612_CLOCK_OFFSET) != 0 ? GameSystem::MD
-                                                                                             : GameSystem::SMS;
+        if (platform::bytes::le32(bytes, SoundtrackHeaders::VGM_YM2612_CLOCK_OFFSET) != 0)
+            return GameSystem::MD;
+        return clocksOnlyMsxChips(bytes) ? GameSystem::MSX : GameSystem::SMS;
     }
     return std::nullopt;
 }

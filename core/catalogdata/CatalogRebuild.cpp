@@ -106,10 +106,25 @@ class Rebuilder {
         for (const ManifestGame& game : merged.games)
             addListedGame(builder, game);
         addUnlistedGames(builder);
-        return {builder.contents(), std::move(warnings_)};
+        database::CatalogContents contents = builder.contents();
+        std::vector<GameIdMove> moves = movesAmong(contents);
+        return {std::move(contents), std::move(warnings_), std::move(moves)};
     }
 
   private:
+    std::vector<GameIdMove> movesAmong(const database::CatalogContents& contents) {
+        std::unordered_set<std::string> ids;
+        for (const database::GameEntity& game : contents.games)
+            ids.insert(game.id);
+        std::vector<GameIdMove> moves;
+        std::unordered_set<std::string> moved;
+        for (GameIdMove& move : movedGroups_) {
+            if (!ids.contains(move.from) && moved.insert(move.from).second)
+                moves.push_back(std::move(move));
+        }
+        return moves;
+    }
+
     void keepReadableFiles(const std::vector<ScannedFile>& files) {
         for (const ScannedFile& file : files) {
             if (file.inspected) {
@@ -262,7 +277,8 @@ class Rebuilder {
 
     // Files of one format and one system whose titles fold alike make one game. The id comes from the format and
     // the folded title, with the system's name added when it is not the format's default system, so the games of
-    // the default system keep the ids they had before systems were told apart.
+    // the default system keep the ids they had before systems were told apart; the others had the id of that
+    // older key, which their moves record.
     void addUnlistedGames(ContentsBuilder& builder) {
         struct Group {
             std::string key;
@@ -279,13 +295,17 @@ class Rebuilder {
             const auto title = gameNameOf(file->inspected.title);
             if (model::songsPerFile(format) == model::SongsPerFile::ONE && title) {
                 std::string folded = catalog::SearchText::fold(*title);
-                std::string key = std::string(model::nameOf(format)) + ":" + folded;
+                const std::string olderKey = std::string(model::nameOf(format)) + ":" + folded;
+                std::string key = olderKey;
                 const model::GameSystem system = ContentsBuilder::unlistedSystemOf(*file);
                 if (system != model::defaultSystemOf(model::consoles(format).front()))
                     key += ":" + std::string(model::nameOf(system));
                 auto [it, added] = groupIndex.emplace(key, groups.size());
-                if (added)
+                if (added) {
+                    if (key != olderKey)
+                        movedGroups_.push_back({idOf(olderKey), idOf(key)});
                     groups.push_back({std::move(key), std::move(folded), {}});
+                }
                 groups[it->second].files.push_back(*file);
                 continue;
             }
@@ -293,7 +313,7 @@ class Rebuilder {
                                     title.value_or(withoutExtension(file->fileName)), {*file});
         }
         for (Group& group : groups) {
-            const std::string id = "local-" + platform::hash::Sha256::hex(group.key).substr(0, 16);
+            const std::string id = idOf(group.key);
             const std::string title = gameNameOf(group.files.front().inspected.title).value_or(group.folded);
             std::stable_sort(group.files.begin(), group.files.end(),
                              [](const AvailableFile& a, const AvailableFile& b) {
@@ -303,8 +323,14 @@ class Rebuilder {
         }
     }
 
+    static std::string idOf(const std::string& groupKey) {
+        return "local-" + platform::hash::Sha256::hex(groupKey).substr(0, 16);
+    }
+
     catalog::SoundtrackFileStore& store_;
     const std::unordered_map<std::string, std::string>& artwork_;
+    // The groups whose key holds their system: the id of the key without it, and their own.
+    std::vector<GameIdMove> movedGroups_;
     std::vector<std::string> warnings_;
     std::vector<AvailableFile> available_;
     std::vector<const AvailableFile*> distinct_;
@@ -324,7 +350,11 @@ catalog::SeedResult CatalogRebuild::rebuild(database::CatalogDao& dao, catalog::
                                             const std::vector<ScannedFile>& files,
                                             const std::unordered_map<std::string, std::string>& artwork,
                                             const std::string& fingerprint, const std::string& contentVersion) {
-    Built built = build(store, files, artwork);
+    return record(dao, build(store, files, artwork), fingerprint, contentVersion);
+}
+
+catalog::SeedResult CatalogRebuild::record(database::CatalogDao& dao, Built built, const std::string& fingerprint,
+                                           const std::string& contentVersion) {
     dao.replaceCatalog(built.contents);
     // Recorded only once the new catalog is in place: a failure before leaves the old fingerprint, so the next
     // run rebuilds again.

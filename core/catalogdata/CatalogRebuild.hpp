@@ -8,6 +8,7 @@
 #include "core/catalog/MusicFileScan.hpp"
 #include "core/catalog/SeedResult.hpp"
 #include "core/catalog/SoundtrackFileStore.hpp"
+#include "core/catalogdata/KeptGameMarks.hpp"
 #include "core/database/CatalogDao.hpp"
 #include "core/database/CatalogEntities.hpp"
 
@@ -20,6 +21,9 @@ struct CatalogRebuild {
         database::CatalogContents contents;
         // English sentences about inputs that were skipped, in the order they arose.
         std::vector<std::string> warnings;
+        // The grouped games whose id under the older group key is no game of these contents, in game order, each
+        // older id once (the first game that had it): their user's marks follow them to the new id.
+        std::vector<GameIdMove> moves;
         bool operator==(const Built&) const = default;
     };
 
@@ -36,6 +40,9 @@ struct CatalogRebuild {
                                        const std::vector<catalog::ScannedFile>& files,
                                        const std::unordered_map<std::string, std::string>& artwork,
                                        const std::string& fingerprint, const std::string& contentVersion);
+    // The writing half of rebuild(): the replacement of `built`, then the two meta keys, and the result.
+    static catalog::SeedResult record(database::CatalogDao& dao, Built built, const std::string& fingerprint,
+                                      const std::string& contentVersion);
 };
 
 }  // namespace orv::core::catalogdata

@@ -40,8 +40,12 @@ std::int64_t elapsedSince(std::chrono::steady_clock::time_point start) {
 
 CatalogSeeder::CatalogSeeder(std::shared_ptr<database::CatalogDatabase> database,
                              std::shared_ptr<catalog::SoundtrackFileStore> store,
-                             std::shared_ptr<catalog::SoundtrackFileInspector> inspector)
-    : database_(std::move(database)), store_(std::move(store)), inspector_(std::move(inspector)) {}
+                             std::shared_ptr<catalog::SoundtrackFileInspector> inspector,
+                             std::shared_ptr<KeptGameMarks> marks)
+    : database_(std::move(database)),
+      store_(std::move(store)),
+      inspector_(std::move(inspector)),
+      marks_(std::move(marks)) {}
 
 catalog::SeedResult CatalogSeeder::seedIfNeeded(std::stop_token stop) {
     const auto start = std::chrono::steady_clock::now();
@@ -143,7 +147,7 @@ catalog::SeedResult CatalogSeeder::compareAndRebuild(catalog::SoundtrackFileStor
     // would cost more than reading and hashing them all, so that waits until the fingerprint says the catalog
     // must be built again (at once when none is stored). The full scan then reads the files anew, and its own
     // fingerprint is the one recorded.
-    const std::map<std::string, std::string> artwork = store.listArtwork();
+    std::map<std::string, std::string> artwork = store.listArtwork();
     if (const auto stored = dao.getMeta(std::string(FINGERPRINT_KEY))) {
         const std::string checked = fingerprintOf(
             manifests, catalog::MusicFileScan::scanFiles(store, *inspector_, stop, catalog::ScanDepth::CHECKSUMS),
@@ -155,11 +159,28 @@ catalog::SeedResult CatalogSeeder::compareAndRebuild(catalog::SoundtrackFileStor
         throwIfStopped(stop);
     }
     const std::vector<catalog::ScannedFile> files = catalog::MusicFileScan::scanFiles(store, *inspector_, stop);
-    const std::string fingerprint = fingerprintOf(manifests, files, artwork);
+    std::string fingerprint = fingerprintOf(manifests, files, artwork);
     manifests.clear();
     manifests.shrink_to_fit();
     throwIfStopped(stop);
-    return CatalogRebuild::rebuild(dao, store, files, artworkByGame(artwork), fingerprint, version);
+    CatalogRebuild::Built built = CatalogRebuild::build(store, files, artworkByGame(artwork));
+    if (!marks_ || built.moves.empty())
+        return CatalogRebuild::record(dao, std::move(built), fingerprint, version);
+
+    // The moved games' pictures go to their new ids first, and the catalog is built again to show them there,
+    // with the fingerprint of the pictures as they are now (else the next run would build it once more).
+    marks_->movePictures(built.moves);
+    artwork = store.listArtwork();
+    built = CatalogRebuild::build(store, files, artworkByGame(artwork));
+    store.forEachManifest([&](const std::string& text) { manifests.push_back(text); });
+    fingerprint = fingerprintOf(manifests, files, artwork);
+    manifests.clear();
+    const std::vector<GameIdMove> moves = built.moves;
+    return database_->database()->write([&](database::Connection&) {
+        catalog::SeedResult result = CatalogRebuild::record(dao, std::move(built), fingerprint, version);
+        marks_->moveFavorites(moves);
+        return result;
+    });
 }
 
 }  // namespace orv::core::catalogdata

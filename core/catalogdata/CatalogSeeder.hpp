@@ -13,6 +13,7 @@
 #include "core/catalog/SeedResult.hpp"
 #include "core/catalog/SoundtrackFileProbe.hpp"
 #include "core/catalog/SoundtrackFileStore.hpp"
+#include "core/catalogdata/KeptGameMarks.hpp"
 #include "core/database/CatalogDatabase.hpp"
 
 namespace orv::core::catalogdata {
@@ -29,11 +30,15 @@ class CatalogSeeder {
     static constexpr std::string_view IN_PROGRESS_KEY = "seed_in_progress";
     static constexpr std::string_view CONTENT_VERSION_KEY = "seed_content_version";
     static constexpr std::string_view FINGERPRINT_KEY = "seed_fingerprint";
-    static constexpr std::string_view SEED_PREFIX = "orveltide-seed-10";
+    static constexpr std::string_view SEED_PREFIX = "orveltide-seed-11";
 
+    // `marks`, when given, follow the games that a rebuild moves to a new id (CatalogRebuild::Built::moves): the
+    // pictures before the new catalog is built, which then shows them, and the favourites in the transaction that
+    // replaces the catalog, so that a failure of either leaves the old catalog, and the next run moves them.
     CatalogSeeder(std::shared_ptr<database::CatalogDatabase> database,
                   std::shared_ptr<catalog::SoundtrackFileStore> store,
-                  std::shared_ptr<catalog::SoundtrackFileInspector> inspector);
+                  std::shared_ptr<catalog::SoundtrackFileInspector> inspector,
+                  std::shared_ptr<KeptGameMarks> marks = nullptr);
 
     // Rebuilds the catalog when its inputs changed. While it tests and rebuilds, "seed_in_progress" is set; it
     // is removed when the run ends, also after a failure (which is then rethrown) or a cancellation through
@@ -57,6 +62,7 @@ class CatalogSeeder {
     std::shared_ptr<database::CatalogDatabase> database_;
     std::shared_ptr<catalog::SoundtrackFileStore> store_;
     std::shared_ptr<catalog::SoundtrackFileInspector> inspector_;
+    std::shared_ptr<KeptGameMarks> marks_;
     std::atomic<bool> firstRun_{true};
 };
 

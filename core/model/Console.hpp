@@ -61,7 +61,7 @@ struct ConsoleDescriptor {
 // Every console in declaration order; a console's ordinal is its index here.
 inline constexpr std::array<ConsoleDescriptor, 9> CONSOLE_DESCRIPTORS{{
     {Console::NES, "NES", "famicom-nes", "nes", "NES", {SoundtrackFormat::NSF, SoundtrackFormat::NSFE}},
-    {Console::MSX, "MSX", "msx", "msx", "MSX", {SoundtrackFormat::KSS}},
+    {Console::MSX, "MSX", "msx", "msx", "MSX", {SoundtrackFormat::KSS, SoundtrackFormat::VGM}},
     {Console::MASTER_SYSTEM,
      "MASTER_SYSTEM",
      "master-system",

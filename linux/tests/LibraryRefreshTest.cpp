@@ -2,6 +2,7 @@
 // tunes, a temporary imported-music folder and a temporary catalog.db.
 
 #include "core/catalogdata/CatalogSeeder.hpp"
+#include "core/catalogdata/RoomCatalogRepository.hpp"
 #include "core/database/CatalogDatabase.hpp"
 #include "core/model/SoundtrackFormat.hpp"
 #include "linux/LinuxAddOnStorage.hpp"
@@ -9,6 +10,8 @@
 #include "linux/LinuxFetchedPictures.hpp"
 #include "linux/LinuxLog.hpp"
 #include "linux/LinuxMusicFolder.hpp"
+#include "linux/PickedFile.hpp"
+#include "platform/concurrent/ThreadPool.hpp"
 #include "platform/files/PosixFileSystem.hpp"
 #include "platform/files/tests/ForwardingFileSystem.hpp"
 #include "playback/decoders/DecoderChain.hpp"
@@ -18,6 +21,7 @@
 #include "services/library/CatalogRefresher.hpp"
 #include "services/library/DecoderProbe.hpp"
 #include "services/library/LibrarySoundtrackStore.hpp"
+#include "services/library/MusicImporter.hpp"
 #include "shared/music/GsfMaker.hpp"
 #include "shared/music/KssMaker.hpp"
 #include "shared/music/NsfMaker.hpp"
@@ -37,6 +41,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -119,6 +124,17 @@ class LibraryRefreshTest : public ::testing::Test {
             while (query.executeStep())
                 ids.push_back(query.getColumn(0).getString());
             return ids;
+        });
+    }
+
+    // Title -> system of every game.
+    std::map<std::string, std::string> systemsByTitle() {
+        return database->database()->read([](core::database::Connection& connection) {
+            std::map<std::string, std::string> systemOf;
+            SQLite::Statement query(connection, "SELECT title, system FROM game");
+            while (query.executeStep())
+                systemOf[query.getColumn(0).getString()] = query.getColumn(1).getString();
+            return systemOf;
         });
     }
 
@@ -250,16 +266,44 @@ TEST_F(LibraryRefreshTest, FmFilesAreCataloguedWithTheirTags) {
     ASSERT_EQ(catalog["imported:fm.vgz"].size(), 1u);
     EXPECT_EQ(catalog["imported:fm.vgz"][0].title, "Opening");
     EXPECT_EQ(catalog["imported:fm.vgz"][0].lengthMs, 3000);
-    const auto systems = database->database()->read([](core::database::Connection& connection) {
-        std::map<std::string, std::string> bySystem;
-        SQLite::Statement query(connection, "SELECT title, system FROM game");
-        while (query.executeStep())
-            bySystem[query.getColumn(0).getString()] = query.getColumn(1).getString();
-        return bySystem;
-    });
+    const auto systems = systemsByTitle();
     EXPECT_EQ(systems.at("Fm Quest"), "SMS");
     EXPECT_EQ(systems.at("Gg Run"), "GG");
     EXPECT_TRUE(systems.contains("Vgm Legend"));
+}
+
+// MSX songs made by others, for the AY-3-8910 with the SCC and for the Y8950, picked from disk: the import's probe
+// takes them, and the refresh files each under MSX with its tag's game and song, none under the Master System.
+TEST_F(LibraryRefreshTest, RealMsxVgmsAreImportedAndCataloguedUnderMsx) {
+    const fs::path realMusic = fs::path(ORV_SOURCE_DIR) / "machines" / "fixtures" / "real-music";
+    services::library::MusicImporter importer(
+        {folder, [] { return std::set<std::string>(); }, [](const std::string&) { return false; },
+         services::library::probeInspector(
+             [f = factory](std::span<const std::uint8_t> bytes) { return f->probe(bytes); }),
+         [this](std::stop_token) { refresher.refresh(); }, [](const std::string&) {}});
+    services::library::MusicImporter::PickedFiles picked;
+    for (const char* name : {"msxgl_scc_salamander_02.vgm", "msxgl_scc_quarth_02.vgm", "msxgl_ma_proyakyu_10.vgm"})
+        picked.push_back(std::make_shared<PickedFile>(realMusic / name, "", files));
+    EXPECT_EQ(importer.import([&](std::stop_token) { return picked; }), (core::userdata::ImportOutcome{3, 0, 0}));
+
+    const auto games = systemsByTitle();
+    EXPECT_EQ(games.at("Salamander"), "MSX");
+    EXPECT_EQ(games.at("Quarth"), "MSX2");
+    EXPECT_EQ(games.at("Pro Yakyuu Family Stadium Pennant Race"), "MSX2");
+
+    const platform::concurrent::MutableStateFlow<std::string> language{std::string("en")};
+    const auto repository =
+        core::catalogdata::createCatalogRepository(database, language, platform::concurrent::Dispatchers::background());
+    // What Consoles -> MSX lists first: the three songs, each of a game of the MSX.
+    std::map<std::string, core::model::Console> consoleOf;
+    for (const auto& listing : repository->getFirstTrackListings(true, core::model::Console::MSX, 100))
+        consoleOf[listing.track.title.value_or("") + " / " + listing.gameTitle] =
+            core::model::console(listing.gameSystem);
+    for (const char* song : {"Power of Anger / Salamander", "The Marauding Block (Select) / Quarth",
+                             "Game Set (Won) / Pro Yakyuu Family Stadium Pennant Race"}) {
+        ASSERT_TRUE(consoleOf.contains(song)) << song;
+        EXPECT_EQ(consoleOf.at(song), core::model::Console::MSX) << song;
+    }
 }
 
 // The scan inspects up to eight files at once: the decoders' probes must give, side by side, what they give

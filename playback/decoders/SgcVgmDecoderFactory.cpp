@@ -133,8 +133,8 @@ Opened read(std::span<const std::uint8_t> bytes) {
     if (!header) {
         throw api::AudioDecodeException(why);
     }
-    if (std::optional<std::string> missing =
-            header->missingChip({VgmHeader::SN76489, VgmHeader::YM2413, VgmHeader::AY8910})) {
+    if (std::optional<std::string> missing = header->missingChip(
+            {VgmHeader::SN76489, VgmHeader::YM2413, VgmHeader::AY8910, VgmHeader::Y8950, VgmHeader::SCC})) {
         throw api::AudioDecodeException(*missing);
     }
     return Opened{std::move(*vgm), vgmTracks(*header), VgmMachine::opener, "The VGM file could not be read"};

@@ -24,6 +24,10 @@ bool isName(std::string_view name) {
     return std::all_of(stem.begin(), stem.end(), [](char c) { return isAsciiAlnum(c) || c == '_' || c == '-'; });
 }
 
+std::string nameOfGame(std::string_view gameId) {
+    return std::string(gameId) + std::string(EXTENSION);
+}
+
 std::string location(std::string_view name) {
     return std::string(FetchedPictureFiles::locationPrefix) + std::string(name);
 }

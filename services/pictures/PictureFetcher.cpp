@@ -27,7 +27,6 @@ using core::model::Game;
 namespace {
 
 constexpr std::string_view LOCAL_PREFIX = "local-";
-constexpr std::string_view PICTURE_EXTENSION = ".png";
 
 // What a pass needs of the catalog's games: those made from the user's own files, as pointers into the catalog's
 // list, which they keep (the list is immutable and the catalog's other observers hold it already).
@@ -67,7 +66,7 @@ std::shared_ptr<const LocalGames> localGamesOf(const core::catalogdata::Games& g
 }
 
 std::string pictureNameOf(const Game& game) {
-    return game.id + std::string(PICTURE_EXTENSION);
+    return library::FetchedPictureFiles::nameOfGame(game.id);
 }
 
 // The ids of the games tried. A local game's id ("local-" and 16 lower-case hex digits) is kept as the number its

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/catalog/MusicFileScan.hpp"
@@ -70,6 +72,20 @@ Bytes vgm(std::uint32_t version, std::uint32_t ym2612Clock, std::size_t size = 0
     return bytes;
 }
 
+// A VGM header of `version` whose data begins at `dataOffset`, with the clocks given at their offsets.
+Bytes vgmClocking(std::uint32_t version, std::vector<std::pair<std::size_t, std::uint32_t>> clocks,
+                  std::size_t dataOffset = 0x100) {
+    Bytes bytes = vgm(version, 0, std::max<std::size_t>(dataOffset, 0x100) + 8);
+    putU32(bytes, 0x34, static_cast<std::uint32_t>(dataOffset - 0x34));
+    for (const auto& [at, hz] : clocks)
+        putU32(bytes, at, hz);
+    return bytes;
+}
+
+constexpr std::uint32_t MSX_HZ = 1789772;
+constexpr std::size_t SN76489 = 0x0C, YM2413 = 0x10, AY8910 = 0x74, Y8950 = 0x58, SCC = 0x9C, YM2151 = 0x30,
+                      GA20 = 0xE0;
+
 Bytes sgc(std::uint8_t system) {
     Bytes bytes = withMagic(std::string("SGC\x1A", 4), 0x40);
     bytes[40] = system;
@@ -127,6 +143,28 @@ TEST(MusicFileScanTest, headersTellSystemAndSong) {
         {"vgm 0x150 with YM2612 clock 0", vgm(0x150, 0), {}, GameSystem::SMS, {}},
         {"vgm 0x150 with YM2612 clock", vgm(0x150, 7670453), {}, GameSystem::MD, {}},
         {"vgm 0x150 of 47 bytes", vgm(0x150, 0, 47), {}, {}, {}},
+        {"vgm text msx2", vgm(0x150, 0), "MSX2", GameSystem::MSX2, {}},
+        {"vgm text msx and msx2", vgm(0x150, 0), "MSX / MSX2", GameSystem::MSX2, {}},
+        {"vgm text msx", vgm(0x150, 0), "MSX", GameSystem::MSX, {}},
+        {"vgm text master system before msx", vgm(0x150, 0), "Sega Master System, MSX", GameSystem::SMS, {}},
+        {"vgm text msx beats the chips", vgmClocking(0x161, {{SN76489, 3579545}}), "MSX", GameSystem::MSX, {}},
+        {"vgm AY and SCC", vgmClocking(0x161, {{AY8910, MSX_HZ}, {SCC, MSX_HZ}}), {}, GameSystem::MSX, {}},
+        {"vgm Y8950", vgmClocking(0x151, {{Y8950, 3579545}}), {}, GameSystem::MSX, {}},
+        {"vgm AY and YM2413", vgmClocking(0x151, {{AY8910, MSX_HZ}, {YM2413, 3579545}}), {}, GameSystem::MSX, {}},
+        {"vgm YM2413 alone", vgmClocking(0x151, {{YM2413, 3579545}}), {}, GameSystem::SMS, {}},
+        {"vgm AY and SN76489", vgmClocking(0x151, {{AY8910, MSX_HZ}, {SN76489, 3579545}}), {}, GameSystem::SMS, {}},
+        {"vgm AY and YM2151", vgmClocking(0x151, {{AY8910, MSX_HZ}, {YM2151, 3579545}}), {}, GameSystem::SMS, {}},
+        {"vgm AY and GA20", vgmClocking(0x171, {{AY8910, MSX_HZ}, {GA20, 3579545}}, 0x100), {}, GameSystem::SMS, {}},
+        {"vgm AY with an unknown system", vgmClocking(0x151, {{AY8910, MSX_HZ}}), "Arcade", GameSystem::MSX, {}},
+        {"vgm AY in version 1.50", vgmClocking(0x150, {{AY8910, MSX_HZ}}), {}, GameSystem::SMS, {}},
+        // Past the header the bytes are commands, whatever they hold.
+        {"vgm AY past the header", vgmClocking(0x151, {{AY8910, MSX_HZ}}, 0x74), {}, GameSystem::SMS, {}},
+        {"vgm SCC past the header", vgmClocking(0x161, {{AY8910, MSX_HZ}, {SCC, 1}}, 0x80), {}, GameSystem::MSX, {}},
+        {"vgm YM2151 past the header",
+         vgmClocking(0x151, {{AY8910, MSX_HZ}, {0x80, 1}}, 0x80),
+         {},
+         GameSystem::MSX,
+         {}},
         {"vgz without matching text", Bytes{0x1F, 0x8B, 8, 0, 0, 0}, "Arcade", {}, {}},
         {"vgz with text", Bytes{0x1F, 0x8B, 8, 0}, "Game Gear", GameSystem::GG, {}},
         {"sgc byte 40 is 0", sgc(0), {}, GameSystem::SMS, {}},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/catalog/SearchText.hpp"
 #include "core/catalog/tests/FakeSoundtrackStore.hpp"
 #include "core/catalogdata/CatalogRebuild.hpp"
@@ -24,6 +26,11 @@ ScannedFile scanned(std::string name, char digit, std::size_t songs, std::option
         inspected.tracks.push_back({"Song " + std::to_string(i), std::nullopt, std::nullopt});
     return {std::move(name), shaOf(digit), std::move(inspected), std::nullopt,
             std::nullopt,    "",           std::nullopt,         std::nullopt};
+}
+
+ScannedFile withSystem(ScannedFile file, std::optional<model::GameSystem> system) {
+    file.system = system;
+    return file;
 }
 
 ScannedFile unreadable(std::string name, char digit) {
@@ -94,10 +101,6 @@ TEST(CatalogRebuildTest, singleSongFilesWithOneFoldedTitleFormOneGame) {
 // the id of format and title alone; the others add their system to it.
 TEST(CatalogRebuildTest, singleSongFilesOfOneTitleOnTwoSystemsAreTwoGames) {
     FakeSoundtrackStore store;
-    const auto withSystem = [](ScannedFile file, std::optional<model::GameSystem> system) {
-        file.system = system;
-        return file;
-    };
     const auto built =
         CatalogRebuild::build(store,
                               {withSystem(scanned("gg1.vgz", 'a', 1, "Ninja Gaiden"), model::GameSystem::GG),
@@ -134,6 +137,35 @@ TEST(CatalogRebuildTest, singleSongFilesOfOneTitleOnTwoSystemsAreTwoGames) {
         EXPECT_EQ(games[i].id, std::get<0>(expected[i]));
         EXPECT_EQ(games[i].system, std::get<1>(expected[i]));
         EXPECT_EQ(games[i].files, std::get<2>(expected[i]));
+    }
+}
+
+// A game whose key holds its system had the id of the key without it: that id moves to the new one unless another
+// game of the new contents has it (the format's default system keeps those ids), and only once.
+TEST(CatalogRebuildTest, gamesWhoseKeyGainedTheirSystemAreMovedFromTheOlderId) {
+    FakeSoundtrackStore store;
+    const auto built =
+        CatalogRebuild::build(store,
+                              {withSystem(scanned("a.vgz", 'a', 1, "Ninja Gaiden"), model::GameSystem::GG),
+                               withSystem(scanned("b.vgz", 'b', 1, "Ninja Gaiden"), model::GameSystem::MD),
+                               withSystem(scanned("c.vgm", 'c', 1, "Salamander"), model::GameSystem::MSX),
+                               withSystem(scanned("d.vgm", 'd', 1, "Metal Gear"), model::GameSystem::MSX2),
+                               withSystem(scanned("e.vgm", 'e', 1, "Metal Gear"), model::GameSystem::SMS),
+                               withSystem(scanned("f.vgm", 'f', 1, "Psycho World"), model::GameSystem::SMS),
+                               withSystem(scanned("g.spc", '9', 1, "Salamander"), model::GameSystem::SNES)},
+                              {});
+    const auto idOf = [](const std::string& title, const std::string& system = "") {
+        const std::string key = "VGM:" + catalog::SearchText::fold(title) + (system.empty() ? "" : ":" + system);
+        return "local-" + platform::hash::Sha256::hex(key).substr(0, 16);
+    };
+    const std::vector<GameIdMove> expected = {
+        {idOf("Ninja Gaiden"), idOf("Ninja Gaiden", "GG")},
+        {idOf("Salamander"), idOf("Salamander", "MSX")},
+    };
+    EXPECT_EQ(built.moves, expected);
+    for (const GameIdMove& move : built.moves) {
+        EXPECT_TRUE(std::any_of(built.contents.games.begin(), built.contents.games.end(),
+                                [&](const auto& game) { return game.id == move.to; }));
     }
 }
 

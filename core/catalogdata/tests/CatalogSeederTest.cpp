@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "core/catalog/tests/FakeSoundtrackStore.hpp"
 #include "core/catalogdata/CatalogSeeder.hpp"
@@ -41,7 +44,7 @@ TEST_F(CatalogSeederTest, firstRunSeedsSecondRunReturnsAtTheVersionTest) {
     EXPECT_TRUE(first.seeded);
     EXPECT_EQ(first.gameCount, 2);
     EXPECT_EQ(first.trackCount, 4);
-    EXPECT_EQ(meta("seed_content_version"), "orveltide-seed-10:v1");
+    EXPECT_EQ(meta("seed_content_version"), "orveltide-seed-11:v1");
     EXPECT_EQ(meta("seed_fingerprint"), fingerprint());
     EXPECT_EQ(meta("seed_in_progress"), std::nullopt);
 
@@ -52,7 +55,7 @@ TEST_F(CatalogSeederTest, firstRunSeedsSecondRunReturnsAtTheVersionTest) {
     EXPECT_EQ(text.str().rfind("SeedResult(seeded=false", 0), 0u);
     EXPECT_EQ(second, catalog::SeedResult{});
     EXPECT_EQ(store->reads().at("a.nsf"), readsBefore);  // nothing was read again
-    EXPECT_EQ(meta("seed_content_version"), "orveltide-seed-10:v1");
+    EXPECT_EQ(meta("seed_content_version"), "orveltide-seed-11:v1");
 }
 
 TEST_F(CatalogSeederTest, aChangedVersionWithUnchangedFilesOnlyRecordsTheVersion) {
@@ -70,14 +73,14 @@ TEST_F(CatalogSeederTest, aChangedVersionWithUnchangedFilesOnlyRecordsTheVersion
     EXPECT_EQ(inspector->inspections, inspectionsBefore);
     EXPECT_EQ(result.gameCount, 0);
     EXPECT_GE(result.elapsedMs, 5);
-    EXPECT_EQ(meta("seed_content_version"), "orveltide-seed-10:v2");
+    EXPECT_EQ(meta("seed_content_version"), "orveltide-seed-11:v2");
     EXPECT_EQ(meta("seed_fingerprint"), storedFingerprint);
     EXPECT_EQ(meta("seed_in_progress"), std::nullopt);
 }
 
 TEST_F(CatalogSeederTest, theEmptyStoreHasTheFingerprintOfThePrefixLine) {
-    EXPECT_EQ(fingerprint(), "b19ac0a3814f476afa0bf206d29f48cbec71d47bef5bc9032e66aaff509f04e8");
-    EXPECT_EQ(fingerprint(), platform::hash::Sha256::hex(std::string_view("orveltide-seed-10\n")));
+    EXPECT_EQ(fingerprint(), "a13370c1714cf9336c446108c8047efd63cab7b269bdd230ff3b46bb58561880");
+    EXPECT_EQ(fingerprint(), platform::hash::Sha256::hex(std::string_view("orveltide-seed-11\n")));
     const catalog::SeedResult result = seeder->seedIfNeeded();
     EXPECT_TRUE(result.seeded);
     EXPECT_EQ(result.gameCount, 0);
@@ -107,9 +110,9 @@ TEST_F(CatalogSeederTest, fingerprintFollowsContentNotOrder) {
     art2.emplace("b", "2");
     EXPECT_EQ(CatalogSeeder::fingerprintOf({}, none, art1), CatalogSeeder::fingerprintOf({}, none, art2));
     EXPECT_EQ(CatalogSeeder::fingerprintOf({}, none, {}),
-              platform::hash::Sha256::hex(std::string_view("orveltide-seed-10\n")));
+              platform::hash::Sha256::hex(std::string_view("orveltide-seed-11\n")));
     EXPECT_EQ(CatalogSeeder::fingerprintOf({"m\n"}, none, {{"k", "v"}}),
-              platform::hash::Sha256::hex(std::string_view("orveltide-seed-10\nm\n\nartwork:k=v\n")));
+              platform::hash::Sha256::hex(std::string_view("orveltide-seed-11\nm\n\nartwork:k=v\n")));
 }
 
 TEST_F(CatalogSeederTest, artworkGroupsRegionsByGame) {
@@ -129,7 +132,7 @@ TEST_F(CatalogSeederTest, aFileThatCannotBeReadIsSkippedWithAWarningAndTakenOnce
     EXPECT_TRUE(skipped.seeded);
     EXPECT_EQ(skipped.warnings, (std::vector<std::string>{"b.nsf could not be read (Cannot read b.nsf); skipped"}));
     EXPECT_EQ(meta("seed_in_progress"), std::nullopt);
-    EXPECT_EQ(meta("seed_content_version"), "orveltide-seed-10:v2");
+    EXPECT_EQ(meta("seed_content_version"), "orveltide-seed-11:v2");
     EXPECT_TRUE(
         database->catalogDao().getGameRow("local-" + platform::hash::Sha256::hex(std::string_view("a")).substr(0, 16)));
     EXPECT_FALSE(database->catalogDao().getGameRow(gameOfB));
@@ -138,6 +141,57 @@ TEST_F(CatalogSeederTest, aFileThatCannotBeReadIsSkippedWithAWarningAndTakenOnce
     store->version = "v3";
     EXPECT_TRUE(seeder->seedIfNeeded().seeded);
     EXPECT_TRUE(database->catalogDao().getGameRow(gameOfB).has_value());
+}
+
+// The user's marks as the seeder moves them, the favourites failing while `failFavorites` holds.
+class RecordingMarks final : public KeptGameMarks {
+  public:
+    std::vector<std::string> calls;
+    bool failFavorites = false;
+
+    void movePictures(const std::vector<GameIdMove>& moves) override { calls.push_back("pictures" + textOf(moves)); }
+    void moveFavorites(const std::vector<GameIdMove>& moves) override {
+        calls.push_back("favorites" + textOf(moves));
+        if (failFavorites)
+            throw std::runtime_error("user.db is locked");
+    }
+
+  private:
+    static std::string textOf(const std::vector<GameIdMove>& moves) {
+        std::string text;
+        for (const GameIdMove& move : moves)
+            text += " " + move.from + ">" + move.to;
+        return text;
+    }
+};
+
+// The favourites move in the transaction that replaces the catalog: when they cannot, the catalog is not replaced
+// and its fingerprint not recorded, so the next run builds it again and moves them then.
+TEST_F(CatalogSeederTest, theFavouritesOfMovedGamesMoveWithTheCatalogOrNotAtAll) {
+    const std::string vgm = "Vgm " + std::string(60, '\0');
+    store->put("salamander.vgm", bytesOf(vgm));
+    inspector->byContent[vgm] = InspectedSoundtrack{"Salamander", "K", "MSX", {{}}};
+    const auto idOf = [](const std::string& key) { return "local-" + platform::hash::Sha256::hex(key).substr(0, 16); };
+    const std::string older = idOf("VGM:salamander");
+    const std::string now = idOf("VGM:salamander:MSX");
+    const std::string move = " " + older + ">" + now;
+    const auto marks = std::make_shared<RecordingMarks>();
+    marks->failFavorites = true;
+    seeder = std::make_unique<CatalogSeeder>(database, store, inspector, marks);
+
+    EXPECT_THROW(seeder->seedIfNeeded(), std::runtime_error);
+    EXPECT_EQ(marks->calls, (std::vector<std::string>{"pictures" + move, "favorites" + move}));
+    EXPECT_FALSE(database->catalogDao().getGameRow(now).has_value());
+    EXPECT_EQ(meta("seed_fingerprint"), std::nullopt);
+    EXPECT_EQ(meta("seed_in_progress"), std::nullopt);
+
+    marks->failFavorites = false;
+    marks->calls.clear();
+    EXPECT_TRUE(seeder->seedIfNeeded().seeded);
+    EXPECT_EQ(marks->calls, (std::vector<std::string>{"pictures" + move, "favorites" + move}));
+    ASSERT_TRUE(database->catalogDao().getGameRow(now).has_value());
+    EXPECT_EQ(database->catalogDao().getGameRow(now)->game.system, "MSX");
+    EXPECT_EQ(meta("seed_fingerprint"), fingerprint());
 }
 
 TEST_F(CatalogSeederTest, aCancelledRunRemovesTheMarker) {

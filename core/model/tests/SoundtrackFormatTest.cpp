@@ -74,7 +74,7 @@ TEST(SoundtrackFormatTest, ConsoleOrderAndSongsPerFileFollowTheTable) {
     using Consoles = std::vector<Console>;
     auto consoleList = [](SoundtrackFormat f) { return Consoles(consoles(f).begin(), consoles(f).end()); };
     EXPECT_EQ(consoleList(SoundtrackFormat::VGM),
-              (Consoles{Console::MASTER_SYSTEM, Console::MEGA_DRIVE, Console::GAME_GEAR}));
+              (Consoles{Console::MASTER_SYSTEM, Console::MSX, Console::MEGA_DRIVE, Console::GAME_GEAR}));
     EXPECT_EQ(consoleList(SoundtrackFormat::SGC), (Consoles{Console::GAME_GEAR, Console::MASTER_SYSTEM}));
     EXPECT_EQ(consoleList(SoundtrackFormat::KSS), (Consoles{Console::MSX, Console::MASTER_SYSTEM, Console::GAME_GEAR}));
     EXPECT_EQ(consoleList(SoundtrackFormat::GSF), (Consoles{Console::GAME_BOY_ADVANCE}));

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -56,6 +59,42 @@ TEST(SgcVgmDecoderTest, EveryFmMakersFilePlaysThroughTheDecoderChainAtItsPitch) 
         const music::PcmMeasure measure = music::measurePcm(std::span(out).subspan(out.size() / 5), 2, RATE);
         EXPECT_NEAR(measure.dominantHz, file.hz, file.hz * 0.005);
         EXPECT_GT(measure.rms, 0.01);
+    }
+}
+
+Bytes realMusic(const std::string& name) {
+    std::ifstream in(std::filesystem::path(ORV_REAL_MUSIC_DIR) / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// MSX songs made by others for the SCC beside the AY-3-8910 (one with clocks 1 Hz off the usual) and for the Y8950
+// with its ADPCM samples: the decoder chain probes each with its tag and length, and plays it audibly with no
+// sample at full scale.
+TEST(SgcVgmDecoderTest, RealMsxVgmsOfTheSccAndTheY8950PlayThroughTheDecoderChain) {
+    struct Case {
+        const char* file;
+        const char* system;
+        std::int64_t lengthMs;
+    };
+    const std::vector<Case> cases = {
+        {"msxgl_scc_salamander_02.vgm", "MSX", 11200 + 2 * 25599},
+        {"msxgl_scc_quarth_02.vgm", "MSX2", 2796 + 2 * 5607},
+        {"msxgl_ma_proyakyu_10.vgm", "MSX2", 29326},
+    };
+    const std::shared_ptr<api::AudioDecoderFactory> chain = makeDecoderChain();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Bytes file = realMusic(c.file);
+        ASSERT_FALSE(file.empty());
+        const api::SourceInfo info = chain->probe(file);
+        ASSERT_EQ(info.tracks.size(), 1u);
+        EXPECT_EQ(info.tracks[0].system, c.system);
+        EXPECT_EQ(info.tracks[0].lengthMs, c.lengthMs);
+        std::unique_ptr<api::AudioDecoder> decoder = chain->open(file, RATE);
+        decoder->startTrack(0);
+        const std::vector<std::int16_t> out = renderMs(*decoder, 8000);
+        EXPECT_GT(music::measurePcm(out, 2, RATE).rms, 0.01);
+        EXPECT_EQ(std::count_if(out.begin(), out.end(), [](std::int16_t s) { return s == 32767 || s == -32768; }), 0);
     }
 }
 

@@ -96,6 +96,15 @@ int systemCallFiltersOf(pid_t pid) {
     return -1;
 }
 
+Bytes fileIn(const std::filesystem::path& folder, const std::string& name) {
+    std::ifstream in(folder / name, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+Bytes damaged(const std::string& name) {
+    return fileIn(ORV_DAMAGED_MUSIC_DIR, name);
+}
+
 TEST(IsolatedDecoderTest, EveryKindOfFileSoundsAsInThisProcessThroughSeeksAndFades) {
     const std::vector<std::pair<const char*, Bytes>> files = {
         {"NSF", music::makeNsf({.frequencyHz = 440.0, .songCount = 2})},
@@ -107,6 +116,9 @@ TEST(IsolatedDecoderTest, EveryKindOfFileSoundsAsInThisProcessThroughSeeksAndFad
         {"VGZ", music::makeVgz({})},
         {"GSF", music::makeGsf({.frequencyHz = 660.0})},
         {"KSS", music::makeKss({.frequencyHz = 550.0})},
+        // Songs made by others: the AY-3-8910 with the SCC, the Y8950 with its ADPCM samples.
+        {"VGM, SCC", fileIn(ORV_REAL_MUSIC_DIR, "msxgl_scc_salamander_02.vgm")},
+        {"VGM, Y8950", fileIn(ORV_REAL_MUSIC_DIR, "msxgl_ma_proyakyu_10.vgm")},
     };
     const auto inProcess = decoders::makeDecoderChain();
     IsolatedDecoderFactory isolated(HELPER, {}, PATIENT);
@@ -469,11 +481,6 @@ TEST(IsolatedDecoderTest, GsfSongsAreProbedByHelpersOfTheirOwnThatAloneLoadMgbaA
     ASSERT_EQ(helperOf.size(), 2u);
     EXPECT_FALSE(mapsMgba(helperOf[Role::PROBES]));
     EXPECT_TRUE(mapsMgba(helperOf[Role::GSF_PROBES]));
-}
-
-Bytes damaged(const std::string& name) {
-    std::ifstream in(std::filesystem::path(ORV_DAMAGED_MUSIC_DIR) / name, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 TEST(IsolatedDecoderTest, FilesThatBreakTheEmulatorsFailTheirTrackAndTheNextOnePlays) {
