@@ -25,9 +25,11 @@ if(ORV_SANITIZE)
   link_libraries("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:orv_sanitizer_defaults>")
 endif()
 
-# The fuzz build gives all code libFuzzer's coverage instrumentation; fuzz/ links the fuzzer itself.
+# The fuzz build gives all code libFuzzer's coverage instrumentation; fuzz/ links the fuzzer itself. Clang 14 cannot
+# emit UBSan's function-type check beside the coverage counters in a coroutine ("Cannot represent a difference across
+# sections"), so the fuzz build goes without that one check.
 if(ORV_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link)
+  add_compile_options(-fsanitize=fuzzer-no-link -fno-sanitize=function)
 endif()
 
 # The shared test helpers (testing/) also serve the benchmarks, so GoogleTest is found for either.
