@@ -1,6 +1,7 @@
 # Every outside library comes from Debian's packages (scripts/install-deps installs them: the program's alone, or with
-# --tests also those of the tests and the benchmarks, which only a build with ORV_TESTS or ORV_BENCH looks for).
-if(ORV_TESTS OR ORV_BENCH)
+# --tests also those of the tests and the benchmarks, which only a build with ORV_TESTS or ORV_BENCH looks for; the
+# fuzz build's seed writer uses the test helpers too).
+if(ORV_TESTS OR ORV_BENCH OR ORV_FUZZ)
   set(ORV_TEST_HELPERS ON)
 else()
   set(ORV_TEST_HELPERS OFF)
@@ -22,6 +23,13 @@ if(ORV_SANITIZE)
   # Every executable made from here on carries the sanitizers' default options (cmake/SanitizerDefaults.cpp).
   add_library(orv_sanitizer_defaults OBJECT ${PROJECT_SOURCE_DIR}/cmake/SanitizerDefaults.cpp)
   link_libraries("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:orv_sanitizer_defaults>")
+endif()
+
+# The fuzz build gives all code libFuzzer's coverage instrumentation; fuzz/ links the fuzzer itself. Clang 14 cannot
+# emit UBSan's function-type check beside the coverage counters in a coroutine ("Cannot represent a difference across
+# sections"), so the fuzz build goes without that one check.
+if(ORV_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link -fno-sanitize=function)
 endif()
 
 # The shared test helpers (testing/) also serve the benchmarks, so GoogleTest is found for either.

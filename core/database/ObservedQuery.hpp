@@ -11,8 +11,8 @@
 
 #include "core/database/Database.hpp"
 #include "platform/concurrent/Flow.hpp"
+#include "platform/concurrent/Mailbox.hpp"
 #include "platform/concurrent/UncaughtErrors.hpp"
-#include "platform/concurrent/detail/Mailbox.hpp"
 
 namespace orv::core::database {
 

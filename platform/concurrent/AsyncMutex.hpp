@@ -5,7 +5,7 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/concurrent/detail/Suspension.hpp"
+#include "platform/concurrent/Suspension.hpp"
 
 namespace orv::platform::concurrent {
 

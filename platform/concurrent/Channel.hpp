@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "platform/concurrent/Flow.hpp"
+#include "platform/concurrent/Suspension.hpp"
 #include "platform/concurrent/UncaughtErrors.hpp"
-#include "platform/concurrent/detail/Suspension.hpp"
 
 namespace orv::platform::concurrent {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/concurrent/detail/Suspension.hpp"
+#include "platform/concurrent/Suspension.hpp"
 
 namespace orv::platform::concurrent {
 

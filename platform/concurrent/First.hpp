@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "platform/concurrent/Flow.hpp"
-#include "platform/concurrent/detail/Suspension.hpp"
+#include "platform/concurrent/Suspension.hpp"
 
 namespace orv::platform::concurrent {
 

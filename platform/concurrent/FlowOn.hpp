@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "platform/concurrent/FlowOperators.hpp"
-#include "platform/concurrent/detail/Mailbox.hpp"
+#include "platform/concurrent/Mailbox.hpp"
 
 namespace orv::platform::concurrent {
 

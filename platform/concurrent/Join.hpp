@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/concurrent/detail/Suspension.hpp"
+#include "platform/concurrent/Suspension.hpp"
 
 namespace orv::platform::concurrent {
 

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "platform/concurrent/Flow.hpp"
+#include "platform/concurrent/Mailbox.hpp"
 #include "platform/concurrent/UncaughtErrors.hpp"
-#include "platform/concurrent/detail/Mailbox.hpp"
 
 namespace orv::platform::concurrent {
 

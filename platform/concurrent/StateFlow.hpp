@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/concurrent/Flow.hpp"
-#include "platform/concurrent/detail/Mailbox.hpp"
+#include "platform/concurrent/Mailbox.hpp"
 
 namespace orv::platform::concurrent {
 

@@ -5,7 +5,7 @@
 #include <stop_token>
 #include <type_traits>
 
-#include "platform/concurrent/detail/Suspension.hpp"
+#include "platform/concurrent/Suspension.hpp"
 
 namespace orv::platform::concurrent {
 

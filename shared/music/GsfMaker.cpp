@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "shared/music/detail/ByteWriter.hpp"
-#include "shared/music/detail/Deflate.hpp"
+#include "shared/music/ByteWriter.hpp"
+#include "shared/music/Deflate.hpp"
 #include "shared/music/detail/Tone.hpp"
 
 namespace orv::shared::music {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "shared/music/detail/ByteWriter.hpp"
+#include "shared/music/ByteWriter.hpp"
 #include "shared/music/detail/Tone.hpp"
 
 namespace orv::shared::music {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "shared/music/detail/ByteWriter.hpp"
+#include "shared/music/ByteWriter.hpp"
 
 namespace orv::shared::music {
 

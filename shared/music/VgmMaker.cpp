@@ -5,8 +5,8 @@
 #include <string_view>
 #include <utility>
 
-#include "shared/music/detail/ByteWriter.hpp"
-#include "shared/music/detail/Deflate.hpp"
+#include "shared/music/ByteWriter.hpp"
+#include "shared/music/Deflate.hpp"
 #include "shared/music/detail/FmTone.hpp"
 #include "shared/music/detail/Sn76489.hpp"
 

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "platform/concurrent/CancelledError.hpp"
+#include "platform/concurrent/Suspension.hpp"
 #include "platform/concurrent/Task.hpp"
-#include "platform/concurrent/detail/Suspension.hpp"
 #include "ui/input/PointerEvent.hpp"
 #include "ui/input/ViewConfiguration.hpp"
 #include "ui/unit/Units.hpp"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/concurrent/detail/Suspension.hpp"
+#include "platform/concurrent/Suspension.hpp"
 
 namespace orv::ui::runtime {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/concurrent/Suspension.hpp"
 #include "platform/concurrent/Task.hpp"
-#include "platform/concurrent/detail/Suspension.hpp"
 #include "ui/layout/Modifier.hpp"
 #include "ui/scroll/ScrollableState.hpp"
 

@@ -13,10 +13,10 @@
 #include "platform/bytes/LittleEndian.hpp"
 #include "playback/api/SourceBundle.hpp"
 #include "playback/native/GsfPlayerProbes.hpp"
+#include "shared/music/ByteWriter.hpp"
+#include "shared/music/Deflate.hpp"
 #include "shared/music/GsfMaker.hpp"
 #include "shared/music/PcmAnalysis.hpp"
-#include "shared/music/detail/ByteWriter.hpp"
-#include "shared/music/detail/Deflate.hpp"
 
 namespace orv::playback::native {
 namespace {

@@ -1,6 +1,6 @@
 #include "shared/music/detail/NesProgram.hpp"
 
-#include "shared/music/detail/ByteWriter.hpp"
+#include "shared/music/ByteWriter.hpp"
 #include "shared/music/detail/Tone.hpp"
 
 namespace orv::shared::music::detail {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "shared/music/detail/ByteWriter.hpp"
+#include "shared/music/ByteWriter.hpp"
 
 namespace orv::shared::music::detail {
 

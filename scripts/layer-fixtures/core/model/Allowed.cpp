@@ -1,5 +1,5 @@
-// Uses the check must let pass: its own module by name, by root path and by "../", a lower layer in both forms,
-// system headers and a name the tree does not hold.
+// Uses the check must let pass: its own module by name, by root path and by "../", its own generated header, a
+// lower layer in both forms and system headers.
 #include <linux/futex.h>
 #include <vector>
 
@@ -7,5 +7,5 @@
 #include "../model/Name.hpp"
 #include "Name.hpp"
 #include "core/model/Name.hpp"
-#include "generated/Version.hpp"
+#include "core/model/Res.hpp"
 #include "platform/text/Text.hpp"

@@ -1,4 +1,4 @@
-#include "shared/music/detail/Deflate.hpp"
+#include "shared/music/Deflate.hpp"
 
 #include <zlib.h>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "shared/music/detail/ByteWriter.hpp"
+#include "shared/music/ByteWriter.hpp"
 
 #include <algorithm>
 #include <cassert>

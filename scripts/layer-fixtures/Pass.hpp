@@ -1,0 +1,3 @@
+#pragma once
+
+#include "feature/library/TrackRow.hpp"

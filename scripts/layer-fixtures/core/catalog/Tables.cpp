@@ -1,0 +1,2 @@
+#include "core/catalog/Res.hpp"
+#include "feature/library/Res.hpp"

@@ -1,0 +1,4 @@
+// clang-format off
+#include \
+    "feature/library/TrackRow.hpp"
+// clang-format on

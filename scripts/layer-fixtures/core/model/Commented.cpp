@@ -1,0 +1,1 @@
+#include /* the row */ "feature/library/TrackRow.hpp"

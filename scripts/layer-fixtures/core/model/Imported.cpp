@@ -1,0 +1,1 @@
+#import "feature/library/TrackRow.hpp"

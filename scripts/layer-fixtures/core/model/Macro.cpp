@@ -1,0 +1,2 @@
+#define ROW "feature/library/TrackRow.hpp"
+#include ROW

@@ -1,0 +1,1 @@
+#include "Pass.hpp"

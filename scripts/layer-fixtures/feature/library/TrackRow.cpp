@@ -1,0 +1,1 @@
+#include "feature/library/TrackRow.hpp"

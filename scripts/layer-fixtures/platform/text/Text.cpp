@@ -1,0 +1,2 @@
+#include "platform/text/Text.hpp"
+#include "platform/text/detail/Inner.hpp"

@@ -1,0 +1,4 @@
+#include "feature/library/TrackRow.hpp"
+#include "platform/text/detail/Inner.hpp"
+
+int main() {}
