@@ -1,4 +1,3 @@
-#include "feature/player/FillingColumn.hpp"
 #include "feature/player/TrackWindow.hpp"
 
 #include <gtest/gtest.h>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "design/component/tests/ComponentHost.hpp"
+#include "design/layout/FillingColumn.hpp"
 #include "design/theme/OrveltideTheme.hpp"
 #include "ui/layout/Box.hpp"
 #include "ui/layout/LayoutId.hpp"
@@ -210,9 +210,9 @@ TEST_F(TrackWindowHostTest, AMinimumHeightReachesTheWindowAndPutsTheTimeAtItsFoo
     // As the now-playing screen places it: the filler of a filling column over a footer.
     const PlayerUiState s = track();
     host.setContent([this, s] {
-        FillingColumn(
+        design::layout::FillingColumn(
             Modifier().fillMaxSize(), [] { ui::layout::Box(Modifier().fillMaxWidth().height(40_dp)); },
-            [this, s] { TrackWindow(s, sink, Modifier().then(ui::layout::layoutId(Fills{}))); });
+            [this, s] { TrackWindow(s, sink, Modifier().then(ui::layout::layoutId(design::layout::Fills{}))); });
     });
     const auto window = host.tester.onNodeWithTag("now-playing-track").boundsInRoot;
     EXPECT_EQ(window.height(), 600 - 40 - 12) << "the screen less the footer and its gap";
