@@ -202,7 +202,7 @@ void FavoritesBackupWindow(const SettingsState& state, const IntentSink& onInten
             component::OrvelButton(stringResource(strings::action_restore()),
                                    [onIntent] { onIntent(intent::RestoreFavorites{}); }, {}, {.enabled = idle});
         });
-        const std::optional<std::string> status = backupStatus(state);
+        const std::optional<StatusText> status = backupStatus(state);
         const auto& requester = ui::runtime::remember([] { return ui::scroll::BringIntoViewRequester(); });
         // A status the screen found when it opened is old news: only one that appears or changes while the
         // screen shows is brought into view, once.
@@ -362,16 +362,39 @@ LookChoicesOptions anchoredFrameChoices(const std::shared_ptr<FrameAnchor>& anch
 
 }  // namespace
 
-std::optional<std::string> importStatus(const SettingsState& state) {
+namespace {
+
+std::string backupProblemText(core::userdata::BackupProblem problem) {
+    using core::userdata::BackupProblem;
+    switch (problem) {
+        case BackupProblem::NOT_A_BACKUP:
+            return stringResource(strings::backup_error_invalid());
+        case BackupProblem::NEWER_VERSION:
+            return stringResource(strings::backup_error_newer());
+        case BackupProblem::NO_PERMISSION:
+            return stringResource(strings::backup_error_permission());
+        case BackupProblem::NO_FILE_MANAGER:
+            return stringResource(strings::backup_error_no_file_manager());
+        case BackupProblem::NO_SPACE:
+            return stringResource(strings::backup_error_no_space());
+        case BackupProblem::OTHER:
+            return stringResource(strings::backup_error_other());
+    }
+    return stringResource(strings::backup_error_other());
+}
+
+}  // namespace
+
+std::optional<StatusText> importStatus(const SettingsState& state) {
     if (state.importing)
-        return stringResource(strings::import_busy());
+        return StatusText{stringResource(strings::import_busy())};
     if (!state.importOutcome)
         return std::nullopt;
     const core::userdata::ImportOutcome& outcome = *state.importOutcome;
     if (outcome.noFileChooser)
-        return stringResource(strings::import_no_file_chooser());
+        return StatusText{stringResource(strings::import_no_file_chooser()), true};
     if (outcome == core::userdata::ImportOutcome{})
-        return stringResource(strings::import_nothing());
+        return StatusText{stringResource(strings::import_nothing())};
     std::string line;
     switch (outcome.failure) {
         case core::userdata::ImportFailure::NONE:
@@ -394,44 +417,30 @@ std::optional<std::string> importStatus(const SettingsState& state) {
     add(outcome.added, strings::import_added());
     add(outcome.alreadyThere, strings::import_already_there());
     add(outcome.rejected, strings::import_rejected());
-    return line;
+    return StatusText{line, outcome.failure != core::userdata::ImportFailure::NONE};
 }
 
-std::optional<std::string> backupStatus(const SettingsState& state) {
+std::optional<StatusText> backupStatus(const SettingsState& state) {
     if (state.backupWork) {
-        return stringResource(*state.backupWork == orv::services::favoritesbackup::BackupWork::SAVING
-                                  ? strings::backup_saving()
-                                  : strings::backup_restoring());
+        return StatusText{stringResource(*state.backupWork == orv::services::favoritesbackup::BackupWork::SAVING
+                                             ? strings::backup_saving()
+                                             : strings::backup_restoring())};
     }
     if (!state.backupOutcome)
         return std::nullopt;
     namespace outcome = orv::services::favoritesbackup::backup_outcome;
-    return std::visit(
-        platform::lang::Overloaded{
-            [](const outcome::Saved& saved) { return stringResource(strings::backup_saved(), saved.count); },
-            [](const outcome::Restored& restored) {
-                return stringResource(strings::backup_restored(), restored.count);
-            },
-            [](const outcome::Failed& failed) {
-                using core::userdata::BackupProblem;
-                switch (failed.problem) {
-                    case BackupProblem::NOT_A_BACKUP:
-                        return stringResource(strings::backup_error_invalid());
-                    case BackupProblem::NEWER_VERSION:
-                        return stringResource(strings::backup_error_newer());
-                    case BackupProblem::NO_PERMISSION:
-                        return stringResource(strings::backup_error_permission());
-                    case BackupProblem::NO_FILE_MANAGER:
-                        return stringResource(strings::backup_error_no_file_manager());
-                    case BackupProblem::NO_SPACE:
-                        return stringResource(strings::backup_error_no_space());
-                    case BackupProblem::OTHER:
-                        return stringResource(strings::backup_error_other());
-                }
-                return stringResource(strings::backup_error_other());
-            },
-        },
-        *state.backupOutcome);
+    return std::visit(platform::lang::Overloaded{
+                          [](const outcome::Saved& saved) {
+                              return StatusText{stringResource(strings::backup_saved(), saved.count)};
+                          },
+                          [](const outcome::Restored& restored) {
+                              return StatusText{stringResource(strings::backup_restored(), restored.count)};
+                          },
+                          [](const outcome::Failed& failed) {
+                              return StatusText{backupProblemText(failed.problem), true};
+                          },
+                      },
+                      *state.backupOutcome);
 }
 
 void StepperRow(const std::string& label, const std::function<void()>& content, const ui::runtime::Site& site) {
@@ -456,7 +465,7 @@ void AddMusic(const SettingsState& state, const IntentSink& onIntent, const ui::
                                    [onIntent] { onIntent(intent::AddMusicFolder{}); }, {},
                                    {.icon = &component::PixelIcons::Plus()});
         });
-        if (const std::optional<std::string> status = importStatus(state)) {
+        if (const std::optional<StatusText> status = importStatus(state)) {
             Gap(BLOCK_SPACING);
             StatusLine(*status);
         }
