@@ -27,7 +27,9 @@
 #include "ui/layout/RowColumn.hpp"
 #include "ui/lifecycle/CollectAsState.hpp"
 #include "ui/runtime/Effects.hpp"
+#include "ui/runtime/FrameClock.hpp"
 #include "ui/runtime/Remember.hpp"
+#include "ui/runtime/StateTracking.hpp"
 #include "ui/scroll/BringIntoView.hpp"
 #include "ui/scroll/ScrollModifiers.hpp"
 #include "ui/scroll/ScrollState.hpp"
@@ -383,6 +385,18 @@ std::string backupProblemText(core::userdata::BackupProblem problem) {
     return stringResource(strings::backup_error_other());
 }
 
+// The page's place when the screen is composed anew from its saved state (a new language rebuilds it): a layout of
+// the new page made before all of it is there can pull the kept position back, so the place is set again once the
+// page has been drawn.
+platform::concurrent::Task<void> keepPlace(std::shared_ptr<ui::runtime::FrameClock> clock,
+                                           ui::scroll::ScrollState scroll, int place) {
+    if (place <= 0)
+        co_return;
+    co_await clock->nextFrame();
+    if (scroll.value() != place)
+        scroll.scrollTo(place);
+}
+
 }  // namespace
 
 std::optional<StatusText> importStatus(const SettingsState& state) {
@@ -476,6 +490,11 @@ void SettingsScreen(const SettingsState& state, const IntentSink& onIntent, cons
                     const ui::runtime::Site& site) {
     ui::runtime::group(site, [&] {
         const ui::scroll::ScrollState scroll = ui::scroll::rememberScrollState();
+        const int place = ui::runtime::remember([&] {
+            const ui::runtime::detail::ReadObservation untracked(nullptr);
+            return scroll.value();
+        });
+        ui::runtime::LaunchedEffect(0, keepPlace(ui::runtime::currentComposer().frameClock(), scroll, place));
         const IntentSink& sink = rememberLatestSink(onIntent);
         const std::shared_ptr<FrameAnchor> anchor = rememberFrameAnchor();
         const IntentSink& frameSink = ui::runtime::remember([&] { return noteChosenFrame(anchor, sink); });
