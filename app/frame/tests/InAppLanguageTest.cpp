@@ -9,9 +9,9 @@
 #include "ui/layout/RowColumn.hpp"
 #include "ui/runtime/Remember.hpp"
 #include "ui/runtime/SaveableStateHolder.hpp"
+#include "ui/runtime/SaveableStateRegistry.hpp"
 #include "ui/scroll/ScrollModifiers.hpp"
 #include "ui/scroll/ScrollState.hpp"
-#include "ui/runtime/SaveableStateRegistry.hpp"
 #include "ui/test/ComposeTester.hpp"
 
 namespace orv::app::frame {
@@ -65,8 +65,9 @@ TEST(InAppLanguageTest, AScreensScrollPositionSurvivesANewTag) {
             entries.SaveableStateProvider("settings", [&] {
                 const ui::scroll::ScrollState scroll = ui::scroll::rememberScrollState();
                 seen = scroll;
-                ui::layout::Column(ui::layout::Modifier().fillMaxSize().then(ui::scroll::verticalScroll(scroll)),
-                                   [] { ui::layout::Box(ui::layout::Modifier().size(ui::unit::Dp{100}, ui::unit::Dp{1000})); });
+                ui::layout::Column(ui::layout::Modifier().fillMaxSize().then(ui::scroll::verticalScroll(scroll)), [] {
+                    ui::layout::Box(ui::layout::Modifier().size(ui::unit::Dp{100}, ui::unit::Dp{1000}));
+                });
             });
         });
     });

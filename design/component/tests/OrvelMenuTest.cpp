@@ -215,7 +215,9 @@ TEST(OrvelMenuTest, theKeysMoveBetweenTheRowsEnterPicksAndEscapeGivesTheFocusBac
                                               {"Clear", [&] { ran.push_back("Clear"); }},
                                               {"Export", [&] { ran.push_back("Export"); }}};
         });
-        app.host.tester.pressKey(Key::TAB);
+        // The app's clickable background is a Tab stop of its own, before the button.
+        for (int tab = 0; tab < 3 && focusedLabel(app) != "More"; ++tab)
+            app.host.tester.pressKey(Key::TAB);
         ASSERT_EQ(focusedLabel(app), "More");
         app.host.tester.pressKey(Key::ENTER);
         ASSERT_TRUE(app.isOpen());

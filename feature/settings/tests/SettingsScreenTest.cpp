@@ -265,8 +265,11 @@ TEST_F(ScreenTest, TheBackupLineShowsTheJobOrTheOutcome) {
 TEST_F(ScreenTest, TheBackupFileNamesTheWindowAndTheButtonAsTheScreenShowsThem) {
     show({.favoriteCount = 1});
     const std::string file = core::userdata::FavoritesBackupFile::write(0, {}, {});
-    const std::string way = *node("Settings").config.text + ", " + *node("Favorites backup").config.text + ", " +
-                            *node("Restore").config.text;
+    std::string way;
+    for (const std::string label : {"Settings", "Favorites backup", "Restore"}) {
+        EXPECT_TRUE(shown(label)) << label;
+        way += (way.empty() ? "" : ", ") + label;
+    }
     EXPECT_NE(file.find("Restore them in Orveltide: " + way + "."), std::string::npos) << file;
 }
 
