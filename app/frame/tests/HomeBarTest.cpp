@@ -115,8 +115,9 @@ TEST(HomeBarTest, tabReachesTheButtonsBeforeTheTabsAtEveryWidth) {
             const auto focused = bar.host.tester.onAllNodes(ui::semantics::isFocused());
             ASSERT_EQ(focused.size(), 1u);
             const auto& node = focused.front();
-            order.push_back(node.contentDescriptions.empty() ? node.config.text.value_or("?")
-                                                             : node.contentDescriptions.front());
+            order.push_back(!node.contentDescriptions.empty() ? node.contentDescriptions.front()
+                            : !node.texts.empty()             ? node.texts.front()
+                                                              : "?");
         }
         EXPECT_EQ(order, (std::vector<std::string>{"Search", "More apps", "Settings", "Credits", "Consoles"}));
     }

@@ -202,8 +202,10 @@ TEST(OrvelMenuTest, theKeysMoveBetweenTheRowsEnterPicksAndEscapeGivesTheFocusBac
         const auto nodes = app.host.tester.onAllNodes(ui::semantics::isFocused());
         if (nodes.empty())
             return std::string("none");
-        return nodes.front().config.text.value_or(
-            nodes.front().contentDescriptions.empty() ? "?" : nodes.front().contentDescriptions.front());
+        const auto& node = nodes.front();
+        return !node.contentDescriptions.empty() ? node.contentDescriptions.front()
+               : !node.texts.empty()             ? node.texts.front()
+                                                 : std::string("?");
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
