@@ -6,10 +6,12 @@
 
 #include "app/frame/HomeBar.hpp"
 #include "app/frame/ListDetailScene.hpp"
+#include "design/component/OrvelTextField.hpp"
 #include "design/component/OrvelWindow.hpp"
 #include "design/layout/OrvelBreakpoints.hpp"
 #include "platform/errors/StateError.hpp"
 #include "platform/lang/Overloaded.hpp"
+#include "ui/input/KeyInput.hpp"
 #include "ui/layout/Box.hpp"
 #include "ui/layout/RowColumn.hpp"
 #include "ui/navigation/NavDisplay.hpp"
@@ -51,11 +53,22 @@ void HomeEntry(const AppLayoutState& state, const FrameScreens& screens) {
         shown = state.homeTabs.tab;
     else if (!tabs.empty())
         shown = tabs.front();
+    const Action search = pushing<SearchKey>(backStack, screens.search);
+    // The desktop's keys for search open the search screen, whose field takes the focus.
+    if (search) {
+        ui::input::WindowKeyHandler([search](const ui::input::KeyEvent& event) {
+            if (!design::component::isSearchShortcut(event))
+                return false;
+            if (event.isDown() && !event.repeat)
+                search();
+            return true;
+        });
+    }
     ui::layout::Column(Modifier().fillMaxSize(), [&] {
         HomeBar({.selectedTab = shown.value_or(state.homeTabs.tab),
                  .tabs = tabs,
                  .onTabSelected = state.homeTabs.select,
-                 .onSearch = pushing<SearchKey>(backStack, screens.search),
+                 .onSearch = search,
                  .onApps = pushing<AppsKey>(backStack, screens.apps),
                  .onSettings = pushing<SettingsKey>(backStack, screens.settings),
                  .onCredits = pushing<CreditsKey>(backStack, screens.credits)});

@@ -1,6 +1,7 @@
 #include "app/frame/HomeBar.hpp"
 
 #include <algorithm>
+#include <span>
 #include <string>
 
 #include "app/resources/Res.hpp"
@@ -12,6 +13,7 @@
 #include "ui/foundation/StringResources.hpp"
 #include "ui/layout/Box.hpp"
 #include "ui/layout/BoxWithConstraints.hpp"
+#include "ui/layout/Layout.hpp"
 #include "ui/layout/RowColumn.hpp"
 #include "ui/runtime/Remember.hpp"
 
@@ -50,6 +52,29 @@ void Buttons(const HomeBarOptions& options) {
         component::OrvelIconButton(PixelIcons::Info(), stringResource(strings::action_credits()), options.onCredits);
 }
 
+// The wide bar's row: the buttons, composed first (so that Tab reaches them first, as in the narrow bar where they
+// stand above the tabs), at the row's end, and the tabs, when there are any, in the width the buttons leave at its
+// start; both centred on the row's height.
+ui::layout::MeasureResult wideBarMeasure(ui::layout::MeasureScope& scope,
+                                         std::span<ui::layout::Measurable* const> children,
+                                         const ui::unit::Constraints& constraints) {
+    using ui::unit::Constraints;
+    const bool bounded = constraints.maxWidth != Constraints::INFINITE;
+    ui::layout::Placeable& buttons = children[0]->measure({0, constraints.maxWidth, 0, constraints.maxHeight});
+    ui::layout::Placeable* tabs = nullptr;
+    if (children.size() > 1) {
+        const int left = bounded ? std::max(0, constraints.maxWidth - buttons.width()) : Constraints::INFINITE;
+        tabs = &children[1]->measure({bounded ? left : 0, left, 0, constraints.maxHeight});
+    }
+    const int width = bounded ? constraints.maxWidth : buttons.width() + (tabs ? tabs->width() : 0);
+    const int height = constraints.constrainHeight(std::max(buttons.height(), tabs ? tabs->height() : 0));
+    return scope.layout(constraints.constrainWidth(width), height, [&](ui::layout::PlacementScope& at) {
+        if (tabs)
+            at.placeRelative(*tabs, 0, (height - tabs->height()) / 2);
+        at.placeRelative(buttons, width - buttons.width(), (height - buttons.height()) / 2);
+    });
+}
+
 }  // namespace
 
 void HomeBar(const HomeBarOptions& options, const ui::runtime::Site& site) {
@@ -62,12 +87,12 @@ void HomeBar(const HomeBarOptions& options, const ui::runtime::Site& site) {
                 const bool wide = !(scope.maxWidth.value < design::layout::OrvelBreakpoints::mediumMinWidth.value);
                 const ui::layout::RowOptions row{.verticalAlignment = ui::layout::VerticalAlignment::CENTER_VERTICALLY};
                 if (wide) {
-                    ui::layout::Row(Modifier().fillMaxWidth(), row, [&] {
+                    const auto& policy =
+                        ui::runtime::remember([] { return ui::layout::measurePolicyOf(wideBarMeasure); });
+                    ui::layout::Layout(Modifier().fillMaxWidth(), policy, [&] {
+                        ui::layout::Row(Modifier(), row, [&] { Buttons(options); });
                         if (hasTabs)
-                            Tabs(options, Modifier().weight(1.f));
-                        else
-                            ui::layout::Spacer(Modifier().weight(1.f));
-                        Buttons(options);
+                            Tabs(options, Modifier());
                     });
                     return;
                 }

@@ -24,7 +24,8 @@ struct HomeBarOptions {
 // The strip on top of the home screen: the tab row and the search, apps, settings and credits buttons. From
 // OrvelBreakpoints' medium width up (also for an unbounded width) one row, the tabs taking what the buttons leave;
 // narrower, the app's name (one line, only the room the buttons leave) and the buttons above the tab row. 4 dp
-// below it. Holds no state: the caller passes the selection back in. Composable.
+// below it. At every width Tab reaches the buttons before the tabs. Holds no state: the caller passes the
+// selection back in. Composable.
 void HomeBar(const HomeBarOptions& options, const ui::runtime::Site& site = ui::runtime::Site::current());
 
 }  // namespace orv::app::frame

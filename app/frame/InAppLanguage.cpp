@@ -4,6 +4,7 @@
 #include "ui/lifecycle/CollectAsState.hpp"
 #include "ui/resources/ResourceEnvironment.hpp"
 #include "ui/runtime/Remember.hpp"
+#include "ui/runtime/SaveableStateHolder.hpp"
 
 namespace orv::app::frame {
 
@@ -15,8 +16,11 @@ void InAppLanguage(const platform::concurrent::StateFlow<std::string>& language,
     const auto outer = ui::foundation::LocalResourceEnvironment.current();
     environment.darkTheme = outer.darkTheme;
     environment.density = outer.density;
-    ui::runtime::CompositionLocalProvider({ui::foundation::LocalResourceEnvironment.provides(environment)},
-                                          [&] { ui::runtime::key(tag, content); });
+    // The content of the old tag leaves as that of the new one comes: the holder hands its saved values over.
+    const ui::runtime::SaveableStateHolder kept = ui::runtime::rememberSaveableStateHolder();
+    ui::runtime::CompositionLocalProvider({ui::foundation::LocalResourceEnvironment.provides(environment)}, [&] {
+        ui::runtime::key(tag, [&] { kept.SaveableStateProvider("content", content); });
+    });
 }
 
 }  // namespace orv::app::frame

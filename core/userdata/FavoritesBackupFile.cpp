@@ -37,7 +37,7 @@ std::string FavoritesBackupFile::write(std::int64_t savedAtMs, const std::vector
                                        const std::vector<Entry>& tracks) {
     std::string out;
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    out += "<!-- Orveltide favorites. Restore them in Orveltide: Settings, FAVORITES, RESTORE. -->\n";
+    out += "<!-- Orveltide favorites. Restore them in Orveltide: Settings, Favorites backup, Restore. -->\n";
     out += "<favorites app=\"Orveltide\" version=\"" + std::to_string(VERSION) + "\" saved=\"" +
            std::to_string(savedAtMs) + "\">\n";
     for (const Entry& game : games)

@@ -19,7 +19,7 @@ namespace orv::core::userdata {
 // when it was added and, for a human reader, its title.
 //
 //   <?xml version="1.0" encoding="UTF-8"?>
-//   <!-- Orveltide favorites. Restore them in Orveltide: Settings, FAVORITES, RESTORE. -->
+//   <!-- Orveltide favorites. Restore them in Orveltide: Settings, Favorites backup, Restore. -->
 //   <favorites app="Orveltide" version="1" saved="<ms>">
 //     <game id="..." added="<ms>" title="..."/>
 //     <track id="..." added="<ms>" title="..." game="..."/>

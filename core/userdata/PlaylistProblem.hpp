@@ -17,10 +17,11 @@ enum class PlaylistProblem {
     NO_APP,              // nothing is there to handle the file
     NO_SPACE,            // no room to store the file
     OTHER,               // anything else
+    NOT_READABLE,        // the picked file could not be read
 };
 
-inline constexpr std::array<std::string_view, 6> PLAYLIST_PROBLEM_NAMES{
-    "NOT_A_PLAYLIST", "NOTHING_IN_LIBRARY", "NO_PERMISSION", "NO_APP", "NO_SPACE", "OTHER",
+inline constexpr std::array<std::string_view, 7> PLAYLIST_PROBLEM_NAMES{
+    "NOT_A_PLAYLIST", "NOTHING_IN_LIBRARY", "NO_PERMISSION", "NO_APP", "NO_SPACE", "OTHER", "NOT_READABLE",
 };
 
 constexpr std::string_view nameOf(PlaylistProblem problem) {

@@ -8,6 +8,9 @@
 #include "design/component/PixelIcon.hpp"
 #include "design/theme/OrveltideTheme.hpp"
 #include "ui/input/Clickable.hpp"
+#include "ui/input/Focus.hpp"
+#include "ui/input/FocusTraversal.hpp"
+#include "ui/input/KeyInput.hpp"
 #include "ui/layout/Box.hpp"
 #include "ui/layout/ComposeScene.hpp"
 #include "ui/layout/RowColumn.hpp"
@@ -29,8 +32,10 @@ constexpr Dp WINDOW_PADDING{4.f};
 constexpr Dp ROW_PADDING{12.f};
 constexpr Dp CHECK_GAP{8.f};
 
-// One row of the open menu: at least MinTouchSize high, inverted while pressed (when it can be chosen).
-void MenuRow(const OrvelMenuItem& item, std::function<void()> onClick, const ui::runtime::Site& site) {
+// One row of the open menu: at least MinTouchSize high, inverted while pressed (when it can be chosen); `requester`
+// gives it the focus.
+void MenuRow(const OrvelMenuItem& item, std::function<void()> onClick, const ui::input::FocusRequester& requester,
+             const ui::runtime::Site& site) {
     ui::runtime::group(site, [&] {
         const theme::OrvelColors colors = theme::OrvelTheme::colors();
         const auto& interactions = ui::runtime::remember([] { return ui::input::MutableInteractionSource(); });
@@ -41,6 +46,7 @@ void MenuRow(const OrvelMenuItem& item, std::function<void()> onClick, const ui:
                 .fillMaxWidth()
                 .sizeIn(Dp{NAN}, MinTouchSize, Dp{NAN}, Dp{NAN})
                 .background(pressed ? colors.text : Color::TRANSPARENT)
+                .then(ui::input::focusRequester(requester))
                 .then(item.selected ? ui::input::selectable(*item.selected, std::move(onClick),
                                                             {.enabled = item.enabled,
                                                              .role = ui::layout::Role::RADIO_BUTTON,
@@ -64,6 +70,25 @@ void MenuRow(const OrvelMenuItem& item, std::function<void()> onClick, const ui:
     });
 }
 
+// Home and End focus the first and the last row that can take the focus (Up and Down are the rows' focus group's).
+ui::layout::Modifier endKeys(const std::vector<ui::input::FocusRequester>& rows) {
+    return ui::input::onKeyEvent([rows](const ui::input::KeyEvent& event) {
+        const auto& m = event.modifiers;
+        if ((event.key != ui::input::Key::HOME && event.key != ui::input::Key::END) || m.ctrl || m.alt || m.meta ||
+            m.shift)
+            return false;
+        if (!event.isDown())
+            return true;
+        // The first (or last) row that takes the focus: a disabled one does not.
+        const bool home = event.key == ui::input::Key::HOME;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[home ? i : rows.size() - 1 - i].requestFocus())
+                break;
+        }
+        return true;
+    });
+}
+
 }  // namespace
 
 void OrvelMenu(const std::string& contentDescription, const std::vector<OrvelMenuItem>& items, const Modifier& modifier,
@@ -81,14 +106,20 @@ void OrvelMenu(const std::string& contentDescription, const std::vector<OrvelMen
             ui::overlay::Popup(
                 Alignment::TOP_END, {0, below}, [open] { open.setValue(false); }, {.focusable = true},
                 [&] {
+                    const auto& rows = ui::runtime::remember(ui::runtime::Keys(items.size()), [&] {
+                        return std::vector<ui::input::FocusRequester>(items.size());
+                    });
                     const Modifier window = Modifier()
                                                 .width(ui::layout::IntrinsicSize::MAX)
                                                 .sizeIn(MenuMinWidth, Dp{NAN}, Dp{NAN}, Dp{NAN})
-                                                .testTag("orvel-menu");
+                                                .testTag("orvel-menu")
+                                                .then(ui::input::focusGroup(ui::input::FocusGroupAxis::VERTICAL))
+                                                .then(endKeys(rows));
                     const Dp p = WINDOW_PADDING;
                     OrvelWindow(window, {.padding = ui::layout::PaddingValues{p, p, p, p}}, [&] {
                         for (const OrvelMenuItem& item : items) {
-                            ui::runtime::key(&item - items.data(), [&] {
+                            const std::ptrdiff_t at = &item - items.data();
+                            ui::runtime::key(at, [&] {
                                 MenuRow(
                                     item,
                                     [open, action = item.action] {
@@ -96,7 +127,7 @@ void OrvelMenu(const std::string& contentDescription, const std::vector<OrvelMen
                                         if (action)
                                             action();
                                     },
-                                    ui::runtime::Site::current());
+                                    rows[static_cast<size_t>(at)], ui::runtime::Site::current());
                             });
                         }
                     });

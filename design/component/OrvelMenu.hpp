@@ -29,7 +29,9 @@ struct OrvelMenuItem {
 
 // An overflow menu: an icon button (`icon`, three dots by default) `buttonSize` wide that opens a framed window of
 // `items` under itself, right-aligned with it and MinTouchSize lower. Choosing a row closes the menu, then runs the
-// row's action; back or a click outside closes it. Whether it is open is saved with the screen's saved state;
+// row's action; back or a click outside closes it. By keyboard the open menu has the focus on its first row: Up and
+// Down move between the rows, Home and End go to the first and the last, Enter picks, and Escape closes it and
+// gives the focus back to the button. Whether it is open is saved with the screen's saved state;
 // `initiallyOpen` counts only when that state is first made. `iconSelected` draws the icon in the accent colour (a
 // choice other than the usual one is in force). `modifier` goes on the box holding the button. Composable.
 void OrvelMenu(const std::string& contentDescription, const std::vector<OrvelMenuItem>& items,

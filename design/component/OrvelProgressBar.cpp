@@ -60,18 +60,27 @@ float fractionAt(float x, int width) {
     return width > 0 ? clampProgress(x / static_cast<float>(width)) : 0.f;
 }
 
-ui::input::GestureBlock tapHandler(OnSeek onSeek) {
-    return [onSeek](ui::input::PointerInputScope scope) {
-        return ui::input::detectTapGestures(scope,
-                                            ui::input::TapCallbacks{.onTap = [onSeek, scope](ui::input::Offset p) {
-                                                onSeek.peek()(fractionAt(p.x, scope.size().width));
-                                            }});
+// A tap or a drag seeks and gives the bar the focus, so that the arrows go on from there.
+using Focused = std::weak_ptr<ui::input::FocusTarget>;
+
+void focus(const Focused& target) {
+    if (auto held = target.lock())
+        held->requestFocus();
+}
+
+ui::input::GestureBlock tapHandler(OnSeek onSeek, Focused target) {
+    return [onSeek, target](ui::input::PointerInputScope scope) {
+        return ui::input::detectTapGestures(
+            scope, ui::input::TapCallbacks{.onTap = [onSeek, target, scope](ui::input::Offset p) {
+                focus(target);
+                onSeek.peek()(fractionAt(p.x, scope.size().width));
+            }});
     };
 }
 
 // The fraction follows the pointer's place (not the distance moved) and is reported once, at the release.
-ui::input::GestureBlock dragHandler(OnSeek onSeek) {
-    return [onSeek](ui::input::PointerInputScope scope) {
+ui::input::GestureBlock dragHandler(OnSeek onSeek, Focused target) {
+    return [onSeek, target](ui::input::PointerInputScope scope) {
         auto fraction = std::make_shared<float>(0.f);
         return ui::input::detectHorizontalDragGestures(
             scope, ui::input::HorizontalDragCallbacks{
@@ -81,7 +90,11 @@ ui::input::GestureBlock dragHandler(OnSeek onSeek) {
                            [fraction, scope](const ui::input::PointerInputChange& change, float) {
                                *fraction = fractionAt(change.position.x, scope.size().width);
                            },
-                       .onDragEnd = [fraction, onSeek] { onSeek.peek()(*fraction); },
+                       .onDragEnd =
+                           [fraction, onSeek, target] {
+                               focus(target);
+                               onSeek.peek()(*fraction);
+                           },
                        .onDragCancel = [] {}});
     };
 }
@@ -186,8 +199,8 @@ void OrvelSeekBar(float progress, std::function<void(float)> onSeek, const Modif
                        })
                        .then(seekKeys(value, keyStep, latest, lastKey))
                        .then(ui::input::focusMark(target))
-                       .then(ui::input::pointerInput(std::string("seek-tap"), tapHandler(latest)))
-                       .then(ui::input::pointerInput(std::string("seek-drag"), dragHandler(latest)));
+                       .then(ui::input::pointerInput(std::string("seek-tap"), tapHandler(latest, target)))
+                       .then(ui::input::pointerInput(std::string("seek-drag"), dragHandler(latest, target)));
         }
         ui::layout::Box(area, {.contentAlignment = ui::layout::Alignment::CENTER},
                         [&] { Gauge(Modifier().fillMaxWidth().height(GaugeHeight), colors, value); });

@@ -32,7 +32,8 @@ void OrvelProgressBar(ui::runtime::State<float> progress, const ui::layout::Modi
 
 // The gauge in a touch-sized area that reports a picked fraction in 0..1 to `onSeek`: where a tap lands, or where
 // a horizontal drag is released (nothing while it moves, nothing when it is cancelled); assistive tools may set
-// a value too. The gauge shows `progress` only, so it moves when the caller passes the new position back.
+// a value too; a tap or a drag gives it the focus. The gauge shows `progress` only, so it moves when the caller
+// passes the new position back.
 // The keyboard reaches it too: while it has the focus (and its mark shows), Home picks 0 and End 1, and Left and
 // Right pick `keyStep` less or more than the last pick of a key while `progress` has not moved since, else than
 // `progress` (none when `keyStep` is 0). `enabled` false takes all input away and still shows and reports

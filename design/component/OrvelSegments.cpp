@@ -28,7 +28,7 @@ void OrvelSegments(const std::vector<std::string>& options, int selectedIndex, s
         modifier.fillMaxWidth()
             .then(ui::scroll::horizontalScroll(scroll))
             .then(ui::semantics::selectableGroup())
-            .then(ui::input::focusGroup(ui::input::FocusGroupAxis::HORIZONTAL)),
+            .then(ui::input::focusGroup(ui::input::FocusGroupAxis::HORIZONTAL, ui::input::FocusGroupTabStops::ONE)),
         {.horizontalArrangement = ui::layout::Arrangement::spacedBy(4_dp),
          .verticalAlignment = ui::layout::VerticalAlignment::CENTER_VERTICALLY},
         [&] {

@@ -44,6 +44,13 @@ ui::foundation::TextStyle fieldTextStyle(ui::foundation::TextStyle body, const t
     return body;
 }
 
+bool isSearchShortcut(const ui::input::KeyEvent& event) {
+    const auto& m = event.modifiers;
+    if (m.alt || m.meta || m.shift)
+        return false;
+    return (event.key == ui::input::Key::F && m.ctrl) || (event.key == ui::input::Key::SLASH && !m.ctrl);
+}
+
 void OrvelTextField(const ui::textfield::TextFieldState& state, const std::string& placeholder,
                     const Modifier& modifier, const OrvelTextFieldOptions& options, const ui::runtime::Site& site) {
     ui::runtime::group(site, [&] {

@@ -8,6 +8,7 @@
 #include "design/theme/OrvelFrameStyle.hpp"
 #include "design/theme/OrvelTextFace.hpp"
 #include "ui/foundation/TextStyle.hpp"
+#include "ui/input/KeyEvent.hpp"
 #include "ui/layout/Modifier.hpp"
 #include "ui/runtime/Composer.hpp"
 #include "ui/textfield/TextFieldState.hpp"
@@ -28,6 +29,9 @@ struct OrvelTextFieldOptions {
     // The keyboard's Search key (Enter), with or without text.
     std::function<void()> onSearch{};
 };
+
+// The desktop's keys for a search field, away from any text field: Ctrl+F, and "/" on its own.
+bool isSearchShortcut(const ui::input::KeyEvent& event);
 
 // The one-line editable field over the caller's `state`: framed (the border in `accent` while it has the focus),
 // `placeholder` in `textDim` while the text is empty, a clear button while it is not (it empties the text and

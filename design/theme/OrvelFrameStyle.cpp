@@ -140,9 +140,9 @@ std::vector<OrvelFrameStyle> makeBuiltIn() {
     styles.push_back(painted("Breath (II)", 2, 1,
                              simplePaint(rgbs({0x000000, 0xDDD0F0, 0x8A82A0, 0x2E0612, 0xD8CBEA}), 0x290009, 0x270004,
                                          16, 0xE0C8D8, 0xF8D038, std::vector<int>{0, 1, 1, 1, 1}, 0, 0x530031)));
-    styles.push_back(painted(
-        "Mana (3)", 1.5f, 0,
-        simplePaint(rgbs({0x000000, 0xC4C4CA, 0xFCFBFF, 0x8C8D92, 0x000000}), 0x027A00, 0x024100, 16, 0xD0E8C8)));
+    styles.push_back(painted("Mana (3)", 1.5f, 0,
+                             simplePaint(rgbs({0x000000, 0xC4C4CA, 0xFCFBFF, 0x8C8D92, 0x000000}), 0x027A00, 0x024100,
+                                         16, 0xE0F2D8, 0xFFF080)));
     styles.push_back(painted(
         "Terra", 1.5f, 2,
         FramePaint(rgbs({0xA8A8A2, 0xFFFFFF, 0xFFFFFF, 0x7E7E76}), NONE, NONE, NONE, NONE, rgb(0x00006B), rgb(0x00006B),
@@ -158,7 +158,7 @@ std::vector<OrvelFrameStyle> makeBuiltIn() {
     styles.push_back(painted("Chrys", 2, 0,
                              FramePaint(rgbs({0x000000, 0xFFFFFF, 0xFFFFFF, 0x000000}), std::vector<int>{0, 1, 1, 1},
                                         std::vector<int>{1, 2, 1, 2}, NONE, NONE, rgb(0x0052FF), rgb(0x0052FF), NONE,
-                                        NONE, 1, 1, WHITE_TEXT, rgb(0xD4E2FF), rgb(0xFFE860), BLACK)));
+                                        NONE, 1, 1, WHITE_TEXT, rgb(0xE4ECFF), rgb(0xFFE860), BLACK)));
     styles.push_back(
         painted("Olympus", 2, 0,
                 FramePaint(rgbs({0xFFFFFF, 0x6460CC}), NONE, NONE,
@@ -179,7 +179,7 @@ std::vector<OrvelFrameStyle> makeBuiltIn() {
                    FrameCorner({"         ", "         ", "         ", "      ww ", "     wwd ", "    wwd  ",
                                 "   wwd   ", "   wd    "},
                                {{'w', rgb(0xE6F6FA)}, {'d', rgb(0x2C4A4E)}}),
-                   rgb(0x012224), rgb(0x007474), NONE, NONE, 3, 16, WHITE_TEXT, rgb(0xBCE4E4), rgb(0xF8D038), BLACK)));
+                   rgb(0x012224), rgb(0x007474), NONE, NONE, 3, 16, WHITE_TEXT, rgb(0xD0F0F0), rgb(0xFFF080), BLACK)));
     return styles;
 }
 

@@ -47,15 +47,15 @@ void Content(const AppsState& state, const IntentHandler& onIntent, const AppIco
     if (state.status == AppsStatus::LOADING) {
         component::OrvelLoading(stringResource(Res::string::apps_loading()));
     } else if (state.status == AppsStatus::FAILED) {
-        Message(stringResource(state.problem == core::apps::AppsProblem::SERVER
-                                   ? Res::string::apps_error_server()
-                                   : Res::string::apps_error_connection()));
+        Message(stringResource(state.problem == core::apps::AppsProblem::SERVER ? Res::string::apps_error_server()
+                                                                                : Res::string::apps_error_connection()),
+                true);
         ui::layout::Spacer(Modifier().height(8_dp));
         component::OrvelButton(stringResource(Res::string::action_retry()), onRetry);
     } else if (state.status == AppsStatus::NOT_OFFERED) {
-        Message(stringResource(Res::string::apps_not_offered()));
+        Message(stringResource(Res::string::apps_not_offered()), false);
     } else if (state.rows.empty()) {
-        Message(stringResource(Res::string::apps_empty()));
+        Message(stringResource(Res::string::apps_empty()), false);
     } else {
         const std::string tag = languageTag();
         for (const AppRow& row : state.rows)
@@ -65,9 +65,10 @@ void Content(const AppsState& state, const IntentHandler& onIntent, const AppIco
 
 }  // namespace
 
-void Message(const std::string& text, const ui::runtime::Site& site) {
+void Message(const std::string& text, bool failure, const ui::runtime::Site& site) {
     ui::runtime::detail::GroupScope group(site);
-    component::OrvelText(text, {}, {.color = design::theme::OrvelTheme::colors().accent});
+    const auto colors = design::theme::OrvelTheme::colors();
+    component::OrvelText(text, {}, {.color = failure ? colors.accent : colors.text});
 }
 
 void AppsScreen(const AppsState& state, const IntentHandler& onIntent, const AppIcons& appIcons,

@@ -25,7 +25,8 @@ void AppsScreen(const AppsState& state, const IntentHandler& onIntent, const App
                 const ui::layout::Modifier& modifier = {},
                 const ui::runtime::Site& site = ui::runtime::Site::current());
 
-// The empty-list and failure text, in the accent colour. Composable.
-void Message(const std::string& text, const ui::runtime::Site& site = ui::runtime::Site::current());
+// The window's text instead of a list: a failure in the accent colour (the colour of errors), a note (an empty
+// list, a list this build does not offer) in the text colour. Composable.
+void Message(const std::string& text, bool failure, const ui::runtime::Site& site = ui::runtime::Site::current());
 
 }  // namespace orv::feature::apps

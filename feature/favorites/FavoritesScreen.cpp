@@ -15,20 +15,20 @@
 #include "design/component/OrvelWindow.hpp"
 #include "design/component/PixelIcon.hpp"
 #include "design/format/PlaybackTime.hpp"
+#include "design/layout/FillingColumn.hpp"
 #include "design/layout/OrvelTwoPane.hpp"
 #include "design/theme/OrveltideTheme.hpp"
 #include "feature/favorites/Res.hpp"
 #include "ui/foundation/StringResources.hpp"
 #include "ui/layout/Box.hpp"
 #include "ui/layout/BoxWithConstraints.hpp"
+#include "ui/layout/LayoutId.hpp"
 #include "ui/layout/RowColumn.hpp"
 #include "ui/lifecycle/CollectAsState.hpp"
 #include "ui/runtime/Effects.hpp"
 #include "ui/runtime/MutableState.hpp"
 #include "ui/runtime/Remember.hpp"
 #include "ui/runtime/SaveableStateRegistry.hpp"
-#include "ui/scroll/ScrollModifiers.hpp"
-#include "ui/scroll/ScrollState.hpp"
 
 namespace orv::feature::favorites {
 
@@ -84,9 +84,15 @@ void Message(const std::string& text, const Modifier& modifier) {
     });
 }
 
-void GamesWindow(const FavoritesState& state, const Sink& onIntent) {
+// The window that reaches down to the foot of its column, however few rows it holds.
+Modifier lastWindow() {
+    return Modifier().then(ui::layout::layoutId(design::layout::Fills{}));
+}
+
+void GamesWindow(const FavoritesState& state, const Sink& onIntent, const Modifier& modifier) {
     component::OrvelWindow(
-        Modifier().fillMaxWidth(), {.title = stringResource(Res::string::favorite_games_title())}, [&] {
+        modifier.fillMaxWidth().testTag("favorite-games"),
+        {.title = stringResource(Res::string::favorite_games_title())}, [&] {
             for (const FavoriteGameItem& row : state.games) {
                 ui::runtime::key(row.id, [&] {
                     // An equal row keeps what it composed when the list composes again.
@@ -113,11 +119,12 @@ void GamesWindow(const FavoritesState& state, const Sink& onIntent) {
         });
 }
 
-void TracksWindow(const FavoritesState& state, const Sink& onIntent) {
+void TracksWindow(const FavoritesState& state, const Sink& onIntent, const Modifier& modifier) {
     const bool anyFavorite = std::any_of(state.tracks.begin(), state.tracks.end(),
                                          [](const FavoriteTrackItem& row) { return row.isFavorite; });
     component::OrvelWindow(
-        Modifier().fillMaxWidth(), {.title = stringResource(Res::string::favorite_tracks_title())}, [&] {
+        modifier.fillMaxWidth().testTag("favorite-tracks"),
+        {.title = stringResource(Res::string::favorite_tracks_title())}, [&] {
             component::OrvelButton(stringResource(Res::string::favorites_play_all()),
                                    [onIntent] { onIntent(PlayAllTracks{}); }, {},
                                    {.enabled = anyFavorite, .icon = &component::PixelIcons::Play()});
@@ -138,11 +145,6 @@ void TracksWindow(const FavoritesState& state, const Sink& onIntent) {
                 });
             }
         });
-}
-
-void ScrollingPane(const Modifier& modifier, const std::function<void()>& window) {
-    ui::scroll::ScrollState scroll = ui::scroll::rememberScrollState();
-    ui::layout::Column(modifier.then(ui::scroll::verticalScroll(scroll)), window);
 }
 
 }  // namespace
@@ -179,21 +181,27 @@ void FavoritesScreen(const FavoritesState& state, std::function<void(const Favor
             return;
         }
         ui::layout::BoxWithConstraints(modifier.fillMaxSize(), {}, [&](const ui::layout::BoxWithConstraintsScope& box) {
+            // Each column scrolls, and its last window reaches the column's foot as the other tabs' lists do.
+            const auto noFooter = [] {};
             if (box.maxWidth >= TwoPaneMinWidth && !shown.games.empty() && !shown.tracks.empty()) {
                 design::layout::OrvelTwoPane(
-                    [&] { ScrollingPane(Modifier().fillMaxSize(), [&] { GamesWindow(shown, sink); }); },
-                    [&] { ScrollingPane(Modifier().fillMaxSize(), [&] { TracksWindow(shown, sink); }); }, {},
-                    {.gap = WindowGap});
+                    [&] {
+                        design::layout::FillingColumn(Modifier().fillMaxSize(), noFooter,
+                                                      [&] { GamesWindow(shown, sink, lastWindow()); });
+                    },
+                    [&] {
+                        design::layout::FillingColumn(Modifier().fillMaxSize(), noFooter,
+                                                      [&] { TracksWindow(shown, sink, lastWindow()); });
+                    },
+                    {}, {.gap = WindowGap});
                 return;
             }
-            ui::scroll::ScrollState scroll = ui::scroll::rememberScrollState();
-            ui::layout::Column(Modifier().fillMaxSize().then(ui::scroll::verticalScroll(scroll)),
-                               {.verticalArrangement = ui::layout::Arrangement::spacedBy(WindowGap)}, [&] {
-                                   if (!shown.games.empty())
-                                       GamesWindow(shown, sink);
-                                   if (!shown.tracks.empty())
-                                       TracksWindow(shown, sink);
-                               });
+            design::layout::FillingColumn(Modifier().fillMaxSize(), noFooter, [&] {
+                if (!shown.games.empty())
+                    GamesWindow(shown, sink, shown.tracks.empty() ? lastWindow() : Modifier());
+                if (!shown.tracks.empty())
+                    TracksWindow(shown, sink, lastWindow());
+            });
         });
     });
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "design/layout/FillingColumn.hpp"
 #include "feature/favorites/FavoritesContract.hpp"
 #include "feature/favorites/FavoritesViewModel.hpp"
 #include "ui/layout/Modifier.hpp"
@@ -15,7 +16,7 @@ namespace orv::feature::favorites {
 // From this width on, the games and the tracks stand side by side (when both have rows).
 inline constexpr ui::unit::Dp TwoPaneMinWidth{600.f};
 // Between the two panes, and between the two windows stacked in one column.
-inline constexpr ui::unit::Dp WindowGap{12.f};
+inline constexpr ui::unit::Dp WindowGap = design::layout::FillingGap;
 
 // The favorites tab over its view model: follows the state while the window is shown, opens a game through
 // `onOpenGame` (the latest one given) for each navigate effect. Composable; main thread.

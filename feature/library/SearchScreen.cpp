@@ -15,6 +15,7 @@
 #include "platform/text/Trim.hpp"
 #include "ui/foundation/StringResources.hpp"
 #include "ui/input/Focus.hpp"
+#include "ui/input/KeyInput.hpp"
 #include "ui/layout/Box.hpp"
 #include "ui/layout/RowColumn.hpp"
 #include "ui/lazy/LazyList.hpp"
@@ -103,6 +104,14 @@ void SearchScreen(const SearchState& state, std::function<void(const SearchInten
     const ui::input::FocusRequester& requester = ui::runtime::remember([] { return ui::input::FocusRequester(); });
     ui::runtime::LaunchedEffect(0, requestFocusOnce(requester));
     ui::input::FocusManager* focus = ui::input::LocalFocusManager.current();
+    // The desktop's keys for search bring the focus back to the field.
+    ui::input::WindowKeyHandler([requester](const ui::input::KeyEvent& event) {
+        if (!component::isSearchShortcut(event))
+            return false;
+        if (event.isDown())
+            requester.requestFocus();
+        return true;
+    });
 
     const std::string& text = field.text();
     const bool settled = !state.isLoading && state.query == text;

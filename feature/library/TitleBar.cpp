@@ -23,7 +23,7 @@ void TitleBar(const std::string& title, std::function<void()> onBack, std::funct
                                                    ui::foundation::stringResource(Res::string::action_back()), onBack);
                         ui::layout::Spacer(Modifier().width(4_dp));
                         component::OrvelText(title, Modifier().weight(1.f),
-                                             {.style = design::theme::OrvelTheme::typography().heading, .maxLines = 2});
+                                             {.style = design::theme::OrvelTheme::typography().heading, .maxLines = 1});
                         if (actions)
                             actions();
                     });

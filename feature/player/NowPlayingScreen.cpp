@@ -5,12 +5,12 @@
 #include "design/component/OrvelButton.hpp"
 #include "design/component/OrvelText.hpp"
 #include "design/component/PixelIcon.hpp"
+#include "design/layout/FillingColumn.hpp"
 #include "design/layout/FoldAwareBox.hpp"
 #include "design/layout/OrvelBreakpoints.hpp"
 #include "design/layout/OrvelTwoPane.hpp"
 #include "design/theme/OrveltideTheme.hpp"
 #include "feature/player/ArtworkPager.hpp"
-#include "feature/player/FillingColumn.hpp"
 #include "feature/player/Res.hpp"
 #include "feature/player/TransportControls.hpp"
 #include "ui/foundation/StringResources.hpp"
@@ -44,7 +44,7 @@ constexpr Dp COMPACT_REST{48.f + 64.f + 3 * GAP.value + 2.f};
 const Dp UNSET{Dp::UNSPECIFIED};
 
 Modifier filler() {
-    return Modifier().then(ui::layout::layoutId(Fills{}));
+    return Modifier().then(ui::layout::layoutId(design::layout::Fills{}));
 }
 
 // The title bar and the transport row show nothing of the position: composed again only when what they show
@@ -79,7 +79,7 @@ void TitleAndArtwork(const PlayerUiState& state, const PlayerIntentSink& sink, c
 
 // The track window stretched over the transport row.
 void WindowOverControls(const PlayerUiState& state, const PlayerIntentSink& sink, const Modifier& modifier) {
-    FillingColumn(
+    design::layout::FillingColumn(
         modifier, [&] { KeptTransportControls(state, sink); }, [&] { TrackWindow(state, sink, filler()); });
 }
 
@@ -168,7 +168,7 @@ void NowPlayingScreen(const PlayerUiState& state, const PlayerIntentSink& sink, 
                     break;
                 case NowPlayingArrangement::COMPACT: {
                     const Dp limit = compactArtworkLimit(box.maxHeight, compactWordsHeight(sizes));
-                    FillingColumn(
+                    design::layout::FillingColumn(
                         Modifier().fillMaxSize(), [&] { KeptTransportControls(state, sink); },
                         [&] {
                             KeptTitleBar(close, sink);

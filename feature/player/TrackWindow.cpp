@@ -161,7 +161,6 @@ void TrackWindow(const PlayerUiState& state, const PlayerIntentSink& sink, const
                 const bool filling = minHeight.value > 0.f;
                 const TrackWords fit = sizes.wordsFor(filling ? std::optional(minHeight) : std::nullopt,
                                                       state.artist.has_value(), state.year.has_value());
-                const auto colors = OrvelTheme::colors();
                 const auto typography = OrvelTheme::typography();
                 const Modifier window =
                     Modifier()
@@ -169,6 +168,8 @@ void TrackWindow(const PlayerUiState& state, const PlayerIntentSink& sink, const
                         .sizeIn(Dp{Dp::UNSPECIFIED}, minHeight, Dp{Dp::UNSPECIFIED}, Dp{Dp::UNSPECIFIED})
                         .testTag("now-playing-track");
                 component::OrvelWindow(window, {}, [&] {
+                    // The window's own colours: a painted frame has a palette of its own.
+                    const auto colors = OrvelTheme::colors();
                     if (state.hasTrack) {
                         component::OrvelText(state.title, {},
                                              {.style = fit.words->title.style, .maxLines = fit.titleLines});

@@ -110,6 +110,8 @@ const ui::resources::TextResource& problemText(core::userdata::PlaylistProblem p
             return strings::playlist_error_no_app();
         case PlaylistProblem::NO_SPACE:
             return strings::playlist_error_no_space();
+        case PlaylistProblem::NOT_READABLE:
+            return strings::playlist_error_not_readable();
         case PlaylistProblem::OTHER:
             break;
     }

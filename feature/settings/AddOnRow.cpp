@@ -224,7 +224,7 @@ void AddOnRow(const AddOnState& state, std::function<void()> onInstall, std::fun
             }
             if (state.problem) {
                 ui::layout::Spacer(Modifier().height(4_dp));
-                StatusLine(stringResource(problemMessage(*state.problem)));
+                StatusLine({stringResource(problemMessage(*state.problem)), true});
             }
         });
     });

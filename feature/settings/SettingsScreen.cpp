@@ -27,7 +27,9 @@
 #include "ui/layout/RowColumn.hpp"
 #include "ui/lifecycle/CollectAsState.hpp"
 #include "ui/runtime/Effects.hpp"
+#include "ui/runtime/FrameClock.hpp"
 #include "ui/runtime/Remember.hpp"
+#include "ui/runtime/StateTracking.hpp"
 #include "ui/scroll/BringIntoView.hpp"
 #include "ui/scroll/ScrollModifiers.hpp"
 #include "ui/scroll/ScrollState.hpp"
@@ -202,7 +204,7 @@ void FavoritesBackupWindow(const SettingsState& state, const IntentSink& onInten
             component::OrvelButton(stringResource(strings::action_restore()),
                                    [onIntent] { onIntent(intent::RestoreFavorites{}); }, {}, {.enabled = idle});
         });
-        const std::optional<std::string> status = backupStatus(state);
+        const std::optional<StatusText> status = backupStatus(state);
         const auto& requester = ui::runtime::remember([] { return ui::scroll::BringIntoViewRequester(); });
         // A status the screen found when it opened is old news: only one that appears or changes while the
         // screen shows is brought into view, once.
@@ -362,16 +364,51 @@ LookChoicesOptions anchoredFrameChoices(const std::shared_ptr<FrameAnchor>& anch
 
 }  // namespace
 
-std::optional<std::string> importStatus(const SettingsState& state) {
+namespace {
+
+std::string backupProblemText(core::userdata::BackupProblem problem) {
+    using core::userdata::BackupProblem;
+    switch (problem) {
+        case BackupProblem::NOT_A_BACKUP:
+            return stringResource(strings::backup_error_invalid());
+        case BackupProblem::NEWER_VERSION:
+            return stringResource(strings::backup_error_newer());
+        case BackupProblem::NO_PERMISSION:
+            return stringResource(strings::backup_error_permission());
+        case BackupProblem::NO_FILE_MANAGER:
+            return stringResource(strings::backup_error_no_file_manager());
+        case BackupProblem::NO_SPACE:
+            return stringResource(strings::backup_error_no_space());
+        case BackupProblem::OTHER:
+            return stringResource(strings::backup_error_other());
+    }
+    return stringResource(strings::backup_error_other());
+}
+
+// The page's place when the screen is composed anew from its saved state (a new language rebuilds it): a layout of
+// the new page made before all of it is there can pull the kept position back, so the place is set again once the
+// page has been drawn.
+platform::concurrent::Task<void> keepPlace(std::shared_ptr<ui::runtime::FrameClock> clock,
+                                           ui::scroll::ScrollState scroll, int place) {
+    if (place <= 0)
+        co_return;
+    co_await clock->nextFrame();
+    if (scroll.value() != place)
+        scroll.scrollTo(place);
+}
+
+}  // namespace
+
+std::optional<StatusText> importStatus(const SettingsState& state) {
     if (state.importing)
-        return stringResource(strings::import_busy());
+        return StatusText{stringResource(strings::import_busy())};
     if (!state.importOutcome)
         return std::nullopt;
     const core::userdata::ImportOutcome& outcome = *state.importOutcome;
     if (outcome.noFileChooser)
-        return stringResource(strings::import_no_file_chooser());
+        return StatusText{stringResource(strings::import_no_file_chooser()), true};
     if (outcome == core::userdata::ImportOutcome{})
-        return stringResource(strings::import_nothing());
+        return StatusText{stringResource(strings::import_nothing())};
     std::string line;
     switch (outcome.failure) {
         case core::userdata::ImportFailure::NONE:
@@ -394,44 +431,30 @@ std::optional<std::string> importStatus(const SettingsState& state) {
     add(outcome.added, strings::import_added());
     add(outcome.alreadyThere, strings::import_already_there());
     add(outcome.rejected, strings::import_rejected());
-    return line;
+    return StatusText{line, outcome.failure != core::userdata::ImportFailure::NONE};
 }
 
-std::optional<std::string> backupStatus(const SettingsState& state) {
+std::optional<StatusText> backupStatus(const SettingsState& state) {
     if (state.backupWork) {
-        return stringResource(*state.backupWork == orv::services::favoritesbackup::BackupWork::SAVING
-                                  ? strings::backup_saving()
-                                  : strings::backup_restoring());
+        return StatusText{stringResource(*state.backupWork == orv::services::favoritesbackup::BackupWork::SAVING
+                                             ? strings::backup_saving()
+                                             : strings::backup_restoring())};
     }
     if (!state.backupOutcome)
         return std::nullopt;
     namespace outcome = orv::services::favoritesbackup::backup_outcome;
-    return std::visit(
-        platform::lang::Overloaded{
-            [](const outcome::Saved& saved) { return stringResource(strings::backup_saved(), saved.count); },
-            [](const outcome::Restored& restored) {
-                return stringResource(strings::backup_restored(), restored.count);
-            },
-            [](const outcome::Failed& failed) {
-                using core::userdata::BackupProblem;
-                switch (failed.problem) {
-                    case BackupProblem::NOT_A_BACKUP:
-                        return stringResource(strings::backup_error_invalid());
-                    case BackupProblem::NEWER_VERSION:
-                        return stringResource(strings::backup_error_newer());
-                    case BackupProblem::NO_PERMISSION:
-                        return stringResource(strings::backup_error_permission());
-                    case BackupProblem::NO_FILE_MANAGER:
-                        return stringResource(strings::backup_error_no_file_manager());
-                    case BackupProblem::NO_SPACE:
-                        return stringResource(strings::backup_error_no_space());
-                    case BackupProblem::OTHER:
-                        return stringResource(strings::backup_error_other());
-                }
-                return stringResource(strings::backup_error_other());
-            },
-        },
-        *state.backupOutcome);
+    return std::visit(platform::lang::Overloaded{
+                          [](const outcome::Saved& saved) {
+                              return StatusText{stringResource(strings::backup_saved(), saved.count)};
+                          },
+                          [](const outcome::Restored& restored) {
+                              return StatusText{stringResource(strings::backup_restored(), restored.count)};
+                          },
+                          [](const outcome::Failed& failed) {
+                              return StatusText{backupProblemText(failed.problem), true};
+                          },
+                      },
+                      *state.backupOutcome);
 }
 
 void StepperRow(const std::string& label, const std::function<void()>& content, const ui::runtime::Site& site) {
@@ -456,7 +479,7 @@ void AddMusic(const SettingsState& state, const IntentSink& onIntent, const ui::
                                    [onIntent] { onIntent(intent::AddMusicFolder{}); }, {},
                                    {.icon = &component::PixelIcons::Plus()});
         });
-        if (const std::optional<std::string> status = importStatus(state)) {
+        if (const std::optional<StatusText> status = importStatus(state)) {
             Gap(BLOCK_SPACING);
             StatusLine(*status);
         }
@@ -467,6 +490,11 @@ void SettingsScreen(const SettingsState& state, const IntentSink& onIntent, cons
                     const ui::runtime::Site& site) {
     ui::runtime::group(site, [&] {
         const ui::scroll::ScrollState scroll = ui::scroll::rememberScrollState();
+        const int place = ui::runtime::remember([&] {
+            const ui::runtime::detail::ReadObservation untracked(nullptr);
+            return scroll.value();
+        });
+        ui::runtime::LaunchedEffect(0, keepPlace(ui::runtime::currentComposer().frameClock(), scroll, place));
         const IntentSink& sink = rememberLatestSink(onIntent);
         const std::shared_ptr<FrameAnchor> anchor = rememberFrameAnchor();
         const IntentSink& frameSink = ui::runtime::remember([&] { return noteChosenFrame(anchor, sink); });

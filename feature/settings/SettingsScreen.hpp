@@ -5,6 +5,7 @@
 #include <string>
 
 #include "feature/settings/SettingsContract.hpp"
+#include "feature/settings/SettingsTexts.hpp"
 #include "feature/settings/SettingsViewModel.hpp"
 #include "ui/layout/Modifier.hpp"
 #include "ui/runtime/Composer.hpp"
@@ -34,9 +35,11 @@ void StepperRow(const std::string& label, const std::function<void()>& content,
 void AddMusic(const SettingsState& state, const IntentSink& onIntent,
               const ui::runtime::Site& site = ui::runtime::Site::current());
 
-// The status line of AddMusic: none without an import running or finished.
-std::optional<std::string> importStatus(const SettingsState& state);
-// The status line of the favourites backup: the running job, else the last outcome; none without either.
-std::optional<std::string> backupStatus(const SettingsState& state);
+// The status line of AddMusic: none without an import running or finished; a failure when the import stopped or
+// found no file chooser.
+std::optional<StatusText> importStatus(const SettingsState& state);
+// The status line of the favourites backup: the running job, else the last outcome; none without either; a failure
+// when the outcome is one.
+std::optional<StatusText> backupStatus(const SettingsState& state);
 
 }  // namespace orv::feature::settings

@@ -16,8 +16,10 @@ void SectionLabel(const std::string& text, const ui::runtime::Site& site) {
     OrvelText(text, {}, {.style = OrvelTheme::typography().label, .color = OrvelTheme::colors().textDim}, site);
 }
 
-void StatusLine(const std::string& text, const ui::layout::Modifier& modifier, const ui::runtime::Site& site) {
-    OrvelText(text, modifier, {.style = OrvelTheme::typography().caption, .color = OrvelTheme::colors().accent}, site);
+void StatusLine(const StatusText& status, const ui::layout::Modifier& modifier, const ui::runtime::Site& site) {
+    const auto colors = OrvelTheme::colors();
+    OrvelText(status.text, modifier,
+              {.style = OrvelTheme::typography().caption, .color = status.failure ? colors.accent : colors.text}, site);
 }
 
 }  // namespace orv::feature::settings

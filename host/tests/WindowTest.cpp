@@ -155,6 +155,7 @@ class WindowTest : public ::testing::Test {
     static Step gone(std::string label) {
         return waitFor([label](ui::window::Window& window) { return !testing::shows(window, label); });
     }
+    static std::vector<Step> nowPlayingPaused();
 };
 
 TEST_F(WindowTest, TheWelcomeComesOnceThenTheHomeAndItsScreensOpenAndClose) {
@@ -471,7 +472,7 @@ TEST_F(WindowTest, AMouseDragInArrangeModeStoresTheOrderTheUserMade) {
     steps.push_back(clickOn("More playlist actions"));
     steps.push_back(clickOn("Arrange"));
     steps.push_back(waitFor([&](ui::window::Window& w) {
-        const auto rows = rowsBelow(w, "Drag the handles to change the order");
+        const auto rows = rowsBelow(w, "Drag the handles, or press Alt+Up and Alt+Down, to change the order");
         if (titlesOf(rows) != TUNES)
             return false;
         pitch = rows[1].second.second - rows[0].second.second;
@@ -492,18 +493,19 @@ TEST_F(WindowTest, AMouseDragInArrangeModeStoresTheOrderTheUserMade) {
     // Down by two rows and a quarter, a twelfth of a row each frame.
     for (int step = 1; step <= 27; ++step) {
         steps.push_back(thenAFrame([&, step](ui::window::Window& w) {
-            seen.push_back(titlesOf(rowsBelow(w, "Drag the handles to change the order")));
+            seen.push_back(
+                titlesOf(rowsBelow(w, "Drag the handles, or press Alt+Up and Alt+Down, to change the order")));
             travelled = pitch * step / 12;
             testing::moveTo(window(w), grip.first, grip.second + travelled, true);
         }));
     }
     steps.push_back(thenAFrame([&](ui::window::Window& w) {
-        seen.push_back(titlesOf(rowsBelow(w, "Drag the handles to change the order")));
+        seen.push_back(titlesOf(rowsBelow(w, "Drag the handles, or press Alt+Up and Alt+Down, to change the order")));
         testing::button(window(w), grip.first, grip.second + travelled, false);
     }));
     const std::vector<std::string> arranged = {"Lantern Steps", "Orveltide", "Glass Meadow", "Tidewake"};
     steps.push_back(waitFor([&](ui::window::Window& w) {
-        if (titlesOf(rowsBelow(w, "Drag the handles to change the order")) != arranged)
+        if (titlesOf(rowsBelow(w, "Drag the handles, or press Alt+Up and Alt+Down, to change the order")) != arranged)
             return false;
         if (const char* shot = std::getenv("ORV_PLAYLIST_SHOT"))
             testing::savePng(w, shot);
@@ -637,6 +639,28 @@ bool paused(const playback::api::PlayerState& state) {
     return state.status == playback::api::PlaybackStatus::READY && !state.playWhenReady;
 }
 
+// From the home: Lantern Steps played from the Tracks tab, now playing opened from the mini player, and paused.
+std::vector<WindowTest::Step> WindowTest::nowPlayingPaused() {
+    return {
+        clickOn("Tracks"),
+        tracksTabShown(),
+        clickOn("Lantern Steps"),
+        player([](const auto& s) { return playing(s) && s.positionMs > 0 && s.durationMs; }),
+        [](ui::window::Window& w, host::entry::OrveltideLinux&) {
+            for (const auto& node : testing::shownNodes(w, ui::semantics::TreeMode::MERGED)) {
+                if (node.config.onClickLabel == "Open now playing") {
+                    testing::clickNode(w, node);
+                    return true;
+                }
+            }
+            return false;
+        },
+        showing("Now playing"),
+        pressing(SDL_SCANCODE_SPACE, SDLK_SPACE),
+        player(paused),
+    };
+}
+
 // Space plays and pauses while a button has the focus, which Enter (not Space) presses; the media keys play,
 // pause, skip and stop in the window, on the home and in Settings alike.
 TEST_F(WindowTest, SpaceAndTheMediaKeysPlayWhereverTheFocusIsAndEnterPressesTheFocusedButton) {
@@ -686,23 +710,9 @@ TEST_F(WindowTest, TheFocusedSeekBarTakesTheArrowsHomeAndEnd) {
     const auto near = [](std::int64_t position, std::int64_t expected) {
         return position >= expected - 300 && position <= expected + 900;
     };
+    const std::vector<Step> opening = nowPlayingPaused();
+    steps.insert(steps.end(), opening.begin(), opening.end());
     steps.insert(steps.end(), {
-                                  clickOn("Tracks"),
-                                  tracksTabShown(),
-                                  clickOn("Lantern Steps"),
-                                  player([](const auto& s) { return playing(s) && s.positionMs > 0; }),
-                                  [](ui::window::Window& w, host::entry::OrveltideLinux&) {
-                                      for (const auto& node : testing::shownNodes(w, ui::semantics::TreeMode::MERGED)) {
-                                          if (node.config.onClickLabel == "Open now playing") {
-                                              testing::clickNode(w, node);
-                                              return true;
-                                          }
-                                      }
-                                      return false;
-                                  },
-                                  showing("Now playing"),
-                                  pressing(SDL_SCANCODE_SPACE, SDLK_SPACE),
-                                  player(paused),
                                   tabUntil(seekBar),
                                   [&at](ui::window::Window& w, host::entry::OrveltideLinux& core) {
                                       at = playerOf(core).positionMs;
@@ -741,7 +751,7 @@ TEST_F(WindowTest, InArrangeModeAltAndTheArrowsMoveTheFocusedRow) {
     std::thread filling;
     std::vector<Step> steps = throughTheWelcome();
     steps.push_back(fillingThePlaylist(ids, filling));
-    const std::string header = "Drag the handles to change the order";
+    const std::string header = "Drag the handles, or press Alt+Up and Alt+Down, to change the order";
     const auto order = [header](std::vector<std::string> expected) {
         return waitFor(
             [header, expected](ui::window::Window& w) { return titlesOf(rowsBelow(w, header)) == expected; });
@@ -812,6 +822,198 @@ TEST_P(WelcomeWindowTest, TheWelcomeGoesBackByItsButtonAndClosesWithEscape) {
 
 // A wide window and a narrow one, whose welcome body scrolls.
 INSTANTIATE_TEST_SUITE_P(WideAndNarrow, WelcomeWindowTest, ::testing::Values(1280, 420));
+
+// The overflow menu by keyboard: Enter on its button opens it with the focus on the first row, Up, Down, Home and End
+// move between the rows, Escape closes it with the focus back on the button, and Enter picks the focused row.
+TEST_F(WindowTest, TheOverflowMenuTakesTheArrowsHomeEndEnterAndEscape) {
+    std::vector<std::string> ids;
+    std::thread filling;
+    std::vector<Step> steps = throughTheWelcome();
+    steps.push_back(fillingThePlaylist(ids, filling));
+    const auto lastRow = [](ui::window::Window& w) {
+        const auto now = focusedNode(w);
+        return now && (reads(*now, "Import") || reads(*now, "Share"));
+    };
+    steps.insert(steps.end(),
+                 {
+                     clickOn("Playlist"),
+                     waitFor([](ui::window::Window& w) { return titlesOf(rowsBelow(w, "Play all")) == TUNES; }),
+                     tabUntilReading("More playlist actions"),
+                     pressing(SDL_SCANCODE_RETURN, SDLK_RETURN),
+                     focusOn("Arrange"),
+                     pressing(SDL_SCANCODE_DOWN, SDLK_DOWN),
+                     focusOn("Export"),
+                     pressing(SDL_SCANCODE_END, SDLK_END),
+                     waitFor(lastRow),
+                     pressing(SDL_SCANCODE_HOME, SDLK_HOME),
+                     focusOn("Arrange"),
+                     pressing(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE),
+                     gone("Import"),
+                     focusOn("More playlist actions"),
+                     pressing(SDL_SCANCODE_RETURN, SDLK_RETURN),
+                     focusOn("Arrange"),
+                     pressing(SDL_SCANCODE_DOWN, SDLK_DOWN),
+                     pressing(SDL_SCANCODE_UP, SDLK_UP),
+                     focusOn("Arrange"),
+                     pressing(SDL_SCANCODE_RETURN, SDLK_RETURN),
+                     showing("Drag the handles, or press Alt+Up and Alt+Down, to change the order"),
+                 });
+    const size_t done = run(steps);
+    if (filling.joinable())
+        filling.join();
+    EXPECT_EQ(done, steps.size());
+}
+
+bool isChip(const ui::semantics::SemanticsNode& node) {
+    return node.config.role == ui::layout::Role::RADIO_BUTTON;
+}
+
+// A row of chips is one Tab stop: Tab reaches its first chip, Right moves along the row, and the next Tab leaves the
+// row, as Shift+Tab does.
+TEST_F(WindowTest, ARowOfChipsIsOneTabStopWhoseChipsTheArrowsMoveBetween) {
+    std::optional<ui::semantics::SemanticsNode> first;
+    std::vector<Step> steps = throughTheWelcome();
+    const auto focusedChip = [](ui::window::Window& w) {
+        const auto now = focusedNode(w);
+        return now && isChip(*now) ? now : std::nullopt;
+    };
+    const auto leftTheRow = [&first](ui::window::Window& w) {
+        const auto now = focusedNode(w);
+        return now && (!isChip(*now) || now->boundsInRoot.top != first->boundsInRoot.top);
+    };
+    steps.insert(steps.end(), {
+                                  showing("Glass Meadow"),
+                                  tabUntil(isChip),
+                                  [&](ui::window::Window& w, host::entry::OrveltideLinux&) {
+                                      first = focusedChip(w);
+                                      return first.has_value();
+                                  },
+                                  pressing(SDL_SCANCODE_RIGHT, SDLK_RIGHT),
+                                  waitFor([&](ui::window::Window& w) {
+                                      const auto now = focusedChip(w);
+                                      return now && now->boundsInRoot.top == first->boundsInRoot.top &&
+                                             now->boundsInRoot.left > first->boundsInRoot.left;
+                                  }),
+                                  pressing(SDL_SCANCODE_TAB, SDLK_TAB),
+                                  waitFor(leftTheRow),
+                                  pressing(SDL_SCANCODE_TAB, SDLK_TAB, KMOD_SHIFT),
+                                  waitFor([&](ui::window::Window& w) {
+                                      const auto now = focusedChip(w);
+                                      return now && now->boundsInRoot == first->boundsInRoot;
+                                  }),
+                                  pressing(SDL_SCANCODE_TAB, SDLK_TAB, KMOD_SHIFT),
+                                  waitFor(leftTheRow),
+                              });
+    EXPECT_EQ(run(steps), steps.size());
+}
+
+// The desktop's keys for search, Ctrl+F and "/" (the keypad's too), open the search screen with the focus in its
+// field, at either width; Escape goes back to the home.
+class SearchKeysWindowTest : public WindowTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SearchKeysWindowTest, CtrlFAndSlashReachTheSearchField) {
+    const auto inTheField = [](ui::window::Window& w) {
+        const auto now = focusedNode(w);
+        return now && now->config.testTag == std::optional<std::string>("search");
+    };
+    std::vector<Step> steps = throughTheWelcome();
+    steps.push_back(showing("Favorites"));
+    struct Press {
+        SDL_Scancode scancode;
+        SDL_Keycode key;
+        Uint16 mod;
+    };
+    for (const Press& press : {Press{SDL_SCANCODE_F, SDLK_f, KMOD_LCTRL}, Press{SDL_SCANCODE_SLASH, SDLK_SLASH, 0},
+                               Press{SDL_SCANCODE_KP_DIVIDE, SDLK_KP_DIVIDE, 0}}) {
+        steps.insert(steps.end(), {
+                                      pressing(press.scancode, press.key, press.mod),
+                                      waitFor(inTheField),
+                                      pressing(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE),
+                                      showing("Favorites"),
+                                  });
+    }
+    EXPECT_EQ(run(steps, GetParam(), 800), steps.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(WideAndNarrow, SearchKeysWindowTest, ::testing::Values(1280, 420));
+
+// A click on the seek bar seeks and gives the bar the focus: Right then moves the track on 5 s.
+TEST_F(WindowTest, AClickOnTheSeekBarGivesItTheFocusForTheArrows) {
+    std::vector<Step> steps = throughTheWelcome();
+    std::int64_t at = 0;
+    const auto seekBar = [](const ui::semantics::SemanticsNode& node) {
+        return node.config.progressBarRangeInfo.has_value() && node.config.setProgress;
+    };
+    const std::vector<Step> opening = nowPlayingPaused();
+    steps.insert(steps.end(), opening.begin(), opening.end());
+    steps.insert(steps.end(),
+                 {
+                     [&](ui::window::Window& w, host::entry::OrveltideLinux&) {
+                         for (const auto& node : testing::shownNodes(w, ui::semantics::TreeMode::MERGED)) {
+                             if (!seekBar(node))
+                                 continue;
+                             // A click at the middle of the bar.
+                             testing::clickNode(w, node);
+                             return true;
+                         }
+                         return false;
+                     },
+                     waitFor([&](ui::window::Window& w) {
+                         const auto now = focusedNode(w);
+                         return now && seekBar(*now);
+                     }),
+                     [&](ui::window::Window& w, host::entry::OrveltideLinux& core) {
+                         const auto state = playerOf(core);
+                         // The click took the track to its middle.
+                         if (!state.durationMs || state.positionMs < *state.durationMs / 2 - 2000)
+                             return false;
+                         at = state.positionMs;
+                         testing::pressKey(testing::windowIdOf(w), SDL_SCANCODE_RIGHT, SDLK_RIGHT);
+                         return true;
+                     },
+                     player([&](const auto& s) { return s.positionMs >= at + 4700 && s.positionMs <= at + 5900; }),
+                 });
+    EXPECT_EQ(run(steps), steps.size());
+}
+
+// A new language composes Settings anew where the user was: the language list just used stays in view.
+class LanguageWindowTest : public WindowTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LanguageWindowTest, SettingsKeepsItsPlaceThroughALanguageChange) {
+    int height = 0;
+    const auto inView = [&height](std::string label) {
+        return waitFor([label, &height](ui::window::Window& w) {
+            int width = 0;
+            SDL_GetWindowSize(w.sdlWindow(), &width, &height);
+            const auto at = testing::centreOf(w, label);
+            return at && at->second > 60 && at->second < height - 60;
+        });
+    };
+    const auto language = [](std::optional<std::string> tag) -> Step {
+        return [tag](ui::window::Window&, host::entry::OrveltideLinux& core) {
+            return core.services().currentPreferences()->preferences().value()->languageTag == tag;
+        };
+    };
+    std::vector<Step> steps = throughTheWelcome();
+    steps.insert(steps.end(), {
+                                  clickOn("Settings"),
+                                  showing("Appearance"),
+                                  scrollIntoView("\u65E5\u672C\u8A9E"),
+                                  scrollIntoView("Deutsch"),
+                                  clickOn("\u65E5\u672C\u8A9E"),
+                                  language("ja"),
+                                  showing("\u8A00\u8A9E"),
+                                  inView("Deutsch"),
+                                  clickOn("Deutsch"),
+                                  language("de"),
+                                  showing("Sprache"),
+                                  inView("\u65E5\u672C\u8A9E"),
+                                  inView("Deutsch"),
+                              });
+    EXPECT_EQ(run(steps, GetParam(), 800), steps.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(WideAndNarrow, LanguageWindowTest, ::testing::Values(1280, 420));
 
 }  // namespace
 }  // namespace orv::host

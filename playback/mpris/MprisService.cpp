@@ -31,7 +31,7 @@ std::int64_t toMicros(std::int64_t ms) {
 
 // Exchanged on the bus (frozen).
 std::string playbackStatusOf(const std::optional<NowPlayingEntry>& entry) {
-    if (!entry)
+    if (!entry || entry->stopped)
         return "Stopped";
     return entry->playing ? "Playing" : "Paused";
 }
@@ -61,6 +61,7 @@ bool sameMetadata(const std::optional<NowPlayingEntry>& a, const std::optional<N
     auto right = *b;
     left.positionMs = right.positionMs = 0;
     left.playing = right.playing = false;
+    left.stopped = right.stopped = false;
     return left == right;
 }
 

@@ -1,6 +1,6 @@
 // The now-playing bridge. States: created (nothing on the bus), started with a bus (the service is connected and
 // the state collection runs), started without a bus (logged once, nothing else ever happens).
-// The last written entry is remembered as shownKey_ (index, id and metadata), shownPlaying_,
+// The last written entry is remembered as shownKey_ (index, id and metadata), shownPlaying_, shownStopped_,
 // shownDurationMs_, shownPositionMs_ at clock time shownAtMs_. A state is written again only when one of those
 // changes or its position is more than 1500 ms away from the written one advanced by the time since (while
 // playing); otherwise only the transport controls are refreshed. A position jump within the same entry is also
@@ -129,15 +129,18 @@ void NowPlayingBridge::show(const api::PlayerState& state) {
     const std::int64_t advanced = shownPlaying_ ? saturatingAdd(now, -shownAtMs_) : 0;
     EntryKey key{state.currentIndex, *item};
     const bool playing = isPlaying(state);
+    const bool stopped = state.status == api::PlaybackStatus::IDLE;
     const bool positionKept =
         distance(state.positionMs, saturatingAdd(shownPositionMs_, advanced)) <= POSITION_SLACK_MS;
     const bool sameEntry = shownKey_ == key;
-    if (sameEntry && playing == shownPlaying_ && positionKept && state.durationMs == shownDurationMs_) {
+    if (sameEntry && playing == shownPlaying_ && stopped == shownStopped_ && positionKept &&
+        state.durationMs == shownDurationMs_) {
         updateCommands(state);
         return;
     }
     shownKey_ = std::move(key);
     shownPlaying_ = playing;
+    shownStopped_ = stopped;
     shownDurationMs_ = state.durationMs;
     shownPositionMs_ = state.positionMs;
     shownAtMs_ = now;
@@ -151,6 +154,7 @@ void NowPlayingBridge::show(const api::PlayerState& state) {
         .durationMs = state.durationMs,
         .positionMs = state.positionMs,
         .playing = playing,
+        .stopped = stopped,
         .artUrl = metadata.artworkUri && metadata.artworkUri == pictureFor_ ? artUrl_ : std::nullopt,
     };
     service_->show(std::move(entry), now, sameEntry && !positionKept ? PositionJump::SEEKED : PositionJump::NONE);

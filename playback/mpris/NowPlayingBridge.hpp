@@ -110,6 +110,7 @@ class NowPlayingBridge : public std::enable_shared_from_this<NowPlayingBridge> {
     // Main-dispatcher clock time of the last write, in ms.
     std::int64_t shownAtMs_ = 0;
     bool shownPlaying_ = false;
+    bool shownStopped_ = false;
     std::optional<std::string> pictureFor_;
     std::optional<std::string> artUrl_;
     platform::concurrent::JobPtr pictureJob_;

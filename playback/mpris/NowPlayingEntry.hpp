@@ -20,6 +20,8 @@ struct NowPlayingEntry {
     // Position when the entry was written; the desktop extrapolates it while `playing`.
     std::int64_t positionMs = 0;
     bool playing = false;
+    // Nothing is loaded (stopped, failed, or not started yet): the desktop shows the entry as stopped.
+    bool stopped = false;
     // A file:// address of the picture in the runtime folder, once it is written.
     std::optional<std::string> artUrl;
 

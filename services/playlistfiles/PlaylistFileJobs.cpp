@@ -31,6 +31,21 @@ std::vector<std::uint8_t> bytesOf(const std::string& text) {
     return {text.begin(), text.end()};
 }
 
+// The picked file's bytes: a failure that names no problem of its own is a file that could not be read.
+std::vector<std::uint8_t> readPicked(core::userdata::BackupFile& file, std::stop_token stop) {
+    try {
+        return file.read(TrackLinkM3u::MAX_BYTES, stop);
+    } catch (const FavoritesBackupException&) {
+        throw;
+    } catch (const PlaylistFileException&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw PlaylistFileException(PlaylistProblem::NOT_READABLE, e.what());
+    }
+}
+
 }  // namespace
 
 PlaylistFileJobs::PlaylistFileJobs(std::shared_ptr<core::userdata::PlaylistRepository> playlist,
@@ -128,8 +143,7 @@ Task<PlaylistFileJobs::Outcome> PlaylistFileJobs::shareJob(ShareDelivery deliver
 
 Task<PlaylistFileJobs::Outcome> PlaylistFileJobs::importJob(std::shared_ptr<core::userdata::BackupFile> file) {
     const auto playlist = playlist_;
-    const Bytes bytes =
-        co_await withContext(io_, [file](std::stop_token stop) { return file->read(TrackLinkM3u::MAX_BYTES, stop); });
+    const Bytes bytes = co_await withContext(io_, [file](std::stop_token stop) { return readPicked(*file, stop); });
     const std::vector<std::string> ids = TrackLinkM3u::read(bytes);
 
     co_await concurrent::first(catalog_->observeIsBuilding(), [](bool building) { return !building; });

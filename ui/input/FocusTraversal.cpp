@@ -10,9 +10,10 @@ namespace {
 
 class FocusGroupElement final : public layout::AttachedElement {
   public:
-    explicit FocusGroupElement(FocusGroupAxis axis) : axis(axis) {}
+    FocusGroupElement(FocusGroupAxis axis, FocusGroupTabStops stops) : axis(axis), stops(stops) {}
     void attach(std::shared_ptr<layout::ElementState>&, const layout::AttachContext&) const override {}
     FocusGroupAxis axis;
+    FocusGroupTabStops stops;
 };
 
 class FocusTrapElement final : public layout::AttachedElement {
@@ -63,7 +64,7 @@ bool reachable(const FocusTarget& target, std::optional<unit::IntSize> window) {
            r.left < window->width && r.top < window->height;
 }
 
-void appendTargets(const layout::LayoutNode& node, std::optional<unit::IntSize> window,
+void appendTargets(const layout::LayoutNode& node, std::optional<unit::IntSize> window, const FocusTarget* focused,
                    std::vector<std::shared_ptr<FocusTarget>>& order) {
     for (const auto& element : node.modifier().elements()) {
         if (element->kind() != layout::ModifierElement::Kind::POINTER_INPUT)
@@ -73,8 +74,23 @@ void appendTargets(const layout::LayoutNode& node, std::optional<unit::IntSize> 
             std::find(order.begin(), order.end(), focusTarget->target) == order.end())
             order.push_back(focusTarget->target);
     }
-    for (const auto& child : node.children())
-        appendTargets(*child, window, order);
+    for (const auto& child : node.children()) {
+        const FocusGroupElement* group = elementOf<FocusGroupElement>(*child);
+        if (!group || group->stops == FocusGroupTabStops::EACH) {
+            appendTargets(*child, window, focused, order);
+            continue;
+        }
+        // A group Tab stops in once: its focused member, else its first.
+        std::vector<std::shared_ptr<FocusTarget>> members;
+        appendTargets(*child, window, focused, members);
+        if (members.empty())
+            continue;
+        auto stop = std::find_if(members.begin(), members.end(),
+                                 [focused](const auto& member) { return member.get() == focused; });
+        const auto& chosen = stop != members.end() ? *stop : members.front();
+        if (std::find(order.begin(), order.end(), chosen) == order.end())
+            order.push_back(chosen);
+    }
 }
 
 const layout::LayoutNode* findTrap(const layout::LayoutNode& node) {
@@ -145,8 +161,8 @@ std::shared_ptr<FocusTarget> nearestAlong(const std::vector<std::shared_ptr<Focu
 
 }  // namespace
 
-layout::Modifier focusGroup(FocusGroupAxis axis) {
-    return layout::Modifier().then(std::make_shared<const FocusGroupElement>(axis));
+layout::Modifier focusGroup(FocusGroupAxis axis, FocusGroupTabStops stops) {
+    return layout::Modifier().then(std::make_shared<const FocusGroupElement>(axis, stops));
 }
 
 layout::Modifier focusTrap() {
@@ -171,25 +187,25 @@ std::vector<const layout::LayoutNode*> pathToTarget(const layout::ComposeScene& 
 }
 
 std::vector<std::shared_ptr<FocusTarget>> focusOrder(const layout::LayoutNode& node,
-                                                     std::optional<unit::IntSize> window) {
+                                                     std::optional<unit::IntSize> window, const FocusTarget* focused) {
     std::vector<std::shared_ptr<FocusTarget>> order;
-    appendTargets(node, window, order);
+    appendTargets(node, window, focused, order);
     return order;
 }
 
-std::vector<std::shared_ptr<FocusTarget>> focusOrder(const layout::ComposeScene& scene) {
+std::vector<std::shared_ptr<FocusTarget>> focusOrder(const layout::ComposeScene& scene, const FocusTarget* focused) {
     const auto& layers = scene.layers();
     for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
         if (const layout::LayoutNode* trap = findTrap(**it))
-            return focusOrder(*trap, scene.windowSize());
+            return focusOrder(*trap, scene.windowSize(), focused);
     }
     if (!scene.root())
         return {};
-    return focusOrder(*scene.root(), scene.windowSize());
+    return focusOrder(*scene.root(), scene.windowSize(), focused);
 }
 
 bool moveFocus(const layout::ComposeScene& scene, FocusManager& focus, bool forward) {
-    return focusAlong(focusOrder(scene), focus, forward);
+    return focusAlong(focusOrder(scene, focus.focused().get()), focus, forward);
 }
 
 bool moveFocusInGroup(const layout::ComposeScene& scene, FocusManager& focus, FocusGroupAxis axis, bool forward) {

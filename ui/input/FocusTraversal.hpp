@@ -14,11 +14,15 @@ namespace orv::ui::input {
 
 enum class FocusGroupAxis { HORIZONTAL, VERTICAL };
 
+// How Tab passes a focus group: through each of its members, or once (a toolbar, a row of choices): Tab reaches
+// the member that has the focus, else the group's first, and leaves the group from there.
+enum class FocusGroupTabStops { EACH, ONE };
+
 // Makes the node's focusable descendants one group for the arrow keys: Left and Right (HORIZONTAL) or Up and Down
 // (VERTICAL) move the focus to the nearest one lying wholly past the focused one that way (in line with it
 // first: a list's next row rather than the button beside it), stopping at the ends, and bring it into view. Tab
-// still passes through each of them.
-layout::Modifier focusGroup(FocusGroupAxis axis);
+// passes through each of them, or stops once in the group (`stops`).
+layout::Modifier focusGroup(FocusGroupAxis axis, FocusGroupTabStops stops = FocusGroupTabStops::EACH);
 // Keeps Tab inside the node while it is in the scene (a dialog's or a focusable popup's content): the topmost layer
 // holding one is all Tab goes through.
 layout::Modifier focusTrap();
@@ -29,11 +33,14 @@ std::vector<const layout::LayoutNode*> pathToTarget(const layout::LayoutNode& no
 std::vector<const layout::LayoutNode*> pathToTarget(const layout::ComposeScene& scene, const FocusTarget& target);
 
 // The focusable targets under `node`, in order; `window` is the window's size (targets outside it are left out).
-// Without a window, where the targets were laid out does not count (a layer not laid out yet).
+// Without a window, where the targets were laid out does not count (a layer not laid out yet). A group below
+// `node` that Tab stops in once gives one target: `focused` when it is that group's, else the group's first.
 std::vector<std::shared_ptr<FocusTarget>> focusOrder(const layout::LayoutNode& node,
-                                                     std::optional<unit::IntSize> window);
+                                                     std::optional<unit::IntSize> window,
+                                                     const FocusTarget* focused = nullptr);
 // What Tab goes through: the targets under the topmost layer's focus trap, else those of the main content.
-std::vector<std::shared_ptr<FocusTarget>> focusOrder(const layout::ComposeScene& scene);
+std::vector<std::shared_ptr<FocusTarget>> focusOrder(const layout::ComposeScene& scene,
+                                                     const FocusTarget* focused = nullptr);
 
 // Moves the focus to the target after (or before) the focused one in focusOrder(scene), round from the last to the
 // first; with none focused, to the first (or last), and brings it into view. False when there is no target.

@@ -38,6 +38,8 @@ enum class Key : uint8_t {
     MEDIA_STOP,
     MEDIA_NEXT,
     MEDIA_PREVIOUS,
+    // The "/" key, also the keypad's.
+    SLASH,
 };
 
 enum class KeyEventType : uint8_t { DOWN, UP };

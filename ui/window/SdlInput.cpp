@@ -61,6 +61,9 @@ input::Key toKey(SDL_Keycode code) {
             return Key::MEDIA_NEXT;
         case SDLK_AUDIOPREV:
             return Key::MEDIA_PREVIOUS;
+        case SDLK_SLASH:
+        case SDLK_KP_DIVIDE:
+            return Key::SLASH;
         default:
             return Key::UNKNOWN;
     }

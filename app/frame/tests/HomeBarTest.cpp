@@ -104,6 +104,25 @@ TEST(HomeBarTest, narrowBelowTheMediumWidthWithTheNameWideFromItOn) {
     }
 }
 
+// The toolbar holds one place in the Tab order at every width: its four buttons first, then the tabs.
+TEST(HomeBarTest, tabReachesTheButtonsBeforeTheTabsAtEveryWidth) {
+    for (const std::optional<float> width : {std::optional<float>(420.f), std::optional<float>(790.f)}) {
+        SCOPED_TRACE(*width);
+        Bar bar(width);
+        std::vector<std::string> order;
+        for (int i = 0; i < 5; ++i) {
+            bar.host.tester.pressKey(ui::input::Key::TAB);
+            const auto focused = bar.host.tester.onAllNodes(ui::semantics::isFocused());
+            ASSERT_EQ(focused.size(), 1u);
+            const auto& node = focused.front();
+            order.push_back(!node.contentDescriptions.empty() ? node.contentDescriptions.front()
+                            : !node.texts.empty()             ? node.texts.front()
+                                                              : "?");
+        }
+        EXPECT_EQ(order, (std::vector<std::string>{"Search", "More apps", "Settings", "Credits", "Consoles"}));
+    }
+}
+
 TEST(HomeBarTest, tabsAreReportedInDeclarationOrderAlsoTheSelectedOne) {
     Bar bar(800.f);
     auto tabs = bar.tabs();

@@ -87,7 +87,7 @@ TEST(FavoritesBackupFileWrite, WritesTheDocumentByteForByte) {
         {{{"t1", 7}, "Track", "Game One"}, {{"t2", 0}, std::nullopt, std::nullopt}});
     EXPECT_EQ(written,
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-              "<!-- Orveltide favorites. Restore them in Orveltide: Settings, FAVORITES, RESTORE. -->\n"
+              "<!-- Orveltide favorites. Restore them in Orveltide: Settings, Favorites backup, Restore. -->\n"
               "<favorites app=\"Orveltide\" version=\"1\" saved=\"1700000000123\">\n"
               "  <game id=\"g1\" added=\"5\" title=\"Game One\"/>\n"
               "  <game id=\"g2\" added=\"-3\"/>\n"
@@ -97,7 +97,7 @@ TEST(FavoritesBackupFileWrite, WritesTheDocumentByteForByte) {
 
     EXPECT_EQ(FavoritesBackupFile::write(-1, {}, {}),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-              "<!-- Orveltide favorites. Restore them in Orveltide: Settings, FAVORITES, RESTORE. -->\n"
+              "<!-- Orveltide favorites. Restore them in Orveltide: Settings, Favorites backup, Restore. -->\n"
               "<favorites app=\"Orveltide\" version=\"1\" saved=\"-1\">\n"
               "</favorites>\n");
 }

@@ -12,6 +12,7 @@
 #include "design/component/OrvelWindow.hpp"
 #include "design/component/PixelIcon.hpp"
 #include "design/component/tests/ComponentHost.hpp"
+#include "design/component/tests/TextContrast.hpp"
 #include "design/theme/OrveltideTheme.hpp"
 #include "ui/layout/Box.hpp"
 #include "ui/layout/RowColumn.hpp"
@@ -267,20 +268,6 @@ TEST(OrvelButtonTest, TheHeartSaysWhatATapDoesInTheAppLanguage) {
     }
 }
 
-// The contrast ratio of two opaque colours, from their relative luminance (1 to 21).
-double contrast(Color a, Color b) {
-    const auto luminance = [](Color c) {
-        const auto channel = [](uint8_t v) {
-            const double s = v / 255.0;
-            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // The keyboard's mark on the framed play button, inside a window of each built-in frame style in both schemes:
 // along each of its four sides some of it stands out (3:1 at least) against what it covers, a thick border, a
 // painted frame's own fill or the button's.
@@ -328,7 +315,7 @@ TEST(OrvelButtonTest, TheFocusMarkStandsOutOnTheFramedPlayButtonInEveryFrameAndS
                 double best = 1.0;
                 for (int y = strip.top; y < strip.bottom; ++y) {
                     for (int x = strip.left; x < strip.right; ++x)
-                        best = std::max(best, contrast(before.pixel(x, y), after.pixel(x, y)));
+                        best = std::max(best, testing::contrast(before.pixel(x, y), after.pixel(x, y)));
                 }
                 EXPECT_GE(best, 3.0) << side;
             }

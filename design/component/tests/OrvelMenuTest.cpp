@@ -180,6 +180,67 @@ TEST(OrvelMenuTest, backAndAClickOutsideCloseItWithoutRunningAnything) {
     EXPECT_FALSE(app.host.tester.pressBack()) << "a closed menu leaves back alone";
 }
 
+// By keyboard: the button opens the menu with the focus on its first row; Up, Down, Home and End move between the
+// rows that can be chosen (a disabled one is passed by), Enter picks the focused row, Escape closes the menu and the
+// focus is on the button again.
+TEST(OrvelMenuTest, theKeysMoveBetweenTheRowsEnterPicksAndEscapeGivesTheFocusBack) {
+    using ui::input::Key;
+    struct Case {
+        const char* name;
+        std::vector<Key> keys;  // pressed once the menu is open
+        std::string focused;    // the row they leave the focus on
+    };
+    const std::vector<Case> cases = {
+        {"none", {}, "Shuffle"},
+        {"down past the disabled row", {Key::DOWN}, "Clear"},
+        {"down at the end stays", {Key::DOWN, Key::DOWN, Key::DOWN}, "Export"},
+        {"up again", {Key::DOWN, Key::DOWN, Key::UP}, "Clear"},
+        {"end", {Key::END}, "Export"},
+        {"home from the end", {Key::END, Key::HOME}, "Shuffle"},
+    };
+    const auto focusedLabel = [](MenuApp& app) {
+        const auto nodes = app.host.tester.onAllNodes(ui::semantics::isFocused());
+        if (nodes.empty())
+            return std::string("none");
+        const auto& node = nodes.front();
+        return !node.contentDescriptions.empty() ? node.contentDescriptions.front()
+               : !node.texts.empty()             ? node.texts.front()
+                                                 : std::string("?");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuApp app;
+        std::vector<std::string> ran;
+        app.show([&] {
+            return std::vector<OrvelMenuItem>{{"Shuffle", [&] { ran.push_back("Shuffle"); }},
+                                              {"Arrange", [&] { ran.push_back("Arrange"); }, false},
+                                              {"Clear", [&] { ran.push_back("Clear"); }},
+                                              {"Export", [&] { ran.push_back("Export"); }}};
+        });
+        // The app's clickable background is a Tab stop of its own, before the button.
+        for (int tab = 0; tab < 3 && focusedLabel(app) != "More"; ++tab)
+            app.host.tester.pressKey(Key::TAB);
+        ASSERT_EQ(focusedLabel(app), "More");
+        app.host.tester.pressKey(Key::ENTER);
+        ASSERT_TRUE(app.isOpen());
+        for (Key key : c.keys)
+            app.host.tester.pressKey(key);
+        EXPECT_EQ(focusedLabel(app), c.focused);
+        app.host.tester.pressKey(Key::ENTER);
+        EXPECT_FALSE(app.isOpen());
+        EXPECT_EQ(ran, std::vector<std::string>{c.focused});
+
+        ran.clear();
+        app.host.tester.pressKey(Key::ENTER);
+        ASSERT_TRUE(app.isOpen());
+        app.host.tester.pressKey(Key::DOWN);
+        app.host.tester.pressKey(Key::ESCAPE);
+        EXPECT_FALSE(app.isOpen());
+        EXPECT_TRUE(ran.empty());
+        EXPECT_EQ(focusedLabel(app), "More") << "the focus is back on the button";
+    }
+}
+
 TEST(OrvelMenuTest, theOpenFlagIsMadeFromInitiallyOpenOnceAndSurvivesARebuildThroughTheSavedState) {
     MenuApp app;
     app.initiallyOpen.setValue(true);

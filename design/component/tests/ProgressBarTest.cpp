@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "design/component/OrvelProgressBar.hpp"
 #include "design/theme/OrvelColors.hpp"
 #include "ui/foundation/Canvas.hpp"
+#include "ui/input/KeyEvent.hpp"
 #include "ui/layout/RowColumn.hpp"
 #include "ui/runtime/MutableState.hpp"
 #include "ui/test/ComposeTester.hpp"
@@ -146,6 +148,37 @@ TEST(ProgressBarTest, aDragReportsOnceAtTheReleaseWhereThePointerIsClampedToTheE
     f.tester.release({80.f, 24.f});
     EXPECT_TRUE(f.seeks.empty());
     EXPECT_EQ(later, (std::vector<float>{0.4f}));
+}
+
+// A tap or a drag gives the bar the focus, so that its keys work after the mouse (End picks 1).
+TEST(ProgressBarTest, aTapOrADragGivesTheBarTheFocusForItsKeys) {
+    struct Case {
+        const char* name;
+        std::function<void(ComposeTester&)> gesture;
+        float seek;
+    };
+    const std::vector<Case> cases = {
+        {"tap",
+         [](ComposeTester& t) {
+             t.press({100.f, 24.f});
+             t.release({100.f, 24.f});
+         },
+         0.5f},
+        {"drag",
+         [](ComposeTester& t) {
+             t.swipe({40.f, 24.f}, {160.f, 24.f}, 100);
+         },
+         0.8f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SeekBarFixture f;
+        EXPECT_FALSE(f.bar().config.focused == true);
+        c.gesture(f.tester);
+        EXPECT_TRUE(f.bar().config.focused == true);
+        EXPECT_TRUE(f.tester.pressKey(ui::input::Key::END));
+        EXPECT_EQ(f.seeks, (std::vector<float>{c.seek, 1.f}));
+    }
 }
 
 TEST(ProgressBarTest, aCancelledDragAndADisabledBarReportNothing) {

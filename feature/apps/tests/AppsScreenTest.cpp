@@ -127,6 +127,30 @@ TEST(AppsScreenTest, EachStatusShowsItsOwnContent) {
     }
 }
 
+// Red is for failures: a list that could not be loaded says so in the accent colour, an empty list and a list this
+// build does not offer in the text colour.
+TEST(AppsScreenTest, OnlyAFailureIsInTheColourOfErrors) {
+    struct Case {
+        AppsState state;
+        std::string text;
+        bool failure;
+    };
+    const std::vector<Case> cases = {
+        {{.status = AppsStatus::FAILED, .problem = core::apps::AppsProblem::CONNECTION},
+         "The apps list could not be loaded. Check your connection.",
+         true},
+        {{.status = AppsStatus::READY}, "No apps to show yet.", false},
+        {{.status = AppsStatus::NOT_OFFERED}, "The apps list is not offered by this build.", false},
+    };
+    const auto& light = design::theme::LightOrvelColors;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ScreenApp app;
+        app.show(c.state);
+        EXPECT_EQ(app.host.inkOf(app.host.boundsOfText(c.text), light.surface), c.failure ? light.accent : light.text);
+    }
+}
+
 TEST(AppsScreenTest, ControlsSendTheirIntents) {
     ScreenApp app;
     app.show({.status = AppsStatus::FAILED});

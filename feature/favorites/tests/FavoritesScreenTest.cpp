@@ -120,6 +120,37 @@ TEST(FavoritesScreenTest, TwoPanesFromSixHundredDpWhenBothListsHaveRows) {
     EXPECT_EQ(wide.host.tester.onAllNodes(hasText("Aleste")).size(), 1u);
 }
 
+// However few rows they hold, the windows reach the foot of the tab as the other tabs' lists do: the one window,
+// the lower of two stacked ones, and both side by side; the upper of two stacked ones keeps its own height.
+TEST(FavoritesScreenTest, TheLastWindowOfEachColumnReachesTheFootOfTheTab) {
+    struct Case {
+        const char* name;
+        int width;
+        FavoritesState state;
+        std::vector<std::string> reaching;   // the windows whose bottom is the tab's
+        std::vector<std::string> ownHeight;  // those ending under their rows
+    };
+    const std::vector<Case> cases = {
+        {"games alone", 800, loaded({game("g1", "Aleste")}, {}), {"favorite-games"}, {}},
+        {"tracks alone", 800, loaded({}, {track("t1", "One")}), {"favorite-tracks"}, {}},
+        {"stacked", 500, loaded({game("g1", "Aleste")}, {track("t1", "One")}), {"favorite-tracks"}, {"favorite-games"}},
+        {"side by side",
+         800,
+         loaded({game("g1", "Aleste")}, {track("t1", "One")}),
+         {"favorite-games", "favorite-tracks"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenHost screen(c.width, 600);
+        screen.show(c.state);
+        for (const std::string& tag : c.reaching)
+            EXPECT_EQ(screen.host.tester.onNodeWithTag(tag).boundsInRoot.bottom, 600) << tag;
+        for (const std::string& tag : c.ownHeight)
+            EXPECT_LT(screen.host.tester.onNodeWithTag(tag).boundsInRoot.bottom, 300) << tag;
+    }
+}
+
 TEST(FavoritesScreenTest, RowsShowTheirSecondLinesAndTheCurrentTrack) {
     ScreenHost screen;
     screen.show(loaded({game("g1", "Aleste"), game("g2", "Beta", std::nullopt)},

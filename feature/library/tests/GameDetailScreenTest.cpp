@@ -248,7 +248,7 @@ TEST(GameDetailScreenTest, EveryControlSendsItsIntent) {
                                 I::ToggleTrackFavorite{"g:1"}, I::ToggleTrackInPlaylist{"g:1"}}));
 }
 
-TEST(GameDetailScreenTest, TheTitleBarCutsALongTitleAfterTwoLinesAndKeepsItsButtons) {
+TEST(GameDetailScreenTest, TheTitleBarCutsALongTitleAfterOneLineAndKeepsItsButtons) {
     auto host = hostOf(300);
     const std::string title = "A very long title that needs many lines to be shown whole at this width";
     host.setContent([&] {
@@ -263,11 +263,11 @@ TEST(GameDetailScreenTest, TheTitleBarCutsALongTitleAfterTwoLinesAndKeepsItsButt
     EXPECT_EQ(act.right, 300);
     EXPECT_EQ(text.left, back.right + 4);
     EXPECT_LE(text.right, act.left);
-    // Two lines of the heading style at most.
-    auto twoLines = hostOf(300);
-    twoLines.setContent([&] { TitleBar("One", [] {}); });
-    const int oneLine = twoLines.boundsOfText("One").bottom - twoLines.boundsOfText("One").top;
-    EXPECT_EQ(text.bottom - text.top, 2 * oneLine);
+    // One line of the heading style, as a list row cuts its title.
+    auto oneLiner = hostOf(300);
+    oneLiner.setContent([&] { TitleBar("One", [] {}); });
+    const int oneLine = oneLiner.boundsOfText("One").bottom - oneLiner.boundsOfText("One").top;
+    EXPECT_EQ(text.bottom - text.top, oneLine);
 }
 
 TEST(GameDetailRouteTest, BackRunsTheCallbackOfTheLatestCompositionOnceAndNothingElse) {

@@ -1,13 +1,16 @@
-#include "feature/player/FillingColumn.hpp"
+#include "feature/player/MiniPlayer.hpp"
 #include "feature/player/TrackWindow.hpp"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "design/component/tests/ComponentHost.hpp"
+#include "design/component/tests/TextContrast.hpp"
+#include "design/layout/FillingColumn.hpp"
 #include "design/theme/OrveltideTheme.hpp"
 #include "ui/layout/Box.hpp"
 #include "ui/layout/LayoutId.hpp"
@@ -210,9 +213,9 @@ TEST_F(TrackWindowHostTest, AMinimumHeightReachesTheWindowAndPutsTheTimeAtItsFoo
     // As the now-playing screen places it: the filler of a filling column over a footer.
     const PlayerUiState s = track();
     host.setContent([this, s] {
-        FillingColumn(
+        design::layout::FillingColumn(
             Modifier().fillMaxSize(), [] { ui::layout::Box(Modifier().fillMaxWidth().height(40_dp)); },
-            [this, s] { TrackWindow(s, sink, Modifier().then(ui::layout::layoutId(Fills{}))); });
+            [this, s] { TrackWindow(s, sink, Modifier().then(ui::layout::layoutId(design::layout::Fills{}))); });
     });
     const auto window = host.tester.onNodeWithTag("now-playing-track").boundsInRoot;
     EXPECT_EQ(window.height(), 600 - 40 - 12) << "the screen less the footer and its gap";
@@ -224,6 +227,45 @@ TEST_F(TrackWindowHostTest, AMinimumHeightReachesTheWindowAndPutsTheTimeAtItsFoo
     const auto title = host.boundsOfText("Harbor Lights");
     const auto roomyTitle = larger(design::theme::OrvelTypography::of("").title);
     EXPECT_EQ(title.height(), static_cast<int>(roomyTitle.lineHeight->value));
+}
+
+// The words of now playing and of the mini player, drawn in the window's own colours: each line stands out from
+// the fill it is drawn on in every built-in frame style and both schemes.
+TEST(TrackWindowContrastTest, EveryLineStandsOutFromTheWindowsFillInEveryFrameAndScheme) {
+    const PlayerUiState s = track();
+    const PlayerIntentSink sink = intentSink([](const PlayerIntent&) {});
+    struct Place {
+        const char* name;
+        std::function<void()> content;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Place> places = {
+        {"now playing",
+         [&] { TrackWindow(s, sink); },
+         {"Harbor Lights", "Star Harbor", "K. Ito", "1989", "0:45 / 3:00"}},
+        {"mini player",
+         [&] { MiniPlayer(s, ui::runtime::State<float>(0.25f), sink); },
+         {"Harbor Lights", "Star Harbor"}},
+    };
+    for (const Place& place : places) {
+        for (const design::theme::OrvelFrameStyle& frame : design::theme::OrvelFrameStyle::builtIn()) {
+            for (const bool isDark : {true, false}) {
+                SCOPED_TRACE(std::string(place.name) + ", " + frame.name + (isDark ? " dark" : " light"));
+                ComponentHost host{{.width = 400, .height = 600, .density = {1}}};
+                host.setContent(
+                    [&] {
+                        design::theme::OrveltideTheme(isDark, frame, design::theme::OrvelFontStyle::Classic(),
+                                                      place.content);
+                    },
+                    isDark);
+                for (const std::string& line : place.lines) {
+                    EXPECT_GE(design::component::testing::textContrast(host, host.boundsOfText(line)),
+                              design::component::testing::BODY_TEXT_CONTRAST)
+                        << line;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -145,6 +145,7 @@ TEST_F(PlaylistSnackbarTest, EveryProblemHasItsOwnDetail) {
          "No file chooser is available on this desktop. To export or import playlists, "
          "install xdg-desktop-portal-gtk, zenity or kdialog."},
         {PlaylistProblem::NO_SPACE, "There is not enough space to save the file."},
+        {PlaylistProblem::NOT_READABLE, "The file could not be read."},
         {PlaylistProblem::OTHER, "Something went wrong. Please try again."},
     };
     std::int32_t number = 0;

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/userdata/FavoritesBackupFile.hpp"
 #include "design/component/tests/ComponentHost.hpp"
 #include "design/theme/OrveltideTheme.hpp"
 #include "feature/settings/FrameOrder.hpp"
@@ -186,24 +187,30 @@ TEST_F(ScreenTest, TheImportLineSaysWhatTheLastImportDid) {
     struct Case {
         SettingsState state;
         std::string line;
+        bool failure;  // drawn in the colour of errors, else in the text's
     };
     const std::vector<Case> cases{
-        {{.importOutcome = core::userdata::ImportOutcome{1, 0, 0}, .importing = true}, "Importing…"},
-        {{.importOutcome = core::userdata::ImportOutcome{0, 0, 0}}, "No music files were found."},
-        {{.importOutcome = core::userdata::ImportOutcome{2, 0, 1}}, "Added: 2 \u00B7 Not usable: 1"},
-        {{.importOutcome = core::userdata::ImportOutcome{0, 5, 0}}, "Already in the library: 5"},
+        {{.importOutcome = core::userdata::ImportOutcome{1, 0, 0}, .importing = true}, "Importing…", false},
+        {{.importOutcome = core::userdata::ImportOutcome{0, 0, 0}}, "No music files were found.", false},
+        {{.importOutcome = core::userdata::ImportOutcome{2, 0, 1}}, "Added: 2 \u00B7 Not usable: 1", false},
+        {{.importOutcome = core::userdata::ImportOutcome{0, 5, 0}}, "Already in the library: 5", false},
         {{.importOutcome = core::userdata::ImportOutcome{.noFileChooser = true}},
          "No file chooser is available on this desktop. To add music, install xdg-desktop-portal-gtk, zenity or "
-         "kdialog."},
+         "kdialog.",
+         true},
         {{.importOutcome = core::userdata::ImportOutcome{0, 0, 0, core::userdata::ImportFailure::NO_SPACE}},
-         "The import stopped: not enough free space."},
+         "The import stopped: not enough free space.",
+         true},
         {{.importOutcome = core::userdata::ImportOutcome{2, 0, 1, core::userdata::ImportFailure::NOT_STORED}},
-         "The import stopped: a file could not be stored. \u00B7 Added: 2 \u00B7 Not usable: 1"},
+         "The import stopped: a file could not be stored. \u00B7 Added: 2 \u00B7 Not usable: 1",
+         true},
     };
+    const auto& dark = design::theme::DarkOrvelColors;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         show(c.state);
         ASSERT_TRUE(shown(c.line));
+        EXPECT_EQ(host.inkOf(host.boundsOfText(c.line), dark.surface), c.failure ? dark.accent : dark.text);
         // 8 dp above the line where the label had 12.
         EXPECT_EQ(top(c.line) - node("Add files").boundsInRoot.bottom, buttonsToLabel - 4);
     }
@@ -236,17 +243,34 @@ TEST_F(ScreenTest, TheBackupLineShowsTheJobOrTheOutcome) {
         {core::userdata::BackupProblem::NO_FILE_MANAGER, "No file chooser is available on this desktop."},
         {core::userdata::BackupProblem::OTHER, "Something went wrong. Try again."},
     };
+    const auto& dark = design::theme::DarkOrvelColors;
+    const auto ink = [&](const std::string& text) { return host.inkOf(host.boundsOfText(text), dark.surface); };
     for (const auto& [problem, text] : problems) {
         show({.favoriteCount = 1, .backupOutcome = outcome::Failed{problem}});
         EXPECT_TRUE(shown(text)) << text;
+        EXPECT_EQ(ink(text), dark.accent) << "a failure, in the colour of errors: " << text;
     }
     show({.favoriteCount = 2, .backupWork = orv::services::favoritesbackup::BackupWork::SAVING});
     EXPECT_TRUE(shown("Backing up favorites…"));
+    EXPECT_EQ(ink("Backing up favorites…"), dark.text);
     show({.favoriteCount = 2, .backupOutcome = outcome::Restored{2}});
     EXPECT_TRUE(shown("Favorites restored: 2"));
+    EXPECT_EQ(ink("Favorites restored: 2"), dark.text) << "a success, in the text's colour";
     click("Back up");
     click("Restore");
     EXPECT_EQ(sent, (std::vector<SettingsIntent>{intent::BackUpFavorites{}, intent::RestoreFavorites{}}));
+}
+
+// The backup file tells a reader where to restore it: the screen, the window and the button as the app names them.
+TEST_F(ScreenTest, TheBackupFileNamesTheWindowAndTheButtonAsTheScreenShowsThem) {
+    show({.favoriteCount = 1});
+    const std::string file = core::userdata::FavoritesBackupFile::write(0, {}, {});
+    std::string way;
+    for (const std::string label : {"Settings", "Favorites backup", "Restore"}) {
+        EXPECT_TRUE(shown(label)) << label;
+        way += (way.empty() ? "" : ", ") + label;
+    }
+    EXPECT_NE(file.find("Restore them in Orveltide: " + way + "."), std::string::npos) << file;
 }
 
 TEST_F(ScreenTest, ThePacksSectionOffersDownloadsOnlyWherePacksAreOffered) {

@@ -469,6 +469,27 @@ TEST_F(NowPlayingBridgeTest, aPauseIsWrittenAndThePositionStandsStill) {
     EXPECT_TRUE(syncWithDesktop().seeked.empty());
 }
 
+// A stop keeps the queue and its current track but unloads it: the desktop shows it stopped, then playing again.
+TEST_F(NowPlayingBridgeTest, aStopIsWrittenAsStoppedWithTheTrackKept) {
+    playQueue({track("t1", "Opening")});
+    controller->change([](PlayerState& s) {
+        s.status = PlaybackStatus::IDLE;
+        s.playWhenReady = false;
+        s.positionMs = 0;
+    });
+    pump();
+    desktop->waitForChange("PlaybackStatus");
+    EXPECT_EQ(desktop->read<std::string>("PlaybackStatus"), "Stopped");
+    EXPECT_EQ(desktop->read<Metadata>("Metadata").at("xesam:title").get<std::string>(), "Opening");
+    controller->change([](PlayerState& s) {
+        s.status = PlaybackStatus::READY;
+        s.playWhenReady = true;
+    });
+    pump();
+    desktop->waitForChange("PlaybackStatus");
+    EXPECT_EQ(desktop->read<std::string>("PlaybackStatus"), "Playing");
+}
+
 TEST_F(NowPlayingBridgeTest, seekAndSetPositionMoveWithinTheCurrentTrack) {
     playQueue({track("t1", "Opening"), track("t2", "Map")});
     controller->seekTo(10'000);

@@ -156,7 +156,7 @@ TEST_F(PlaylistFileJobsTest, RefusedImportsLeaveThePlaylistAsItWas) {
          std::make_exception_ptr(FavoritesBackupException(BackupProblem::NO_FILE_MANAGER, "No picker")),
          PlaylistProblem::NO_APP, "warn: Playlist importing failed (NO_FILE_MANAGER): No picker"},
         {"an unreadable file", "", std::make_exception_ptr(platform::files::IoError("The file could not be read")),
-         PlaylistProblem::OTHER, "error: Playlist importing failed: The file could not be read"},
+         PlaylistProblem::NOT_READABLE, "warn: Playlist importing failed (NOT_READABLE): The file could not be read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -29,6 +29,7 @@ struct Screen {
     std::vector<std::string> clicks;
     bool middleEnabled = true;
     std::optional<FocusGroupAxis> rowAxis = FocusGroupAxis::HORIZONTAL;
+    FocusGroupTabStops stops = FocusGroupTabStops::EACH;
 
     void button(const std::string& name, bool enabled = true) {
         Box(Modifier().size(20_dp).testTag(name).then(
@@ -44,9 +45,9 @@ struct Screen {
             };
             // The group lies along its axis.
             if (rowAxis == FocusGroupAxis::VERTICAL)
-                Column(focusGroup(*rowAxis), tabs);
+                Column(focusGroup(*rowAxis, stops), tabs);
             else
-                Row(rowAxis ? focusGroup(*rowAxis) : Modifier(), tabs);
+                Row(rowAxis ? focusGroup(*rowAxis, stops) : Modifier(), tabs);
             Box(Modifier().offset(0_dp, 500_dp), [&] { button("off window"); });
             button("footer");
         });
@@ -156,6 +157,43 @@ TEST(FocusTraversalTest, arrowsMoveInsideTheGroupAlongItsAxisAndStopAtItsEnds) {
     for (Key key : {Key::LEFT, Key::RIGHT, Key::UP, Key::DOWN})
         EXPECT_FALSE(tester.pressKey(key));
     EXPECT_EQ(focusedTag(tester), "header");
+}
+
+// A group Tab stops in once: Tab reaches its first member and leaves from the one the arrows moved to, Shift+Tab
+// the same way back; a disabled first member gives its place to the next.
+TEST(FocusTraversalTest, aGroupWithOneTabStopIsOneStopWhereverTheArrowsMovedInIt) {
+    struct Case {
+        const char* name;
+        bool middleEnabled;
+        std::vector<Key> arrows;  // pressed once Tab reached the group
+        std::string stop;         // where they leave the focus
+    };
+    const std::vector<Case> cases = {
+        {"no arrow", true, {}, "tab1"},
+        {"one right", true, {Key::RIGHT}, "tab2"},
+        {"to the end", true, {Key::RIGHT, Key::RIGHT, Key::RIGHT}, "tab3"},
+        {"past a disabled member", false, {Key::RIGHT}, "tab3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComposeTester tester({.width = 200, .height = 200});
+        Screen screen;
+        screen.middleEnabled = c.middleEnabled;
+        screen.stops = FocusGroupTabStops::ONE;
+        tester.setContent([&] { screen.compose(); });
+        tester.pressKey(Key::TAB);
+        tester.pressKey(Key::TAB);
+        ASSERT_EQ(focusedTag(tester), "tab1");
+        for (Key key : c.arrows)
+            tester.pressKey(key);
+        EXPECT_EQ(focusedTag(tester), c.stop);
+        tester.pressKey(Key::TAB);
+        EXPECT_EQ(focusedTag(tester), "footer");
+        tester.pressKey(Key::TAB, {.shift = true});
+        EXPECT_EQ(focusedTag(tester), "tab1") << "coming back, Tab enters at the group's first";
+        tester.pressKey(Key::TAB, {.shift = true});
+        EXPECT_EQ(focusedTag(tester), "header");
+    }
 }
 
 TEST(FocusTraversalTest, theProvidedMarkIsDrawnOverTheFocusedElementOnlyWhileItHasTheFocus) {

@@ -5,7 +5,7 @@
 #include "ui/layout/Modifier.hpp"
 #include "ui/runtime/Composer.hpp"
 
-namespace orv::feature::player {
+namespace orv::design::layout {
 
 // The layout id of the one child of FillingColumn's content that is stretched: Modifier().then(layoutId(Fills{})).
 struct Fills {
@@ -28,4 +28,4 @@ ui::layout::MeasureResult fillingMeasure(ui::layout::MeasureScope& scope,
 void FillingColumn(const ui::layout::Modifier& modifier, const ui::layout::Content& footer,
                    const ui::layout::Content& content, const ui::runtime::Site& site = ui::runtime::Site::current());
 
-}  // namespace orv::feature::player
+}  // namespace orv::design::layout

@@ -1,4 +1,4 @@
-#include "feature/player/FillingColumn.hpp"
+#include "design/layout/FillingColumn.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "ui/layout/LayoutId.hpp"
 #include "ui/test/ComposeTester.hpp"
 
-namespace orv::feature::player {
+namespace orv::design::layout {
 namespace {
 
 using ui::layout::Modifier;
@@ -127,4 +127,4 @@ TEST(FillingColumnTest, TheAreaFillsWhatTheFooterLeavesAndScrollsWhenTaller) {
 }
 
 }  // namespace
-}  // namespace orv::feature::player
+}  // namespace orv::design::layout

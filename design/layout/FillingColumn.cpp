@@ -1,4 +1,4 @@
-#include "feature/player/FillingColumn.hpp"
+#include "design/layout/FillingColumn.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -11,7 +11,7 @@
 #include "ui/scroll/ScrollModifiers.hpp"
 #include "ui/scroll/ScrollState.hpp"
 
-namespace orv::feature::player {
+namespace orv::design::layout {
 
 using ui::layout::Measurable;
 using ui::layout::MeasureResult;
@@ -89,4 +89,4 @@ void FillingColumn(const Modifier& modifier, const ui::layout::Content& footer, 
     });
 }
 
-}  // namespace orv::feature::player
+}  // namespace orv::design::layout
