@@ -22,6 +22,14 @@ struct ExpansionLevels {
     // the APU square, in RMS. VRC7_GAIN is the FM's gain (see chips::withGain) that gives it: at GAIN_UNITY our FM
     // plays that probe's pseudo-square 3.30 dB over the probe's APU square, and 4096 * 10^(-3.30 / 20) = 2801.
     static constexpr double VRC7 = 1.0;
+    // The NES 2.0 header's submappers of the Namco 163 (the NESdev wiki's "NES 2.0 submappers"): the boards' resistors
+    // make the chip 11 to 19.5 dB louder than the APU; the usual board, 11 to 13 dB. 12 dB for its one-channel
+    // full-volume square (samples 0 and 15 at volume 15: N163_SQUARE_STEPS steps of sample times volume).
+    static constexpr double N163 = 3.98;
+    static constexpr std::int32_t N163_SQUARE_STEPS = 15 * 15;
+    // "Sunsoft 5B audio": its square at volume 12 (the db_5b probe's) about as loud as the APU square; its steps
+    // are the YM2149F's, about 3 dB each.
+    static constexpr double SUNSOFT_5B = 1.0;
     static constexpr std::int32_t VRC7_GAIN = 2801;
 };
 

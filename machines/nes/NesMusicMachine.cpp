@@ -36,6 +36,7 @@ NesMusicMachine::NesMusicMachine(const NsfFile& file, std::span<const std::uint8
       time_{.pal = file.pal},
       cpu_(*this),
       apu_(*this),
+      sunsoft5B_(time_.cpuHz()),
       synth_(sampleRate, FAMICOM_BASS_HZ),
       sides_(sampleRate, FAMICOM_BASS_HZ) {
     // Banked: the data from the load address's place in its bank. Otherwise: from the load address in the
@@ -63,6 +64,12 @@ NesMusicMachine::NesMusicMachine(const NsfFile& file, std::span<const std::uint8
     vrc7_.setGain(ExpansionLevels::VRC7_GAIN);
     mmc5_.setTime(time_);
     mmc5_.setScale(squareTimes(ExpansionLevels::MMC5), squareTimes(ExpansionLevels::MMC5_PCM));
+    vrc6_.setTime(time_);
+    vrc6_.setScale(squareTimes(ExpansionLevels::VRC6) / 15);
+    n163_.setTime(time_);
+    n163_.setScale(squareTimes(ExpansionLevels::N163) / ExpansionLevels::N163_SQUARE_STEPS);
+    sunsoft5B_.setGain(static_cast<std::int32_t>(std::lround(chips::GAIN_UNITY * ExpansionLevels::SUNSOFT_5B *
+                                                             apu_.pulseLevel(15) / chips::Psg::amplitude(12))));
     stateSize_ = driver::stateSizeOf([this](auto& visit) { walkState(visit); });
 }
 
@@ -162,6 +169,9 @@ void NesMusicMachine::reset(std::int32_t track) {
     fds_.reset();
     vrc7_.reset();
     mmc5_.reset();
+    vrc6_.reset();
+    n163_.reset();
+    sunsoft5B_.reset();
     ram_.fill(0);
     cartridge_.fill(0);
     cpu_.registers() = Mos6502Registers{};
@@ -242,6 +252,15 @@ void NesMusicMachine::runChips(std::int64_t cycle, std::int64_t clock) {
     if (has(NsfChips::MMC5)) {
         mmc5_.run(cycle, synth_);
     }
+    if (has(NsfChips::VRC6)) {
+        vrc6_.run(cycle, synth_);
+    }
+    if (has(NsfChips::N163)) {
+        n163_.run(cycle, synth_);
+    }
+    if (has(NsfChips::SUNSOFT_5B)) {
+        sunsoft5B_.run(clock, synth_);
+    }
 }
 
 void NesMusicMachine::calculate(std::span<std::int16_t> left, std::span<std::int16_t> right) {
@@ -264,6 +283,9 @@ std::uint8_t NesMusicMachine::read(std::uint16_t address) {
     }
     if (fds() && address >= 0x4040 && address <= 0x4092) {
         return fds_.read(address);
+    }
+    if (has(NsfChips::N163) && address >= 0x4800 && address < 0x5000) {
+        return n163_.readData();
     }
     if (has(NsfChips::MMC5) && address >= 0x5000) {
         if (address == 0x5015) {
@@ -305,8 +327,23 @@ void NesMusicMachine::write(std::uint16_t address, std::uint8_t value) {
     if (address >= 0x6000 && (address < 0x8000 || fds())) {
         cartridge_[address - 0x6000] = value;
     }
+    if (address < 0x8000) {
+        if (has(NsfChips::N163) && address >= 0x4800 && address < 0x5000) {
+            n163_.write(address, value, now(), synth_);
+        }
+        return;
+    }
     if (has(NsfChips::VRC7) && (address == 0x9010 || address == 0x9030)) {
         vrc7_.write(address, value, time_.clockOf(now()), synth_);
+    }
+    if (has(NsfChips::VRC6) && address < 0xC000) {
+        vrc6_.write(address, value, now(), synth_);
+    }
+    if (has(NsfChips::N163) && address >= 0xE000) {
+        n163_.write(address, value, now(), synth_);
+    }
+    if (has(NsfChips::SUNSOFT_5B) && address >= 0xC000) {
+        sunsoft5B_.write(address, value, time_.clockOf(now()), synth_);
     }
 }
 
@@ -319,6 +356,10 @@ void NesMusicMachine::walkState(Visit& visit) {
     visit(fds_.state());
     visit(vrc7_.state());
     visit(mmc5_.state());
+    visit(vrc6_.state());
+    visit(n163_.state());
+    visit(sunsoft5B_.state());
+    visit(sunsoft5B_.selected());
     visit(ram_);
     visit(cartridge_);
 }

@@ -16,8 +16,11 @@
 #include "machines/nes/Fds.hpp"
 #include "machines/nes/Mmc5.hpp"
 #include "machines/nes/Mos6502.hpp"
+#include "machines/nes/N163.hpp"
 #include "machines/nes/NesTime.hpp"
 #include "machines/nes/NsfFile.hpp"
+#include "machines/nes/Sunsoft5B.hpp"
+#include "machines/nes/Vrc6.hpp"
 #include "machines/nes/Vrc7.hpp"
 
 namespace orv::machines::nes {
@@ -103,6 +106,9 @@ class NesMusicMachine final : public driver::MusicMachine,
     Fds fds_;
     Vrc7 vrc7_;
     Mmc5 mmc5_;
+    Vrc6 vrc6_;
+    N163 n163_;
+    Sunsoft5B sunsoft5B_;
     chips::BandLimitedSynth synth_;
     chips::StereoSides sides_;  // unused: nothing pans
     NesMachineState state_{};
