@@ -344,6 +344,37 @@ void Apu::stepDmc() {
 
 namespace {
 
+// The long noise sequence (feedback from bits 0 and 1): every non-zero state lies on its one cycle of 32,767 steps.
+// The states in their order from 1, and each state's place in it, so that a noise nobody hears jumps.
+struct LongNoise {
+    static constexpr std::size_t LENGTH = 32767;
+    std::array<std::uint16_t, LENGTH> states{};
+    std::array<std::uint16_t, 32768> places{};
+};
+
+const LongNoise& longNoise() {
+    static const LongNoise table = [] {
+        LongNoise t;
+        std::uint16_t shift = 1;
+        for (std::size_t i = 0; i < LongNoise::LENGTH; ++i) {
+            t.states[i] = shift;
+            t.places[shift] = static_cast<std::uint16_t>(i);
+            shift = static_cast<std::uint16_t>((shift >> 1) | (((shift ^ (shift >> 1)) & 1) << 14));
+        }
+        return t;
+    }();
+    return table;
+}
+
+std::uint16_t longNoiseAfter(std::uint16_t shift, std::int64_t steps) {
+    if (shift == 0) {
+        return 0;  // stays
+    }
+    const LongNoise& t = longNoise();
+    return t
+        .states[(t.places[shift & 0x7FFF] + static_cast<std::size_t>(steps % LongNoise::LENGTH)) % LongNoise::LENGTH];
+}
+
 // Moves a timer of `period` cycles on by `count` cycles without stepping its channel; gives the expiries.
 std::int64_t skipTimer(std::int32_t& timer, std::int64_t count, std::int32_t period) {
     if (count < timer) {
@@ -370,10 +401,15 @@ void Apu::runTnd(std::int64_t from, std::int64_t until, chips::BandLimitedSynth&
     }
     if (!noiseHeard) {
         const std::int32_t period = (time_.pal ? NOISE_PAL : NOISE_NTSC)[noise.periodIndex];
-        for (std::int64_t n = skipTimer(noise.timer, until - from, period); n > 0; --n) {
-            const std::int32_t timer = noise.timer;
-            stepNoise();
-            noise.timer = timer;
+        const std::int64_t shifts = skipTimer(noise.timer, until - from, period);
+        if (noise.mode == 0) {
+            noise.shift = longNoiseAfter(noise.shift, shifts);
+        } else {
+            for (std::int64_t n = shifts; n > 0; --n) {
+                const std::int32_t timer = noise.timer;
+                stepNoise();
+                noise.timer = timer;
+            }
         }
     }
     constexpr std::int32_t NEVER = INT32_MAX;

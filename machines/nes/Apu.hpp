@@ -144,6 +144,10 @@ class Apu {
     std::uint8_t readStatus(std::int64_t cycle, chips::BandLimitedSynth& synth);
     // Whether the frame sequencer or the DMC holds the interrupt line low.
     bool irq() const { return state_.frameIrq != 0 || state_.dmc.irq != 0; }
+    // Whether the line may go low before the next register access: an interrupt pending or enabled.
+    bool irqPossible() const {
+        return irq() || state_.dmc.irqEnabled != 0 || (state_.irqInhibit == 0 && state_.fiveStep == 0);
+    }
 
     ApuState& state() { return state_; }
     const ApuState& state() const { return state_; }

@@ -31,7 +31,7 @@ struct Entry {
     std::uint8_t cycles = 2;
 };
 
-std::uint8_t cyclesOf(Mode mode, Kind kind) {
+constexpr std::uint8_t cyclesOf(Mode mode, Kind kind) {
     switch (kind) {
         case Kind::READ:
             switch (mode) {
@@ -87,7 +87,7 @@ std::uint8_t cyclesOf(Mode mode, Kind kind) {
     return 2;
 }
 
-Kind kindOf(Op op) {
+constexpr Kind kindOf(Op op) {
     switch (op) {
         case Op::STA:
         case Op::STX:
@@ -118,7 +118,7 @@ Kind kindOf(Op op) {
 
 using Table = std::array<Entry, 256>;
 
-void set(Table& t, int opcode, Op op, Mode mode, int cycles = 0) {
+constexpr void set(Table& t, int opcode, Op op, Mode mode, int cycles = 0) {
     Entry& e = t[static_cast<std::size_t>(opcode)];
     e.op = op;
     e.mode = mode;
@@ -126,7 +126,7 @@ void set(Table& t, int opcode, Op op, Mode mode, int cycles = 0) {
     e.cycles = static_cast<std::uint8_t>(cycles != 0 ? cycles : cyclesOf(mode, e.kind));
 }
 
-Table makeTable() {
+constexpr Table makeTable() {
     Table t{};
     constexpr std::array<Mode, 8> ALU_MODES{Mode::IZX, Mode::ZP,  Mode::IMM, Mode::ABS,
                                             Mode::IZY, Mode::ZPX, Mode::ABY, Mode::ABX};
@@ -177,7 +177,7 @@ Table makeTable() {
         }
     }
     // The jams, and the undocumented opcodes that no pattern gives.
-    for (int opcode : {0x02, 0x12, 0x22, 0x32, 0x42, 0x52, 0x62, 0x72, 0x92, 0xB2, 0xD2, 0xF2}) {
+    for (const int opcode : {0x02, 0x12, 0x22, 0x32, 0x42, 0x52, 0x62, 0x72, 0x92, 0xB2, 0xD2, 0xF2}) {
         set(t, opcode, Op::JAM, Mode::IMP, 2);
     }
     set(t, 0x89, Op::NOP, Mode::IMM);
@@ -253,10 +253,7 @@ Table makeTable() {
     return t;
 }
 
-const Table& table() {
-    static const Table t = makeTable();
-    return t;
-}
+constexpr Table TABLE = makeTable();
 
 }  // namespace
 
@@ -339,7 +336,7 @@ int Mos6502::step() {
     if (regs_.jammed != 0) {
         return 2;
     }
-    const Entry& e = table()[fetch()];
+    const Entry& e = TABLE[fetch()];
     int cycles = e.cycles;
     std::uint16_t address = 0;
     std::uint8_t high = 0;  // the base address's high byte, for the unstable stores

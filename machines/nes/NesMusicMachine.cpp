@@ -146,7 +146,7 @@ bool NesMusicMachine::runCall(std::int64_t limit) {
         if (state_.cycle >= limit || state_.stopped != 0) {
             return false;
         }
-        if ((r.p & Mos6502Flags::I) == 0) {
+        if ((r.p & Mos6502Flags::I) == 0 && apu_.irqPossible()) {
             apu_.run(now(), synth_);
             if (apu_.irq()) {
                 state_.cycle += cpu_.interrupt();

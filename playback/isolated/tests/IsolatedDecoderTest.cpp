@@ -107,6 +107,8 @@ TEST(IsolatedDecoderTest, EveryKindOfFileSoundsAsInThisProcessThroughSeeksAndFad
         {"VGZ", music::makeVgz({})},
         {"GSF", music::makeGsf({.frequencyHz = 660.0})},
         {"KSS", music::makeKss({.frequencyHz = 550.0})},
+        {"NSF with the FDS", music::makeNsf({.frequencyHz = 523.25, .songCount = 2, .expansionFlags = 0x04})},
+        {"NSFE with the VRC7", music::makeNsfe({.expansionFlags = 0x02})},
     };
     const auto inProcess = decoders::makeDecoderChain();
     IsolatedDecoderFactory isolated(HELPER, {}, PATIENT);
