@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -84,6 +87,26 @@ TEST(NsfDecoderTest, ItsTracksAndTheirInformationAreGameMusicEmusReadingOfTheFil
         EXPECT_EQ(decoder->trackInfo(ours.tracks.size() - 1), ours.tracks.back());
     }
     EXPECT_EQ(NsfDecoderFactory().probe(nsfe).tracks[0].title, std::optional<std::string>("Opening"));
+}
+
+// The relative-volume probes (a full-volume APU square from 1.5 s to 2.9 s, then the chip's from 4.5 s to 6 s) through
+// the chain: the chip's half sounds, where game-music-emu's build plays it as silence.
+TEST(NsfDecoderTest, TheExpansionProbesSoundInBothHalvesThroughTheChain) {
+    for (const char* name : {"db_fds.nsf", "db_mmc5.nsf", "db_vrc7.nsf"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(std::string(ORV_EXPANSION_PROBES_DIR) + "/" + name, std::ios::binary);
+        const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::unique_ptr<api::AudioDecoder> decoder = makeDecoderChain()->open(file, RATE);
+        decoder->startTrack(0);
+        const std::vector<std::int16_t> out = renderMs(*decoder, 6000);
+        const auto rms = [&](double from, double to) {
+            const auto first = static_cast<std::size_t>(from * RATE) * 2;
+            const auto count = static_cast<std::size_t>((to - from) * RATE) * 2;
+            return music::measurePcm(std::span(out).subspan(first, count), 2, RATE).rms;
+        };
+        EXPECT_GT(20 * std::log10(rms(1.5, 2.9)), -20.0);
+        EXPECT_GT(20 * std::log10(rms(4.5, 6.0)), -20.0);
+    }
 }
 
 TEST(NsfDecoderTest, TheApuPlaysThroughTheChainAtItsPitch) {
