@@ -28,8 +28,8 @@ constexpr int CYMBAL = 17;
 
 }  // namespace
 
-const std::array<std::array<std::uint8_t, 8>, 19>& Opll::instruments() {
-    static constexpr std::array<std::array<std::uint8_t, 8>, 19> TABLE{{
+const Opll::Instruments& Opll::instruments() {
+    static constexpr Instruments TABLE{{
         {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // the user instrument
         {0x71, 0x61, 0x1E, 0x17, 0xD0, 0x78, 0x00, 0x17},  // violin
         {0x13, 0x41, 0x1A, 0x0D, 0xD8, 0xF7, 0x23, 0x13},  // guitar
@@ -62,10 +62,10 @@ void Opll::reset() {
 
 const std::uint8_t* Opll::patchOf(int channel) const {
     if (rhythm() && channel >= BASS_DRUM) {
-        return instruments()[static_cast<std::size_t>(16 + channel - BASS_DRUM)].data();
+        return (*instruments_)[static_cast<std::size_t>(16 + channel - BASS_DRUM)].data();
     }
     const int instrument = state_.registers[static_cast<std::size_t>(0x30 + channel)] >> 4;
-    return instrument == 0 ? state_.registers.data() : instruments()[static_cast<std::size_t>(instrument)].data();
+    return instrument == 0 ? state_.registers.data() : (*instruments_)[static_cast<std::size_t>(instrument)].data();
 }
 
 void Opll::updateSlot(int channel, int which, const std::uint8_t* patch, bool key) {

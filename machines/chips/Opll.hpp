@@ -44,7 +44,11 @@ class Opll {
 
     // The eight instrument bytes of instrument 1..15 and of the rhythm sounds (16: bass drum, 17: hi-hat and
     // snare drum, 18: tom-tom and top cymbal); entry 0 is unused (the user instrument lives in registers 0-7).
-    static const std::array<std::array<std::uint8_t, 8>, 19>& instruments();
+    using Instruments = std::array<std::array<std::uint8_t, 8>, 19>;
+    static const Instruments& instruments();
+    // Another chip's built-in instruments in the same layout (the VRC7's); a setting of the machine, which `table`
+    // must outlive.
+    void setInstruments(const Instruments& table) { instruments_ = &table; }
 
     // All registers zero, every operator silent, time at clock 0.
     void reset();
@@ -86,6 +90,7 @@ class Opll {
 
     OpllState state_{};
     std::int32_t gain_ = GAIN_UNITY;
+    const Instruments* instruments_ = &instruments();
 };
 
 }  // namespace orv::machines::chips

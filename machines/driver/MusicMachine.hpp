@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 
 namespace orv::machines::driver {
 
@@ -24,6 +25,9 @@ class MusicMachine {
     void calculate(std::span<std::int16_t> left) { calculate(left, {}); }
     // Whether the machine found the song stopped (its driver halted, or the emulation cannot go on).
     virtual bool stopped() const = 0;
+    // Why the song stopped when the file is at fault (a routine that never returns, data it does not hold), as one
+    // English sentence; empty while it plays, or when it stopped as songs do.
+    virtual std::string failure() const { return {}; }
     // Bytes of one saved state; fixed for a file. 0 when this machine cannot save its state.
     virtual std::int32_t stateSize() const = 0;
     // Writes the whole machine into `destination` (stateSize() bytes).

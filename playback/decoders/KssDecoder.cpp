@@ -44,6 +44,9 @@ void KssDecoder::startTrackAt(std::int32_t track) {
     if (native::kss_start(player_.get(), track) == 0) {
         throw api::AudioDecodeException("Song " + std::to_string(track) + " could not be started");
     }
+    if (std::string failure = native::kss_failure(player_.get()); !failure.empty()) {
+        throw api::AudioDecodeException(failure);
+    }
 }
 
 api::DecoderTrackInfo KssDecoder::trackInfoOf(std::int32_t track) {

@@ -10,7 +10,8 @@
 namespace orv::playback::decoders {
 
 // One file open in the native KSS player, on whichever of our machines plays it (a KSS file's MSX, an SGC file's
-// Sega console, the VGM player). No song plays until startTrack: until then it renders silence. The track
+// Sega console, the VGM player, an NSF file's Famicom). A start that the machine cannot make fails with the
+// machine's sentence (MusicMachine::failure). No song plays until startTrack: until then it renders silence. The track
 // information is given at construction and on a closed decoder too.
 // Thread affinity: one thread at a time (the decoder thread); takes no lock.
 class KssDecoder final : public api::AudioDecoder {

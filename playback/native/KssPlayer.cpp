@@ -213,6 +213,10 @@ void kss_set_fade(KssPlayer* player, std::int64_t startMs, std::int64_t lengthMs
                         player->position);
 }
 
+std::string kss_failure(const KssPlayer* player) {
+    return player->song < 0 ? std::string() : player->machine->failure();
+}
+
 std::int32_t kss_ended(const KssPlayer* player) {
     return player->end.ended() ? 1 : 0;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "machines/driver/MusicMachine.hpp"
@@ -51,6 +52,9 @@ using KssSeekStop = std::function<bool()>;
 void kss_seek(KssPlayer* player, std::int64_t ms, const KssSeekStop& stop = {});
 // The track fades out linearly from `startMs` over `lengthMs` (negative values as 0) and then ends.
 void kss_set_fade(KssPlayer* player, std::int64_t startMs, std::int64_t lengthMs);
+// Why the machine could not play the current song, when the file is at fault (MusicMachine::failure); empty
+// otherwise.
+std::string kss_failure(const KssPlayer* player);
 // 1 once the track is over (fade end, eight seconds within -7..7, or the machine stopped).
 std::int32_t kss_ended(const KssPlayer* player);
 

@@ -46,3 +46,44 @@ std::vector<uint8_t> makeNsf(const NsfOptions& o, const NsfProgram& program) {
 }
 
 }  // namespace orv::shared::music
+
+namespace orv::shared::music {
+
+namespace {
+
+void storeAll(detail::ByteWriter& code, const std::vector<NesWrite>& writes) {
+    for (const NesWrite& w : writes) {
+        code.u8(0xA9);  // LDA #value
+        code.u8(w.value);
+        code.u8(0x8D);  // STA address
+        code.le16(w.address);
+    }
+    code.u8(0x60);  // RTS
+}
+
+}  // namespace
+
+std::vector<uint8_t> makeNsf(const NsfOptions& options, const NesWrites& writes) {
+    constexpr std::size_t SAMPLE_OFFSET = 0x4000;  // $C000 from $8000
+    if (writes.sample.size() > 0x4000) {
+        throw std::invalid_argument("A DMC sample at $C000 holds at most 16 KiB");
+    }
+    detail::ByteWriter code;
+    storeAll(code, writes.init);
+    const auto play = static_cast<uint16_t>(detail::NES_LOAD_ADDRESS + code.size());
+    storeAll(code, writes.play);
+    std::vector<uint8_t> program = code.take();
+    if (program.size() > SAMPLE_OFFSET) {
+        throw std::invalid_argument("The writes do not fit below $C000");
+    }
+    if (!writes.sample.empty()) {
+        program.resize(SAMPLE_OFFSET, 0);
+        program.insert(program.end(), writes.sample.begin(), writes.sample.end());
+    }
+    return makeNsf(options, NsfProgram{.code = program,
+                                       .loadAddress = detail::NES_LOAD_ADDRESS,
+                                       .initAddress = detail::NES_LOAD_ADDRESS,
+                                       .playAddress = play});
+}
+
+}  // namespace orv::shared::music

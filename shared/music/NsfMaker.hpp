@@ -33,3 +33,24 @@ struct NsfProgram {
 std::vector<uint8_t> makeNsf(const NsfOptions& options, const NsfProgram& program);
 
 }  // namespace orv::shared::music
+
+namespace orv::shared::music {
+
+// One store of the 6502 program: LDA #value, STA address.
+struct NesWrite {
+    uint16_t address = 0;
+    uint8_t value = 0;
+};
+
+// What an NSF of register writes does: init stores `init` in order; each play call stores `play`. `sample`
+// (at most 16 KiB) lies at $C000, where the APU's DMC reads its samples.
+struct NesWrites {
+    std::vector<NesWrite> init{};
+    std::vector<NesWrite> play{};
+    std::vector<uint8_t> sample{};
+};
+
+// The NSF file of those writes, at $8000; the header comes from `options` (its frequency is not used).
+std::vector<uint8_t> makeNsf(const NsfOptions& options, const NesWrites& writes);
+
+}  // namespace orv::shared::music

@@ -119,6 +119,8 @@ TEST(IsolatedDecoderTest, EveryKindOfFileSoundsAsInThisProcessThroughSeeksAndFad
         // Songs made by others: the AY-3-8910 with the SCC, the Y8950 with its ADPCM samples.
         {"VGM, SCC", fileIn(ORV_REAL_MUSIC_DIR, "msxgl_scc_salamander_02.vgm")},
         {"VGM, Y8950", fileIn(ORV_REAL_MUSIC_DIR, "msxgl_ma_proyakyu_10.vgm")},
+        {"NSF with the FDS", music::makeNsf({.frequencyHz = 523.25, .songCount = 2, .expansionFlags = 0x04})},
+        {"NSFE with the VRC7", music::makeNsfe({.expansionFlags = 0x02})},
     };
     const auto inProcess = decoders::makeDecoderChain();
     IsolatedDecoderFactory isolated(HELPER, {}, PATIENT);

@@ -1,0 +1,145 @@
+// The NES machine: 60 s of an NSF whose play routine keeps every APU channel busy (periods, the noise and a looped
+// DMC sample rewritten each frame), on our machine and on game-music-emu (their ratio is the figure); the same with
+// the Disk System's wave playing too (game-music-emu plays that file without it, as it does every FDS file); and a
+// seek to 5:00 through the native player from the start.
+#include <gme/gme.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "machines/nes/NesMusicMachine.hpp"
+#include "playback/native/KssPlayer.hpp"
+#include "shared/music/NsfMaker.hpp"
+
+namespace {
+
+using namespace orv::machines;
+namespace music = orv::shared::music;
+
+constexpr std::int32_t RATE = 48000;
+constexpr std::int32_t CHUNK = 1024;
+constexpr int SECONDS = 60;
+
+// init: every APU channel on, an FDS square when `fds`; play: a frame counter in $00 drives the pulses' and the
+// triangle's periods and the noise's, and restarts the DMC's looped sample every 64 frames.
+std::vector<std::uint8_t> busyNsf(bool fds) {
+    std::vector<std::uint8_t> init{
+        0xA9, 0x1F, 0x8D, 0x15, 0x40,  // LDA #$1F, STA $4015
+        0xA9, 0xBF, 0x8D, 0x00, 0x40,  // pulse 1: duty 50 %, constant volume 15
+        0xA9, 0x7A, 0x8D, 0x04, 0x40,  // pulse 2: duty 25 %, volume 10
+        0xA9, 0xFF, 0x8D, 0x08, 0x40,  // triangle: linear counter held
+        0xA9, 0x36, 0x8D, 0x0C, 0x40,  // noise: volume 6
+        0xA9, 0x4C, 0x8D, 0x10, 0x40,  // DMC: loop, rate 12
+        0xA9, 0x04, 0x8D, 0x13, 0x40,  // 65 bytes
+    };
+    if (fds) {
+        const std::vector<std::uint8_t> wave{
+            0xA9, 0x80, 0x8D, 0x89, 0x40,  // wave writes on
+            0xA2, 0x3F,                    // LDX #63
+            0x8A, 0x9D, 0x40, 0x40,        // loop: TXA, STA $4040,X (a sawtooth)
+            0xCA, 0x10, 0xF9,              // DEX, BPL loop
+            0xA9, 0x00, 0x8D, 0x89, 0x40,  // wave writes off, master volume 2/2
+            0xA9, 0xA0, 0x8D, 0x80, 0x40,  // gain 32
+            0xA9, 0x80, 0x8D, 0x87, 0x40,  // modulation off
+            0xA9, 0x02, 0x8D, 0x83, 0x40,  // pitch high
+        };
+        init.insert(init.end(), wave.begin(), wave.end());
+    }
+    init.push_back(0x60);  // RTS
+    std::vector<std::uint8_t> play{
+        0xE6, 0x00,                                // INC $00
+        0xA5, 0x00, 0x8D, 0x02, 0x40,              // pulse 1 period low
+        0x49, 0x55, 0x8D, 0x06, 0x40,              // pulse 2 period low
+        0xA9, 0x01, 0x8D, 0x07, 0x40,              // pulse 2 period high
+        0xA5, 0x00, 0x4A, 0x8D, 0x0A, 0x40,        // triangle period low
+        0xA9, 0x00, 0x8D, 0x0B, 0x40,              // triangle period high
+        0xA5, 0x00, 0x29, 0x0F, 0x8D, 0x0E, 0x40,  // noise period
+        0xA9, 0x08, 0x8D, 0x0F, 0x40,              // noise length
+        0xA5, 0x00, 0x29, 0x3F, 0xD0, 0x05,        // every 64 frames:
+        0xA9, 0x1F, 0x8D, 0x15, 0x40,              // the DMC sample again
+    };
+    if (fds) {
+        const std::vector<std::uint8_t> pitch{0xA5, 0x00, 0x8D, 0x82, 0x40};  // FDS pitch low
+        play.insert(play.end(), pitch.begin(), pitch.end());
+    }
+    play.push_back(0x60);
+    std::vector<std::uint8_t> code = init;
+    const auto playAddress = static_cast<std::uint16_t>(0x8000 + code.size());
+    code.insert(code.end(), play.begin(), play.end());
+    code.resize(0x4000, 0);
+    for (int i = 0; i < 65; ++i) {
+        code.push_back(static_cast<std::uint8_t>(0x93 + 0x31 * i));  // the DMC sample at $C000
+    }
+    return music::makeNsf({.expansionFlags = static_cast<std::uint8_t>(fds ? 0x04 : 0x00)},
+                          music::NsfProgram{.code = code, .playAddress = playAddress});
+}
+
+double oursSeconds(const std::vector<std::uint8_t>& file) {
+    std::unique_ptr<driver::MusicMachine> machine = nes::NesMusicMachine::opener(file, RATE);
+    std::vector<std::int16_t> mono(CHUNK);
+    machine->reset(0);
+    const auto start = std::chrono::steady_clock::now();
+    for (std::int64_t done = 0; done < std::int64_t{SECONDS} * RATE; done += CHUNK) {
+        machine->calculate(mono);
+    }
+    benchmark::DoNotOptimize(mono.data());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double gmeSeconds(const std::vector<std::uint8_t>& file) {
+    Music_Emu* emu = nullptr;
+    gme_open_data(file.data(), static_cast<long>(file.size()), &emu, RATE);
+    gme_start_track(emu, 0);
+    std::vector<short> stereo(2 * CHUNK);
+    const auto start = std::chrono::steady_clock::now();
+    for (std::int64_t done = 0; done < std::int64_t{SECONDS} * RATE; done += CHUNK) {
+        gme_play(emu, 2 * CHUNK, stereo.data());
+    }
+    benchmark::DoNotOptimize(stereo.data());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    gme_delete(emu);
+    return seconds;
+}
+
+void measure(benchmark::State& state, bool fds) {
+    const std::vector<std::uint8_t> file = busyNsf(fds);
+    double ours = 0;
+    double gme = 0;
+    for (auto _ : state) {
+        ours += oursSeconds(file);
+        state.PauseTiming();
+        gme += gmeSeconds(file);
+        state.ResumeTiming();
+    }
+    state.counters["ratio_to_gme"] = ours / gme;
+    state.counters["times_real_time"] = SECONDS * static_cast<double>(state.iterations()) / ours;
+}
+
+void BM_NsfBusyApuOursAgainstGme(benchmark::State& state) {
+    measure(state, false);
+}
+BENCHMARK(BM_NsfBusyApuOursAgainstGme)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_NsfBusyApuAndFdsOursAgainstGme(benchmark::State& state) {
+    measure(state, true);
+}
+BENCHMARK(BM_NsfBusyApuAndFdsOursAgainstGme)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A fresh player each time (opened outside the measure): 300 s emulated, saved states taken on the way.
+void BM_NsfSeekToFiveMinutesFromStart(benchmark::State& state) {
+    const std::vector<std::uint8_t> file = busyNsf(true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        orv::playback::native::KssPlayerPtr player = orv::playback::native::machine_open(
+            nes::NesMusicMachine::opener, file.data(), file.size(), RATE, "unreadable", nullptr, 0);
+        orv::playback::native::kss_start(player.get(), 0);
+        state.ResumeTiming();
+        orv::playback::native::kss_seek(player.get(), 300000);
+    }
+}
+BENCHMARK(BM_NsfSeekToFiveMinutesFromStart)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

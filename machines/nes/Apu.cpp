@@ -1,0 +1,582 @@
+// Design note. The channels run in two groups, each in step with itself: the pulses, and the triangle, noise and DMC,
+// since the mixer is non-linear within a group and adds the groups. A group's run goes from one timer expiry to the
+// next (whichever channel's comes first), recomputes the group's level and gives its change to the synthesis at
+// that cycle; a pulse nobody hears skips its sequence arithmetically. Runs stop at each step of the frame sequencer,
+// which clocks the envelopes, the triangle's linear counter, the length counters and the sweeps.
+#include "machines/nes/Apu.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orv::machines::nes {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 32> LENGTHS{10, 254, 20, 2,  40, 4,  80, 6,  160, 8,  60, 10, 14, 12, 26, 14,
+                                               12, 16,  24, 18, 48, 20, 96, 22, 192, 24, 72, 26, 16, 28, 32, 30};
+constexpr std::array<std::uint8_t, 4> DUTIES{0x02, 0x06, 0x1E, 0xF9};  // bit n: step n is high
+constexpr std::array<std::uint16_t, 16> NOISE_NTSC{4,   8,   16,  32,  64,  96,   128,  160,
+                                                   202, 254, 380, 508, 762, 1016, 2034, 4068};
+constexpr std::array<std::uint16_t, 16> NOISE_PAL{4,   8,   14,  30,  60,  88,  118,  148,
+                                                  188, 236, 354, 472, 708, 944, 1890, 3778};
+constexpr std::array<std::uint16_t, 16> DMC_NTSC{428, 380, 340, 320, 286, 254, 226, 214,
+                                                 190, 160, 142, 128, 106, 84,  72,  54};
+constexpr std::array<std::uint16_t, 16> DMC_PAL{398, 354, 316, 298, 276, 236, 210, 198,
+                                                176, 148, 132, 118, 98,  78,  66,  50};
+// The frame sequencer's steps in CPU cycles from its start, and the length of one sequence: NTSC, then PAL.
+constexpr std::array<std::array<std::int32_t, 5>, 2> FRAME_STEPS{
+    {{7457, 14913, 22371, 29829, 37281}, {8313, 16627, 24939, 33253, 41565}}};
+constexpr std::array<std::array<std::int32_t, 2>, 2> FRAME_PERIODS{{{29830, 37282}, {33254, 41566}}};
+
+std::uint8_t triangleLevel(int step) {
+    return static_cast<std::uint8_t>(step < 16 ? 15 - step : step - 16);
+}
+
+}  // namespace
+
+std::uint8_t nesLength(int index) {
+    return LENGTHS[static_cast<std::size_t>(index & 31)];
+}
+
+void NesEnvelope::clock() {
+    if (start != 0) {
+        start = 0;
+        decay = 15;
+        divider = volume;
+        return;
+    }
+    if (divider != 0) {
+        --divider;
+        return;
+    }
+    divider = volume;
+    if (decay != 0) {
+        --decay;
+    } else if (loop != 0) {
+        decay = 15;
+    }
+}
+
+void NesEnvelope::write(std::uint8_t value) {
+    loop = (value >> 5) & 1;
+    constant = (value >> 4) & 1;
+    volume = value & 15;
+}
+
+std::int32_t NesPulse::sweepTarget() const {
+    const int change = period >> sweepShift;
+    if (sweepNegate != 0) {
+        return period - change - (onesComplement != 0 ? 1 : 0);
+    }
+    return period + change;
+}
+
+std::uint8_t NesPulse::output(bool sweeps) const {
+    if (length == 0 || ((DUTIES[duty] >> step) & 1) == 0) {
+        return 0;
+    }
+    if (sweeps && (period < 8 || sweepTarget() > 0x7FF)) {
+        return 0;
+    }
+    return envelope.output();
+}
+
+void NesPulse::write(int reg, std::uint8_t value) {
+    switch (reg) {
+        case 0:
+            duty = value >> 6;
+            envelope.write(value);
+            break;
+        case 1:
+            sweepEnabled = value >> 7;
+            sweepPeriod = (value >> 4) & 7;
+            sweepNegate = (value >> 3) & 1;
+            sweepShift = value & 7;
+            sweepReload = 1;
+            break;
+        case 2:
+            period = static_cast<std::uint16_t>((period & 0x700) | value);
+            break;
+        default:
+            period = static_cast<std::uint16_t>((period & 0xFF) | (value & 7) << 8);
+            if (enabled != 0) {
+                length = nesLength(value >> 3);
+            }
+            step = 0;
+            envelope.start = 1;
+            break;
+    }
+}
+
+void NesPulse::clockLength() {
+    if (envelope.loop == 0 && length != 0) {
+        --length;
+    }
+}
+
+void NesPulse::clockSweep() {
+    if (sweepDivider == 0 && sweepEnabled != 0 && sweepShift != 0 && period >= 8 && sweepTarget() <= 0x7FF) {
+        period = static_cast<std::uint16_t>(std::max(sweepTarget(), 0));
+    }
+    if (sweepDivider == 0 || sweepReload != 0) {
+        sweepDivider = sweepPeriod;
+        sweepReload = 0;
+    } else {
+        --sweepDivider;
+    }
+}
+
+void NesPulse::skip(std::int64_t count) {
+    if (count < timer) {
+        timer -= static_cast<std::int32_t>(count);
+        return;
+    }
+    const std::int64_t period = cycles();
+    const std::int64_t past = count - timer;
+    step = static_cast<std::uint8_t>((step + 1 + past / period) & 7);
+    timer = static_cast<std::int32_t>(period - past % period);
+}
+
+void Apu::setScale(std::int32_t fullScale) {
+    // The mixer's formulas, as measured on the console: 95.88 / (8128 / pulses + 100) for the pulses and
+    // 159.79 / (1 / (t / 8227 + n / 12241 + d / 22638) + 100) for the rest, together 0 .. 1.0.
+    for (std::size_t n = 0; n < pulseTable_.size(); ++n) {
+        const double level = n == 0 ? 0.0 : 95.88 / (8128.0 / static_cast<double>(n) + 100.0);
+        pulseTable_[n] = static_cast<std::int32_t>(std::lround(level * fullScale));
+    }
+    for (std::size_t n = 0; n < tndTable_.size(); ++n) {
+        // The table's index 3t + 2n + d stands for t / 8227 + n / 12241 + d / 22638 closely enough (the mixer's
+        // published approximation, 163.67 / (24329 / index + 100)).
+        const double level = n == 0 ? 0.0 : 163.67 / (24329.0 / static_cast<double>(n) + 100.0);
+        tndTable_[n] = static_cast<std::int32_t>(std::lround(level * fullScale));
+    }
+}
+
+void Apu::reset() {
+    state_ = ApuState{};
+    state_.pulses[0].onesComplement = 1;
+    state_.nextFrame = FRAME_STEPS[time_.pal ? 1 : 0][0];
+    state_.dmc.timer = (time_.pal ? DMC_PAL : DMC_NTSC)[0];
+}
+
+std::int32_t Apu::framePeriodOf(int step) const {
+    const auto& steps = FRAME_STEPS[time_.pal ? 1 : 0];
+    const int count = state_.fiveStep != 0 ? 5 : 4;
+    if (step + 1 < count) {
+        return steps[static_cast<std::size_t>(step + 1)] - steps[static_cast<std::size_t>(step)];
+    }
+    return FRAME_PERIODS[time_.pal ? 1 : 0][state_.fiveStep] - steps[static_cast<std::size_t>(step)] + steps[0];
+}
+
+void Apu::quarterFrame() {
+    for (NesPulse& p : state_.pulses) {
+        p.envelope.clock();
+    }
+    state_.noise.envelope.clock();
+    NesTriangle& t = state_.triangle;
+    if (t.reloadFlag != 0) {
+        t.linear = t.linearReload;
+    } else if (t.linear != 0) {
+        --t.linear;
+    }
+    if (t.control == 0) {
+        t.reloadFlag = 0;
+    }
+}
+
+void Apu::halfFrame() {
+    for (NesPulse& p : state_.pulses) {
+        p.clockLength();
+        p.clockSweep();
+    }
+    if (state_.triangle.control == 0 && state_.triangle.length != 0) {
+        --state_.triangle.length;
+    }
+    if (state_.noise.envelope.loop == 0 && state_.noise.length != 0) {
+        --state_.noise.length;
+    }
+}
+
+void Apu::frameStep(chips::BandLimitedSynth& synth) {
+    const int step = state_.frameStep;
+    const bool five = state_.fiveStep != 0;
+    if (!(five && step == 3)) {
+        quarterFrame();
+    }
+    if (step == 1 || (!five && step == 3) || (five && step == 4)) {
+        halfFrame();
+    }
+    if (!five && step == 3 && state_.irqInhibit == 0) {
+        state_.frameIrq = 1;
+    }
+    updatePulses(state_.nextFrame, synth);
+    updateTnd(state_.nextFrame, synth);
+    state_.nextFrame += framePeriodOf(step);
+    state_.frameStep = static_cast<std::uint8_t>((step + 1) % (five ? 5 : 4));
+}
+
+void Apu::updatePulses(std::int64_t cycle, chips::BandLimitedSynth& synth) {
+    const std::int32_t level =
+        pulseTable_[static_cast<std::size_t>(state_.pulses[0].output(true) + state_.pulses[1].output(true))];
+    if (level != state_.pulseOutput) {
+        synth.addDelta(time_.clockOf(cycle), level - state_.pulseOutput);
+        state_.pulseOutput = level;
+    }
+}
+
+void Apu::updateTnd(std::int64_t cycle, chips::BandLimitedSynth& synth) {
+    const NesNoise& n = state_.noise;
+    const int noise = (n.shift & 1) == 0 && n.length != 0 ? n.envelope.output() : 0;
+    const std::int32_t level = tndLevel(triangleLevel(state_.triangle.step), noise, state_.dmc.level);
+    if (level != state_.tndOutput) {
+        synth.addDelta(time_.clockOf(cycle), level - state_.tndOutput);
+        state_.tndOutput = level;
+    }
+}
+
+void Apu::runPulses(std::int64_t from, std::int64_t until, chips::BandLimitedSynth& synth) {
+    auto& [p1, p2] = state_.pulses;
+    const bool heard1 = p1.length != 0 && p1.envelope.output() != 0 && p1.period >= 8;
+    const bool heard2 = p2.length != 0 && p2.envelope.output() != 0 && p2.period >= 8;
+    if (!heard1 && !heard2) {
+        p1.skip(until - from);
+        p2.skip(until - from);
+        return;
+    }
+    if (!heard1) {
+        p1.skip(until - from);
+    }
+    if (!heard2) {
+        p2.skip(until - from);
+    }
+    std::int64_t t = from;
+    while (true) {
+        const std::int32_t next = std::min(heard1 ? p1.timer : INT32_MAX, heard2 ? p2.timer : INT32_MAX);
+        if (next > until - t) {
+            const auto rest = static_cast<std::int32_t>(until - t);
+            if (heard1) {
+                p1.timer -= rest;
+            }
+            if (heard2) {
+                p2.timer -= rest;
+            }
+            return;
+        }
+        t += next;
+        for (NesPulse* p : {heard1 ? &p1 : nullptr, heard2 ? &p2 : nullptr}) {
+            if (p == nullptr) {
+                continue;
+            }
+            p->timer -= next;
+            if (p->timer == 0) {
+                p->step = static_cast<std::uint8_t>((p->step + 1) & 7);
+                p->timer = p->cycles();
+            }
+        }
+        updatePulses(t, synth);
+    }
+}
+
+void Apu::stepTriangle() {
+    NesTriangle& t = state_.triangle;
+    t.timer = t.period + 1;
+    if (t.length != 0 && t.linear != 0 && t.period >= 2) {
+        t.step = static_cast<std::uint8_t>((t.step + 1) & 31);
+    }
+}
+
+void Apu::stepNoise() {
+    NesNoise& n = state_.noise;
+    n.timer = (time_.pal ? NOISE_PAL : NOISE_NTSC)[n.periodIndex];
+    const int other = n.mode != 0 ? 6 : 1;
+    const auto feedback = static_cast<std::uint16_t>(((n.shift ^ (n.shift >> other)) & 1) << 14);
+    n.shift = static_cast<std::uint16_t>((n.shift >> 1) | feedback);
+}
+
+void Apu::restartDmc() {
+    NesDmc& d = state_.dmc;
+    d.address = static_cast<std::uint16_t>(0xC000 | d.sampleAddress << 6);
+    d.remaining = static_cast<std::uint16_t>(d.sampleLength * 16 + 1);
+}
+
+void Apu::fetchDmc() {
+    NesDmc& d = state_.dmc;
+    if (d.bufferFull != 0 || d.remaining == 0) {
+        return;
+    }
+    d.buffer = memory_.read(d.address);
+    d.bufferFull = 1;
+    d.address = d.address == 0xFFFF ? 0x8000 : static_cast<std::uint16_t>(d.address + 1);
+    if (--d.remaining == 0) {
+        if (d.loop != 0) {
+            restartDmc();
+        } else if (d.irqEnabled != 0) {
+            d.irq = 1;
+        }
+    }
+}
+
+void Apu::stepDmc() {
+    NesDmc& d = state_.dmc;
+    d.timer = (time_.pal ? DMC_PAL : DMC_NTSC)[d.rateIndex];
+    if (d.silence == 0) {
+        if ((d.shift & 1) != 0) {
+            if (d.level <= 125) {
+                d.level = static_cast<std::uint8_t>(d.level + 2);
+            }
+        } else if (d.level >= 2) {
+            d.level = static_cast<std::uint8_t>(d.level - 2);
+        }
+        d.shift >>= 1;
+    }
+    if (--d.bitsLeft == 0) {
+        d.bitsLeft = 8;
+        if (d.bufferFull != 0) {
+            d.silence = 0;
+            d.shift = d.buffer;
+            d.bufferFull = 0;
+            fetchDmc();
+        } else {
+            d.silence = 1;
+        }
+    }
+}
+
+namespace {
+
+// The long noise sequence (feedback from bits 0 and 1): every non-zero state lies on its one cycle of 32,767 steps.
+// The states in their order from 1, and each state's place in it, so that a noise nobody hears jumps.
+struct LongNoise {
+    static constexpr std::size_t LENGTH = 32767;
+    std::array<std::uint16_t, LENGTH> states{};
+    std::array<std::uint16_t, 32768> places{};
+};
+
+const LongNoise& longNoise() {
+    static const LongNoise table = [] {
+        LongNoise t;
+        std::uint16_t shift = 1;
+        for (std::size_t i = 0; i < LongNoise::LENGTH; ++i) {
+            t.states[i] = shift;
+            t.places[shift] = static_cast<std::uint16_t>(i);
+            shift = static_cast<std::uint16_t>((shift >> 1) | (((shift ^ (shift >> 1)) & 1) << 14));
+        }
+        return t;
+    }();
+    return table;
+}
+
+std::uint16_t longNoiseAfter(std::uint16_t shift, std::int64_t steps) {
+    if (shift == 0) {
+        return 0;  // stays
+    }
+    const LongNoise& t = longNoise();
+    return t
+        .states[(t.places[shift & 0x7FFF] + static_cast<std::size_t>(steps % LongNoise::LENGTH)) % LongNoise::LENGTH];
+}
+
+// Moves a timer of `period` cycles on by `count` cycles without stepping its channel; gives the expiries.
+std::int64_t skipTimer(std::int32_t& timer, std::int64_t count, std::int32_t period) {
+    if (count < timer) {
+        timer -= static_cast<std::int32_t>(count);
+        return 0;
+    }
+    const std::int64_t past = count - timer;
+    timer = static_cast<std::int32_t>(period - past % period);
+    return 1 + past / period;
+}
+
+}  // namespace
+
+void Apu::runTnd(std::int64_t from, std::int64_t until, chips::BandLimitedSynth& synth) {
+    NesTriangle& tri = state_.triangle;
+    NesNoise& noise = state_.noise;
+    NesDmc& dmc = state_.dmc;
+    // A triangle that does not step and a noise nobody hears leave the group's level alone: their timers jump
+    // (the noise's shift register still shifts at each expiry).
+    const bool triangleMoves = tri.length != 0 && tri.linear != 0 && tri.period >= 2;
+    const bool noiseHeard = noise.length != 0 && noise.envelope.output() != 0;
+    if (!triangleMoves) {
+        skipTimer(tri.timer, until - from, tri.period + 1);
+    }
+    if (!noiseHeard) {
+        const std::int32_t period = (time_.pal ? NOISE_PAL : NOISE_NTSC)[noise.periodIndex];
+        const std::int64_t shifts = skipTimer(noise.timer, until - from, period);
+        if (noise.mode == 0) {
+            noise.shift = longNoiseAfter(noise.shift, shifts);
+        } else {
+            for (std::int64_t n = shifts; n > 0; --n) {
+                const std::int32_t timer = noise.timer;
+                stepNoise();
+                noise.timer = timer;
+            }
+        }
+    }
+    constexpr std::int32_t NEVER = INT32_MAX;
+    std::int64_t t = from;
+    while (true) {
+        const std::int32_t next =
+            std::min({triangleMoves ? tri.timer : NEVER, noiseHeard ? noise.timer : NEVER, dmc.timer});
+        if (next > until - t) {
+            const auto rest = static_cast<std::int32_t>(until - t);
+            if (triangleMoves) {
+                tri.timer -= rest;
+            }
+            if (noiseHeard) {
+                noise.timer -= rest;
+            }
+            dmc.timer -= rest;
+            return;
+        }
+        t += next;
+        if (triangleMoves && (tri.timer -= next) == 0) {
+            stepTriangle();
+        }
+        if (noiseHeard && (noise.timer -= next) == 0) {
+            stepNoise();
+        }
+        if ((dmc.timer -= next) == 0) {
+            stepDmc();
+        }
+        updateTnd(t, synth);
+    }
+}
+
+void Apu::runChannels(std::int64_t until, chips::BandLimitedSynth& synth) {
+    if (until <= state_.cycle) {
+        return;
+    }
+    runPulses(state_.cycle, until, synth);
+    runTnd(state_.cycle, until, synth);
+    state_.cycle = until;
+}
+
+void Apu::run(std::int64_t cycle, chips::BandLimitedSynth& synth) {
+    while (state_.nextFrame < cycle) {
+        runChannels(state_.nextFrame, synth);
+        frameStep(synth);
+    }
+    runChannels(cycle, synth);
+}
+
+void Apu::write(std::uint16_t address, std::uint8_t value, std::int64_t cycle, chips::BandLimitedSynth& synth) {
+    run(cycle, synth);
+    const int reg = address & 0x1F;
+    NesTriangle& t = state_.triangle;
+    NesNoise& n = state_.noise;
+    NesDmc& d = state_.dmc;
+    switch (reg) {
+        case 0x00:
+        case 0x01:
+        case 0x02:
+        case 0x03:
+        case 0x04:
+        case 0x05:
+        case 0x06:
+        case 0x07:
+            state_.pulses[static_cast<std::size_t>(reg >> 2)].write(reg & 3, value);
+            break;
+        case 0x08:
+            t.control = value >> 7;
+            t.linearReload = value & 0x7F;
+            break;
+        case 0x0A:
+            t.period = static_cast<std::uint16_t>((t.period & 0x700) | value);
+            break;
+        case 0x0B:
+            t.period = static_cast<std::uint16_t>((t.period & 0xFF) | (value & 7) << 8);
+            if (t.enabled != 0) {
+                t.length = nesLength(value >> 3);
+            }
+            t.reloadFlag = 1;
+            break;
+        case 0x0C:
+            n.envelope.write(value);
+            break;
+        case 0x0E:
+            n.mode = value >> 7;
+            n.periodIndex = value & 15;
+            break;
+        case 0x0F:
+            if (n.enabled != 0) {
+                n.length = nesLength(value >> 3);
+            }
+            n.envelope.start = 1;
+            break;
+        case 0x10:
+            d.irqEnabled = value >> 7;
+            d.loop = (value >> 6) & 1;
+            d.rateIndex = value & 15;
+            if (d.irqEnabled == 0) {
+                d.irq = 0;
+            }
+            break;
+        case 0x11:
+            d.level = value & 0x7F;
+            break;
+        case 0x12:
+            d.sampleAddress = value;
+            break;
+        case 0x13:
+            d.sampleLength = value;
+            break;
+        case 0x15: {
+            for (std::size_t i = 0; i < 2; ++i) {
+                NesPulse& p = state_.pulses[i];
+                p.enabled = (value >> i) & 1;
+                if (p.enabled == 0) {
+                    p.length = 0;
+                }
+            }
+            t.enabled = (value >> 2) & 1;
+            if (t.enabled == 0) {
+                t.length = 0;
+            }
+            n.enabled = (value >> 3) & 1;
+            if (n.enabled == 0) {
+                n.length = 0;
+            }
+            d.irq = 0;
+            if ((value & 0x10) == 0) {
+                d.remaining = 0;
+            } else if (d.remaining == 0) {
+                restartDmc();
+                fetchDmc();
+            }
+            break;
+        }
+        case 0x17:
+            state_.fiveStep = value >> 7;
+            state_.irqInhibit = (value >> 6) & 1;
+            if (state_.irqInhibit != 0) {
+                state_.frameIrq = 0;
+            }
+            state_.frameStep = 0;
+            state_.nextFrame = cycle + FRAME_STEPS[time_.pal ? 1 : 0][0];
+            if (state_.fiveStep != 0) {
+                quarterFrame();
+                halfFrame();
+            }
+            break;
+        default:
+            break;
+    }
+    updatePulses(cycle, synth);
+    updateTnd(cycle, synth);
+}
+
+std::uint8_t Apu::readStatus(std::int64_t cycle, chips::BandLimitedSynth& synth) {
+    run(cycle, synth);
+    std::uint8_t status = 0;
+    status |= state_.pulses[0].length != 0 ? 0x01 : 0;
+    status |= state_.pulses[1].length != 0 ? 0x02 : 0;
+    status |= state_.triangle.length != 0 ? 0x04 : 0;
+    status |= state_.noise.length != 0 ? 0x08 : 0;
+    status |= state_.dmc.remaining != 0 ? 0x10 : 0;
+    status |= state_.frameIrq != 0 ? 0x40 : 0;
+    status |= state_.dmc.irq != 0 ? 0x80 : 0;
+    state_.frameIrq = 0;
+    return status;
+}
+
+}  // namespace orv::machines::nes

@@ -1,0 +1,230 @@
+// Design note. A run goes from one event to the next: the wave's step (a carry out of its 16-bit accumulator, which
+// gains the modulated pitch each cycle), the modulation's step (the same with the modulation's pitch) and the
+// envelopes' ticks (every 8 * (speed + 1) * master speed cycles); between events the pitch holds. The modulated pitch
+// follows the chip's arithmetic: the counter times the modulation gain, its low four bits rounded away as the chip
+// does, wrapped into -64..191, times the pitch, rounded to 1/64.
+#include "machines/nes/Fds.hpp"
+
+#include <algorithm>
+#include <climits>
+
+namespace orv::machines::nes {
+
+namespace {
+
+constexpr std::array<std::int32_t, 4> MASTER_THIRTIETHS{30, 20, 15, 12};  // 2/2, 2/3, 2/4, 2/5
+constexpr std::array<std::int8_t, 8> MOD_STEPS{0, 1, 2, 4, 0, -4, -2, -1};
+constexpr std::int64_t NEVER = INT64_MAX;
+
+std::int64_t cyclesToCarry(std::uint16_t accumulator, std::int32_t pitch) {
+    return (65536 - accumulator + pitch - 1) / pitch;
+}
+
+}  // namespace
+
+void Fds::reset() {
+    state_ = FdsState{};
+}
+
+std::int32_t Fds::wavePitch() const {
+    const std::int32_t pitch = state_.pitch;
+    if (state_.modHalt != 0 || state_.modGain == 0) {
+        return pitch;
+    }
+    std::int32_t temp = state_.modCounter * state_.modGain;
+    const std::int32_t remainder = temp & 0xF;
+    temp >>= 4;
+    if (remainder > 0 && (temp & 0x80) == 0) {
+        temp += state_.modCounter < 0 ? -1 : 2;
+    }
+    if (temp >= 192) {
+        temp -= 256;
+    } else if (temp < -64) {
+        temp += 256;
+    }
+    temp *= pitch;
+    const std::int32_t rest = temp & 0x3F;
+    temp >>= 6;
+    if (rest >= 32) {
+        ++temp;
+    }
+    return std::clamp(pitch + temp, 0, 0xFFFF);
+}
+
+std::int32_t Fds::envelopePeriod(std::uint8_t control) const {
+    return 8 * ((control & 0x3F) + 1) * state_.envelopeSpeed;
+}
+
+bool Fds::envelopesRun() const {
+    return state_.envelopeHalt == 0 && state_.waveHalt == 0 && state_.envelopeSpeed != 0;
+}
+
+void Fds::tickEnvelope(std::uint8_t control, std::uint8_t& gain) {
+    if ((control & 0x40) != 0) {
+        if (gain < 32) {
+            ++gain;
+        }
+    } else if (gain > 0) {
+        --gain;
+    }
+}
+
+void Fds::stepModulation() {
+    const std::uint8_t step = state_.modTable[state_.modPosition];
+    state_.modPosition = static_cast<std::uint8_t>((state_.modPosition + 1) & 63);
+    if (step == 4) {
+        state_.modCounter = 0;
+        return;
+    }
+    const int counter = ((state_.modCounter + MOD_STEPS[step] + 64) & 127) - 64;
+    state_.modCounter = static_cast<std::int8_t>(counter);
+}
+
+void Fds::update(std::int64_t cycle, chips::BandLimitedSynth& synth) {
+    if (state_.waveWrite != 0) {
+        return;  // the output holds while the program writes the wave
+    }
+    const std::int64_t level = std::int64_t{state_.wave[state_.wavePosition]} * std::min<int>(state_.volumeGain, 32) *
+                               MASTER_THIRTIETHS[state_.masterVolume];
+    const auto out = static_cast<std::int32_t>(level * scale_ / (FULL_OUTPUT * 30));
+    if (out != state_.output) {
+        synth.addDelta(time_.clockOf(cycle), out - state_.output);
+        state_.output = out;
+    }
+}
+
+void Fds::run(std::int64_t cycle, chips::BandLimitedSynth& synth) {
+    std::int64_t t = state_.cycle;
+    while (t < cycle) {
+        const std::int32_t pitch = wavePitch();
+        const bool waveRuns = state_.waveHalt == 0 && state_.waveWrite == 0 && pitch > 0;
+        const bool modRuns = state_.modHalt == 0 && state_.modPitch > 0;
+        const bool envelopes = envelopesRun();
+        const bool volumeEnvelope = envelopes && (state_.volumeControl & 0x80) == 0;
+        const bool modEnvelope = envelopes && (state_.modControl & 0x80) == 0;
+        const std::int64_t toWave = waveRuns ? cyclesToCarry(state_.waveAccumulator, pitch) : NEVER;
+        const std::int64_t toMod = modRuns ? cyclesToCarry(state_.modAccumulator, state_.modPitch) : NEVER;
+        const std::int64_t toVolume = volumeEnvelope ? state_.volumeTimer : NEVER;
+        const std::int64_t toModEnvelope = modEnvelope ? state_.modEnvelopeTimer : NEVER;
+        const std::int64_t n = std::min({toWave, toMod, toVolume, toModEnvelope, cycle - t});
+        t += n;
+        if (waveRuns) {
+            state_.waveAccumulator = static_cast<std::uint16_t>(state_.waveAccumulator + n * pitch);
+        }
+        if (modRuns) {
+            state_.modAccumulator = static_cast<std::uint16_t>(state_.modAccumulator + n * state_.modPitch);
+        }
+        if (volumeEnvelope) {
+            state_.volumeTimer -= static_cast<std::int32_t>(n);
+        }
+        if (modEnvelope) {
+            state_.modEnvelopeTimer -= static_cast<std::int32_t>(n);
+        }
+        if (n == toWave) {
+            state_.wavePosition = static_cast<std::uint8_t>((state_.wavePosition + 1) & 63);
+        }
+        if (n == toMod) {
+            stepModulation();
+        }
+        if (n == toVolume) {
+            tickEnvelope(state_.volumeControl, state_.volumeGain);
+            state_.volumeTimer = envelopePeriod(state_.volumeControl);
+        }
+        if (n == toModEnvelope) {
+            tickEnvelope(state_.modControl, state_.modGain);
+            state_.modEnvelopeTimer = envelopePeriod(state_.modControl);
+        }
+        update(t, synth);
+    }
+    state_.cycle = std::max(state_.cycle, cycle);
+}
+
+void Fds::write(std::uint16_t address, std::uint8_t value, std::int64_t cycle, chips::BandLimitedSynth& synth) {
+    run(cycle, synth);
+    if (address == 0x4023) {
+        state_.soundEnabled = (value >> 1) & 1;
+        return;
+    }
+    if (state_.soundEnabled == 0) {
+        return;
+    }
+    if (address >= 0x4040 && address < 0x4080) {
+        if (state_.waveWrite != 0) {
+            state_.wave[address - 0x4040] = value & 0x3F;
+        }
+        return;
+    }
+    switch (address) {
+        case 0x4080:
+            state_.volumeControl = value;
+            if ((value & 0x80) != 0) {
+                state_.volumeGain = value & 0x3F;
+            }
+            state_.volumeTimer = envelopePeriod(value);
+            break;
+        case 0x4082:
+            state_.pitch = static_cast<std::uint16_t>((state_.pitch & 0xF00) | value);
+            break;
+        case 0x4083:
+            state_.pitch = static_cast<std::uint16_t>((state_.pitch & 0xFF) | (value & 0x0F) << 8);
+            state_.waveHalt = value >> 7;
+            state_.envelopeHalt = (value >> 6) & 1;
+            if (state_.waveHalt != 0) {
+                state_.wavePosition = 0;
+                state_.waveAccumulator = 0;
+            }
+            break;
+        case 0x4084:
+            state_.modControl = value;
+            if ((value & 0x80) != 0) {
+                state_.modGain = value & 0x3F;
+            }
+            state_.modEnvelopeTimer = envelopePeriod(value);
+            break;
+        case 0x4085:
+            state_.modCounter = static_cast<std::int8_t>(((value & 0x7F) ^ 0x40) - 0x40);
+            break;
+        case 0x4086:
+            state_.modPitch = static_cast<std::uint16_t>((state_.modPitch & 0xF00) | value);
+            break;
+        case 0x4087:
+            state_.modPitch = static_cast<std::uint16_t>((state_.modPitch & 0xFF) | (value & 0x0F) << 8);
+            state_.modHalt = value >> 7;
+            if (state_.modHalt != 0) {
+                state_.modAccumulator = 0;
+            }
+            break;
+        case 0x4088:
+            if (state_.modHalt != 0) {
+                state_.modTable[state_.modPosition] = value & 7;
+                state_.modTable[(state_.modPosition + 1) & 63] = value & 7;
+                state_.modPosition = static_cast<std::uint8_t>((state_.modPosition + 2) & 63);
+            }
+            break;
+        case 0x4089:
+            state_.waveWrite = value >> 7;
+            state_.masterVolume = value & 3;
+            break;
+        case 0x408A:
+            state_.envelopeSpeed = value;
+            break;
+        default:
+            break;
+    }
+    update(cycle, synth);
+}
+
+std::uint8_t Fds::read(std::uint16_t address) const {
+    if (address >= 0x4040 && address < 0x4080) {
+        return static_cast<std::uint8_t>(state_.wave[address - 0x4040] | 0x40);
+    }
+    if (address == 0x4090) {
+        return static_cast<std::uint8_t>(state_.volumeGain | 0x40);
+    }
+    if (address == 0x4092) {
+        return static_cast<std::uint8_t>(state_.modGain | 0x40);
+    }
+    return 0x40;
+}
+
+}  // namespace orv::machines::nes

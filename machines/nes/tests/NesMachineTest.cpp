@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "machines/fixtures/GmeReference.hpp"
+#include "machines/nes/ExpansionLevels.hpp"
+#include "machines/nes/NesMusicMachine.hpp"
+#include "shared/music/NsfMaker.hpp"
+#include "shared/music/PcmAnalysis.hpp"
+
+namespace music = orv::shared::music;
+
+namespace orv::machines::nes {
+namespace {
+
+constexpr std::int32_t RATE = 48000;
+
+std::unique_ptr<NesMusicMachine> openMachine(const std::vector<std::uint8_t>& file) {
+    std::string why;
+    std::unique_ptr<NesMusicMachine> machine = NesMusicMachine::open(file, RATE, why);
+    EXPECT_NE(machine, nullptr) << why;
+    return machine;
+}
+
+// A machine on `file` with its first track started.
+std::unique_ptr<NesMusicMachine> openMachineAt(const std::vector<std::uint8_t>& file) {
+    std::unique_ptr<NesMusicMachine> machine = openMachine(file);
+    machine->reset(0);
+    return machine;
+}
+
+std::vector<std::int16_t> render(NesMusicMachine& machine, double seconds) {
+    std::vector<std::int16_t> out(static_cast<std::size_t>(seconds * RATE));
+    for (std::size_t done = 0; done < out.size(); done += 1024) {
+        machine.calculate(std::span(out).subspan(done, std::min<std::size_t>(1024, out.size() - done)));
+    }
+    return out;
+}
+
+double db(double rms) {
+    return 20 * std::log10(rms);
+}
+
+TEST(NesMachineTest, ApuSquarePlaysAtItsPitchAndAtGameMusicEmusLevel) {
+    const std::vector<std::uint8_t> file = shared::music::makeNsf({.frequencyHz = 440.0});
+    auto machine = openMachine(file);
+    machine->reset(0);
+    const std::vector<std::int16_t> ours = render(*machine, 1.0);
+    const shared::music::PcmMeasure measure = shared::music::measurePcm(std::span(ours).subspan(RATE / 2), 1, RATE);
+    const std::vector<std::int16_t> gme = gmereference::firstSecond(file, RATE);
+    const shared::music::PcmMeasure reference =
+        shared::music::measurePcm(std::span(gme).subspan(static_cast<std::size_t>(RATE)), 2, RATE);
+    EXPECT_NEAR(measure.dominantHz, reference.dominantHz, 0.5);
+    EXPECT_NEAR(db(measure.rms), db(reference.rms), 0.5) << measure.rms << " " << reference.rms;
+}
+
+}  // namespace
+}  // namespace orv::machines::nes
+
+namespace orv::machines::nes {
+namespace {
+
+std::vector<std::uint8_t> probe(const std::string& name) {
+    std::ifstream in(std::string(ORV_EXPANSION_PROBES_DIR) + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Each probe plays a full-volume APU square (1.5 s to 2.9 s), then the chip's (4.5 s to 6 s).
+TEST(NesMachineTest, TheExpansionProbesSoundInBothHalvesAtTheChipsMeasuredLevelsAgainstTheApu) {
+    struct Case {
+        const char* file;
+        double decibels;
+    };
+    const std::vector<Case> cases{
+        {"db_fds.nsf", 20 * std::log10(ExpansionLevels::FDS)},
+        {"db_mmc5.nsf", 20 * std::log10(ExpansionLevels::MMC5)},
+        {"db_vrc7.nsf", 20 * std::log10(ExpansionLevels::VRC7)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto machine = openMachine(probe(c.file));
+        machine->reset(0);
+        const std::vector<std::int16_t> out = render(*machine, 6.0);
+        const auto part = [&](double from, double to) {
+            const auto first = static_cast<std::size_t>(from * RATE);
+            return shared::music::measurePcm(std::span(out).subspan(first, static_cast<std::size_t>(to * RATE) - first),
+                                             1, RATE)
+                .rms;
+        };
+        const double apu = part(1.5, 2.9);
+        const double chip = part(4.5, 6.0);
+        EXPECT_GT(db(apu), -20.0);
+        EXPECT_NEAR(db(chip) - db(apu), c.decibels, 1.0) << db(chip) - db(apu);
+    }
+}
+
+}  // namespace
+}  // namespace orv::machines::nes
+
+namespace orv::machines::nes {
+namespace {
+
+using music::NesWrite;
+using Writes = std::vector<NesWrite>;
+
+constexpr double CPU = 1789773.0;
+
+std::vector<std::int16_t> play(std::uint8_t chips, const music::NesWrites& writes, double seconds) {
+    auto machine = openMachine(music::makeNsf({.expansionFlags = chips}, writes));
+    machine->reset(0);
+    return render(*machine, seconds);
+}
+
+double rmsOf(const std::vector<std::int16_t>& out, double from, double to) {
+    const auto first = static_cast<std::size_t>(from * RATE);
+    return music::measurePcm(std::span(out).subspan(first, static_cast<std::size_t>(to * RATE) - first), 1, RATE).rms;
+}
+
+Writes append(Writes a, const Writes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The FDS's wave as a square (32 steps low, 32 high), its gain at 32, pitch 1031 (0x407).
+Writes fdsSquare() {
+    Writes w{{0x4089, 0x80}};
+    for (std::uint16_t i = 0; i < 64; ++i) {
+        w.push_back({static_cast<std::uint16_t>(0x4040 + i), static_cast<std::uint8_t>(i < 32 ? 0 : 63)});
+    }
+    return append(w, {{0x4089, 0x00}, {0x4080, 0xA0}, {0x4082, 0x07}, {0x4083, 0x04}, {0x4087, 0x80}});
+}
+
+// The N163's one wave of 16 samples (8 at 0, 8 at 15) on channel 7 at frequency 3867, with `channels` on.
+Writes n163Square(int channels) {
+    Writes w{{0xF800, 0x80}};
+    for (int i = 0; i < 8; ++i) {
+        w.push_back({0x4800, static_cast<std::uint8_t>(i < 4 ? 0x00 : 0xFF)});
+    }
+    return append(w, {{0xF800, 0xF8},
+                      {0x4800, 0x1B},
+                      {0x4800, 0x00},
+                      {0x4800, 0x0F},
+                      {0x4800, 0x00},
+                      {0x4800, 0xF0},
+                      {0x4800, 0x00},
+                      {0x4800, 0x00},
+                      {0x4800, static_cast<std::uint8_t>((channels - 1) << 4 | 0x0F)}});
+}
+
+TEST(NesMachineTest, EveryChipSoundsAtThePitchOfItsWrittenPeriodWithinACent) {
+    struct Case {
+        const char* name;
+        std::uint8_t chips;
+        Writes init;
+        double hz;
+        std::vector<std::uint8_t> sample{};
+    };
+    const Writes vrc7Sine{{0x9010, 0x00}, {0x9030, 0x21}, {0x9010, 0x01}, {0x9030, 0x21}, {0x9010, 0x02},
+                          {0x9030, 0x3F}, {0x9010, 0x04}, {0x9030, 0xF0}, {0x9010, 0x05}, {0x9030, 0xF0},
+                          {0x9010, 0x06}, {0x9030, 0x0F}, {0x9010, 0x07}, {0x9030, 0x0F}, {0x9010, 0x30},
+                          {0x9030, 0x00}, {0x9010, 0x10}, {0x9030, 0x22}, {0x9010, 0x20}, {0x9030, 0x19}};
+    const std::vector<Case> cases{
+        {"APU pulse",
+         0,
+         {{0x4015, 0x01}, {0x4000, 0xBF}, {0x4001, 0x08}, {0x4002, 0xFD}, {0x4003, 0x00}},
+         CPU / (16 * 254)},
+        {"APU triangle", 0, {{0x4015, 0x04}, {0x4008, 0xFF}, {0x400A, 0x7E}, {0x400B, 0x00}}, CPU / (32 * 127)},
+        {"APU DMC, a looped sample of four ones and four zeros",
+         0,
+         {{0x4011, 0x40}, {0x4010, 0x4F}, {0x4012, 0x00}, {0x4013, 0x01}, {0x4015, 0x10}},
+         CPU / (54 * 8),
+         std::vector<std::uint8_t>(17, 0x0F)},
+        {"FDS wave", NsfChips::FDS, fdsSquare(), CPU * 1031 / 4194304},
+        {"MMC5 pulse",
+         NsfChips::MMC5,
+         {{0x5015, 0x01}, {0x5000, 0xBF}, {0x5002, 0xFD}, {0x5003, 0x00}},
+         CPU / (16 * 254)},
+        {"VRC6 pulse", NsfChips::VRC6, {{0x9000, 0x7F}, {0x9001, 0xFD}, {0x9002, 0x80}}, CPU / (16 * 254)},
+        {"VRC6 sawtooth", NsfChips::VRC6, {{0xB000, 0x2A}, {0xB001, 0xFD}, {0xB002, 0x80}}, CPU / (14 * 254)},
+        {"VRC7 FM, block 4, frequency number 290", NsfChips::VRC7, vrc7Sine, 290 * 16 * (3579545.0 / 72) / 524288},
+        {"Namco 163, one channel", NsfChips::N163, n163Square(1), CPU * 3867 / (15 * 65536.0 * 16)},
+        {"Namco 163, four channels", NsfChips::N163, n163Square(4), CPU * 3867 / (15 * 65536.0 * 16 * 4)},
+        {"Sunsoft 5B",
+         NsfChips::SUNSOFT_5B,
+         {{0xC000, 0x00},
+          {0xE000, 0x7F},
+          {0xC000, 0x01},
+          {0xE000, 0x00},
+          {0xC000, 0x07},
+          {0xE000, 0x3E},
+          {0xC000, 0x08},
+          {0xE000, 0x0F}},
+         CPU / (32 * 127)},
+    };
+    const double cent = std::pow(2.0, 1.0 / 1200) - 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::int16_t> out = play(c.chips, {.init = c.init, .sample = c.sample}, 1.5);
+        const music::PcmMeasure m = music::measurePcm(std::span(out).subspan(RATE / 2), 1, RATE);
+        EXPECT_NEAR(m.dominantHz, c.hz, c.hz * cent);
+        EXPECT_GT(m.rms, 0.005);
+    }
+}
+
+TEST(NesMachineTest, TheFdsModulationBendsThePitchAsTheChipComputesIt) {
+    // A table of zero steps keeps the counter where $4085 puts it: 32 at gain 32 doubles the pitch; 16 adds
+    // 1031 * 32 / 64 rounded up, 516.
+    struct Case {
+        std::uint8_t counter;
+        double pitch;
+    };
+    for (const Case& c : {Case{32, 2 * 1031}, Case{16, 1031 + 516}, Case{0, 1031}}) {
+        SCOPED_TRACE(c.counter);
+        const Writes modulated =
+            append(fdsSquare(), {{0x4084, 0xA0}, {0x4085, c.counter}, {0x4086, 0x01}, {0x4087, 0x00}});
+        const std::vector<std::int16_t> out = play(NsfChips::FDS, {.init = modulated}, 1.0);
+        const double hz = CPU * c.pitch / 4194304;
+        EXPECT_NEAR(music::measurePcm(std::span(out).subspan(RATE / 2), 1, RATE).dominantHz, hz, hz * 0.001);
+    }
+}
+
+TEST(NesMachineTest, VolumeEnvelopesDecayToSilence) {
+    struct Case {
+        const char* name;
+        std::uint8_t chips;
+        Writes init;
+        double silentBy;  // seconds
+    };
+    const std::vector<Case> cases{
+        // Period 15: sixteen steps of sixteen quarter frames (240 Hz), about 1.07 s; the length counter at 254 half
+        // frames does not end it first.
+        {"APU pulse", 0, {{0x4015, 0x01}, {0x4000, 0x8F}, {0x4001, 0x08}, {0x4002, 0xFD}, {0x4003, 0x08}}, 1.1},
+        // Speed 5: 32 steps of 8 * 6 * 232 cycles, about 0.2 s.
+        {"FDS", NsfChips::FDS, append(fdsSquare(), {{0x4080, 0x05}}), 0.21},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::int16_t> out = play(c.chips, {.init = c.init}, 1.5);
+        const double early = rmsOf(out, 0.0, 0.05);
+        const double middle = rmsOf(out, c.silentBy * 0.4, c.silentBy * 0.6);
+        EXPECT_GT(early, middle * 1.5);
+        EXPECT_GT(middle, 0.002);
+        EXPECT_LT(rmsOf(out, c.silentBy + 0.05, c.silentBy + 0.3), 0.0005);
+    }
+}
+
+TEST(NesMachineTest, AFileOfEveryChipPlaysWholeAndASavedStateGoesOnSampleForSample) {
+    const Writes others{{0x9000, 0x7F}, {0x9001, 0x80}, {0x9002, 0x81}, {0x9010, 0x30}, {0x9030, 0x30}, {0x9010, 0x10},
+                        {0x9030, 0x80}, {0x9010, 0x20}, {0x9030, 0x18}, {0xC000, 0x08}, {0xE000, 0x0F}, {0xC000, 0x07},
+                        {0xE000, 0x36}, {0x5015, 0x03}, {0x5000, 0xBF}, {0x5002, 0x40}, {0x5003, 0x01}, {0x4015, 0x1F},
+                        {0x400C, 0x3F}, {0x400E, 0x03}, {0x400F, 0x00}, {0x4010, 0x4E}, {0x4013, 0x01}, {0x4015, 0x1F}};
+    const auto file = music::makeNsf(
+        {.expansionFlags = NsfChips::ALL},
+        music::NesWrites{.init = append(append(fdsSquare(), n163Square(3)), others),
+                         .play = {{0x4000, 0x9F}, {0x4002, 0x80}, {0x4003, 0x00}, {0xC000, 0x00}, {0xE000, 0x40}},
+                         .sample = std::vector<std::uint8_t>(17, 0x5A)});
+    auto straight = openMachine(file);
+    straight->reset(0);
+    const std::vector<std::int16_t> whole = render(*straight, 3.0);
+    EXPECT_GT(rmsOf(whole, 1.0, 3.0), 0.1);
+
+    auto first = openMachine(file);
+    first->reset(0);
+    render(*first, 1.0);
+    std::vector<std::uint8_t> state(static_cast<std::size_t>(first->stateSize()));
+    first->saveState(state);
+    auto restored = openMachine(file);
+    restored->loadState(state);
+    const std::vector<std::int16_t> after = render(*restored, 2.0);
+    EXPECT_TRUE(std::equal(after.begin(), after.end(), whole.begin() + RATE));
+    // A state of another file is refused: the machine goes on as it was.
+    auto other = openMachine(music::makeNsf({.expansionFlags = NsfChips::FDS}));
+    other->reset(0);
+    other->loadState(state);
+    EXPECT_EQ(render(*other, 0.1), render(*openMachineAt(music::makeNsf({.expansionFlags = NsfChips::FDS})), 0.1));
+}
+
+}  // namespace
+}  // namespace orv::machines::nes

@@ -1,0 +1,175 @@
+#include "playback/decoders/NsfDecoderFactory.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "playback/decoders/DecoderChain.hpp"
+#include "playback/decoders/GmeDecoderFactory.hpp"
+#include "playback/decoders/tests/DecoderTesting.hpp"
+#include "shared/music/NsfMaker.hpp"
+#include "shared/music/NsfeMaker.hpp"
+#include "shared/music/PcmAnalysis.hpp"
+
+namespace orv::playback::decoders {
+namespace {
+
+using testing::failureOf;
+using testing::RATE;
+using testing::renderMs;
+
+namespace music = orv::shared::music;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint8_t VRC6 = 0x01;
+constexpr std::uint8_t VRC7 = 0x02;
+constexpr std::uint8_t FDS = 0x04;
+constexpr std::uint8_t MMC5 = 0x08;
+constexpr std::uint8_t N163 = 0x10;
+constexpr std::uint8_t SUNSOFT_5B = 0x20;
+
+TEST(NsfDecoderTest, TakesTheFilesThatAskForTheFdsMmc5OrVrc7AndLeavesEveryOtherNsfToGameMusicEmu) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        bool handled;
+    };
+    const std::vector<Case> cases{
+        {"NSF without chips", music::makeNsf({}), false},
+        {"NSF, VRC6", music::makeNsf({.expansionFlags = VRC6}), false},
+        {"NSF, Namco 163", music::makeNsf({.expansionFlags = N163}), false},
+        {"NSF, Sunsoft 5B", music::makeNsf({.expansionFlags = SUNSOFT_5B}), false},
+        {"NSF, VRC6, Namco 163 and 5B", music::makeNsf({.expansionFlags = VRC6 | N163 | SUNSOFT_5B}), false},
+        {"NSF, FDS", music::makeNsf({.expansionFlags = FDS}), true},
+        {"NSF, MMC5", music::makeNsf({.expansionFlags = MMC5}), true},
+        {"NSF, VRC7", music::makeNsf({.expansionFlags = VRC7}), true},
+        {"NSF, VRC6 and FDS", music::makeNsf({.expansionFlags = VRC6 | FDS}), true},
+        {"NSFE without chips", music::makeNsfe({}), false},
+        {"NSFE, FDS", music::makeNsfe({.expansionFlags = FDS}), true},
+        {"NSFE, Namco 163", music::makeNsfe({.expansionFlags = N163}), false},
+        {"a KSS file", Bytes{'K', 'S', 'C', 'C', 0, 0, 0, 0}, false},
+        {"an NSF header cut before its expansion byte", Bytes{'N', 'E', 'S', 'M', 0x1A, 1, 1, 1}, false},
+    };
+    NsfDecoderFactory factory;
+    const std::shared_ptr<api::AudioDecoderFactory> chain = makeDecoderChain();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(factory.handles(c.bytes), c.handled);
+    }
+}
+
+TEST(NsfDecoderTest, AnNsfWithoutThoseChipsPlaysThroughTheChainSampleForSampleAsGameMusicEmuAlone) {
+    for (const Bytes& file : {music::makeNsf({.frequencyHz = 523.25}),
+                              music::makeNsf({.frequencyHz = 330.0, .expansionFlags = VRC6 | N163})}) {
+        std::unique_ptr<api::AudioDecoder> viaChain = makeDecoderChain()->open(file, RATE);
+        std::unique_ptr<api::AudioDecoder> alone = GmeDecoderFactory().open(file, RATE);
+        viaChain->startTrack(0);
+        alone->startTrack(0);
+        EXPECT_EQ(renderMs(*viaChain, 1500), renderMs(*alone, 1500));
+    }
+}
+
+TEST(NsfDecoderTest, ItsTracksAndTheirInformationAreGameMusicEmusReadingOfTheFile) {
+    const Bytes nsfe = music::makeNsfe({.songCount = 3,
+                                        .trackTitles = {"Opening", "Field", "Ending"},
+                                        .trackLengthsMs = {61000, -1, 5000},
+                                        .expansionFlags = FDS});
+    const Bytes nsf = music::makeNsf({.songCount = 4, .expansionFlags = MMC5 | VRC7});
+    for (const Bytes& file : {nsfe, nsf}) {
+        const api::SourceInfo ours = NsfDecoderFactory().probe(file);
+        EXPECT_EQ(ours, GmeDecoderFactory().probe(file));
+        std::unique_ptr<api::AudioDecoder> decoder = NsfDecoderFactory().open(file, RATE);
+        EXPECT_EQ(decoder->trackCount(), static_cast<std::int32_t>(ours.tracks.size()));
+        EXPECT_EQ(decoder->trackInfo(ours.tracks.size() - 1), ours.tracks.back());
+    }
+    EXPECT_EQ(NsfDecoderFactory().probe(nsfe).tracks[0].title, std::optional<std::string>("Opening"));
+}
+
+// The relative-volume probes (a full-volume APU square from 1.5 s to 2.9 s, then the chip's from 4.5 s to 6 s) through
+// the chain: the chip's half sounds, where game-music-emu's build plays it as silence.
+TEST(NsfDecoderTest, TheExpansionProbesSoundInBothHalvesThroughTheChain) {
+    for (const char* name : {"db_fds.nsf", "db_mmc5.nsf", "db_vrc7.nsf"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(std::string(ORV_EXPANSION_PROBES_DIR) + "/" + name, std::ios::binary);
+        const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::unique_ptr<api::AudioDecoder> decoder = makeDecoderChain()->open(file, RATE);
+        decoder->startTrack(0);
+        const std::vector<std::int16_t> out = renderMs(*decoder, 6000);
+        const auto rms = [&](double from, double to) {
+            const auto first = static_cast<std::size_t>(from * RATE) * 2;
+            const auto count = static_cast<std::size_t>((to - from) * RATE) * 2;
+            return music::measurePcm(std::span(out).subspan(first, count), 2, RATE).rms;
+        };
+        EXPECT_GT(20 * std::log10(rms(1.5, 2.9)), -20.0);
+        EXPECT_GT(20 * std::log10(rms(4.5, 6.0)), -20.0);
+    }
+}
+
+TEST(NsfDecoderTest, TheApuPlaysThroughTheChainAtItsPitch) {
+    const Bytes file = music::makeNsf({.frequencyHz = 440.0, .expansionFlags = FDS});
+    std::unique_ptr<api::AudioDecoder> decoder = makeDecoderChain()->open(file, RATE);
+    decoder->startTrack(0);
+    const std::vector<std::int16_t> out = renderMs(*decoder, 1000);
+    const music::PcmMeasure measure = music::measurePcm(std::span(out).subspan(out.size() / 4), 2, RATE);
+    EXPECT_NEAR(measure.dominantHz, 440.0, 0.5);
+    EXPECT_GT(measure.rms, 0.05);
+}
+
+TEST(NsfDecoderTest, ASeekGivesTheSamplesOfAStraightRun) {
+    const Bytes file =
+        music::makeNsf({.songCount = 2, .expansionFlags = FDS},
+                       music::NesWrites{.init = {{0x4015, 0x0F}, {0x400C, 0x3F}, {0x400E, 0x05}, {0x400F, 0x00}},
+                                        .play = {{0x4000, 0x9F}, {0x4002, 0x80}, {0x4003, 0x00}}});
+    std::unique_ptr<api::AudioDecoder> straight = NsfDecoderFactory().open(file, RATE);
+    straight->startTrack(1);
+    const std::vector<std::int16_t> run = renderMs(*straight, 13000);
+    for (const std::int64_t ms : {2500, 12000, 700}) {
+        SCOPED_TRACE(ms);
+        std::unique_ptr<api::AudioDecoder> seeking = NsfDecoderFactory().open(file, RATE);
+        seeking->startTrack(1);
+        renderMs(*seeking, 11000);  // snapshots are kept on the way
+        seeking->seekTo(ms);
+        const std::vector<std::int16_t> after = renderMs(*seeking, 500);
+        const auto from = static_cast<std::size_t>(ms * RATE / 1000 * 2);
+        EXPECT_TRUE(std::equal(after.begin(), after.end(), run.begin() + static_cast<std::ptrdiff_t>(from)));
+    }
+}
+
+TEST(NsfDecoderTest, ADamagedOrHostileFileFailsItsTrackOnlyWithAClearMessage) {
+    // Song 0's init loops forever; song 1's returns at once.
+    const music::NsfProgram hangsOnSongZero{
+        .code = {0xC9, 0x00, 0xF0, 0x01, 0x60, 0x4C, 0x05, 0x80}, .initAddress = 0x8000, .playAddress = 0x8004};
+    const Bytes endless = music::makeNsf({.songCount = 2, .expansionFlags = FDS}, hangsOnSongZero);
+    std::unique_ptr<api::AudioDecoder> decoder = NsfDecoderFactory().open(endless, RATE);
+    EXPECT_EQ(failureOf([&] { decoder->startTrack(0); }), "The NSF file's init routine does not return");
+    decoder->startTrack(1);
+    EXPECT_EQ(renderMs(*decoder, 100).size(), static_cast<std::size_t>(RATE / 10 * 2));
+
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* failure;
+    };
+    const std::vector<Case> cases{
+        {"a play address in I/O space",
+         music::makeNsf({.expansionFlags = MMC5}, music::NsfProgram{.code = {0x60}, .playAddress = 0x4000}),
+         "The NSF file's init or play routine lies in I/O space"},
+        {"a bank the file does not hold",
+         music::makeNsf({.expansionFlags = VRC7}, music::NesWrites{.init = {{0x5FF8, 0x40}}}),
+         "The NSF file switches to a bank it does not hold"},
+        {"a jam in init", music::makeNsf({.expansionFlags = FDS}, music::NsfProgram{.code = {0x02}}),
+         "The NSF file's program halts the CPU"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<api::AudioDecoder> opened = makeDecoderChain()->open(c.bytes, RATE);
+        EXPECT_EQ(failureOf([&] { opened->startTrack(0); }), c.failure);
+    }
+}
+
+}  // namespace
+}  // namespace orv::playback::decoders
