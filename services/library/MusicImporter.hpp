@@ -14,6 +14,7 @@
 #include "core/userdata/ImportedMusicRepository.hpp"
 #include "platform/concurrent/Dispatcher.hpp"
 #include "platform/concurrent/StateFlow.hpp"
+#include "platform/log/Log.hpp"
 #include "services/library/IncomingFile.hpp"
 #include "services/library/MusicFolder.hpp"
 
@@ -45,6 +46,9 @@ class MusicImporter final : public core::userdata::ImportedMusicRepository {
         std::function<void(std::stop_token)> refreshCatalog;
         // Empties the play queue when it holds an item whose id begins with the given text.
         std::function<void(const std::string&)> dropQueueOf;
+        // Told each file an import turns down, with its name and why (the screen shows only the counts); may be
+        // empty.
+        std::shared_ptr<platform::log::Log> log;
     };
 
     explicit MusicImporter(Collaborators collaborators, std::uint64_t gsfBudgetBytes = DEFAULT_GSF_BUDGET_BYTES,
