@@ -33,7 +33,7 @@ struct ImportFolder {
         {folder, [] { return std::set<std::string>{}; }, [](const std::string&) { return false; },
          orv::services::library::probeInspector(
              [d = decoders](std::span<const std::uint8_t> b) { return d->probe(b); }),
-         [](std::stop_token) {}, [](const std::string&) {}}};
+         [](std::stop_token) {}, [](const std::string&) {}, nullptr}};
 
     ImportFolder() {
         for (int i = 0; i < IMPORTED; ++i)
