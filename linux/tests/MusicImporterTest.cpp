@@ -360,6 +360,22 @@ TEST_F(MusicImporterTest, AFailingWriteReachesTheCallerAndLeavesTheStoredFilesLi
     EXPECT_EQ(lastOutcome(), (ImportOutcome{2, 0, 0, core::userdata::ImportFailure::NOT_STORED}));
 }
 
+// An import's files wait for the disk together: one sync for the bytes, one for the names, however many files. When
+// the disk cannot take them, none is in place and none counts as added.
+TEST_F(MusicImporterTest, TheFilesOfAnImportAreSyncedTogetherAndNotAddedWhenThatFails) {
+    const Bytes gamma = music::makeNsf({.frequencyHz = 330.0, .title = "Gamma"});
+    EXPECT_EQ(importOf({picked("Alpha.nsf", NSF_A), picked("Beta.nsf", NSF_B), picked("Gamma.nsf", gamma)}),
+              (ImportOutcome{3, 0, 0}));
+    EXPECT_EQ(files->calls(platform::files::FileOperation::SYNC), 2);
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Alpha.nsf", "Beta.nsf", "Gamma.nsf"}));
+
+    const Bytes delta = music::makeNsf({.frequencyHz = 550.0, .title = "Delta"});
+    files->failNth(platform::files::FileOperation::SYNC, 1, EIO);
+    EXPECT_THROW(importOf({picked("Delta.nsf", delta)}), platform::files::IoError);
+    EXPECT_EQ(lastOutcome(), (ImportOutcome{0, 0, 0, core::userdata::ImportFailure::NOT_STORED}));
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Alpha.nsf", "Beta.nsf", "Gamma.nsf"}));
+}
+
 // The failed import's outcome replaces the earlier one, and a full disk is told as such.
 TEST_F(MusicImporterTest, AFullDiskEndsTheImportWithAnOutcomeThatSaysSo) {
     EXPECT_EQ(importOf({picked("Alpha.nsf", NSF_A)}), (ImportOutcome{1, 0, 0}));

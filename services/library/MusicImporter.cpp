@@ -88,6 +88,8 @@ class MusicImporter::Run {
         for (const auto& file : c_.musicFolder->list())
             known_.insert(Sha256::hex(c_.musicFolder->read(file.name)));
         reserved_ = c_.builtInNames();
+        // The files of one import wait for the disk together, once, before the outcome is told.
+        c_.musicFolder->startBatch();
 
         std::vector<std::shared_ptr<IncomingFile>> candidates;
         for (const auto& file : picked) {
@@ -103,7 +105,22 @@ class MusicImporter::Run {
             readCandidate(*candidates[n], n);
         }
         storeSongSets();
+        finishStoring();
         return counts();
+    }
+
+    // Puts the files stored so far in place, durable; once per run (a failure's way out calls it too). When that
+    // fails, what was stored counts as not added.
+    void finishStoring() {
+        if (finished_)
+            return;
+        finished_ = true;
+        try {
+            c_.musicFolder->finishBatch();
+        } catch (...) {
+            added_ = 0;
+            throw;
+        }
     }
 
     // What the run did so far.
@@ -411,6 +428,7 @@ class MusicImporter::Run {
     std::vector<GsfFile> gsfFiles_;
     std::uint64_t gsfBytesHeld_ = 0;
     bool storedAny_ = false;
+    bool finished_ = false;
 };
 
 MusicImporter::MusicImporter(Collaborators collaborators, std::uint64_t gsfBudgetBytes,
@@ -436,6 +454,7 @@ ImportOutcome MusicImporter::importNow(const PickedFiles& picked, std::stop_toke
     try {
         outcome = run.run(picked);
     } catch (const std::exception& error) {
+        finishAfterFailure(run);
         // The screen tells the failure in place of the outcome of an earlier import.
         ImportOutcome failed = run.counts();
         const auto* io = dynamic_cast<const platform::files::IoError*>(&error);
@@ -446,6 +465,7 @@ ImportOutcome MusicImporter::importNow(const PickedFiles& picked, std::stop_toke
         refreshAfterFailure(run, stop);
         throw;
     } catch (...) {
+        finishAfterFailure(run);
         refreshAfterFailure(run, stop);
         throw;
     }
@@ -455,6 +475,15 @@ ImportOutcome MusicImporter::importNow(const PickedFiles& picked, std::stop_toke
         c_.refreshCatalog(stop);
     }
     return outcome;
+}
+
+void MusicImporter::finishAfterFailure(Run& run) {
+    // Files stored before the failure stay.
+    try {
+        run.finishStoring();
+    } catch (...) {
+        // The first failure is the one the caller hears of.
+    }
 }
 
 void MusicImporter::refreshAfterFailure(const Run& run, std::stop_token stop) {
