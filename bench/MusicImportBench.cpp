@@ -1,19 +1,38 @@
 // Importing one picked NSF file into an imported-music folder that holds 2,000 files already, against the
 // SHA-256 of those 2,000 files read from the folder (the part of an import that knowing what is there needs).
+// BM_ImportBigFolder: one picked folder of 45,000 NSF files and 5,000 that are not usable, through the program's own
+// importer and catalog (see its note). BM_ImportSyncs: how often an import waits for the disk, per file stored.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/catalogdata/CatalogSeeder.hpp"
+#include "core/database/CatalogDatabase.hpp"
+#include "linux/LinuxAddOnStorage.hpp"
+#include "linux/LinuxBundledMusic.hpp"
+#include "linux/LinuxFetchedPictures.hpp"
+#include "linux/LinuxLog.hpp"
 #include "linux/LinuxMusicFolder.hpp"
+#include "linux/MusicFolderWalk.hpp"
 #include "linux/PickedFile.hpp"
 #include "platform/files/PosixFileSystem.hpp"
+#include "platform/files/tests/ForwardingFileSystem.hpp"
 #include "platform/hash/Sha256.hpp"
+#include "playback/decoders/DecoderChain.hpp"
 #include "playback/decoders/GmeDecoderFactory.hpp"
+#include "services/library/CatalogRefresher.hpp"
 #include "services/library/DecoderProbe.hpp"
+#include "services/library/LibrarySoundtrackStore.hpp"
 #include "services/library/MusicImporter.hpp"
 #include "shared/music/NsfMaker.hpp"
 #include "testing/TempDir.hpp"
@@ -33,7 +52,7 @@ struct ImportFolder {
         {folder, [] { return std::set<std::string>{}; }, [](const std::string&) { return false; },
          orv::services::library::probeInspector(
              [d = decoders](std::span<const std::uint8_t> b) { return d->probe(b); }),
-         [](std::stop_token) {}, [](const std::string&) {}}};
+         [](std::stop_token) {}, [](const std::string&) {}, nullptr}};
 
     ImportFolder() {
         for (int i = 0; i < IMPORTED; ++i)
@@ -77,5 +96,179 @@ void BM_ImportOneNsfInto2000(benchmark::State& state) {
     state.counters["ratio"] = importMs / static_cast<double>(state.iterations()) / hashMs;
 }
 BENCHMARK(BM_ImportOneNsfInto2000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+namespace fs = std::filesystem;
+
+void writeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A folder of `valid` distinct NSF files (three songs each) and `bad` files with an importable name that do not
+// play: a third random bytes, a third an NSF header cut short, a third an NSF whose header promises no song.
+void makePickedFolder(const fs::path& folder, int valid, int bad) {
+    fs::create_directories(folder);
+    for (int i = 0; i < valid; ++i)
+        writeFile(folder / ("tune " + std::to_string(i) + ".nsf"),
+                  orv::shared::music::makeNsf(
+                      {.frequencyHz = 110.0 + i % 4'000, .songCount = 3, .title = "Tune " + std::to_string(i)}));
+    std::uint32_t seed = 1;
+    for (int i = 0; i < bad; ++i) {
+        std::vector<std::uint8_t> bytes;
+        if (i % 3 == 0) {
+            bytes.resize(4'096);
+            for (auto& byte : bytes) {
+                seed = seed * 1'664'525u + 1'013'904'223u;
+                byte = static_cast<std::uint8_t>(seed >> 24);
+            }
+        } else {
+            bytes = orv::shared::music::makeNsf({.title = "Broken " + std::to_string(i)});
+            if (i % 3 == 1)
+                bytes.resize(60);
+            else
+                bytes[6] = 0;
+        }
+        writeFile(folder / ("broken " + std::to_string(i) + ".nsf"), bytes);
+    }
+}
+
+// Seconds of wall time of a shell command; negative when it fails.
+double commandSeconds(const std::string& command) {
+    const auto start = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0)
+        return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A field of this process's /proc status given in kB ("VmRSS", "VmHWM"), in MiB.
+double statusMiB(std::string_view field) {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':')
+            return std::stod(line.substr(field.size() + 1)) / 1024.0;
+    }
+    return 0;
+}
+
+// Starts the peak of this process's resident memory (VmHWM) again from what it holds now.
+void resetPeakResident() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The program's library in this process over the real adapters (the bundle's built-in tunes, an imported-music
+// folder, a catalog.db, the real decoder chain as the inspector, the catalog refresher), importing one picked folder
+// of 45,000 NSF files and 5,000 unusable ones as the folder chooser hands it on: the walk, the importer and the
+// catalog refresh after it. Counters: `before_mb` the resident memory before the import, `peak_mb` its peak during
+// it (the process's VmHWM, started again before the import), `after_mb` once the import and its catalog refresh are
+// done; `import_s` the import's wall time, `cp_sync_s` that of `cp -r` of the same folder and one `sync` (both rough
+// on a loaded machine), and their ratio. The picked files are synced before either, so neither writes the other's.
+void BM_ImportBigFolder(benchmark::State& state) {
+    const int valid = static_cast<int>(state.range(0));
+    const int bad = static_cast<int>(state.range(1));
+    orv::testing::TempDir home{"orveltide-bench"};
+    const fs::path picked = home / "picked";
+    makePickedFolder(picked, valid, bad);
+    const fs::path copy = home / "copy";
+    const double cpSeconds = commandSeconds("sync && cp -r '" + picked.string() + "' '" + copy.string() + "' && sync");
+    fs::remove_all(copy);
+    ::sync();
+    const auto files = std::make_shared<orv::platform::files::PosixFileSystem>();
+    const auto folder = std::make_shared<orv::linux::LinuxMusicFolder>(home / "imported-music", files);
+    const auto store = std::make_shared<orv::services::library::LibrarySoundtrackStore>(
+        std::make_shared<orv::linux::LinuxBundledMusic>(fs::path(ORV_SOURCE_DIR) / "assets", "bench", files), folder,
+        std::make_shared<orv::linux::LinuxAddOnStorage>(
+            home / "add-ons", home / "add-on-downloads", [] { return std::optional<std::int64_t>(); }, files),
+        std::make_shared<orv::linux::LinuxFetchedPictures>(home / "fetched-artwork", files));
+    const std::shared_ptr<orv::playback::api::AudioDecoderFactory> decoders =
+        orv::playback::decoders::makeDecoderChain();
+    const auto inspector = orv::services::library::probeInspector(
+        [decoders](std::span<const std::uint8_t> bytes) { return decoders->probe(bytes); });
+    const auto database = orv::core::database::createCatalogDatabase(home / "catalog.db");
+    std::ostringstream log;
+    const auto refresher = std::make_shared<orv::services::library::CatalogRefresher>(
+        std::make_shared<orv::core::catalogdata::CatalogSeeder>(database, store, inspector),
+        std::make_shared<orv::linux::LinuxLog>(log));
+    refresher->refresh();
+    orv::services::library::MusicImporter importer{
+        {folder, [store] { return store->bundledNames(); }, [](const std::string&) { return false; }, inspector,
+         [refresher](std::stop_token stop) { refresher->refresh(stop); }, [](const std::string&) {}, nullptr}};
+    for (auto _ : state) {
+        state.counters["before_mb"] = statusMiB("VmRSS");
+        resetPeakResident();
+        const auto start = std::chrono::steady_clock::now();
+        const auto outcome =
+            importer.import([&](std::stop_token stop) { return orv::linux::walkMusicFolder(files, picked, stop); });
+        state.counters["import_s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.counters["peak_mb"] = statusMiB("VmHWM");
+        state.counters["after_mb"] = statusMiB("VmRSS");
+        if (outcome.added != valid || outcome.rejected != bad)
+            state.SkipWithError(
+                ("added " + std::to_string(outcome.added) + ", not usable " + std::to_string(outcome.rejected))
+                    .c_str());
+    }
+    state.counters["cp_sync_s"] = cpSeconds;
+    state.counters["import_vs_cp_sync"] = state.counters["import_s"] / cpSeconds;
+    state.counters["load1"] = [] {
+        double load = 0;
+        std::ifstream("/proc/loadavg") >> load;
+        return load;
+    }();
+}
+BENCHMARK(BM_ImportBigFolder)
+    ->ArgNames({"valid", "bad"})
+    ->Args({45'000, 5'000})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+
+// The system's file system, counting the calls that wait for the disk: a synced write, a rename made durable, a
+// sync of the whole volume.
+class SyncCounting final : public orv::platform::files::testing::ForwardingFileSystem {
+  public:
+    std::atomic<long> syncs{0};
+
+    void writeNew(const fs::path& file, std::span<const std::uint8_t> bytes,
+                  orv::platform::files::WriteSync sync) override {
+        if (sync == orv::platform::files::WriteSync::FSYNC)
+            ++syncs;
+        ForwardingFileSystem::writeNew(file, bytes, sync);
+    }
+    void atomicMove(const fs::path& source, const fs::path& target) override {
+        ++syncs;
+        ForwardingFileSystem::atomicMove(source, target);
+    }
+    void syncVolume(const fs::path& path) override {
+        ++syncs;
+        ForwardingFileSystem::syncVolume(path);
+    }
+};
+
+// An import of `files` picked NSF files into an empty folder with the real decoders: the counter `syncs_per_file`
+// is how often it waited for the disk per file stored (independent of the machine's load).
+void BM_ImportSyncs(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    orv::testing::TempDir dir;
+    makePickedFolder(dir / "picked", count, 0);
+    const auto files = std::make_shared<SyncCounting>();
+    const auto decoders = std::make_shared<orv::playback::decoders::GmeDecoderFactory>();
+    long syncs = 0;
+    int round = 0;
+    for (auto _ : state) {
+        auto folder =
+            std::make_shared<orv::linux::LinuxMusicFolder>(dir / ("imported " + std::to_string(round++)), files);
+        orv::services::library::MusicImporter importer{
+            {folder, [] { return std::set<std::string>{}; }, [](const std::string&) { return false; },
+             orv::services::library::probeInspector(
+                 [d = decoders](std::span<const std::uint8_t> b) { return d->probe(b); }),
+             [](std::stop_token) {}, [](const std::string&) {}, nullptr}};
+        files->syncs = 0;
+        const auto outcome = importer.import(
+            [&](std::stop_token stop) { return orv::linux::walkMusicFolder(files, dir / "picked", stop); });
+        syncs = files->syncs;
+        if (outcome.added != count)
+            state.SkipWithError("not every file was imported");
+    }
+    state.counters["syncs_per_file"] = static_cast<double>(syncs) / count;
+}
+BENCHMARK(BM_ImportSyncs)->Arg(1'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -227,6 +227,7 @@ std::shared_ptr<services::library::MusicImporter> LinuxModule::musicImporter() {
                 [controller, main = options_.main](const std::string& prefix) {
                     playback::player::dropQueueIfAnyIdStartsWith(controller, prefix, *main);
                 },
+            .log = options_.log,
         };
         return std::make_shared<services::library::MusicImporter>(std::move(with));
     });

@@ -78,6 +78,8 @@ bool LinuxMusicFolder::isFile(const std::filesystem::path& path) {
 }
 
 std::filesystem::path LinuxMusicFolder::existing(std::string_view name) {
+    if (const auto* file = staged(name))
+        return file->temporary;
     if (isPlainName(name)) {
         auto path = childOf(folder_, name);
         if (isFile(path))
@@ -86,11 +88,52 @@ std::filesystem::path LinuxMusicFolder::existing(std::string_view name) {
     throw notAdded(name);
 }
 
-void LinuxMusicFolder::writeReplacing(std::string_view name, std::span<const std::uint8_t> bytes) {
+const files::FileSystem::StagedFile* LinuxMusicFolder::staged(std::string_view name) const {
+    const auto found = stagedByName_.find(name);
+    return found == stagedByName_.end() ? nullptr : &staged_[found->second.first];
+}
+
+void LinuxMusicFolder::store(std::string_view name, std::span<const std::uint8_t> bytes) {
     leftovers_.sweep();
-    try {
+    const auto target = childOf(folder_, name);
+    if (!batching_) {
         // writeAtomically removes its temporary file on failure and leaves the target as it was.
-        fileSystem_->writeAtomically(childOf(folder_, name), bytes, ".part");
+        fileSystem_->writeAtomically(target, bytes, ".part");
+        return;
+    }
+    auto file = fileSystem_->stageReplacement(target, bytes, ".part");
+    if (const auto found = stagedByName_.find(name); found != stagedByName_.end()) {
+        // Stored twice in one batch: the later bytes are the file's.
+        fileSystem_->remove(staged_[found->second.first].temporary);
+        staged_[found->second.first] = std::move(file);
+        found->second.second = bytes.size();
+        return;
+    }
+    stagedByName_.emplace(std::string(name), std::pair{staged_.size(), std::uint64_t{bytes.size()}});
+    staged_.push_back(std::move(file));
+}
+
+void LinuxMusicFolder::startBatch() {
+    batching_ = true;
+}
+
+void LinuxMusicFolder::finishBatch() {
+    batching_ = false;
+    const auto files = std::move(staged_);
+    staged_.clear();
+    stagedByName_.clear();
+    try {
+        fileSystem_->replaceStaged(files);
+    } catch (const files::IoError& error) {
+        const bool full = error.kind() == files::IoErrorKind::NO_SPACE;
+        throw files::IoError(std::string("Could not store the added files") + (full ? ": the disk is full" : ""),
+                             error.kind());
+    }
+}
+
+void LinuxMusicFolder::writeReplacing(std::string_view name, std::span<const std::uint8_t> bytes) {
+    try {
+        store(name, bytes);
     } catch (const files::IoError& error) {
         // The kind goes on, so that the screen can tell a full disk.
         const bool full = error.kind() == files::IoErrorKind::NO_SPACE;
@@ -107,7 +150,8 @@ std::string LinuxMusicFolder::add(std::string_view name, std::string_view ending
     fileSystem_->createDirectories(folder_);
     const std::string chosen =
         services::library::MusicFileNames::unique(base, ending, [&](const std::string& candidate) {
-            return taken.contains(candidate) || fileSystem_->metadata(childOf(folder_, candidate)).has_value();
+            return taken.contains(candidate) || staged(candidate) != nullptr ||
+                   fileSystem_->metadata(childOf(folder_, candidate)).has_value();
         });
     writeReplacing(chosen, bytes);
     return chosen;
@@ -122,17 +166,25 @@ void LinuxMusicFolder::put(std::string_view name, std::span<const std::uint8_t> 
 
 void LinuxMusicFolder::putPlaylist(std::string_view name, std::string_view text) {
     existing(name);
-    leftovers_.sweep();
     // Replaced whole like every other file, so a failed write never leaves a cut playlist behind.
-    fileSystem_->writeAtomically(childOf(folder_, playlistName(name)), files::asBytes(text), ".part");
+    store(playlistName(name), files::asBytes(text));
 }
 
 bool LinuxMusicFolder::has(std::string_view name) {
-    return isPlainName(name) && isFile(childOf(folder_, name));
+    return staged(name) != nullptr || (isPlainName(name) && isFile(childOf(folder_, name)));
 }
 
 std::vector<ImportedFile> LinuxMusicFolder::list() {
-    return filesOf(entries());
+    auto files = filesOf(entries());
+    if (stagedByName_.empty())
+        return files;
+    std::erase_if(files, [this](const ImportedFile& file) { return staged(file.name) != nullptr; });
+    for (const auto& [name, place] : stagedByName_) {
+        if (isMusicName(name))
+            files.push_back({name, static_cast<std::int64_t>(place.second)});
+    }
+    sortByName(files);
+    return files;
 }
 
 std::vector<ImportedFile> LinuxMusicFolder::filesOf(const std::vector<Entry>& entries) {
@@ -167,13 +219,15 @@ std::vector<std::uint8_t> LinuxMusicFolder::read(std::string_view name) {
 std::optional<std::vector<std::uint8_t>> LinuxMusicFolder::readIfThere(std::string_view name) {
     if (!has(name))
         return std::nullopt;
-    return fileSystem_->read(childOf(folder_, name), MAX_FILE_BYTES);
+    return fileSystem_->read(existing(name), MAX_FILE_BYTES);
 }
 
 std::optional<std::string> LinuxMusicFolder::readPlaylist(std::string_view name) {
     // A name too long to take the playlist's ending can have no playlist beside it.
     if (!isPlainName(name) || name.size() + PLAYLIST_SUFFIX.size() > MAX_NAME_BYTES)
         return std::nullopt;
+    if (const auto* file = staged(playlistName(name)))
+        return playlistText(fileSystem_->read(file->temporary, MAX_PLAYLIST_BYTES));
     const auto path = childOf(folder_, playlistName(name));
     if (!isFile(path))
         return std::nullopt;
@@ -181,6 +235,8 @@ std::optional<std::string> LinuxMusicFolder::readPlaylist(std::string_view name)
 }
 
 bool LinuxMusicFolder::remove(std::string_view name) {
+    if (staged(name) != nullptr)
+        throw std::logic_error("A file of a batch is removed once the batch is finished: " + std::string(name));
     if (!has(name))
         return false;
     fileSystem_->remove(childOf(folder_, name));

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -22,9 +23,11 @@ using core::userdata::ImportedFile;
 // playlist text that came with it, as N + ".m3u". Every file is replaced whole through a new N + ".<random>.part"
 // and a rename. The folder is made by the first add() or put(). The first operation that lists or writes the folder
 // removes the temporary files a killed process left (making it lists nothing: it happens as the program starts).
-// All operations are blocking file work for the IO pool; the adapter holds no state but that sweep's and no lock
-// of its own (the music importer serializes its own jobs). A view from listedOnce holds one look at the folder and
-// nothing else.
+// Between startBatch and finishBatch a stored file waits as its temporary, unsynced, and the folder answers for it
+// from there; finishBatch syncs the volume once, renames them all into place and syncs the names once more (a killed
+// process leaves only temporaries, which the sweep takes). All operations are blocking file work for the IO pool;
+// the adapter holds no state but that sweep's and the batch's, and no lock of its own (the music importer serializes
+// its own jobs). A view from listedOnce holds one look at the folder and nothing else.
 class LinuxMusicFolder final : public services::library::MusicFolder {
   public:
     // Largest music file read back, in bytes.
@@ -62,6 +65,9 @@ class LinuxMusicFolder final : public services::library::MusicFolder {
     std::string version() override;
     // Lists the folder now, once, for the view (see MusicFolder::listedOnce).
     std::shared_ptr<services::library::MusicFolder> listedOnce() override;
+    void startBatch() override;
+    // IoError "Could not store the added files" (": the disk is full" added, and of that kind, when it is).
+    void finishBatch() override;
 
   private:
     class Listed;
@@ -79,10 +85,18 @@ class LinuxMusicFolder final : public services::library::MusicFolder {
     bool isFile(const std::filesystem::path& path);
     std::filesystem::path existing(std::string_view name);
     void writeReplacing(std::string_view name, std::span<const std::uint8_t> bytes);
+    // Stores the bytes under `name` now, or as a staged file of the batch.
+    void store(std::string_view name, std::span<const std::uint8_t> bytes);
+    // The staged file of the batch under `name`, or null.
+    const platform::files::FileSystem::StagedFile* staged(std::string_view name) const;
 
     std::filesystem::path folder_;
     std::shared_ptr<platform::files::FileSystem> fileSystem_;
     platform::files::LeftoverSweep leftovers_;
+    bool batching_ = false;
+    // The batch's files in the order they were stored, and their sizes by name.
+    std::vector<platform::files::FileSystem::StagedFile> staged_;
+    std::map<std::string, std::pair<std::size_t, std::uint64_t>, std::less<>> stagedByName_;
 };
 
 }  // namespace orv::linux

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "core/catalog/SoundtrackFacts.hpp"
 
@@ -14,8 +15,10 @@ class SoundtrackFileInspector {
   public:
     virtual ~SoundtrackFileInspector() = default;
 
-    // Nothing when no decoder can read the bytes; other failures are thrown.
-    virtual std::optional<InspectedSoundtrack> inspect(std::span<const std::uint8_t> bytes) = 0;
+    // Nothing when no decoder can read the bytes, and then, when `whyNot` is given, the decoder's reason in it;
+    // other failures are thrown.
+    virtual std::optional<InspectedSoundtrack> inspect(std::span<const std::uint8_t> bytes,
+                                                       std::string* whyNot = nullptr) = 0;
 };
 
 }  // namespace orv::core::catalog

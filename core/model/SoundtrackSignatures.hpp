@@ -30,6 +30,8 @@ inline constexpr auto GBS = ascii("GBS");
 inline constexpr auto VGM = ascii("Vgm ");
 // A gzip stream (its two identifying bytes); for music files, a compressed VGM ("vgz").
 inline constexpr std::array<std::uint8_t, 2> GZIP{0x1F, 0x8B};
+// A gzip stream whose compression method is deflate, the only one gzip defines: what the importer takes for a vgz.
+inline constexpr std::array<std::uint8_t, 3> GZIP_DEFLATE{0x1F, 0x8B, 0x08};
 inline constexpr auto HES = ascii("HESM");
 // A PSF file of version 0x22, the version of GSF songs and their libraries.
 inline constexpr auto GSF = ascii("PSF\x22");

@@ -92,6 +92,7 @@ class FillingFileSystem final : public files::FileSystem {
         inner.append(file, bytes);
     }
     void atomicMove(const fs::path& source, const fs::path& target) override { inner.atomicMove(source, target); }
+    void syncVolume(const fs::path& path) override { inner.syncVolume(path); }
     bool remove(const fs::path& path) override { return inner.remove(path); }
     void removeRecursively(const fs::path& path) override { inner.removeRecursively(path); }
     void createDirectories(const fs::path& folder) override { inner.createDirectories(folder); }

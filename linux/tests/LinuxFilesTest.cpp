@@ -174,7 +174,7 @@ TEST_F(LinuxFilesTest, anOldPortalHandsTheFolderToZenityWhosePathsAreImported) {
         folder, [] { return std::set<std::string>{}; }, [](const std::string&) { return false; },
         services::library::probeInspector(
             [decoders](std::span<const std::uint8_t> bytes) { return decoders->probe(bytes); }),
-        [&refreshes](std::stop_token) { ++refreshes; }, [](const std::string&) {}});
+        [&refreshes](std::stop_token) { ++refreshes; }, [](const std::string&) {}, nullptr});
     const auto alpha = shared::music::makeNsf({.frequencyHz = 440.0, .title = "Alpha"});
     const auto beta = shared::music::makeNsf({.frequencyHz = 660.0, .title = "Beta"});
     posix->createDirectories(dir / "Picked" / "Sub");

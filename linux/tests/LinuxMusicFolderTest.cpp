@@ -57,6 +57,39 @@ TEST_F(LinuxMusicFolderTest, AddChoosesUniqueNames) {
     EXPECT_EQ(music.add("Folder.nsf", ".nsf", bytesOf("x"), {}), "Folder (2).nsf");
 }
 
+// A batch's files wait as temporaries that the folder answers for: names stay unique, a playlist finds its file,
+// and a process killed before the end leaves nothing but temporaries the next start removes; the end puts them in
+// place.
+TEST_F(LinuxMusicFolderTest, ABatchAnswersForItsFilesAndPutsThemInPlaceAtItsEnd) {
+    music.put("Old.nsf", bytesOf("old"));
+    {
+        // A batch its process never finishes.
+        LinuxMusicFolder killed{folder(), posix};
+        killed.startBatch();
+        EXPECT_EQ(killed.add("Zelda.nsf", ".nsf", bytesOf("one"), {}), "Zelda.nsf");
+        EXPECT_EQ(killed.add("Zelda.nsf", ".nsf", bytesOf("two"), {}), "Zelda (2).nsf");
+        killed.putPlaylist("Zelda.nsf", "#EXTM3U\n");
+        killed.put("Old.nsf", bytesOf("new"));
+        EXPECT_TRUE(killed.has("Zelda (2).nsf"));
+        EXPECT_EQ(killed.read("Zelda (2).nsf"), bytesOf("two"));
+        EXPECT_EQ(killed.readPlaylist("Zelda.nsf"), "#EXTM3U\n");
+        EXPECT_EQ(killed.list(), (std::vector<ImportedFile>{{"Old.nsf", 3}, {"Zelda (2).nsf", 3}, {"Zelda.nsf", 3}}));
+        EXPECT_EQ(readFile(folder() / "Old.nsf"), "old");
+        EXPECT_FALSE(std::filesystem::exists(folder() / "Zelda.nsf"));
+    }
+    LinuxMusicFolder next{folder(), posix};
+    EXPECT_EQ(next.list(), (std::vector<ImportedFile>{{"Old.nsf", 3}}));
+    EXPECT_EQ(namesIn(folder()), (std::vector<std::string>{"Old.nsf"}));
+
+    next.startBatch();
+    next.add("Zelda.nsf", ".nsf", bytesOf("one"), {});
+    next.put("Old.nsf", bytesOf("new"));
+    next.finishBatch();
+    EXPECT_EQ(readFile(folder() / "Zelda.nsf"), "one");
+    EXPECT_EQ(readFile(folder() / "Old.nsf"), "new");
+    EXPECT_EQ(namesIn(folder()), (std::vector<std::string>{"Old.nsf", "Zelda.nsf"}));
+}
+
 TEST_F(LinuxMusicFolderTest, AddCleansNames) {
     EXPECT_EQ(music.add("???.nsf", ".nsf", bytesOf("x"), {}), "music.nsf");
     EXPECT_EQ(music.add("../../etc/Song.vgm", ".vgz", bytesOf("x"), {}), "Song.vgz");

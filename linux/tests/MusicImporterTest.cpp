@@ -33,6 +33,7 @@
 #include "shared/music/NsfMaker.hpp"
 #include "shared/music/SpcMaker.hpp"
 #include "shared/music/VgmMaker.hpp"
+#include "testing/RecordingLog.hpp"
 #include "testing/TempDir.hpp"
 #include "testing/WaitUntil.hpp"
 #include "testing/ZipFixture.hpp"
@@ -96,7 +97,8 @@ class MusicImporterTest : public ::testing::Test {
                 services::library::probeInspector(
                     [f = decoderFactories()](std::span<const std::uint8_t> bytes) { return f->probe(bytes); }),
                 [this](std::stop_token) { ++refreshes; },
-                [this](const std::string& prefix) { droppedQueues.push_back(prefix); }};
+                [this](const std::string& prefix) { droppedQueues.push_back(prefix); },
+                log};
     }
 
     ImportOutcome importOf(MusicImporter::PickedFiles files) {
@@ -142,6 +144,7 @@ class MusicImporterTest : public ::testing::Test {
     std::set<std::string> catalogFiles;
     std::atomic<int> refreshes = 0;
     std::vector<std::string> droppedQueues;
+    std::shared_ptr<orv::testing::RecordingLog> log = std::make_shared<orv::testing::RecordingLog>();
     MusicImporter importer;
 };
 
@@ -169,6 +172,14 @@ TEST_F(MusicImporterTest, KeepsWhatPlaysOnceAndCountsWhatTheLibraryHolds) {
               (ImportOutcome{1, 1, 3}));
     EXPECT_EQ(storedNames(), (std::vector<std::string>{"Alpha.nsf", "Gamma (2).nsf"}));
     EXPECT_EQ(listedFiles().size(), 2u);
+    // Each file turned down is in the log with its name and why; the screen has only the count.
+    const auto lines = log->lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].rfind("info: Import: \"noise.nsf\" is not usable: it does not play: ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1],
+              "info: Import: \"notes.txt\" is not usable: its first bytes are those of no music format "
+              "this player knows");
+    EXPECT_EQ(lines[2], "info: Import: \"big.nsf\" is not usable: a music file may have at most 8388608 bytes");
 }
 
 // An arcade VGZ for the YM2151, which no player here has, would play as silence: its probe refuses it, so the
@@ -262,6 +273,14 @@ TEST_F(MusicImporterTest, EveryPickedGsfFileIsCountedWhateverItsLibrariesName) {
                   picked("Orphan.minigsf", orphan, "/set")});
     EXPECT_EQ(outcome, (ImportOutcome{1, 0, 5}));
     EXPECT_EQ(storedNames(), (std::vector<std::string>{"Sound Lib@Good.minigsf", "Sound Lib@Sound Lib.gsflib"}));
+    // Every one of the five is named in the log once.
+    const auto lines = log->lines();
+    EXPECT_EQ(lines.size(), 5u);
+    for (const std::string name : {"Itself.minigsf", "Ping.minigsf", "Pong.minigsf", "Lone.gsflib", "Orphan.minigsf"})
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& line) { return line.find("\"" + name + "\"") != line.npos; }),
+                  1)
+            << name;
 
     // A library one song uses and one that only a song-less cycle uses: the cycle's two are turned down.
     const Bytes cycleA = music::makeGsfLib({.frequencyHz = 230.0, .library = "Cycle B.gsflib"});
@@ -339,6 +358,22 @@ TEST_F(MusicImporterTest, AFailingWriteReachesTheCallerAndLeavesTheStoredFilesLi
     EXPECT_EQ(listedFiles().size(), 2u);
     EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(lastOutcome(), (ImportOutcome{2, 0, 0, core::userdata::ImportFailure::NOT_STORED}));
+}
+
+// An import's files wait for the disk together: one sync for the bytes, one for the names, however many files. When
+// the disk cannot take them, none is in place and none counts as added.
+TEST_F(MusicImporterTest, TheFilesOfAnImportAreSyncedTogetherAndNotAddedWhenThatFails) {
+    const Bytes gamma = music::makeNsf({.frequencyHz = 330.0, .title = "Gamma"});
+    EXPECT_EQ(importOf({picked("Alpha.nsf", NSF_A), picked("Beta.nsf", NSF_B), picked("Gamma.nsf", gamma)}),
+              (ImportOutcome{3, 0, 0}));
+    EXPECT_EQ(files->calls(platform::files::FileOperation::SYNC), 2);
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Alpha.nsf", "Beta.nsf", "Gamma.nsf"}));
+
+    const Bytes delta = music::makeNsf({.frequencyHz = 550.0, .title = "Delta"});
+    files->failNth(platform::files::FileOperation::SYNC, 1, EIO);
+    EXPECT_THROW(importOf({picked("Delta.nsf", delta)}), platform::files::IoError);
+    EXPECT_EQ(lastOutcome(), (ImportOutcome{0, 0, 0, core::userdata::ImportFailure::NOT_STORED}));
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Alpha.nsf", "Beta.nsf", "Gamma.nsf"}));
 }
 
 // The failed import's outcome replaces the earlier one, and a full disk is told as such.

@@ -113,6 +113,21 @@ void FaultyFileSystem::atomicMove(const std::filesystem::path& source, const std
     inner_->atomicMove(source, target);
 }
 
+void FaultyFileSystem::moveUnsynced(const std::filesystem::path& source, const std::filesystem::path& target) {
+    if (auto failure = countAndCheck(FileOperation::RENAME,
+                                     "Injected rename failure: " + source.string() + " to " + target.string())) {
+        throw *failure;
+    }
+    inner_->moveUnsynced(source, target);
+}
+
+void FaultyFileSystem::syncVolume(const std::filesystem::path& path) {
+    if (auto failure = countAndCheck(FileOperation::SYNC, "Injected sync failure: " + path.string())) {
+        throw *failure;
+    }
+    inner_->syncVolume(path);
+}
+
 bool FaultyFileSystem::remove(const std::filesystem::path& path) {
     return inner_->remove(path);
 }

@@ -11,9 +11,9 @@
 
 namespace orv::platform::files {
 
-// Kinds of operation a FaultyFileSystem can fail. WRITE counts write(), writeNew() and append(), RENAME atomicMove(),
-// READ read() and readAt().
-enum class FileOperation { WRITE, RENAME, READ };
+// Kinds of operation a FaultyFileSystem can fail. WRITE counts write(), writeNew() and append(), RENAME atomicMove()
+// and moveUnsynced(), READ read() and readAt(), SYNC syncVolume().
+enum class FileOperation { WRITE, RENAME, READ, SYNC };
 
 // A test fake over another FileSystem (usually a PosixFileSystem on a temporary folder) that fails chosen
 // calls with an IoError, to show what a store leaves behind when the disk fails it. A failing write or
@@ -44,6 +44,8 @@ class FaultyFileSystem final : public FileSystem {
                   WriteSync sync = WriteSync::NONE) override;
     void append(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) override;
     void atomicMove(const std::filesystem::path& source, const std::filesystem::path& target) override;
+    void moveUnsynced(const std::filesystem::path& source, const std::filesystem::path& target) override;
+    void syncVolume(const std::filesystem::path& path) override;
     bool remove(const std::filesystem::path& path) override;
     void removeRecursively(const std::filesystem::path& path) override;
     void createDirectories(const std::filesystem::path& folder) override;
@@ -61,7 +63,7 @@ class FaultyFileSystem final : public FileSystem {
 
     std::shared_ptr<FileSystem> inner_;
     mutable std::mutex mutex_;
-    std::array<Counter, 3> counters_{};
+    std::array<Counter, 4> counters_{};
 };
 
 }  // namespace orv::platform::files

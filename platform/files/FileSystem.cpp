@@ -87,11 +87,40 @@ std::optional<std::vector<ListedEntry>> FileSystem::listWithMetadata(const std::
     return entries;
 }
 
+std::filesystem::path FileSystem::temporaryFor(const std::filesystem::path& target, std::string_view tempSuffix) {
+    checkSuffix(tempSuffix);
+    return target.parent_path() /
+           (stemOf(target.filename().string(), tempSuffix) + "." + randomToken() + std::string(tempSuffix));
+}
+
+FileSystem::StagedFile FileSystem::stageReplacement(const std::filesystem::path& target,
+                                                    std::span<const std::uint8_t> bytes, std::string_view tempSuffix) {
+    StagedFile staged{temporaryFor(target, tempSuffix), target};
+    // writeNew removes what it made when it fails, and never touches what was there before.
+    writeNew(staged.temporary, bytes, WriteSync::NONE);
+    return staged;
+}
+
+void FileSystem::replaceStaged(std::span<const StagedFile> staged) {
+    if (staged.empty())
+        return;
+    std::size_t moved = 0;
+    try {
+        // The bytes are on the disk before any name points at them, so a crash never leaves a cut file in place.
+        syncVolume(staged.front().temporary.parent_path());
+        for (; moved < staged.size(); ++moved)
+            moveUnsynced(staged[moved].temporary, staged[moved].target);
+        syncVolume(staged.front().target.parent_path());
+    } catch (const std::exception&) {
+        for (std::size_t left = moved; left < staged.size(); ++left)
+            removeQuietly(staged[left].temporary);
+        throw;
+    }
+}
+
 void FileSystem::writeAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
                                  std::string_view tempSuffix) {
-    checkSuffix(tempSuffix);
-    const std::filesystem::path temporary = target.parent_path() / (stemOf(target.filename().string(), tempSuffix) +
-                                                                    "." + randomToken() + std::string(tempSuffix));
+    const std::filesystem::path temporary = temporaryFor(target, tempSuffix);
     // writeNew removes what it made when it fails, and never touches what was there before.
     writeNew(temporary, bytes, WriteSync::FSYNC);
     try {

@@ -88,6 +88,16 @@ class FileSystem {
     // the rename durable as far as the folder allows.
     virtual void atomicMove(const std::filesystem::path& source, const std::filesystem::path& target) = 0;
 
+    // As atomicMove, without waiting for the rename to be durable (a later syncVolume makes it so). By default it
+    // is atomicMove.
+    virtual void moveUnsynced(const std::filesystem::path& source, const std::filesystem::path& target) {
+        atomicMove(source, target);
+    }
+
+    // Waits until everything written to the volume holding `path` (file bytes and names) is on the storage device:
+    // one wait for many writes made without one.
+    virtual void syncVolume(const std::filesystem::path& path) = 0;
+
     // Removes a file, a symbolic link (not what it points to) or an empty folder. False when nothing was
     // there; a folder that is not empty fails.
     virtual bool remove(const std::filesystem::path& path) = 0;
@@ -111,6 +121,22 @@ class FileSystem {
     void writeAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
                          std::string_view tempSuffix = ".part");
 
+    // writeAtomically in two steps, for many files with one wait for the disk. stageReplacement writes the bytes to
+    // a temporary file of the target's, named as writeAtomically names it, without syncing, and leaves the target as
+    // it was (a process killed before replaceStaged leaves only temporaries, which removeLeftovers takes).
+    // replaceStaged syncs the volume of the first file once, renames every staged file over its target in order, and
+    // syncs once more for the names. On a failure the staged files not yet renamed are removed: when the first sync
+    // fails, every target is as it was.
+    struct StagedFile {
+        std::filesystem::path temporary;
+        std::filesystem::path target;
+
+        bool operator==(const StagedFile&) const = default;
+    };
+    StagedFile stageReplacement(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                                std::string_view tempSuffix = ".part");
+    void replaceStaged(std::span<const StagedFile> staged);
+
     // Removes the temporary files of writeAtomically that a killed process left in `folder`: its regular files
     // named as writeAtomically names them with `tempSuffix`. Other files, those merely ending in `tempSuffix`
     // included, stay. Call it when the folder is opened, before anything writes there (or through LeftoverSweep, at
@@ -128,6 +154,8 @@ class FileSystem {
                                                   std::string_view tempSuffix);
 
   private:
+    // A new temporary file name beside `target`, as writeAtomically names them.
+    static std::filesystem::path temporaryFor(const std::filesystem::path& target, std::string_view tempSuffix);
     void removeTemporaries(const std::filesystem::path& folder, std::string_view tempSuffix,
                            const std::optional<std::string>& stem);
     // Removes a file; one that cannot go is left for the next open.

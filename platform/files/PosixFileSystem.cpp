@@ -425,6 +425,11 @@ void PosixFileSystem::append(const fs::path& file, std::span<const std::uint8_t>
 }
 
 void PosixFileSystem::atomicMove(const fs::path& source, const fs::path& target) {
+    moveUnsynced(source, target);
+    syncFolderOf(target);
+}
+
+void PosixFileSystem::moveUnsynced(const fs::path& source, const fs::path& target) {
     refuseNul(source);
     refuseNul(target);
     if (::rename(source.c_str(), target.c_str()) != 0) {
@@ -433,7 +438,14 @@ void PosixFileSystem::atomicMove(const fs::path& source, const fs::path& target)
                           std::generic_category().message(error),
                       ioErrorKindOf(error));
     }
-    syncFolderOf(target);
+}
+
+void PosixFileSystem::syncVolume(const fs::path& path) {
+    refuseNul(path);
+    Descriptor descriptor = openOrThrow(path, O_RDONLY | O_NONBLOCK, "Could not write");
+    if (::syncfs(descriptor.get()) != 0) {
+        throw IoError::fromErrno("Could not write", path, errno);
+    }
 }
 
 bool PosixFileSystem::remove(const fs::path& path) {

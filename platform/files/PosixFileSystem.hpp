@@ -21,6 +21,9 @@ class PosixFileSystem final : public FileSystem {
                   WriteSync sync = WriteSync::NONE) override;
     void append(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) override;
     void atomicMove(const std::filesystem::path& source, const std::filesystem::path& target) override;
+    void moveUnsynced(const std::filesystem::path& source, const std::filesystem::path& target) override;
+    // syncfs(2) of the volume: failures to write back anything on it since the last sync are reported.
+    void syncVolume(const std::filesystem::path& path) override;
     bool remove(const std::filesystem::path& path) override;
     void removeRecursively(const std::filesystem::path& path) override;
     void createDirectories(const std::filesystem::path& folder) override;

@@ -5,6 +5,8 @@
 
 #include "platform/concurrent/CancelledError.hpp"
 
+#include <malloc.h>
+
 #include <exception>
 #include <string>
 #include <utility>
@@ -50,9 +52,13 @@ void CatalogRefresher::refresh(std::stop_token stop) {
     const Turn turn(mutex_, idle_, running_);
     try {
         const core::catalog::SeedResult result = seeder_->seedIfNeeded(stop);
-        if (result.seeded)
+        if (result.seeded) {
+            // A rebuild holds every game and track of the catalog for a moment; the allocator keeps what it freed
+            // in its arenas (one per thread that worked) unless asked to give it back.
+            ::malloc_trim(0);
             log_->info("Catalog seeded: " + std::to_string(result.gameCount) + " games, " +
                        std::to_string(result.trackCount) + " tracks in " + std::to_string(result.elapsedMs) + " ms");
+        }
         for (const auto& warning : result.warnings)
             log_->warn("Catalog: " + warning);
     } catch (const std::exception& error) {

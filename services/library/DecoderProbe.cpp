@@ -15,15 +15,20 @@ class ProbeFileInspector final : public core::catalog::SoundtrackFileInspector {
   public:
     explicit ProbeFileInspector(Probe probe) : probe_(std::move(probe)) {}
 
-    std::optional<InspectedSoundtrack> inspect(std::span<const std::uint8_t> bytes) override {
+    std::optional<InspectedSoundtrack> inspect(std::span<const std::uint8_t> bytes, std::string* whyNot) override {
         playback::api::SourceInfo info;
         try {
             info = probe_(bytes);
-        } catch (const playback::api::AudioDecodeException&) {
+        } catch (const playback::api::AudioDecodeException& error) {
+            if (whyNot)
+                *whyNot = error.what();
             return std::nullopt;
         }
-        if (info.tracks.empty())
+        if (info.tracks.empty()) {
+            if (whyNot)
+                *whyNot = "it holds no track";
             return std::nullopt;
+        }
         const auto& first = info.tracks.front();
         InspectedSoundtrack soundtrack{first.album, first.author, first.system, {}};
         soundtrack.tracks.reserve(info.tracks.size());

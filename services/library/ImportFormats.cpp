@@ -43,8 +43,12 @@ std::optional<std::string> extensionOf(std::span<const std::uint8_t> bytes) {
     const auto signature = core::model::signatureOf(bytes);
     if (!signature)
         return std::nullopt;
-    if (signature->compressed)
+    if (signature->compressed) {
+        // The importer asks for the method byte as well: two bytes of a gzip head alone are no file it keeps.
+        if (!core::model::startsWith(bytes, core::model::signature_bytes::GZIP_DEFLATE))
+            return std::nullopt;
         return "." + std::string(*core::model::compressedExtension(signature->format));
+    }
     return "." + std::string(core::model::extension(signature->format));
 }
 

@@ -47,6 +47,13 @@ class MusicFolder {
     // Changes whenever a file is added, removed or changes size.
     virtual std::string version() = 0;
 
+    // From startBatch to finishBatch, add, put and putPlaylist store files whose bytes wait for one sync of all
+    // of them: the folder answers has, list and read as though they were stored, and finishBatch puts them in
+    // place, durable, before it returns (a failure there leaves those not yet in place out, and is thrown). Where
+    // a folder does not batch, both do nothing and every write is durable at once.
+    virtual void startBatch() {}
+    virtual void finishBatch() {}
+
     // A view for one catalog run, over one look at the folder taken when it is made: has, list, version,
     // readIfThere and readPlaylist answer from that look (a listed file's bytes are still read from the disk),
     // so the run lists the folder once and asks about no file apart. It only reads: add, put, putPlaylist and

@@ -88,6 +88,8 @@ class MusicImporter::Run {
         for (const auto& file : c_.musicFolder->list())
             known_.insert(Sha256::hex(c_.musicFolder->read(file.name)));
         reserved_ = c_.builtInNames();
+        // The files of one import wait for the disk together, once, before the outcome is told.
+        c_.musicFolder->startBatch();
 
         std::vector<std::shared_ptr<IncomingFile>> candidates;
         for (const auto& file : picked) {
@@ -103,7 +105,22 @@ class MusicImporter::Run {
             readCandidate(*candidates[n], n);
         }
         storeSongSets();
+        finishStoring();
         return counts();
+    }
+
+    // Puts the files stored so far in place, durable; once per run (a failure's way out calls it too). When that
+    // fails, what was stored counts as not added.
+    void finishStoring() {
+        if (finished_)
+            return;
+        finished_ = true;
+        try {
+            c_.musicFolder->finishBatch();
+        } catch (...) {
+            added_ = 0;
+            throw;
+        }
     }
 
     // What the run did so far.
@@ -124,10 +141,17 @@ class MusicImporter::Run {
             throw platform::concurrent::CancelledError{};
     }
 
+    // Counts a picked file (or an archive's member) as not usable and tells the log which and why.
+    void refuse(std::string_view name, std::string_view why) {
+        ++rejected_;
+        if (c_.log)
+            c_.log->info("Import: \"" + std::string(name) + "\" is not usable: " + std::string(why));
+    }
+
     void readCandidate(IncomingFile& file, std::size_t n) {
         auto bytes = file.read(MAX_PICKED_BYTES);
         if (!bytes) {
-            ++rejected_;
+            refuse(file.name(), "it cannot be read or is larger than " + std::to_string(MAX_PICKED_BYTES) + " bytes");
             return;
         }
         if (isZip(*bytes)) {
@@ -136,7 +160,8 @@ class MusicImporter::Run {
         }
         const std::string name = file.name();
         if (playback::api::Psf::isGsf(*bytes)) {
-            holdGsf(GsfFile{"files/" + file.place(), afterLast(name, '/'), std::move(*bytes), afterLast(name, '/')});
+            holdGsf(GsfFile{"files/" + file.place(), afterLast(name, '/'), std::move(*bytes), afterLast(name, '/')},
+                    name);
             return;
         }
         take(afterLast(name, '/'), name, *bytes, pickedPlaylists_, *bytes);
@@ -179,19 +204,22 @@ class MusicImporter::Run {
                 }
                 holdGsf(GsfFile{"archive " + std::to_string(n) + "/" + folder,
                                 entryName.value_or("song " + std::to_string(recognized)), std::move(*entryBytes),
-                                archiveName});
+                                archiveName},
+                        archiveName + ": " + entry.path.value_or(entryName.value_or("?")));
                 continue;
             }
             take(entryName, entryName.value_or(beforeLast(archiveName, '.')), *entryBytes, playlists, *entryBytes);
         }
         if (recognized == 0)
-            ++rejected_;
+            refuse(file.name(), archive ? "the archive holds no music file this player knows"
+                                        : "it is no zip archive that can be read");
     }
 
     // Every GSF-type file waits in memory for its set; past the import's budget a file is turned down.
-    void holdGsf(GsfFile file) {
+    void holdGsf(GsfFile file, std::string_view shownName) {
         if (gsfBytesHeld_ + file.bytes.size() > owner_.gsfBudgetBytes_) {
-            ++rejected_;
+            refuse(shownName,
+                   "the GSF files of one import may hold at most " + std::to_string(owner_.gsfBudgetBytes_) + " bytes");
             return;
         }
         gsfBytesHeld_ += file.bytes.size();
@@ -203,8 +231,17 @@ class MusicImporter::Run {
     void take(const std::optional<std::string>& key, const std::string& name, std::span<const std::uint8_t> bytes,
               const std::vector<std::string>& playlists, std::span<const std::uint8_t> probe) {
         const auto ext = ImportFormats::extensionOf(bytes);
-        if (bytes.size() > MAX_MUSIC_BYTES || !ext || !c_.inspector->inspect(probe)) {
-            ++rejected_;
+        if (bytes.size() > MAX_MUSIC_BYTES) {
+            refuse(name, "a music file may have at most " + std::to_string(MAX_MUSIC_BYTES) + " bytes");
+            return;
+        }
+        if (!ext) {
+            refuse(name, "its first bytes are those of no music format this player knows");
+            return;
+        }
+        std::string whyNot;
+        if (!c_.inspector->inspect(probe, &whyNot)) {
+            refuse(name, "it does not play: " + whyNot);
             return;
         }
         const std::string hex = Sha256::hex(bytes);
@@ -248,8 +285,9 @@ class MusicImporter::Run {
         return true;
     }
 
-    // How many of `available` are libraries, at any depth, of one of `songs`.
-    static std::size_t reachableLibraries(const std::vector<const GsfFile*>& songs, const Available& available) {
+    // The lower-case names of those of `available` that are libraries, at any depth, of one of `songs`.
+    static std::set<std::string> reachableLibraries(const std::vector<const GsfFile*>& songs,
+                                                    const Available& available) {
         std::set<std::string> reached;
         std::vector<const GsfFile*> pending(songs.begin(), songs.end());
         while (!pending.empty()) {
@@ -263,7 +301,7 @@ class MusicImporter::Run {
         }
         for (const auto* song : songs)
             reached.erase(lower(song->name));
-        return reached.size();
+        return reached;
     }
 
     void storeSongSets() {
@@ -295,22 +333,31 @@ class MusicImporter::Run {
         std::stable_sort(songs.begin(), songs.end(), [](const auto* a, const auto* b) { return a->name < b->name; });
         // A file that is some file's library but hangs under no song (it names itself, or two name each other)
         // is neither a song nor any song's library: turned down, so that every picked file is counted.
-        rejected_ += static_cast<std::int32_t>(members.size() - songs.size() - reachableLibraries(songs, available));
+        const auto reached = reachableLibraries(songs, available);
+        for (const auto* member : members) {
+            if (referenced.count(lower(member->name)) && !reached.count(lower(member->name)))
+                refuse(member->name, "it is a GSF library that no song beside it leads to");
+        }
 
         std::optional<std::string> stem;
         std::optional<bool> probePlays;
+        std::string setWhyNot;
         std::set<std::string> writtenLibraries;
         std::set<std::string> storedSongs;
         for (const auto* song : songs) {
             checkStop();
             Libraries libraries;
-            if (song->bytes.size() > MAX_MUSIC_BYTES || !gather(song->bytes, available, libraries, 0)) {
-                ++rejected_;
+            if (song->bytes.size() > MAX_MUSIC_BYTES) {
+                refuse(song->name, "a music file may have at most " + std::to_string(MAX_MUSIC_BYTES) + " bytes");
+                continue;
+            }
+            if (!gather(song->bytes, available, libraries, 0)) {
+                refuse(song->name, "a GSF library it needs was not picked with it, or is too large or too deep");
                 continue;
             }
             if (libraries.empty()) {
                 if (core::model::ofLibraryName(song->name)) {
-                    ++rejected_;
+                    refuse(song->name, "it is a GSF library that no song picked with it uses");
                 } else {
                     const auto bundle = playback::api::SourceBundle::complete(song->bytes, {});
                     take(song->name, song->name, song->bytes, {}, bundle);
@@ -324,10 +371,10 @@ class MusicImporter::Run {
             }
             if (!probePlays) {
                 const auto bundle = playback::api::SourceBundle::complete(song->bytes, libraries);
-                probePlays = c_.inspector->inspect(bundle).has_value();
+                probePlays = c_.inspector->inspect(bundle, &setWhyNot).has_value();
             }
             if (!*probePlays) {
-                ++rejected_;
+                refuse(song->name, "it does not play with its libraries: " + setWhyNot);
                 continue;
             }
             if (!stem)
@@ -381,6 +428,7 @@ class MusicImporter::Run {
     std::vector<GsfFile> gsfFiles_;
     std::uint64_t gsfBytesHeld_ = 0;
     bool storedAny_ = false;
+    bool finished_ = false;
 };
 
 MusicImporter::MusicImporter(Collaborators collaborators, std::uint64_t gsfBudgetBytes,
@@ -406,6 +454,7 @@ ImportOutcome MusicImporter::importNow(const PickedFiles& picked, std::stop_toke
     try {
         outcome = run.run(picked);
     } catch (const std::exception& error) {
+        finishAfterFailure(run);
         // The screen tells the failure in place of the outcome of an earlier import.
         ImportOutcome failed = run.counts();
         const auto* io = dynamic_cast<const platform::files::IoError*>(&error);
@@ -416,6 +465,7 @@ ImportOutcome MusicImporter::importNow(const PickedFiles& picked, std::stop_toke
         refreshAfterFailure(run, stop);
         throw;
     } catch (...) {
+        finishAfterFailure(run);
         refreshAfterFailure(run, stop);
         throw;
     }
@@ -425,6 +475,15 @@ ImportOutcome MusicImporter::importNow(const PickedFiles& picked, std::stop_toke
         c_.refreshCatalog(stop);
     }
     return outcome;
+}
+
+void MusicImporter::finishAfterFailure(Run& run) {
+    // Files stored before the failure stay.
+    try {
+        run.finishStoring();
+    } catch (...) {
+        // The first failure is the one the caller hears of.
+    }
 }
 
 void MusicImporter::refreshAfterFailure(const Run& run, std::stop_token stop) {

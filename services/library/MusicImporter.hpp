@@ -14,6 +14,7 @@
 #include "core/userdata/ImportedMusicRepository.hpp"
 #include "platform/concurrent/Dispatcher.hpp"
 #include "platform/concurrent/StateFlow.hpp"
+#include "platform/log/Log.hpp"
 #include "services/library/IncomingFile.hpp"
 #include "services/library/MusicFolder.hpp"
 
@@ -45,6 +46,9 @@ class MusicImporter final : public core::userdata::ImportedMusicRepository {
         std::function<void(std::stop_token)> refreshCatalog;
         // Empties the play queue when it holds an item whose id begins with the given text.
         std::function<void(const std::string&)> dropQueueOf;
+        // Told each file an import turns down, with its name and why (the screen shows only the counts); may be
+        // empty.
+        std::shared_ptr<platform::log::Log> log;
     };
 
     explicit MusicImporter(Collaborators collaborators, std::uint64_t gsfBudgetBytes = DEFAULT_GSF_BUDGET_BYTES,
@@ -66,6 +70,7 @@ class MusicImporter final : public core::userdata::ImportedMusicRepository {
     class Run;
 
     core::userdata::ImportOutcome importNow(const PickedFiles& picked, std::stop_token stop);
+    static void finishAfterFailure(Run& run);
     void refreshAfterFailure(const Run& run, std::stop_token stop);
     void collect(const std::string& songName, const std::vector<std::uint8_t>& bytes, std::vector<std::string>& into,
                  int depth);

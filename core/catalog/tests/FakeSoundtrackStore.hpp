@@ -112,7 +112,7 @@ class FakeInspector : public SoundtrackFileInspector {
     std::optional<InspectedSoundtrack> fallback;
     std::atomic<int> inspections{0};  // the scan's workers share the inspector
 
-    std::optional<InspectedSoundtrack> inspect(std::span<const std::uint8_t> bytes) override {
+    std::optional<InspectedSoundtrack> inspect(std::span<const std::uint8_t> bytes, std::string* = nullptr) override {
         ++inspections;
         std::string text(bytes.begin(), bytes.end());
         if (text.rfind("THROW", 0) == 0)

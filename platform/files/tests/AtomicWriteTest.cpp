@@ -1,3 +1,4 @@
+#include "platform/files/FaultyFileSystem.hpp"
 #include "platform/files/FileSystem.hpp"
 #include "platform/files/IoError.hpp"
 #include "platform/files/PosixFileSystem.hpp"
@@ -40,6 +41,50 @@ TEST_F(AtomicWriteTest, CreatesOrReplacesTheTargetAndLeavesNoTemporary) {
 
 // Whatever someone left at the names a save could use, the save writes a file of its own and nothing else:
 // what a link points to stays as it was, a FIFO does not hold the save, and the entry itself is left.
+// Staged files change no target until they are replaced together; a sync that fails first leaves every target as
+// it was, a rename that fails leaves those before it in place; no temporary stays either way.
+TEST_F(AtomicWriteTest, StagedFilesReplaceTheirTargetsTogetherOrNotAtAll) {
+    struct Case {
+        std::string name;
+        FileOperation failing;
+        int nth;
+        std::vector<std::string> expected;  // the three targets' texts afterwards
+    };
+    const std::vector<Case> cases = {
+        {"all in place", FileOperation::SYNC, 0, {"new a", "new b", "new c"}},
+        {"the first sync fails", FileOperation::SYNC, 1, {"old a", "", ""}},
+        {"the second rename fails", FileOperation::RENAME, 2, {"new a", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        orv::testing::TempDir folder;
+        auto faulty = std::make_shared<FaultyFileSystem>(std::make_shared<PosixFileSystem>());
+        fileSystem_.write(folder / "a.nsf", asBytes("old a"));
+        std::vector<FileSystem::StagedFile> staged;
+        for (const std::string name : {"a", "b", "c"})
+            staged.push_back(faulty->stageReplacement(folder / (name + ".nsf"), asBytes("new " + name)));
+        EXPECT_EQ(readText(fileSystem_, folder / "a.nsf"), "old a");
+        EXPECT_FALSE(fileSystem_.metadata(folder / "b.nsf"));
+        faulty->failNth(c.failing, c.nth);
+        if (c.nth == 0) {
+            faulty->replaceStaged(staged);
+            EXPECT_EQ(faulty->calls(FileOperation::SYNC), 2);
+        } else {
+            EXPECT_THROW(faulty->replaceStaged(staged), IoError);
+        }
+        std::vector<std::string> texts;
+        for (const std::string name : {"a", "b", "c"}) {
+            const auto target = folder / (name + ".nsf");
+            texts.push_back(fileSystem_.metadata(target) ? readText(fileSystem_, target) : "");
+        }
+        EXPECT_EQ(texts, c.expected);
+        std::vector<std::filesystem::path> left =
+            fileSystem_.list(folder.path()).value_or(std::vector<std::filesystem::path>{});
+        EXPECT_TRUE(
+            std::none_of(left.begin(), left.end(), [](const auto& path) { return path.extension() == ".part"; }));
+    }
+}
+
 TEST_F(AtomicWriteTest, WhatLiesAtTheTemporaryNamesIsNeverFollowedOrOpened) {
     struct Case {
         std::string name;

@@ -40,6 +40,10 @@ class ForwardingFileSystem : public FileSystem {
     void atomicMove(const std::filesystem::path& source, const std::filesystem::path& target) override {
         inner_->atomicMove(source, target);
     }
+    void moveUnsynced(const std::filesystem::path& source, const std::filesystem::path& target) override {
+        inner_->moveUnsynced(source, target);
+    }
+    void syncVolume(const std::filesystem::path& path) override { inner_->syncVolume(path); }
     bool remove(const std::filesystem::path& path) override { return inner_->remove(path); }
     void removeRecursively(const std::filesystem::path& path) override { inner_->removeRecursively(path); }
     void createDirectories(const std::filesystem::path& folder) override { inner_->createDirectories(folder); }
