@@ -916,6 +916,14 @@ TEST_P(SearchKeysWindowTest, CtrlFAndSlashReachTheSearchField) {
         const auto now = focusedNode(w);
         return now && now->config.testTag == std::optional<std::string>("search");
     };
+    // The search screen has left once its field is no longer in the tree (its exit may take a few frames).
+    const auto noField = [](ui::window::Window& w) {
+        for (const auto& node : testing::shownNodes(w, ui::semantics::TreeMode::MERGED)) {
+            if (node.config.testTag == std::optional<std::string>("search"))
+                return false;
+        }
+        return true;
+    };
     std::vector<Step> steps = throughTheWelcome();
     steps.push_back(showing("Favorites"));
     struct Press {
@@ -930,6 +938,7 @@ TEST_P(SearchKeysWindowTest, CtrlFAndSlashReachTheSearchField) {
                                       waitFor(inTheField),
                                       pressing(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE),
                                       showing("Favorites"),
+                                      waitFor(noField),
                                   });
     }
     EXPECT_EQ(run(steps, GetParam(), 800), steps.size());

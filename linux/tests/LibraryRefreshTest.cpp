@@ -280,7 +280,7 @@ TEST_F(LibraryRefreshTest, RealMsxVgmsAreImportedAndCataloguedUnderMsx) {
         {folder, [] { return std::set<std::string>(); }, [](const std::string&) { return false; },
          services::library::probeInspector(
              [f = factory](std::span<const std::uint8_t> bytes) { return f->probe(bytes); }),
-         [this](std::stop_token) { refresher.refresh(); }, [](const std::string&) {}});
+         [this](std::stop_token) { refresher.refresh(); }, [](const std::string&) {}, nullptr});
     services::library::MusicImporter::PickedFiles picked;
     for (const char* name : {"msxgl_scc_salamander_02.vgm", "msxgl_scc_quarth_02.vgm", "msxgl_ma_proyakyu_10.vgm"})
         picked.push_back(std::make_shared<PickedFile>(realMusic / name, "", files));
