@@ -1,5 +1,6 @@
 #include "feature/player/OutputChooser.hpp"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "design/component/OrvelText.hpp"
 #include "feature/player/Res.hpp"
 #include "ui/foundation/StringResources.hpp"
+#include "ui/lifecycle/CollectAsState.hpp"
 #include "ui/runtime/Remember.hpp"
 
 namespace orv::feature::player {
@@ -20,9 +22,8 @@ namespace {
 
 using FailedOutput = ui::runtime::MutableState<std::optional<std::string>>;
 
-// Says that the output named `label` could not be opened, until it is closed. Composable.
-void SwitchFailed(const std::string& label, FailedOutput failed) {
-    const auto close = [failed]() mutable { failed.setValue(std::nullopt); };
+// Says that the output named `label` could not be opened; `close` runs when the user closes it. Composable.
+void SwitchFailed(const std::string& label, const std::function<void()>& close) {
     component::OrvelDialog(close, ui::foundation::stringResource(Res::string::action_ok()), close, {}, {}, [&] {
         component::OrvelText(ui::foundation::stringResource(Res::string::output_switch_failed(), label));
     });
@@ -39,7 +40,8 @@ void OutputChooser(const std::shared_ptr<AudioOutputChoice>& choice, const ui::l
         // The output whose choice failed last, by its label, until the user closes the message.
         FailedOutput failed = ui::runtime::remember([] { return FailedOutput(std::nullopt); });
         choices.value();
-        const std::optional<std::string> chosen = choice->chosen();
+        const playback::api::AudioOutputState state = ui::lifecycle::collectAsState(choice->state()).value();
+        const std::optional<std::string>& chosen = state.inUse;
         std::vector<component::OrvelMenuItem> items;
         const auto add = [&](std::string label, const std::optional<std::string>& output) {
             items.push_back({label,
@@ -56,8 +58,12 @@ void OutputChooser(const std::shared_ptr<AudioOutputChoice>& choice, const ui::l
         // The speaker takes the accent colour while the sound goes elsewhere than to the system default.
         component::OrvelMenu(ui::foundation::stringResource(Res::string::output_choose()), items, modifier, false,
                              ui::unit::Dp{44.f}, component::PixelIcons::Speaker(), chosen.has_value());
+        // A failed switch is told at once; a chosen output that a start of playback could not open, as soon as
+        // the chooser is shown.
         if (const std::optional<std::string> label = failed.value())
-            SwitchFailed(*label, failed);
+            SwitchFailed(*label, [failed]() mutable { failed.setValue(std::nullopt); });
+        else if (state.notOpened)
+            SwitchFailed(*state.notOpened, [choice] { choice->failureTold(); });
     });
 }
 

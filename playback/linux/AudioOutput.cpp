@@ -3,6 +3,8 @@
 // and unpaused by the first start -> paused by pause, closed by stop, by the loss of the device or by a
 // media-services reset -> opened again by the next start; a choice of output replaces an open device by one on
 // the chosen output (opened while the old one still plays where the driver allows two, else after it closed).
+// The state flow holds the output in use: the choice, until a start cannot open it (then the system default, and the
+// output that failed is kept for the user to be told) or the device on it goes away (the system default).
 // wantRunning is true from start until pause or stop.
 #include "playback/linux/AudioOutput.hpp"
 
@@ -67,11 +69,12 @@ void AudioOutput::start() {
         return;
     }
     if (device_ == 0) {
-        device_ = openPaused(chosen_);
-        if (device_ == 0 && chosen_) {
-            // The chosen output went away while nothing played: back to the default.
-            chosen_.reset();
-            device_ = openPaused(chosen_);
+        const std::optional<std::string> wanted = chosen();
+        device_ = openPaused(wanted);
+        if (device_ == 0 && wanted) {
+            // The chosen output went away while nothing played: back to the default, and the user is told.
+            state_.setValue({.inUse = std::nullopt, .notOpened = wanted});
+            device_ = openPaused(std::nullopt);
         }
         if (device_ == 0) {
             return;
@@ -127,11 +130,18 @@ std::vector<std::string> AudioOutput::outputs() {
 }
 
 bool AudioOutput::choose(const std::optional<std::string>& output) {
-    if (output == chosen_) {
+    const std::optional<std::string> wanted = chosen();
+    if (output == wanted) {
         return true;
     }
+    const auto use = [this](const std::optional<std::string>& inUse) {
+        state_.update([&](api::AudioOutputState state) {
+            state.inUse = inUse;
+            return state;
+        });
+    };
     if (device_ == 0) {
-        chosen_ = output;
+        use(output);
         return true;
     }
     const bool wasRunning = isRunning();
@@ -144,9 +154,9 @@ bool AudioOutput::choose(const std::optional<std::string>& output) {
     }
     const bool switched = next != 0;
     if (switched) {
-        chosen_ = output;
+        use(output);
     } else {
-        next = openPaused(chosen_);
+        next = openPaused(wanted);
     }
     device_ = next;
     if (wasRunning && device_ != 0) {
@@ -154,6 +164,13 @@ bool AudioOutput::choose(const std::optional<std::string>& output) {
     }
     assert(device_ == 0 || sessionReady_);
     return switched;
+}
+
+void AudioOutput::failureTold() {
+    state_.update([](api::AudioOutputState state) {
+        state.notOpened.reset();
+        return state;
+    });
 }
 
 void AudioOutput::closeDevice() {
@@ -185,7 +202,10 @@ void AudioOutput::handleEvent(const SDL_Event& event) {
         return;
     }
     closeDevice();
-    chosen_.reset();
+    state_.update([](api::AudioOutputState state) {
+        state.inUse.reset();
+        return state;
+    });
     report_(player::reports::OutputLost{});
 }
 

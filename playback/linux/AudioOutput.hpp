@@ -53,15 +53,18 @@ class AudioOutput final : public api::AudioOutputChoice {
     // SDL's output devices (sets the audio subsystem up when needed; none while it cannot be), without the stand-in
     // name of a driver that has only a default device.
     std::vector<std::string> outputs() override;
-    std::optional<std::string> chosen() const override { return chosen_; }
+    platform::concurrent::StateFlow<api::AudioOutputState> state() const override { return state_; }
+    // The output playback goes to: none for the system default.
+    std::optional<std::string> chosen() const { return state_.value().inUse; }
     // The new device is opened paused, then the old one is closed (which waits for its callback), then the new one
     // runs if the old one did: the ring is never drained by both, and what the old one took from it it played.
     // Where the new one cannot open beside the old, it is opened after the old closed; when it cannot open at all,
     // the old output is opened again.
     bool choose(const std::optional<std::string>& output) override;
+    void failureTold() override;
 
     // Session events, main thread. A removed output device of this output reports OutputLost and is closed, and
-    // the choice goes back to the system default.
+    // the output in use goes back to the system default.
     void handleEvent(const SDL_Event& event);
     void interruptionBegan();
     void interruptionEnded(bool shouldResume);
@@ -89,7 +92,7 @@ class AudioOutput final : public api::AudioOutputChoice {
     std::unique_ptr<DeviceFeed> feed_;  // fixed address: SDL holds it while the device is open
     SDL_AudioDeviceID device_ = 0;
     std::optional<std::string> problem_;
-    std::optional<std::string> chosen_;
+    platform::concurrent::MutableStateFlow<api::AudioOutputState> state_;
     bool sessionReady_ = false;
     bool wantRunning_ = false;
 };

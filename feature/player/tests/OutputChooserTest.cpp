@@ -15,27 +15,35 @@ namespace {
 
 using design::component::testing::ComponentHost;
 
-// The system's outputs as a test sets them; a choice of an output in `broken` fails and changes nothing.
+using playback::api::AudioOutputState;
+
+// The system's outputs as a test sets them; a choice of an output in `broken` fails and changes nothing. The test
+// moves `current` itself to play what the output does on its own (a start that falls back, an output unplugged).
 class FakeOutputChoice final : public playback::api::AudioOutputChoice {
   public:
     std::vector<std::string> outputs() override {
         ++listings;
         return available;
     }
-    std::optional<std::string> chosen() const override { return current; }
+    platform::concurrent::StateFlow<AudioOutputState> state() const override { return current; }
     bool choose(const std::optional<std::string>& output) override {
         asked.push_back(output);
         if (output && *output == broken)
             return false;
-        current = output;
+        current.setValue({.inUse = output, .notOpened = current.value().notOpened});
         return true;
+    }
+    void failureTold() override {
+        ++told;
+        current.setValue({.inUse = current.value().inUse, .notOpened = std::nullopt});
     }
 
     std::vector<std::string> available{"USB headset", "HDMI / DisplayPort 1"};
     std::string broken = "HDMI / DisplayPort 1";
-    std::optional<std::string> current;
+    platform::concurrent::MutableStateFlow<AudioOutputState> current;
     std::vector<std::optional<std::string>> asked;
     int listings = 0;
+    int told = 0;
 };
 
 struct ChooserScreen {
@@ -62,6 +70,11 @@ struct ChooserScreen {
         return "?";
     }
     bool isOpen() const { return !host.tester.onAllNodesWithTag("orvel-menu").empty(); }
+    // Whether the speaker is drawn in the accent colour.
+    bool accented() const {
+        const auto button = host.tester.onNodeWithContentDescription("Choose sound output").boundsInRoot;
+        return !host.inkBox(button, design::theme::DarkOrvelColors.accent).isEmpty();
+    }
 
     std::shared_ptr<FakeOutputChoice> fake = std::make_shared<FakeOutputChoice>();
     ComponentHost host{{.width = 420, .height = 400, .density = {1}}};
@@ -118,6 +131,39 @@ TEST(OutputChooserTest, TheSpeakerTakesTheAccentColourWhileAnOutputOtherThanTheD
     screen.open();
     screen.pick("System default");
     EXPECT_TRUE(screen.host.inkBox(button, accent).isEmpty());
+}
+
+TEST(OutputChooserTest, AChosenOutputThatAStartCouldNotOpenIsToldAsAFailedSwitchAndTheDefaultIsMarked) {
+    ChooserScreen screen;
+    screen.open();
+    screen.pick("USB headset");
+    ASSERT_TRUE(screen.accented());
+
+    // Playback started and could not open the headset: it plays through the system default.
+    screen.fake->current.setValue({.inUse = std::nullopt, .notOpened = "USB headset"});
+    screen.host.tester.waitForIdle();
+    const std::string failure =
+        "Couldn't switch the sound output to USB headset. The sound keeps playing where it was.";
+    EXPECT_FALSE(screen.host.tester.onAllNodes(ui::semantics::hasText(failure)).empty());
+    screen.pick("OK");
+    EXPECT_EQ(screen.fake->told, 1);
+    EXPECT_TRUE(screen.host.tester.onAllNodes(ui::semantics::hasText(failure)).empty());
+    EXPECT_FALSE(screen.accented());
+    screen.open();
+    EXPECT_EQ(screen.marked(), "System default");
+}
+
+TEST(OutputChooserTest, TheAccentDropsAsSoonAsTheOutputInUseGoesAwayWithTheMenuClosed) {
+    ChooserScreen screen;
+    screen.open();
+    screen.pick("USB headset");
+    ASSERT_TRUE(screen.accented());
+    screen.fake->current.setValue({});  // unplugged: back to the system default, nothing to tell
+    screen.host.tester.waitForIdle();
+    EXPECT_FALSE(screen.isOpen());
+    EXPECT_FALSE(screen.accented());
+    EXPECT_TRUE(screen.host.tester.onAllNodes(ui::semantics::hasText("OK")).empty());
+    EXPECT_EQ(screen.fake->told, 0);
 }
 
 TEST(OutputChooserTest, AnOutputThatAppearedIsListedAfterTheNextChoice) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/concurrent/Clock.hpp"
+#include "platform/concurrent/MainDispatcher.hpp"
 #include "testing/RecordingLog.hpp"
 #include "testing/TempDir.hpp"
 #include "testing/WaitUntil.hpp"
@@ -211,6 +213,61 @@ TEST_F(AudioOutputTest, AChoiceWhileClosedCountsFromTheNextStartAndALostOutputFa
     output->handleEvent(removed);
     EXPECT_EQ(reports, std::vector<EngineReport>{OutputLost{}});
     EXPECT_EQ(output->chosen(), std::nullopt);
+}
+
+TEST_F(AudioOutputTest, AStartThatCannotOpenTheChosenOutputPlaysOnTheDefaultAndKeepsWhatFailedUntilTold) {
+    using api::AudioOutputState;
+    struct Case {
+        const char* name;
+        bool playedBefore;  // started and stopped before the choice
+    };
+    for (const Case& c : {Case{"the first start", false}, Case{"a start after a stop", true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.playedBefore) {
+            output->start();
+            output->stop();
+        }
+        ASSERT_TRUE(output->choose("USB headset"));  // nothing open: only remembered
+        EXPECT_EQ(output->state().value(), (AudioOutputState{.inUse = "USB headset", .notOpened = std::nullopt}));
+        ::testing::internal::CaptureStdout();
+        output->start();
+        const std::string printed = ::testing::internal::GetCapturedStdout();
+        EXPECT_NE(printed.find("The sound output \"USB headset\" could not be opened"), std::string::npos) << printed;
+        EXPECT_TRUE(output->isRunning());
+        EXPECT_EQ(output->state().value(), (AudioOutputState{.inUse = std::nullopt, .notOpened = "USB headset"}));
+        // A start while it plays opens nothing and tells nothing new.
+        output->start();
+        output->failureTold();
+        EXPECT_EQ(output->state().value(), AudioOutputState{});
+        output->stop();
+        output->start();
+        EXPECT_EQ(output->state().value(), AudioOutputState{});
+        output->stop();
+    }
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(AudioOutputTest, TheOutputInUseFollowsTheLossOfItsDevice) {
+    using api::AudioOutputState;
+    std::vector<AudioOutputState> seen;
+    const auto main =
+        std::make_shared<platform::concurrent::MainDispatcher>(std::make_shared<platform::concurrent::SystemClock>());
+    const platform::concurrent::Subscription watching =
+        output->state().collect(main, [&](const AudioOutputState& state) { seen.push_back(state); });
+    main->runPending();
+    output->start();
+    ASSERT_TRUE(output->choose("System audio output device"));
+    main->runPending();
+    SDL_Event removed{};
+    removed.type = SDL_AUDIODEVICEREMOVED;
+    removed.adevice.which = output->device();
+    output->handleEvent(removed);
+    main->runPending();
+    EXPECT_EQ(seen, (std::vector<AudioOutputState>{{}, {.inUse = "System audio output device"}, {}}));
+    EXPECT_EQ(reports, std::vector<EngineReport>{OutputLost{}});
+    output->start();  // the next start plays on the default without a word
+    EXPECT_TRUE(output->isRunning());
+    EXPECT_EQ(output->state().value(), AudioOutputState{});
 }
 
 // The disk driver writes what a device plays to the file named as the device. A ring of numbered frames played
