@@ -5,6 +5,8 @@
 #include <chrono>
 #include <string>
 
+#include "platform/portal/BusLoop.hpp"
+
 namespace orv::host {
 
 namespace {
@@ -49,7 +51,7 @@ AppearancePortal::AppearancePortal(platform::concurrent::DispatcherPtr main, std
                 main->post([onChange, isDark] { onChange(isDark); });
             });
         proxy->finishRegistration();
-        connection_->enterEventLoopAsync();
+        loop_ = std::make_unique<platform::portal::BusLoop>(*connection_, "The appearance portal");
         proxy_ = std::move(proxy);
     } catch (const sdbus::Error&) {
         // No bus, no portal, or no such setting: the light appearance, unchanged.
@@ -60,12 +62,7 @@ AppearancePortal::AppearancePortal(platform::concurrent::DispatcherPtr main, std
 }
 
 AppearancePortal::~AppearancePortal() {
-    if (connection_) {
-        try {
-            connection_->leaveEventLoop();
-        } catch (const sdbus::Error&) {
-        }
-    }
+    loop_.reset();
     proxy_.reset();
     connection_.reset();
 }

@@ -12,6 +12,10 @@ class IProxy;
 class Variant;
 }  // namespace sdbus
 
+namespace orv::platform::portal {
+class BusLoop;
+}  // namespace orv::platform::portal
+
 namespace orv::host {
 
 // The desktop's light or dark appearance from the XDG desktop portal's setting org.freedesktop.appearance
@@ -37,6 +41,7 @@ class AppearancePortal {
     std::function<void(bool)> onChange_;
     std::unique_ptr<sdbus::IConnection> connection_;
     std::unique_ptr<sdbus::IProxy> proxy_;
+    std::unique_ptr<platform::portal::BusLoop> loop_;
 };
 
 }  // namespace orv::host

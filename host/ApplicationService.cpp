@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/entry/QuickAction.hpp"
+#include "platform/portal/BusLoop.hpp"
 
 namespace orv::host {
 
@@ -54,19 +55,14 @@ ApplicationService::ApplicationService(platform::concurrent::DispatcherPtr main,
                 });
             });
         object_->finishRegistration();
-        connection_->enterEventLoopAsync();
+        loop_ = std::make_unique<platform::portal::BusLoop>(*connection_, "The single-instance service");
     } catch (const sdbus::Error& error) {
         throw std::runtime_error(error.getMessage());
     }
 }
 
 ApplicationService::~ApplicationService() {
-    if (connection_) {
-        try {
-            connection_->leaveEventLoop();
-        } catch (const sdbus::Error&) {
-        }
-    }
+    loop_.reset();
     object_.reset();
     connection_.reset();
 }

@@ -12,6 +12,10 @@ class IConnection;
 class IObject;
 }  // namespace sdbus
 
+namespace orv::platform::portal {
+class BusLoop;
+}  // namespace orv::platform::portal
+
 namespace orv::host {
 
 // The running program on the session bus: it owns "com.morvane.orveltide" and serves org.freedesktop.Application at
@@ -42,6 +46,7 @@ class ApplicationService {
     Callbacks callbacks_;
     std::unique_ptr<sdbus::IConnection> connection_;
     std::unique_ptr<sdbus::IObject> object_;
+    std::unique_ptr<platform::portal::BusLoop> loop_;
 };
 
 // Asks the program that holds the bus name to come forward: Activate, or ActivateAction for the quick-action type

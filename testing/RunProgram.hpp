@@ -7,10 +7,13 @@
 #include <sys/wait.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -73,6 +76,43 @@ inline int spawnWithNoSignalBlocked(pid_t& pid, const char* program, const posix
                                  : posix_spawn(&pid, program, actions, &attributes, argv, envp);
     posix_spawnattr_destroy(&attributes);
     return error;
+}
+
+// Starts a server (looked up on PATH, with no signal blocked, so that a SIGTERM ends it) that writes one line on a
+// pipe once it is ready (its display, its address): `arguments` makes its arguments from the pipe's descriptor
+// number. Returns that line, none when the server could not start or wrote nothing within `waitMs`; `pid` is the
+// started process, -1 when none.
+inline std::optional<std::string> startServerReadingLine(
+    pid_t& pid, const std::function<std::vector<std::string>(const std::string& fd)>& arguments, int waitMs) {
+    pid = -1;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return std::nullopt;
+    const std::vector<std::string> given = arguments(std::to_string(fds[1]));
+    std::vector<char*> argv;
+    for (const std::string& argument : given)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    const int failed = spawnWithNoSignalBlocked(pid, argv[0], &actions, argv.data(), environ, true);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (failed != 0) {
+        pid = -1;
+        close(fds[0]);
+        return std::nullopt;
+    }
+    std::string line;
+    pollfd wait{fds[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&wait, 1, waitMs) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
+        line += c;
+    close(fds[0]);
+    if (line.empty())
+        return std::nullopt;
+    return line;
 }
 
 }  // namespace orv::testing

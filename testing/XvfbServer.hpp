@@ -2,16 +2,12 @@
 
 // An X server of a test's own: Xvfb on a free display.
 
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <optional>
 #include <string>
-
-extern char** environ;
+#include <vector>
 
 #include "testing/RunProgram.hpp"
 
@@ -24,32 +20,15 @@ namespace orv::testing {
 class XvfbServer {
   public:
     explicit XvfbServer(const char* screen = "320x240x24") {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        std::string fd = std::to_string(fds[1]);
-        const char* args[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen",  "0",
-                              screen, "-nolisten",  "tcp",      "-noreset", nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        // Started with no signal blocked, so the destructor's SIGTERM ends it.
-        int failed = spawnWithNoSignalBlocked(pid_, "Xvfb", &actions, const_cast<char* const*>(args), environ, true);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (failed != 0) {
-            pid_ = -1;
-            close(fds[0]);
-            return;
-        }
-        std::string number;
-        pollfd wait{fds[0], POLLIN, 0};
-        char c = 0;
-        while (poll(&wait, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (!number.empty())
-            display_ = ":" + number;
+        const auto number = startServerReadingLine(
+            pid_,
+            [screen](const std::string& fd) {
+                return std::vector<std::string>{"Xvfb", "-displayfd", fd,    "-screen", "0",
+                                                screen, "-nolisten",  "tcp", "-noreset"};
+            },
+            10000);
+        if (number)
+            display_ = ":" + *number;
     }
     ~XvfbServer() {
         if (pid_ <= 0)

@@ -6,10 +6,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "platform/concurrent/CancelledError.hpp"
+#include "platform/portal/BusLoop.hpp"
 #include "platform/portal/FileAddress.hpp"
 
 namespace orv::platform::portal {
@@ -25,10 +27,11 @@ constexpr std::uint32_t FOLDERS_VERSION = 3;
 
 // What the Request's Response signal brought, handed from the bus thread to the waiting one.
 struct Answer {
-    std::mutex mutex;  // guards response and uris
+    std::mutex mutex;  // guards response, uris and lost
     std::condition_variable changed;
     std::optional<std::uint32_t> response;
     std::vector<std::string> uris;
+    bool lost = false;  // the bus went away: no answer will come
 };
 
 // The path the portal gives the request of `token` from this connection: the unique name without its ":"
@@ -65,18 +68,6 @@ std::unique_ptr<sdbus::IProxy> subscribe(sdbus::IConnection& connection, const s
     proxy->finishRegistration();
     return proxy;
 }
-
-// Stops the connection's bus thread when the dialog's work ends, before the proxies on it go.
-struct EventLoopGuard {
-    sdbus::IConnection& connection;
-    ~EventLoopGuard() {
-        try {
-            connection.leaveEventLoop();
-        } catch (const sdbus::Error&) {
-            // Already stopped.
-        }
-    }
-};
 
 }  // namespace
 
@@ -130,10 +121,15 @@ std::vector<std::filesystem::path> PortalFileChooser::ask(Dialog dialog, std::st
     std::unique_ptr<sdbus::IProxy> request;
     sdbus::ObjectPath handle;
     {
-        EventLoopGuard loop{*connection};
+        // The connection's loop ends with the dialog's work, before the proxies on it go.
+        std::optional<BusLoop> loop;
         try {
             request = subscribe(*connection, predicted, answer);
-            connection->enterEventLoopAsync();
+            loop.emplace(*connection, "The file chooser", [answer] {
+                const std::lock_guard lock(answer->mutex);
+                answer->lost = true;
+                answer->changed.notify_all();
+            });
             dialog.options["handle_token"] = sdbus::Variant(token);
             desktop->callMethod(dialog.method)
                 .onInterface(FILE_CHOOSER)
@@ -148,16 +144,21 @@ std::vector<std::filesystem::path> PortalFileChooser::ask(Dialog dialog, std::st
 
         std::optional<std::uint32_t> response;
         std::vector<std::string> uris;
+        bool lost = false;
         {
             const std::stop_callback wake(stop, [&answer] {
                 const std::lock_guard lock(answer->mutex);
                 answer->changed.notify_all();
             });
             std::unique_lock lock(answer->mutex);
-            answer->changed.wait(lock, [&] { return answer->response.has_value() || stop.stop_requested(); });
+            answer->changed.wait(lock,
+                                 [&] { return answer->response.has_value() || answer->lost || stop.stop_requested(); });
             response = answer->response;
             uris = std::move(answer->uris);
+            lost = answer->lost;
         }
+        if (!response && lost)
+            throw FileChooserFailed("The file chooser failed");
         if (!response) {
             try {
                 auto open = sdbus::createProxy(*connection, DESKTOP_NAME, handle);

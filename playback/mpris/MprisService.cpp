@@ -1,7 +1,8 @@
-// The bus side of the media controls. States: connected (name taken, bus thread running) from construction to
-// destruction; a failed connection throws from the constructor, so there is no half-built service.
-// `shown_` is the only state the bus thread reads; it is replaced as a whole under the mutex by show() and
-// showControls(), which then emit the signals outside the mutex (emitting reads the properties back).
+// The bus side of the media controls. States: connected (name taken, bus loop running) from construction until
+// destruction or the loss of the bus (logged: then the service answers no one and its signals go nowhere); a failed
+// connection throws from the constructor, so there is no half-built service. `shown_` is the only state the bus thread
+// reads; it is replaced as a whole under the mutex by show() and showControls(), which then emit the signals outside
+// the mutex (emitting reads the properties back).
 
 #include "playback/mpris/MprisService.hpp"
 
@@ -11,6 +12,8 @@
 #include <map>
 #include <utility>
 #include <vector>
+
+#include "platform/portal/BusLoop.hpp"
 
 namespace orv::playback::mpris {
 namespace {
@@ -86,8 +89,9 @@ MprisService::MprisService(const platform::concurrent::Clock& clock, CommandHand
         connection_ = sdbus::createSessionBusConnection(BUS_NAME);
         object_ = sdbus::createObject(*connection_, OBJECT_PATH);
         registerInterfaces();
-        connection_->enterEventLoopAsync();
+        loop_ = std::make_unique<platform::portal::BusLoop>(*connection_, "The media controls");
     } catch (const sdbus::Error& error) {
+        loop_.reset();
         object_.reset();
         connection_.reset();
         throw MprisUnavailable(error.getMessage());
@@ -95,11 +99,7 @@ MprisService::MprisService(const platform::concurrent::Clock& clock, CommandHand
 }
 
 MprisService::~MprisService() {
-    try {
-        connection_->leaveEventLoop();
-    } catch (const sdbus::Error&) {
-        // The loop ends with the connection below either way.
-    }
+    loop_.reset();
     object_.reset();
     connection_.reset();
 }

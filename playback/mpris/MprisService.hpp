@@ -16,6 +16,10 @@ class IConnection;
 class IObject;
 }  // namespace sdbus
 
+namespace orv::platform::portal {
+class BusLoop;
+}  // namespace orv::platform::portal
+
 namespace orv::playback::mpris {
 
 // The session bus could not be reached or the player's bus name is taken; the message tells which.
@@ -31,7 +35,8 @@ enum class PositionJump { NONE, SEEKED };
 // the MediaPlayer2 and MediaPlayer2.Player interfaces. The bus runs on a thread of its own: property reads are
 // answered there from the last shown entry, and every command is handed to `onCommand` on that thread (which
 // must only post it on). show/showControls may be called from one other thread at a time; they emit
-// PropertiesChanged for what changed, and Seeked for a jump.
+// PropertiesChanged for what changed, and Seeked for a jump. When the bus goes away the player is simply gone from
+// it (logged); show and showControls go on doing nothing.
 class MprisService {
   public:
     using CommandHandler = std::function<void(RemoteCommand)>;
@@ -76,6 +81,7 @@ class MprisService {
     Shown shown_;
     std::unique_ptr<sdbus::IConnection> connection_;
     std::unique_ptr<sdbus::IObject> object_;
+    std::unique_ptr<platform::portal::BusLoop> loop_;
 };
 
 }  // namespace orv::playback::mpris

@@ -21,9 +21,12 @@
 #include "platform/concurrent/Delay.hpp"
 #include "platform/concurrent/StateFlow.hpp"
 #include "platform/concurrent/tests/ConcurrentTesting.hpp"
+#include "platform/log/ProcessLog.hpp"
 #include "platform/portal/FileAddress.hpp"
 #include "playback/player/EnginePlaybackController.hpp"
 #include "playback/player/tests/ControllerFakes.hpp"
+#include "testing/EndableSessionBus.hpp"
+#include "testing/RecordingLog.hpp"
 #include "testing/TempDir.hpp"
 #include "testing/WaitUntil.hpp"
 
@@ -638,6 +641,47 @@ TEST(NowPlayingBridgeWithoutBusTest, thePlayerGoesOnAndTheBridgeLogsOnce) {
         EXPECT_TRUE(logged[0].starts_with("The desktop's media controls are off: ")) << logged[0];
         EXPECT_EQ(controller->flow.value().currentIndex, 1);
         EXPECT_TRUE(controller->flow.value().playWhenReady);
+    }
+    main->runUntilIdle();
+    EXPECT_TRUE(errors.messages().empty());
+}
+
+TEST(NowPlayingBridgeBusLostTest, theBusGoingAwayUnderALiveBridgeIsLoggedAndThePlayerGoesOn) {
+    concurrent::testing::ReportedErrors errors;
+    orv::testing::RecordingLog log;
+    const platform::log::ScopedProcessLog logged(log);
+    orv::testing::EndableSessionBus bus;
+    ASSERT_TRUE(bus.address());
+    auto main = concurrent::MainDispatcher::forTests();
+    {
+        concurrent::Scope scope("the test scope", main);
+        auto controller = std::make_shared<FakeController>();
+        std::vector<std::string> bridgeLog;
+        auto bridge = NowPlayingBridge::create(
+            controller, scope, [](std::string) -> concurrent::Task<PictureBytes> { co_return std::nullopt; },
+            {.log = [&bridgeLog](std::string_view line) { bridgeLog.emplace_back(line); }});
+        bridge->start();
+        controller->setQueue({track("t1", "Opening"), track("t2", "Map"), track("t3", "Boss")}, 0, true);
+        main->runUntilIdle();
+        ASSERT_TRUE(bridge->isConnected());
+        {
+            // (A proxy runs a loop of sdbus-c++'s own, which would end the test with the bus: it goes first.)
+            Desktop desktop;
+            EXPECT_EQ(desktop.read<std::string>("PlaybackStatus"), "Playing");
+        }
+
+        bus.end();
+        ASSERT_TRUE(orv::testing::waitUntil([&] { return !log.lines().empty(); }));
+        EXPECT_TRUE(log.lines()[0].starts_with("warn: The media controls: the session bus went away ("))
+            << log.lines()[0];
+        // The player goes on; what the bridge shows now goes nowhere, quietly.
+        controller->skipToNext();
+        main->runUntilIdle();
+        controller->skipToNext();
+        main->runUntilIdle();
+        EXPECT_EQ(controller->flow.value().currentIndex, 2);
+        EXPECT_TRUE(bridgeLog.empty());
+        EXPECT_EQ(log.lines().size(), 1u);
     }
     main->runUntilIdle();
     EXPECT_TRUE(errors.messages().empty());
