@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/portal/BusLoop.hpp"
 #include "platform/portal/PortalFileChooser.hpp"
 #include "testing/WaitUntil.hpp"
 
@@ -76,11 +77,12 @@ class FakePortal {
                 return sdbus::ObjectPath(std::string(PortalFileChooser::DESKTOP_PATH) + "/request/opened");
             });
         object_->finishRegistration();
-        connection_->enterEventLoopAsync();
+        // A loop that outlives its bus, for the tests that end the bus under the portal.
+        loop_ = std::make_unique<BusLoop>(*connection_, "The fake portal");
     }
 
     ~FakePortal() {
-        connection_->leaveEventLoop();
+        loop_.reset();
         requests_.clear();
         object_.reset();
     }
@@ -178,6 +180,7 @@ class FakePortal {
     std::unique_ptr<sdbus::IObject> object_;
     // Only touched on the bus thread, and after it stopped.
     std::vector<std::unique_ptr<sdbus::IObject>> requests_;
+    std::unique_ptr<BusLoop> loop_;
 };
 
 }  // namespace orv::platform::portal::testing

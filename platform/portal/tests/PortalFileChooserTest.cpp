@@ -7,8 +7,11 @@
 #include <thread>
 
 #include "platform/concurrent/CancelledError.hpp"
+#include "platform/log/ProcessLog.hpp"
 #include "platform/portal/FirstAvailableChooser.hpp"
 #include "platform/portal/tests/FakePortal.hpp"
+#include "testing/EndableSessionBus.hpp"
+#include "testing/RecordingLog.hpp"
 
 namespace orv::platform::portal {
 namespace {
@@ -123,6 +126,23 @@ TEST(PortalFileChooserTest, aStopClosesTheOpenDialog) {
     stop.request_stop();
     EXPECT_THROW(asked.get(), concurrent::CancelledError);
     EXPECT_EQ(portal.closes(), 1);
+}
+
+TEST(PortalFileChooserTest, aDialogWhoseBusGoesAwayFailsInsteadOfWaitingForever) {
+    orv::testing::RecordingLog log;
+    const log::ScopedProcessLog logged(log);
+    orv::testing::EndableSessionBus bus;
+    ASSERT_TRUE(bus.address());
+    FakePortal portal;  // holds the dialog open: no answer
+    PortalFileChooser chooser;
+    auto asked = std::async(std::launch::async, [&] { return chooser.open({"Add music files", true, false, ""}, {}); });
+    ASSERT_TRUE(portal.waitForCalls(1));
+    bus.end();
+    EXPECT_THROW(asked.get(), FileChooserFailed);
+    bool chooserTold = false;
+    for (const std::string& line : log.lines())
+        chooserTold = chooserTold || line.starts_with("warn: The file chooser: the session bus went away (");
+    EXPECT_TRUE(chooserTold);
 }
 
 TEST(PortalFileChooserTest, withoutAPortalNoChooserIsLeft) {
