@@ -130,8 +130,8 @@ std::vector<std::string> AudioOutput::outputs() {
 }
 
 bool AudioOutput::choose(const std::optional<std::string>& output) {
-    const std::optional<std::string> wanted = chosen();
-    if (output == wanted) {
+    const std::optional<std::string> current = chosen();
+    if (output == current) {
         return true;
     }
     const auto use = [this](const std::optional<std::string>& inUse) {
@@ -156,7 +156,7 @@ bool AudioOutput::choose(const std::optional<std::string>& output) {
     if (switched) {
         use(output);
     } else {
-        next = openPaused(wanted);
+        next = openPaused(current);
     }
     device_ = next;
     if (wasRunning && device_ != 0) {
