@@ -22,11 +22,11 @@ namespace {
 
 using FailedOutput = ui::runtime::MutableState<std::optional<std::string>>;
 
-// Says that the output named `label` could not be opened; `close` runs when the user closes it. Composable.
-void SwitchFailed(const std::string& label, const std::function<void()>& close) {
-    component::OrvelDialog(close, ui::foundation::stringResource(Res::string::action_ok()), close, {}, {}, [&] {
-        component::OrvelText(ui::foundation::stringResource(Res::string::output_switch_failed(), label));
-    });
+// Tells `message` (which names the output that could not be opened); `close` runs when the user closes it.
+// Composable.
+void OutputFailed(const std::string& message, const std::function<void()>& close) {
+    component::OrvelDialog(close, ui::foundation::stringResource(Res::string::action_ok()), close, {}, {},
+                           [&] { component::OrvelText(message); });
 }
 
 }  // namespace
@@ -58,12 +58,14 @@ void OutputChooser(const std::shared_ptr<AudioOutputChoice>& choice, const ui::l
         // The speaker takes the accent colour while the sound goes elsewhere than to the system default.
         component::OrvelMenu(ui::foundation::stringResource(Res::string::output_choose()), items, modifier, false,
                              ui::unit::Dp{44.f}, component::PixelIcons::Speaker(), chosen.has_value());
-        // A failed switch is told at once; a chosen output that a start of playback could not open, as soon as
-        // the chooser is shown.
+        // A failed switch is told at once; a chosen output that a start of playback could not open (the sound
+        // then plays through the system default), as soon as the chooser is shown.
         if (const std::optional<std::string> label = failed.value())
-            SwitchFailed(*label, [failed]() mutable { failed.setValue(std::nullopt); });
+            OutputFailed(ui::foundation::stringResource(Res::string::output_switch_failed(), *label),
+                         [failed]() mutable { failed.setValue(std::nullopt); });
         else if (state.notOpened)
-            SwitchFailed(*state.notOpened, [choice] { choice->failureTold(); });
+            OutputFailed(ui::foundation::stringResource(Res::string::output_open_failed(), *state.notOpened),
+                         [choice] { choice->failureTold(); });
     });
 }
 

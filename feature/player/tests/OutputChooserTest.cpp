@@ -133,7 +133,7 @@ TEST(OutputChooserTest, TheSpeakerTakesTheAccentColourWhileAnOutputOtherThanTheD
     EXPECT_TRUE(screen.host.inkBox(button, accent).isEmpty());
 }
 
-TEST(OutputChooserTest, AChosenOutputThatAStartCouldNotOpenIsToldAsAFailedSwitchAndTheDefaultIsMarked) {
+TEST(OutputChooserTest, AChosenOutputThatAStartCouldNotOpenIsToldWithTheDefaultItPlaysThroughAndMarked) {
     ChooserScreen screen;
     screen.open();
     screen.pick("USB headset");
@@ -143,7 +143,7 @@ TEST(OutputChooserTest, AChosenOutputThatAStartCouldNotOpenIsToldAsAFailedSwitch
     screen.fake->current.setValue({.inUse = std::nullopt, .notOpened = "USB headset"});
     screen.host.tester.waitForIdle();
     const std::string failure =
-        "Couldn't switch the sound output to USB headset. The sound keeps playing where it was.";
+        "Couldn't open the sound output USB headset. The sound plays through the system default.";
     EXPECT_FALSE(screen.host.tester.onAllNodes(ui::semantics::hasText(failure)).empty());
     screen.pick("OK");
     EXPECT_EQ(screen.fake->told, 1);
