@@ -68,8 +68,9 @@ NesMusicMachine::NesMusicMachine(const NsfFile& file, std::span<const std::uint8
     vrc6_.setScale(squareTimes(ExpansionLevels::VRC6) / 15);
     n163_.setTime(time_);
     n163_.setScale(squareTimes(ExpansionLevels::N163) / ExpansionLevels::N163_SQUARE_STEPS);
-    sunsoft5B_.setGain(static_cast<std::int32_t>(std::lround(chips::GAIN_UNITY * ExpansionLevels::SUNSOFT_5B *
-                                                             apu_.pulseLevel(15) / chips::Psg::amplitude(12))));
+    sunsoft5B_.setGain(
+        static_cast<std::int32_t>(std::lround(chips::GAIN_UNITY * ExpansionLevels::SUNSOFT_5B * apu_.pulseLevel(15) /
+                                              chips::Psg::amplitude(ExpansionLevels::SUNSOFT_5B_VOLUME))));
     stateSize_ = driver::stateSizeOf([this](auto& visit) { walkState(visit); });
 }
 

@@ -125,32 +125,6 @@ Writes append(Writes a, const Writes& b) {
     return a;
 }
 
-// The FDS's wave as a square (32 steps low, 32 high), its gain at 32, pitch 1031 (0x407).
-Writes fdsSquare() {
-    Writes w{{0x4089, 0x80}};
-    for (std::uint16_t i = 0; i < 64; ++i) {
-        w.push_back({static_cast<std::uint16_t>(0x4040 + i), static_cast<std::uint8_t>(i < 32 ? 0 : 63)});
-    }
-    return append(w, {{0x4089, 0x00}, {0x4080, 0xA0}, {0x4082, 0x07}, {0x4083, 0x04}, {0x4087, 0x80}});
-}
-
-// The N163's one wave of 16 samples (8 at 0, 8 at 15) on channel 7 at frequency 3867, with `channels` on.
-Writes n163Square(int channels) {
-    Writes w{{0xF800, 0x80}};
-    for (int i = 0; i < 8; ++i) {
-        w.push_back({0x4800, static_cast<std::uint8_t>(i < 4 ? 0x00 : 0xFF)});
-    }
-    return append(w, {{0xF800, 0xF8},
-                      {0x4800, 0x1B},
-                      {0x4800, 0x00},
-                      {0x4800, 0x0F},
-                      {0x4800, 0x00},
-                      {0x4800, 0xF0},
-                      {0x4800, 0x00},
-                      {0x4800, 0x00},
-                      {0x4800, static_cast<std::uint8_t>((channels - 1) << 4 | 0x0F)}});
-}
-
 TEST(NesMachineTest, EveryChipSoundsAtThePitchOfItsWrittenPeriodWithinACent) {
     struct Case {
         const char* name;
@@ -174,7 +148,7 @@ TEST(NesMachineTest, EveryChipSoundsAtThePitchOfItsWrittenPeriodWithinACent) {
          {{0x4011, 0x40}, {0x4010, 0x4F}, {0x4012, 0x00}, {0x4013, 0x01}, {0x4015, 0x10}},
          CPU / (54 * 8),
          std::vector<std::uint8_t>(17, 0x0F)},
-        {"FDS wave", NsfChips::FDS, fdsSquare(), CPU * 1031 / 4194304},
+        {"FDS wave", NsfChips::FDS, music::fdsSquareWrites(), CPU * 1031 / 4194304},
         {"MMC5 pulse",
          NsfChips::MMC5,
          {{0x5015, 0x01}, {0x5000, 0xBF}, {0x5002, 0xFD}, {0x5003, 0x00}},
@@ -182,19 +156,9 @@ TEST(NesMachineTest, EveryChipSoundsAtThePitchOfItsWrittenPeriodWithinACent) {
         {"VRC6 pulse", NsfChips::VRC6, {{0x9000, 0x7F}, {0x9001, 0xFD}, {0x9002, 0x80}}, CPU / (16 * 254)},
         {"VRC6 sawtooth", NsfChips::VRC6, {{0xB000, 0x2A}, {0xB001, 0xFD}, {0xB002, 0x80}}, CPU / (14 * 254)},
         {"VRC7 FM, block 4, frequency number 290", NsfChips::VRC7, vrc7Sine, 290 * 16 * (3579545.0 / 72) / 524288},
-        {"Namco 163, one channel", NsfChips::N163, n163Square(1), CPU * 3867 / (15 * 65536.0 * 16)},
-        {"Namco 163, four channels", NsfChips::N163, n163Square(4), CPU * 3867 / (15 * 65536.0 * 16 * 4)},
-        {"Sunsoft 5B",
-         NsfChips::SUNSOFT_5B,
-         {{0xC000, 0x00},
-          {0xE000, 0x7F},
-          {0xC000, 0x01},
-          {0xE000, 0x00},
-          {0xC000, 0x07},
-          {0xE000, 0x3E},
-          {0xC000, 0x08},
-          {0xE000, 0x0F}},
-         CPU / (32 * 127)},
+        {"Namco 163, one channel", NsfChips::N163, music::n163SquareWrites(1), CPU * 3867 / (15 * 65536.0 * 16)},
+        {"Namco 163, four channels", NsfChips::N163, music::n163SquareWrites(4), CPU * 3867 / (15 * 65536.0 * 16 * 4)},
+        {"Sunsoft 5B", NsfChips::SUNSOFT_5B, music::sunsoft5BSquareWrites(15), CPU / (32 * 127)},
     };
     const double cent = std::pow(2.0, 1.0 / 1200) - 1;
     for (const Case& c : cases) {
@@ -216,7 +180,7 @@ TEST(NesMachineTest, TheFdsModulationBendsThePitchAsTheChipComputesIt) {
     for (const Case& c : {Case{32, 2 * 1031}, Case{16, 1031 + 516}, Case{0, 1031}}) {
         SCOPED_TRACE(c.counter);
         const Writes modulated =
-            append(fdsSquare(), {{0x4084, 0xA0}, {0x4085, c.counter}, {0x4086, 0x01}, {0x4087, 0x00}});
+            append(music::fdsSquareWrites(), {{0x4084, 0xA0}, {0x4085, c.counter}, {0x4086, 0x01}, {0x4087, 0x00}});
         const std::vector<std::int16_t> out = play(NsfChips::FDS, {.init = modulated}, 1.0);
         const double hz = CPU * c.pitch / 4194304;
         EXPECT_NEAR(music::measurePcm(std::span(out).subspan(RATE / 2), 1, RATE).dominantHz, hz, hz * 0.001);
@@ -235,7 +199,7 @@ TEST(NesMachineTest, VolumeEnvelopesDecayToSilence) {
         // frames does not end it first.
         {"APU pulse", 0, {{0x4015, 0x01}, {0x4000, 0x8F}, {0x4001, 0x08}, {0x4002, 0xFD}, {0x4003, 0x08}}, 1.1},
         // Speed 5: 32 steps of 8 * 6 * 232 cycles, about 0.2 s.
-        {"FDS", NsfChips::FDS, append(fdsSquare(), {{0x4080, 0x05}}), 0.21},
+        {"FDS", NsfChips::FDS, append(music::fdsSquareWrites(), {{0x4080, 0x05}}), 0.21},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,7 +219,7 @@ TEST(NesMachineTest, AFileOfEveryChipPlaysWholeAndASavedStateGoesOnSampleForSamp
                         {0x400C, 0x3F}, {0x400E, 0x03}, {0x400F, 0x00}, {0x4010, 0x4E}, {0x4013, 0x01}, {0x4015, 0x1F}};
     const auto file = music::makeNsf(
         {.expansionFlags = NsfChips::ALL},
-        music::NesWrites{.init = append(append(fdsSquare(), n163Square(3)), others),
+        music::NesWrites{.init = append(append(music::fdsSquareWrites(), music::n163SquareWrites(3)), others),
                          .play = {{0x4000, 0x9F}, {0x4002, 0x80}, {0x4003, 0x00}, {0xC000, 0x00}, {0xE000, 0x40}},
                          .sample = std::vector<std::uint8_t>(17, 0x5A)});
     auto straight = openMachine(file);
