@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,28 @@ TEST(NesMachineTest, TheFdsModulationBendsThePitchAsTheChipComputesIt) {
         const double hz = CPU * c.pitch / 4194304;
         EXPECT_NEAR(music::measurePcm(std::span(out).subspan(RATE / 2), 1, RATE).dominantHz, hz, hz * 0.001);
     }
+}
+
+// The board's RC low-pass near 2 kHz: a sine of the wave table, once at 437 Hz and once at 3.5 kHz (eight periods in
+// the table), loses 10 log10(1 + (f / 2000)^2) dB: 0.2 dB low, 6.1 dB high; the table's steps take 0.2 dB more from
+// the high sine.
+TEST(NesMachineTest, TheFdsBoardsLowPassTakesAHighTonesLevel) {
+    const auto sine = [](int periods) {
+        Writes w{{0x4089, 0x80}};
+        for (std::uint16_t i = 0; i < 64; ++i) {
+            const double phase = 2 * std::numbers::pi * periods * i / 64;
+            w.push_back({static_cast<std::uint16_t>(0x4040 + i),
+                         static_cast<std::uint8_t>(std::lround(31.5 + 31.5 * std::sin(phase)))});
+        }
+        // Gain 32, pitch 1024.
+        return append(w, {{0x4089, 0x00}, {0x4080, 0xA0}, {0x4082, 0x00}, {0x4083, 0x04}});
+    };
+    const std::vector<std::int16_t> low = play(NsfChips::FDS, {.init = sine(1)}, 1.0);
+    const std::vector<std::int16_t> high = play(NsfChips::FDS, {.init = sine(8)}, 1.0);
+    EXPECT_NEAR(music::measurePcm(std::span(high).subspan(RATE / 2), 1, RATE).dominantHz, CPU * 1024 * 8 / 4194304,
+                1.0);
+    const double drop = db(rmsOf(high, 0.5, 1.0)) - db(rmsOf(low, 0.5, 1.0));
+    EXPECT_NEAR(drop, -6.1, 0.5) << drop;
 }
 
 TEST(NesMachineTest, VolumeEnvelopesDecayToSilence) {
