@@ -23,6 +23,8 @@ constexpr std::uint16_t TRAP = 0x4100;       // a call's return address: I/O spa
 constexpr std::uint8_t INITIAL_STACK = 0xFD;
 // The Famicom's own high-pass, near 37 Hz.
 constexpr int FAMICOM_BASS_HZ = 37;
+// The cycles a DMC sample fetch takes from the CPU (3 when it meets a write, which we do not tell apart).
+constexpr std::int64_t DMC_STALL = 4;
 
 bool inIoSpace(std::uint16_t address) {
     return address >= 0x2000 && address < 0x6000;
@@ -147,6 +149,9 @@ bool NesMusicMachine::runCall(std::int64_t limit) {
         if (state_.cycle >= limit || state_.stopped != 0) {
             return false;
         }
+        if (state_.cycle >= state_.dmcFetch && !initRunning_) {
+            stealDmcCycles();
+        }
         if ((r.p & Mos6502Flags::I) == 0 && apu_.irqPossible()) {
             apu_.run(now(), synth_);
             if (apu_.irq()) {
@@ -158,6 +163,12 @@ bool NesMusicMachine::runCall(std::int64_t limit) {
             fail(NesFailure::JAMMED);
         }
     }
+}
+
+void NesMusicMachine::stealDmcCycles() {
+    apu_.run(state_.dmcFetch + 1, synth_);
+    state_.cycle += DMC_STALL;
+    state_.dmcFetch = apu_.nextDmcFetch();
 }
 
 void NesMusicMachine::reset(std::int32_t track) {
@@ -221,6 +232,7 @@ void NesMusicMachine::reset(std::int32_t track) {
         fail(NesFailure::ENDLESS_INIT);
         return;
     }
+    state_.dmcFetch = apu_.nextDmcFetch();
     startCall(file_.playAddress);
 }
 
@@ -231,6 +243,11 @@ void NesMusicMachine::runUntil(std::int64_t cycle) {
         if (state_.inCall != 0 && state_.stopped == 0) {
             runCall(limit);
         } else {
+            if (state_.dmcFetch < limit) {
+                // The fetches while no call runs stall nothing.
+                apu_.run(limit, synth_);
+                state_.dmcFetch = apu_.nextDmcFetch();
+            }
             state_.cycle = limit;
         }
         if (state_.cycle >= frameEnd) {
@@ -307,6 +324,7 @@ void NesMusicMachine::write(std::uint16_t address, std::uint8_t value) {
     }
     if (address >= 0x4000 && address <= 0x4017) {
         apu_.write(address, value, now(), synth_);
+        state_.dmcFetch = apu_.nextDmcFetch();
         return;
     }
     if (fds() && address >= 0x4023 && address <= 0x408A) {

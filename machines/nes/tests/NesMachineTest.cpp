@@ -210,6 +210,36 @@ TEST(NesMachineTest, TheFdsBoardsLowPassTakesAHighTonesLevel) {
     EXPECT_NEAR(drop, -6.1, 0.5) << drop;
 }
 
+// A play routine that keeps its own time toggles the DMC's level every 5 n + 8 cycles (2 * 5 n + 17 a period, n = 200).
+// With a looping sample at the fastest rate the DMC reads a byte every 432 cycles, each read stalling the CPU for 4
+// cycles: the period stretches by 432 / 428.
+TEST(NesMachineTest, TheDmcsSampleFetchesStallTheCpu) {
+    const std::vector<std::uint8_t> toggle{0xA9, 0x7F, 0x8D, 0x11, 0x40, 0xA2, 200, 0xCA, 0xD0, 0xFD,
+                                           0xA9, 0x00, 0x8D, 0x11, 0x40, 0xA2, 200, 0xCA, 0xD0, 0xFD};
+    const double period = 2 * 5 * 200 + 17;
+    struct Case {
+        const char* name;
+        std::uint8_t enable;  // $4015
+        double hz;
+    };
+    for (const Case& c :
+         {Case{"no sample", 0x00, CPU / period}, Case{"a looped sample", 0x10, CPU * 428 / 432 / period}}) {
+        SCOPED_TRACE(c.name);
+        // Init: rate 15 with loop, the sample at $C000, 17 bytes, then $4015; the play routine follows it.
+        std::vector<std::uint8_t> code{0xA9, 0x4F, 0x8D, 0x10, 0x40, 0xA9,     0x00, 0x8D, 0x12, 0x40, 0xA9,
+                                       0x01, 0x8D, 0x13, 0x40, 0xA9, c.enable, 0x8D, 0x15, 0x40, 0x60};
+        const auto play = static_cast<std::uint16_t>(0x8000 + code.size());
+        code.insert(code.end(), toggle.begin(), toggle.end());
+        code.insert(code.end(), {0x4C, static_cast<std::uint8_t>(play), static_cast<std::uint8_t>(play >> 8)});
+        code.resize(0x4000 + 17, 0x55);
+        auto machine = openMachine(music::makeNsf({}, music::NsfProgram{.code = code, .playAddress = play}));
+        machine->reset(0);
+        const std::vector<std::int16_t> out = render(*machine, 1.5);
+        EXPECT_NEAR(music::measurePcm(std::span(out).subspan(RATE / 2), 1, RATE).dominantHz, c.hz,
+                    c.hz * (std::pow(2.0, 1.0 / 1200) - 1));
+    }
+}
+
 TEST(NesMachineTest, VolumeEnvelopesDecayToSilence) {
     struct Case {
         const char* name;
