@@ -87,6 +87,8 @@ class NesMusicMachine final : public driver::MusicMachine,
     std::int64_t frameCycle(std::int64_t frame) const;
     void fail(NesFailure failure);
     void selectBank(std::size_t window, std::uint8_t bank);
+    // The memory of window `window` (0 for $6000 .. 9 for $F000).
+    const std::uint8_t* page(std::size_t window) const;
     void mapPages();
     void startCall(std::uint16_t address);
     // Runs the CPU of the current call until it returns (true), or `limit` cycles pass.

@@ -240,6 +240,59 @@ TEST(NesMachineTest, TheDmcsSampleFetchesStallTheCpu) {
     }
 }
 
+// The MMC5's PCM in read mode takes the bytes the CPU reads from $8000-$BFFF; a 0 there trips its interrupt, which
+// the handler acknowledges by reading $5010. The program runs from $C000 (its own fetches stay out of the PCM's
+// reach), reads $FF at $9000, $01 at $9001 and 0 at $A000; a toggle of n = 200 loops takes 5 n + 4 cycles.
+TEST(NesMachineTest, TheMmc5sPcmPlaysTheBytesReadInReadModeAndAZeroInterrupts) {
+    using Code = std::vector<std::uint8_t>;
+    const Code squareFromReads{0xAD, 0x00, 0x90, 0xA2, 200, 0xCA, 0xD0, 0xFD,  // LDA $9000, wait
+                               0xAD, 0x01, 0x90, 0xA2, 200, 0xCA, 0xD0, 0xFD,  // LDA $9001, wait
+                               0x4C, 0x06, 0xC0};                              // JMP $C006
+    const Code zeroReads{0x58,                                                 // CLI
+                         0xAD, 0x00, 0xA0, 0xA2, 200, 0xCA, 0xD0, 0xFD,        // LDA $A000, wait
+                         0x4C, 0x07, 0xC0};                                    // JMP $C007
+    // The handler at $D000: acknowledge, then flip the DMC's level between 0 and $7F.
+    const Code handler{0xAD, 0x10, 0x50, 0xA5, 0x00, 0x49, 0x7F, 0x85, 0x00, 0x8D, 0x11, 0x40, 0x40};
+    struct Case {
+        const char* name;
+        std::uint8_t mode;  // $5010
+        Code play;
+        double hz;  // 0: silence
+    };
+    const std::vector<Case> cases{
+        {"read mode", 0x01, squareFromReads, CPU / (2 * (5 * 200 + 5) + 3)},
+        {"write mode: reads leave the PCM alone", 0x00, squareFromReads, 0},
+        // Each pass: the read, the interrupt's 7 cycles and the handler's 22, the wait and the jump.
+        {"read mode, interrupt on", 0x81, zeroReads, CPU / (2 * (5 * 200 + 37))},
+        {"read mode, interrupt off", 0x01, zeroReads, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Code code(0x8000, 0x00);
+        code[0x1000] = 0xFF;
+        code[0x1001] = 0x01;
+        // Init at $C000: LDA #mode, STA $5010, RTS; the play routine from $C006.
+        const Code init{0xA9, c.mode, 0x8D, 0x10, 0x50, 0x60};
+        std::copy(init.begin(), init.end(), code.begin() + 0x4000);
+        std::copy(c.play.begin(), c.play.end(), code.begin() + 0x4006);
+        std::copy(handler.begin(), handler.end(), code.begin() + 0x5000);
+        code[0x7FFE] = 0x00;
+        code[0x7FFF] = 0xD0;
+        auto machine =
+            openMachine(music::makeNsf({.expansionFlags = NsfChips::MMC5},
+                                       music::NsfProgram{.code = code, .initAddress = 0xC000, .playAddress = 0xC006}));
+        machine->reset(0);
+        const std::vector<std::int16_t> out = render(*machine, 1.5);
+        const music::PcmMeasure m = music::measurePcm(std::span(out).subspan(RATE / 2), 1, RATE);
+        if (c.hz == 0) {
+            EXPECT_LT(m.rms, 0.001);
+        } else {
+            EXPECT_NEAR(m.dominantHz, c.hz, c.hz * (std::pow(2.0, 1.0 / 1200) - 1));
+            EXPECT_GT(m.rms, 0.05);
+        }
+    }
+}
+
 TEST(NesMachineTest, VolumeEnvelopesDecayToSilence) {
     struct Case {
         const char* name;
