@@ -2,8 +2,9 @@
 // gains the modulated pitch each cycle), the modulation's step (the same with the modulation's pitch) and the
 // envelopes' ticks (every 8 * (speed + 1) * master speed cycles); between events the pitch holds. The modulated pitch
 // follows the chip's arithmetic: the counter times the modulation gain, its low four bits rounded away as the chip
-// does, wrapped into -64..191, times the pitch, rounded to 1/64. The board's low-pass is one more event: a step of
-// the filter every FILTER_STEP cycles from a change of the chip's output until the filter has reached it.
+// does, wrapped into -64..191, times the pitch, rounded to 1/64. The board's low-pass steps every FILTER_STEP cycles
+// from a change of the chip's output until it has reached it; between two events the output holds, and the filter's
+// steps there are run in a loop of their own.
 #include "machines/nes/Fds.hpp"
 
 #include <algorithm>
@@ -121,6 +122,18 @@ void Fds::update(std::int64_t cycle, chips::BandLimitedSynth& synth) {
     }
 }
 
+void Fds::runFilter(std::int64_t from, std::int64_t to, chips::BandLimitedSynth& synth) {
+    // The target holds from `from` to `to`: the low-pass steps on by itself.
+    std::int64_t at = from;
+    while (!filterSettled() && at + state_.filterTimer <= to) {
+        at += state_.filterTimer;
+        stepFilter(at, synth);
+    }
+    if (!filterSettled()) {
+        state_.filterTimer -= static_cast<std::int32_t>(to - at);
+    }
+}
+
 void Fds::run(std::int64_t cycle, chips::BandLimitedSynth& synth) {
     std::int64_t t = state_.cycle;
     while (t < cycle) {
@@ -134,9 +147,8 @@ void Fds::run(std::int64_t cycle, chips::BandLimitedSynth& synth) {
         const std::int64_t toMod = modRuns ? cyclesToCarry(state_.modAccumulator, state_.modPitch) : NEVER;
         const std::int64_t toVolume = volumeEnvelope ? state_.volumeTimer : NEVER;
         const std::int64_t toModEnvelope = modEnvelope ? state_.modEnvelopeTimer : NEVER;
-        const bool filtering = !filterSettled();
-        const std::int64_t toFilter = filtering ? state_.filterTimer : NEVER;
-        const std::int64_t n = std::min({toWave, toMod, toVolume, toModEnvelope, toFilter, cycle - t});
+        const std::int64_t n = std::min({toWave, toMod, toVolume, toModEnvelope, cycle - t});
+        runFilter(t, t + n, synth);
         t += n;
         if (waveRuns) {
             state_.waveAccumulator = static_cast<std::uint16_t>(state_.waveAccumulator + n * pitch);
@@ -149,9 +161,6 @@ void Fds::run(std::int64_t cycle, chips::BandLimitedSynth& synth) {
         }
         if (modEnvelope) {
             state_.modEnvelopeTimer -= static_cast<std::int32_t>(n);
-        }
-        if (filtering) {
-            state_.filterTimer -= static_cast<std::int32_t>(n);
         }
         if (n == toWave) {
             state_.wavePosition = static_cast<std::uint8_t>((state_.wavePosition + 1) & 63);
@@ -166,9 +175,6 @@ void Fds::run(std::int64_t cycle, chips::BandLimitedSynth& synth) {
         if (n == toModEnvelope) {
             tickEnvelope(state_.modControl, state_.modGain);
             state_.modEnvelopeTimer = envelopePeriod(state_.modControl);
-        }
-        if (n == toFilter) {
-            stepFilter(t, synth);
         }
         update(t, synth);
     }

@@ -54,9 +54,9 @@ class Fds {
   public:
     // The largest output: wave 63 at gain 32 and master volume 2/2.
     static constexpr std::int32_t FULL_OUTPUT = 63 * 32;
-    // The board's low-pass: its corner, and the cycles of each step of it (near 112 kHz, far above what is heard).
+    // The board's low-pass: its corner, and the cycles of each step of it (near 56 kHz, above what is heard).
     static constexpr double LOW_PASS_HZ = 2000.0;
-    static constexpr std::int32_t FILTER_STEP = 16;
+    static constexpr std::int32_t FILTER_STEP = 32;
 
     void setTime(NesTime time);
     // Synthesis units of FULL_OUTPUT; a setting of the machine.
@@ -82,6 +82,7 @@ class Fds {
     void update(std::int64_t cycle, chips::BandLimitedSynth& synth);
     bool filterSettled() const { return state_.filtered == std::int64_t{state_.target} << 16; }
     void stepFilter(std::int64_t cycle, chips::BandLimitedSynth& synth);
+    void runFilter(std::int64_t from, std::int64_t to, chips::BandLimitedSynth& synth);
 
     NesTime time_{};
     std::int32_t scale_ = 0;

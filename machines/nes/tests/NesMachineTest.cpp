@@ -242,7 +242,7 @@ TEST(NesMachineTest, TheDmcsSampleFetchesStallTheCpu) {
 
 // The MMC5's PCM in read mode takes the bytes the CPU reads from $8000-$BFFF; a 0 there trips its interrupt, which
 // the handler acknowledges by reading $5010. The program runs from $C000 (its own fetches stay out of the PCM's
-// reach), reads $FF at $9000, $01 at $9001 and 0 at $A000; a toggle of n = 200 loops takes 5 n + 4 cycles.
+// reach), reads $FF at $9000, $01 at $9001 and 0 at $A000; a read with its wait of n = 200 loops takes 5 n + 5 cycles.
 TEST(NesMachineTest, TheMmc5sPcmPlaysTheBytesReadInReadModeAndAZeroInterrupts) {
     using Code = std::vector<std::uint8_t>;
     const Code squareFromReads{0xAD, 0x00, 0x90, 0xA2, 200, 0xCA, 0xD0, 0xFD,  // LDA $9000, wait
