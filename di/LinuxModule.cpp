@@ -206,8 +206,9 @@ std::shared_ptr<core::catalogdata::CatalogSeeder> LinuxModule::catalogSeeder() {
 }
 
 std::shared_ptr<services::library::CatalogRefresher> LinuxModule::catalogRefresher() {
-    return catalogRefresher_.get(
-        [this] { return std::make_shared<services::library::CatalogRefresher>(catalogSeeder(), options_.log); });
+    return catalogRefresher_.get([this] {
+        return std::make_shared<services::library::CatalogRefresher>(catalogSeeder(), options_.log, Dispatchers::io());
+    });
 }
 
 std::shared_ptr<services::library::MusicImporter> LinuxModule::musicImporter() {
