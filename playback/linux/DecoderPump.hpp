@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/concurrent/Dispatcher.hpp"
+#include "platform/concurrent/SlowWaits.hpp"
+#include "platform/log/Log.hpp"
 #include "playback/api/AudioDecoder.hpp"
 #include "playback/api/AudioDecoderFactory.hpp"
 #include "playback/linux/DeviceFeed.hpp"
@@ -60,10 +62,15 @@ class DecoderPump {
 
     // `ring` must outlive the pump; `decoderThread` must be serial (one task at a time, in order).
     // `commandsWaiting` is shared with decoders that check for newer commands (made here when null).
-    // `deviceBlockFrames`: the frames the audio device takes from the ring at a time.
+    // `deviceBlockFrames`: the frames the audio device takes from the ring at a time. `log` (the process log when
+    // null) is told of every step between a load and its first chunk in the ring that keeps the sound waiting for
+    // SlowWaits::THRESHOLD_MS or more: the load's turn on the decoder thread, the decoder's open (for a decoder
+    // in a helper process, the helper's start and its load of the file), the track's start, the seek to the start
+    // position, and the first chunk, each with the file's id.
     DecoderPump(std::shared_ptr<api::AudioDecoderFactory> factory, native::AudioRing* ring, Report report,
                 platform::concurrent::DispatcherPtr decoderThread, std::int32_t sampleRate = SAMPLE_RATE,
-                CommandsWaiting commandsWaiting = nullptr, std::int32_t deviceBlockFrames = DeviceFeed::DEVICE_FRAMES);
+                CommandsWaiting commandsWaiting = nullptr, std::int32_t deviceBlockFrames = DeviceFeed::DEVICE_FRAMES,
+                std::shared_ptr<platform::log::Log> log = nullptr);
 
     // Song `track` of file `id` from `startMs` (0 or less: the beginning); a fade of `fadeMs` from `lengthMs`
     // (negative `lengthMs`: no fade). Null `bytes` plays the file the pump holds under `id`.
@@ -128,8 +135,10 @@ class DecoderPump {
     };
     std::shared_ptr<Liveness> liveness_ = std::make_shared<Liveness>();
     CommandsWaiting commandsWaiting_;
+    platform::concurrent::SlowWaits slowWaits_;
 
     // Decoder thread only.
+    std::optional<platform::concurrent::SlowWaits::Wait> firstChunk_;  // from a load's end to its first chunk
     std::int32_t chunkFrames_;           // 20 ms: 960 frames at 48,000 Hz, rendered straight into the ring's free room
     std::vector<std::int16_t> wrapped_;  // a chunk that straddles the ring's end, rendered whole, then copied
     std::unique_ptr<api::AudioDecoder> decoder_;

@@ -42,8 +42,9 @@ LinuxAudioEngine::LinuxAudioEngine(platform::concurrent::DispatcherPtr mainDispa
     }
     reports_ = std::make_shared<ReportsToMain>(mainDispatcher_, listener_);
     auto toMain = [reports = reports_](player::EngineReport report) { reports->report(std::move(report)); };
-    pump_ = std::make_unique<DecoderPump>(std::move(factory), ring_.get(), toMain, decoderThread_,
-                                          DecoderPump::SAMPLE_RATE, std::move(commandsWaiting));
+    pump_ =
+        std::make_unique<DecoderPump>(std::move(factory), ring_.get(), toMain, decoderThread_, DecoderPump::SAMPLE_RATE,
+                                      std::move(commandsWaiting), DeviceFeed::DEVICE_FRAMES, log);
     output_ = std::make_unique<AudioOutput>(
         ring_.get(), static_cast<double>(DecoderPump::SAMPLE_RATE),
         [listener = listener_](const player::EngineReport& report) { (*listener)(report); }, &pump_->deviceTakes(),
