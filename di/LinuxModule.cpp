@@ -391,6 +391,7 @@ std::shared_ptr<playback::api::PlaybackController> LinuxModule::playbackControll
                        .catalogUnready = catalogUnready(),
                        .random = {},
                        .io = Dispatchers::io(),
+                       .log = options_.log,
                    });
         // The queue's titles follow the app language: every value after the present one describes it anew.
         auto language = appLanguage()->language();

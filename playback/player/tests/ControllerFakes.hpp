@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -57,6 +58,8 @@ class FakeEngine final : public PlayerEngine {
 class FakeResolver final : public api::PlaybackItemResolver {
   public:
     std::optional<api::ResolvedPlaybackItem> resolve(const std::string& id) override {
+        if (during)
+            during();
         resolved.push_back(id);
         if (failing)
             throw std::runtime_error("The catalog is not readable");
@@ -76,6 +79,7 @@ class FakeResolver final : public api::PlaybackItemResolver {
     std::vector<std::string> resolved;
     std::vector<std::vector<std::string>> resolvedAll;
     bool failing = false;
+    std::function<void()> during;  // called by every resolve()
 
   private:
     std::optional<api::ResolvedPlaybackItem> find(const std::string& id) const {
@@ -90,6 +94,8 @@ class FakeResolver final : public api::PlaybackItemResolver {
 class FakeLoader final : public api::AudioSourceLoader {
   public:
     std::vector<std::uint8_t> load(const api::AudioSourceRef& source) override {
+        if (during)
+            during();
         loads.push_back(source.uri);
         const auto found = files.find(source.uri);
         if (found == files.end())
@@ -98,6 +104,7 @@ class FakeLoader final : public api::AudioSourceLoader {
     }
     std::map<std::string, std::vector<std::uint8_t>> files;
     std::vector<std::string> loads;
+    std::function<void()> during;  // called by every load()
 };
 
 class FakeQueueStore final : public api::PlaybackQueueStore {
