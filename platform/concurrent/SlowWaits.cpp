@@ -27,11 +27,17 @@ SlowWaits::Wait::Wait(Wait&& other) noexcept
       startMs_(other.startMs_) {}
 
 void SlowWaits::Wait::end() {
+    if (waits_ != nullptr) {
+        endAt(waits_->clock_.nowMs());
+    }
+}
+
+void SlowWaits::Wait::endAt(std::int64_t endMs) {
     const SlowWaits* waits = std::exchange(waits_, nullptr);
     if (waits == nullptr) {
         return;
     }
-    const std::int64_t tookMs = waits->clock_.nowMs() - startMs_;
+    const std::int64_t tookMs = endMs - startMs_;
     if (tookMs < waits->thresholdMs_) {
         return;
     }

@@ -27,6 +27,8 @@ class SlowWaits {
         ~Wait() { end(); }
         // Ends the wait (told when it was long); later calls do nothing.
         void end();
+        // The same for a wait seen to have ended at `endMs` on the clock (noticed later).
+        void endAt(std::int64_t endMs);
 
       private:
         friend class SlowWaits;

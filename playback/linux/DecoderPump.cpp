@@ -131,6 +131,7 @@ void DecoderPump::runLoad(std::int32_t generation, const std::string& id, player
     active_ = false;
     endMark_ = -1;
     firstChunk_.reset();
+    deviceStall_.reset();
     native::zv_ring_flush(ring_);
     const auto waitFor = [this, &id](const char* what) { return slowWaits_.begin(id, what); };
     try {
@@ -208,6 +209,7 @@ void DecoderPump::runStop() {
     const AtExit check{[this] { checkInvariants(); }};
     active_ = false;
     firstChunk_.reset();
+    deviceStall_.reset();
     native::zv_ring_flush(ring_);
     if (decoder_ != nullptr) {
         decoder_->close();
@@ -325,6 +327,7 @@ void DecoderPump::fillStep() {
             filling_ = false;
             return;
         }
+        watchDevice();
         if (endMark_ < 0) {
             // Chunk after chunk while the ring has room. The decoder thread runs nothing but this pump, so going
             // on here instead of queueing the next step changes nothing anyone sees, as long as a waiting command
@@ -392,6 +395,32 @@ void DecoderPump::renderChunk(const native::RingSpans& room) {
 
 std::int64_t DecoderPump::heardMs(std::int64_t waitingFrames) const {
     return std::max<std::int64_t>(decoder_->positionMs() - waitingFrames * 1000 / sampleRate_, 0);
+}
+
+void DecoderPump::watchDevice() {
+    const std::int64_t now = decoderThread_->clock().nowMs();
+    if (!native::zv_ring_playing(ring_)) {
+        // Paused: the device takes nothing, and waits nothing.
+        playingSinceMs_.reset();
+        deviceStall_.reset();
+        return;
+    }
+    if (!playingSinceMs_) {
+        playingSinceMs_ = now;
+    }
+    // The last take, or the ring's start of play when the device took nothing since.
+    const std::optional<std::int64_t> take = takes_.lastMs();
+    const std::int64_t since = std::max(take.value_or(*playingSinceMs_), *playingSinceMs_);
+    if (deviceStall_ && since != stallSinceMs_) {
+        deviceStall_->endAt(since);
+        deviceStall_.reset();
+    }
+    const bool waiting = native::zv_ring_written(ring_) > native::zv_ring_read_position(ring_);
+    if (!deviceStall_ && waiting && now - since >= platform::concurrent::SlowWaits::THRESHOLD_MS) {
+        stallSinceMs_ = since;
+        deviceStall_.emplace(
+            slowWaits_.since(since, loadedId_.value_or(""), "the sound device to take its next block from the ring"));
+    }
 }
 
 void DecoderPump::reportPosition() {

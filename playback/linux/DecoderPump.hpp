@@ -66,7 +66,8 @@ class DecoderPump {
     // null) is told of every step between a load and its first chunk in the ring that keeps the sound waiting for
     // SlowWaits::THRESHOLD_MS or more: the load's turn on the decoder thread, the decoder's open (for a decoder
     // in a helper process, the helper's start and its load of the file), the track's start, the seek to the start
-    // position, and the first chunk, each with the file's id.
+    // position, and the first chunk, each with the file's id; and, while the ring plays with sound waiting in it,
+    // a device that takes nothing for that long (the heard position stands still meanwhile).
     DecoderPump(std::shared_ptr<api::AudioDecoderFactory> factory, native::AudioRing* ring, Report report,
                 platform::concurrent::DispatcherPtr decoderThread, std::int32_t sampleRate = SAMPLE_RATE,
                 CommandsWaiting commandsWaiting = nullptr, std::int32_t deviceBlockFrames = DeviceFeed::DEVICE_FRAMES,
@@ -110,6 +111,8 @@ class DecoderPump {
     // milliseconds, truncated), at least 0.
     std::int64_t heardMs(std::int64_t waitingFrames) const;
     void reportPosition();
+    // Notes when the ring began to play and whether the device has stopped taking from it (see the constructor).
+    void watchDevice();
     void fail(std::int32_t generation, const std::exception& error);
     void onDecoderThread(const char* what) const;
     // Debug builds: stops the program when the decoder-thread state contradicts itself; called at the end of
@@ -138,7 +141,10 @@ class DecoderPump {
     platform::concurrent::SlowWaits slowWaits_;
 
     // Decoder thread only.
-    std::optional<platform::concurrent::SlowWaits::Wait> firstChunk_;  // from a load's end to its first chunk
+    std::optional<platform::concurrent::SlowWaits::Wait> firstChunk_;   // from a load's end to its first chunk
+    std::optional<std::int64_t> playingSinceMs_;                        // when the ring was first seen playing
+    std::optional<platform::concurrent::SlowWaits::Wait> deviceStall_;  // since the take it waits past
+    std::int64_t stallSinceMs_ = 0;                                     // the take (or the ring's start) it waits past
     std::int32_t chunkFrames_;           // 20 ms: 960 frames at 48,000 Hz, rendered straight into the ring's free room
     std::vector<std::int16_t> wrapped_;  // a chunk that straddles the ring's end, rendered whole, then copied
     std::unique_ptr<api::AudioDecoder> decoder_;

@@ -487,6 +487,49 @@ TEST_F(DecoderPumpTest, ALongWaitBeforeTheFirstChunkIsLoggedOnceWithWhatItWaited
     }
 }
 
+// A device that takes nothing from a playing ring with sound in it for two seconds or more is told once, when it
+// takes again, with how long it took nothing; a paused ring's device waits for nothing, and a short gap says
+// nothing.
+TEST_F(DecoderPumpTest, ADeviceThatStopsTakingFromAPlayingRingIsLoggedOnceWhenItTakesAgain) {
+    constexpr std::int32_t BLOCK = 960;  // 20 ms
+    struct Case {
+        const char* what;
+        std::int64_t gapMs;
+        bool pausedInGap;
+        std::vector<std::string> lines;
+    };
+    for (const Case& c : {
+             Case{"a short gap", 1'900, false, {}},
+             Case{"a long gap",
+                  3'000,
+                  false,
+                  {"warn: Song.minigsf: waited 3.0 s for the sound device to take its next block from the ring"}},
+             Case{"paused meanwhile", 5'000, true, {}},
+         }) {
+        startOver(12000);
+        makePump(BLOCK);
+        native::zv_ring_set_playing(ring.get(), 1);
+        pump->load(1, "Song.minigsf", file, 0, 0, -1, 0);
+        thread->runUntilIdle();
+        // The device takes a block every 20 ms for a second, then nothing for the gap, then again for a second.
+        const auto play = [&](std::int64_t ms) {
+            for (std::int64_t t = 0; t < ms; t += 20) {
+                drain(BLOCK);
+                pump->deviceTakes().took();
+                thread->advanceTimeBy(20);
+            }
+        };
+        play(1'000);
+        if (c.pausedInGap)
+            native::zv_ring_set_playing(ring.get(), 0);
+        thread->advanceTimeBy(c.gapMs);
+        EXPECT_TRUE(log->lines().empty()) << c.what << ": nothing is told while it lasts";
+        native::zv_ring_set_playing(ring.get(), 1);
+        play(1'000);
+        EXPECT_EQ(log->lines(), c.lines) << c.what;
+    }
+}
+
 TEST_F(DecoderPumpTest, LoadWithoutBytesReusesTheOpenFileOrFails) {
     pump->load(1, "a", file, 0, 0, -1, 0);
     pump->load(2, "a", nullptr, 0, 0, -1, 0);
