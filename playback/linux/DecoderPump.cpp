@@ -101,12 +101,15 @@ void DecoderPump::postCommand(platform::concurrent::Runnable task) {
 }
 
 void DecoderPump::load(std::int32_t generation, std::string id, player::SourceBytes bytes, std::int32_t track,
-                       std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs) {
+                       std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs, std::string name) {
     // Its turn comes after the commands queued before it (a stop's close of the last decoder among them).
     const std::int64_t queuedMs = decoderThread_->clock().nowMs();
-    postCommand([=, this, id = std::move(id), bytes = std::move(bytes)] {
-        slowWaits_.since(queuedMs, id, "its turn on the decoder thread (the commands before it)").end();
-        runLoad(generation, id, bytes, track, startMs, lengthMs, fadeMs);
+    if (name.empty()) {
+        name = id;
+    }
+    postCommand([=, this, id = std::move(id), bytes = std::move(bytes), name = std::move(name)] {
+        slowWaits_.since(queuedMs, name, "its turn on the decoder thread (the commands before it)").end();
+        runLoad(generation, id, name, bytes, track, startMs, lengthMs, fadeMs);
     });
 }
 
@@ -123,8 +126,9 @@ void DecoderPump::fail(std::int32_t generation, const std::exception& error) {
     report_(Failed{generation, message.empty() ? "The track could not be played" : message});
 }
 
-void DecoderPump::runLoad(std::int32_t generation, const std::string& id, player::SourceBytes bytes, std::int32_t track,
-                          std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs) {
+void DecoderPump::runLoad(std::int32_t generation, const std::string& id, const std::string& name,
+                          player::SourceBytes bytes, std::int32_t track, std::int64_t startMs, std::int64_t lengthMs,
+                          std::int64_t fadeMs) {
     onDecoderThread("runLoad");
     const AtExit check{[this] { checkInvariants(); }};
     generation_ = generation;
@@ -133,7 +137,8 @@ void DecoderPump::runLoad(std::int32_t generation, const std::string& id, player
     firstChunk_.reset();
     deviceStall_.reset();
     native::zv_ring_flush(ring_);
-    const auto waitFor = [this, &id](const char* what) { return slowWaits_.begin(id, what); };
+    loadedName_ = name;
+    const auto waitFor = [this, &name](const char* what) { return slowWaits_.begin(name, what); };
     try {
         const bool reuse = decoder_ != nullptr && bytes == nullptr && loadedId_ == id;
         if (!reuse) {
@@ -419,7 +424,7 @@ void DecoderPump::watchDevice() {
     if (!deviceStall_ && waiting && now - since >= platform::concurrent::SlowWaits::THRESHOLD_MS) {
         stallSinceMs_ = since;
         deviceStall_.emplace(
-            slowWaits_.since(since, loadedId_.value_or(""), "the sound device to take its next block from the ring"));
+            slowWaits_.since(since, loadedName_, "the sound device to take its next block from the ring"));
     }
 }
 

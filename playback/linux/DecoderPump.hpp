@@ -74,9 +74,10 @@ class DecoderPump {
                 std::shared_ptr<platform::log::Log> log = nullptr);
 
     // Song `track` of file `id` from `startMs` (0 or less: the beginning); a fade of `fadeMs` from `lengthMs`
-    // (negative `lengthMs`: no fade). Null `bytes` plays the file the pump holds under `id`.
+    // (negative `lengthMs`: no fade). Null `bytes` plays the file the pump holds under `id`. `name` names the file
+    // in the log (`id` when empty).
     void load(std::int32_t generation, std::string id, player::SourceBytes bytes, std::int32_t track,
-              std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs);
+              std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs, std::string name = {});
     // Only for the current generation with a decoder open; otherwise nothing happens. Reports Sought once the
     // decoder stands at the position (or Failed).
     void seek(std::int32_t generation, std::int64_t positionMs, std::int64_t lengthMs, std::int64_t fadeMs);
@@ -90,8 +91,8 @@ class DecoderPump {
     DecoderPump& operator=(const DecoderPump&) = delete;
 
   private:
-    void runLoad(std::int32_t generation, const std::string& id, player::SourceBytes bytes, std::int32_t track,
-                 std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs);
+    void runLoad(std::int32_t generation, const std::string& id, const std::string& name, player::SourceBytes bytes,
+                 std::int32_t track, std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs);
     void runSeek(std::int32_t generation, std::int64_t positionMs, std::int64_t lengthMs, std::int64_t fadeMs);
     void runStop();
     void pump();
@@ -149,6 +150,7 @@ class DecoderPump {
     std::vector<std::int16_t> wrapped_;  // a chunk that straddles the ring's end, rendered whole, then copied
     std::unique_ptr<api::AudioDecoder> decoder_;
     std::optional<std::string> loadedId_;
+    std::string loadedName_;  // the loaded file's name in the log
     player::SourceBytes loadedBytes_;
     std::int64_t endMark_ = -1;                 // ring write count at the decoder's end; -1: not ended
     bool filling_ = false;                      // a fill step is queued or running

@@ -57,8 +57,9 @@ LinuxAudioEngine::~LinuxAudioEngine() {
 }
 
 void LinuxAudioEngine::load(std::int32_t generation, const std::string& id, player::SourceBytes bytes,
-                            std::int32_t track, std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs) {
-    pump_->load(generation, id, std::move(bytes), track, startMs, lengthMs, fadeMs);
+                            std::int32_t track, std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs,
+                            const std::string& name) {
+    pump_->load(generation, id, std::move(bytes), track, startMs, lengthMs, fadeMs, name);
 }
 
 platform::concurrent::Task<void> LinuxAudioEngine::resume() {

@@ -309,7 +309,8 @@ Task<void> EnginePlaybackController::loadSteps(std::int32_t generation, api::Pla
     const std::string id = item.id;
     auto resolver = with_.resolver;
     // Each blocking step waits for a thread of the IO pool as well, behind whatever else the program does there.
-    auto finding = slowWaits_.begin(id, "the catalog to find the track's file");
+    auto finding =
+        slowWaits_.begin("\"" + item.metadata.title + "\" (" + id + ")", "the catalog to find the track's file");
     std::optional<api::ResolvedPlaybackItem> resolved =
         co_await withContext(io_, [resolver, id] { return resolver->resolve(id); });
     finding.end();
@@ -330,7 +331,7 @@ Task<void> EnginePlaybackController::loadSteps(std::int32_t generation, api::Pla
     } else {
         auto loader = with_.sourceLoader;
         const api::AudioSourceRef source = resolved->source;
-        auto reading = slowWaits_.begin(sourceId, "the file to be read");
+        auto reading = slowWaits_.begin(resolved->source.uri, "the file to be read");
         bytes = co_await withContext(
             io_, [loader, source] { return std::make_shared<const std::vector<std::uint8_t>>(loader->load(source)); });
         reading.end();
@@ -340,7 +341,7 @@ Task<void> EnginePlaybackController::loadSteps(std::int32_t generation, api::Pla
     if (!resolved->lengthMs && with_.trackLength) {
         auto trackLength = with_.trackLength;
         const std::int32_t track = resolved->trackIndex;
-        auto probing = slowWaits_.begin(sourceId, "the file's own length (a probe of the whole file)");
+        auto probing = slowWaits_.begin(resolved->source.uri, "the file's own length (a probe of the whole file)");
         probed = co_await withContext(io_, [trackLength, bytes, track] { return trackLength(*bytes, track); });
         probing.end();
     }
@@ -361,7 +362,8 @@ Task<void> EnginePlaybackController::loadSteps(std::int32_t generation, api::Pla
     // Only the engine's reports of this generation could have moved it on, and the engine has not had it yet.
     assert(status_ == api::PlaybackStatus::BUFFERING);
     const bool sameFile = loadedSourceId_ == sourceId;
-    target.load(generation, sourceId, sameFile ? nullptr : bytes, resolved->trackIndex, startMs, lengthMs, fadeMs);
+    target.load(generation, sourceId, sameFile ? nullptr : bytes, resolved->trackIndex, startMs, lengthMs, fadeMs,
+                resolved->source.uri);
     loadedSourceId_ = sourceId;
     loadedBytes_ = bytes;
     timing_ = api::TrackTiming{lengthMs, fadeMs};

@@ -445,7 +445,7 @@ TEST_F(DecoderPumpTest, ALoadOrSeekWhileTheLoopSleepsRefillsTheRingAtOnce) {
 }
 
 // Every step between a load and its first chunk in the ring that keeps the sound waiting for two seconds or more is
-// told once, with the file's id and what it waited on; quick steps say nothing. The clock moves only while the
+// told once, with the file's name and what it waited on; quick steps say nothing. The clock moves only while the
 // step of the case runs (or, for the load's turn, between the call and the decoder thread taking it).
 TEST_F(DecoderPumpTest, ALongWaitBeforeTheFirstChunkIsLoggedOnceWithWhatItWaitedOn) {
     struct Case {
@@ -476,7 +476,7 @@ TEST_F(DecoderPumpTest, ALongWaitBeforeTheFirstChunkIsLoggedOnceWithWhatItWaited
                 clock.setNowMs(clock.nowMs() + c.tookMs);
             }
         };
-        pump->load(1, "Song.minigsf", file, 0, 30'000, -1, 0);
+        pump->load(1, "src-1", file, 0, 30'000, -1, 0, "Song.minigsf");
         if (c.step == "turn")
             clock.setNowMs(clock.nowMs() + c.tookMs);
         thread->runUntilIdle();
@@ -509,7 +509,7 @@ TEST_F(DecoderPumpTest, ADeviceThatStopsTakingFromAPlayingRingIsLoggedOnceWhenIt
         startOver(12000);
         makePump(BLOCK);
         native::zv_ring_set_playing(ring.get(), 1);
-        pump->load(1, "Song.minigsf", file, 0, 0, -1, 0);
+        pump->load(1, "src-1", file, 0, 0, -1, 0, "Song.minigsf");
         thread->runUntilIdle();
         // The device takes a block every 20 ms for a second, then nothing for the gap, then again for a second.
         const auto play = [&](std::int64_t ms) {

@@ -20,7 +20,8 @@ namespace orv::playback::player::testing {
 class FakeEngine final : public PlayerEngine {
   public:
     void load(std::int32_t generation, const std::string& id, SourceBytes bytes, std::int32_t track,
-              std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs) override {
+              std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs, const std::string& name = {}) override {
+        names.push_back(name);
         std::ostringstream line;
         line << "load(g=" << generation << ", " << id << ", bytes=" << (bytes ? std::to_string(bytes->size()) : "none")
              << ", track=" << track << ", start=" << startMs << ", length=" << lengthMs << ", fade=" << fadeMs << ")";
@@ -48,6 +49,7 @@ class FakeEngine final : public PlayerEngine {
     std::vector<std::string> take() { return std::exchange(calls, {}); }
 
     std::vector<std::string> calls;
+    std::vector<std::string> names;  // the name given with each load
     int listenerSets = 0;
 
   private:

@@ -234,8 +234,8 @@ TEST_F(ControllerTest, TheNextSongOfTheSameFileIsNotReadAgainButIsAfterAStop) {
 }
 
 // Each blocking step of a load that keeps the sound waiting for two seconds or more is told once with what it
-// waited on (the track's id for the lookup, the file's id after it); quick ones say nothing. The clock moves only
-// while the step of the case runs.
+// waited on (the track's title and id for the lookup, the file's location after it); quick ones say nothing. The clock
+// moves only while the step of the case runs.
 TEST_F(ControllerTest, ALongStepOfALoadIsLoggedOnceWithWhatItWaitedOn) {
     struct Case {
         const char* step;
@@ -259,11 +259,11 @@ TEST_F(ControllerTest, ALongStepOfALoadIsLoggedOnceWithWhatItWaitedOn) {
     for (const Case& c : {
              Case{"", 0, {}},
              Case{"read", 1'999, {}},
-             Case{"find", 2'000, {"warn: a: waited 2.0 s for the catalog to find the track's file"}},
-             Case{"read", 3'000, {"warn: song.minigsf: waited 3.0 s for the file to be read"}},
+             Case{"find", 2'000, {"warn: \"given a\" (a): waited 2.0 s for the catalog to find the track's file"}},
+             Case{"read", 3'000, {"warn: uri:song.minigsf: waited 3.0 s for the file to be read"}},
              Case{"probe",
                   13'000,
-                  {"warn: song.minigsf: waited 13.0 s for the file's own length (a probe of the whole file)"}},
+                  {"warn: uri:song.minigsf: waited 13.0 s for the file's own length (a probe of the whole file)"}},
          }) {
         log = std::make_shared<orv::testing::RecordingLog>();
         build();
@@ -272,6 +272,7 @@ TEST_F(ControllerTest, ALongStepOfALoadIsLoggedOnceWithWhatItWaitedOn) {
         controller->setQueue(items({"a"}), 0, true);
         pump();
         EXPECT_EQ(takeLoads().size(), 1u) << c.step;
+        EXPECT_EQ(engine->names.back(), "uri:song.minigsf") << "the engine's log names the file as well";
         EXPECT_EQ(log->lines(), c.lines) << c.step << " " << c.tookMs << " ms";
     }
 }
