@@ -1,7 +1,8 @@
 // Importing one picked NSF file into an imported-music folder that holds 2,000 files already, against the
 // SHA-256 of those 2,000 files read from the folder (the part of an import that knowing what is there needs).
 // BM_ImportBigFolder: one picked folder of 45,000 NSF files and 5,000 that are not usable, through the program's own
-// importer and catalog (see its note). BM_ImportSyncs: how often an import waits for the disk, per file stored.
+// importer and catalog (see its note), with or without the window's games library collecting the catalog meanwhile.
+// BM_ImportSyncs: how often an import waits for the disk, per file stored.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -14,10 +15,15 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "core/catalogdata/CatalogSeeder.hpp"
+#include "core/catalogdata/RoomCatalogRepository.hpp"
 #include "core/database/CatalogDatabase.hpp"
+#include "core/userdata/UnsavedFavoritesRepository.hpp"
+#include "core/userdata/UnsavedPlaylistRepository.hpp"
+#include "feature/library/LibraryViewModel.hpp"
 #include "linux/LinuxAddOnStorage.hpp"
 #include "linux/LinuxBundledMusic.hpp"
 #include "linux/LinuxFetchedPictures.hpp"
@@ -25,6 +31,8 @@
 #include "linux/LinuxMusicFolder.hpp"
 #include "linux/MusicFolderWalk.hpp"
 #include "linux/PickedFile.hpp"
+#include "platform/concurrent/MainDispatcher.hpp"
+#include "platform/concurrent/ThreadPool.hpp"
 #include "platform/files/PosixFileSystem.hpp"
 #include "platform/files/tests/ForwardingFileSystem.hpp"
 #include "platform/hash/Sha256.hpp"
@@ -36,6 +44,7 @@
 #include "services/library/MusicImporter.hpp"
 #include "shared/music/NsfMaker.hpp"
 #include "testing/TempDir.hpp"
+#include "testing/WaitUntil.hpp"
 
 namespace {
 
@@ -155,16 +164,31 @@ void resetPeakResident() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+// The games the window's games library lists (every section), or none while it loads.
+std::size_t listedGames(const orv::feature::library::LibraryState& state) {
+    std::size_t games = 0;
+    for (const auto& section : state.sections)
+        games += section.games.size();
+    return state.isLoading ? 0 : games;
+}
+
 // The program's library in this process over the real adapters (the bundle's built-in tunes, an imported-music
-// folder, a catalog.db, the real decoder chain as the inspector, the catalog refresher), importing one picked folder
-// of 45,000 NSF files and 5,000 unusable ones as the folder chooser hands it on: the walk, the importer and the
-// catalog refresh after it. Counters: `before_mb` the resident memory before the import, `peak_mb` its peak during
-// it (the process's VmHWM, started again before the import), `after_mb` once the import and its catalog refresh are
-// done; `import_s` the import's wall time, `cp_sync_s` that of `cp -r` of the same folder and one `sync` (both rough
-// on a loaded machine), and their ratio. The picked files are synced before either, so neither writes the other's.
+// folder, a catalog.db, the real decoder chain as the inspector, the catalog refresher with its later give-back on
+// the IO pool, as the program has it), importing one picked folder of 45,000 NSF files and 5,000 unusable ones as
+// the folder chooser hands it on: the walk, the importer and the catalog refresh after it. With `library` 1 the
+// window's side is there too: the Games tab's view model over the catalog repository, collected on a main
+// dispatcher that this thread runs (as the window loop does) while the import runs on a thread of its own, its
+// lists built on the program's list workers. Counters: `before_mb` the resident memory before the import,
+// `peak_mb` its peak during it (the process's VmHWM, started again before the import), `after_mb` once the import
+// and its catalog refresh are done and, with the library, once the library lists every game and the refresher's
+// later give-back has run (what stays while the program goes on); `import_s` the import's wall time, `cp_sync_s`
+// that of `cp -r` of the same folder and one `sync` (both rough on a loaded machine), and their ratio. The picked
+// files are synced before either, so neither writes the other's.
 void BM_ImportBigFolder(benchmark::State& state) {
+    namespace pc = orv::platform::concurrent;
     const int valid = static_cast<int>(state.range(0));
     const int bad = static_cast<int>(state.range(1));
+    const bool library = state.range(2) != 0;
     orv::testing::TempDir home{"orveltide-bench"};
     const fs::path picked = home / "picked";
     makePickedFolder(picked, valid, bad);
@@ -187,24 +211,79 @@ void BM_ImportBigFolder(benchmark::State& state) {
     std::ostringstream log;
     const auto refresher = std::make_shared<orv::services::library::CatalogRefresher>(
         std::make_shared<orv::core::catalogdata::CatalogSeeder>(database, store, inspector),
-        std::make_shared<orv::linux::LinuxLog>(log));
+        std::make_shared<orv::linux::LinuxLog>(log), pc::Dispatchers::io());
     refresher->refresh();
     orv::services::library::MusicImporter importer{
         {folder, [store] { return store->bundledNames(); }, [](const std::string&) { return false; }, inspector,
          [refresher](std::stop_token stop) { refresher->refresh(stop); }, [](const std::string&) {}, nullptr}};
+
+    // The window's side: its main dispatcher, sleeping between posts as the window loop does.
+    orv::testing::PostSignal posts;
+    const auto main = std::make_shared<pc::MainDispatcher>(std::make_shared<pc::SystemClock>(), posts.wakeUp());
+    pc::MutableStateFlow<std::string> language{std::string("en")};
+    std::optional<orv::ui::lifecycle::ViewModelStore> models;
+    std::shared_ptr<orv::feature::library::LibraryViewModel> games;
+    std::optional<pc::Subscription> collecting;
+    std::size_t listed = 0;
+    const auto pumpUntil = [&](auto done) {
+        while (!done()) {
+            const std::uint64_t seen = posts.posts();
+            main->runPending();
+            if (done())
+                return;
+            posts.waitPast(seen, std::chrono::milliseconds(20));
+        }
+    };
+    if (library) {
+        models.emplace(main);
+        const auto catalog =
+            orv::core::catalogdata::createCatalogRepository(database, language, pc::Dispatchers::background());
+        games = models->getOrCreate<orv::feature::library::LibraryViewModel>("", [&] {
+            return std::make_shared<orv::feature::library::LibraryViewModel>(
+                catalog,
+                std::make_shared<orv::core::userdata::UnsavedFavoritesRepository>([] { return std::int64_t{1}; }),
+                std::make_shared<orv::core::userdata::UnsavedPlaylistRepository>(), std::nullopt,
+                pc::Dispatchers::background(), pc::Dispatchers::io());
+        });
+        collecting.emplace(games->state().collect(
+            main, [&listed](const orv::feature::library::LibraryState& s) { listed = listedGames(s); }));
+        pumpUntil([&] { return listed > 0; });
+    }
+    const std::size_t bundled = listed;
     for (auto _ : state) {
         state.counters["before_mb"] = statusMiB("VmRSS");
         resetPeakResident();
         const auto start = std::chrono::steady_clock::now();
-        const auto outcome =
-            importer.import([&](std::stop_token stop) { return orv::linux::walkMusicFolder(files, picked, stop); });
+        std::atomic<bool> imported{false};
+        orv::core::userdata::ImportOutcome outcome{};
+        std::thread importing([&] {
+            outcome =
+                importer.import([&](std::stop_token stop) { return orv::linux::walkMusicFolder(files, picked, stop); });
+            imported = true;
+            main->post([] {});
+        });
+        pumpUntil([&] { return imported.load(); });
+        importing.join();
         state.counters["import_s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (library) {
+            pumpUntil([&] { return listed >= bundled + static_cast<std::size_t>(valid); });
+            const auto settled =
+                std::chrono::steady_clock::now() +
+                std::chrono::milliseconds(orv::services::library::CatalogRefresher::SETTLED_MS + 1'000);
+            pumpUntil([&] { return std::chrono::steady_clock::now() >= settled; });
+        }
         state.counters["peak_mb"] = statusMiB("VmHWM");
         state.counters["after_mb"] = statusMiB("VmRSS");
         if (outcome.added != valid || outcome.rejected != bad)
             state.SkipWithError(
                 ("added " + std::to_string(outcome.added) + ", not usable " + std::to_string(outcome.rejected))
                     .c_str());
+    }
+    if (library) {
+        state.counters["listed"] = static_cast<double>(listed);
+        collecting.reset();
+        models->clear();
+        main->runPending();
     }
     state.counters["cp_sync_s"] = cpSeconds;
     state.counters["import_vs_cp_sync"] = state.counters["import_s"] / cpSeconds;
@@ -215,8 +294,9 @@ void BM_ImportBigFolder(benchmark::State& state) {
     }();
 }
 BENCHMARK(BM_ImportBigFolder)
-    ->ArgNames({"valid", "bad"})
-    ->Args({45'000, 5'000})
+    ->ArgNames({"valid", "bad", "library"})
+    ->Args({45'000, 5'000, 0})
+    ->Args({45'000, 5'000, 1})
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 

@@ -206,8 +206,9 @@ std::shared_ptr<core::catalogdata::CatalogSeeder> LinuxModule::catalogSeeder() {
 }
 
 std::shared_ptr<services::library::CatalogRefresher> LinuxModule::catalogRefresher() {
-    return catalogRefresher_.get(
-        [this] { return std::make_shared<services::library::CatalogRefresher>(catalogSeeder(), options_.log); });
+    return catalogRefresher_.get([this] {
+        return std::make_shared<services::library::CatalogRefresher>(catalogSeeder(), options_.log, Dispatchers::io());
+    });
 }
 
 std::shared_ptr<services::library::MusicImporter> LinuxModule::musicImporter() {
@@ -390,6 +391,7 @@ std::shared_ptr<playback::api::PlaybackController> LinuxModule::playbackControll
                        .catalogUnready = catalogUnready(),
                        .random = {},
                        .io = Dispatchers::io(),
+                       .log = options_.log,
                    });
         // The queue's titles follow the app language: every value after the present one describes it anew.
         auto language = appLanguage()->language();

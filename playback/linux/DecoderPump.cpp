@@ -62,7 +62,8 @@ using player::reports::Sought;
 
 DecoderPump::DecoderPump(std::shared_ptr<api::AudioDecoderFactory> factory, native::AudioRing* ring, Report report,
                          platform::concurrent::DispatcherPtr decoderThread, std::int32_t sampleRate,
-                         CommandsWaiting commandsWaiting, std::int32_t deviceBlockFrames)
+                         CommandsWaiting commandsWaiting, std::int32_t deviceBlockFrames,
+                         std::shared_ptr<platform::log::Log> log)
     : factory_(std::move(factory)),
       ring_(ring),
       report_(std::move(report)),
@@ -71,6 +72,7 @@ DecoderPump::DecoderPump(std::shared_ptr<api::AudioDecoderFactory> factory, nati
       deviceBlockFrames_(deviceBlockFrames),
       deviceBlockMs_((std::int64_t{deviceBlockFrames} * 1000 + sampleRate - 1) / sampleRate),
       takes_(decoderThread_->clock()),
+      slowWaits_(std::move(log), decoderThread_->clock()),
       chunkFrames_(sampleRate / 50),
       lastReported_(std::numeric_limits<std::int64_t>::min()) {
     commandsWaiting_ = commandsWaiting ? std::move(commandsWaiting) : std::make_shared<std::atomic<int>>(0);
@@ -99,9 +101,15 @@ void DecoderPump::postCommand(platform::concurrent::Runnable task) {
 }
 
 void DecoderPump::load(std::int32_t generation, std::string id, player::SourceBytes bytes, std::int32_t track,
-                       std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs) {
-    postCommand([=, this, id = std::move(id), bytes = std::move(bytes)] {
-        runLoad(generation, id, bytes, track, startMs, lengthMs, fadeMs);
+                       std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs, std::string name) {
+    // Its turn comes after the commands queued before it (a stop's close of the last decoder among them).
+    const std::int64_t queuedMs = decoderThread_->clock().nowMs();
+    if (name.empty()) {
+        name = id;
+    }
+    postCommand([=, this, id = std::move(id), bytes = std::move(bytes), name = std::move(name)] {
+        slowWaits_.since(queuedMs, name, "its turn on the decoder thread (the commands before it)").end();
+        runLoad(generation, id, name, bytes, track, startMs, lengthMs, fadeMs);
     });
 }
 
@@ -118,18 +126,24 @@ void DecoderPump::fail(std::int32_t generation, const std::exception& error) {
     report_(Failed{generation, message.empty() ? "The track could not be played" : message});
 }
 
-void DecoderPump::runLoad(std::int32_t generation, const std::string& id, player::SourceBytes bytes, std::int32_t track,
-                          std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs) {
+void DecoderPump::runLoad(std::int32_t generation, const std::string& id, const std::string& name,
+                          player::SourceBytes bytes, std::int32_t track, std::int64_t startMs, std::int64_t lengthMs,
+                          std::int64_t fadeMs) {
     onDecoderThread("runLoad");
     const AtExit check{[this] { checkInvariants(); }};
     generation_ = generation;
     active_ = false;
     endMark_ = -1;
+    firstChunk_.reset();
+    deviceStall_.reset();
     native::zv_ring_flush(ring_);
+    loadedName_ = name;
+    const auto waitFor = [this, &name](const char* what) { return slowWaits_.begin(name, what); };
     try {
         const bool reuse = decoder_ != nullptr && bytes == nullptr && loadedId_ == id;
         if (!reuse) {
             if (decoder_ != nullptr) {
+                const auto closing = waitFor("the last file's decoder to close");
                 decoder_->close();
                 decoder_.reset();
             }
@@ -141,13 +155,20 @@ void DecoderPump::runLoad(std::int32_t generation, const std::string& id, player
             }
             loadedId_ = id;
             loadedBytes_ = bytes;
+            const auto opening = waitFor(
+                "the decoder to open the file (a decoder in a helper process: the helper's start and its "
+                "load of the file, a GSF's player library among it)");
             decoder_ = factory_->open(*bytes, sampleRate_);
         }
-        decoder_->startTrack(track);
-        if (lengthMs >= 0) {
-            decoder_->setFade(lengthMs, fadeMs);
+        {
+            const auto starting = waitFor("the decoder to start the track");
+            decoder_->startTrack(track);
+            if (lengthMs >= 0) {
+                decoder_->setFade(lengthMs, fadeMs);
+            }
         }
         if (startMs > 0) {
+            const auto seeking = waitFor("the decoder to reach the start position");
             decoder_->seekTo(startMs);
             if (lengthMs >= 0) {
                 decoder_->setFade(lengthMs, fadeMs);
@@ -160,6 +181,7 @@ void DecoderPump::runLoad(std::int32_t generation, const std::string& id, player
     active_ = true;
     lastReported_ = std::numeric_limits<std::int64_t>::min();
     report_(Loaded{generation});
+    firstChunk_.emplace(waitFor("its first chunk of sound in the ring"));
     pump();
 }
 
@@ -191,6 +213,8 @@ void DecoderPump::runStop() {
     onDecoderThread("runStop");
     const AtExit check{[this] { checkInvariants(); }};
     active_ = false;
+    firstChunk_.reset();
+    deviceStall_.reset();
     native::zv_ring_flush(ring_);
     if (decoder_ != nullptr) {
         decoder_->close();
@@ -308,6 +332,7 @@ void DecoderPump::fillStep() {
             filling_ = false;
             return;
         }
+        watchDevice();
         if (endMark_ < 0) {
             // Chunk after chunk while the ring has room. The decoder thread runs nothing but this pump, so going
             // on here instead of queueing the next step changes nothing anyone sees, as long as a waiting command
@@ -367,10 +392,40 @@ void DecoderPump::renderChunk(const native::RingSpans& room) {
                     room.second.begin());
     }
     native::zv_ring_commit(ring_, room.frames());
+    if (firstChunk_) {
+        firstChunk_->end();
+        firstChunk_.reset();
+    }
 }
 
 std::int64_t DecoderPump::heardMs(std::int64_t waitingFrames) const {
     return std::max<std::int64_t>(decoder_->positionMs() - waitingFrames * 1000 / sampleRate_, 0);
+}
+
+void DecoderPump::watchDevice() {
+    const std::int64_t now = decoderThread_->clock().nowMs();
+    if (!native::zv_ring_playing(ring_)) {
+        // Paused: the device takes nothing, and waits nothing.
+        playingSinceMs_.reset();
+        deviceStall_.reset();
+        return;
+    }
+    if (!playingSinceMs_) {
+        playingSinceMs_ = now;
+    }
+    // The last take, or the ring's start of play when the device took nothing since.
+    const std::optional<std::int64_t> take = takes_.lastMs();
+    const std::int64_t since = std::max(take.value_or(*playingSinceMs_), *playingSinceMs_);
+    if (deviceStall_ && since != stallSinceMs_) {
+        deviceStall_->endAt(since);
+        deviceStall_.reset();
+    }
+    const bool waiting = native::zv_ring_written(ring_) > native::zv_ring_read_position(ring_);
+    if (!deviceStall_ && waiting && now - since >= platform::concurrent::SlowWaits::THRESHOLD_MS) {
+        stallSinceMs_ = since;
+        deviceStall_.emplace(
+            slowWaits_.since(since, loadedName_, "the sound device to take its next block from the ring"));
+    }
 }
 
 void DecoderPump::reportPosition() {

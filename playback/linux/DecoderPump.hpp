@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/concurrent/Dispatcher.hpp"
+#include "platform/concurrent/SlowWaits.hpp"
+#include "platform/log/Log.hpp"
 #include "playback/api/AudioDecoder.hpp"
 #include "playback/api/AudioDecoderFactory.hpp"
 #include "playback/linux/DeviceFeed.hpp"
@@ -60,15 +62,22 @@ class DecoderPump {
 
     // `ring` must outlive the pump; `decoderThread` must be serial (one task at a time, in order).
     // `commandsWaiting` is shared with decoders that check for newer commands (made here when null).
-    // `deviceBlockFrames`: the frames the audio device takes from the ring at a time.
+    // `deviceBlockFrames`: the frames the audio device takes from the ring at a time. `log` (the process log when
+    // null) is told of every step between a load and its first chunk in the ring that keeps the sound waiting for
+    // SlowWaits::THRESHOLD_MS or more: the load's turn on the decoder thread, the decoder's open (for a decoder
+    // in a helper process, the helper's start and its load of the file), the track's start, the seek to the start
+    // position, and the first chunk, each with the file's id; and, while the ring plays with sound waiting in it,
+    // a device that takes nothing for that long (the heard position stands still meanwhile).
     DecoderPump(std::shared_ptr<api::AudioDecoderFactory> factory, native::AudioRing* ring, Report report,
                 platform::concurrent::DispatcherPtr decoderThread, std::int32_t sampleRate = SAMPLE_RATE,
-                CommandsWaiting commandsWaiting = nullptr, std::int32_t deviceBlockFrames = DeviceFeed::DEVICE_FRAMES);
+                CommandsWaiting commandsWaiting = nullptr, std::int32_t deviceBlockFrames = DeviceFeed::DEVICE_FRAMES,
+                std::shared_ptr<platform::log::Log> log = nullptr);
 
     // Song `track` of file `id` from `startMs` (0 or less: the beginning); a fade of `fadeMs` from `lengthMs`
-    // (negative `lengthMs`: no fade). Null `bytes` plays the file the pump holds under `id`.
+    // (negative `lengthMs`: no fade). Null `bytes` plays the file the pump holds under `id`. `name` names the file
+    // in the log (`id` when empty).
     void load(std::int32_t generation, std::string id, player::SourceBytes bytes, std::int32_t track,
-              std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs);
+              std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs, std::string name = {});
     // Only for the current generation with a decoder open; otherwise nothing happens. Reports Sought once the
     // decoder stands at the position (or Failed).
     void seek(std::int32_t generation, std::int64_t positionMs, std::int64_t lengthMs, std::int64_t fadeMs);
@@ -82,8 +91,8 @@ class DecoderPump {
     DecoderPump& operator=(const DecoderPump&) = delete;
 
   private:
-    void runLoad(std::int32_t generation, const std::string& id, player::SourceBytes bytes, std::int32_t track,
-                 std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs);
+    void runLoad(std::int32_t generation, const std::string& id, const std::string& name, player::SourceBytes bytes,
+                 std::int32_t track, std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs);
     void runSeek(std::int32_t generation, std::int64_t positionMs, std::int64_t lengthMs, std::int64_t fadeMs);
     void runStop();
     void pump();
@@ -103,6 +112,8 @@ class DecoderPump {
     // milliseconds, truncated), at least 0.
     std::int64_t heardMs(std::int64_t waitingFrames) const;
     void reportPosition();
+    // Notes when the ring began to play and whether the device has stopped taking from it (see the constructor).
+    void watchDevice();
     void fail(std::int32_t generation, const std::exception& error);
     void onDecoderThread(const char* what) const;
     // Debug builds: stops the program when the decoder-thread state contradicts itself; called at the end of
@@ -128,12 +139,18 @@ class DecoderPump {
     };
     std::shared_ptr<Liveness> liveness_ = std::make_shared<Liveness>();
     CommandsWaiting commandsWaiting_;
+    platform::concurrent::SlowWaits slowWaits_;
 
     // Decoder thread only.
+    std::optional<platform::concurrent::SlowWaits::Wait> firstChunk_;   // from a load's end to its first chunk
+    std::optional<std::int64_t> playingSinceMs_;                        // when the ring was first seen playing
+    std::optional<platform::concurrent::SlowWaits::Wait> deviceStall_;  // since the take it waits past
+    std::int64_t stallSinceMs_ = 0;                                     // the take (or the ring's start) it waits past
     std::int32_t chunkFrames_;           // 20 ms: 960 frames at 48,000 Hz, rendered straight into the ring's free room
     std::vector<std::int16_t> wrapped_;  // a chunk that straddles the ring's end, rendered whole, then copied
     std::unique_ptr<api::AudioDecoder> decoder_;
     std::optional<std::string> loadedId_;
+    std::string loadedName_;  // the loaded file's name in the log
     player::SourceBytes loadedBytes_;
     std::int64_t endMark_ = -1;                 // ring write count at the decoder's end; -1: not ended
     bool filling_ = false;                      // a fill step is queued or running

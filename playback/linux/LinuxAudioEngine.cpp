@@ -42,8 +42,9 @@ LinuxAudioEngine::LinuxAudioEngine(platform::concurrent::DispatcherPtr mainDispa
     }
     reports_ = std::make_shared<ReportsToMain>(mainDispatcher_, listener_);
     auto toMain = [reports = reports_](player::EngineReport report) { reports->report(std::move(report)); };
-    pump_ = std::make_unique<DecoderPump>(std::move(factory), ring_.get(), toMain, decoderThread_,
-                                          DecoderPump::SAMPLE_RATE, std::move(commandsWaiting));
+    pump_ =
+        std::make_unique<DecoderPump>(std::move(factory), ring_.get(), toMain, decoderThread_, DecoderPump::SAMPLE_RATE,
+                                      std::move(commandsWaiting), DeviceFeed::DEVICE_FRAMES, log);
     output_ = std::make_unique<AudioOutput>(
         ring_.get(), static_cast<double>(DecoderPump::SAMPLE_RATE),
         [listener = listener_](const player::EngineReport& report) { (*listener)(report); }, &pump_->deviceTakes(),
@@ -56,8 +57,9 @@ LinuxAudioEngine::~LinuxAudioEngine() {
 }
 
 void LinuxAudioEngine::load(std::int32_t generation, const std::string& id, player::SourceBytes bytes,
-                            std::int32_t track, std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs) {
-    pump_->load(generation, id, std::move(bytes), track, startMs, lengthMs, fadeMs);
+                            std::int32_t track, std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs,
+                            const std::string& name) {
+    pump_->load(generation, id, std::move(bytes), track, startMs, lengthMs, fadeMs, name);
 }
 
 platform::concurrent::Task<void> LinuxAudioEngine::resume() {

@@ -39,7 +39,7 @@ class LinuxAudioEngine final : public player::PlayerEngine {
     ~LinuxAudioEngine() override;
 
     void load(std::int32_t generation, const std::string& id, player::SourceBytes bytes, std::int32_t track,
-              std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs) override;
+              std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs, const std::string& name = {}) override;
     platform::concurrent::Task<void> resume() override;
     void seek(std::int32_t generation, std::int64_t positionMs, std::int64_t lengthMs, std::int64_t fadeMs) override;
     void setActive(bool active) override;

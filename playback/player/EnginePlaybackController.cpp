@@ -65,6 +65,7 @@ EnginePlaybackController::EnginePlaybackController(concurrent::Scope& scope, Col
     : scope_(scope),
       with_(std::move(collaborators)),
       io_(with_.io ? with_.io : concurrent::Dispatchers::io()),
+      slowWaits_(with_.log, io_->clock()),
       kept_(scope, io_, with_.modeStore, with_.queueStore),
       queue_(with_.random ? with_.random : queue::defaultRandomSource()),
       state_(api::PlayerState{}) {
@@ -307,8 +308,12 @@ Task<void> EnginePlaybackController::loadTask(std::int32_t generation, api::Play
 Task<void> EnginePlaybackController::loadSteps(std::int32_t generation, api::PlaybackItem item, std::int64_t startMs) {
     const std::string id = item.id;
     auto resolver = with_.resolver;
+    // Each blocking step waits for a thread of the IO pool as well, behind whatever else the program does there.
+    auto finding =
+        slowWaits_.begin("\"" + item.metadata.title + "\" (" + id + ")", "the catalog to find the track's file");
     std::optional<api::ResolvedPlaybackItem> resolved =
         co_await withContext(io_, [resolver, id] { return resolver->resolve(id); });
+    finding.end();
     if (!resolved) {
         fail(generation, "Nothing to play for " + id);
         co_return;
@@ -326,15 +331,19 @@ Task<void> EnginePlaybackController::loadSteps(std::int32_t generation, api::Pla
     } else {
         auto loader = with_.sourceLoader;
         const api::AudioSourceRef source = resolved->source;
+        auto reading = slowWaits_.begin(resolved->source.uri, "the file to be read");
         bytes = co_await withContext(
             io_, [loader, source] { return std::make_shared<const std::vector<std::uint8_t>>(loader->load(source)); });
+        reading.end();
     }
 
     std::optional<std::int64_t> probed;
     if (!resolved->lengthMs && with_.trackLength) {
         auto trackLength = with_.trackLength;
         const std::int32_t track = resolved->trackIndex;
+        auto probing = slowWaits_.begin(resolved->source.uri, "the file's own length (a probe of the whole file)");
         probed = co_await withContext(io_, [trackLength, bytes, track] { return trackLength(*bytes, track); });
+        probing.end();
     }
 
     // Taken now, so a changed default applies from the next load on; its checks may fail the load.
@@ -353,7 +362,8 @@ Task<void> EnginePlaybackController::loadSteps(std::int32_t generation, api::Pla
     // Only the engine's reports of this generation could have moved it on, and the engine has not had it yet.
     assert(status_ == api::PlaybackStatus::BUFFERING);
     const bool sameFile = loadedSourceId_ == sourceId;
-    target.load(generation, sourceId, sameFile ? nullptr : bytes, resolved->trackIndex, startMs, lengthMs, fadeMs);
+    target.load(generation, sourceId, sameFile ? nullptr : bytes, resolved->trackIndex, startMs, lengthMs, fadeMs,
+                resolved->source.uri);
     loadedSourceId_ = sourceId;
     loadedBytes_ = bytes;
     timing_ = api::TrackTiming{lengthMs, fadeMs};

@@ -13,8 +13,10 @@
 #include "platform/concurrent/Flow.hpp"
 #include "platform/concurrent/Job.hpp"
 #include "platform/concurrent/Scope.hpp"
+#include "platform/concurrent/SlowWaits.hpp"
 #include "platform/concurrent/StateFlow.hpp"
 #include "platform/concurrent/Task.hpp"
+#include "platform/log/Log.hpp"
 #include "playback/api/AudioSourceLoader.hpp"
 #include "playback/api/PlaybackController.hpp"
 #include "playback/api/PlaybackItemResolver.hpp"
@@ -53,6 +55,9 @@ class EnginePlaybackController final : public api::PlaybackController {
         queue::RandomSource random{};
         // Where the blocking collaborators run; Dispatchers::io() when null.
         platform::concurrent::DispatcherPtr io{};
+        // Told of each of a load's blocking steps (the catalog's lookup, the file's read, the length probe) that
+        // keeps the sound waiting for SlowWaits::THRESHOLD_MS or more; the process log when null.
+        std::shared_ptr<platform::log::Log> log{};
     };
 
     // `scope` is the main scope (a supervisor on the main thread); it must outlive the controller's tasks.
@@ -115,6 +120,7 @@ class EnginePlaybackController final : public api::PlaybackController {
     platform::concurrent::Scope& scope_;
     Collaborators with_;
     platform::concurrent::DispatcherPtr io_;
+    platform::concurrent::SlowWaits slowWaits_;
     KeptPlayback kept_;
     queue::PlaybackQueue<api::PlaybackItem> queue_;
     platform::concurrent::MutableStateFlow<api::PlayerState> state_;

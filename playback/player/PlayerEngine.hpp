@@ -23,9 +23,11 @@ class PlayerEngine {
 
     // Returns at once. Prepares song `track` of file `id` to play from `startMs`, fading from `lengthMs` over
     // `fadeMs` (all ms). With null `bytes` it plays from the file it already holds under `id`. Later reports
-    // Loaded, then Position while playing and Ended at the end, or Failed, all with `generation`.
+    // Loaded, then Position while playing and Ended at the end, or Failed, all with `generation`. `name` (the
+    // file's location, for the log; `id` when empty) names the file in what the engine logs of it.
     virtual void load(std::int32_t generation, const std::string& id, SourceBytes bytes, std::int32_t track,
-                      std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs) = 0;
+                      std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs,
+                      const std::string& name = {}) = 0;
     // Brings the audio output up again; used before sound is wanted.
     virtual platform::concurrent::Task<void> resume() = 0;
     // Moves the loaded track to `positionMs`, keeping the fade at `lengthMs` for `fadeMs`; once sound from there on

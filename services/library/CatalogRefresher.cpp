@@ -39,8 +39,12 @@ class Turn {
 }  // namespace
 
 CatalogRefresher::CatalogRefresher(std::shared_ptr<core::catalogdata::CatalogSeeder> seeder,
-                                   std::shared_ptr<core::catalog::CatalogLog> log)
-    : seeder_(std::move(seeder)), log_(std::move(log)) {}
+                                   std::shared_ptr<core::catalog::CatalogLog> log,
+                                   platform::concurrent::DispatcherPtr later, std::function<void()> giveBack)
+    : seeder_(std::move(seeder)),
+      log_(std::move(log)),
+      later_(std::move(later)),
+      giveBack_(giveBack ? std::move(giveBack) : [] { ::malloc_trim(0); }) {}
 
 void CatalogRefresher::refresh(std::stop_token stop) {
     {
@@ -54,8 +58,11 @@ void CatalogRefresher::refresh(std::stop_token stop) {
         const core::catalog::SeedResult result = seeder_->seedIfNeeded(stop);
         if (result.seeded) {
             // A rebuild holds every game and track of the catalog for a moment; the allocator keeps what it freed
-            // in its arenas (one per thread that worked) unless asked to give it back.
-            ::malloc_trim(0);
+            // in its arenas (one per thread that worked) unless asked to give it back. The catalog's readers then
+            // query the new catalog and drop the lists of the old one, on threads of their own, after this returns.
+            giveBack_();
+            if (later_)
+                later_->postDelayed(SETTLED_MS, giveBack_);
             log_->info("Catalog seeded: " + std::to_string(result.gameCount) + " games, " +
                        std::to_string(result.trackCount) + " tracks in " + std::to_string(result.elapsedMs) + " ms");
         }

@@ -14,6 +14,7 @@
 #include "playback/decoders/SgcVgmDecoderFactory.hpp"
 #include "playback/linux/LinuxAudioEngine.hpp"
 #include "shared/music/VgmMaker.hpp"
+#include "testing/RecordingLog.hpp"
 
 namespace orv::playback::linux {
 namespace {
@@ -36,6 +37,8 @@ struct FakeState {
     std::function<bool()> newerCommandWaiting;       // asked by every seek, as a long seek of a real decoder does
     std::vector<bool> seeksSawNewerCommand;
     int positionAsks = 0;  // the pump asks at every look at the ring
+    // Called as the decoder is opened ("open"), starts its track ("start"), seeks ("seek") and renders ("render").
+    std::function<void(std::string_view step)> during;
 };
 
 class FakeDecoder final : public api::AudioDecoder {
@@ -50,6 +53,8 @@ class FakeDecoder final : public api::AudioDecoder {
     bool trackEndedOf() const override { return state_->endAfterFrames >= 0 && rendered_ >= state_->endAfterFrames; }
     void closePlayer() override {}
     void renderInto(std::span<std::int16_t> samples) override {
+        if (state_->during)
+            state_->during("render");
         state_->renderSizes.push_back(samples.size());
         if (state_->throwAfterFrames >= 0 && rendered_ >= state_->throwAfterFrames) {
             throw api::AudioDecodeException("The emulator crashed");
@@ -63,6 +68,8 @@ class FakeDecoder final : public api::AudioDecoder {
         rendered_ += static_cast<std::int64_t>(samples.size() / 2);
     }
     void seekToMs(std::int64_t positionMs) override {
+        if (state_->during)
+            state_->during("seek");
         if (state_->newerCommandWaiting)
             state_->seeksSawNewerCommand.push_back(state_->newerCommandWaiting());
         baseMs_ = positionMs;
@@ -70,6 +77,8 @@ class FakeDecoder final : public api::AudioDecoder {
     }
     void setFadeMs(std::int64_t, std::int64_t) override {}
     void startTrackAt(std::int32_t) override {
+        if (state_->during)
+            state_->during("start");
         ++state_->trackStarts;
         baseMs_ = 0;
         rendered_ = 0;
@@ -86,6 +95,8 @@ class FakeFactory final : public api::AudioDecoderFactory {
     explicit FakeFactory(std::shared_ptr<FakeState> state) : state_(std::move(state)) {}
     std::unique_ptr<api::AudioDecoder> open(std::span<const std::uint8_t>, std::int32_t) override {
         ++state_->opens;
+        if (state_->during)
+            state_->during("open");
         if (!state_->openError.empty()) {
             throw api::AudioDecodeException(state_->openError);
         }
@@ -104,17 +115,18 @@ class DecoderPumpTest : public ::testing::Test {
     void makePump(std::int32_t deviceBlockFrames = DeviceFeed::DEVICE_FRAMES) {
         pump = std::make_unique<DecoderPump>(
             std::make_shared<FakeFactory>(state), ring.get(),
-            [this](EngineReport report) { reports.push_back(report); }, thread, RATE, nullptr, deviceBlockFrames);
+            [this](EngineReport report) { reports.push_back(report); }, thread, RATE, nullptr, deviceBlockFrames, log);
     }
     void SetUp() override { makePump(); }
     // A new case of a table: a fresh ring of `capacity`, decoder state, decoder thread (no timer of the last case's
-    // pump) and reports; the pump is made by the case.
+    // pump), reports and log; the pump is made by the case.
     void startOver(std::int32_t capacity) {
         pump.reset();
         thread = MainDispatcher::forTests();
         reports.clear();
         ring = native::zv_ring_create(capacity);
         state = std::make_shared<FakeState>();
+        log = std::make_shared<orv::testing::RecordingLog>();
     }
 
     std::int32_t drain(std::int32_t frames) {
@@ -126,6 +138,7 @@ class DecoderPumpTest : public ::testing::Test {
     std::shared_ptr<FakeState> state = std::make_shared<FakeState>();
     std::unique_ptr<native::AudioRing> ring;
     std::vector<EngineReport> reports;
+    std::shared_ptr<orv::testing::RecordingLog> log = std::make_shared<orv::testing::RecordingLog>();
     std::unique_ptr<DecoderPump> pump;
     player::SourceBytes file = std::make_shared<const std::vector<std::uint8_t>>(16, 0);
 };
@@ -428,6 +441,92 @@ TEST_F(DecoderPumpTest, ALoadOrSeekWhileTheLoopSleepsRefillsTheRingAtOnce) {
         const int asksAfter = state->positionAsks;
         thread->advanceTimeBy(1000);
         EXPECT_LE(state->positionAsks - asksAfter, asksPerSecond + 2) << (seek ? "seek" : "load");
+    }
+}
+
+// Every step between a load and its first chunk in the ring that keeps the sound waiting for two seconds or more is
+// told once, with the file's name and what it waited on; quick steps say nothing. The clock moves only while the
+// step of the case runs (or, for the load's turn, between the call and the decoder thread taking it).
+TEST_F(DecoderPumpTest, ALongWaitBeforeTheFirstChunkIsLoggedOnceWithWhatItWaitedOn) {
+    struct Case {
+        std::string_view step;  // "" for none, "turn" for the load's turn on the decoder thread
+        std::int64_t tookMs;
+        std::vector<std::string> lines;
+    };
+    const std::string on = "warn: Song.minigsf: waited ";
+    for (const Case& c : {
+             Case{"", 0, {}},
+             Case{"open", 1'999, {}},
+             Case{"turn", 2'000, {on + "2.0 s for its turn on the decoder thread (the commands before it)"}},
+             Case{"open",
+                  13'000,
+                  {on + "13.0 s for the decoder to open the file (a decoder in a helper process: the helper's start "
+                        "and its load of the file, a GSF's player library among it)"}},
+             Case{"start", 2'500, {on + "2.5 s for the decoder to start the track"}},
+             Case{"seek", 4'000, {on + "4.0 s for the decoder to reach the start position"}},
+             Case{"render", 7'000, {on + "7.0 s for its first chunk of sound in the ring"}},
+         }) {
+        startOver(12000);
+        makePump();
+        auto& clock = thread->virtualClock();
+        bool done = false;
+        state->during = [&](std::string_view step) {
+            if (step == c.step && !done) {
+                done = true;
+                clock.setNowMs(clock.nowMs() + c.tookMs);
+            }
+        };
+        pump->load(1, "src-1", file, 0, 30'000, -1, 0, "Song.minigsf");
+        if (c.step == "turn")
+            clock.setNowMs(clock.nowMs() + c.tookMs);
+        thread->runUntilIdle();
+        ASSERT_GT(native::zv_ring_written(ring.get()), 0) << c.step;
+        pump->stop();
+        thread->runUntilIdle();
+        EXPECT_EQ(log->lines(), c.lines) << c.step << " " << c.tookMs << " ms";
+    }
+}
+
+// A device that takes nothing from a playing ring with sound in it for two seconds or more is told once, when it
+// takes again, with how long it took nothing; a paused ring's device waits for nothing, and a short gap says
+// nothing.
+TEST_F(DecoderPumpTest, ADeviceThatStopsTakingFromAPlayingRingIsLoggedOnceWhenItTakesAgain) {
+    constexpr std::int32_t BLOCK = 960;  // 20 ms
+    struct Case {
+        const char* what;
+        std::int64_t gapMs;
+        bool pausedInGap;
+        std::vector<std::string> lines;
+    };
+    for (const Case& c : {
+             Case{"a short gap", 1'900, false, {}},
+             Case{"a long gap",
+                  3'000,
+                  false,
+                  {"warn: Song.minigsf: waited 3.0 s for the sound device to take its next block from the ring"}},
+             Case{"paused meanwhile", 5'000, true, {}},
+         }) {
+        startOver(12000);
+        makePump(BLOCK);
+        native::zv_ring_set_playing(ring.get(), 1);
+        pump->load(1, "src-1", file, 0, 0, -1, 0, "Song.minigsf");
+        thread->runUntilIdle();
+        // The device takes a block every 20 ms for a second, then nothing for the gap, then again for a second.
+        const auto play = [&](std::int64_t ms) {
+            for (std::int64_t t = 0; t < ms; t += 20) {
+                drain(BLOCK);
+                pump->deviceTakes().took();
+                thread->advanceTimeBy(20);
+            }
+        };
+        play(1'000);
+        if (c.pausedInGap)
+            native::zv_ring_set_playing(ring.get(), 0);
+        thread->advanceTimeBy(c.gapMs);
+        EXPECT_TRUE(log->lines().empty()) << c.what << ": nothing is told while it lasts";
+        native::zv_ring_set_playing(ring.get(), 1);
+        play(1'000);
+        EXPECT_EQ(log->lines(), c.lines) << c.what;
     }
 }
 

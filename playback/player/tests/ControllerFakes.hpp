@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -19,7 +20,8 @@ namespace orv::playback::player::testing {
 class FakeEngine final : public PlayerEngine {
   public:
     void load(std::int32_t generation, const std::string& id, SourceBytes bytes, std::int32_t track,
-              std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs) override {
+              std::int64_t startMs, std::int64_t lengthMs, std::int64_t fadeMs, const std::string& name = {}) override {
+        names.push_back(name);
         std::ostringstream line;
         line << "load(g=" << generation << ", " << id << ", bytes=" << (bytes ? std::to_string(bytes->size()) : "none")
              << ", track=" << track << ", start=" << startMs << ", length=" << lengthMs << ", fade=" << fadeMs << ")";
@@ -47,6 +49,7 @@ class FakeEngine final : public PlayerEngine {
     std::vector<std::string> take() { return std::exchange(calls, {}); }
 
     std::vector<std::string> calls;
+    std::vector<std::string> names;  // the name given with each load
     int listenerSets = 0;
 
   private:
@@ -57,6 +60,8 @@ class FakeEngine final : public PlayerEngine {
 class FakeResolver final : public api::PlaybackItemResolver {
   public:
     std::optional<api::ResolvedPlaybackItem> resolve(const std::string& id) override {
+        if (during)
+            during();
         resolved.push_back(id);
         if (failing)
             throw std::runtime_error("The catalog is not readable");
@@ -76,6 +81,7 @@ class FakeResolver final : public api::PlaybackItemResolver {
     std::vector<std::string> resolved;
     std::vector<std::vector<std::string>> resolvedAll;
     bool failing = false;
+    std::function<void()> during;  // called by every resolve()
 
   private:
     std::optional<api::ResolvedPlaybackItem> find(const std::string& id) const {
@@ -90,6 +96,8 @@ class FakeResolver final : public api::PlaybackItemResolver {
 class FakeLoader final : public api::AudioSourceLoader {
   public:
     std::vector<std::uint8_t> load(const api::AudioSourceRef& source) override {
+        if (during)
+            during();
         loads.push_back(source.uri);
         const auto found = files.find(source.uri);
         if (found == files.end())
@@ -98,6 +106,7 @@ class FakeLoader final : public api::AudioSourceLoader {
     }
     std::map<std::string, std::vector<std::uint8_t>> files;
     std::vector<std::string> loads;
+    std::function<void()> during;  // called by every load()
 };
 
 class FakeQueueStore final : public api::PlaybackQueueStore {

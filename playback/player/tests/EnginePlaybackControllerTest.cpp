@@ -7,6 +7,7 @@
 #include "playback/api/AudioDecodeException.hpp"
 #include "playback/player/EnginePlaybackController.hpp"
 #include "playback/player/tests/ControllerFakes.hpp"
+#include "testing/RecordingLog.hpp"
 
 namespace orv::playback::player {
 namespace {
@@ -50,6 +51,8 @@ class ControllerTest : public platform::concurrent::testing::MainThreadTest {
     std::map<std::int32_t, std::int64_t> fileLengths;
     bool probeFails = false;
     int probes = 0;
+    std::function<void()> duringProbe;  // called by every probe of a file's length
+    std::shared_ptr<orv::testing::RecordingLog> log = std::make_shared<orv::testing::RecordingLog>();
     std::int64_t policyLength = DEFAULT_LENGTH;
     std::int64_t policyFade = DEFAULT_FADE;
     std::unique_ptr<EnginePlaybackController> controller;
@@ -67,6 +70,8 @@ class ControllerTest : public platform::concurrent::testing::MainThreadTest {
         with.timingPolicy = [this] { return api::TimingPolicy(policyLength, policyFade); };
         with.trackLength = [this](std::span<const std::uint8_t>, std::int32_t track) -> std::optional<std::int64_t> {
             ++probes;
+            if (duringProbe)
+                duringProbe();
             if (probeFails)
                 throw api::AudioDecodeException("Nothing here plays this kind of file");
             const auto found = fileLengths.find(track);
@@ -79,6 +84,7 @@ class ControllerTest : public platform::concurrent::testing::MainThreadTest {
         // Draws always 0, so shuffled orders are known.
         with.random = [](std::int32_t) { return 0; };
         with.io = main;
+        with.log = log;
         if (catalogUnready)
             with.catalogUnready = catalogUnready->asStateFlow();
         controller = std::make_unique<EnginePlaybackController>(*scope, std::move(with));
@@ -225,6 +231,50 @@ TEST_F(ControllerTest, TheNextSongOfTheSameFileIsNotReadAgainButIsAfterAStop) {
     EXPECT_EQ(takeLoads(),
               (std::vector<std::string>{"load(g=4, file, bytes=3, track=1, start=0, length=60000, fade=5000)"}));
     EXPECT_EQ(loader->loads.size(), 2u);
+}
+
+// Each blocking step of a load that keeps the sound waiting for two seconds or more is told once with what it
+// waited on (the track's title and id for the lookup, the file's location after it); quick ones say nothing. The clock
+// moves only while the step of the case runs.
+TEST_F(ControllerTest, ALongStepOfALoadIsLoggedOnceWithWhatItWaitedOn) {
+    struct Case {
+        const char* step;
+        std::int64_t tookMs;
+        std::vector<std::string> lines;
+    };
+    addTrack("a", "song.minigsf", 0, std::nullopt);
+    build();
+    auto& clock = main->virtualClock();
+    std::string slow;
+    std::int64_t tookMs = 0;
+    const auto step = [&](const char* name) {
+        return [&, name] {
+            if (slow == name)
+                clock.setNowMs(clock.nowMs() + std::exchange(tookMs, 0));
+        };
+    };
+    resolver->during = step("find");
+    loader->during = step("read");
+    duringProbe = step("probe");
+    for (const Case& c : {
+             Case{"", 0, {}},
+             Case{"read", 1'999, {}},
+             Case{"find", 2'000, {"warn: \"given a\" (a): waited 2.0 s for the catalog to find the track's file"}},
+             Case{"read", 3'000, {"warn: uri:song.minigsf: waited 3.0 s for the file to be read"}},
+             Case{"probe",
+                  13'000,
+                  {"warn: uri:song.minigsf: waited 13.0 s for the file's own length (a probe of the whole file)"}},
+         }) {
+        log = std::make_shared<orv::testing::RecordingLog>();
+        build();
+        slow = c.step;
+        tookMs = c.tookMs;
+        controller->setQueue(items({"a"}), 0, true);
+        pump();
+        EXPECT_EQ(takeLoads().size(), 1u) << c.step;
+        EXPECT_EQ(engine->names.back(), "uri:song.minigsf") << "the engine's log names the file as well";
+        EXPECT_EQ(log->lines(), c.lines) << c.step << " " << c.tookMs << " ms";
+    }
 }
 
 TEST_F(ControllerTest, LengthAndFadeComeFromCatalogThenFileThenPolicy) {

@@ -3,6 +3,7 @@
 #include "core/catalog/tests/FakeSoundtrackStore.hpp"
 #include "core/database/CatalogDatabase.hpp"
 #include "platform/concurrent/CancelledError.hpp"
+#include "platform/concurrent/MainDispatcher.hpp"
 #include "services/library/tests/RecordingLog.hpp"
 #include "testing/TempDir.hpp"
 #include "testing/WaitUntil.hpp"
@@ -126,6 +127,30 @@ TEST_F(CatalogRefresherTest, RunsOneAfterAnotherAndAWaiterCanBeCancelled) {
     EXPECT_EQ(withoutTimes(log->lines()),
               (std::vector<std::string>{"info: Catalog seeded: 1 games, 2 tracks in <ms> ms"}));
     EXPECT_EQ(store->reads().at("a.nsf"), 1);
+}
+
+// The memory freed around a rebuild goes back at once, and again once the catalog's readers have settled on the new
+// catalog; a refresh that finds the catalog current gives nothing back, and a failed one neither.
+TEST_F(CatalogRefresherTest, GivesFreedMemoryBackAfterARebuildAndAgainOnceSettled) {
+    const auto later = platform::concurrent::MainDispatcher::forTests();
+    int givenBack = 0;
+    CatalogRefresher giving{std::make_shared<core::catalogdata::CatalogSeeder>(database, store, inspector), log, later,
+                            [&givenBack] { ++givenBack; }};
+    store->put("a.nsf", bytesOf("song"));
+    giving.refresh();
+    later->runUntilIdle();
+    EXPECT_EQ(givenBack, 1);
+    later->advanceTimeBy(CatalogRefresher::SETTLED_MS - 1);
+    EXPECT_EQ(givenBack, 1);
+    later->advanceTimeBy(1);
+    EXPECT_EQ(givenBack, 2);
+
+    giving.refresh();
+    store->put("b.nsf", bytesOf("song"));
+    store->failing = true;
+    giving.refresh();
+    later->advanceTimeBy(CatalogRefresher::SETTLED_MS);
+    EXPECT_EQ(givenBack, 2);
 }
 
 }  // namespace
