@@ -277,14 +277,6 @@ void Apu::runPulses(std::int64_t from, std::int64_t until, chips::BandLimitedSyn
     }
 }
 
-void Apu::stepTriangle() {
-    NesTriangle& t = state_.triangle;
-    t.timer = t.period + 1;
-    if (t.length != 0 && t.linear != 0 && t.period >= 2) {
-        t.step = static_cast<std::uint8_t>((t.step + 1) & 31);
-    }
-}
-
 void Apu::stepNoise() {
     NesNoise& n = state_.noise;
     n.timer = (time_.pal ? NOISE_PAL : NOISE_NTSC)[n.periodIndex];
@@ -412,34 +404,58 @@ void Apu::runTnd(std::int64_t from, std::int64_t until, chips::BandLimitedSynth&
             }
         }
     }
+    // The loop keeps the group in locals and takes the triangle's and the noise's expiries without a branch (which
+    // timer expires next follows no pattern a predictor learns); a timer that does not run stays at NEVER.
     constexpr std::int32_t NEVER = INT32_MAX;
+    const std::int32_t trianglePeriod = tri.period + 1;
+    const std::int32_t noisePeriod = (time_.pal ? NOISE_PAL : NOISE_NTSC)[noise.periodIndex];
+    const int feedbackTap = noise.mode != 0 ? 6 : 1;
+    const int noiseVolume = noiseHeard ? noise.envelope.output() : 0;
+    std::int32_t triangleTimer = triangleMoves ? tri.timer : NEVER;
+    std::int32_t noiseTimer = noiseHeard ? noise.timer : NEVER;
+    std::int32_t dmcTimer = dmc.timer;
+    int dmcLevel = dmc.level;
+    int triangleStep = tri.step;
+    unsigned shift = noise.shift;
+    std::int32_t output = state_.tndOutput;
     std::int64_t t = from;
     while (true) {
-        const std::int32_t next =
-            std::min({triangleMoves ? tri.timer : NEVER, noiseHeard ? noise.timer : NEVER, dmc.timer});
+        const std::int32_t next = std::min({triangleTimer, noiseTimer, dmcTimer});
         if (next > until - t) {
-            const auto rest = static_cast<std::int32_t>(until - t);
-            if (triangleMoves) {
-                tri.timer -= rest;
-            }
-            if (noiseHeard) {
-                noise.timer -= rest;
-            }
-            dmc.timer -= rest;
-            return;
+            break;
         }
         t += next;
-        if (triangleMoves && (tri.timer -= next) == 0) {
-            stepTriangle();
-        }
-        if (noiseHeard && (noise.timer -= next) == 0) {
-            stepNoise();
-        }
-        if ((dmc.timer -= next) == 0) {
+        triangleTimer -= next;
+        noiseTimer -= next;
+        dmcTimer -= next;
+        const bool triangleSteps = triangleTimer == 0;
+        triangleStep = (triangleStep + (triangleSteps ? 1 : 0)) & 31;
+        triangleTimer += triangleSteps ? trianglePeriod : 0;
+        const bool noiseShifts = noiseTimer == 0;
+        const unsigned shifted = (shift >> 1) | (((shift ^ (shift >> feedbackTap)) & 1) << 14);
+        shift = noiseShifts ? shifted : shift;
+        noiseTimer += noiseShifts ? noisePeriod : 0;
+        if (dmcTimer == 0) {
             stepDmc();
+            dmcTimer = dmc.timer;
+            dmcLevel = dmc.level;
         }
-        updateTnd(t, synth);
+        const int noiseLevel = (shift & 1) == 0 ? noiseVolume : 0;
+        const std::int32_t level = tndLevel(triangleLevel(triangleStep), noiseLevel, dmcLevel);
+        synth.addDelta(time_.clockOf(t), level - output);
+        output = level;
     }
+    const auto rest = static_cast<std::int32_t>(until - t);
+    if (triangleMoves) {
+        tri.timer = triangleTimer - rest;
+    }
+    if (noiseHeard) {
+        noise.timer = noiseTimer - rest;
+    }
+    dmc.timer = dmcTimer - rest;
+    tri.step = static_cast<std::uint8_t>(triangleStep);
+    noise.shift = static_cast<std::uint16_t>(shift);
+    state_.tndOutput = output;
 }
 
 void Apu::runChannels(std::int64_t until, chips::BandLimitedSynth& synth) {
