@@ -279,5 +279,18 @@ TEST(NesMachineTest, AFileOfEveryChipPlaysWholeAndASavedStateGoesOnSampleForSamp
     EXPECT_EQ(render(*other, 0.1), render(*openMachineAt(music::makeNsf({.expansionFlags = NsfChips::FDS})), 0.1));
 }
 
+// The PAL clock's quick path (a 64-bit product) and the wide one meet: the same clock on both sides of the bound.
+TEST(NesMachineTest, APalCycleFallsOnTheSameSynthesisClockEitherSideOfTheQuickPathsBound) {
+    const NesTime pal{.pal = true};
+    const std::int64_t bound = static_cast<std::int64_t>(UINT64_MAX / chips::BandLimitedSynth::CLOCK_HZ);
+    for (const std::int64_t cycle : {std::int64_t{0}, std::int64_t{1}, std::int64_t{1662606}, std::int64_t{1662607},
+                                     std::int64_t{1} << 40, bound - 1, bound, bound + 1, bound * 3}) {
+        SCOPED_TRACE(cycle);
+        const auto exact = static_cast<std::int64_t>(static_cast<__int128>(cycle) * chips::BandLimitedSynth::CLOCK_HZ /
+                                                     NesTime::PAL_CPU_HZ);
+        EXPECT_EQ(pal.clockOf(cycle), exact);
+    }
+}
+
 }  // namespace
 }  // namespace orv::machines::nes
