@@ -333,6 +333,16 @@ void Apu::fetchDmc() {
     }
 }
 
+std::int64_t Apu::nextDmcFetch() const {
+    const NesDmc& d = state_.dmc;
+    if (d.remaining == 0 || d.bufferFull == 0) {
+        return INT64_MAX;
+    }
+    // The buffer empties, and the next byte is read, as the output unit starts its next eight bits.
+    const std::int32_t period = (time_.pal ? DMC_PAL : DMC_NTSC)[d.rateIndex];
+    return state_.cycle + d.timer + std::int64_t{d.bitsLeft - 1} * period;
+}
+
 void Apu::stepDmc() {
     NesDmc& d = state_.dmc;
     d.timer = (time_.pal ? DMC_PAL : DMC_NTSC)[d.rateIndex];

@@ -149,6 +149,10 @@ class Apu {
         return irq() || state_.dmc.irqEnabled != 0 || (state_.irqInhibit == 0 && state_.fiveStep == 0);
     }
 
+    // The cycle of the DMC's next sample fetch, if no register changes before it (INT64_MAX: none). Each fetch
+    // takes the bus from the CPU for a few cycles (the machine counts them).
+    std::int64_t nextDmcFetch() const;
+
     ApuState& state() { return state_; }
     const ApuState& state() const { return state_; }
 

@@ -2,11 +2,15 @@
 // gains the modulated pitch each cycle), the modulation's step (the same with the modulation's pitch) and the
 // envelopes' ticks (every 8 * (speed + 1) * master speed cycles); between events the pitch holds. The modulated pitch
 // follows the chip's arithmetic: the counter times the modulation gain, its low four bits rounded away as the chip
-// does, wrapped into -64..191, times the pitch, rounded to 1/64.
+// does, wrapped into -64..191, times the pitch, rounded to 1/64. The board's low-pass steps every FILTER_STEP cycles
+// from a change of the chip's output until it has reached it; between two events the output holds, and the filter's
+// steps there are run in a loop of their own.
 #include "machines/nes/Fds.hpp"
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <numbers>
 
 namespace orv::machines::nes {
 
@@ -22,8 +26,28 @@ std::int64_t cyclesToCarry(std::uint16_t accumulator, std::int32_t pitch) {
 
 }  // namespace
 
+void Fds::setTime(NesTime time) {
+    time_ = time;
+    // One step of the RC filter: the distance to the target shrinks by exp(-step / RC), RC = 1 / (2 pi corner).
+    const double stepSeconds = static_cast<double>(FILTER_STEP) / time_.cpuHz();
+    filterGain_ = std::llround(65536.0 * (1.0 - std::exp(-stepSeconds * 2.0 * std::numbers::pi * LOW_PASS_HZ)));
+}
+
 void Fds::reset() {
     state_ = FdsState{};
+}
+
+void Fds::stepFilter(std::int64_t cycle, chips::BandLimitedSynth& synth) {
+    const std::int64_t target = std::int64_t{state_.target} << 16;
+    const std::int64_t distance = target - state_.filtered;
+    // Within a unit of the target it lands there, and rests until the target moves.
+    state_.filtered = distance > -65536 && distance < 65536 ? target : state_.filtered + distance * filterGain_ / 65536;
+    const auto out = static_cast<std::int32_t>(state_.filtered >> 16);
+    if (out != state_.output) {
+        synth.addDelta(time_.clockOf(cycle), out - state_.output);
+        state_.output = out;
+    }
+    state_.filterTimer = FILTER_STEP;
 }
 
 std::int32_t Fds::wavePitch() const {
@@ -87,9 +111,26 @@ void Fds::update(std::int64_t cycle, chips::BandLimitedSynth& synth) {
     const std::int64_t level = std::int64_t{state_.wave[state_.wavePosition]} * std::min<int>(state_.volumeGain, 32) *
                                MASTER_THIRTIETHS[state_.masterVolume];
     const auto out = static_cast<std::int32_t>(level * scale_ / (FULL_OUTPUT * 30));
-    if (out != state_.output) {
-        synth.addDelta(time_.clockOf(cycle), out - state_.output);
-        state_.output = out;
+    if (out != state_.target) {
+        if (filterSettled()) {
+            // The low-pass starts its steps from the change; its first at the change itself.
+            state_.target = out;
+            stepFilter(cycle, synth);
+        } else {
+            state_.target = out;
+        }
+    }
+}
+
+void Fds::runFilter(std::int64_t from, std::int64_t to, chips::BandLimitedSynth& synth) {
+    // The target holds from `from` to `to`: the low-pass steps on by itself.
+    std::int64_t at = from;
+    while (!filterSettled() && at + state_.filterTimer <= to) {
+        at += state_.filterTimer;
+        stepFilter(at, synth);
+    }
+    if (!filterSettled()) {
+        state_.filterTimer -= static_cast<std::int32_t>(to - at);
     }
 }
 
@@ -107,6 +148,7 @@ void Fds::run(std::int64_t cycle, chips::BandLimitedSynth& synth) {
         const std::int64_t toVolume = volumeEnvelope ? state_.volumeTimer : NEVER;
         const std::int64_t toModEnvelope = modEnvelope ? state_.modEnvelopeTimer : NEVER;
         const std::int64_t n = std::min({toWave, toMod, toVolume, toModEnvelope, cycle - t});
+        runFilter(t, t + n, synth);
         t += n;
         if (waveRuns) {
             state_.waveAccumulator = static_cast<std::uint16_t>(state_.waveAccumulator + n * pitch);

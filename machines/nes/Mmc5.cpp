@@ -87,9 +87,10 @@ void Mmc5::write(std::uint16_t address, std::uint8_t value, std::int64_t cycle, 
         }
     } else if (address == 0x5010) {
         state_.pcmReadMode = value & 1;
+        state_.irqEnabled = value >> 7;
     } else if (address == 0x5011) {
-        if (state_.pcmReadMode == 0 && value != 0) {
-            state_.pcm = value;
+        if (state_.pcmReadMode == 0) {
+            pcm(value, cycle, synth);
         }
     } else if (address == 0x5015) {
         for (std::size_t i = 0; i < 2; ++i) {
@@ -101,6 +102,21 @@ void Mmc5::write(std::uint16_t address, std::uint8_t value, std::int64_t cycle, 
         }
     }
     update(cycle, synth);
+}
+
+void Mmc5::pcm(std::uint8_t value, std::int64_t cycle, chips::BandLimitedSynth& synth) {
+    state_.irqTrip = value == 0 ? 1 : 0;
+    if (value != 0 && value != state_.pcm) {
+        run(cycle, synth);
+        state_.pcm = value;
+        update(cycle, synth);
+    }
+}
+
+std::uint8_t Mmc5::readIrq() {
+    const std::uint8_t value = irq() ? 0x80 : 0x00;
+    state_.irqTrip = 0;
+    return value;
 }
 
 std::optional<std::uint8_t> Mmc5::read(std::uint16_t address) const {

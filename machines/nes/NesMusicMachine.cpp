@@ -23,6 +23,8 @@ constexpr std::uint16_t TRAP = 0x4100;       // a call's return address: I/O spa
 constexpr std::uint8_t INITIAL_STACK = 0xFD;
 // The Famicom's own high-pass, near 37 Hz.
 constexpr int FAMICOM_BASS_HZ = 37;
+// The cycles a DMC sample fetch takes from the CPU (3 when it meets a write, which we do not tell apart).
+constexpr std::int64_t DMC_STALL = 4;
 
 bool inIoSpace(std::uint16_t address) {
     return address >= 0x2000 && address < 0x6000;
@@ -68,8 +70,9 @@ NesMusicMachine::NesMusicMachine(const NsfFile& file, std::span<const std::uint8
     vrc6_.setScale(squareTimes(ExpansionLevels::VRC6) / 15);
     n163_.setTime(time_);
     n163_.setScale(squareTimes(ExpansionLevels::N163) / ExpansionLevels::N163_SQUARE_STEPS);
-    sunsoft5B_.setGain(static_cast<std::int32_t>(std::lround(chips::GAIN_UNITY * ExpansionLevels::SUNSOFT_5B *
-                                                             apu_.pulseLevel(15) / chips::Psg::amplitude(12))));
+    sunsoft5B_.setGain(
+        static_cast<std::int32_t>(std::lround(chips::GAIN_UNITY * ExpansionLevels::SUNSOFT_5B * apu_.pulseLevel(15) /
+                                              chips::Psg::amplitude(ExpansionLevels::SUNSOFT_5B_VOLUME))));
     stateSize_ = driver::stateSizeOf([this](auto& visit) { walkState(visit); });
 }
 
@@ -101,13 +104,20 @@ std::string NesMusicMachine::failure() const {
     return {};
 }
 
+const std::uint8_t* NesMusicMachine::page(std::size_t window) const {
+    const bool rom = !fds() && window >= FIRST_ROM_WINDOW;
+    return rom ? image_.data() + state_.banks[window] * BANK : cartridge_.data() + window * BANK;
+}
+
 void NesMusicMachine::mapPages() {
     pages_.fill(nullptr);
     pages_[0] = ram_.data();
     pages_[1] = ram_.data();
+    // The MMC5's PCM in read mode takes every read of $8000-$BFFF: those go through the bus.
+    const bool pcmReads = has(NsfChips::MMC5) && mmc5_.readMode();
     for (std::size_t w = 0; w < WINDOWS; ++w) {
-        const bool rom = !fds() && w >= FIRST_ROM_WINDOW;
-        pages_[6 + w] = rom ? image_.data() + state_.banks[w] * BANK : cartridge_.data() + w * BANK;
+        const bool watched = pcmReads && w >= FIRST_ROM_WINDOW && w < FIRST_ROM_WINDOW + 4;
+        pages_[6 + w] = watched ? nullptr : page(w);
     }
     cpu_.setReadPages(pages_.data());
 }
@@ -123,7 +133,7 @@ void NesMusicMachine::selectBank(std::size_t window, std::uint8_t bank) {
         std::copy_n(image_.begin() + static_cast<std::ptrdiff_t>(bank * BANK), BANK,
                     cartridge_.begin() + static_cast<std::ptrdiff_t>(window * BANK));
     } else {
-        pages_[6 + window] = image_.data() + bank * BANK;
+        mapPages();
     }
 }
 
@@ -146,9 +156,12 @@ bool NesMusicMachine::runCall(std::int64_t limit) {
         if (state_.cycle >= limit || state_.stopped != 0) {
             return false;
         }
-        if ((r.p & Mos6502Flags::I) == 0 && apu_.irqPossible()) {
+        if (state_.cycle >= state_.dmcFetch && !initRunning_) {
+            stealDmcCycles();
+        }
+        if ((r.p & Mos6502Flags::I) == 0 && (apu_.irqPossible() || mmc5_.irq())) {
             apu_.run(now(), synth_);
-            if (apu_.irq()) {
+            if (apu_.irq() || mmc5_.irq()) {
                 state_.cycle += cpu_.interrupt();
             }
         }
@@ -157,6 +170,12 @@ bool NesMusicMachine::runCall(std::int64_t limit) {
             fail(NesFailure::JAMMED);
         }
     }
+}
+
+void NesMusicMachine::stealDmcCycles() {
+    apu_.run(state_.dmcFetch + 1, synth_);
+    state_.cycle += DMC_STALL;
+    state_.dmcFetch = apu_.nextDmcFetch();
 }
 
 void NesMusicMachine::reset(std::int32_t track) {
@@ -220,6 +239,7 @@ void NesMusicMachine::reset(std::int32_t track) {
         fail(NesFailure::ENDLESS_INIT);
         return;
     }
+    state_.dmcFetch = apu_.nextDmcFetch();
     startCall(file_.playAddress);
 }
 
@@ -230,6 +250,11 @@ void NesMusicMachine::runUntil(std::int64_t cycle) {
         if (state_.inCall != 0 && state_.stopped == 0) {
             runCall(limit);
         } else {
+            if (state_.dmcFetch < limit) {
+                // The fetches while no call runs stall nothing.
+                apu_.run(limit, synth_);
+                state_.dmcFetch = apu_.nextDmcFetch();
+            }
             state_.cycle = limit;
         }
         if (state_.cycle >= frameEnd) {
@@ -276,7 +301,11 @@ std::uint8_t NesMusicMachine::read(std::uint16_t address) {
         return ram_[address & 0x7FF];
     }
     if (address >= 0x6000) {
-        return pages_[address >> 12][address & (BANK - 1)];
+        const std::uint8_t value = page((address >> 12) - 6)[address & (BANK - 1)];
+        if (address >= 0x8000 && address < 0xC000 && has(NsfChips::MMC5)) {
+            mmc5_.pcmRead(value, now(), synth_);
+        }
+        return value;
     }
     if (address == 0x4015) {
         return apu_.readStatus(now(), synth_);
@@ -288,6 +317,9 @@ std::uint8_t NesMusicMachine::read(std::uint16_t address) {
         return n163_.readData();
     }
     if (has(NsfChips::MMC5) && address >= 0x5000) {
+        if (address == 0x5010) {
+            return mmc5_.readIrq();
+        }
         if (address == 0x5015) {
             mmc5_.run(now(), synth_);
         }
@@ -306,6 +338,7 @@ void NesMusicMachine::write(std::uint16_t address, std::uint8_t value) {
     }
     if (address >= 0x4000 && address <= 0x4017) {
         apu_.write(address, value, now(), synth_);
+        state_.dmcFetch = apu_.nextDmcFetch();
         return;
     }
     if (fds() && address >= 0x4023 && address <= 0x408A) {
@@ -314,6 +347,9 @@ void NesMusicMachine::write(std::uint16_t address, std::uint8_t value) {
     }
     if (has(NsfChips::MMC5) && address >= 0x5000 && address <= 0x5FF5) {
         mmc5_.write(address, value, now(), synth_);
+        if (address == 0x5010) {
+            mapPages();
+        }
         return;
     }
     if (address >= 0x5FF6 && address <= 0x5FFF) {

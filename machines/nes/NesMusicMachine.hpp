@@ -39,6 +39,7 @@ struct NesMachineState {
     std::uint8_t song = 0;
     std::uint8_t started = 0;
     std::uint8_t reserved = 0;
+    std::int64_t dmcFetch = INT64_MAX;  // the DMC's next sample fetch (Apu::nextDmcFetch) the CPU has not yet paid
     bool operator==(const NesMachineState&) const = default;
 };
 static_assert(std::is_trivially_copyable_v<NesMachineState>);
@@ -51,7 +52,8 @@ static_assert(std::is_trivially_copyable_v<NesMachineState>);
 // to the first period after it returns, and a play routine that never returns (a program that keeps its own time)
 // runs on. A call returns to us through a trap address that its RTS reaches. The song stops when the CPU jams; a
 // track whose init does not return within two seconds, whose file asks for a bank it does not hold, or whose routines
-// lie in I/O space fails, saying why (failure()). The state is saved whole.
+// lie in I/O space fails, saying why (failure()). Each sample fetch of the DMC stalls the CPU for 4 cycles. The state
+// is saved whole.
 // Thread affinity: one thread at a time; takes no lock.
 class NesMusicMachine final : public driver::MusicMachine,
                               public driver::DriverMachineOpening<NesMusicMachine, NsfFile>,
@@ -85,11 +87,15 @@ class NesMusicMachine final : public driver::MusicMachine,
     std::int64_t frameCycle(std::int64_t frame) const;
     void fail(NesFailure failure);
     void selectBank(std::size_t window, std::uint8_t bank);
+    // The memory of window `window` (0 for $6000 .. 9 for $F000).
+    const std::uint8_t* page(std::size_t window) const;
     void mapPages();
     void startCall(std::uint16_t address);
     // Runs the CPU of the current call until it returns (true), or `limit` cycles pass.
     bool runCall(std::int64_t limit);
     void runUntil(std::int64_t cycle);
+    // The DMC's sample fetch at state_.dmcFetch, which the CPU has reached, stalls it.
+    void stealDmcCycles();
     bool has(std::uint8_t chip) const { return (file_.chips & chip) != 0; }
     // Runs every chip to `cycle`; those on the synthesis's clock to `clock`, where that cycle's block ends.
     void runChips(std::int64_t cycle, std::int64_t clock);

@@ -86,4 +86,37 @@ std::vector<uint8_t> makeNsf(const NsfOptions& options, const NesWrites& writes)
                                        .playAddress = play});
 }
 
+std::vector<NesWrite> fdsSquareWrites() {
+    std::vector<NesWrite> w{{0x4089, 0x80}};
+    for (uint16_t i = 0; i < 64; ++i) {
+        w.push_back({static_cast<uint16_t>(0x4040 + i), static_cast<uint8_t>(i < 32 ? 0 : 63)});
+    }
+    w.insert(w.end(), {{0x4089, 0x00}, {0x4080, 0xA0}, {0x4082, 0x07}, {0x4083, 0x04}, {0x4087, 0x80}});
+    return w;
+}
+
+std::vector<NesWrite> n163SquareWrites(int channels) {
+    std::vector<NesWrite> w{{0xF800, 0x80}};
+    for (int i = 0; i < 8; ++i) {
+        w.push_back({0x4800, static_cast<uint8_t>(i < 4 ? 0x00 : 0xFF)});
+    }
+    // Channel 7's registers from $78: the frequency's three bytes with the length (256 - 16), the wave at 0, then
+    // the channel count and volume.
+    w.insert(w.end(), {{0xF800, 0xF8},
+                       {0x4800, 0x1B},
+                       {0x4800, 0x00},
+                       {0x4800, 0x0F},
+                       {0x4800, 0x00},
+                       {0x4800, 0xF0},
+                       {0x4800, 0x00},
+                       {0x4800, 0x00},
+                       {0x4800, static_cast<uint8_t>((channels - 1) << 4 | 0x0F)}});
+    return w;
+}
+
+std::vector<NesWrite> sunsoft5BSquareWrites(int volume) {
+    return {{0xC000, 0x00}, {0xE000, 0x7F}, {0xC000, 0x01}, {0xE000, 0x00},
+            {0xC000, 0x07}, {0xE000, 0x3E}, {0xC000, 0x08}, {0xE000, static_cast<uint8_t>(volume & 0x0F)}};
+}
+
 }  // namespace orv::shared::music

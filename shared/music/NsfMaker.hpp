@@ -53,4 +53,12 @@ struct NesWrites {
 // The NSF file of those writes, at $8000; the header comes from `options` (its frequency is not used).
 std::vector<uint8_t> makeNsf(const NsfOptions& options, const NesWrites& writes);
 
+// The writes that make an expansion chip play its loudest square, the tones of the chips' level measurements:
+// the FDS's wave of 32 steps at 0 and 32 at 63, gain 32, master volume 2/2, pitch 1031 (440.0 Hz); the Namco 163's
+// wave of 16 samples (8 at 0, 8 at 15) on channel 7 at volume 15, frequency 3867, with `channels` (1..8) on.
+std::vector<NesWrite> fdsSquareWrites();
+std::vector<NesWrite> n163SquareWrites(int channels);
+// The Sunsoft 5B's channel A alone, tone period 127 (440.4 Hz), at `volume` (0..15).
+std::vector<NesWrite> sunsoft5BSquareWrites(int volume);
+
 }  // namespace orv::shared::music

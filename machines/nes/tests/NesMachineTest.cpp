@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -125,32 +126,6 @@ Writes append(Writes a, const Writes& b) {
     return a;
 }
 
-// The FDS's wave as a square (32 steps low, 32 high), its gain at 32, pitch 1031 (0x407).
-Writes fdsSquare() {
-    Writes w{{0x4089, 0x80}};
-    for (std::uint16_t i = 0; i < 64; ++i) {
-        w.push_back({static_cast<std::uint16_t>(0x4040 + i), static_cast<std::uint8_t>(i < 32 ? 0 : 63)});
-    }
-    return append(w, {{0x4089, 0x00}, {0x4080, 0xA0}, {0x4082, 0x07}, {0x4083, 0x04}, {0x4087, 0x80}});
-}
-
-// The N163's one wave of 16 samples (8 at 0, 8 at 15) on channel 7 at frequency 3867, with `channels` on.
-Writes n163Square(int channels) {
-    Writes w{{0xF800, 0x80}};
-    for (int i = 0; i < 8; ++i) {
-        w.push_back({0x4800, static_cast<std::uint8_t>(i < 4 ? 0x00 : 0xFF)});
-    }
-    return append(w, {{0xF800, 0xF8},
-                      {0x4800, 0x1B},
-                      {0x4800, 0x00},
-                      {0x4800, 0x0F},
-                      {0x4800, 0x00},
-                      {0x4800, 0xF0},
-                      {0x4800, 0x00},
-                      {0x4800, 0x00},
-                      {0x4800, static_cast<std::uint8_t>((channels - 1) << 4 | 0x0F)}});
-}
-
 TEST(NesMachineTest, EveryChipSoundsAtThePitchOfItsWrittenPeriodWithinACent) {
     struct Case {
         const char* name;
@@ -174,7 +149,7 @@ TEST(NesMachineTest, EveryChipSoundsAtThePitchOfItsWrittenPeriodWithinACent) {
          {{0x4011, 0x40}, {0x4010, 0x4F}, {0x4012, 0x00}, {0x4013, 0x01}, {0x4015, 0x10}},
          CPU / (54 * 8),
          std::vector<std::uint8_t>(17, 0x0F)},
-        {"FDS wave", NsfChips::FDS, fdsSquare(), CPU * 1031 / 4194304},
+        {"FDS wave", NsfChips::FDS, music::fdsSquareWrites(), CPU * 1031 / 4194304},
         {"MMC5 pulse",
          NsfChips::MMC5,
          {{0x5015, 0x01}, {0x5000, 0xBF}, {0x5002, 0xFD}, {0x5003, 0x00}},
@@ -182,19 +157,9 @@ TEST(NesMachineTest, EveryChipSoundsAtThePitchOfItsWrittenPeriodWithinACent) {
         {"VRC6 pulse", NsfChips::VRC6, {{0x9000, 0x7F}, {0x9001, 0xFD}, {0x9002, 0x80}}, CPU / (16 * 254)},
         {"VRC6 sawtooth", NsfChips::VRC6, {{0xB000, 0x2A}, {0xB001, 0xFD}, {0xB002, 0x80}}, CPU / (14 * 254)},
         {"VRC7 FM, block 4, frequency number 290", NsfChips::VRC7, vrc7Sine, 290 * 16 * (3579545.0 / 72) / 524288},
-        {"Namco 163, one channel", NsfChips::N163, n163Square(1), CPU * 3867 / (15 * 65536.0 * 16)},
-        {"Namco 163, four channels", NsfChips::N163, n163Square(4), CPU * 3867 / (15 * 65536.0 * 16 * 4)},
-        {"Sunsoft 5B",
-         NsfChips::SUNSOFT_5B,
-         {{0xC000, 0x00},
-          {0xE000, 0x7F},
-          {0xC000, 0x01},
-          {0xE000, 0x00},
-          {0xC000, 0x07},
-          {0xE000, 0x3E},
-          {0xC000, 0x08},
-          {0xE000, 0x0F}},
-         CPU / (32 * 127)},
+        {"Namco 163, one channel", NsfChips::N163, music::n163SquareWrites(1), CPU * 3867 / (15 * 65536.0 * 16)},
+        {"Namco 163, four channels", NsfChips::N163, music::n163SquareWrites(4), CPU * 3867 / (15 * 65536.0 * 16 * 4)},
+        {"Sunsoft 5B", NsfChips::SUNSOFT_5B, music::sunsoft5BSquareWrites(15), CPU / (32 * 127)},
     };
     const double cent = std::pow(2.0, 1.0 / 1200) - 1;
     for (const Case& c : cases) {
@@ -216,10 +181,115 @@ TEST(NesMachineTest, TheFdsModulationBendsThePitchAsTheChipComputesIt) {
     for (const Case& c : {Case{32, 2 * 1031}, Case{16, 1031 + 516}, Case{0, 1031}}) {
         SCOPED_TRACE(c.counter);
         const Writes modulated =
-            append(fdsSquare(), {{0x4084, 0xA0}, {0x4085, c.counter}, {0x4086, 0x01}, {0x4087, 0x00}});
+            append(music::fdsSquareWrites(), {{0x4084, 0xA0}, {0x4085, c.counter}, {0x4086, 0x01}, {0x4087, 0x00}});
         const std::vector<std::int16_t> out = play(NsfChips::FDS, {.init = modulated}, 1.0);
         const double hz = CPU * c.pitch / 4194304;
         EXPECT_NEAR(music::measurePcm(std::span(out).subspan(RATE / 2), 1, RATE).dominantHz, hz, hz * 0.001);
+    }
+}
+
+// The board's RC low-pass near 2 kHz: a sine of the wave table, once at 437 Hz and once at 3.5 kHz (eight periods in
+// the table), loses 10 log10(1 + (f / 2000)^2) dB: 0.2 dB low, 6.1 dB high; the table's steps take 0.2 dB more from
+// the high sine.
+TEST(NesMachineTest, TheFdsBoardsLowPassTakesAHighTonesLevel) {
+    const auto sine = [](int periods) {
+        Writes w{{0x4089, 0x80}};
+        for (std::uint16_t i = 0; i < 64; ++i) {
+            const double phase = 2 * std::numbers::pi * periods * i / 64;
+            w.push_back({static_cast<std::uint16_t>(0x4040 + i),
+                         static_cast<std::uint8_t>(std::lround(31.5 + 31.5 * std::sin(phase)))});
+        }
+        // Gain 32, pitch 1024.
+        return append(w, {{0x4089, 0x00}, {0x4080, 0xA0}, {0x4082, 0x00}, {0x4083, 0x04}});
+    };
+    const std::vector<std::int16_t> low = play(NsfChips::FDS, {.init = sine(1)}, 1.0);
+    const std::vector<std::int16_t> high = play(NsfChips::FDS, {.init = sine(8)}, 1.0);
+    EXPECT_NEAR(music::measurePcm(std::span(high).subspan(RATE / 2), 1, RATE).dominantHz, CPU * 1024 * 8 / 4194304,
+                1.0);
+    const double drop = db(rmsOf(high, 0.5, 1.0)) - db(rmsOf(low, 0.5, 1.0));
+    EXPECT_NEAR(drop, -6.1, 0.5) << drop;
+}
+
+// A play routine that keeps its own time toggles the DMC's level every 5 n + 8 cycles (2 * 5 n + 17 a period, n = 200).
+// With a looping sample at the fastest rate the DMC reads a byte every 432 cycles, each read stalling the CPU for 4
+// cycles: the period stretches by 432 / 428.
+TEST(NesMachineTest, TheDmcsSampleFetchesStallTheCpu) {
+    const std::vector<std::uint8_t> toggle{0xA9, 0x7F, 0x8D, 0x11, 0x40, 0xA2, 200, 0xCA, 0xD0, 0xFD,
+                                           0xA9, 0x00, 0x8D, 0x11, 0x40, 0xA2, 200, 0xCA, 0xD0, 0xFD};
+    const double period = 2 * 5 * 200 + 17;
+    struct Case {
+        const char* name;
+        std::uint8_t enable;  // $4015
+        double hz;
+    };
+    for (const Case& c :
+         {Case{"no sample", 0x00, CPU / period}, Case{"a looped sample", 0x10, CPU * 428 / 432 / period}}) {
+        SCOPED_TRACE(c.name);
+        // Init: rate 15 with loop, the sample at $C000, 17 bytes, then $4015; the play routine follows it.
+        std::vector<std::uint8_t> code{0xA9, 0x4F, 0x8D, 0x10, 0x40, 0xA9,     0x00, 0x8D, 0x12, 0x40, 0xA9,
+                                       0x01, 0x8D, 0x13, 0x40, 0xA9, c.enable, 0x8D, 0x15, 0x40, 0x60};
+        const auto play = static_cast<std::uint16_t>(0x8000 + code.size());
+        code.insert(code.end(), toggle.begin(), toggle.end());
+        code.insert(code.end(), {0x4C, static_cast<std::uint8_t>(play), static_cast<std::uint8_t>(play >> 8)});
+        code.resize(0x4000 + 17, 0x55);
+        auto machine = openMachine(music::makeNsf({}, music::NsfProgram{.code = code, .playAddress = play}));
+        machine->reset(0);
+        const std::vector<std::int16_t> out = render(*machine, 1.5);
+        EXPECT_NEAR(music::measurePcm(std::span(out).subspan(RATE / 2), 1, RATE).dominantHz, c.hz,
+                    c.hz * (std::pow(2.0, 1.0 / 1200) - 1));
+    }
+}
+
+// The MMC5's PCM in read mode takes the bytes the CPU reads from $8000-$BFFF; a 0 there trips its interrupt, which
+// the handler acknowledges by reading $5010. The program runs from $C000 (its own fetches stay out of the PCM's
+// reach), reads $FF at $9000, $01 at $9001 and 0 at $A000; a read with its wait of n = 200 loops takes 5 n + 5 cycles.
+TEST(NesMachineTest, TheMmc5sPcmPlaysTheBytesReadInReadModeAndAZeroInterrupts) {
+    using Code = std::vector<std::uint8_t>;
+    const Code squareFromReads{0xAD, 0x00, 0x90, 0xA2, 200, 0xCA, 0xD0, 0xFD,  // LDA $9000, wait
+                               0xAD, 0x01, 0x90, 0xA2, 200, 0xCA, 0xD0, 0xFD,  // LDA $9001, wait
+                               0x4C, 0x06, 0xC0};                              // JMP $C006
+    const Code zeroReads{0x58,                                                 // CLI
+                         0xAD, 0x00, 0xA0, 0xA2, 200, 0xCA, 0xD0, 0xFD,        // LDA $A000, wait
+                         0x4C, 0x07, 0xC0};                                    // JMP $C007
+    // The handler at $D000: acknowledge, then flip the DMC's level between 0 and $7F.
+    const Code handler{0xAD, 0x10, 0x50, 0xA5, 0x00, 0x49, 0x7F, 0x85, 0x00, 0x8D, 0x11, 0x40, 0x40};
+    struct Case {
+        const char* name;
+        std::uint8_t mode;  // $5010
+        Code play;
+        double hz;  // 0: silence
+    };
+    const std::vector<Case> cases{
+        {"read mode", 0x01, squareFromReads, CPU / (2 * (5 * 200 + 5) + 3)},
+        {"write mode: reads leave the PCM alone", 0x00, squareFromReads, 0},
+        // Each pass: the read, the interrupt's 7 cycles and the handler's 22, the wait and the jump.
+        {"read mode, interrupt on", 0x81, zeroReads, CPU / (2 * (5 * 200 + 37))},
+        {"read mode, interrupt off", 0x01, zeroReads, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Code code(0x8000, 0x00);
+        code[0x1000] = 0xFF;
+        code[0x1001] = 0x01;
+        // Init at $C000: LDA #mode, STA $5010, RTS; the play routine from $C006.
+        const Code init{0xA9, c.mode, 0x8D, 0x10, 0x50, 0x60};
+        std::copy(init.begin(), init.end(), code.begin() + 0x4000);
+        std::copy(c.play.begin(), c.play.end(), code.begin() + 0x4006);
+        std::copy(handler.begin(), handler.end(), code.begin() + 0x5000);
+        code[0x7FFE] = 0x00;
+        code[0x7FFF] = 0xD0;
+        auto machine =
+            openMachine(music::makeNsf({.expansionFlags = NsfChips::MMC5},
+                                       music::NsfProgram{.code = code, .initAddress = 0xC000, .playAddress = 0xC006}));
+        machine->reset(0);
+        const std::vector<std::int16_t> out = render(*machine, 1.5);
+        const music::PcmMeasure m = music::measurePcm(std::span(out).subspan(RATE / 2), 1, RATE);
+        if (c.hz == 0) {
+            EXPECT_LT(m.rms, 0.001);
+        } else {
+            EXPECT_NEAR(m.dominantHz, c.hz, c.hz * (std::pow(2.0, 1.0 / 1200) - 1));
+            EXPECT_GT(m.rms, 0.05);
+        }
     }
 }
 
@@ -235,7 +305,7 @@ TEST(NesMachineTest, VolumeEnvelopesDecayToSilence) {
         // frames does not end it first.
         {"APU pulse", 0, {{0x4015, 0x01}, {0x4000, 0x8F}, {0x4001, 0x08}, {0x4002, 0xFD}, {0x4003, 0x08}}, 1.1},
         // Speed 5: 32 steps of 8 * 6 * 232 cycles, about 0.2 s.
-        {"FDS", NsfChips::FDS, append(fdsSquare(), {{0x4080, 0x05}}), 0.21},
+        {"FDS", NsfChips::FDS, append(music::fdsSquareWrites(), {{0x4080, 0x05}}), 0.21},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,7 +325,7 @@ TEST(NesMachineTest, AFileOfEveryChipPlaysWholeAndASavedStateGoesOnSampleForSamp
                         {0x400C, 0x3F}, {0x400E, 0x03}, {0x400F, 0x00}, {0x4010, 0x4E}, {0x4013, 0x01}, {0x4015, 0x1F}};
     const auto file = music::makeNsf(
         {.expansionFlags = NsfChips::ALL},
-        music::NesWrites{.init = append(append(fdsSquare(), n163Square(3)), others),
+        music::NesWrites{.init = append(append(music::fdsSquareWrites(), music::n163SquareWrites(3)), others),
                          .play = {{0x4000, 0x9F}, {0x4002, 0x80}, {0x4003, 0x00}, {0xC000, 0x00}, {0xE000, 0x40}},
                          .sample = std::vector<std::uint8_t>(17, 0x5A)});
     auto straight = openMachine(file);

@@ -90,9 +90,15 @@ TEST(NsfDecoderTest, ItsTracksAndTheirInformationAreGameMusicEmusReadingOfTheFil
 }
 
 // The relative-volume probes (a full-volume APU square from 1.5 s to 2.9 s, then the chip's from 4.5 s to 6 s) through
-// the chain: the chip's half sounds, where game-music-emu's build plays it as silence.
+// the chain: the chip's half sounds, where game-music-emu's build plays it as silence, at the level the survey of these
+// probes measured on Famicoms: the FDS's 2.4 times peak to peak, the MMC5 as loud, the VRC7's pseudo-square 11 dB over.
 TEST(NsfDecoderTest, TheExpansionProbesSoundInBothHalvesThroughTheChain) {
-    for (const char* name : {"db_fds.nsf", "db_mmc5.nsf", "db_vrc7.nsf"}) {
+    struct Case {
+        const char* name;
+        double decibels;
+    };
+    for (const Case& c : {Case{"db_fds.nsf", 7.6}, Case{"db_mmc5.nsf", 0.0}, Case{"db_vrc7.nsf", 11.0}}) {
+        const char* name = c.name;
         SCOPED_TRACE(name);
         std::ifstream in(std::string(ORV_EXPANSION_PROBES_DIR) + "/" + name, std::ios::binary);
         const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -106,6 +112,44 @@ TEST(NsfDecoderTest, TheExpansionProbesSoundInBothHalvesThroughTheChain) {
         };
         EXPECT_GT(20 * std::log10(rms(1.5, 2.9)), -20.0);
         EXPECT_GT(20 * std::log10(rms(4.5, 6.0)), -20.0);
+        const double level = 20 * std::log10(rms(4.5, 6.0) / rms(1.5, 2.9));
+        EXPECT_NEAR(level, c.decibels, 1.0) << level;
+    }
+}
+
+// Each chip's loudest square against a full-volume APU square, as measured on Famicoms (the relative-volume survey of
+// the db_ probes, and the boards of the Namco 163): the level in dB of its tone's RMS over the APU square's, each
+// written to play near 440 Hz, through the chain. A file with only the VRC6, the Namco 163 or the 5B is not ours, so
+// those files ask for the MMC5 as well, which stays silent.
+TEST(NsfDecoderTest, EveryChipPlaysThroughTheChainAtItsMeasuredLevelAgainstTheApuSquare) {
+    using Writes = std::vector<music::NesWrite>;
+    const auto tone = [](std::uint8_t chips, const Writes& init) {
+        std::unique_ptr<api::AudioDecoder> decoder =
+            makeDecoderChain()->open(music::makeNsf({.expansionFlags = chips}, music::NesWrites{.init = init}), RATE);
+        decoder->startTrack(0);
+        const std::vector<std::int16_t> out = renderMs(*decoder, 1500);
+        return 20 * std::log10(music::measurePcm(std::span(out).subspan(out.size() / 3), 2, RATE).rms);
+    };
+    // Duty 1/2, constant volume 15, period 253.
+    const double apu = tone(MMC5, {{0x4015, 0x01}, {0x4000, 0xBF}, {0x4001, 0x08}, {0x4002, 0xFD}, {0x4003, 0x00}});
+    struct Case {
+        const char* name;
+        std::uint8_t chips;
+        Writes init;
+        double decibels;
+    };
+    const std::vector<Case> cases{
+        // The FDS audio page: 2.4 times the APU square, peak to peak.
+        {"FDS wave", FDS, music::fdsSquareWrites(), 7.6},
+        {"MMC5 pulse", MMC5, {{0x5015, 0x01}, {0x5000, 0xBF}, {0x5002, 0xFD}, {0x5003, 0x00}}, 0.0},
+        {"VRC6 pulse, duty 8/16", VRC6 | MMC5, {{0x9000, 0x7F}, {0x9001, 0xFD}, {0x9002, 0x80}}, 0.0},
+        {"Namco 163, one channel", N163 | MMC5, music::n163SquareWrites(1), 12.0},
+        {"Sunsoft 5B at volume 12", SUNSOFT_5B | MMC5, music::sunsoft5BSquareWrites(12), -1.3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double level = tone(c.chips, c.init) - apu;
+        EXPECT_NEAR(level, c.decibels, 1.0) << level;
     }
 }
 
