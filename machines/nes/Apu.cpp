@@ -2,7 +2,9 @@
 // since the mixer is non-linear within a group and adds the groups. A group's run goes from one timer expiry to the
 // next (whichever channel's comes first), recomputes the group's level and gives its change to the synthesis at
 // that cycle; a pulse nobody hears skips its sequence arithmetically. Runs stop at each step of the frame sequencer,
-// which clocks the envelopes, the triangle's linear counter, the length counters and the sweeps.
+// which clocks the envelopes, the triangle's linear counter, the length counters and the sweeps. The triangle, noise
+// and DMC group change level at nearly every expiry of its timers (over 100,000 times a second with a high noise):
+// its steps take the synthesis's short kernel; the pulses', fewer, the full one.
 #include "machines/nes/Apu.hpp"
 
 #include <algorithm>
@@ -238,7 +240,7 @@ void Apu::updateTnd(std::int64_t cycle, chips::BandLimitedSynth& synth) {
     const int noise = (n.shift & 1) == 0 && n.length != 0 ? n.envelope.output() : 0;
     const std::int32_t level = tndLevel(triangleLevel(state_.triangle.step), noise, state_.dmc.level);
     if (level != state_.tndOutput) {
-        synth.addDelta(time_.clockOf(cycle), level - state_.tndOutput);
+        synth.addShortDelta(time_.clockOf(cycle), level - state_.tndOutput);
         state_.tndOutput = level;
     }
 }
@@ -474,7 +476,7 @@ void Apu::runTnd(std::int64_t from, std::int64_t until, chips::BandLimitedSynth&
         }
         const int noiseLevel = (shift & 1) == 0 ? noiseVolume : 0;
         const std::int32_t level = tndLevel(triangleLevel(static_cast<int>(triangleStep)), noiseLevel, dmcLevel);
-        synth.addDelta(time_.clockOf(t), level - output);
+        synth.addShortDelta(time_.clockOf(t), level - output);
         output = level;
     }
     const auto rest = static_cast<std::int32_t>(until - t);
