@@ -349,13 +349,10 @@ void Apu::stepDmc() {
     NesDmc& d = state_.dmc;
     d.timer = (time_.pal ? DMC_PAL : DMC_NTSC)[d.rateIndex];
     if (d.silence == 0) {
-        if ((d.shift & 1) != 0) {
-            if (d.level <= 125) {
-                d.level = static_cast<std::uint8_t>(d.level + 2);
-            }
-        } else if (d.level >= 2) {
-            d.level = static_cast<std::uint8_t>(d.level - 2);
-        }
+        // Up or down by 2 as the sample's bit says, unless that leaves 0..127; without a branch, since the bits
+        // follow no pattern a predictor learns.
+        const int moved = d.level + ((d.shift & 1) != 0 ? 2 : -2);
+        d.level = static_cast<std::uint8_t>(moved >= 0 && moved <= 127 ? moved : d.level);
         d.shift >>= 1;
     }
     if (--d.bitsLeft == 0) {
