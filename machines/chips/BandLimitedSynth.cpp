@@ -2,7 +2,8 @@
 // its fraction one of PHASES kernels. Each kernel is a windowed sinc (Blackman, TAPS wide, cut off a little below
 // half the output rate) sampled at that phase and scaled to sum to exactly 2^15, so that integrating the block
 // turns every delta into a band-limited step of exactly its height; integer arithmetic keeps the output the same
-// on every run. The kernels start at the delta's sample, so the output lags the chips by TAPS / 2 samples.
+// on every run. The kernels start at the delta's sample, so the output lags the chips by TAPS / 2 samples. The short
+// kernels (SHORT_TAPS, a lower cut-off) are made the same way and placed so that their centre falls on the long ones'.
 #include "machines/chips/BandLimitedSynth.hpp"
 
 #include <algorithm>
@@ -21,21 +22,25 @@ namespace {
 constexpr int TAPS = SynthState::TAPS;
 constexpr int UNIT_SHIFT = 15;
 constexpr double CUTOFF = 0.9;  // of half the output rate
+// The short steps' cut-off: lower, so that what their wider transition band lets through above half the output rate
+// (folded back below it) stays 25 dB down from 28 kHz and 58 dB down from 34 kHz at 48 kHz, for 0.4 dB less at 10 kHz.
+constexpr double SHORT_CUTOFF = 0.8;
 constexpr int MIN_DC_SHIFT = 4;
 constexpr int MAX_DC_SHIFT = 14;
 
 using Kernels = BandLimitedSynth::Kernels;
 
-Kernels makeKernels() {
-    std::array<std::array<std::int32_t, TAPS>, BandLimitedSynth::PHASES> kernels{};
+template <int WIDTH>
+std::array<std::array<double, WIDTH>, BandLimitedSynth::PHASES> makeKernels(double cutoff) {
+    std::array<std::array<std::int32_t, WIDTH>, BandLimitedSynth::PHASES> kernels{};
     for (int phase = 0; phase < BandLimitedSynth::PHASES; ++phase) {
-        std::array<double, TAPS> h{};
+        std::array<double, WIDTH> h{};
         double sum = 0;
-        for (int k = 0; k < TAPS; ++k) {
-            const double t = k - (TAPS / 2 - 1) - static_cast<double>(phase) / BandLimitedSynth::PHASES;
-            const double x = std::numbers::pi * CUTOFF * t;
+        for (int k = 0; k < WIDTH; ++k) {
+            const double t = k - (WIDTH / 2 - 1) - static_cast<double>(phase) / BandLimitedSynth::PHASES;
+            const double x = std::numbers::pi * cutoff * t;
             const double sinc = t == 0 ? 1.0 : std::sin(x) / x;
-            const double w = (t + TAPS / 2.0) / TAPS;  // 0..1 across the window
+            const double w = (t + WIDTH / 2.0) / WIDTH;  // 0..1 across the window
             const double window =
                 0.42 - 0.5 * std::cos(2 * std::numbers::pi * w) + 0.08 * std::cos(4 * std::numbers::pi * w);
             h[static_cast<std::size_t>(k)] = sinc * std::max(window, 0.0);
@@ -43,7 +48,7 @@ Kernels makeKernels() {
         }
         std::int32_t total = 0;
         std::size_t peak = 0;
-        for (std::size_t k = 0; k < TAPS; ++k) {
+        for (std::size_t k = 0; k < WIDTH; ++k) {
             kernels[static_cast<std::size_t>(phase)][k] =
                 static_cast<std::int32_t>(std::lround(h[k] / sum * (1 << UNIT_SHIFT)));
             total += kernels[static_cast<std::size_t>(phase)][k];
@@ -55,7 +60,7 @@ Kernels makeKernels() {
         assert(std::accumulate(kernels[static_cast<std::size_t>(phase)].begin(),
                                kernels[static_cast<std::size_t>(phase)].end(), 0) == (1 << UNIT_SHIFT));
     }
-    Kernels exact{};
+    std::array<std::array<double, WIDTH>, BandLimitedSynth::PHASES> exact{};
     for (std::size_t phase = 0; phase < exact.size(); ++phase) {
         std::copy(kernels[phase].begin(), kernels[phase].end(), exact[phase].begin());
     }
@@ -63,14 +68,19 @@ Kernels makeKernels() {
 }
 
 const Kernels& kernels() {
-    static const Kernels table = makeKernels();
+    static const Kernels table = makeKernels<TAPS>(CUTOFF);
+    return table;
+}
+
+const BandLimitedSynth::ShortKernels& shortKernels() {
+    static const BandLimitedSynth::ShortKernels table = makeKernels<BandLimitedSynth::SHORT_TAPS>(SHORT_CUTOFF);
     return table;
 }
 
 }  // namespace
 
 BandLimitedSynth::BandLimitedSynth(std::int32_t sampleRate, int bassHz, std::int32_t level)
-    : rate_(sampleRate), dcShift_(10), level_(level), kernels_(&kernels()) {
+    : rate_(sampleRate), dcShift_(10), level_(level), kernels_(&kernels()), shortKernels_(&shortKernels()) {
     if (bassHz <= 0) {
         // A time constant near 20 ms at every rate.
         dcShift_ = std::clamp(static_cast<int>(std::lround(std::log2(sampleRate / 50.0))), MIN_DC_SHIFT, MAX_DC_SHIFT);
@@ -102,10 +112,18 @@ void BandLimitedSynth::begin(std::int32_t count) {
     }
 }
 
-void BandLimitedSynth::addEarlyDelta(std::int64_t clock, std::int32_t delta) {
+std::size_t BandLimitedSynth::earlyPhase(std::int64_t clock) const {
     const std::int64_t position = clock * rate_;
     const std::int64_t sample = position / CLOCK_HZ;
-    add((*kernels_)[static_cast<std::size_t>((position - sample * CLOCK_HZ) * PHASES / CLOCK_HZ)], 0, delta);
+    return static_cast<std::size_t>((position - sample * CLOCK_HZ) * PHASES / CLOCK_HZ);
+}
+
+void BandLimitedSynth::addEarlyDelta(std::int64_t clock, std::int32_t delta) {
+    add((*kernels_)[earlyPhase(clock)], 0, delta);
+}
+
+void BandLimitedSynth::addEarlyShortDelta(std::int64_t clock, std::int32_t delta) {
+    add((*shortKernels_)[earlyPhase(clock)], SHORT_OFFSET, delta);
 }
 
 namespace {

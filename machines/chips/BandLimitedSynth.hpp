@@ -77,6 +77,23 @@ class BandLimitedSynth {
         const std::int64_t offset = std::min(static_cast<std::int64_t>(at / PHASES), open_);
         add((*kernels_)[at % PHASES], offset, delta);
     }
+    // The same with a step of SHORT_TAPS, centred where a full step's centre falls (the output lags as much): half
+    // the work for a channel whose steps come by the hundred thousand a second, at a wider transition band. Its
+    // sum is the same, so a step of either kind settles at exactly its height.
+    void addShortDelta(std::int64_t clock, std::int32_t delta) {
+        if (delta == 0) {
+            return;
+        }
+        assert(delta > -(1 << 26) && delta < (1 << 26));
+        const std::int64_t fromBlock = clock * rate_ - blockPosition_;
+        if (fromBlock < 0) {
+            addEarlyShortDelta(clock, delta);
+            return;
+        }
+        const std::uint64_t at = static_cast<std::uint64_t>(fromBlock) * PHASES / CLOCK_HZ;
+        const std::int64_t offset = std::min(static_cast<std::int64_t>(at / PHASES), open_);
+        add((*shortKernels_)[at % PHASES], offset + SHORT_OFFSET, delta);
+    }
 
     // Writes the open block as 16-bit samples (at the output level, through limitSample) and closes it.
     void finish(std::span<std::int16_t> out);
@@ -91,15 +108,19 @@ class BandLimitedSynth {
     // bias's bits are the sum itself as an integer: the read-out takes it without a conversion.
     static constexpr double BIAS = 6755399441055744.0;  // 2^52 + 2^51
     using Kernels = std::array<std::array<double, SynthState::TAPS>, PHASES>;
+    static constexpr int SHORT_TAPS = 8;
+    static constexpr int SHORT_OFFSET = (SynthState::TAPS - SHORT_TAPS) / 2;  // from a full step's first tap
+    using ShortKernels = std::array<std::array<double, SHORT_TAPS>, PHASES>;
 
   private:
-    void add(const std::array<double, SynthState::TAPS>& kernel, std::int64_t offset, std::int32_t delta) {
+    template <std::size_t N>
+    void add(const std::array<double, N>& kernel, std::int64_t offset, std::int32_t delta) {
         // Two taps at a time (the vector width every x86-64 has).
         using Pair = double __attribute__((vector_size(16)));
         double* at = block_.data() + offset;
         const auto height = static_cast<double>(delta);
         const Pair h{height, height};
-        for (std::size_t k = 0; k < SynthState::TAPS; k += 2) {
+        for (std::size_t k = 0; k < N; k += 2) {
             Pair sum;
             Pair tap;
             std::memcpy(&sum, at + k, sizeof(Pair));
@@ -110,11 +131,14 @@ class BandLimitedSynth {
     }
     // A step before the open block (which the chips do not give): it lands on the block's first sample.
     void addEarlyDelta(std::int64_t clock, std::int32_t delta);
+    void addEarlyShortDelta(std::int64_t clock, std::int32_t delta);
+    std::size_t earlyPhase(std::int64_t clock) const;
 
     std::int32_t rate_;
     int dcShift_;
     std::int32_t level_;
     const Kernels* kernels_;
+    const ShortKernels* shortKernels_;
     std::int64_t open_ = 0;           // samples in the open block: the last offset a step may start at
     std::int64_t blockPosition_ = 0;  // state().samples * CLOCK_HZ: the open block's start in clock * rate
     std::vector<double> block_;       // the open block plus the tail, biased whole numbers (see Kernels)

@@ -2,7 +2,9 @@
 // since the mixer is non-linear within a group and adds the groups. A group's run goes from one timer expiry to the
 // next (whichever channel's comes first), recomputes the group's level and gives its change to the synthesis at
 // that cycle; a pulse nobody hears skips its sequence arithmetically. Runs stop at each step of the frame sequencer,
-// which clocks the envelopes, the triangle's linear counter, the length counters and the sweeps.
+// which clocks the envelopes, the triangle's linear counter, the length counters and the sweeps. The triangle, noise
+// and DMC group change level at nearly every expiry of its timers (over 100,000 times a second with a high noise):
+// its steps take the synthesis's short kernel; the pulses', fewer, the full one.
 #include "machines/nes/Apu.hpp"
 
 #include <algorithm>
@@ -30,6 +32,15 @@ constexpr std::array<std::array<std::int32_t, 2>, 2> FRAME_PERIODS{{{29830, 3728
 
 std::uint8_t triangleLevel(int step) {
     return static_cast<std::uint8_t>(step < 16 ? 15 - step : step - 16);
+}
+
+// A timer that ran down to 0 starts its period again and moves its sequence on (`mask`: the sequence's length less
+// one), without a branch: which of a group's timers expires next follows no pattern a predictor learns.
+bool expire(std::int32_t& timer, std::int32_t period, unsigned& step, unsigned mask) {
+    const bool expired = timer == 0;
+    step = (step + (expired ? 1 : 0)) & mask;
+    timer += expired ? period : 0;
+    return expired;
 }
 
 }  // namespace
@@ -229,7 +240,7 @@ void Apu::updateTnd(std::int64_t cycle, chips::BandLimitedSynth& synth) {
     const int noise = (n.shift & 1) == 0 && n.length != 0 ? n.envelope.output() : 0;
     const std::int32_t level = tndLevel(triangleLevel(state_.triangle.step), noise, state_.dmc.level);
     if (level != state_.tndOutput) {
-        synth.addDelta(time_.clockOf(cycle), level - state_.tndOutput);
+        synth.addShortDelta(time_.clockOf(cycle), level - state_.tndOutput);
         state_.tndOutput = level;
     }
 }
@@ -238,51 +249,59 @@ void Apu::runPulses(std::int64_t from, std::int64_t until, chips::BandLimitedSyn
     auto& [p1, p2] = state_.pulses;
     const bool heard1 = p1.length != 0 && p1.envelope.output() != 0 && p1.period >= 8;
     const bool heard2 = p2.length != 0 && p2.envelope.output() != 0 && p2.period >= 8;
-    if (!heard1 && !heard2) {
-        p1.skip(until - from);
-        p2.skip(until - from);
-        return;
-    }
     if (!heard1) {
         p1.skip(until - from);
     }
     if (!heard2) {
         p2.skip(until - from);
     }
+    if (!heard1 && !heard2) {
+        return;
+    }
+    // Within a run each pulse's level while its duty is high holds (no register write or sequencer step comes
+    // between), so the loop keeps the pair in locals and takes the expiries without a branch (expire); a pulse
+    // nobody hears stays at NEVER and at level 0.
+    constexpr std::int32_t NEVER = INT32_MAX;
+    const auto highLevel = [](const NesPulse& p) {
+        return p.period < 8 || p.sweepTarget() > 0x7FF ? 0 : static_cast<int>(p.envelope.output());
+    };
+    const int high1 = heard1 ? highLevel(p1) : 0;
+    const int high2 = heard2 ? highLevel(p2) : 0;
+    const unsigned duty1 = DUTIES[p1.duty];
+    const unsigned duty2 = DUTIES[p2.duty];
+    const std::int32_t period1 = p1.cycles();
+    const std::int32_t period2 = p2.cycles();
+    std::int32_t timer1 = heard1 ? p1.timer : NEVER;
+    std::int32_t timer2 = heard2 ? p2.timer : NEVER;
+    unsigned step1 = p1.step;
+    unsigned step2 = p2.step;
+    std::int32_t output = state_.pulseOutput;
     std::int64_t t = from;
     while (true) {
-        const std::int32_t next = std::min(heard1 ? p1.timer : INT32_MAX, heard2 ? p2.timer : INT32_MAX);
+        const std::int32_t next = std::min(timer1, timer2);
         if (next > until - t) {
-            const auto rest = static_cast<std::int32_t>(until - t);
-            if (heard1) {
-                p1.timer -= rest;
-            }
-            if (heard2) {
-                p2.timer -= rest;
-            }
-            return;
+            break;
         }
         t += next;
-        for (NesPulse* p : {heard1 ? &p1 : nullptr, heard2 ? &p2 : nullptr}) {
-            if (p == nullptr) {
-                continue;
-            }
-            p->timer -= next;
-            if (p->timer == 0) {
-                p->step = static_cast<std::uint8_t>((p->step + 1) & 7);
-                p->timer = p->cycles();
-            }
-        }
-        updatePulses(t, synth);
+        timer1 -= next;
+        timer2 -= next;
+        expire(timer1, period1, step1, 7);
+        expire(timer2, period2, step2, 7);
+        const int sum = static_cast<int>((duty1 >> step1) & 1) * high1 + static_cast<int>((duty2 >> step2) & 1) * high2;
+        const std::int32_t level = pulseTable_[static_cast<std::size_t>(sum)];
+        synth.addDelta(time_.clockOf(t), level - output);
+        output = level;
     }
-}
-
-void Apu::stepTriangle() {
-    NesTriangle& t = state_.triangle;
-    t.timer = t.period + 1;
-    if (t.length != 0 && t.linear != 0 && t.period >= 2) {
-        t.step = static_cast<std::uint8_t>((t.step + 1) & 31);
+    const auto rest = static_cast<std::int32_t>(until - t);
+    if (heard1) {
+        p1.timer = timer1 - rest;
+        p1.step = static_cast<std::uint8_t>(step1);
     }
+    if (heard2) {
+        p2.timer = timer2 - rest;
+        p2.step = static_cast<std::uint8_t>(step2);
+    }
+    state_.pulseOutput = output;
 }
 
 void Apu::stepNoise() {
@@ -330,13 +349,10 @@ void Apu::stepDmc() {
     NesDmc& d = state_.dmc;
     d.timer = (time_.pal ? DMC_PAL : DMC_NTSC)[d.rateIndex];
     if (d.silence == 0) {
-        if ((d.shift & 1) != 0) {
-            if (d.level <= 125) {
-                d.level = static_cast<std::uint8_t>(d.level + 2);
-            }
-        } else if (d.level >= 2) {
-            d.level = static_cast<std::uint8_t>(d.level - 2);
-        }
+        // Up or down by 2 as the sample's bit says, unless that leaves 0..127; without a branch, since the bits
+        // follow no pattern a predictor learns.
+        const int moved = d.level + ((d.shift & 1) != 0 ? 2 : -2);
+        d.level = static_cast<std::uint8_t>(moved >= 0 && moved <= 127 ? moved : d.level);
         d.shift >>= 1;
     }
     if (--d.bitsLeft == 0) {
@@ -422,34 +438,55 @@ void Apu::runTnd(std::int64_t from, std::int64_t until, chips::BandLimitedSynth&
             }
         }
     }
+    // The loop keeps the group in locals and takes the triangle's and the noise's expiries without a branch
+    // (expire); a timer that does not run stays at NEVER.
     constexpr std::int32_t NEVER = INT32_MAX;
+    const std::int32_t trianglePeriod = tri.period + 1;
+    const std::int32_t noisePeriod = (time_.pal ? NOISE_PAL : NOISE_NTSC)[noise.periodIndex];
+    const int feedbackTap = noise.mode != 0 ? 6 : 1;
+    const int noiseVolume = noiseHeard ? noise.envelope.output() : 0;
+    std::int32_t triangleTimer = triangleMoves ? tri.timer : NEVER;
+    std::int32_t noiseTimer = noiseHeard ? noise.timer : NEVER;
+    std::int32_t dmcTimer = dmc.timer;
+    int dmcLevel = dmc.level;
+    unsigned triangleStep = tri.step;
+    unsigned shift = noise.shift;
+    std::int32_t output = state_.tndOutput;
     std::int64_t t = from;
     while (true) {
-        const std::int32_t next =
-            std::min({triangleMoves ? tri.timer : NEVER, noiseHeard ? noise.timer : NEVER, dmc.timer});
+        const std::int32_t next = std::min({triangleTimer, noiseTimer, dmcTimer});
         if (next > until - t) {
-            const auto rest = static_cast<std::int32_t>(until - t);
-            if (triangleMoves) {
-                tri.timer -= rest;
-            }
-            if (noiseHeard) {
-                noise.timer -= rest;
-            }
-            dmc.timer -= rest;
-            return;
+            break;
         }
         t += next;
-        if (triangleMoves && (tri.timer -= next) == 0) {
-            stepTriangle();
-        }
-        if (noiseHeard && (noise.timer -= next) == 0) {
-            stepNoise();
-        }
-        if ((dmc.timer -= next) == 0) {
+        triangleTimer -= next;
+        noiseTimer -= next;
+        dmcTimer -= next;
+        expire(triangleTimer, trianglePeriod, triangleStep, 31);
+        unsigned shifts = 0;
+        const unsigned shifted = (shift >> 1) | (((shift ^ (shift >> feedbackTap)) & 1) << 14);
+        shift = expire(noiseTimer, noisePeriod, shifts, 1) ? shifted : shift;
+        if (dmcTimer == 0) {
             stepDmc();
+            dmcTimer = dmc.timer;
+            dmcLevel = dmc.level;
         }
-        updateTnd(t, synth);
+        const int noiseLevel = (shift & 1) == 0 ? noiseVolume : 0;
+        const std::int32_t level = tndLevel(triangleLevel(static_cast<int>(triangleStep)), noiseLevel, dmcLevel);
+        synth.addShortDelta(time_.clockOf(t), level - output);
+        output = level;
     }
+    const auto rest = static_cast<std::int32_t>(until - t);
+    if (triangleMoves) {
+        tri.timer = triangleTimer - rest;
+    }
+    if (noiseHeard) {
+        noise.timer = noiseTimer - rest;
+    }
+    dmc.timer = dmcTimer - rest;
+    tri.step = static_cast<std::uint8_t>(triangleStep);
+    noise.shift = static_cast<std::uint16_t>(shift);
+    state_.tndOutput = output;
 }
 
 void Apu::runChannels(std::int64_t until, chips::BandLimitedSynth& synth) {

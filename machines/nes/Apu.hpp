@@ -169,7 +169,6 @@ class Apu {
     void frameStep(chips::BandLimitedSynth& synth);
     void quarterFrame();
     void halfFrame();
-    void stepTriangle();
     void stepNoise();
     void stepDmc();
     void fetchDmc();

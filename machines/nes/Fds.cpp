@@ -20,11 +20,19 @@ constexpr std::array<std::int32_t, 4> MASTER_THIRTIETHS{30, 20, 15, 12};  // 2/2
 constexpr std::array<std::int8_t, 8> MOD_STEPS{0, 1, 2, 4, 0, -4, -2, -1};
 constexpr std::int64_t NEVER = INT64_MAX;
 
-std::int64_t cyclesToCarry(std::uint16_t accumulator, std::int32_t pitch) {
-    return (65536 - accumulator + pitch - 1) / pitch;
-}
-
 }  // namespace
+
+std::int64_t Fds::Divider::cyclesToCarry(std::uint16_t accumulator, std::int32_t to) {
+    if (to != pitch) {
+        pitch = to;
+        reciprocal = ((std::uint64_t{1} << 40) + static_cast<std::uint64_t>(to) - 1) / static_cast<std::uint64_t>(to);
+    }
+    // (65536 - accumulator + pitch - 1) / pitch, rounded down. The reciprocal exceeds 2^40 / pitch by e / pitch
+    // with e < pitch, so the product exceeds the quotient by less than n / 2^40 < 2^-23, below the 1 / pitch
+    // (> 2^-16) that separates the quotient from the next whole number: the floor is exact.
+    const auto n = static_cast<std::uint64_t>(65536 - accumulator + to - 1);
+    return static_cast<std::int64_t>((n * reciprocal) >> 40);
+}
 
 void Fds::setTime(NesTime time) {
     time_ = time;
@@ -143,8 +151,8 @@ void Fds::run(std::int64_t cycle, chips::BandLimitedSynth& synth) {
         const bool envelopes = envelopesRun();
         const bool volumeEnvelope = envelopes && (state_.volumeControl & 0x80) == 0;
         const bool modEnvelope = envelopes && (state_.modControl & 0x80) == 0;
-        const std::int64_t toWave = waveRuns ? cyclesToCarry(state_.waveAccumulator, pitch) : NEVER;
-        const std::int64_t toMod = modRuns ? cyclesToCarry(state_.modAccumulator, state_.modPitch) : NEVER;
+        const std::int64_t toWave = waveRuns ? wave_.cyclesToCarry(state_.waveAccumulator, pitch) : NEVER;
+        const std::int64_t toMod = modRuns ? mod_.cyclesToCarry(state_.modAccumulator, state_.modPitch) : NEVER;
         const std::int64_t toVolume = volumeEnvelope ? state_.volumeTimer : NEVER;
         const std::int64_t toModEnvelope = modEnvelope ? state_.modEnvelopeTimer : NEVER;
         const std::int64_t n = std::min({toWave, toMod, toVolume, toModEnvelope, cycle - t});

@@ -75,6 +75,15 @@ class Fds {
     const FdsState& state() const { return state_; }
 
   private:
+    // The cycles until an accumulator that gains `pitch` a cycle carries out of its 16 bits, without a division:
+    // a reciprocal of the pitch, made again only when the pitch changes (the wave's changes with each step of
+    // the modulation). Not part of the state: it follows from it.
+    struct Divider {
+        std::int32_t pitch = 0;
+        std::uint64_t reciprocal = 0;  // 2^40 / pitch, rounded up
+        std::int64_t cyclesToCarry(std::uint16_t accumulator, std::int32_t to);
+    };
+
     std::int32_t envelopePeriod(std::uint8_t control) const;
     bool envelopesRun() const;
     void tickEnvelope(std::uint8_t control, std::uint8_t& gain);
@@ -88,6 +97,8 @@ class Fds {
     std::int32_t scale_ = 0;
     std::int64_t filterGain_ = 0;  // the share of the distance to the target that one step covers, scaled by 2^16
     FdsState state_{};
+    Divider wave_{};
+    Divider mod_{};
 };
 
 }  // namespace orv::machines::nes

@@ -18,7 +18,16 @@ struct NesTime {
 
     std::uint32_t cpuHz() const { return pal ? PAL_CPU_HZ : NTSC_CPU_HZ; }
     std::int64_t clockOf(std::int64_t cycle) const {
-        return pal ? chips::toMachineClock(cycle, PAL_CPU_HZ) : 2 * cycle;
+        if (!pal) {
+            return 2 * cycle;
+        }
+        // Every step of a PAL chip comes through here: while the product fits 64 bits (for over a month of play),
+        // the division is by a constant, which the compiler turns into a multiplication.
+        if (cycle >= 0 && static_cast<std::uint64_t>(cycle) <= UINT64_MAX / chips::BandLimitedSynth::CLOCK_HZ) {
+            return static_cast<std::int64_t>(static_cast<std::uint64_t>(cycle) * chips::BandLimitedSynth::CLOCK_HZ /
+                                             PAL_CPU_HZ);
+        }
+        return chips::toMachineClock(cycle, PAL_CPU_HZ);
     }
     std::int64_t cycleAt(std::int64_t clock) const {
         return pal ? chips::toChipClock(clock, PAL_CPU_HZ) : (clock + 1) / 2;

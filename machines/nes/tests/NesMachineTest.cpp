@@ -349,5 +349,68 @@ TEST(NesMachineTest, AFileOfEveryChipPlaysWholeAndASavedStateGoesOnSampleForSamp
     EXPECT_EQ(render(*other, 0.1), render(*openMachineAt(music::makeNsf({.expansionFlags = NsfChips::FDS})), 0.1));
 }
 
+// The PAL clock's quick path (a 64-bit product) and the wide one meet: the same clock on both sides of the bound.
+TEST(NesMachineTest, APalCycleFallsOnTheSameSynthesisClockEitherSideOfTheQuickPathsBound) {
+    const NesTime pal{.pal = true};
+    const std::int64_t bound = static_cast<std::int64_t>(UINT64_MAX / chips::BandLimitedSynth::CLOCK_HZ);
+    for (const std::int64_t cycle : {std::int64_t{0}, std::int64_t{1}, std::int64_t{1662606}, std::int64_t{1662607},
+                                     std::int64_t{1} << 40, bound - 1, bound, bound + 1, bound * 3}) {
+        SCOPED_TRACE(cycle);
+        const auto exact = static_cast<std::int64_t>(static_cast<__int128>(cycle) * chips::BandLimitedSynth::CLOCK_HZ /
+                                                     NesTime::PAL_CPU_HZ);
+        EXPECT_EQ(pal.clockOf(cycle), exact);
+    }
+}
+
+}  // namespace
+}  // namespace orv::machines::nes
+
+namespace orv::machines::nes {
+namespace {
+
+// The amplitude of the tone at `hz` in `samples`, through a Hann window (whose leakage is under -100 dB a few
+// hundred hertz away in a second).
+double toneAmplitude(std::span<const std::int16_t> samples, double hz) {
+    double re = 0;
+    double im = 0;
+    const auto n = static_cast<double>(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double window = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / n);
+        const double phase = 2 * std::numbers::pi * hz * static_cast<double>(i) / RATE;
+        re += window * samples[i] * std::cos(phase);
+        im += window * samples[i] * std::sin(phase);
+    }
+    return 4 * std::hypot(re, im) / n;
+}
+
+// A high triangle's odd harmonics past half the output rate fold back into the audible band wherever a step is placed
+// without band-limiting it (at about the harmonics' own level, 1 / n^2: -34 dB for the 7th); the triangle's steps
+// keep every folded harmonic under 16 kHz, away from the true ones, 70 dB under the fundamental.
+TEST(NesMachineTest, AHighTrianglesHarmonicsPastHalfTheRateDoNotFoldBackIntoTheAudibleBand) {
+    for (const int period : {9, 13, 20}) {
+        SCOPED_TRACE(period);
+        const double hz = CPU / (32 * (period + 1));
+        const auto low = static_cast<std::uint8_t>(period);
+        const std::vector<std::int16_t> out =
+            play(0, {.init = {{0x4015, 0x04}, {0x4008, 0xFF}, {0x400A, low}, {0x400B, 0x00}}}, 1.5);
+        const std::span<const std::int16_t> steady = std::span(out).subspan(RATE / 2, RATE);
+        const double fundamental = toneAmplitude(steady, hz);
+        ASSERT_GT(fundamental, 1000.0);
+        int folds = 0;
+        for (int harmonic = 3; harmonic * hz < 8 * RATE; harmonic += 2) {
+            const double above = std::fmod(harmonic * hz, RATE);
+            const double folded = above > RATE / 2.0 ? RATE - above : above;
+            const double nearest = std::round(folded / hz) * hz;
+            if (harmonic * hz < RATE / 2.0 || folded > 16000 || std::abs(folded - nearest) < 300) {
+                continue;
+            }
+            ++folds;
+            const double level = db(toneAmplitude(steady, folded) / fundamental);
+            EXPECT_LT(level, -70.0) << "harmonic " << harmonic << " folded to " << folded << " Hz";
+        }
+        EXPECT_GT(folds, 3);
+    }
+}
+
 }  // namespace
 }  // namespace orv::machines::nes
