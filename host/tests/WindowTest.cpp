@@ -907,6 +907,55 @@ TEST_F(WindowTest, ARowOfChipsIsOneTabStopWhoseChipsTheArrowsMoveBetween) {
     EXPECT_EQ(run(steps), steps.size());
 }
 
+bool isTab(const ui::semantics::SemanticsNode& node) {
+    return node.config.role == ui::layout::Role::TAB;
+}
+
+// The home's tabs are one Tab stop too: Tab reaches the first tab, Right moves along them, Enter opens the focused
+// one, and one Tab leaves the row, as one Shift+Tab from there does; at either width.
+class TabsWindowTest : public WindowTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TabsWindowTest, TheTabsAreOneTabStopWhoseTabsTheArrowsMoveBetween) {
+    const auto focusedTab = [](std::string label) {
+        return waitFor([label](ui::window::Window& w) {
+            const auto now = focusedNode(w);
+            return now && isTab(*now) && reads(*now, label);
+        });
+    };
+    const auto offTheTabs = waitFor([](ui::window::Window& w) {
+        const auto now = focusedNode(w);
+        return now && !isTab(*now);
+    });
+    std::vector<Step> steps = throughTheWelcome();
+    steps.insert(steps.end(), {
+                                  showing("Glass Meadow"),
+                                  tabUntil(isTab),
+                                  focusedTab("Consoles"),
+                                  pressing(SDL_SCANCODE_RIGHT, SDLK_RIGHT),
+                                  focusedTab("Games"),
+                                  pressing(SDL_SCANCODE_RIGHT, SDLK_RIGHT),
+                                  focusedTab("Tracks"),
+                                  pressing(SDL_SCANCODE_RETURN, SDLK_RETURN),
+                                  tracksTabShown(),
+                                  // The screen's rows have come, so Tab has somewhere to go past the tabs.
+                                  showing("Lantern Steps"),
+                                  focusedTab("Tracks"),
+                                  pressing(SDL_SCANCODE_TAB, SDLK_TAB),
+                                  offTheTabs,
+                                  pressing(SDL_SCANCODE_TAB, SDLK_TAB, KMOD_SHIFT),
+                                  waitFor([](ui::window::Window& w) {
+                                      const auto now = focusedNode(w);
+                                      return now && isTab(*now);
+                                  }),
+                                  pressing(SDL_SCANCODE_TAB, SDLK_TAB, KMOD_SHIFT),
+                                  offTheTabs,
+                                  focusOn("Credits"),
+                              });
+    EXPECT_EQ(run(steps, GetParam(), 800), steps.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(WideAndNarrow, TabsWindowTest, ::testing::Values(1280, 420));
+
 // The desktop's keys for search, Ctrl+F and "/" (the keypad's too), open the search screen with the focus in its
 // field, at either width; Escape goes back to the home.
 class SearchKeysWindowTest : public WindowTest, public ::testing::WithParamInterface<int> {};
