@@ -1,6 +1,7 @@
 // The program in process in a real window on an Xvfb of the test's own, with a temporary home, the test's session
 // bus and SDL's dummy audio; clicks and keys come as SDL events.
 #include "core/addons/AddOnIndexAddress.hpp"
+#include "design/format/PlaybackTime.hpp"
 #include "host/DesktopHost.hpp"
 #include "host/entry/OrveltideLinux.hpp"
 #include "host/tests/WindowDriver.hpp"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -659,6 +661,76 @@ std::vector<WindowTest::Step> WindowTest::nowPlayingPaused() {
         pressing(SDL_SCANCODE_SPACE, SDLK_SPACE),
         player(paused),
     };
+}
+
+// One length for one track: a music file imported through Settings (its header gives its length) is listed in the
+// tracks with the time now playing counts to, its length and then the fade, which is the duration the player
+// publishes.
+TEST_F(WindowTest, TheTracksListAndNowPlayingShowOneLengthForATrack) {
+    const std::string dot = " \u00B7 ";
+    const auto music = home / "quarth.vgm";
+    std::filesystem::copy_file(std::string(ORV_SOURCE_DIR) + "/machines/fixtures/real-music/msxgl_scc_quarth_02.vgm",
+                               music);
+    platform::portal::testing::FakePortal portal;
+    portal.answerNext({0, {platform::portal::fileAddressOf(music)}});
+    std::string listed;
+    std::optional<ui::semantics::SemanticsNode> row;
+    // The row of the imported track: the one whose second line ends in a length.
+    const auto findRow = [&](ui::window::Window& w, host::entry::OrveltideLinux&) {
+        for (const auto& node : testing::shownNodes(w, ui::semantics::TreeMode::MERGED)) {
+            for (const std::string& text : node.texts) {
+                if (text.rfind(dot, 0) == 0 && node.config.onClick) {
+                    listed = text.substr(dot.size());
+                    row = node;
+                }
+            }
+        }
+        return row.has_value();
+    };
+    std::vector<Step> steps = throughTheWelcome();
+    steps.insert(steps.end(), {
+                                  clickOn("Settings"),
+                                  showing("Appearance"),
+                                  scrollIntoView("Add files"),
+                                  clickOn("Add files"),
+                                  showing("Added: 1"),
+                                  pressing(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE),
+                                  gone("Appearance"),
+                                  clickOn("Tracks"),
+                                  tracksTabShown(),
+                                  findRow,
+                                  [&](ui::window::Window& w, host::entry::OrveltideLinux&) {
+                                      testing::clickNode(w, *row);
+                                      return true;
+                                  },
+                                  player([](const auto& s) { return playing(s) && s.durationMs; }),
+                                  [](ui::window::Window& w, host::entry::OrveltideLinux&) {
+                                      for (const auto& node : testing::shownNodes(w, ui::semantics::TreeMode::MERGED)) {
+                                          if (node.config.onClickLabel == "Open now playing") {
+                                              testing::clickNode(w, node);
+                                              return true;
+                                          }
+                                      }
+                                      return false;
+                                  },
+                                  showing("Now playing"),
+                                  [&](ui::window::Window& w, host::entry::OrveltideLinux& core) {
+                                      const auto duration = playerOf(core).durationMs;
+                                      EXPECT_TRUE(duration && design::format::formatPlaybackTime(*duration) == listed)
+                                          << "the player's duration " << duration.value_or(-1) << " ms, listed "
+                                          << listed;
+                                      const std::string end = " / " + listed;
+                                      for (const auto& node : testing::shownNodes(w, ui::semantics::TreeMode::MERGED)) {
+                                          for (const std::string& text : node.texts) {
+                                              if (text.size() > end.size() &&
+                                                  text.compare(text.size() - end.size(), end.size(), end) == 0)
+                                                  return true;
+                                          }
+                                      }
+                                      return false;
+                                  },
+                              });
+    EXPECT_EQ(run(steps), steps.size());
 }
 
 // Space plays and pauses while a button has the focus, which Enter (not Space) presses; the media keys play,
