@@ -8,6 +8,7 @@
 #include "app/frame/AppLayout.hpp"
 #include "app/frame/FrameActions.hpp"
 #include "app/frame/InAppLanguage.hpp"
+#include "design/component/OrvelTrackRow.hpp"
 #include "design/component/OrvelWindow.hpp"
 #include "design/layout/OrvelBreakpoints.hpp"
 #include "design/theme/OrveltideTheme.hpp"
@@ -211,8 +212,10 @@ void OrveltideApp(const OrveltideAppOptions& options, const FrameServices& servi
                 design::component::OrvelScreen(Modifier(), {}, [] {});
                 return;
             }
+            // The lists show a track's length with the fade the player ends it with.
             std::vector<ui::runtime::detail::ProvidedLocal> locals{
-                design::layout::LocalWindowFold.provides(options.windowFold)};
+                design::layout::LocalWindowFold.provides(options.windowFold),
+                design::component::LocalDefaultFadeMs.provides(preferences->defaultFadeMs)};
             if (services.artworkImages)
                 locals.push_back(design::component::LocalArtworkImages.provides(services.artworkImages));
             ui::runtime::CompositionLocalProvider(std::move(locals), [&] {

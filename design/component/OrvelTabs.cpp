@@ -129,7 +129,8 @@ void OrvelTabs(const std::vector<std::string>& titles, int selectedIndex, std::f
             ui::layout::Layout(Modifier()
                                    .then(ui::scroll::horizontalScroll(scroll))
                                    .then(ui::semantics::selectableGroup())
-                                   .then(ui::input::focusGroup(ui::input::FocusGroupAxis::HORIZONTAL)),
+                                   .then(ui::input::focusGroup(ui::input::FocusGroupAxis::HORIZONTAL,
+                                                               ui::input::FocusGroupTabStops::ONE)),
                                policy, [&] {
                                    for (std::size_t i = 0; i < titles.size(); ++i) {
                                        ui::runtime::key(i, [&] {

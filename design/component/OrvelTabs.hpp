@@ -28,7 +28,8 @@ inline constexpr ui::unit::Dp TabMarkerHeight{3.f};
 // A strip of text tabs, each as wide as its title plus the level's padding (at least MinTouchSize), packed from
 // the start. A narrow row first takes a tighter level; when even the tightest does not fit, the strip scrolls
 // sideways (its position is saved). The selected tab has an accent bar and scrolls itself into view a frame
-// after it became selected; a held tab inverts. `selectedIndex` outside the titles selects none. Composable.
+// after it became selected; a held tab inverts. The strip is one Tab stop whose tabs Left and Right move between
+// (Enter selects the focused one). `selectedIndex` outside the titles selects none. Composable.
 void OrvelTabs(const std::vector<std::string>& titles, int selectedIndex, std::function<void(int)> onSelect,
                const ui::layout::Modifier& modifier = {}, const ui::runtime::Site& site = ui::runtime::Site::current());
 

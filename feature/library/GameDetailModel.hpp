@@ -34,6 +34,8 @@ struct TrackListItem {
     std::int32_t position = 0;
     std::optional<std::string> title;
     std::optional<std::int64_t> lengthMs;
+    // None: the default fade.
+    std::optional<std::int64_t> fadeMs;
     bool isCurrent = false;
     bool isFavorite = false;
     bool inPlaylist = false;

@@ -11,7 +11,6 @@
 #include "design/component/OrvelText.hpp"
 #include "design/component/OrvelTrackRow.hpp"
 #include "design/component/OrvelWindow.hpp"
-#include "design/format/PlaybackTime.hpp"
 #include "design/layout/OrvelBreakpoints.hpp"
 #include "design/layout/OrvelTwoPane.hpp"
 #include "design/theme/OrveltideTheme.hpp"
@@ -224,8 +223,8 @@ std::optional<std::string> trackDetailText(const TrackListItem& track) {
                 break;
         }
     }
-    if (track.lengthMs)
-        parts.push_back(design::format::formatPlaybackTime(*track.lengthMs));
+    if (const std::optional<std::string> length = design::component::trackLengthText(track.lengthMs, track.fadeMs))
+        parts.push_back(*length);
     if (parts.empty())
         return std::nullopt;
     return joined(parts, " · ");

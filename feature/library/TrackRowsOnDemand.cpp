@@ -129,7 +129,7 @@ bool sameRowFace(const TrackListing& a, const TrackListing& b) {
     const core::model::Track& x = a.track;
     const core::model::Track& y = b.track;
     if (x.id != y.id || x.title != y.title || x.position != y.position || a.gameTitle != b.gameTitle ||
-        x.lengthMs != y.lengthMs)
+        x.lengthMs != y.lengthMs || x.fadeMs != y.fadeMs)
         return false;
     return sameArtworkOrEmblem(a.gameArtwork, x.gameId, b.gameArtwork, y.gameId);
 }

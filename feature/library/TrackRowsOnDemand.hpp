@@ -25,8 +25,8 @@ struct TrackMarks {
     bool operator==(const TrackMarks&) const = default;
 };
 
-// Whether trackRowOf makes the same row of both listings (the same face: id, title, position, game title, length
-// and artwork), told without making the rows.
+// Whether trackRowOf makes the same row of both listings (the same face: id, title, position, game title, length,
+// fade and artwork), told without making the rows.
 bool sameRowFace(const core::model::TrackListing& a, const core::model::TrackListing& b);
 
 // The rows of one index, each made at most once per position and marks and shared by every list over the index

@@ -1,6 +1,7 @@
 // The program in process in a real window on an Xvfb of the test's own, with a temporary home, the test's session
 // bus and SDL's dummy audio; clicks and keys come as SDL events.
 #include "core/addons/AddOnIndexAddress.hpp"
+#include "design/format/PlaybackTime.hpp"
 #include "host/DesktopHost.hpp"
 #include "host/entry/OrveltideLinux.hpp"
 #include "host/tests/WindowDriver.hpp"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -661,6 +663,76 @@ std::vector<WindowTest::Step> WindowTest::nowPlayingPaused() {
     };
 }
 
+// One length for one track: a music file imported through Settings (its header gives its length) is listed in the
+// tracks with the time now playing counts to, its length and then the fade, which is the duration the player
+// publishes.
+TEST_F(WindowTest, TheTracksListAndNowPlayingShowOneLengthForATrack) {
+    const std::string dot = " \u00B7 ";
+    const auto music = home / "quarth.vgm";
+    std::filesystem::copy_file(std::string(ORV_SOURCE_DIR) + "/machines/fixtures/real-music/msxgl_scc_quarth_02.vgm",
+                               music);
+    platform::portal::testing::FakePortal portal;
+    portal.answerNext({0, {platform::portal::fileAddressOf(music)}});
+    std::string listed;
+    std::optional<ui::semantics::SemanticsNode> row;
+    // The row of the imported track: the one whose second line ends in a length.
+    const auto findRow = [&](ui::window::Window& w, host::entry::OrveltideLinux&) {
+        for (const auto& node : testing::shownNodes(w, ui::semantics::TreeMode::MERGED)) {
+            for (const std::string& text : node.texts) {
+                if (text.rfind(dot, 0) == 0 && node.config.onClick) {
+                    listed = text.substr(dot.size());
+                    row = node;
+                }
+            }
+        }
+        return row.has_value();
+    };
+    std::vector<Step> steps = throughTheWelcome();
+    steps.insert(steps.end(), {
+                                  clickOn("Settings"),
+                                  showing("Appearance"),
+                                  scrollIntoView("Add files"),
+                                  clickOn("Add files"),
+                                  showing("Added: 1"),
+                                  pressing(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE),
+                                  gone("Appearance"),
+                                  clickOn("Tracks"),
+                                  tracksTabShown(),
+                                  findRow,
+                                  [&](ui::window::Window& w, host::entry::OrveltideLinux&) {
+                                      testing::clickNode(w, *row);
+                                      return true;
+                                  },
+                                  player([](const auto& s) { return playing(s) && s.durationMs; }),
+                                  [](ui::window::Window& w, host::entry::OrveltideLinux&) {
+                                      for (const auto& node : testing::shownNodes(w, ui::semantics::TreeMode::MERGED)) {
+                                          if (node.config.onClickLabel == "Open now playing") {
+                                              testing::clickNode(w, node);
+                                              return true;
+                                          }
+                                      }
+                                      return false;
+                                  },
+                                  showing("Now playing"),
+                                  [&](ui::window::Window& w, host::entry::OrveltideLinux& core) {
+                                      const auto duration = playerOf(core).durationMs;
+                                      EXPECT_TRUE(duration && design::format::formatPlaybackTime(*duration) == listed)
+                                          << "the player's duration " << duration.value_or(-1) << " ms, listed "
+                                          << listed;
+                                      const std::string end = " / " + listed;
+                                      for (const auto& node : testing::shownNodes(w, ui::semantics::TreeMode::MERGED)) {
+                                          for (const std::string& text : node.texts) {
+                                              if (text.size() > end.size() &&
+                                                  text.compare(text.size() - end.size(), end.size(), end) == 0)
+                                                  return true;
+                                          }
+                                      }
+                                      return false;
+                                  },
+                              });
+    EXPECT_EQ(run(steps), steps.size());
+}
+
 // Space plays and pauses while a button has the focus, which Enter (not Space) presses; the media keys play,
 // pause, skip and stop in the window, on the home and in Settings alike.
 TEST_F(WindowTest, SpaceAndTheMediaKeysPlayWhereverTheFocusIsAndEnterPressesTheFocusedButton) {
@@ -906,6 +978,55 @@ TEST_F(WindowTest, ARowOfChipsIsOneTabStopWhoseChipsTheArrowsMoveBetween) {
                               });
     EXPECT_EQ(run(steps), steps.size());
 }
+
+bool isTab(const ui::semantics::SemanticsNode& node) {
+    return node.config.role == ui::layout::Role::TAB;
+}
+
+// The home's tabs are one Tab stop too: Tab reaches the first tab, Right moves along them, Enter opens the focused
+// one, and one Tab leaves the row, as one Shift+Tab from there does; at either width.
+class TabsWindowTest : public WindowTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TabsWindowTest, TheTabsAreOneTabStopWhoseTabsTheArrowsMoveBetween) {
+    const auto focusedTab = [](std::string label) {
+        return waitFor([label](ui::window::Window& w) {
+            const auto now = focusedNode(w);
+            return now && isTab(*now) && reads(*now, label);
+        });
+    };
+    const auto offTheTabs = waitFor([](ui::window::Window& w) {
+        const auto now = focusedNode(w);
+        return now && !isTab(*now);
+    });
+    std::vector<Step> steps = throughTheWelcome();
+    steps.insert(steps.end(), {
+                                  showing("Glass Meadow"),
+                                  tabUntil(isTab),
+                                  focusedTab("Consoles"),
+                                  pressing(SDL_SCANCODE_RIGHT, SDLK_RIGHT),
+                                  focusedTab("Games"),
+                                  pressing(SDL_SCANCODE_RIGHT, SDLK_RIGHT),
+                                  focusedTab("Tracks"),
+                                  pressing(SDL_SCANCODE_RETURN, SDLK_RETURN),
+                                  tracksTabShown(),
+                                  // The screen's rows have come, so Tab has somewhere to go past the tabs.
+                                  showing("Lantern Steps"),
+                                  focusedTab("Tracks"),
+                                  pressing(SDL_SCANCODE_TAB, SDLK_TAB),
+                                  offTheTabs,
+                                  pressing(SDL_SCANCODE_TAB, SDLK_TAB, KMOD_SHIFT),
+                                  waitFor([](ui::window::Window& w) {
+                                      const auto now = focusedNode(w);
+                                      return now && isTab(*now);
+                                  }),
+                                  pressing(SDL_SCANCODE_TAB, SDLK_TAB, KMOD_SHIFT),
+                                  offTheTabs,
+                                  focusOn("Credits"),
+                              });
+    EXPECT_EQ(run(steps, GetParam(), 800), steps.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(WideAndNarrow, TabsWindowTest, ::testing::Values(1280, 420));
 
 // The desktop's keys for search, Ctrl+F and "/" (the keypad's too), open the search screen with the focus in its
 // field, at either width; Escape goes back to the home.

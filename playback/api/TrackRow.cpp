@@ -12,6 +12,7 @@ TrackRow trackRowOf(const core::model::TrackListing& listing) {
         .position = track.position,
         .gameTitle = listing.gameTitle,
         .lengthMs = track.lengthMs,
+        .fadeMs = track.fadeMs,
         .artwork = listing.gameArtwork ? *listing.gameArtwork : "emblem:" + track.gameId,
     };
 }
@@ -22,6 +23,7 @@ core::model::TrackFace faceOf(const TrackRow& row) {
         .position = row.position,
         .gameTitle = row.gameTitle,
         .lengthMs = row.lengthMs,
+        .fadeMs = row.fadeMs,
         .isCurrent = row.isCurrent,
         .artwork = row.artwork,
     };
@@ -45,6 +47,7 @@ std::ostream& operator<<(std::ostream& out, const TrackRow& row) {
         .field("position", row.position)
         .field("gameTitle", row.gameTitle)
         .field("lengthMs", row.lengthMs)
+        .field("fadeMs", row.fadeMs)
         .field("isCurrent", row.isCurrent)
         .field("isFavorite", row.isFavorite)
         .field("inPlaylist", row.inPlaylist)

@@ -22,6 +22,8 @@ struct TrackRow {
     std::int32_t position = 0;
     std::string gameTitle;
     std::optional<std::int64_t> lengthMs;
+    // None: the default fade.
+    std::optional<std::int64_t> fadeMs;
     bool isCurrent = false;
     bool isFavorite = false;
     bool inPlaylist = false;

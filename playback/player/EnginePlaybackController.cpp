@@ -40,6 +40,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "core/model/PlayedLength.hpp"
 #include "platform/concurrent/Delay.hpp"
 #include "platform/concurrent/First.hpp"
 #include "platform/concurrent/ThreadAffinity.hpp"
@@ -354,7 +355,7 @@ Task<void> EnginePlaybackController::loadSteps(std::int32_t generation, api::Pla
     } else if (probed && *probed >= 1) {
         lengthMs = *probed;
     }
-    const std::int64_t fadeMs = resolved->fadeMs && *resolved->fadeMs >= 0 ? *resolved->fadeMs : policy.defaultFadeMs();
+    const std::int64_t fadeMs = core::model::fadeOf(resolved->fadeMs, policy.defaultFadeMs());
 
     PlayerEngine& target = engine();
     if (generation != generation_)

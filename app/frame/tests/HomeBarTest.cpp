@@ -123,6 +123,45 @@ TEST(HomeBarTest, tabReachesTheButtonsBeforeTheTabsAtEveryWidth) {
     }
 }
 
+// The tabs are one Tab stop: Right and Left move between them, Enter selects the focused one, and Tab leaves the
+// row from wherever the arrows took the focus (here, round to the first button); coming back, it enters at the
+// first tab.
+TEST(HomeBarTest, theTabsAreOneTabStopWhoseTabsTheArrowsMoveBetween) {
+    using ui::input::Key;
+    Bar bar(790.f);
+    const auto focused = [&bar] {
+        const auto nodes = bar.host.tester.onAllNodes(ui::semantics::isFocused());
+        if (nodes.size() != 1)
+            return std::string("?");
+        const auto& node = nodes.front();
+        return !node.contentDescriptions.empty() ? node.contentDescriptions.front()
+               : !node.texts.empty()             ? node.texts.front()
+                                                 : std::string("?");
+    };
+    for (int i = 0; i < 5; ++i)
+        bar.host.tester.pressKey(Key::TAB);
+    ASSERT_EQ(focused(), "Consoles");
+    std::vector<std::string> along;
+    for (Key key : {Key::RIGHT, Key::RIGHT, Key::LEFT, Key::RIGHT, Key::RIGHT, Key::RIGHT, Key::RIGHT}) {
+        bar.host.tester.pressKey(key);
+        along.push_back(focused());
+    }
+    EXPECT_EQ(along,
+              (std::vector<std::string>{"Games", "Tracks", "Games", "Tracks", "Favorites", "Playlist", "Playlist"}));
+    EXPECT_TRUE(bar.taps.empty()) << "the arrows move the focus, not the selection";
+    bar.host.tester.pressKey(Key::ENTER);
+    EXPECT_EQ(bar.taps, std::vector<HomeTab>{HomeTab::PLAYLIST});
+    bar.host.tester.pressKey(Key::LEFT);
+    bar.host.tester.pressKey(Key::LEFT);
+    ASSERT_EQ(focused(), "Tracks");
+    bar.host.tester.pressKey(Key::TAB);
+    EXPECT_EQ(focused(), "Search") << "one Tab leaves the row";
+    bar.host.tester.pressKey(Key::TAB, {.shift = true});
+    EXPECT_EQ(focused(), "Consoles") << "Shift+Tab comes back into the row at its first tab";
+    bar.host.tester.pressKey(Key::TAB, {.shift = true});
+    EXPECT_EQ(focused(), "Credits");
+}
+
 TEST(HomeBarTest, tabsAreReportedInDeclarationOrderAlsoTheSelectedOne) {
     Bar bar(800.f);
     auto tabs = bar.tabs();

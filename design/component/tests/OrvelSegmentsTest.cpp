@@ -68,6 +68,58 @@ TEST(OrvelSegmentsTest, TooWideARowScrollsAndCutsNothing) {
     EXPECT_GT(narrow, 0.f);
 }
 
+// A row cut by its edge ends there in an ellipsis in the labels' dim colour, beside the scrolled segments and not
+// over them, as text that does not fit ends; scrolled to its end, the ellipsis stands at its start; a row that
+// fits has none.
+TEST(OrvelSegmentsTest, ARowCutByItsEdgeEndsInAnEllipsisWhereItIsCut) {
+    enum class Mark { NONE, AT_THE_END, AT_THE_START };
+    struct Case {
+        const char* name;
+        int width;
+        bool scrolledToTheEnd;
+        Mark mark;
+    };
+    const std::vector<std::string> options{"All", "Game Boy Advance", "Super Nintendo", "Master System"};
+    for (const Case& c : {Case{"fits", 3000, false, Mark::NONE}, Case{"cut", 300, false, Mark::AT_THE_END},
+                          Case{"scrolled to its end", 300, true, Mark::AT_THE_START}}) {
+        SCOPED_TRACE(c.name);
+        testing::ComponentHost host({.width = c.width, .height = 120, .density = {2}});
+        host.setContent([&] { OrvelSegments(options, 0, [](int) {}); });
+        if (c.scrolledToTheEnd)
+            host.tester.performScrollTo(segments(host).back());
+        const auto row = host.tester.onNode(ui::semantics::isSelectableGroup()).boundsInRoot;
+        // The dim ink in the columns [left, right) of the row's height.
+        const auto inkBetween = [&](int left, int right) {
+            return host.inkBox({left, row.top, right, row.bottom}, dark.textDim);
+        };
+        switch (c.mark) {
+            case Mark::NONE: {
+                EXPECT_EQ(row.left, 0);
+                const int lastLabel = host.boundsOfText(options.back()).right;
+                EXPECT_TRUE(inkBetween(lastLabel, c.width).isEmpty()) << "nothing after the last segment";
+                break;
+            }
+            case Mark::AT_THE_END: {
+                EXPECT_EQ(row.left, 0);
+                ASSERT_LT(row.right, c.width) << "the segments stop short of the edge";
+                const auto mark = inkBetween(row.right, c.width);
+                EXPECT_FALSE(mark.isEmpty()) << "an ellipsis in the room left";
+                EXPECT_LT(mark.height(), 12) << "dots, not a label";
+                EXPECT_TRUE(inkBetween(0, row.left).isEmpty());
+                break;
+            }
+            case Mark::AT_THE_START: {
+                EXPECT_EQ(row.right, c.width);
+                ASSERT_GT(row.left, 0);
+                const auto mark = inkBetween(0, row.left);
+                EXPECT_FALSE(mark.isEmpty());
+                EXPECT_LT(mark.height(), 12);
+                break;
+            }
+        }
+    }
+}
+
 TEST(OrvelSegmentsTest, TheStepperDimsAndIgnoresADisabledButton) {
     testing::ComponentHost host({.width = 600, .height = 200, .density = {2}});
     int decreases = 0;

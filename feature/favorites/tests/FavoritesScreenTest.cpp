@@ -158,7 +158,7 @@ TEST(FavoritesScreenTest, RowsShowTheirSecondLinesAndTheCurrentTrack) {
     EXPECT_TRUE(screen.shows("Pub"));
     EXPECT_TRUE(screen.shows(" · 12 tracks"));
     EXPECT_TRUE(screen.shows("12 tracks"));  // no publisher: the count alone
-    EXPECT_TRUE(screen.shows(" · 1:12"));
+    EXPECT_TRUE(screen.shows(" · 1:20")) << "1:12 and the default fade of 8 s";
     EXPECT_TRUE(screen.shows("Track 3"));
     // The untitled track has no length: its second line is the game title alone.
     const auto untitled = screen.host.tester.onNode(hasText("Track 3"));

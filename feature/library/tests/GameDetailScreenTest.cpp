@@ -167,12 +167,13 @@ TEST(GameDetailScreenTest, TrackRowsShowNumberNameRegionAndLengthAndTheCurrentRo
     GameDetailState state = shown(0);
     state.tracks = {
         {.id = "a", .position = 7, .title = "Intro", .lengthMs = 185000, .exclusiveRegion = core::model::Region::PAL},
-        {.id = "b", .position = 123, .title = "Finale", .lengthMs = 61000, .isCurrent = true},
+        {.id = "b", .position = 123, .title = "Finale", .lengthMs = 61000, .fadeMs = 0, .isCurrent = true},
         {.id = "c", .position = 8},
     };
     host.setContent([&] { GameDetailScreen(state, sent.callback()); });
     EXPECT_TRUE(hasNode(host, hasText("07. Intro")));
-    EXPECT_TRUE(hasNode(host, hasText("EU · 3:05")));
+    // The length with the fade the player ends the track with: the default 8 s, or the track's own.
+    EXPECT_TRUE(hasNode(host, hasText("EU · 3:13")));
     EXPECT_TRUE(hasNode(host, hasText("123. Finale")));
     EXPECT_TRUE(hasNode(host, hasText("1:01")));
     EXPECT_TRUE(hasNode(host, hasText("08. Track 8")));

@@ -37,6 +37,7 @@ TEST(TrackRowTest, TitlesLengthsAndTheCurrentMark) {
          .position = 1,
          .gameTitle = "Glass Meadow",
          .lengthMs = 61000,
+         .fadeMs = 0,
          .artwork = "emblem:g"},
         {.id = "b",
          .title = "Boss",
@@ -54,7 +55,8 @@ TEST(TrackRowTest, TitlesLengthsAndTheCurrentMark) {
         });
     });
     EXPECT_EQ(textsOf(host), (std::vector<std::string>{"Opening", "Glass Meadow", " · 1:01", "Boss", "Glass Meadow",
-                                                       " · 1:02:03", "Track 3", "Glass Meadow"}));
+                                                       " · 1:02:11", "Track 3", "Glass Meadow"}))
+        << "each length with its fade: the track's own, else the default 8 s";
     // Only the current row has an accent title and the cursor in its column; every row keeps the column, so the
     // titles line up.
     const int titleLeft = host.boundsOfText("Opening").left;

@@ -48,6 +48,7 @@ TEST(TrackRowsOnDemandTest, TwoListingsHaveTheSameFaceExactlyWhenTheirRowsAreEqu
              {"another position", changed([](TrackListing& l) { l.track.position = 2; }), false},
              {"another game title", changed([](TrackListing& l) { l.gameTitle = "Game h"; }), false},
              {"another length", changed([](TrackListing& l) { l.track.lengthMs = 1; }), false},
+             {"a fade of its own", changed([](TrackListing& l) { l.track.fadeMs = 5; }), false},
              {"another game, no artwork", changed([](TrackListing& l) { l.track.gameId = "h"; }), false},
              {"the emblem's address as artwork", changed([](TrackListing& l) { l.gameArtwork = "emblem:g"; }), true},
              {"another game's emblem as artwork", changed([](TrackListing& l) { l.gameArtwork = "emblem:h"; }), false},
@@ -56,7 +57,6 @@ TEST(TrackRowsOnDemandTest, TwoListingsHaveTheSameFaceExactlyWhenTheirRowsAreEqu
              {"what the row does not show", changed([](TrackListing& l) {
                   l.track.sourceId = "other";
                   l.track.subsongIndex = 9;
-                  l.track.fadeMs = 5;
                   l.track.alternateTitles = {"Alias"};
                   l.gameSystem = core::model::GameSystem::GB;
               }),

@@ -74,7 +74,7 @@ TEST(TracksScreenTest, FilterArrangementAndRowsInOrder) {
     EXPECT_LT(all.top, byGame.top);
     EXPECT_LT(byGame.top, opening.top);
     EXPECT_LT(opening.top, untitled.top);
-    EXPECT_TRUE(shows(f.host, " · 1:01"));
+    EXPECT_TRUE(shows(f.host, " · 1:09")) << "1:01 and the default fade";
 
     f.host.tester.performClick(f.host.tester.onNode(hasText("All")));
     f.host.tester.performClick(f.host.tester.onNode(hasText("Title")));

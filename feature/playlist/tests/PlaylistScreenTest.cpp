@@ -546,8 +546,9 @@ TEST(PlaylistScreenTest, RowsShowTheirFaceAndSendTheirIntents) {
     Tab tab{state};
     tab.show();
     EXPECT_TRUE(tab.has("Track 7"));
-    EXPECT_TRUE(tab.has(" \u00b7 3:07"));
-    EXPECT_TRUE(tab.has(" \u00b7 1:02:03"));
+    // Each length with the default fade of 8 s.
+    EXPECT_TRUE(tab.has(" \u00b7 3:15"));
+    EXPECT_TRUE(tab.has(" \u00b7 1:02:11"));
     const auto third = tab.node("Title 3");
     EXPECT_EQ(std::count_if(third.texts.begin(), third.texts.end(),
                             [](const std::string& t) { return t.starts_with(" \u00b7"); }),

@@ -39,11 +39,17 @@ TEST(TrackRowTest, AListingBecomesARowAndTheRowItsQueueEntry) {
           .position = 3,
           .gameTitle = "Game Seven",
           .lengthMs = 61'000,
+          .fadeMs = 500,
           .artwork = "art:g7"},
          {.id = "src:2", .metadata = {.title = "Stage 1", .album = "Game Seven", .artworkUri = "art:g7"}}},
         {"untitled, without artwork: the emblem and an empty title",
          listing(std::nullopt, std::nullopt),
-         {.id = "src:2", .position = 3, .gameTitle = "Game Seven", .lengthMs = 61'000, .artwork = "emblem:g7"},
+         {.id = "src:2",
+          .position = 3,
+          .gameTitle = "Game Seven",
+          .lengthMs = 61'000,
+          .fadeMs = 500,
+          .artwork = "emblem:g7"},
          {.id = "src:2", .metadata = {.title = "", .album = "Game Seven", .artworkUri = "emblem:g7"}}},
     };
     for (const Case& c : cases) {
@@ -58,7 +64,8 @@ TEST(TrackRowTest, AListingBecomesARowAndTheRowItsQueueEntry) {
     std::ostringstream text;
     text << trackRowOf(listing(std::nullopt, std::nullopt));
     EXPECT_EQ(text.str(),
-              "TrackRow(id=src:2, title=null, position=3, gameTitle=Game Seven, lengthMs=61000, isCurrent=false, "
+              "TrackRow(id=src:2, title=null, position=3, gameTitle=Game Seven, lengthMs=61000, fadeMs=500, "
+              "isCurrent=false, "
               "isFavorite=false, inPlaylist=false, artwork=emblem:g7)");
 }
 
