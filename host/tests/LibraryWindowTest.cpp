@@ -351,21 +351,32 @@ TEST_F(LibraryWindowTest, AGamesPagePlaysAllWithItsFirstTrackMarkedAndEscapeClos
     EXPECT_TRUE(accent);
 }
 
-TEST_F(LibraryWindowTest, TabReachesTheTracksTabEnterOpensItAndSpacePausesAndPlaysWhatAClickStarted) {
+TEST_F(LibraryWindowTest, TabAndRightReachTheTracksTabEnterOpensItAndSpacePausesAndPlaysWhatAClickStarted) {
     int tabs = 0;
+    int rights = 0;
     auto playing = [this](bool playWhenReady) {
         const auto now = core_->services().playbackController()->state().value();
         return now.status == playback::api::PlaybackStatus::READY && now.playWhenReady == playWhenReady;
     };
     const std::string stoppedAt = run({
         {"the home", [](const Tree& tree) { return shows(tree, "Tracks") && !focused(tree); }},
-        {"the Tracks tab focused by Tab, in at most 40 presses",
+        // The tabs are one Tab stop, entered at the first tab; Right moves along them.
+        {"the tabs focused by Tab, in at most 40 presses",
+         [&](const Tree& tree) {
+             const auto now = focused(tree);
+             if (now && reads(*now, "Consoles"))
+                 return true;
+             if (++tabs <= 40)
+                 press(SDL_SCANCODE_TAB, SDLK_TAB);
+             return false;
+         }},
+        {"the Tracks tab focused by Right, in at most 4 presses",
          [&](const Tree& tree) {
              const auto now = focused(tree);
              if (now && reads(*now, "Tracks"))
                  return true;
-             if (++tabs <= 40)
-                 press(SDL_SCANCODE_TAB, SDLK_TAB);
+             if (++rights <= 4)
+                 press(SDL_SCANCODE_RIGHT, SDLK_RIGHT);
              return false;
          },
          [](const Tree&) { press(SDL_SCANCODE_RETURN, SDLK_RETURN); }},
@@ -383,6 +394,7 @@ TEST_F(LibraryWindowTest, TabReachesTheTracksTabEnterOpensItAndSpacePausesAndPla
     });
     EXPECT_EQ(stoppedAt, "");
     EXPECT_GE(tabs, 1);
+    EXPECT_GE(rights, 1);
 }
 
 }  // namespace
