@@ -629,6 +629,19 @@ WindowStep tracksTabShown() {
     };
 }
 
+// A click on the mini player, which opens now playing.
+WindowStep openNowPlaying() {
+    return [](ui::window::Window& w, host::entry::OrveltideLinux&) {
+        for (const auto& node : testing::shownNodes(w, ui::semantics::TreeMode::MERGED)) {
+            if (node.config.onClickLabel == "Open now playing") {
+                testing::clickNode(w, node);
+                return true;
+            }
+        }
+        return false;
+    };
+}
+
 // The player as a step waits for it.
 WindowStep player(std::function<bool(const playback::api::PlayerState&)> is) {
     return [is](ui::window::Window&, host::entry::OrveltideLinux& core) { return is(playerOf(core)); };
@@ -648,15 +661,7 @@ std::vector<WindowTest::Step> WindowTest::nowPlayingPaused() {
         tracksTabShown(),
         clickOn("Lantern Steps"),
         player([](const auto& s) { return playing(s) && s.positionMs > 0 && s.durationMs; }),
-        [](ui::window::Window& w, host::entry::OrveltideLinux&) {
-            for (const auto& node : testing::shownNodes(w, ui::semantics::TreeMode::MERGED)) {
-                if (node.config.onClickLabel == "Open now playing") {
-                    testing::clickNode(w, node);
-                    return true;
-                }
-            }
-            return false;
-        },
+        openNowPlaying(),
         showing("Now playing"),
         pressing(SDL_SCANCODE_SPACE, SDLK_SPACE),
         player(paused),
@@ -704,15 +709,7 @@ TEST_F(WindowTest, TheTracksListAndNowPlayingShowOneLengthForATrack) {
                                       return true;
                                   },
                                   player([](const auto& s) { return playing(s) && s.durationMs; }),
-                                  [](ui::window::Window& w, host::entry::OrveltideLinux&) {
-                                      for (const auto& node : testing::shownNodes(w, ui::semantics::TreeMode::MERGED)) {
-                                          if (node.config.onClickLabel == "Open now playing") {
-                                              testing::clickNode(w, node);
-                                              return true;
-                                          }
-                                      }
-                                      return false;
-                                  },
+                                  openNowPlaying(),
                                   showing("Now playing"),
                                   [&](ui::window::Window& w, host::entry::OrveltideLinux& core) {
                                       const auto duration = playerOf(core).durationMs;
