@@ -181,7 +181,8 @@ std::size_t listedGames(const orv::feature::library::LibraryState& state) {
 // lists built on the program's list workers. Counters: `before_mb` the resident memory before the import,
 // `peak_mb` its peak during it (the process's VmHWM, started again before the import), `after_mb` once the import
 // and its catalog refresh are done and, with the library, once the library lists every game and the refresher's
-// later give-back has run (what stays while the program goes on); `import_s` the import's wall time, `cp_sync_s`
+// later give-back has run (what stays while the program goes on); `import_s` the import's wall time with the
+// catalog's refresh, `told_s` until its outcome is told (the files durable, the catalog not yet rebuilt), `cp_sync_s`
 // that of `cp -r` of the same folder and one `sync` (both rough on a loaded machine), and their ratio. The picked
 // files are synced before either, so neither writes the other's.
 void BM_ImportBigFolder(benchmark::State& state) {
@@ -256,6 +257,14 @@ void BM_ImportBigFolder(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         std::atomic<bool> imported{false};
         orv::core::userdata::ImportOutcome outcome{};
+        // The moment the outcome is told ("Added: ..."), on the main dispatcher as the settings screen hears it;
+        // the files are durable by then, the catalog takes them after.
+        std::optional<double> toldSeconds;
+        const pc::Subscription telling =
+            importer.lastOutcome().collect(main, [&](const std::optional<orv::core::userdata::ImportOutcome>& told) {
+                if (told && !toldSeconds)
+                    toldSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            });
         std::thread importing([&] {
             outcome =
                 importer.import([&](std::stop_token stop) { return orv::linux::walkMusicFolder(files, picked, stop); });
@@ -265,6 +274,7 @@ void BM_ImportBigFolder(benchmark::State& state) {
         pumpUntil([&] { return imported.load(); });
         importing.join();
         state.counters["import_s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.counters["told_s"] = toldSeconds.value_or(0);
         if (library) {
             pumpUntil([&] { return listed >= bundled + static_cast<std::size_t>(valid); });
             const auto settled =
@@ -287,6 +297,7 @@ void BM_ImportBigFolder(benchmark::State& state) {
     }
     state.counters["cp_sync_s"] = cpSeconds;
     state.counters["import_vs_cp_sync"] = state.counters["import_s"] / cpSeconds;
+    state.counters["told_vs_cp_sync"] = state.counters["told_s"] / cpSeconds;
     state.counters["load1"] = [] {
         double load = 0;
         std::ifstream("/proc/loadavg") >> load;
