@@ -118,14 +118,6 @@ std::size_t BandLimitedSynth::earlyPhase(std::int64_t clock) const {
     return static_cast<std::size_t>((position - sample * CLOCK_HZ) * PHASES / CLOCK_HZ);
 }
 
-void BandLimitedSynth::addEarlyDelta(std::int64_t clock, std::int32_t delta) {
-    add((*kernels_)[earlyPhase(clock)], 0, delta);
-}
-
-void BandLimitedSynth::addEarlyShortDelta(std::int64_t clock, std::int32_t delta) {
-    add((*shortKernels_)[earlyPhase(clock)], SHORT_OFFSET, delta);
-}
-
 namespace {
 
 constexpr std::int64_t BIAS_BITS = std::bit_cast<std::int64_t>(BandLimitedSynth::BIAS);

@@ -58,42 +58,11 @@ class BandLimitedSynth {
     void begin(std::int32_t count);
     // A change of the summed output by `delta` at `clock`, which lies in the open block. Inline: the chips
     // call it for every change of their output.
-    void addDelta(std::int64_t clock, std::int32_t delta) {
-        if (delta == 0) {
-            return;
-        }
-        // Within the bound that keeps a block's arithmetic exact (see Kernels).
-        assert(delta > -(1 << 26) && delta < (1 << 26));
-        // The step's place in output samples: clock * rate / CLOCK_HZ, counted from the open block's first sample
-        // (64 bits hold clock * rate for over a month of machine time at the highest rate). Its whole part is
-        // the sample, its fraction the phase: both from one division in units of 1 / PHASES sample.
-        const std::int64_t fromBlock = clock * rate_ - blockPosition_;
-        if (fromBlock < 0) {
-            addEarlyDelta(clock, delta);
-            return;
-        }
-        // Unsigned, the division by the constant and the split into sample and phase take no sign corrections.
-        const std::uint64_t at = static_cast<std::uint64_t>(fromBlock) * PHASES / CLOCK_HZ;
-        const std::int64_t offset = std::min(static_cast<std::int64_t>(at / PHASES), open_);
-        add((*kernels_)[at % PHASES], offset, delta);
-    }
+    void addDelta(std::int64_t clock, std::int32_t delta) { place(*kernels_, 0, clock, delta); }
     // The same with a step of SHORT_TAPS, centred where a full step's centre falls (the output lags as much): half
     // the work for a channel whose steps come by the hundred thousand a second, at a wider transition band. Its
     // sum is the same, so a step of either kind settles at exactly its height.
-    void addShortDelta(std::int64_t clock, std::int32_t delta) {
-        if (delta == 0) {
-            return;
-        }
-        assert(delta > -(1 << 26) && delta < (1 << 26));
-        const std::int64_t fromBlock = clock * rate_ - blockPosition_;
-        if (fromBlock < 0) {
-            addEarlyShortDelta(clock, delta);
-            return;
-        }
-        const std::uint64_t at = static_cast<std::uint64_t>(fromBlock) * PHASES / CLOCK_HZ;
-        const std::int64_t offset = std::min(static_cast<std::int64_t>(at / PHASES), open_);
-        add((*shortKernels_)[at % PHASES], offset + SHORT_OFFSET, delta);
-    }
+    void addShortDelta(std::int64_t clock, std::int32_t delta) { place(*shortKernels_, SHORT_OFFSET, clock, delta); }
 
     // Writes the open block as 16-bit samples (at the output level, through limitSample) and closes it.
     void finish(std::span<std::int16_t> out);
@@ -113,6 +82,29 @@ class BandLimitedSynth {
     using ShortKernels = std::array<std::array<double, SHORT_TAPS>, PHASES>;
 
   private:
+    // Places a step of `kernels` (its first tap `shift` samples after a full step's) at `clock`.
+    template <std::size_t N>
+    void place(const std::array<std::array<double, N>, PHASES>& kernels, std::int64_t shift, std::int64_t clock,
+               std::int32_t delta) {
+        if (delta == 0) {
+            return;
+        }
+        // Within the bound that keeps a block's arithmetic exact (see Kernels).
+        assert(delta > -(1 << 26) && delta < (1 << 26));
+        // The step's place in output samples: clock * rate / CLOCK_HZ, counted from the open block's first sample
+        // (64 bits hold clock * rate for over a month of machine time at the highest rate). Its whole part is
+        // the sample, its fraction the phase: both from one division in units of 1 / PHASES sample.
+        const std::int64_t fromBlock = clock * rate_ - blockPosition_;
+        if (fromBlock < 0) {
+            // A step before the open block (which the chips do not give): it lands on the block's first sample.
+            add(kernels[earlyPhase(clock)], shift, delta);
+            return;
+        }
+        // Unsigned, the division by the constant and the split into sample and phase take no sign corrections.
+        const std::uint64_t at = static_cast<std::uint64_t>(fromBlock) * PHASES / CLOCK_HZ;
+        const std::int64_t offset = std::min(static_cast<std::int64_t>(at / PHASES), open_);
+        add(kernels[at % PHASES], offset + shift, delta);
+    }
     template <std::size_t N>
     void add(const std::array<double, N>& kernel, std::int64_t offset, std::int32_t delta) {
         // Two taps at a time (the vector width every x86-64 has).
@@ -129,9 +121,7 @@ class BandLimitedSynth {
             std::memcpy(at + k, &sum, sizeof(Pair));
         }
     }
-    // A step before the open block (which the chips do not give): it lands on the block's first sample.
-    void addEarlyDelta(std::int64_t clock, std::int32_t delta);
-    void addEarlyShortDelta(std::int64_t clock, std::int32_t delta);
+    // The phase of a step before the open block.
     std::size_t earlyPhase(std::int64_t clock) const;
 
     std::int32_t rate_;
