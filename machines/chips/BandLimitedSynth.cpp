@@ -112,12 +112,6 @@ void BandLimitedSynth::begin(std::int32_t count) {
     }
 }
 
-std::size_t BandLimitedSynth::earlyPhase(std::int64_t clock) const {
-    const std::int64_t position = clock * rate_;
-    const std::int64_t sample = position / CLOCK_HZ;
-    return static_cast<std::size_t>((position - sample * CLOCK_HZ) * PHASES / CLOCK_HZ);
-}
-
 namespace {
 
 constexpr std::int64_t BIAS_BITS = std::bit_cast<std::int64_t>(BandLimitedSynth::BIAS);

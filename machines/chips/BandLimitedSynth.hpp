@@ -58,11 +58,17 @@ class BandLimitedSynth {
     void begin(std::int32_t count);
     // A change of the summed output by `delta` at `clock`, which lies in the open block. Inline: the chips
     // call it for every change of their output.
-    void addDelta(std::int64_t clock, std::int32_t delta) { place(*kernels_, 0, clock, delta); }
+    void addDelta(std::int64_t clock, std::int32_t delta);
     // The same with a step of SHORT_TAPS, centred where a full step's centre falls (the output lags as much): half
     // the work for a channel whose steps come by the hundred thousand a second, at a wider transition band. Its
     // sum is the same, so a step of either kind settles at exactly its height.
-    void addShortDelta(std::int64_t clock, std::int32_t delta) { place(*shortKernels_, SHORT_OFFSET, clock, delta); }
+    void addShortDelta(std::int64_t clock, std::int32_t delta);
+
+    // The open block as a chip's loop holds it: what placing a step reads, copied, so that it stays in registers
+    // while the loop places its steps (the compiler cannot tell the block's sums from the synthesis's own fields, and
+    // reads those again after every step given through addDelta). Valid until finish().
+    class Steps;
+    Steps steps();
 
     // Writes the open block as 16-bit samples (at the output level, through limitSample) and closes it.
     void finish(std::span<std::int16_t> out);
@@ -82,13 +88,45 @@ class BandLimitedSynth {
     using ShortKernels = std::array<std::array<double, SHORT_TAPS>, PHASES>;
 
   private:
+    std::int32_t rate_;
+    int dcShift_;
+    std::int32_t level_;
+    const Kernels* kernels_;
+    const ShortKernels* shortKernels_;
+    std::int64_t open_ = 0;           // samples in the open block: the last offset a step may start at
+    std::int64_t blockPosition_ = 0;  // state().samples * CLOCK_HZ: the open block's start in clock * rate
+    std::vector<double> block_;       // the open block plus the tail, biased whole numbers (see Kernels)
+    bool cleared_ = false;            // every sum of block_ is the bias alone (finish() leaves it so)
+    std::vector<std::int32_t> wide_;  // the block's samples before they are clipped to 16 bits
+    SynthState state_{};
+};
+
+class BandLimitedSynth::Steps {
+  public:
+    Steps(double* block, std::int32_t rate, std::int64_t blockPosition, std::int64_t open, const Kernels& kernels,
+          const ShortKernels& shortKernels)
+        : block_(block),
+          rate_(rate),
+          blockPosition_(blockPosition),
+          open_(open),
+          kernels_(kernels),
+          shortKernels_(shortKernels) {}
+
+    // See BandLimitedSynth::addDelta.
+    void add(std::int64_t clock, std::int32_t delta) {
+        if (delta != 0) {
+            place(kernels_, 0, clock, delta);
+        }
+    }
+    // See BandLimitedSynth::addShortDelta. A step of 0 is placed too (adding nothing): the loops that give these
+    // steps change their level at nearly every call, and a test would guess wrong at the rest.
+    void addShort(std::int64_t clock, std::int32_t delta) { place(shortKernels_, SHORT_OFFSET, clock, delta); }
+
+  private:
     // Places a step of `kernels` (its first tap `shift` samples after a full step's) at `clock`.
     template <std::size_t N>
     void place(const std::array<std::array<double, N>, PHASES>& kernels, std::int64_t shift, std::int64_t clock,
                std::int32_t delta) {
-        if (delta == 0) {
-            return;
-        }
         // Within the bound that keeps a block's arithmetic exact (see Kernels).
         assert(delta > -(1 << 26) && delta < (1 << 26));
         // The step's place in output samples: clock * rate / CLOCK_HZ, counted from the open block's first sample
@@ -109,7 +147,7 @@ class BandLimitedSynth {
     void add(const std::array<double, N>& kernel, std::int64_t offset, std::int32_t delta) {
         // Two taps at a time (the vector width every x86-64 has).
         using Pair = double __attribute__((vector_size(16)));
-        double* at = block_.data() + offset;
+        double* at = block_ + offset;
         const auto height = static_cast<double>(delta);
         const Pair h{height, height};
         for (std::size_t k = 0; k < N; k += 2) {
@@ -122,20 +160,29 @@ class BandLimitedSynth {
         }
     }
     // The phase of a step before the open block.
-    std::size_t earlyPhase(std::int64_t clock) const;
+    std::size_t earlyPhase(std::int64_t clock) const {
+        const std::int64_t position = clock * rate_;
+        const std::int64_t sample = position / CLOCK_HZ;
+        return static_cast<std::size_t>((position - sample * CLOCK_HZ) * PHASES / CLOCK_HZ);
+    }
 
+    double* block_;
     std::int32_t rate_;
-    int dcShift_;
-    std::int32_t level_;
-    const Kernels* kernels_;
-    const ShortKernels* shortKernels_;
-    std::int64_t open_ = 0;           // samples in the open block: the last offset a step may start at
-    std::int64_t blockPosition_ = 0;  // state().samples * CLOCK_HZ: the open block's start in clock * rate
-    std::vector<double> block_;       // the open block plus the tail, biased whole numbers (see Kernels)
-    bool cleared_ = false;            // every sum of block_ is the bias alone (finish() leaves it so)
-    std::vector<std::int32_t> wide_;  // the block's samples before they are clipped to 16 bits
-    SynthState state_{};
+    std::int64_t blockPosition_;
+    std::int64_t open_;
+    const Kernels& kernels_;
+    const ShortKernels& shortKernels_;
 };
+
+inline BandLimitedSynth::Steps BandLimitedSynth::steps() {
+    return Steps(block_.data(), rate_, blockPosition_, open_, *kernels_, *shortKernels_);
+}
+inline void BandLimitedSynth::addDelta(std::int64_t clock, std::int32_t delta) {
+    steps().add(clock, delta);
+}
+inline void BandLimitedSynth::addShortDelta(std::int64_t clock, std::int32_t delta) {
+    steps().addShort(clock, delta);
+}
 
 // The limiter every machine's output goes through on its way to 16 bits, after the output level (see OutputLevel.hpp)
 // has brought real songs under its knee, so that it meets only rare overs: a sample within +-LIMIT_KNEE (-1 dBFS)

@@ -277,6 +277,8 @@ void Apu::runPulses(std::int64_t from, std::int64_t until, chips::BandLimitedSyn
     unsigned step2 = p2.step;
     std::int32_t output = state_.pulseOutput;
     std::int64_t t = from;
+    const NesTime time = time_;
+    chips::BandLimitedSynth::Steps steps = synth.steps();
     while (true) {
         const std::int32_t next = std::min(timer1, timer2);
         if (next > until - t) {
@@ -289,7 +291,7 @@ void Apu::runPulses(std::int64_t from, std::int64_t until, chips::BandLimitedSyn
         expire(timer2, period2, step2, 7);
         const int sum = static_cast<int>((duty1 >> step1) & 1) * high1 + static_cast<int>((duty2 >> step2) & 1) * high2;
         const std::int32_t level = pulseTable_[static_cast<std::size_t>(sum)];
-        synth.addDelta(time_.clockOf(t), level - output);
+        steps.add(time.clockOf(t), level - output);
         output = level;
     }
     const auto rest = static_cast<std::int32_t>(until - t);
@@ -453,6 +455,8 @@ void Apu::runTnd(std::int64_t from, std::int64_t until, chips::BandLimitedSynth&
     unsigned shift = noise.shift;
     std::int32_t output = state_.tndOutput;
     std::int64_t t = from;
+    const NesTime time = time_;
+    chips::BandLimitedSynth::Steps steps = synth.steps();
     while (true) {
         const std::int32_t next = std::min({triangleTimer, noiseTimer, dmcTimer});
         if (next > until - t) {
@@ -473,7 +477,7 @@ void Apu::runTnd(std::int64_t from, std::int64_t until, chips::BandLimitedSynth&
         }
         const int noiseLevel = (shift & 1) == 0 ? noiseVolume : 0;
         const std::int32_t level = tndLevel(triangleLevel(static_cast<int>(triangleStep)), noiseLevel, dmcLevel);
-        synth.addShortDelta(time_.clockOf(t), level - output);
+        steps.addShort(time.clockOf(t), level - output);
         output = level;
     }
     const auto rest = static_cast<std::int32_t>(until - t);
