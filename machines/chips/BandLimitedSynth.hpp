@@ -101,6 +101,10 @@ class BandLimitedSynth {
     SynthState state_{};
 };
 
+// On a function whose loop places many steps: a copy built for AVX2, taken where the processor has it (the steps'
+// sums come out the same in either copy, since the arithmetic is exact).
+#define ORV_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+
 class BandLimitedSynth::Steps {
   public:
     Steps(double* block, std::int32_t rate, std::int64_t blockPosition, std::int64_t open, const Kernels& kernels,
@@ -145,18 +149,20 @@ class BandLimitedSynth::Steps {
     }
     template <std::size_t N>
     void add(const std::array<double, N>& kernel, std::int64_t offset, std::int32_t delta) {
-        // Two taps at a time (the vector width every x86-64 has).
-        using Pair = double __attribute__((vector_size(16)));
+        // Four taps at a time: one vector operation where the chip's loop is built for AVX2 (see
+        // ORV_VECTOR_CLONES), two of the width every x86-64 has elsewhere.
+        static_assert(N % 4 == 0);
+        using Quad = double __attribute__((vector_size(32)));
         double* at = block_ + offset;
         const auto height = static_cast<double>(delta);
-        const Pair h{height, height};
-        for (std::size_t k = 0; k < N; k += 2) {
-            Pair sum;
-            Pair tap;
-            std::memcpy(&sum, at + k, sizeof(Pair));
-            std::memcpy(&tap, kernel.data() + k, sizeof(Pair));
+        const Quad h{height, height, height, height};
+        for (std::size_t k = 0; k < N; k += 4) {
+            Quad sum;
+            Quad tap;
+            std::memcpy(&sum, at + k, sizeof(Quad));
+            std::memcpy(&tap, kernel.data() + k, sizeof(Quad));
             sum += tap * h;
-            std::memcpy(at + k, &sum, sizeof(Pair));
+            std::memcpy(at + k, &sum, sizeof(Quad));
         }
     }
     // The phase of a step before the open block.

@@ -4,10 +4,12 @@
 // that cycle; a pulse nobody hears skips its sequence arithmetically. Runs stop at each step of the frame sequencer,
 // which clocks the envelopes, the triangle's linear counter, the length counters and the sweeps. The triangle, noise
 // and DMC group change level at nearly every expiry of its timers (over 100,000 times a second with a high noise):
-// its steps take the synthesis's short kernel; the pulses', fewer, the full one.
+// its steps take the synthesis's short kernel; the pulses', fewer, the full one. Both loops come in a copy for AVX2
+// (ORV_VECTOR_CLONES), where a step's taps take half the vector operations.
 #include "machines/nes/Apu.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace orv::machines::nes {
@@ -33,6 +35,15 @@ constexpr std::array<std::array<std::int32_t, 2>, 2> FRAME_PERIODS{{{29830, 3728
 std::uint8_t triangleLevel(int step) {
     return static_cast<std::uint8_t>(step < 16 ? 15 - step : step - 16);
 }
+
+// Three times the triangle's level at each step: its share of the mixer's index.
+constexpr std::array<std::uint8_t, 32> TRIANGLE_INDEX = [] {
+    std::array<std::uint8_t, 32> index{};
+    for (int step = 0; step < 32; ++step) {
+        index[static_cast<std::size_t>(step)] = static_cast<std::uint8_t>(3 * (step < 16 ? 15 - step : step - 16));
+    }
+    return index;
+}();
 
 // A timer that ran down to 0 starts its period again and moves its sequence on (`mask`: the sequence's length less
 // one), without a branch: which of a group's timers expires next follows no pattern a predictor learns.
@@ -245,7 +256,7 @@ void Apu::updateTnd(std::int64_t cycle, chips::BandLimitedSynth& synth) {
     }
 }
 
-void Apu::runPulses(std::int64_t from, std::int64_t until, chips::BandLimitedSynth& synth) {
+ORV_VECTOR_CLONES void Apu::runPulses(std::int64_t from, std::int64_t until, chips::BandLimitedSynth& synth) {
     auto& [p1, p2] = state_.pulses;
     const bool heard1 = p1.length != 0 && p1.envelope.output() != 0 && p1.period >= 8;
     const bool heard2 = p2.length != 0 && p2.envelope.output() != 0 && p2.period >= 8;
@@ -414,9 +425,27 @@ std::int64_t skipTimer(std::int32_t& timer, std::int64_t count, std::int32_t per
     return 1 + past / period;
 }
 
+// The noise's output, bit 0 of its register, is bit k of the register after k shifts (for k up to 14, before the
+// first feedback bit comes down to bit 0): its next change comes after as many shifts as the bits above bit 0 that
+// equal it, plus one. Runs are cut at the most shifts noiseAfterShifts takes at once (a run cut short ends in an
+// expiry that changes nothing).
+constexpr unsigned LONG_NOISE_RUN = 14;
+constexpr unsigned SHORT_NOISE_RUN = 9;
+unsigned noiseRunLength(unsigned shift, unsigned longest) {
+    const unsigned differs = (shift ^ (0U - (shift & 1))) & 0x7FFE;
+    return differs == 0 ? longest : std::min(static_cast<unsigned>(std::countr_zero(differs)), longest);
+}
+
+// The register after `count` shifts at once: shift i's feedback bit is bit i of the register XOR bit i + `tap`, while
+// both are still the register's own bits (every shift for count up to 14 with the tap at bit 1, up to 9 at bit 6).
+unsigned noiseAfterShifts(unsigned shift, unsigned count, int tap) {
+    const unsigned feedback = (shift ^ (shift >> tap)) & ((1U << count) - 1);
+    return (shift >> count) | (feedback << (15 - count));
+}
+
 }  // namespace
 
-void Apu::runTnd(std::int64_t from, std::int64_t until, chips::BandLimitedSynth& synth) {
+ORV_VECTOR_CLONES void Apu::runTnd(std::int64_t from, std::int64_t until, chips::BandLimitedSynth& synth) {
     NesTriangle& tri = state_.triangle;
     NesNoise& noise = state_.noise;
     NesDmc& dmc = state_.dmc;
@@ -440,23 +469,27 @@ void Apu::runTnd(std::int64_t from, std::int64_t until, chips::BandLimitedSynth&
             }
         }
     }
-    // The loop keeps the group in locals and takes the triangle's and the noise's expiries without a branch
-    // (expire); a timer that does not run stays at NEVER.
+    // The loop keeps the group in locals; a timer that does not run stays at NEVER. The noise takes its shifts a run
+    // at a time: its timer counts to the expiry that changes its output, `noiseRun` shifts on (see noiseRunLength),
+    // so that the half of its expiries that change nothing cost no step. (The expiries are taken with branches:
+    // measured, they beat the branch-free form here, the triangle's and the DMC's steps coming in patterns.)
     constexpr std::int32_t NEVER = INT32_MAX;
     const std::int32_t trianglePeriod = tri.period + 1;
     const std::int32_t noisePeriod = (time_.pal ? NOISE_PAL : NOISE_NTSC)[noise.periodIndex];
     const int feedbackTap = noise.mode != 0 ? 6 : 1;
-    const int noiseVolume = noiseHeard ? noise.envelope.output() : 0;
+    const unsigned longestRun = noise.mode != 0 ? SHORT_NOISE_RUN : LONG_NOISE_RUN;
+    const int noiseIndex = 2 * (noiseHeard ? noise.envelope.output() : 0);
+    unsigned shift = noise.shift;
+    unsigned noiseRun = noiseRunLength(shift, longestRun);
     std::int32_t triangleTimer = triangleMoves ? tri.timer : NEVER;
-    std::int32_t noiseTimer = noiseHeard ? noise.timer : NEVER;
+    std::int32_t noiseTimer = noiseHeard ? noise.timer + static_cast<std::int32_t>(noiseRun - 1) * noisePeriod : NEVER;
     std::int32_t dmcTimer = dmc.timer;
     int dmcLevel = dmc.level;
     unsigned triangleStep = tri.step;
-    unsigned shift = noise.shift;
     std::int32_t output = state_.tndOutput;
     std::int64_t t = from;
-    const NesTime time = time_;
     chips::BandLimitedSynth::Steps steps = synth.steps();
+    const NesTime time = time_;
     while (true) {
         const std::int32_t next = std::min({triangleTimer, noiseTimer, dmcTimer});
         if (next > until - t) {
@@ -466,17 +499,23 @@ void Apu::runTnd(std::int64_t from, std::int64_t until, chips::BandLimitedSynth&
         triangleTimer -= next;
         noiseTimer -= next;
         dmcTimer -= next;
-        expire(triangleTimer, trianglePeriod, triangleStep, 31);
-        unsigned shifts = 0;
-        const unsigned shifted = (shift >> 1) | (((shift ^ (shift >> feedbackTap)) & 1) << 14);
-        shift = expire(noiseTimer, noisePeriod, shifts, 1) ? shifted : shift;
+        if (triangleTimer == 0) {
+            triangleStep = (triangleStep + 1) & 31;
+            triangleTimer = trianglePeriod;
+        }
+        if (noiseTimer == 0) {
+            shift = noiseAfterShifts(shift, noiseRun, feedbackTap);
+            noiseRun = noiseRunLength(shift, longestRun);
+            noiseTimer = static_cast<std::int32_t>(noiseRun) * noisePeriod;
+        }
         if (dmcTimer == 0) {
             stepDmc();
             dmcTimer = dmc.timer;
             dmcLevel = dmc.level;
         }
-        const int noiseLevel = (shift & 1) == 0 ? noiseVolume : 0;
-        const std::int32_t level = tndLevel(triangleLevel(static_cast<int>(triangleStep)), noiseLevel, dmcLevel);
+        // The mixer's index 3 t + 2 n + d (see tndLevel).
+        const int index = TRIANGLE_INDEX[triangleStep] + ((shift & 1) == 0 ? noiseIndex : 0) + dmcLevel;
+        const std::int32_t level = tndTable_[static_cast<std::size_t>(index)];
         steps.addShort(time.clockOf(t), level - output);
         output = level;
     }
@@ -485,7 +524,12 @@ void Apu::runTnd(std::int64_t from, std::int64_t until, chips::BandLimitedSynth&
         tri.timer = triangleTimer - rest;
     }
     if (noiseHeard) {
-        noise.timer = noiseTimer - rest;
+        // Of the run under way, the expiries up to `until` have passed; `waiting` are still to come (all of them
+        // while the first has not come: a timer started before a change of period may count longer than one).
+        const std::int32_t left = noiseTimer - rest;
+        const auto waiting = std::min(static_cast<unsigned>((left + noisePeriod - 1) / noisePeriod), noiseRun);
+        shift = noiseAfterShifts(shift, noiseRun - waiting, feedbackTap);
+        noise.timer = left - static_cast<std::int32_t>(waiting - 1) * noisePeriod;
     }
     dmc.timer = dmcTimer - rest;
     tri.step = static_cast<std::uint8_t>(triangleStep);
