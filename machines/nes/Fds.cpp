@@ -7,9 +7,9 @@
 // steps there are run in a loop of their own. Between the modulation's steps and the envelopes' ticks the pitch and
 // the gains hold too, so the wave's steps there run in a loop of their own as well, the filter's state in locals.
 // The filter's steps are short steps of the synthesis: the filtered output has little above a few kHz, and the steps
-// come by the ten thousand a second; 48 cycles a step (near 37 kHz) keeps a 3.5 kHz tone's drop within 0.05 dB of
-// 32 cycles' (which gave -5.97 dB against 437 Hz) at two thirds of the steps; 64, a wave step's length at a pitch
-// of 1024, loses 0.2 dB more on that tone.
+// come by the ten thousand a second. At 48 cycles a step (near 37 kHz) a 3.5 kHz tone drops 5.93 dB against a 437 Hz
+// one, as at 32 cycles, with two thirds of the steps; at 64, a wave step's length at a pitch of 1024, it drops 0.17 dB
+// less.
 #include "machines/nes/Fds.hpp"
 
 #include <algorithm>
