@@ -4,7 +4,12 @@
 // follows the chip's arithmetic: the counter times the modulation gain, its low four bits rounded away as the chip
 // does, wrapped into -64..191, times the pitch, rounded to 1/64. The board's low-pass steps every FILTER_STEP cycles
 // from a change of the chip's output until it has reached it; between two events the output holds, and the filter's
-// steps there are run in a loop of their own.
+// steps there are run in a loop of their own. Between the modulation's steps and the envelopes' ticks the pitch and
+// the gains hold too, so the wave's steps there run in a loop of their own as well, the filter's state in locals.
+// The filter's steps are short steps of the synthesis: the filtered output has little above a few kHz, and the steps
+// come by the ten thousand a second. At 48 cycles a step (near 37 kHz) a 3.5 kHz tone drops 5.93 dB against a 437 Hz
+// one, as at 32 cycles, with two thirds of the steps; at 64, a wave step's length at a pitch of 1024, it drops 0.17 dB
+// less.
 #include "machines/nes/Fds.hpp"
 
 #include <algorithm>
@@ -19,6 +24,79 @@ namespace {
 constexpr std::array<std::int32_t, 4> MASTER_THIRTIETHS{30, 20, 15, 12};  // 2/2, 2/3, 2/4, 2/5
 constexpr std::array<std::int8_t, 8> MOD_STEPS{0, 1, 2, 4, 0, -4, -2, -1};
 constexpr std::int64_t NEVER = INT64_MAX;
+
+// One step of the low-pass (levels scaled by 2^16): `gain` / 2^16 of the distance to the target; within a unit of
+// the target it lands there, and rests until the target moves.
+std::int64_t approach(std::int64_t filtered, std::int64_t target, std::int64_t gain) {
+    const std::int64_t distance = target - filtered;
+    return distance > -65536 && distance < 65536 ? target : filtered + distance * gain / 65536;
+}
+
+// The low-pass as a loop holds it: its state in locals and its steps placed through a view of the open block, which
+// stay in registers while the loop runs (see BandLimitedSynth::Steps). Taken from the state and saved back to it.
+struct LowPass {
+    LowPass(const FdsState& state, std::int64_t filterGain, NesTime nesTime, chips::BandLimitedSynth& synth)
+        : filtered(state.filtered),
+          output(state.output),
+          target(state.target),
+          timer(state.filterTimer),
+          gain(filterGain),
+          time(nesTime),
+          steps(synth.steps()) {}
+
+    void save(FdsState& state) const {
+        state.filtered = filtered;
+        state.output = output;
+        state.target = target;
+        state.filterTimer = timer;
+    }
+
+    bool settled() const { return filtered == std::int64_t{target} << 16; }
+
+    void step(std::int64_t cycle) {
+        filtered = approach(filtered, std::int64_t{target} << 16, gain);
+        const auto out = static_cast<std::int32_t>(filtered >> 16);
+        steps.addShort(time.clockOf(cycle), out - output);
+        output = out;
+        timer = Fds::FILTER_STEP;
+    }
+
+    // The target holds from `from` to `to`: the low-pass steps on by itself.
+    void run(std::int64_t from, std::int64_t to) {
+        if (settled()) {
+            return;
+        }
+        std::int64_t at = from + timer;
+        while (at <= to) {
+            step(at);
+            if (settled()) {
+                return;
+            }
+            at += Fds::FILTER_STEP;
+        }
+        timer = static_cast<std::int32_t>(at - to);
+    }
+
+    // The chip's output becomes `out` at `cycle`. A low-pass at rest starts its steps from the change, its first at
+    // the change itself.
+    void follow(std::int32_t out, std::int64_t cycle) {
+        if (out != target) {
+            const bool resting = settled();
+            target = out;
+            if (resting) {
+                step(cycle);
+            }
+        }
+    }
+
+    std::int64_t filtered;
+    std::int32_t output;
+    std::int32_t target;
+    std::int32_t timer;
+    std::int64_t gain;
+    NesTime time;
+    chips::BandLimitedSynth::Steps steps;
+};
 
 }  // namespace
 
@@ -43,19 +121,6 @@ void Fds::setTime(NesTime time) {
 
 void Fds::reset() {
     state_ = FdsState{};
-}
-
-void Fds::stepFilter(std::int64_t cycle, chips::BandLimitedSynth& synth) {
-    const std::int64_t target = std::int64_t{state_.target} << 16;
-    const std::int64_t distance = target - state_.filtered;
-    // Within a unit of the target it lands there, and rests until the target moves.
-    state_.filtered = distance > -65536 && distance < 65536 ? target : state_.filtered + distance * filterGain_ / 65536;
-    const auto out = static_cast<std::int32_t>(state_.filtered >> 16);
-    if (out != state_.output) {
-        synth.addDelta(time_.clockOf(cycle), out - state_.output);
-        state_.output = out;
-    }
-    state_.filterTimer = FILTER_STEP;
 }
 
 std::int32_t Fds::wavePitch() const {
@@ -112,34 +177,49 @@ void Fds::stepModulation() {
     state_.modCounter = static_cast<std::int8_t>(counter);
 }
 
+std::int64_t Fds::levelGain() const {
+    return std::int64_t{std::min<int>(state_.volumeGain, 32)} * MASTER_THIRTIETHS[state_.masterVolume] * scale_;
+}
+
+std::int32_t Fds::levelOf(std::uint8_t sample, std::int64_t levelGain) {
+    return static_cast<std::int32_t>(sample * levelGain / (FULL_OUTPUT * 30));
+}
+
 void Fds::update(std::int64_t cycle, chips::BandLimitedSynth& synth) {
     if (state_.waveWrite != 0) {
         return;  // the output holds while the program writes the wave
     }
-    const std::int64_t level = std::int64_t{state_.wave[state_.wavePosition]} * std::min<int>(state_.volumeGain, 32) *
-                               MASTER_THIRTIETHS[state_.masterVolume];
-    const auto out = static_cast<std::int32_t>(level * scale_ / (FULL_OUTPUT * 30));
-    if (out != state_.target) {
-        if (filterSettled()) {
-            // The low-pass starts its steps from the change; its first at the change itself.
-            state_.target = out;
-            stepFilter(cycle, synth);
-        } else {
-            state_.target = out;
-        }
-    }
+    LowPass lowPass(state_, filterGain_, time_, synth);
+    lowPass.follow(levelOf(state_.wave[state_.wavePosition], levelGain()), cycle);
+    lowPass.save(state_);
 }
 
 void Fds::runFilter(std::int64_t from, std::int64_t to, chips::BandLimitedSynth& synth) {
-    // The target holds from `from` to `to`: the low-pass steps on by itself.
-    std::int64_t at = from;
-    while (!filterSettled() && at + state_.filterTimer <= to) {
-        at += state_.filterTimer;
-        stepFilter(at, synth);
+    LowPass lowPass(state_, filterGain_, time_, synth);
+    lowPass.run(from, to);
+    lowPass.save(state_);
+}
+
+std::int64_t Fds::runWave(std::int64_t t, std::int64_t end, std::int32_t pitch, chips::BandLimitedSynth& synth) {
+    LowPass lowPass(state_, filterGain_, time_, synth);
+    const std::int64_t gain = levelGain();
+    std::uint16_t accumulator = state_.waveAccumulator;
+    std::uint8_t position = state_.wavePosition;
+    while (true) {
+        const std::int64_t n = wave_.cyclesToCarry(accumulator, pitch);
+        if (n >= end - t) {
+            break;
+        }
+        lowPass.run(t, t + n);
+        t += n;
+        accumulator = static_cast<std::uint16_t>(accumulator + n * pitch);
+        position = static_cast<std::uint8_t>((position + 1) & 63);
+        lowPass.follow(levelOf(state_.wave[position], gain), t);
     }
-    if (!filterSettled()) {
-        state_.filterTimer -= static_cast<std::int32_t>(to - at);
-    }
+    lowPass.save(state_);
+    state_.waveAccumulator = accumulator;
+    state_.wavePosition = position;
+    return t;
 }
 
 void Fds::run(std::int64_t cycle, chips::BandLimitedSynth& synth) {
@@ -151,16 +231,21 @@ void Fds::run(std::int64_t cycle, chips::BandLimitedSynth& synth) {
         const bool envelopes = envelopesRun();
         const bool volumeEnvelope = envelopes && (state_.volumeControl & 0x80) == 0;
         const bool modEnvelope = envelopes && (state_.modControl & 0x80) == 0;
-        const std::int64_t toWave = waveRuns ? wave_.cyclesToCarry(state_.waveAccumulator, pitch) : NEVER;
         const std::int64_t toMod = modRuns ? mod_.cyclesToCarry(state_.modAccumulator, state_.modPitch) : NEVER;
         const std::int64_t toVolume = volumeEnvelope ? state_.volumeTimer : NEVER;
         const std::int64_t toModEnvelope = modEnvelope ? state_.modEnvelopeTimer : NEVER;
-        const std::int64_t n = std::min({toWave, toMod, toVolume, toModEnvelope, cycle - t});
-        runFilter(t, t + n, synth);
-        t += n;
+        // Until the next of these the pitch and the gains hold: the wave's steps before it run in a loop of their own.
+        const std::int64_t start = t;
+        const std::int64_t end = t + std::min({toMod, toVolume, toModEnvelope, cycle - t});
         if (waveRuns) {
-            state_.waveAccumulator = static_cast<std::uint16_t>(state_.waveAccumulator + n * pitch);
+            t = runWave(t, end, pitch, synth);
         }
+        const std::int64_t toWave = waveRuns ? wave_.cyclesToCarry(state_.waveAccumulator, pitch) : NEVER;
+        runFilter(t, end, synth);
+        if (waveRuns) {
+            state_.waveAccumulator = static_cast<std::uint16_t>(state_.waveAccumulator + (end - t) * pitch);
+        }
+        const std::int64_t n = end - start;
         if (modRuns) {
             state_.modAccumulator = static_cast<std::uint16_t>(state_.modAccumulator + n * state_.modPitch);
         }
@@ -170,9 +255,10 @@ void Fds::run(std::int64_t cycle, chips::BandLimitedSynth& synth) {
         if (modEnvelope) {
             state_.modEnvelopeTimer -= static_cast<std::int32_t>(n);
         }
-        if (n == toWave) {
+        if (end - t == toWave) {
             state_.wavePosition = static_cast<std::uint8_t>((state_.wavePosition + 1) & 63);
         }
+        t = end;
         if (n == toMod) {
             stepModulation();
         }

@@ -54,9 +54,9 @@ class Fds {
   public:
     // The largest output: wave 63 at gain 32 and master volume 2/2.
     static constexpr std::int32_t FULL_OUTPUT = 63 * 32;
-    // The board's low-pass: its corner, and the cycles of each step of it (near 56 kHz, above what is heard).
+    // The board's low-pass: its corner, and the cycles of each step of it (near 37 kHz, above what is heard).
     static constexpr double LOW_PASS_HZ = 2000.0;
-    static constexpr std::int32_t FILTER_STEP = 32;
+    static constexpr std::int32_t FILTER_STEP = 48;
 
     void setTime(NesTime time);
     // Synthesis units of FULL_OUTPUT; a setting of the machine.
@@ -88,10 +88,14 @@ class Fds {
     bool envelopesRun() const;
     void tickEnvelope(std::uint8_t control, std::uint8_t& gain);
     void stepModulation();
+    // The gain of the chip's output (volume, master volume, scale), and the output of a wave sample at it.
+    std::int64_t levelGain() const;
+    static std::int32_t levelOf(std::uint8_t sample, std::int64_t levelGain);
     void update(std::int64_t cycle, chips::BandLimitedSynth& synth);
-    bool filterSettled() const { return state_.filtered == std::int64_t{state_.target} << 16; }
-    void stepFilter(std::int64_t cycle, chips::BandLimitedSynth& synth);
     void runFilter(std::int64_t from, std::int64_t to, chips::BandLimitedSynth& synth);
+    // The wave's steps from `t` while the next one comes before `end`, at `pitch`, the gains holding; returns the
+    // cycle of the last step (or `t`).
+    std::int64_t runWave(std::int64_t t, std::int64_t end, std::int32_t pitch, chips::BandLimitedSynth& synth);
 
     NesTime time_{};
     std::int32_t scale_ = 0;
