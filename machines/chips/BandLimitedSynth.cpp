@@ -4,6 +4,9 @@
 // turns every delta into a band-limited step of exactly its height; integer arithmetic keeps the output the same
 // on every run. The kernels start at the delta's sample, so the output lags the chips by TAPS / 2 samples. The short
 // kernels (SHORT_TAPS, a lower cut-off) are made the same way and placed so that their centre falls on the long ones'.
+// The low-passed lane is a second block of the same kind, integrated into a level of its own; each sample its
+// low-pass moves by the share laneGain / 2^16 of the distance to that level, in integers, and the result
+// joins the main level before the high-pass. A machine without the lane takes the loop that never looks at it.
 #include "machines/chips/BandLimitedSynth.hpp"
 
 #include <algorithm>
@@ -95,6 +98,19 @@ BandLimitedSynth::BandLimitedSynth(std::int32_t sampleRate, int bassHz, std::int
     dcShift_ = std::clamp(shift, MIN_DC_SHIFT, MAX_DC_SHIFT);
 }
 
+void BandLimitedSynth::enableLowPassLane(double cornerHz, double matchHz) {
+    // y += g (x - y) a sample has |H|^2 = g^2 / (1 - 2 (1 - g) cos w + (1 - g)^2) at w = 2 pi f / rate. Set to the
+    // RC's m^2 = 1 / (1 + (f / corner)^2) at f = matchHz, that is (1 - m^2) g^2 + 2 k g - 2 k = 0 with
+    // k = m^2 (1 - cos w), whose root in (0, 1) is the gain.
+    const double f = std::min(matchHz, 0.4 * rate_);
+    const double w = 2.0 * std::numbers::pi * f / rate_;
+    const double m2 = 1.0 / (1.0 + std::pow(f / cornerHz, 2));
+    const double k = m2 * (1.0 - std::cos(w));
+    const double gain = (std::sqrt(k * k + 2.0 * k * (1.0 - m2)) - k) / (1.0 - m2);
+    laneGain_ = std::clamp<std::int64_t>(std::llround(65536.0 * gain), 1, 65536);
+    lane_.assign(block_.size(), BIAS);
+}
+
 std::int64_t BandLimitedSynth::clockOfSample(std::int64_t sample) const {
     return static_cast<std::int64_t>((static_cast<__int128>(sample) * CLOCK_HZ + rate_ - 1) / rate_);
 }
@@ -105,10 +121,18 @@ void BandLimitedSynth::begin(std::int32_t count) {
     const std::size_t size = static_cast<std::size_t>(count) + TAPS;
     if (!cleared_ || block_.size() != size) {
         block_.assign(size, BIAS);
+        if (lowPassLane()) {
+            lane_.assign(size, BIAS);
+        }
     }
     cleared_ = false;
     for (std::size_t k = 0; k < TAPS; ++k) {
         block_[k] += static_cast<double>(state_.tail[k]);
+    }
+    if (lowPassLane()) {
+        for (std::size_t k = 0; k < TAPS; ++k) {
+            lane_[k] += static_cast<double>(state_.laneTail[k]);
+        }
     }
 }
 
@@ -136,15 +160,26 @@ std::int64_t takeUnbiased(double* sum) {
 // V = value << 16 a multiple of 2^S, dc + ((V - dc) >> S) equals dc + (V >> S) + (m >> S), so that
 // m' = (m - (V >> S)) - (m >> S), and value - (dc' >> 16) = value + ((m' + 2^16 - 1) >> 16). The samples go to
 // `wide` first (the chips' levels keep them far inside 32 bits) and go to 16 bits at the output level `outputLevel`
-// (rounded to the nearest) through the limiter in a second pass.
-template <int S>
-void integrate(std::span<double> in, std::span<std::int16_t> out, std::int32_t* wide, std::int32_t outputLevel,
-               SynthState& state) {
+// (rounded to the nearest) through the limiter in a second pass. With LANE, `lane` (as long as `in`) is integrated
+// too, low-passed by `laneGain` / 2^16 a sample and added to the level before the high-pass.
+template <int S, bool LANE>
+void integrate(std::span<double> in, double* lane, std::int64_t laneGain, std::span<std::int16_t> out,
+               std::int32_t* wide, std::int32_t outputLevel, SynthState& state) {
     std::int64_t level = state.level;
     std::int64_t m = -state.dc;
-    const auto step = [&level, &m](double* sum) {
+    std::int64_t laneLevel = state.laneLevel;
+    std::int64_t filtered = state.laneFiltered;
+    const auto step = [&](double* sum, [[maybe_unused]] double* laneSum) {
         level += takeUnbiased(sum);
-        const std::int64_t value = level >> UNIT_SHIFT;
+        std::int64_t sumLevel = level;
+        if constexpr (LANE) {
+            laneLevel += takeUnbiased(laneSum);
+            // Rounded away from zero: the filter moves while it is off its input, and lands on it.
+            const std::int64_t distance = laneLevel - filtered;
+            filtered += (distance * laneGain + (distance > 0 ? 0xFFFF : 0)) >> 16;
+            sumLevel += filtered;
+        }
+        const std::int64_t value = sumLevel >> UNIT_SHIFT;
         std::int64_t next = m - value * (std::int64_t{1} << (16 - S));
         // Keeps the compiler from regrouping the difference into a longer chain (m - (m >> S) first).
         asm("" : "+r"(next));
@@ -155,10 +190,10 @@ void integrate(std::span<double> in, std::span<std::int16_t> out, std::int32_t* 
     double* from = in.data();
 #pragma clang loop unroll_count(4)
     for (std::size_t i = 0; i < n; ++i) {
-        wide[i] = static_cast<std::int32_t>(step(from + i));
+        wide[i] = static_cast<std::int32_t>(step(from + i, LANE ? lane + i : nullptr));
     }
     for (std::size_t i = n; i < in.size(); ++i) {
-        step(from + i);
+        step(from + i, LANE ? lane + i : nullptr);
     }
     if (outputLevel != GAIN_UNITY) {
         for (std::size_t i = 0; i < n; ++i) {
@@ -180,12 +215,18 @@ void integrate(std::span<double> in, std::span<std::int16_t> out, std::int32_t* 
     }
     state.level = level;
     state.dc = -m;
+    if constexpr (LANE) {
+        state.laneLevel = laneLevel;
+        state.laneFiltered = filtered;
+    }
 }
 
-template <int... S>
-void integrateWith(int shift, std::span<double> in, std::span<std::int16_t> out, std::int32_t* wide,
-                   std::int32_t outputLevel, SynthState& state, std::integer_sequence<int, S...>) {
-    ((shift == S + MIN_DC_SHIFT ? integrate<S + MIN_DC_SHIFT>(in, out, wide, outputLevel, state) : void()), ...);
+template <bool LANE, int... S>
+void integrateWith(int shift, std::span<double> in, double* lane, std::int64_t laneGain, std::span<std::int16_t> out,
+                   std::int32_t* wide, std::int32_t outputLevel, SynthState& state, std::integer_sequence<int, S...>) {
+    ((shift == S + MIN_DC_SHIFT ? integrate<S + MIN_DC_SHIFT, LANE>(in, lane, laneGain, out, wide, outputLevel, state)
+                                : void()),
+     ...);
 }
 
 }  // namespace
@@ -193,8 +234,16 @@ void integrateWith(int shift, std::span<double> in, std::span<std::int16_t> out,
 void BandLimitedSynth::finish(std::span<std::int16_t> out) {
     const std::size_t count = block_.size() - TAPS;
     wide_.resize(count);
-    integrateWith(dcShift_, std::span<double>(block_).first(count), out, wide_.data(), level_, state_,
-                  std::make_integer_sequence<int, MAX_DC_SHIFT - MIN_DC_SHIFT + 1>{});
+    using Shifts = std::make_integer_sequence<int, MAX_DC_SHIFT - MIN_DC_SHIFT + 1>;
+    const std::span<double> in = std::span<double>(block_).first(count);
+    if (lowPassLane()) {
+        integrateWith<true>(dcShift_, in, lane_.data(), laneGain_, out, wide_.data(), level_, state_, Shifts{});
+        for (std::size_t k = 0; k < TAPS; ++k) {
+            state_.laneTail[k] = takeUnbiased(&lane_[count + k]);
+        }
+    } else {
+        integrateWith<false>(dcShift_, in, nullptr, 0, out, wide_.data(), level_, state_, Shifts{});
+    }
     for (std::size_t k = 0; k < TAPS; ++k) {
         state_.tail[k] = takeUnbiased(&block_[count + k]);
     }

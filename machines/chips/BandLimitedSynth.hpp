@@ -19,14 +19,17 @@ inline std::int32_t withGain(std::int32_t level, std::int32_t gain) {
 }
 
 // What the synthesis carries from one output block to the next: the tails of the steps not yet read out, the
-// running level, and the high-pass filter's memory. A plain record, saved with the machine so that a restored
-// state goes on sample for sample.
+// running level, and the high-pass filter's memory, and the same of the low-passed lane (all 0 while a machine does
+// not use it). A plain record, saved with the machine so that a restored state goes on sample for sample.
 struct SynthState {
     static constexpr int TAPS = 16;
-    std::array<std::int64_t, TAPS> tail{};  // step kernels reaching past the last sample read
-    std::int64_t level = 0;                 // the integrated signal, scaled by 2^15
-    std::int64_t dc = 0;                    // the high-pass filter's running mean, scaled by 2^16
-    std::int64_t samples = 0;               // samples read out since the reset
+    std::array<std::int64_t, TAPS> tail{};      // step kernels reaching past the last sample read
+    std::int64_t level = 0;                     // the integrated signal, scaled by 2^15
+    std::int64_t dc = 0;                        // the high-pass filter's running mean, scaled by 2^16
+    std::int64_t samples = 0;                   // samples read out since the reset
+    std::array<std::int64_t, TAPS> laneTail{};  // the low-passed lane's step kernels past the last sample read
+    std::int64_t laneLevel = 0;                 // the lane's integrated signal, scaled by 2^15
+    std::int64_t laneFiltered = 0;              // the lane's low-pass output, scaled by 2^15
     bool operator==(const SynthState&) const = default;
 };
 static_assert(std::is_trivially_copyable_v<SynthState>);
@@ -34,6 +37,9 @@ static_assert(std::is_trivially_copyable_v<SynthState>);
 // Band-limited step synthesis: each chip reports its output changes (deltas) at the exact clock they happen,
 // and the synthesis places a windowed-sinc step there, so the chips run at their own clocks and only the sum
 // is sampled at the output rate. A one-pole high-pass removes the chips' DC level.
+// A machine may also open a second lane (enableLowPassLane): its steps are summed apart and pass a first-order
+// low-pass at the output rate before they join the main lane's level, so that a chip behind a low-pass gives the
+// synthesis its own steps only, not the filter's.
 // Thread affinity: one thread at a time; takes no lock.
 class BandLimitedSynth {
   public:
@@ -49,6 +55,12 @@ class BandLimitedSynth {
     // `bassHz` 0: a high-pass time constant near 20 ms (a corner near 8 Hz); else a corner near `bassHz`.
     // `level`: the machine's output level, a gain (see withGain) on the sum before the limiter (see OutputLevel.hpp).
     explicit BandLimitedSynth(std::int32_t sampleRate, int bassHz = 0, std::int32_t level = GAIN_UNITY);
+
+    // Opens the low-passed lane (see Steps::addLowPassed): a first-order low-pass at the output rate standing for an
+    // RC filter with its corner at `cornerHz`, its response made the RC's at `matchHz` (the two part above the
+    // corner, the more the lower the rate). Off until a machine calls it; called before the first block.
+    void enableLowPassLane(double cornerHz, double matchHz);
+    bool lowPassLane() const { return laneGain_ != 0; }
 
     std::int32_t sampleRate() const { return rate_; }
     std::int32_t level() const { return level_; }
@@ -98,6 +110,8 @@ class BandLimitedSynth {
     std::vector<double> block_;       // the open block plus the tail, biased whole numbers (see Kernels)
     bool cleared_ = false;            // every sum of block_ is the bias alone (finish() leaves it so)
     std::vector<std::int32_t> wide_;  // the block's samples before they are clipped to 16 bits
+    std::vector<double> lane_;        // the low-passed lane's open block and tail, as block_ (empty while off)
+    std::int64_t laneGain_ = 0;       // the lane's low-pass: the share of the distance one sample covers, by 2^16
     SynthState state_{};
 };
 
@@ -107,9 +121,10 @@ class BandLimitedSynth {
 
 class BandLimitedSynth::Steps {
   public:
-    Steps(double* block, std::int32_t rate, std::int64_t blockPosition, std::int64_t open, const Kernels& kernels,
-          const ShortKernels& shortKernels)
+    Steps(double* block, double* lane, std::int32_t rate, std::int64_t blockPosition, std::int64_t open,
+          const Kernels& kernels, const ShortKernels& shortKernels)
         : block_(block),
+          lane_(lane),
           rate_(rate),
           blockPosition_(blockPosition),
           open_(open),
@@ -119,18 +134,23 @@ class BandLimitedSynth::Steps {
     // See BandLimitedSynth::addDelta.
     void add(std::int64_t clock, std::int32_t delta) {
         if (delta != 0) {
-            place(kernels_, 0, clock, delta);
+            place(block_, kernels_, 0, clock, delta);
         }
     }
     // See BandLimitedSynth::addShortDelta. A step of 0 is placed too (adding nothing): the loops that give these
     // steps change their level at nearly every call, and a test would guess wrong at the rest.
-    void addShort(std::int64_t clock, std::int32_t delta) { place(shortKernels_, SHORT_OFFSET, clock, delta); }
+    void addShort(std::int64_t clock, std::int32_t delta) { place(block_, shortKernels_, SHORT_OFFSET, clock, delta); }
+    // A short step into the low-passed lane (see enableLowPassLane), which must be open.
+    void addLowPassed(std::int64_t clock, std::int32_t delta) {
+        assert(lane_ != nullptr);
+        place(lane_, shortKernels_, SHORT_OFFSET, clock, delta);
+    }
 
   private:
-    // Places a step of `kernels` (its first tap `shift` samples after a full step's) at `clock`.
+    // Places a step of `kernels` (its first tap `shift` samples after a full step's) at `clock` in `block`.
     template <std::size_t N>
-    void place(const std::array<std::array<double, N>, PHASES>& kernels, std::int64_t shift, std::int64_t clock,
-               std::int32_t delta) {
+    void place(double* block, const std::array<std::array<double, N>, PHASES>& kernels, std::int64_t shift,
+               std::int64_t clock, std::int32_t delta) {
         // Within the bound that keeps a block's arithmetic exact (see Kernels).
         assert(delta > -(1 << 26) && delta < (1 << 26));
         // The step's place in output samples: clock * rate / CLOCK_HZ, counted from the open block's first sample
@@ -139,21 +159,21 @@ class BandLimitedSynth::Steps {
         const std::int64_t fromBlock = clock * rate_ - blockPosition_;
         if (fromBlock < 0) {
             // A step before the open block (which the chips do not give): it lands on the block's first sample.
-            add(kernels[earlyPhase(clock)], shift, delta);
+            add(block, kernels[earlyPhase(clock)], shift, delta);
             return;
         }
         // Unsigned, the division by the constant and the split into sample and phase take no sign corrections.
         const std::uint64_t at = static_cast<std::uint64_t>(fromBlock) * PHASES / CLOCK_HZ;
         const std::int64_t offset = std::min(static_cast<std::int64_t>(at / PHASES), open_);
-        add(kernels[at % PHASES], offset + shift, delta);
+        add(block, kernels[at % PHASES], offset + shift, delta);
     }
     template <std::size_t N>
-    void add(const std::array<double, N>& kernel, std::int64_t offset, std::int32_t delta) {
+    void add(double* block, const std::array<double, N>& kernel, std::int64_t offset, std::int32_t delta) {
         // Four taps at a time: one vector operation where the chip's loop is built for AVX2 (see
         // ORV_VECTOR_CLONES), two of the width every x86-64 has elsewhere.
         static_assert(N % 4 == 0);
         using Quad = double __attribute__((vector_size(32)));
-        double* at = block_ + offset;
+        double* at = block + offset;
         const auto height = static_cast<double>(delta);
         const Quad h{height, height, height, height};
         for (std::size_t k = 0; k < N; k += 4) {
@@ -173,6 +193,7 @@ class BandLimitedSynth::Steps {
     }
 
     double* block_;
+    double* lane_;
     std::int32_t rate_;
     std::int64_t blockPosition_;
     std::int64_t open_;
@@ -181,7 +202,8 @@ class BandLimitedSynth::Steps {
 };
 
 inline BandLimitedSynth::Steps BandLimitedSynth::steps() {
-    return Steps(block_.data(), rate_, blockPosition_, open_, *kernels_, *shortKernels_);
+    return Steps(block_.data(), lane_.empty() ? nullptr : lane_.data(), rate_, blockPosition_, open_, *kernels_,
+                 *shortKernels_);
 }
 inline void BandLimitedSynth::addDelta(std::int64_t clock, std::int32_t delta) {
     steps().add(clock, delta);

@@ -2,20 +2,17 @@
 // gains the modulated pitch each cycle), the modulation's step (the same with the modulation's pitch) and the
 // envelopes' ticks (every 8 * (speed + 1) * master speed cycles); between events the pitch holds. The modulated pitch
 // follows the chip's arithmetic: the counter times the modulation gain, its low four bits rounded away as the chip
-// does, wrapped into -64..191, times the pitch, rounded to 1/64. The board's low-pass steps every FILTER_STEP cycles
-// from a change of the chip's output until it has reached it; between two events the output holds, and the filter's
-// steps there are run in a loop of their own. Between the modulation's steps and the envelopes' ticks the pitch and
-// the gains hold too, so the wave's steps there run in a loop of their own as well, the filter's state in locals.
-// The filter's steps are short steps of the synthesis: the filtered output has little above a few kHz, and the steps
-// come by the ten thousand a second. At 48 cycles a step (near 37 kHz) a 3.5 kHz tone drops 5.93 dB against a 437 Hz
-// one, as at 32 cycles, with two thirds of the steps; at 64, a wave step's length at a pitch of 1024, it drops 0.17 dB
-// less.
+// does, wrapped into -64..191, times the pitch, rounded to 1/64. Between the modulation's steps and the envelopes'
+// ticks the pitch and the gains hold, so the wave's steps there run in a loop of their own, the output in a local.
+// Each change of the output is a short step of the synthesis's low-passed lane, whose first-order low-pass at the
+// output rate stands for the board's RC: the chip gives its own steps only, not a filter's every few dozen cycles.
+// At 48 kHz a 3.5 kHz tone drops 5.91 dB against a 437 Hz one (the RC stepped every 48 cycles gave 5.93), so the
+// corner stays the board's 2 kHz; at lower rates the digital filter's response bends away from the RC's (5.89 dB at
+// 44.1 kHz, 5.73 dB at 32 kHz).
 #include "machines/nes/Fds.hpp"
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
-#include <numbers>
 
 namespace orv::machines::nes {
 
@@ -25,75 +22,23 @@ constexpr std::array<std::int32_t, 4> MASTER_THIRTIETHS{30, 20, 15, 12};  // 2/2
 constexpr std::array<std::int8_t, 8> MOD_STEPS{0, 1, 2, 4, 0, -4, -2, -1};
 constexpr std::int64_t NEVER = INT64_MAX;
 
-// One step of the low-pass (levels scaled by 2^16): `gain` / 2^16 of the distance to the target; within a unit of
-// the target it lands there, and rests until the target moves.
-std::int64_t approach(std::int64_t filtered, std::int64_t target, std::int64_t gain) {
-    const std::int64_t distance = target - filtered;
-    return distance > -65536 && distance < 65536 ? target : filtered + distance * gain / 65536;
-}
+// The chip's output as a loop holds it: the level last given to the synthesis in a local and its steps placed
+// through a view of the open block, which stay in registers while the loop runs (see BandLimitedSynth::Steps).
+struct Output {
+    Output(const FdsState& state, NesTime nesTime, chips::BandLimitedSynth& synth)
+        : level(state.output), time(nesTime), steps(synth.steps()) {}
 
-// The low-pass as a loop holds it: its state in locals and its steps placed through a view of the open block, which
-// stay in registers while the loop runs (see BandLimitedSynth::Steps). Taken from the state and saved back to it.
-struct LowPass {
-    LowPass(const FdsState& state, std::int64_t filterGain, NesTime nesTime, chips::BandLimitedSynth& synth)
-        : filtered(state.filtered),
-          output(state.output),
-          target(state.target),
-          timer(state.filterTimer),
-          gain(filterGain),
-          time(nesTime),
-          steps(synth.steps()) {}
+    void save(FdsState& state) const { state.output = level; }
 
-    void save(FdsState& state) const {
-        state.filtered = filtered;
-        state.output = output;
-        state.target = target;
-        state.filterTimer = timer;
-    }
-
-    bool settled() const { return filtered == std::int64_t{target} << 16; }
-
-    void step(std::int64_t cycle) {
-        filtered = approach(filtered, std::int64_t{target} << 16, gain);
-        const auto out = static_cast<std::int32_t>(filtered >> 16);
-        steps.addShort(time.clockOf(cycle), out - output);
-        output = out;
-        timer = Fds::FILTER_STEP;
-    }
-
-    // The target holds from `from` to `to`: the low-pass steps on by itself.
-    void run(std::int64_t from, std::int64_t to) {
-        if (settled()) {
-            return;
-        }
-        std::int64_t at = from + timer;
-        while (at <= to) {
-            step(at);
-            if (settled()) {
-                return;
-            }
-            at += Fds::FILTER_STEP;
-        }
-        timer = static_cast<std::int32_t>(at - to);
-    }
-
-    // The chip's output becomes `out` at `cycle`. A low-pass at rest starts its steps from the change, its first at
-    // the change itself.
+    // The chip's output becomes `out` at `cycle`: a step of the low-passed lane.
     void follow(std::int32_t out, std::int64_t cycle) {
-        if (out != target) {
-            const bool resting = settled();
-            target = out;
-            if (resting) {
-                step(cycle);
-            }
+        if (out != level) {
+            steps.addLowPassed(time.clockOf(cycle), out - level);
+            level = out;
         }
     }
 
-    std::int64_t filtered;
-    std::int32_t output;
-    std::int32_t target;
-    std::int32_t timer;
-    std::int64_t gain;
+    std::int32_t level;
     NesTime time;
     chips::BandLimitedSynth::Steps steps;
 };
@@ -114,9 +59,6 @@ std::int64_t Fds::Divider::cyclesToCarry(std::uint16_t accumulator, std::int32_t
 
 void Fds::setTime(NesTime time) {
     time_ = time;
-    // One step of the RC filter: the distance to the target shrinks by exp(-step / RC), RC = 1 / (2 pi corner).
-    const double stepSeconds = static_cast<double>(FILTER_STEP) / time_.cpuHz();
-    filterGain_ = std::llround(65536.0 * (1.0 - std::exp(-stepSeconds * 2.0 * std::numbers::pi * LOW_PASS_HZ)));
 }
 
 void Fds::reset() {
@@ -189,19 +131,13 @@ void Fds::update(std::int64_t cycle, chips::BandLimitedSynth& synth) {
     if (state_.waveWrite != 0) {
         return;  // the output holds while the program writes the wave
     }
-    LowPass lowPass(state_, filterGain_, time_, synth);
-    lowPass.follow(levelOf(state_.wave[state_.wavePosition], levelGain()), cycle);
-    lowPass.save(state_);
-}
-
-void Fds::runFilter(std::int64_t from, std::int64_t to, chips::BandLimitedSynth& synth) {
-    LowPass lowPass(state_, filterGain_, time_, synth);
-    lowPass.run(from, to);
-    lowPass.save(state_);
+    Output output(state_, time_, synth);
+    output.follow(levelOf(state_.wave[state_.wavePosition], levelGain()), cycle);
+    output.save(state_);
 }
 
 std::int64_t Fds::runWave(std::int64_t t, std::int64_t end, std::int32_t pitch, chips::BandLimitedSynth& synth) {
-    LowPass lowPass(state_, filterGain_, time_, synth);
+    Output output(state_, time_, synth);
     const std::int64_t gain = levelGain();
     std::uint16_t accumulator = state_.waveAccumulator;
     std::uint8_t position = state_.wavePosition;
@@ -210,13 +146,12 @@ std::int64_t Fds::runWave(std::int64_t t, std::int64_t end, std::int32_t pitch, 
         if (n >= end - t) {
             break;
         }
-        lowPass.run(t, t + n);
         t += n;
         accumulator = static_cast<std::uint16_t>(accumulator + n * pitch);
         position = static_cast<std::uint8_t>((position + 1) & 63);
-        lowPass.follow(levelOf(state_.wave[position], gain), t);
+        output.follow(levelOf(state_.wave[position], gain), t);
     }
-    lowPass.save(state_);
+    output.save(state_);
     state_.waveAccumulator = accumulator;
     state_.wavePosition = position;
     return t;
@@ -241,7 +176,6 @@ void Fds::run(std::int64_t cycle, chips::BandLimitedSynth& synth) {
             t = runWave(t, end, pitch, synth);
         }
         const std::int64_t toWave = waveRuns ? wave_.cyclesToCarry(state_.waveAccumulator, pitch) : NEVER;
-        runFilter(t, end, synth);
         if (waveRuns) {
             state_.waveAccumulator = static_cast<std::uint16_t>(state_.waveAccumulator + (end - t) * pitch);
         }

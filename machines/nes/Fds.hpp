@@ -33,11 +33,8 @@ struct FdsState {
     std::uint16_t modAccumulator = 0;
     std::int32_t volumeTimer = 0;  // cycles to the envelopes' next tick
     std::int32_t modEnvelopeTimer = 0;
-    std::int32_t output = 0;       // the level last given to the synthesis: the low-pass's output, in whole units
-    std::int32_t target = 0;       // the chip's own output, which the low-pass follows
-    std::int32_t filterTimer = 0;  // cycles to the low-pass's next step, while it has not reached the target
+    std::int32_t output = 0;  // the level last given to the synthesis's low-passed lane
     std::int32_t reserved = 0;
-    std::int64_t filtered = 0;  // the low-pass's output, scaled by 2^16
     std::int64_t cycle = 0;
     bool operator==(const FdsState&) const = default;
 };
@@ -47,16 +44,17 @@ static_assert(std::is_trivially_copyable_v<FdsState>);
 // times pitch over 2^22), a volume envelope and gain, a modulation unit (a 64-step table of 3-bit pitch steps driving
 // a 7-bit counter, scaled by its own envelope's gain, bending the pitch as the chip computes it), the envelopes'
 // master speed and the master volume (2/2, 2/3, 2/4, 2/5). Registers at $4040-$408A, reads at $4040-$407F,
-// $4090 and $4092. The output passes the board's RC low-pass (a first-order filter near 2 kHz), stepped every
-// FILTER_STEP cycles while it moves towards the chip's output; each change goes to the synthesis at its cycle.
+// $4090 and $4092. Each change of the output goes at its cycle to the synthesis's low-passed lane, which stands for
+// the board's RC low-pass (a first-order filter near 2 kHz): the machine opens it with LOW_PASS_HZ.
 // Thread affinity: one thread at a time; takes no lock.
 class Fds {
   public:
     // The largest output: wave 63 at gain 32 and master volume 2/2.
     static constexpr std::int32_t FULL_OUTPUT = 63 * 32;
-    // The board's low-pass: its corner, and the cycles of each step of it (near 37 kHz, above what is heard).
+    // The board's low-pass, for the synthesis's low-passed lane: its corner, and where the lane's response is made
+    // the RC's (see the note in Fds.cpp).
     static constexpr double LOW_PASS_HZ = 2000.0;
-    static constexpr std::int32_t FILTER_STEP = 48;
+    static constexpr double LOW_PASS_MATCH_HZ = 3500.0;
 
     void setTime(NesTime time);
     // Synthesis units of FULL_OUTPUT; a setting of the machine.
@@ -92,14 +90,12 @@ class Fds {
     std::int64_t levelGain() const;
     static std::int32_t levelOf(std::uint8_t sample, std::int64_t levelGain);
     void update(std::int64_t cycle, chips::BandLimitedSynth& synth);
-    void runFilter(std::int64_t from, std::int64_t to, chips::BandLimitedSynth& synth);
     // The wave's steps from `t` while the next one comes before `end`, at `pitch`, the gains holding; returns the
     // cycle of the last step (or `t`).
     std::int64_t runWave(std::int64_t t, std::int64_t end, std::int32_t pitch, chips::BandLimitedSynth& synth);
 
     NesTime time_{};
     std::int32_t scale_ = 0;
-    std::int64_t filterGain_ = 0;  // the share of the distance to the target that one step covers, scaled by 2^16
     FdsState state_{};
     Divider wave_{};
     Divider mod_{};

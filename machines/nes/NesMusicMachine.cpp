@@ -63,6 +63,9 @@ NesMusicMachine::NesMusicMachine(const NsfFile& file, std::span<const std::uint8
     };
     fds_.setTime(time_);
     fds_.setScale(squareTimes(ExpansionLevels::FDS));
+    if (fds()) {
+        synth_.enableLowPassLane(Fds::LOW_PASS_HZ, Fds::LOW_PASS_MATCH_HZ);
+    }
     vrc7_.setGain(ExpansionLevels::VRC7_GAIN);
     mmc5_.setTime(time_);
     mmc5_.setScale(squareTimes(ExpansionLevels::MMC5), squareTimes(ExpansionLevels::MMC5_PCM));

@@ -19,6 +19,7 @@ constexpr std::int64_t LAST_CYCLE = 178000;  // inside the block of SAMPLES
 // to LAST_CYCLE; the block comes out as samples.
 std::vector<std::int16_t> render(const std::vector<std::int64_t>& stops) {
     chips::BandLimitedSynth synth(RATE);
+    synth.enableLowPassLane(Fds::LOW_PASS_HZ, Fds::LOW_PASS_MATCH_HZ);
     Fds fds;
     fds.setTime({});
     fds.setScale(8000);
@@ -50,7 +51,7 @@ std::vector<std::int16_t> render(const std::vector<std::int64_t>& stops) {
     return out;
 }
 
-// The chip's events (wave and modulation steps, envelope ticks, the low-pass's steps) fall between the calls that
+// The chip's events (wave and modulation steps, envelope ticks) fall between the calls that
 // run it and now and then exactly on one: however its time is cut, it places the same steps.
 TEST(FdsTest, ARunCutAtAnyCyclesPlacesTheSameStepsAsOneRun) {
     const std::vector<std::int16_t> straight = render({});
