@@ -32,7 +32,7 @@ constexpr std::array<std::array<std::int32_t, 5>, 2> FRAME_STEPS{
     {{7457, 14913, 22371, 29829, 37281}, {8313, 16627, 24939, 33253, 41565}}};
 constexpr std::array<std::array<std::int32_t, 2>, 2> FRAME_PERIODS{{{29830, 37282}, {33254, 41566}}};
 
-std::uint8_t triangleLevel(int step) {
+constexpr std::uint8_t triangleLevel(int step) {
     return static_cast<std::uint8_t>(step < 16 ? 15 - step : step - 16);
 }
 
@@ -40,13 +40,13 @@ std::uint8_t triangleLevel(int step) {
 constexpr std::array<std::uint8_t, 32> TRIANGLE_INDEX = [] {
     std::array<std::uint8_t, 32> index{};
     for (int step = 0; step < 32; ++step) {
-        index[static_cast<std::size_t>(step)] = static_cast<std::uint8_t>(3 * (step < 16 ? 15 - step : step - 16));
+        index[static_cast<std::size_t>(step)] = static_cast<std::uint8_t>(3 * triangleLevel(step));
     }
     return index;
 }();
 
 // A timer that ran down to 0 starts its period again and moves its sequence on (`mask`: the sequence's length less
-// one), without a branch: which of a group's timers expires next follows no pattern a predictor learns.
+// one), without a branch: the pulses' loop, measured, runs faster so than with a branch for each of its two timers.
 bool expire(std::int32_t& timer, std::int32_t period, unsigned& step, unsigned mask) {
     const bool expired = timer == 0;
     step = (step + (expired ? 1 : 0)) & mask;

@@ -6,9 +6,9 @@
 // ticks the pitch and the gains hold, so the wave's steps there run in a loop of their own, the output in a local.
 // Each change of the output is a short step of the synthesis's low-passed lane, whose first-order low-pass at the
 // output rate stands for the board's RC: the chip gives its own steps only, not a filter's every few dozen cycles.
-// At 48 kHz a 3.5 kHz tone drops 5.91 dB against a 437 Hz one (the RC stepped every 48 cycles gave 5.93), so the
-// corner stays the board's 2 kHz; at lower rates the digital filter's response bends away from the RC's (5.89 dB at
-// 44.1 kHz, 5.73 dB at 32 kHz).
+// A plain one-pole at the board's 2 kHz corner bends away from the RC above the corner, the more the lower the rate
+// (a 3.5 kHz tone against a 437 Hz one: 5.91 dB at 48 kHz, 5.73 dB at 32 kHz, against the RC's 5.89), so the lane's
+// gain is set to give the RC's response at LOW_PASS_MATCH_HZ: 5.98 dB at 48 kHz, 5.97 at 44.1 kHz, 5.88 at 32 kHz.
 #include "machines/nes/Fds.hpp"
 
 #include <algorithm>
@@ -172,11 +172,10 @@ void Fds::run(std::int64_t cycle, chips::BandLimitedSynth& synth) {
         // Until the next of these the pitch and the gains hold: the wave's steps before it run in a loop of their own.
         const std::int64_t start = t;
         const std::int64_t end = t + std::min({toMod, toVolume, toModEnvelope, cycle - t});
+        std::int64_t toWave = NEVER;
         if (waveRuns) {
             t = runWave(t, end, pitch, synth);
-        }
-        const std::int64_t toWave = waveRuns ? wave_.cyclesToCarry(state_.waveAccumulator, pitch) : NEVER;
-        if (waveRuns) {
+            toWave = wave_.cyclesToCarry(state_.waveAccumulator, pitch);
             state_.waveAccumulator = static_cast<std::uint16_t>(state_.waveAccumulator + (end - t) * pitch);
         }
         const std::int64_t n = end - start;
