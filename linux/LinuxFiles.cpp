@@ -157,12 +157,12 @@ platform::concurrent::JobPtr LinuxFiles::sharePlaylist() {
 
 platform::concurrent::Task<void> LinuxFiles::share() {
     co_await c_.playlists->share([this, parent = parentWindow()](const std::vector<std::uint8_t>& text,
-                                                                 std::stop_token) -> std::optional<std::string> {
+                                                                 std::stop_token stop) -> std::optional<std::string> {
         const std::filesystem::path folder = c_.sharedFolder();
         const std::filesystem::path file = folder / SHARED_PLAYLIST;
         c_.files->createDirectories(folder);
         c_.files->writeAtomically(file, text, ".part");
-        if (c_.showFile(file, parent))
+        if (c_.showFile(file, parent, std::move(stop)))
             return std::nullopt;
         return file.string();
     });

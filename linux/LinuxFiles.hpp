@@ -59,7 +59,8 @@ class LinuxFiles {
         std::function<std::filesystem::path()> sharedFolder{};
         // Shows a file in the desktop's file manager (platform/portal's showInFileManager by default); false
         // when nothing could, and the playlist's notice then tells the user where the file is.
-        std::function<bool(const std::filesystem::path&, const std::string& parentWindow)> showFile{};
+        std::function<bool(const std::filesystem::path&, const std::string& parentWindow, std::stop_token stop)>
+            showFile{};
         // Tells the screens that adding music found no file chooser (the importer's noFileChooser); none: only
         // the warning is logged.
         std::function<void()> noMusicChooser{};

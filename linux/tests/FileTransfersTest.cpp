@@ -240,14 +240,24 @@ TEST_F(FileTransfersTest, aSharedPlaylistLiesInThePrivateFolderAndIsShownInTheFi
         EXPECT_EQ(portal.openedDirectories(), (std::vector<FakePortal::OpenedDirectory>{{"x11:3a00007", shared}}));
     }
     EXPECT_EQ(playlists->notice().value(), std::nullopt) << "a share that was shown publishes nothing";
+    const core::userdata::PlaylistOutcome sharedHere = core::userdata::playlist_outcome::SharedAt{shared.string()};
     // Neither: the notice tells the user where the file is, and so does the log.
     finish(files.sharePlaylist());
     const auto lines = log->lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "info: The shared playlist is at " + shared.string()), lines.end());
     ASSERT_TRUE(playlists->notice().value());
-    EXPECT_EQ(playlists->notice().value()->outcome,
-              (core::userdata::PlaylistOutcome{core::userdata::playlist_outcome::SharedAt{shared.string()}}));
+    EXPECT_EQ(playlists->notice().value()->outcome, sharedHere);
     EXPECT_EQ(playlists->notice().value()->work, core::userdata::PlaylistWork::SHARING);
+    // A portal that knew no program for the folder, whose "choose a program" dialog the user cancelled, or that
+    // failed: the user is told where the file is too.
+    for (const std::uint32_t response : {1u, 2u}) {
+        playlists->acknowledge(playlists->notice().value()->number);
+        FakePortal portal;
+        portal.answerOpenDirectoryWith(response);
+        finish(files.sharePlaylist());
+        EXPECT_EQ(portal.openedDirectories().size(), 1u);
+        EXPECT_EQ(lastNotice(), sharedHere) << response;
+    }
 }
 
 TEST_F(FileTransfersTest, aShareWhoseTextCannotBeBuiltWritesNoFileAndShowsNothing) {

@@ -5,10 +5,11 @@
 #include <unistd.h>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "platform/portal/FileAddress.hpp"
-#include "platform/portal/PortalFileChooser.hpp"
+#include "platform/portal/PortalRequest.hpp"
 
 namespace orv::platform::portal {
 
@@ -30,20 +31,28 @@ bool showItems(sdbus::IConnection& bus, const std::filesystem::path& file) {
     }
 }
 
-bool openDirectory(sdbus::IConnection& bus, const std::filesystem::path& file, const std::string& parentWindow) {
+bool openDirectory(sdbus::IConnection& bus, const std::filesystem::path& file, const std::string& parentWindow,
+                   std::stop_token stop) {
     const int descriptor = ::open(file.c_str(), O_PATH | O_CLOEXEC);
     if (descriptor < 0)
         return false;
     try {
         // The bus message keeps its own duplicate; ours is closed when the handle goes.
         const sdbus::UnixFd handle(descriptor, sdbus::adopt_fd);
-        auto desktop = sdbus::createProxy(bus, PortalFileChooser::DESKTOP_NAME, PortalFileChooser::DESKTOP_PATH);
-        sdbus::ObjectPath request;
-        desktop->callMethod("OpenDirectory")
-            .onInterface(OPEN_URI)
-            .withArguments(parentWindow, handle, std::map<std::string, sdbus::Variant>{})
-            .storeResultsTo(request);
-        return true;
+        auto desktop = sdbus::createProxy(bus, PORTAL_NAME, PORTAL_PATH);
+        const std::optional<PortalAnswer> answer = askPortal(
+            bus,
+            [&](const std::string& token) {
+                sdbus::ObjectPath request;
+                desktop->callMethod("OpenDirectory")
+                    .onInterface(OPEN_URI)
+                    .withArguments(parentWindow, handle,
+                                   std::map<std::string, sdbus::Variant>{{"handle_token", sdbus::Variant(token)}})
+                    .storeResultsTo(request);
+                return request;
+            },
+            std::move(stop), "The file manager");
+        return answer && answer->response == PortalAnswer::DONE;
     } catch (const sdbus::Error&) {
         return false;
     }
@@ -51,14 +60,14 @@ bool openDirectory(sdbus::IConnection& bus, const std::filesystem::path& file, c
 
 }  // namespace
 
-bool showInFileManager(const std::filesystem::path& file, const std::string& parentWindow) {
+bool showInFileManager(const std::filesystem::path& file, const std::string& parentWindow, std::stop_token stop) {
     std::unique_ptr<sdbus::IConnection> bus;
     try {
         bus = sdbus::createSessionBusConnection();
     } catch (const sdbus::Error&) {
         return false;
     }
-    return showItems(*bus, file) || openDirectory(*bus, file, parentWindow);
+    return showItems(*bus, file) || openDirectory(*bus, file, parentWindow, std::move(stop));
 }
 
 }  // namespace orv::platform::portal

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <atomic>
-
 #include "platform/portal/FileChooser.hpp"
+#include "platform/portal/PortalRequest.hpp"
 
 namespace orv::platform::portal {
 
@@ -14,10 +13,10 @@ namespace orv::platform::portal {
 // Thread affinity: any thread; dialogs may be open from several threads at once.
 class PortalFileChooser final : public FileChooser {
   public:
-    static constexpr const char* DESKTOP_NAME = "org.freedesktop.portal.Desktop";
-    static constexpr const char* DESKTOP_PATH = "/org/freedesktop/portal/desktop";
+    static constexpr const char* DESKTOP_NAME = PORTAL_NAME;
+    static constexpr const char* DESKTOP_PATH = PORTAL_PATH;
     static constexpr const char* FILE_CHOOSER = "org.freedesktop.portal.FileChooser";
-    static constexpr const char* REQUEST = "org.freedesktop.portal.Request";
+    static constexpr const char* REQUEST = PORTAL_REQUEST;
 
     std::vector<std::filesystem::path> open(const OpenRequest& request, std::stop_token stop) override;
     std::optional<std::filesystem::path> save(const SaveRequest& request, std::stop_token stop) override;
@@ -25,8 +24,6 @@ class PortalFileChooser final : public FileChooser {
   private:
     struct Dialog;
     std::vector<std::filesystem::path> ask(Dialog dialog, std::stop_token stop);
-
-    std::atomic<unsigned> tokens_{0};
 };
 
 }  // namespace orv::platform::portal

@@ -1,9 +1,10 @@
 #pragma once
 
 // A desktop portal of the tests' own on the session bus (run the tests under dbus-run-session): it records every
-// OpenURI.OpenDirectory call (the folder of the handed file) and every OpenFile and SaveFile call and answers each with
-// the next scripted answer, sent on the request's path before the call's reply, as a quick portal would (so only a
-// caller that subscribed on the predicted path hears it). Without an answer the request stays open until it is closed.
+// OpenURI.OpenDirectory call (the folder of the handed file) and answers it with the response set for it, and every
+// OpenFile and SaveFile call and answers each with the next scripted answer; answers are sent on the request's path
+// before the call's reply, as a quick portal would (so only a caller that subscribed on the predicted path hears it).
+// Without an answer a file chooser's request stays open until it is closed.
 
 #include <sdbus-c++/sdbus-c++.h>
 
@@ -20,6 +21,7 @@
 
 #include "platform/portal/BusLoop.hpp"
 #include "platform/portal/PortalFileChooser.hpp"
+#include "platform/portal/PortalRequest.hpp"
 #include "testing/WaitUntil.hpp"
 
 namespace orv::platform::portal::testing {
@@ -35,11 +37,7 @@ struct PortalCall {
     std::string handleToken;
 };
 
-// What the portal answers: the Response code and the "uris" result.
-struct PortalAnswer {
-    std::uint32_t response = 0;
-    std::vector<std::string> uris{};
-};
+using portal::PortalAnswer;
 
 class FakePortal {
   public:
@@ -69,12 +67,16 @@ class FakePortal {
         object_->registerMethod("OpenDirectory")
             .onInterface(OPEN_URI)
             .implementedAs([this](const std::string& parent, const sdbus::UnixFd& file,
-                                  const std::map<std::string, sdbus::Variant>&) {
+                                  const std::map<std::string, sdbus::Variant>& options) {
                 std::error_code error;
                 const auto path = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(file.get()), error);
-                const std::lock_guard lock(mutex_);
-                openedDirectories_.push_back({parent, path});
-                return sdbus::ObjectPath(std::string(PortalFileChooser::DESKTOP_PATH) + "/request/opened");
+                std::uint32_t response = 0;
+                {
+                    const std::lock_guard lock(mutex_);
+                    openedDirectories_.push_back({parent, path});
+                    response = directoryResponse_;
+                }
+                return request(option<std::string>(options, "handle_token").value_or(""), PortalAnswer{response});
             });
         object_->finishRegistration();
         // A loop that outlives its bus, for the tests that end the bus under the portal.
@@ -85,6 +87,13 @@ class FakePortal {
         loop_.reset();
         requests_.clear();
         object_.reset();
+    }
+
+    // What every later OpenDirectory call answers: 0 (the folder was opened) unless told; 1 is the user's cancel
+    // (the portal asked for a program to open it with), 2 a failure.
+    void answerOpenDirectoryWith(std::uint32_t response) {
+        const std::lock_guard lock(mutex_);
+        directoryResponse_ = response;
     }
 
     void answerNext(PortalAnswer answer) {
@@ -124,12 +133,6 @@ class FakePortal {
 
     sdbus::ObjectPath handle(const std::string& method, const std::string& parent, const std::string& title,
                              const std::map<std::string, sdbus::Variant>& options) {
-        std::string sender = object_->getCurrentlyProcessedMessage()->getSender();
-        if (sender.starts_with(':'))
-            sender.erase(0, 1);
-        for (char& c : sender)
-            if (c == '.')
-                c = '_';
         PortalCall call{method,
                         parent,
                         title,
@@ -137,19 +140,6 @@ class FakePortal {
                         option<bool>(options, "directory"),
                         option<std::string>(options, "current_name"),
                         option<std::string>(options, "handle_token").value_or("")};
-        const std::string path = std::string(PortalFileChooser::DESKTOP_PATH) + "/request/" + sender + "/" +
-                                 (call.handleToken.empty() ? "unnamed" : call.handleToken);
-
-        auto request = sdbus::createObject(*connection_, path);
-        request->registerMethod("Close").onInterface(REQUEST).implementedAs([this] {
-            const std::lock_guard lock(mutex_);
-            ++closes_;
-        });
-        request->registerSignal("Response")
-            .onInterface(REQUEST)
-            .withParameters<std::uint32_t, std::map<std::string, sdbus::Variant>>();
-        request->finishRegistration();
-
         std::optional<PortalAnswer> answer;
         {
             const std::lock_guard lock(mutex_);
@@ -160,6 +150,30 @@ class FakePortal {
             }
             changed_.notify_all();
         }
+        return request(call.handleToken, std::move(answer));
+    }
+
+    // Makes the request object of the call being handled, on the path its token and sender give, and sends
+    // `answer` on it, if any.
+    sdbus::ObjectPath request(const std::string& handleToken, std::optional<PortalAnswer> answer) {
+        std::string sender = object_->getCurrentlyProcessedMessage()->getSender();
+        if (sender.starts_with(':'))
+            sender.erase(0, 1);
+        for (char& c : sender)
+            if (c == '.')
+                c = '_';
+        const std::string path = std::string(PortalFileChooser::DESKTOP_PATH) + "/request/" + sender + "/" +
+                                 (handleToken.empty() ? "unnamed" : handleToken);
+
+        auto request = sdbus::createObject(*connection_, path);
+        request->registerMethod("Close").onInterface(REQUEST).implementedAs([this] {
+            const std::lock_guard lock(mutex_);
+            ++closes_;
+        });
+        request->registerSignal("Response")
+            .onInterface(REQUEST)
+            .withParameters<std::uint32_t, std::map<std::string, sdbus::Variant>>();
+        request->finishRegistration();
         if (answer) {
             std::map<std::string, sdbus::Variant> results;
             results["uris"] = sdbus::Variant(answer->uris);
@@ -170,11 +184,12 @@ class FakePortal {
     }
 
     std::uint32_t version_;
-    mutable std::mutex mutex_;  // guards calls_, openedDirectories_, answers_ and closes_
+    mutable std::mutex mutex_;  // guards calls_, openedDirectories_, answers_, directoryResponse_ and closes_
     std::condition_variable changed_;
     std::vector<PortalCall> calls_;
     std::vector<OpenedDirectory> openedDirectories_;
     std::deque<PortalAnswer> answers_;
+    std::uint32_t directoryResponse_ = 0;
     int closes_ = 0;
     std::unique_ptr<sdbus::IConnection> connection_;
     std::unique_ptr<sdbus::IObject> object_;
