@@ -10,6 +10,7 @@
 #include "design/component/OrvelWindow.hpp"
 #include "design/component/PixelIcon.hpp"
 #include "design/theme/OrveltideTheme.hpp"
+#include "feature/player/FailureText.hpp"
 #include "feature/player/Res.hpp"
 #include "ui/foundation/StringResources.hpp"
 #include "ui/input/Clickable.hpp"
@@ -81,7 +82,7 @@ void MiniPlayer(const PlayerUiState& state, ui::runtime::State<float> played, co
                                                         component::OrvelText(state.title, {}, {.maxLines = 1});
                                                         // Why the track stopped, in the album's place.
                                                         if (state.error)
-                                                            component::OrvelText(*state.error, {},
+                                                            component::OrvelText(failureText(*state.error), {},
                                                                                  {.style = typography.caption,
                                                                                   .color = colors.accent,
                                                                                   .maxLines = 1});

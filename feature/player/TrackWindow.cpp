@@ -9,6 +9,7 @@
 #include "design/component/OrvelWindow.hpp"
 #include "design/format/PlaybackTime.hpp"
 #include "design/theme/OrveltideTheme.hpp"
+#include "feature/player/FailureText.hpp"
 #include "feature/player/Res.hpp"
 #include "ui/foundation/StringResources.hpp"
 #include "ui/foundation/TextServices.hpp"
@@ -192,7 +193,7 @@ void TrackWindow(const PlayerUiState& state, const PlayerIntentSink& sink, const
                     }
                     if (state.error) {
                         ui::layout::Spacer(Modifier().height(ERROR_GAP));
-                        component::OrvelText(*state.error, {},
+                        component::OrvelText(failureText(*state.error), {},
                                              {.style = typography.caption, .color = colors.accent, .maxLines = 3});
                     }
                     if (filling)

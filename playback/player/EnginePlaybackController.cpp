@@ -48,6 +48,7 @@
 #include "platform/concurrent/WithContext.hpp"
 #include "platform/lang/DistinctInOrder.hpp"
 #include "platform/lang/Overloaded.hpp"
+#include "platform/log/ProcessLog.hpp"
 
 namespace orv::playback::player {
 
@@ -374,6 +375,12 @@ Task<void> EnginePlaybackController::loadSteps(std::int32_t generation, api::Pla
 void EnginePlaybackController::fail(std::int32_t generation, const std::string& message) {
     if (generation != generation_)
         return;
+    // The screens tell the user in plain words; the log keeps the technical reason.
+    const std::int32_t index = queue_.currentIndex();
+    const std::string subject = index >= 0 && static_cast<std::size_t>(index) < queue_.items().size()
+                                    ? queue_.items()[static_cast<std::size_t>(index)].id
+                                    : std::string("The track");
+    (with_.log ? *with_.log : platform::log::processLog()).warn(subject + " could not be played: " + message);
     forgetSeeks();
     status_ = api::PlaybackStatus::IDLE;
     playWhenReady_ = false;

@@ -91,9 +91,9 @@ TEST_F(MiniPlayerTest, AFailedTrackShowsWhyItStoppedInTheAlbumsPlace) {
     api::PlayerState failed = playing(2, 0);
     failed.status = api::PlaybackStatus::IDLE;
     failed.playWhenReady = false;
-    failed.error = api::PlaybackError{"The decoder of Song 0 stopped"};
+    failed.error = api::PlaybackError{"The player for this file stopped working (signal SIGSEGV)"};
     show(failed);
-    const auto reason = host.boundsOfText("The decoder of Song 0 stopped");
+    const auto reason = host.boundsOfText("The player for this file stopped working.");
     EXPECT_GT(reason.top, host.boundsOfText("Song 0").top);
     EXPECT_TRUE(
         host.tester.onAllNodes(ui::semantics::hasText("Star Harbor"), ui::semantics::TreeMode::UNMERGED).empty());
@@ -101,7 +101,8 @@ TEST_F(MiniPlayerTest, AFailedTrackShowsWhyItStoppedInTheAlbumsPlace) {
     show(playing(2, 1));
     EXPECT_TRUE(
         host.tester
-            .onAllNodes(ui::semantics::hasText("The decoder of Song 0 stopped"), ui::semantics::TreeMode::UNMERGED)
+            .onAllNodes(ui::semantics::hasText("The player for this file stopped working."),
+                        ui::semantics::TreeMode::UNMERGED)
             .empty());
     EXPECT_NO_THROW(host.boundsOfText("Star Harbor"));
 }

@@ -372,6 +372,8 @@ TEST_F(ControllerTest, AFailedReportStopsPlaybackAndPlayLoadsTheItemAgainFromThe
     report(reports::Failed{1, "The decoder stopped"});
     EXPECT_EQ(st().status, PlaybackStatus::IDLE);
     EXPECT_EQ(st().error, api::PlaybackError{"The decoder stopped"});
+    EXPECT_EQ(log->lines(), (std::vector<std::string>{"warn: a could not be played: The decoder stopped"}))
+        << "the screens put it in the user's words; the log keeps the reason";
     EXPECT_EQ(st().positionMs, 7000);
     engine->take();
 
