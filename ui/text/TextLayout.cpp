@@ -3,9 +3,9 @@
 //   text -> UTF-16 -> resolved style per unit (spans over the style) -> font per character (first font of
 //   the chain with a glyph; marks and joiners stay with the character before) -> per paragraph (split at
 //   line feeds): bidi levels (ICU) -> items of one font, size and level -> shaping (HarfBuzz) -> advance
-//   per UTF-16 unit -> greedy lines at ICU line-break opportunities -> maxLines and ellipsis -> line
-//   metrics (ascent/descent of the fonts on the line, or the fixed line height shared out proportionally)
-//   -> glyphs placed in visual order (ICU visual runs).
+//   per UTF-16 unit -> greedy lines at ICU line-break opportunities (beside Korean only after a space) ->
+//   maxLines and ellipsis -> line metrics (ascent/descent of the fonts on the line, or the fixed line height
+//   shared out proportionally) -> glyphs placed in visual order (ICU visual runs).
 // Widths are summed in 26.6 fixed point (64 per pixel); pen positions round to whole pixels, halves up.
 #include "ui/text/TextLayout.hpp"
 
@@ -89,6 +89,19 @@ bool isLowerAsciiAlphanumeric(char16_t c) {
 bool splitsHyphenatedName(const std::u16string& text, std::size_t at) {
     return at >= 2 && at < text.size() && text[at - 1] == u'-' && isLowerAsciiAlphanumeric(text[at - 2]) &&
            isLowerAsciiAlphanumeric(text[at]);
+}
+
+bool isHangul(char16_t c) {
+    return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F) || (c >= 0xA960 && c <= 0xA97F) ||
+           (c >= 0xAC00 && c <= 0xD7FF);
+}
+
+// Whether the break after text[at - 1] would split a Korean word: Korean is written with spaces between words and
+// read with lines broken there, so a break beside a Hangul letter stands only after a space (a word wider than the
+// line still breaks between characters). Chinese and Japanese keep their breaks between characters.
+bool splitsKoreanWord(const std::u16string& text, std::size_t at) {
+    return at >= 1 && at < text.size() && (isHangul(text[at - 1]) || isHangul(text[at])) &&
+           !isLineSpace(text[at - 1]);
 }
 
 class Paragraphs {
@@ -279,7 +292,7 @@ void Paragraphs::breakParagraph(std::size_t index, TextLayoutResult& result) {
         iterator->setText(unicode);
         for (int32_t at = iterator->next(); at != icu::BreakIterator::DONE; at = iterator->next()) {
             const std::size_t position = paragraph.start + static_cast<std::size_t>(at);
-            if (!splitsHyphenatedName(text_, position))
+            if (!splitsHyphenatedName(text_, position) && !splitsKoreanWord(text_, position))
                 breaks.push_back(position);
         }
     }

@@ -309,6 +309,43 @@ TEST_F(TextLayoutTest, ANameJoinedByHyphensInLowerCaseIsNeverSplitAtItsHyphens) 
     }
 }
 
+TEST_F(TextLayoutTest, KoreanBreaksBetweenWordsAtSpacesWhileChineseAndJapaneseBreakBetweenCharacters) {
+    const TextStyle style{"font:base", 16.0f, {}};
+    struct Case {
+        std::string text;
+        bool onlyAtSpaces;
+    };
+    const std::vector<Case> cases{
+        {"음악 파일이나 폴더를 골라 라이브러리에 추가할 수 있어요. Orveltide는 2곡을 재생해요.", true},
+        {"音楽ファイルやフォルダを選んでライブラリに追加できます。", false},
+        {"选择音乐文件或文件夹，把它们加入音乐库。", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::u16string units = platform::text::toUtf16(c.text);
+        const int full = layout(AnnotatedString(c.text), style).lines[0].width;
+        bool splitInside = false;
+        // Every width from the longest word's up to the whole text.
+        for (int width = layout(AnnotatedString(c.text), style).minIntrinsicWidth; width < full; width += 3) {
+            const TextLayoutResult wrapped = layout(AnnotatedString(c.text), style, width);
+            for (std::size_t i = 1; i < wrapped.lines.size(); ++i) {
+                const std::size_t start = wrapped.lines[i].start;
+                const bool afterSpace = start > 0 && units[start - 1] == u' ';
+                if (c.onlyAtSpaces)
+                    EXPECT_TRUE(afterSpace) << "line " << i << " at " << width << " px starts at " << start;
+                splitInside = splitInside || !afterSpace;
+                EXPECT_LE(wrapped.lines[i].width, width);
+            }
+        }
+        EXPECT_EQ(splitInside, !c.onlyAtSpaces);
+    }
+    // A Korean word wider than the line still breaks between its letters, within the line.
+    const int syllables = layout("라이브러", style).lines[0].width;
+    const TextLayoutResult split = layout("라이브러리에", style, syllables);
+    ASSERT_EQ(split.lines.size(), 2u);
+    EXPECT_EQ(split.lines[1].start, 4u);
+}
+
 TEST_F(TextLayoutTest, LineHeightSpacesLinesAndSharesTheExtraByAscentAndDescent) {
     const TextLayoutResult result = layout("A\nB\nC", {"font:base", 24.0f, 30.0f});
     ASSERT_EQ(result.lines.size(), 3u);
