@@ -87,7 +87,7 @@ TEST_F(PlayerStringsTest, TextsFollowTheLanguageAndTheTimePatternIsSharedByAll) 
     EXPECT_EQ(text(strings::position_of_duration(), "ja", times), "1:58 / 2:38");
     EXPECT_EQ(text(strings::now_playing_title(), "de"), "Wiedergabe");
     EXPECT_EQ(text(strings::action_play(), "fr-CA"), "Lire");
-    EXPECT_EQ(text(strings::repeat_one(), "ko"), "한 곡 반복");
+    EXPECT_EQ(text(strings::repeat_one(), "ko"), "한 트랙 반복");
     EXPECT_EQ(text(strings::loading_track(), "zh-Hans"), "正在加载曲目…");
     EXPECT_EQ(text(strings::loading_track(), "zh-HK"), "正在載入曲目…");
     int differing = 0;
