@@ -34,9 +34,9 @@ struct PortalAnswer {
 // Makes one request of the desktop portal over `connection` and waits for its answer. The answer is subscribed on
 // the path the portal will give the request, predicted from a fresh "handle_token", before `send` is called with
 // that token: `send` makes the portal call (with the token among its options) and returns the request's handle.
-// None when the bus went away before an answer came ("<what>: the session bus went away" goes to the log). A stop request closes the request and throws CancelledError;
-// `send`'s sdbus::Error reaches the caller.
-// Thread affinity: any thread; `connection` must have no event loop of its own running (the request runs one).
+// None when the bus went away before an answer came ("<what>: the session bus went away" goes to the log). A stop
+// request closes the request and throws CancelledError; `send`'s sdbus::Error reaches the caller. Thread affinity: any
+// thread; `connection` must have no event loop of its own running (the request runs one).
 std::optional<PortalAnswer> askPortal(sdbus::IConnection& connection,
                                       const std::function<sdbus::ObjectPath(const std::string& token)>& send,
                                       std::stop_token stop, const std::string& what);

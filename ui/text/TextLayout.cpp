@@ -100,8 +100,7 @@ bool isHangul(char16_t c) {
 // read with lines broken there, so a break beside a Hangul letter stands only after a space (a word wider than the
 // line still breaks between characters). Chinese and Japanese keep their breaks between characters.
 bool splitsKoreanWord(const std::u16string& text, std::size_t at) {
-    return at >= 1 && at < text.size() && (isHangul(text[at - 1]) || isHangul(text[at])) &&
-           !isLineSpace(text[at - 1]);
+    return at >= 1 && at < text.size() && (isHangul(text[at - 1]) || isHangul(text[at])) && !isLineSpace(text[at - 1]);
 }
 
 class Paragraphs {

@@ -99,11 +99,10 @@ TEST_F(MiniPlayerTest, AFailedTrackShowsWhyItStoppedInTheAlbumsPlace) {
         host.tester.onAllNodes(ui::semantics::hasText("Star Harbor"), ui::semantics::TreeMode::UNMERGED).empty());
 
     show(playing(2, 1));
-    EXPECT_TRUE(
-        host.tester
-            .onAllNodes(ui::semantics::hasText("The player for this file stopped working."),
-                        ui::semantics::TreeMode::UNMERGED)
-            .empty());
+    EXPECT_TRUE(host.tester
+                    .onAllNodes(ui::semantics::hasText("The player for this file stopped working."),
+                                ui::semantics::TreeMode::UNMERGED)
+                    .empty());
     EXPECT_NO_THROW(host.boundsOfText("Star Harbor"));
 }
 
