@@ -2,13 +2,16 @@
 // DMC sample rewritten each frame), on our machine and on game-music-emu (their ratio is the figure); the same with
 // the Disk System's wave playing too (game-music-emu plays that file without it, as it does every FDS file); 60 s of
 // an NSF whose play routine never returns but spins in RAM, timing its APU writes with delay loops, so that the 6502
-// runs every cycle; and a seek to 5:00 through the native player from the start.
+// runs every cycle; a seek to 5:00 through the native player from the start; and 60 s of real files.
 #include <gme/gme.h>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "machines/nes/NesMusicMachine.hpp"
@@ -153,10 +156,10 @@ std::vector<std::uint8_t> spinningNsf(bool vrc7 = false) {
                           music::NsfProgram{.code = code, .playAddress = playAddress});
 }
 
-double oursSeconds(const std::vector<std::uint8_t>& file) {
+double oursSeconds(const std::vector<std::uint8_t>& file, std::int32_t track) {
     std::unique_ptr<driver::MusicMachine> machine = nes::NesMusicMachine::opener(file, RATE);
     std::vector<std::int16_t> mono(CHUNK);
-    machine->reset(0);
+    machine->reset(track);
     const auto start = std::chrono::steady_clock::now();
     for (std::int64_t done = 0; done < std::int64_t{SECONDS} * RATE; done += CHUNK) {
         machine->calculate(mono);
@@ -165,10 +168,10 @@ double oursSeconds(const std::vector<std::uint8_t>& file) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double gmeSeconds(const std::vector<std::uint8_t>& file) {
+double gmeSeconds(const std::vector<std::uint8_t>& file, std::int32_t track) {
     Music_Emu* emu = nullptr;
     gme_open_data(file.data(), static_cast<long>(file.size()), &emu, RATE);
-    gme_start_track(emu, 0);
+    gme_start_track(emu, track);
     std::vector<short> stereo(2 * CHUNK);
     const auto start = std::chrono::steady_clock::now();
     for (std::int64_t done = 0; done < std::int64_t{SECONDS} * RATE; done += CHUNK) {
@@ -180,13 +183,15 @@ double gmeSeconds(const std::vector<std::uint8_t>& file) {
     return seconds;
 }
 
-void measure(benchmark::State& state, const std::vector<std::uint8_t>& file, const char* ratioName) {
+// Ours plays `file`, game-music-emu `theirs` (the same file unless it is given), track `track` of each.
+void measure(benchmark::State& state, const std::vector<std::uint8_t>& file, const char* ratioName,
+             std::int32_t track = 0, const std::vector<std::uint8_t>& theirs = {}) {
     double ours = 0;
     double gme = 0;
     for (auto _ : state) {
-        ours += oursSeconds(file);
+        ours += oursSeconds(file, track);
         state.PauseTiming();
-        gme += gmeSeconds(file);
+        gme += gmeSeconds(theirs.empty() ? file : theirs, track);
         state.ResumeTiming();
     }
     state.counters[ratioName] = ours / gme;
@@ -227,5 +232,45 @@ void BM_NsfSeekToFiveMinutesFromStart(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_NsfSeekToFiveMinutesFromStart)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Real files: the expansion probes (game-music-emu plays their APU part alone) and three songs of a real APU-only
+// homebrew, ours in a copy whose header names the MMC5, game-music-emu's the file as it is.
+std::vector<std::uint8_t> realFile(const std::string& path) {
+    std::ifstream in(std::string(ORV_SOURCE_DIR) + "/machines/fixtures/real-music/" + path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void BM_NsfRealFilesOursAgainstGme(benchmark::State& state, const char* path, std::int32_t track) {
+    const std::vector<std::uint8_t> file = realFile(path);
+    if (file.size() <= 0x80) {
+        state.SkipWithError("the real file is missing");
+        return;
+    }
+    if (file[0x7B] != 0) {
+        measure(state, file, "ratio", track);
+        return;
+    }
+    std::vector<std::uint8_t> named = file;
+    named[0x7B] = 0x08;  // the MMC5
+    measure(state, named, "ratio", track, file);
+}
+BENCHMARK_CAPTURE(BM_NsfRealFilesOursAgainstGme, db_fds, "nsf-expansion/db_fds.nsf", 0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_NsfRealFilesOursAgainstGme, db_mmc5, "nsf-expansion/db_mmc5.nsf", 0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_NsfRealFilesOursAgainstGme, db_vrc7, "nsf-expansion/db_vrc7.nsf", 0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_NsfRealFilesOursAgainstGme, pently_0, "nsf-apu/pently.nsf", 0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_NsfRealFilesOursAgainstGme, pently_3, "nsf-apu/pently.nsf", 3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_NsfRealFilesOursAgainstGme, pently_6, "nsf-apu/pently.nsf", 6)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -36,11 +36,12 @@ inline constexpr std::int32_t FULL = GAIN_UNITY;
 // changed windows under 1 %, but the MSX-MUSIC song's peaks reach the knee in its first minute above -7.0 dB.
 inline constexpr std::int32_t MSX_FM = 1727;
 
-// The MSX's PSG and SCC without an FM chip, in a KSS file (which does not tell whether it plays the SCC): -4.0 dB.
-// At FULL its loudest real song, of the AY alone, has 0.01 % of its samples past +0.2 dBFS and 8 % of its windows
-// changed (an AY and SCC song: past -1.0 dBFS, 1 %); it needs 3.5 dB to keep them under 1 %, and the half decibel
-// more halves them. The AY and SCC songs play within 3 dB of game-music-emu's level for them (-2.5 and -1.6 dB).
-inline constexpr std::int32_t MSX_PSG_SCC = 2584;
+// The MSX's PSG and SCC without an FM chip, in a KSS file (which does not tell whether it plays the SCC): -2.0 dB.
+// There real PSG and SCC music plays as loud as game-music-emu plays it, unclipped: a real AY and SCC song has 0.01 %
+// of its samples past -3.0 dBFS and its median level per second 0.4 dB under game-music-emu's (150 s). An AY song
+// made into a KSS file, whose one-sided PSG output goes highest of the songs measured, had 0.01 % of its samples past
+// +0.2 dBFS at FULL (-1.8 here).
+inline constexpr std::int32_t MSX_PSG_SCC = 3254;
 
 // The same chips in a VGM file of the AY, the SCC or both: -5.5 dB. The VGM player's high-pass (near 8 Hz, the MSX
 // machine's near 60 Hz) keeps the slow swings of the PSG's one-sided output, so the same AY song goes 4 dB higher:
@@ -54,8 +55,24 @@ inline constexpr std::int32_t MSX_VGM_PSG_SCC = 2176;
 // MSX's FM level fits them too.
 inline constexpr std::int32_t MASTER_SYSTEM_FM = MSX_FM;
 
-// The NES machine's level follows from the chips its file names, the APU's loudest music and each chip's added to it:
-// see NesMusicMachine::outputLevel.
+// The NES machine (a file that names an expansion chip; one that names none plays on game-music-emu) takes the lowest
+// of the levels below that its file's chips ask for (NesMusicMachine::outputLevel); the chips' balance is the
+// Famicom's at every level.
+// The APU's own level, and the MMC5's and the FDS's beside it: -1.8 dB. The APU's music plays there about as loud as
+// the same music in a file that names no chip, on game-music-emu: at FULL the console's mixer, which gives the
+// triangle and the noise more than game-music-emu's linear one, put a real homebrew's nine APU songs 0.8 to 1.9 dB over
+// it (median level per second, 150 s each; here 1.8 to 0.7 dB under) and the project's two NES tunes 2.1 and 2.0 dB
+// over. Those songs leave 6 dB unused before the knee; what bounds the level is the FDS: the one FDS sound at hand, the
+// db_fds probe's full-volume wave (a full-range square at master volume 2/2, 7.6 dB over an APU square peak to peak),
+// has 0.01 % of its samples past -1.2 dBFS here, and 0.2 dB more would put it past the knee. The MMC5's pulses are the
+// APU's.
+inline constexpr std::int32_t NES_APU = 3330;
+
+// With the VRC7: -7.5 dB. Its FM sits 11 dB over an APU square, and real music drives six FM channels at once: the
+// loudest of eight VRC7 NSFs made from real YM2413 game music has 0.01 % of its samples past -1.5 dBFS here and no
+// window changed (150 s). The APU's music in such a file plays 6 dB under the same music in a plain file: any
+// louder, and the FM songs would meet the limiter.
+inline constexpr std::int32_t NES_VRC7 = 1727;
 
 // A level in decibels.
 inline double decibelsOf(std::int32_t level) {

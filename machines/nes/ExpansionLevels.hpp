@@ -40,22 +40,18 @@ struct ExpansionLevels {
     static constexpr int SUNSOFT_5B_VOLUME = 12;
 };
 
-// How high the loudest NES music reaches at that balance, from which the machine takes its output level (see
-// NesMusicMachine::outputLevel): the songs of shared::music::loudNesSong (every APU channel at full volume, the DMC's
-// kick at full swing, and each expansion chip at its full volume beside them) through the decoder chain at the FULL
-// level (orveltide-levels, 48 kHz, a minute each), as the height 0.01 % of their samples pass, in 16-bit full scales:
-// the APU's song alone, and what each chip adds to it. The APU's song: +0.9 dBFS, the tri, noise and DMC group the
-// most of it (-0.6 dBFS alone, the pulses -6.3); with the MMC5 +2.4, the FDS +3.2, the VRC6 +4.1, the Namco 163 +4.7,
-// the 5B +6.8, the VRC7 +8.8 dBFS (its key-on damping the note that sounds before it). What the chips add sums: the
-// VRC6 and the MMC5 together +5.3 dBFS (the sum says +5.2), the FDS and the VRC7 +9.6 (the sum, +9.8).
+// How high made-up NES music reaches at that balance, for the chips of no real music at hand (the VRC6, the Namco 163
+// and the 5B; see NesMusicMachine::outputLevel): the songs of shared::music::loudNesSong (every APU channel at full
+// volume, the DMC's kick at full swing, and each expansion chip at its full volume beside them) through the decoder
+// chain at the FULL level (orveltide-levels, 48 kHz, a minute each), as the height 0.01 % of their samples pass, in
+// 16-bit full scales: the APU's song alone (+0.9 dBFS), and what each chip adds to it (the VRC6 to +4.1, the Namco 163
+// to +4.7, the 5B to +6.8 dBFS). Real music drives far less at once: the chips of real music at hand take their levels
+// from it (chips/OutputLevel.hpp).
 struct MixHeights {
     static constexpr double APU = 1.109;
-    static constexpr double MMC5 = 0.209;
-    static constexpr double FDS = 0.336;
     static constexpr double VRC6 = 0.494;
     static constexpr double N163 = 0.609;
     static constexpr double SUNSOFT_5B = 1.079;
-    static constexpr double VRC7 = 1.660;
 };
 
 }  // namespace orv::machines::nes

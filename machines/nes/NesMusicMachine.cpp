@@ -10,6 +10,7 @@
 #include <cmath>
 #include <utility>
 
+#include "machines/chips/OutputLevel.hpp"
 #include "machines/nes/ExpansionLevels.hpp"
 
 namespace orv::machines::nes {
@@ -84,18 +85,24 @@ NesMusicMachine::NesMusicMachine(const NsfFile& file, std::span<const std::uint8
 }
 
 std::int32_t NesMusicMachine::outputLevel(std::uint8_t chips) {
-    const std::array<std::pair<std::uint8_t, double>, 6> heights{{{NsfChips::MMC5, MixHeights::MMC5},
-                                                                  {NsfChips::FDS, MixHeights::FDS},
-                                                                  {NsfChips::VRC6, MixHeights::VRC6},
+    std::int32_t level = chips::level::NES_APU;
+    if ((chips & NsfChips::VRC7) != 0) {
+        level = std::min(level, chips::level::NES_VRC7);
+    }
+    // The chips of no real music at hand: the made-up song's height with theirs beside the APU's.
+    const std::array<std::pair<std::uint8_t, double>, 3> heights{{{NsfChips::VRC6, MixHeights::VRC6},
                                                                   {NsfChips::N163, MixHeights::N163},
-                                                                  {NsfChips::SUNSOFT_5B, MixHeights::SUNSOFT_5B},
-                                                                  {NsfChips::VRC7, MixHeights::VRC7}}};
+                                                                  {NsfChips::SUNSOFT_5B, MixHeights::SUNSOFT_5B}}};
     double height = MixHeights::APU;
     for (const auto& [chip, added] : heights) {
         height += (chips & chip) != 0 ? added : 0.0;
     }
-    const double knee = static_cast<double>(chips::LIMIT_KNEE) / 32768;
-    return static_cast<std::int32_t>(std::lround(chips::GAIN_UNITY * knee / height * std::pow(10.0, -SPARE_DB / 20)));
+    if (height > MixHeights::APU) {
+        const double knee = static_cast<double>(chips::LIMIT_KNEE) / 32768;
+        level = std::min(level, static_cast<std::int32_t>(
+                                    std::lround(chips::GAIN_UNITY * knee / height * std::pow(10.0, -SPARE_DB / 20))));
+    }
+    return level;
 }
 
 std::int64_t NesMusicMachine::frameCycle(std::int64_t frame) const {

@@ -65,20 +65,12 @@ class NesMusicMachine final : public driver::MusicMachine,
     // loudest). Chosen so that an APU square plays at the level game-music-emu gives it, so that a file here sounds
     // as loud as the NSF files that game-music-emu plays; every expansion chip's level follows from it.
     static constexpr std::int32_t APU_FULL_SCALE = 68950;
-    // The machine's output level (chips/OutputLevel.hpp) for a file of `chips` (NsfChips bits): the highest at which
-    // the loudest music of the APU and of those chips together (the sum of their MixHeights) stays under the
-    // limiter's knee, with 0.3 dB to spare: -3.7 dB for a file that names the MMC5 alone, -4.5 dB the FDS, -10.1 dB
-    // the VRC7. The balance between the chips stays as Famicoms measure it at every level. Every file on the machine
-    // names the FDS, the MMC5 or the VRC7, so there is no level for the APU alone: an APU song in a file that names
-    // the MMC5 takes the MMC5's, and the same song in a file that names no chip plays on game-music-emu, whose
-    // linear mix gives the triangle 3.6 dB and the noise 5.3 dB less against the square than the console's mixer,
-    // and sums loud pulses and a loud triangle, noise and DMC without the mixer's compression. In median level per
-    // second over 150 s at FULL, the project's own two APU tunes played 2.1 and 2.0 dB louder here than there, the
-    // db_apu probe 2.3 dB, the full-volume song of MixHeights 0.5 dB quieter (where game-music-emu clips 0.5 % of
-    // its samples). At the MMC5's level, which that song needs with the MMC5's pulses beside it, the tunes come 1.6
-    // and 1.7 dB under game-music-emu, db_apu 1.4 dB: within 2 dB for music whose triangle and noise carry their
-    // share (a square alone plays 3.7 dB under it, the full-volume song 4.2 dB), and any louder the MMC5's loudest
-    // songs would meet the limiter.
+    // The machine's output level (chips/OutputLevel.hpp) for a file of `chips` (NsfChips bits): the lowest that its
+    // chips ask for. The APU, the MMC5 and the FDS take level::NES_APU, at which the APU's real music plays about as
+    // loud as on game-music-emu in a file that names no chip; the VRC7 level::NES_VRC7, which its real FM songs need;
+    // the VRC6, the Namco 163 and the 5B, of which no real music was at hand, the level at which the made-up song of
+    // every channel at full volume (MixHeights, their heights and the APU's summed) stays 0.3 dB under the limiter's
+    // knee. The balance between the chips stays as Famicoms measure it at every level.
     static std::int32_t outputLevel(std::uint8_t chips);
 
     NesMusicMachine(const NsfFile& file, std::span<const std::uint8_t> bytes, std::int32_t sampleRate);

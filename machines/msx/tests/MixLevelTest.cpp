@@ -94,8 +94,8 @@ TEST(MixLevelTest, ARealMsxMusicSongPlaysAtTheReferencesBalanceAndFitsUnderTheLi
 
 // A real song of the AY and the SCC, as a VGM rip and as a KSS file that replays the rip's writes frame by frame,
 // plays at the level its chips' mix needs: no sample of its first 30 s past the limiter's knee, its peaks within
-// 3 dB of it in either file (at the FM mix's level, 7.5 dB down, the KSS file played 6 dB under game-music-emu and
-// the VGM file peaked 6 dB under the knee), and the KSS file within 3 dB of game-music-emu's level for it.
+// 3 dB of it in either file, and the KSS file within 1.5 dB of game-music-emu's level for it (at the PSG and SCC
+// mix's old level, 4 dB down, it played 2.4 dB under game-music-emu; at the FM mix's, 6 dB under).
 TEST(MixLevelTest, ARealAyAndSccSongFitsUnderTheLimiterNoLowerThanItNeeds) {
     struct Case {
         const char* file;
@@ -123,7 +123,7 @@ TEST(MixLevelTest, ARealAyAndSccSongFitsUnderTheLimiterNoLowerThanItNeeds) {
             reference->reset(0);
             const Stereo theirs = render(*reference, 30);
             EXPECT_NEAR(fmtesting::medianSecondLevelDb(out.left, out.right, RATE),
-                        fmtesting::medianSecondLevelDb(theirs.left, theirs.right, RATE), 3.0);
+                        fmtesting::medianSecondLevelDb(theirs.left, theirs.right, RATE), 1.5);
         }
     }
 }

@@ -473,7 +473,7 @@ TEST(MsxMusicMachineTest, AShortOrForeignBlockRestoresOnlyWhatItCovers) {
 // how fast the machine runs keeps every sample. Two seconds in calls of 1,000 frames. (Recorded again when the FM
 // chips took their share of the mix and the limiter came: the FM files, and the busy driver, whose PSG and SCC
 // together clipped; and again, every file, when the mix took the MSX's output level; and the files without an FM
-// chip when their level came apart from the FM mix's.)
+// chip when their level came apart from the FM mix's, and when it rose to game-music-emu's for them.)
 TEST(MsxMusicMachineTest, EachChipGivesTheSamplesItGaveBefore) {
     const std::vector<double> scale{261.63, 329.63, 392.0, 523.25};
     struct Case {
@@ -482,11 +482,11 @@ TEST(MsxMusicMachineTest, EachChipGivesTheSamplesItGaveBefore) {
         std::uint64_t checksum;
     };
     const std::vector<Case> cases{
-        {"PSG tone", makeKss({.frequencyHz = 440.0}), 6729049796771837089ULL},
-        {"PSG melody", kssFile(programs::melody(Voice::PSG, scale, 7)), 12109989490767172183ULL},
-        {"SCC melody", kssFile(programs::melody(Voice::SCC, scale, 7)), 11745767827103306500ULL},
-        {"SCC-I melody", kssFile(programs::melody(Voice::SCC_PLUS, scale, 7)), 11745767827103306500ULL},
-        {"PSG, SCC and CPU busy", kssFile(programs::busyDriver()), 13021502112246698877ULL},
+        {"PSG tone", makeKss({.frequencyHz = 440.0}), 7442468335425636102ULL},
+        {"PSG melody", kssFile(programs::melody(Voice::PSG, scale, 7)), 15141873464764161431ULL},
+        {"SCC melody", kssFile(programs::melody(Voice::SCC, scale, 7)), 2363183614133047904ULL},
+        {"SCC-I melody", kssFile(programs::melody(Voice::SCC_PLUS, scale, 7)), 2363183614133047904ULL},
+        {"PSG, SCC and CPU busy", kssFile(programs::busyDriver()), 9798017584906102140ULL},
         {"YM2413 melody", kssFile(programs::melody(Voice::MSX_MUSIC, scale, 7)), 14545893231516215889ULL},
         {"YM2413 tone", makeKss({.frequencyHz = 440.0, .chips = KssChips::MSX_MUSIC}), 1000396823127860573ULL},
         {"every channel at full level", kssFile(programs::everyChannelAtFullLevel(true, true)), 7238426666130460929ULL},

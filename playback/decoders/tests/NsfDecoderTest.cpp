@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -160,63 +162,130 @@ TEST(NsfDecoderTest, EveryChipPlaysThroughTheChainAtItsMeasuredLevelAgainstTheAp
     }
 }
 
-// The loudest NES music of each chip (every APU channel at full volume with the DMC's kick at full swing, each
-// expansion chip at its full volume beside them) fits under the limiter at its file's output level, through the
-// chain: at most 0.01 % of its samples past the knee and at most 1 % of its 100 ms windows changed, over a minute of
-// the song (its start from silence the loudest of it); and comes within 2 dB of the knee, at no lower level than it
-// needs. At the FULL level the APU's song
-// had 0.41 % of its samples bent and 20 % of its windows changed, the VRC7's 21 % and all.
-TEST(NsfDecoderTest, TheLoudestSongOfEachChipFitsUnderTheLimiterAtItsFilesLevel) {
+Bytes fileIn(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The real homebrew of the APU alone, with its header's expansion byte set to `chips` (0: as it is).
+Bytes pently(std::uint8_t chips) {
+    Bytes file = fileIn(std::string(ORV_REAL_MUSIC_DIR) + "/nsf-apu/pently.nsf");
+    EXPECT_GT(file.size(), 0x80U);
+    if (file.size() > 0x80) {
+        file[0x7B] = chips;
+    }
+    return file;
+}
+
+tools::levels::LevelFigures levelsOf(const Bytes& file, std::int32_t track, int ms) {
+    std::unique_ptr<api::AudioDecoder> decoder = makeDecoderChain()->open(file, RATE);
+    decoder->startTrack(track);
+    return tools::levels::measureLevels(renderMs(*decoder, ms), RATE);
+}
+
+// Made-up NES music as loud as it gets (every APU channel at full volume with the DMC's kick at full swing, each
+// expansion chip at its full volume beside them), a minute of it: real music drives far less at once, so at the
+// levels real music sets it may lean on the limiter, but no sample reaches full scale. The chips of no real music
+// at hand (the VRC6, the Namco 163, the 5B) take their level from it: there it fits under the limiter, within 2 dB
+// of the knee.
+TEST(NsfDecoderTest, TheMadeUpLoudestSongOfEachChipNeverClips) {
     struct Case {
         const char* name;
         std::uint8_t header;
         std::uint8_t playing;  // the chips the song plays beside the APU
+        bool levelFromIt;
     };
     const std::vector<Case> cases{
-        {"APU alone, the file naming the MMC5", MMC5, 0},
-        {"MMC5", MMC5, MMC5},
-        {"FDS", FDS, FDS},
-        {"VRC7", VRC7, VRC7},
-        {"VRC6", VRC6 | MMC5, VRC6},
-        {"VRC6 and MMC5", VRC6 | MMC5, VRC6 | MMC5},
-        {"Namco 163", N163 | MMC5, N163},
-        {"5B", SUNSOFT_5B | MMC5, SUNSOFT_5B},
-        {"FDS and VRC7", FDS | VRC7, FDS | VRC7},
+        {"APU alone, the file naming the MMC5", MMC5, 0, false},
+        {"MMC5", MMC5, MMC5, false},
+        {"FDS", FDS, FDS, false},
+        {"VRC7", VRC7, VRC7, false},
+        {"VRC6", VRC6 | MMC5, VRC6, true},
+        {"VRC6 and MMC5", VRC6 | MMC5, VRC6 | MMC5, false},
+        {"Namco 163", N163 | MMC5, N163, true},
+        {"5B", SUNSOFT_5B | MMC5, SUNSOFT_5B, true},
+        {"FDS and VRC7", FDS | VRC7, FDS | VRC7, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<api::AudioDecoder> decoder =
             makeDecoderChain()->open(music::makeNsf({.expansionFlags = c.header}, music::loudNesSong(c.playing)), RATE);
         decoder->startTrack(0);
-        const tools::levels::LevelFigures f = tools::levels::measureLevels(renderMs(*decoder, 60000), RATE);
-        EXPECT_LE(f.bentPercent(), 100 * tools::levels::BENT_SHARE);
-        EXPECT_LE(f.changedPercent(), 1.0) << f.changedWindows;
-        EXPECT_GT(f.ceilingDb, -3.0);
+        const std::vector<std::int16_t> out = renderMs(*decoder, 60000);
+        EXPECT_EQ(std::count_if(out.begin(), out.end(), [](std::int16_t s) { return s == 32767 || s == -32768; }), 0);
+        if (c.levelFromIt) {
+            const tools::levels::LevelFigures f = tools::levels::measureLevels(out, RATE);
+            EXPECT_LE(f.bentPercent(), 100 * tools::levels::BENT_SHARE);
+            EXPECT_LE(f.changedPercent(), 1.0) << f.changedWindows;
+            EXPECT_GT(f.ceilingDb, -3.0);
+        }
     }
 }
 
-// An APU song sounds as loud on the NES machine, in a file that names the MMC5, as on game-music-emu, in a file that
-// names no chip: its median level per second within 2 dB either way. The project's own two NES tunes (pulses, a
-// triangle bass and noise drums), which at the FULL level the NES machine played about 2 dB louder: the console's
-// mixer gives the triangle and the noise more than game-music-emu's linear one.
-TEST(NsfDecoderTest, AnApuSongInAFileThatNamesTheMmc5PlaysAsLoudAsOnGameMusicEmu) {
-    for (const char* name : {"tidewake.nsf", "lantern-steps.nsf"}) {
-        SCOPED_TRACE(name);
-        std::ifstream in(std::string(ORV_BUILT_IN_TUNES_DIR) + "/" + name, std::ios::binary);
-        const Bytes plain{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+// Real music fits by the rule of the output levels at its file's level (at most 0.01 % of its samples past the
+// limiter's knee, at most 1 % of its 100 ms windows changed by it), and the loudest real sound of a chip that sets its
+// level has 0.01 % of its samples within 1.5 dB of the knee: the FDS's full-volume wave of the db_fds probe, and a VRC7
+// song made from a real YM2413 rip (at the VRC7's old level 0.01 % past -4.1 dBFS). The homebrew's 21 APU tracks in
+// a file that names the MMC5 or the FDS fit with room to spare: their level is game-music-emu's for them.
+TEST(NsfDecoderTest, RealMusicFitsUnderTheLimiterAtItsFilesLevelWithLittleToSpare) {
+    const double knee = 20 * std::log10(machines::chips::LIMIT_KNEE / 32768.0);
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::vector<std::int32_t> tracks;
+        bool setsTheLevel;
+    };
+    std::vector<std::int32_t> all(21);
+    std::iota(all.begin(), all.end(), 0);
+    const std::vector<Case> cases{
+        {"APU tracks, the file naming the MMC5", pently(MMC5), all, false},
+        {"APU tracks, the file naming the FDS", pently(FDS), all, false},
+        {"db_fds", fileIn(std::string(ORV_EXPANSION_PROBES_DIR) + "/db_fds.nsf"), {0}, true},
+        {"VRC7 song", fileIn(std::string(ORV_REAL_MUSIC_DIR) + "/nsf-vrc7/msxgl_mm_feedback_03.vrc7.nsf"), {0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(NsfDecoderFactory().handles(c.file));
+        double loudest = -200;
+        for (const std::int32_t track : c.tracks) {
+            SCOPED_TRACE(track);
+            const tools::levels::LevelFigures f = levelsOf(c.file, track, 60000);
+            EXPECT_LE(f.bentPercent(), 100 * tools::levels::BENT_SHARE);
+            EXPECT_LE(f.changedPercent(), 1.0) << f.changedWindows;
+            loudest = std::max(loudest, f.ceilingDb);
+        }
+        if (c.setsTheLevel) {
+            EXPECT_GT(loudest, knee - 1.5);
+        }
+    }
+}
+
+// An APU song sounds as loud on the NES machine, in a file that names the MMC5 or the FDS, as on game-music-emu, in a
+// file that names no chip: its median level per second within 2 dB either way. The homebrew's songs and the project's
+// own two NES tunes (pulses, a triangle bass and noise drums), which at the MMC5's old level played 2.6 to 3.7 and 1.6
+// to 1.7 dB under. A file that names the VRC7 plays them at the VRC7's level, which its FM songs need.
+TEST(NsfDecoderTest, AnApuSongInAFileThatNamesAnExpansionPlaysAsLoudAsOnGameMusicEmu) {
+    std::vector<std::pair<std::string, std::int32_t>> songs{{"tidewake", 0}, {"lantern-steps", 0}};
+    for (std::int32_t song = 0; song < 9; ++song) {
+        songs.emplace_back("pently", song);
+    }
+    const double vrc7Db = machines::chips::level::decibelsOf(machines::chips::level::NES_VRC7) -
+                          machines::chips::level::decibelsOf(machines::chips::level::NES_APU);
+    for (const auto& [name, track] : songs) {
+        SCOPED_TRACE(name + "#" + std::to_string(track));
+        const Bytes plain =
+            name == "pently" ? pently(0) : fileIn(std::string(ORV_BUILT_IN_TUNES_DIR) + "/" + name + ".nsf");
         ASSERT_GT(plain.size(), 0x80U);
-        Bytes named = plain;
-        named[0x7B] = MMC5;
-        const auto median = [](const Bytes& file) {
-            std::unique_ptr<api::AudioDecoder> decoder = makeDecoderChain()->open(file, RATE);
-            decoder->startTrack(0);
-            return tools::levels::measureLevels(renderMs(*decoder, 20000), RATE).medianSecondDb;
-        };
         ASSERT_FALSE(NsfDecoderFactory().handles(plain));
-        ASSERT_TRUE(NsfDecoderFactory().handles(named));
-        const double nes = median(named);
-        const double gme = median(plain);
-        EXPECT_NEAR(nes, gme, 2.0) << nes << " " << gme;
+        const double gme = levelsOf(plain, track, 30000).medianSecondDb;
+        for (const auto& [chips, offsetDb] : {std::pair{MMC5, 0.0}, std::pair{FDS, 0.0}, std::pair{VRC7, vrc7Db}}) {
+            SCOPED_TRACE(chips);
+            Bytes named = plain;
+            named[0x7B] = chips;
+            ASSERT_TRUE(NsfDecoderFactory().handles(named));
+            const double nes = levelsOf(named, track, 30000).medianSecondDb;
+            EXPECT_NEAR(nes, gme + offsetDb, 2.0) << nes << " " << gme;
+        }
     }
 }
 
