@@ -412,7 +412,8 @@ bool isTrackId(const std::string& id) {
         return false;
     for (std::size_t i = 0; i < id.size(); ++i) {
         const char c = id[i];
-        const bool fits = i < HEX ? (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') : i == HEX || (c >= '0' && c <= '9');
+        const bool fits =
+            i < HEX ? (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') : i == HEX || (c >= '0' && c <= '9');
         if (!fits)
             return false;
     }
@@ -437,7 +438,7 @@ struct PagedTree {
 
 // What the pages of the damaged file hold of one table.
 struct PagedTable : PagedTree {
-    bool absent = false;  // the schema table, read whole, does not name it: the file had no such table
+    bool absent = false;             // the schema table, read whole, does not name it: the file had no such table
     std::vector<PagedTree> indexes;  // in the layout's order
 };
 
@@ -680,6 +681,23 @@ bool keepFromPages(Connection& target, const TableLayout& layout, const PagedTab
 }
 
 }  // namespace
+
+std::string describeMend(const UserDatabaseMend& mend) {
+    static const std::map<UserTable, const char*> names = {
+        {UserTable::FAVORITE_GAMES, "favorite games"},
+        {UserTable::FAVORITE_TRACKS, "favorite tracks"},
+        {UserTable::PLAY_HISTORY, "play history"},
+        {UserTable::PLAYLIST, "playlist"},
+    };
+    std::string kinds;
+    for (std::size_t i = 0; i < mend.notAllKept.size(); ++i) {
+        kinds += i == 0 ? "" : i + 1 == mend.notAllKept.size() ? " and the " : ", the ";
+        kinds += names.at(mend.notAllKept[i]);
+    }
+    return "The user's database was damaged and is mended: " + std::to_string(mend.rowsKept) + " rows kept, " +
+           (kinds.empty() ? std::string("every one that it held") : "not all of the " + kinds) +
+           "; the damaged file is kept at " + mend.damagedCopy.string();
+}
 
 UserDatabaseMend mendUserDatabase(platform::files::FileSystem& files, const std::filesystem::path& path,
                                   const std::function<void(Connection&)>& createSchema) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/database/Database.hpp"
@@ -26,6 +27,10 @@ struct UserDatabaseMend {
     std::vector<UserTable> notAllKept{};
     bool operator==(const UserDatabaseMend&) const = default;
 };
+
+// The one line a mend writes to the log: how many rows were kept, which kinds could not all be, and where the
+// damaged file's copy is.
+std::string describeMend(const UserDatabaseMend& mend);
 
 // The mends of this run: none (count 0) until user.db is found damaged.
 struct UserDatabaseMends {
