@@ -10,8 +10,12 @@
 // when the jump passes the largest rowid (or, when even that does not read, the largest there can be).
 //
 // A table the first pass could not read whole is read again from the pages themselves (FilePages), which reads
-// past a damaged header or interior page: its b-tree from the root the schema table gives, then the pages no tree
-// reached that only it can own (by the shape of their records), then the rows only its indexes still hold. A row
+// past a damaged header or interior page: its b-tree from the root the schema table gives, then the trees no root
+// reached (pages their interior pages link, or a leaf alone) that only it can own, then the rows only its indexes
+// still hold. A tree is told from the others by the shape of its records, then by that of its ids (a track's id
+// has a shape no game's has), and where the schema table itself is lost, by its root: a file the app makes has its
+// tables at the roots its schema gives them, as the new file has them. A table found whole at its root counts as
+// all kept. A row
 // rebuilt from an index takes the indexed columns from there; for the others, what stands in is said per column
 // in layouts(). Rows come into the new file under their own rowids, the first read of a rowid kept; every value is
 // bound, never put into the SQL. A table counts as all kept when one of the reads saw its whole b-tree, or an index
