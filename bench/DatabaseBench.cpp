@@ -1,10 +1,13 @@
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
 
 #include "core/database/CatalogDatabase.hpp"
+#include "core/database/FilePages.hpp"
+#include "core/database/tests/CraftedPages.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
 #include "testing/TempDir.hpp"
 
@@ -90,5 +93,24 @@ void BM_ObservedQueryRoundTrip(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ObservedQueryRoundTrip)->Unit(benchmark::kMicrosecond);
+
+// The page reader over a crafted damaged file as a mend reads it (the schema table, then the pages no tree reached),
+// every cell of which runs onto one overflow page that goes on to itself. The counter ms_per_mib stays flat as the
+// file grows when the reading is linear in its pages.
+void BM_FilePagesCraftedChains(benchmark::State& state) {
+    const auto image = db::testing::selfLinkedOverflowImage(static_cast<std::uint32_t>(state.range(0)));
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        db::FilePages pages(image, {});
+        benchmark::DoNotOptimize(pages.readTree(1, db::TreeKind::TABLE));
+        benchmark::DoNotOptimize(pages.unreachedTrees(db::TreeKind::TABLE));
+        benchmark::DoNotOptimize(pages.unreachedTrees(db::TreeKind::INDEX));
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double mib = static_cast<double>(image.size()) / (1 << 20);
+    state.counters["ms_per_mib"] = seconds * 1000 / static_cast<double>(state.iterations()) / mib;
+}
+BENCHMARK(BM_FilePagesCraftedChains)->RangeMultiplier(2)->Range(256 << 10, 8 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -289,6 +289,7 @@ std::shared_ptr<core::userdata::UserData> LinuxModule::userData() {
                         log->error(message, std::runtime_error("an unknown failure"));
                     }
                 },
+            .logWarning = [log = options_.log](std::string_view line) { log->warn(line); },
             .recordCrash = [](std::string_view text) { CrashReports::record(text); },
         });
     });

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             pages.readTree(root, TreeKind::INDEX);
         }
     }
-    pages.unreachedPages(TreeKind::TABLE);
-    pages.unreachedPages(TreeKind::INDEX);
+    pages.unreachedTrees(TreeKind::TABLE);
+    pages.unreachedTrees(TreeKind::INDEX);
     return 0;
 }

@@ -205,6 +205,7 @@ struct Pages {
     std::uint32_t pageSize;
     std::uint32_t usable;  // the bytes of a page before those reserved at its end
     std::uint32_t count;
+    std::vector<bool>* overflowed = nullptr;  // by page number: read as part of a chain before (none: no chains)
 
     const std::uint8_t* dataOf(std::uint32_t number) const {
         return image.data() + std::uint64_t{number - 1} * pageSize;
@@ -272,9 +273,11 @@ struct Pages {
         out.assign(reinterpret_cast<const char*>(local), static_cast<std::size_t>(kept));
         std::uint32_t next = u32(local + kept);
         std::uint64_t remaining = size - kept;
-        for (std::uint32_t steps = 0; remaining > 0; ++steps) {
-            if (next < 2 || next > count || steps >= count)
+        while (remaining > 0) {
+            // A page in a chain of its own or of another cell's is no overflow page of this one.
+            if (!overflowed || next < 2 || next > count || (*overflowed)[next])
                 return false;
+            (*overflowed)[next] = true;
             const std::uint8_t* data = dataOf(next);
             const std::uint64_t take = std::min(remaining, u - 4);
             out.append(reinterpret_cast<const char*>(data + 4), static_cast<std::size_t>(take));
@@ -282,6 +285,14 @@ struct Pages {
             next = u32(data);
         }
         return true;
+    }
+
+    // The left child of cell `cell` of an interior page, without reading its payload; 0 when it does not read.
+    std::uint32_t childAt(const Page& page, std::uint32_t cell) const {
+        const std::uint32_t offset = u16(page.data + page.pointers + 2 * cell);
+        if (offset < page.pointers + 2 * page.cells || offset + 4 > usable)
+            return 0;
+        return u32(page.data + offset);
     }
 
     // Cell `cell` of the page: its record (a table interior cell has none, only its rowid) and its left child (0
@@ -373,6 +384,7 @@ FilePages::FilePages(std::vector<std::uint8_t> file, const std::vector<std::uint
     if (!committed.pageSize)
         pageCount_ = pagesIn(image_.size(), pageSize_);
     reached_.assign(std::size_t{pageCount_} + 1, false);
+    overflowed_.assign(std::size_t{pageCount_} + 1, false);
     free_.assign(std::size_t{pageCount_} + 1, false);
     if (headerRead_)
         markFreeList(u32(image_.data() + 32), u32(image_.data() + 36));
@@ -397,8 +409,14 @@ void FilePages::markFreeList(std::uint32_t trunk, std::uint32_t count) {
     }
 }
 
+std::optional<std::int32_t> FilePages::userVersion() const {
+    if (!headerRead_)
+        return std::nullopt;
+    return static_cast<std::int32_t>(u32(image_.data() + 60));
+}
+
 StoredTree FilePages::readTree(std::uint32_t root, TreeKind kind) {
-    const Pages pages{image_, pageSize_, usable_, pageCount_};
+    const Pages pages{image_, pageSize_, usable_, pageCount_, &overflowed_};
     const std::uint8_t leaf = kind == TreeKind::TABLE ? TABLE_LEAF : INDEX_LEAF;
     const std::uint8_t interior = kind == TreeKind::TABLE ? TABLE_INTERIOR : INDEX_INTERIOR;
     StoredTree tree;
@@ -432,32 +450,38 @@ StoredTree FilePages::readTree(std::uint32_t root, TreeKind kind) {
     return tree;
 }
 
-std::vector<StoredTree> FilePages::unreachedPages(TreeKind kind) const {
+std::vector<FoundTree> FilePages::unreachedTrees(TreeKind kind) {
     const Pages pages{image_, pageSize_, usable_, pageCount_};
-    std::vector<StoredTree> found;
+    const std::uint8_t leaf = kind == TreeKind::TABLE ? TABLE_LEAF : INDEX_LEAF;
+    const std::uint8_t interior = kind == TreeKind::TABLE ? TABLE_INTERIOR : INDEX_INTERIOR;
+    // The pages of such trees, and which of them another one links to.
+    std::vector<std::uint32_t> found;
+    std::vector<bool> linked(std::size_t{pageCount_} + 1, false);
     for (std::uint32_t number = 1; number <= pageCount_; ++number) {
         Page page;
-        if (reached_[number] || free_[number] || !pages.pageAt(number, page))
+        if (reached_[number] || free_[number] || overflowed_[number] || !pages.pageAt(number, page) ||
+            (page.type != leaf && page.type != interior))
             continue;
-        const bool holdsRecords =
-            kind == TreeKind::TABLE ? page.type == TABLE_LEAF : page.type == INDEX_LEAF || page.type == INDEX_INTERIOR;
-        if (!holdsRecords)
+        found.push_back(number);
+        if (page.type != interior)
             continue;
-        StoredTree tree;
-        tree.whole = true;
-        for (std::uint32_t i = 0; i < page.cells; ++i) {
-            StoredRecord record;
-            std::uint32_t child = 0;
-            if (pages.readCell(page, i, record, child)) {
-                tree.records.push_back(std::move(record));
-            } else {
-                tree.whole = false;
-            }
+        for (std::uint32_t i = 0; i <= page.cells; ++i) {
+            const std::uint32_t child = i < page.cells ? pages.childAt(page, i) : page.rightChild;
+            if (child != number && child <= pageCount_)
+                linked[child] = true;
         }
-        if (!tree.records.empty())
-            found.push_back(std::move(tree));
     }
-    return found;
+    std::vector<FoundTree> trees;
+    // The top pages first, then what is left of pages that only link to each other.
+    for (bool top : {true, false}) {
+        for (std::uint32_t number : found) {
+            if (reached_[number] || (top && linked[number]))
+                continue;
+            trees.push_back({number, readTree(number, kind)});
+        }
+    }
+    std::sort(trees.begin(), trees.end(), [](const FoundTree& a, const FoundTree& b) { return a.root < b.root; });
+    return trees;
 }
 
 }  // namespace orv::core::database

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,11 +34,21 @@ struct StoredTree {
     bool operator==(const StoredTree&) const = default;
 };
 
+// A b-tree that no readTree reached, found from its pages alone: `root` is its top page, one that no other such
+// page links to (or, among pages that only link to each other, the lowest).
+struct FoundTree {
+    std::uint32_t root = 0;
+    StoredTree tree{};
+    bool operator==(const FoundTree&) const = default;
+};
+
 // An SQLite database file read as its pages, without SQLite, so that what a damaged file still holds can be read
 // past the parts that do not read: a damaged header (the page size is then found from the pages themselves), a
 // damaged interior page (the pages under it are still found), a file cut short. The committed pages of its
 // write-ahead log stand in for the file's, as SQLite reads them. Every offset, size and page number read is
-// checked against the bytes at hand; what does not check out is left unread. Text is taken as UTF-8.
+// checked against the bytes at hand; what does not check out is left unread. Text is taken as UTF-8. A page is
+// read as one overflow chain's at most once, so the whole reading is linear in the file's pages however its cells
+// link them.
 // Thread affinity: one thread at a time.
 class FilePages {
   public:
@@ -46,12 +57,16 @@ class FilePages {
     std::uint32_t pageSize() const { return pageSize_; }  // 0 when no page size fits the bytes
     std::uint32_t pageCount() const { return pageCount_; }
     bool headerRead() const { return headerRead_; }  // the file's own header gave the page size
+    // The user version the header holds (the log's newest committed page 1 standing in); none when it does not read.
+    std::optional<std::int32_t> userVersion() const;
 
     // The records of the b-tree rooted at page `root` (page 1 is the schema table's); its pages count as reached.
     StoredTree readTree(std::uint32_t root, TreeKind kind);
-    // Each page of `kind` holding records that no readTree reached and the free list does not hold, read alone:
-    // the leaves (and an index's interior pages) of trees whose path from their root is damaged.
-    std::vector<StoredTree> unreachedPages(TreeKind kind) const;
+    // The trees of `kind` made of the pages no readTree reached and the free list does not hold, each read from
+    // its top page down as readTree reads (and its pages then reached), in the order of their top pages: the trees
+    // the schema table no longer names, and the parts of trees below a damaged page. A tree's top page may be a
+    // leaf alone; one holding no records is among them.
+    std::vector<FoundTree> unreachedTrees(TreeKind kind);
 
   private:
     void markFreeList(std::uint32_t trunk, std::uint32_t count);
@@ -63,6 +78,7 @@ class FilePages {
     bool headerRead_ = false;
     std::vector<bool> reached_;  // by page number
     std::vector<bool> free_;
+    std::vector<bool> overflowed_;  // pages read as part of an overflow chain
 };
 
 }  // namespace orv::core::database

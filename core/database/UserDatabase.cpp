@@ -23,6 +23,7 @@
 #include "core/database/UserDatabaseMend.hpp"
 #include "platform/concurrent/ThreadPool.hpp"
 #include "platform/files/PosixFileSystem.hpp"
+#include "platform/log/ProcessLog.hpp"
 
 namespace orv::core::database {
 
@@ -182,12 +183,16 @@ std::unique_ptr<Connection> openUserFile(const std::filesystem::path& path, cons
 }  // namespace
 
 UserDatabase::UserDatabase(std::filesystem::path path, platform::concurrent::DispatcherPtr io,
-                           std::shared_ptr<platform::files::FileSystem> files)
+                           std::shared_ptr<platform::files::FileSystem> files,
+                           std::function<void(const std::string&)> onMended)
     : mends_(std::make_shared<platform::concurrent::MutableStateFlow<UserDatabaseMends>>(UserDatabaseMends{})) {
     if (!files)
         files = std::make_shared<platform::files::PosixFileSystem>();
-    Mender mend = [files, mends = mends_](const std::filesystem::path& at) {
+    if (!onMended)
+        onMended = [](const std::string& line) { platform::log::processLog().warn(line); };
+    Mender mend = [files, mends = mends_, onMended](const std::filesystem::path& at) {
         UserDatabaseMend done = mendUserDatabase(*files, at, createCurrent);
+        onMended(describeMend(done));
         mends->update([&](UserDatabaseMends before) {
             before.count += 1;
             before.last = done;
@@ -211,8 +216,9 @@ platform::concurrent::StateFlow<UserDatabaseMends> UserDatabase::mends() const {
 
 std::shared_ptr<UserDatabase> createUserDatabase(const std::filesystem::path& path,
                                                  platform::concurrent::DispatcherPtr io,
-                                                 std::shared_ptr<platform::files::FileSystem> files) {
-    return std::make_shared<UserDatabase>(path, std::move(io), std::move(files));
+                                                 std::shared_ptr<platform::files::FileSystem> files,
+                                                 std::function<void(const std::string&)> onMended) {
+    return std::make_shared<UserDatabase>(path, std::move(io), std::move(files), std::move(onMended));
 }
 
 }  // namespace orv::core::database

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "core/database/Database.hpp"
 #include "core/database/UserDaos.hpp"
@@ -29,9 +31,11 @@ class UserDatabase {
   public:
     static constexpr int SCHEMA_VERSION = 5;  // frozen
 
-    // `files` copies a damaged file aside (the local file system when null).
+    // `files` copies a damaged file aside (the local file system when null); `onMended` takes the line each mend
+    // writes to the log (the process log's warnings when empty).
     UserDatabase(std::filesystem::path path, platform::concurrent::DispatcherPtr io,
-                 std::shared_ptr<platform::files::FileSystem> files = nullptr);
+                 std::shared_ptr<platform::files::FileSystem> files = nullptr,
+                 std::function<void(const std::string&)> onMended = {});
 
     FavoritesDao& favoritesDao() { return *favorites_; }
     PlayHistoryDao& playHistoryDao() { return *history_; }
@@ -51,6 +55,7 @@ class UserDatabase {
 // The user database at `path`, running its work on `io` (the process's IO pool by default).
 std::shared_ptr<UserDatabase> createUserDatabase(const std::filesystem::path& path,
                                                  platform::concurrent::DispatcherPtr io = nullptr,
-                                                 std::shared_ptr<platform::files::FileSystem> files = nullptr);
+                                                 std::shared_ptr<platform::files::FileSystem> files = nullptr,
+                                                 std::function<void(const std::string&)> onMended = {});
 
 }  // namespace orv::core::database

@@ -10,8 +10,12 @@
 // when the jump passes the largest rowid (or, when even that does not read, the largest there can be).
 //
 // A table the first pass could not read whole is read again from the pages themselves (FilePages), which reads
-// past a damaged header or interior page: its b-tree from the root the schema table gives, then the pages no tree
-// reached that only it can own (by the shape of their records), then the rows only its indexes still hold. A row
+// past a damaged header or interior page: its b-tree from the root the schema table gives, then the trees no root
+// reached (pages their interior pages link, or a leaf alone) that only it can own, then the rows only its indexes
+// still hold. A tree is told from the others by the shape of its records, then by that of its ids (a track's id
+// has a shape no game's has), and where the schema table itself is lost, by its root: a file the app makes has its
+// tables at the roots its schema gives them, as the new file has them. A table found whole at its root counts as
+// all kept. A row
 // rebuilt from an index takes the indexed columns from there; for the others, what stands in is said per column
 // in layouts(). Rows come into the new file under their own rowids, the first read of a rowid kept; every value is
 // bound, never put into the SQL. A table counts as all kept when one of the reads saw its whole b-tree, or an index
@@ -52,11 +56,16 @@ enum class Unread {
     THE_ROWID,
 };
 
+// The shape of the ids a text column holds: a track's id is 16 lower-case hex digits, ':' and its subsong's number;
+// a game's never has that shape ("local-" and 16 hex digits, or the id its manifest gives).
+enum class Id { NONE, GAME, TRACK };
+
 struct Column {
     const char* name;
     const char* insteadOf;  // read this one when the file's table lacks the column (nullptr: none)
     Stored stored;
     Unread unread;
+    Id id = Id::NONE;
 };
 
 // An index of the table, and the column of the layout it holds.
@@ -82,22 +91,23 @@ const std::vector<TableLayout>& layouts() {
     static const std::vector<TableLayout> tables = {
         {UserTable::FAVORITE_GAMES,
          "favorite_game",
-         {{"gameId", nullptr, Stored::TEXT, Unread::REQUIRED},
+         {{"gameId", nullptr, Stored::TEXT, Unread::REQUIRED, Id::GAME},
           {"addedAtMs", nullptr, Stored::INTEGER, Unread::THE_ROW_BEFORE}},
          {{"sqlite_autoindex_favorite_game_1", 0}}},
         {UserTable::FAVORITE_TRACKS,
          "favorite_track",
-         {{"trackId", nullptr, Stored::TEXT, Unread::REQUIRED},
+         {{"trackId", nullptr, Stored::TEXT, Unread::REQUIRED, Id::TRACK},
           {"addedAtMs", nullptr, Stored::INTEGER, Unread::THE_ROW_BEFORE}},
          {{"sqlite_autoindex_favorite_track_1", 0}}},
         {UserTable::PLAY_HISTORY,
          "played_track",
-         {{"trackId", nullptr, Stored::TEXT, Unread::REQUIRED}, {"playedAtMs", nullptr, Stored::INTEGER, Unread::ZERO}},
+         {{"trackId", nullptr, Stored::TEXT, Unread::REQUIRED, Id::TRACK},
+          {"playedAtMs", nullptr, Stored::INTEGER, Unread::ZERO}},
          {{"sqlite_autoindex_played_track_1", 0}}},
         {UserTable::PLAYLIST,
          "playlist_track",
          {{"entryId", nullptr, Stored::ROWID, Unread::THE_ROWID},
-          {"trackId", nullptr, Stored::TEXT, Unread::REQUIRED},
+          {"trackId", nullptr, Stored::TEXT, Unread::REQUIRED, Id::TRACK},
           {"position", "entryId", Stored::INTEGER, Unread::THE_ROWID}},
          {{"index_playlist_track_trackId", 1}, {"index_playlist_track_position", 2}}},
     };
@@ -143,17 +153,27 @@ std::filesystem::path freeCopyName(platform::files::FileSystem& files, const std
     }
 }
 
-// Copies the damaged file and its write-ahead log aside; a log that is not there leaves none beside the copy.
+// Copies the damaged file and its write-ahead log aside, byte for byte; a log that is not there or holds nothing
+// leaves none beside the copy.
 DamagedCopy copyAside(platform::files::FileSystem& files, const std::filesystem::path& path) {
     DamagedCopy copy{freeCopyName(files, path), files.read(path, MAX_COPIED_BYTES), {}};
     const std::filesystem::path log = path.string() + "-wal";
     copyFile(files, copy.file, copy.path);
-    if (files.metadata(log)) {
+    if (files.metadata(log))
         copy.log = files.read(log, MAX_COPIED_BYTES);
+    if (!copy.log.empty())
         copyFile(files, copy.log, copy.path.string() + "-wal");
-    }
     files.remove(copy.path.string() + "-shm");
     return copy;
+}
+
+// The root page of each table and index of the file, by name.
+std::map<std::string, std::uint32_t> rootsOf(Connection& connection) {
+    std::map<std::string, std::uint32_t> roots;
+    SQLite::Statement select(connection, "SELECT name, rootpage FROM sqlite_schema WHERE rootpage > 0");
+    while (select.executeStep())
+        roots[select.getColumn(0).getString()] = static_cast<std::uint32_t>(select.getColumn(1).getInt64());
+    return roots;
 }
 
 // The columns the damaged file's table has, or none when it cannot say (its schema does not read).
@@ -390,24 +410,122 @@ bool isEntryOf(const TableLayout& layout, const IndexLayout& index, const Stored
            accepts(layout.columns[index.column], record.values[0], record.values[1].integer);
 }
 
-// What the pages of the damaged file hold of one table.
-struct PagedTable {
-    bool named = false;   // the schema table names it
-    bool absent = false;  // the schema table, read whole, does not name it: the file had no such table
-    StoredTree tree;
-    std::vector<StoredRecord> unreached;  // rows of pages no tree reached that only this table can own
-    struct Index {
-        bool named = false;
-        StoredTree tree;
-        std::vector<StoredRecord> unreached;
-    };
-    std::vector<Index> indexes;  // in the layout's order
+bool isTrackId(const std::string& id) {
+    constexpr std::size_t HEX = 16;
+    if (id.size() < HEX + 2 || id[HEX] != ':')
+        return false;
+    for (std::size_t i = 0; i < id.size(); ++i) {
+        const char c = id[i];
+        const bool fits =
+            i < HEX ? (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') : i == HEX || (c >= '0' && c <= '9');
+        if (!fits)
+            return false;
+    }
+    return true;
+}
+
+// Whether a value of the column has the shape of the ids the column holds.
+bool hasIdShape(const Column& column, const StoredValue& value) {
+    if (column.id == Id::NONE || value.kind != StoredValue::Kind::TEXT)
+        return true;
+    return isTrackId(value.bytes) == (column.id == Id::TRACK);
+}
+
+// What the pages of the damaged file hold of one b-tree of ours.
+struct PagedTree {
+    bool named = false;  // the schema table names it
+    StoredTree tree;     // as read from the root the schema table gives
+    // The schema table lost: the tree was found, whole, at the root that a file made anew gives it.
+    bool foundWhole = false;
+    std::vector<StoredRecord> unreached;  // records of trees no root reached that only this one can own
 };
 
-// Reads the pages of the damaged file table by table: the b-trees the schema table names, then the pages no tree
-// reached, each given to the one damaged tree (of ours) whose shape its records have, and left when another
-// damaged tree could own it as well.
-std::vector<PagedTable> readPages(FilePages& pages) {
+// What the pages of the damaged file hold of one table.
+struct PagedTable : PagedTree {
+    bool absent = false;             // the schema table, read whole, does not name it: the file had no such table
+    std::vector<PagedTree> indexes;  // in the layout's order
+};
+
+// One of our b-trees that a tree the schema table does not reach may be part of.
+struct Owner {
+    std::size_t table;
+    std::optional<std::size_t> index;
+    PagedTree* paged;
+
+    // Whether the record has the shape of the tree's (the columns' types), and `ids` too (its ids' shape).
+    bool fits(const StoredRecord& record, bool ids) const {
+        const TableLayout& layout = layouts()[table];
+        if (!index) {
+            if (!isRowOf(layout, record, true))
+                return false;
+            for (std::size_t i = 0; ids && i < record.values.size(); ++i) {
+                if (!hasIdShape(layout.columns[i], record.values[i]))
+                    return false;
+            }
+            return true;
+        }
+        const IndexLayout& entry = layout.indexes[*index];
+        return isEntryOf(layout, entry, record) && (!ids || hasIdShape(layout.columns[entry.column], record.values[0]));
+    }
+};
+
+// Gives each tree no root reached to the one damaged tree of ours that can own it: of those whose records have its
+// records' shape (and their ids' shape, where that leaves any), the one whose root it is in a file made anew when
+// the schema table is lost, else the only one. A tree found whole at its own root stands for all of its tree.
+void giveUnreached(const std::vector<FoundTree>& found, std::vector<Owner> owners, bool schemaLost,
+                   const std::map<std::string, std::uint32_t>& newRoots) {
+    std::set<std::uint32_t> othersRoots;
+    std::map<PagedTree*, std::uint32_t> ownRoots;
+    for (const auto& [name, root] : newRoots)
+        othersRoots.insert(root);
+    for (const Owner& owner : owners) {
+        const TableLayout& layout = layouts()[owner.table];
+        const auto root = newRoots.find(owner.index ? layout.indexes[*owner.index].name : layout.name);
+        if (root != newRoots.end()) {
+            ownRoots[owner.paged] = root->second;
+            othersRoots.erase(root->second);
+        }
+    }
+    std::map<PagedTree*, std::vector<const FoundTree*>> given;
+    for (const FoundTree& tree : found) {
+        if (schemaLost && othersRoots.contains(tree.root))
+            continue;  // the root of a tree not ours (the rowids' sequence, the schema's identity)
+        std::vector<const Owner*> fitting;
+        std::vector<const Owner*> withIds;
+        for (const Owner& owner : owners) {
+            auto all = [&](bool ids) {
+                return std::all_of(tree.tree.records.begin(), tree.tree.records.end(),
+                                   [&](const StoredRecord& record) { return owner.fits(record, ids); });
+            };
+            if (all(false))
+                fitting.push_back(&owner);
+            if (all(true))
+                withIds.push_back(&owner);
+        }
+        const std::vector<const Owner*>& among = withIds.empty() ? fitting : withIds;
+        const Owner* owner = among.size() == 1 ? among.front() : nullptr;
+        for (const Owner* candidate : among) {
+            const auto root = ownRoots.find(candidate->paged);
+            if (schemaLost && root != ownRoots.end() && root->second == tree.root) {
+                owner = candidate;
+                owner->paged->foundWhole = tree.tree.whole;
+            }
+        }
+        if (owner)
+            given[owner->paged].push_back(&tree);
+    }
+    for (auto& [paged, trees] : given) {
+        for (const FoundTree* tree : trees) {
+            if (!paged->foundWhole || ownRoots[paged] == tree->root)
+                paged->unreached.insert(paged->unreached.end(), tree->tree.records.begin(), tree->tree.records.end());
+        }
+    }
+}
+
+// Reads the pages of the damaged file table by table: the b-trees the schema table names, then the trees no root
+// reached, each given to the one damaged tree of ours that can own it, and left when another damaged tree could
+// own it as well. `newRoots`: the root page of each tree in a file made anew, by name.
+std::vector<PagedTable> readPages(FilePages& pages, const std::map<std::string, std::uint32_t>& newRoots) {
     const std::vector<TableLayout>& tables = layouts();
     std::vector<PagedTable> read(tables.size());
     for (std::size_t t = 0; t < tables.size(); ++t)
@@ -442,45 +560,21 @@ std::vector<PagedTable> readPages(FilePages& pages) {
     for (PagedTable& table : read)
         table.absent = schema.whole && !table.named;
     if (othersDamaged)
-        return read;  // a page no tree reached may be theirs as well as ours
+        return read;  // a tree no root reached may be theirs as well as ours
     // Where the schema table is damaged, a tree it does not name may be any of ours.
-    auto mayOwn = [&](bool named, const StoredTree& tree) { return named ? !tree.whole : !schema.whole; };
-    for (const StoredTree& page : pages.unreachedPages(TreeKind::TABLE)) {
-        std::optional<std::size_t> owner;
-        bool several = false;
-        for (std::size_t t = 0; t < tables.size(); ++t) {
-            if (!mayOwn(read[t].named, read[t].tree))
-                continue;
-            bool all = true;
-            for (const StoredRecord& record : page.records)
-                all = all && isRowOf(tables[t], record, true);
-            several = several || (all && owner);
-            if (all)
-                owner = t;
-        }
-        if (owner && !several)
-            read[*owner].unreached.insert(read[*owner].unreached.end(), page.records.begin(), page.records.end());
-    }
-    for (const StoredTree& page : pages.unreachedPages(TreeKind::INDEX)) {
-        std::optional<std::pair<std::size_t, std::size_t>> owner;
-        bool several = false;
-        for (std::size_t t = 0; t < tables.size(); ++t) {
-            for (std::size_t i = 0; i < tables[t].indexes.size(); ++i) {
-                if (!mayOwn(read[t].indexes[i].named, read[t].indexes[i].tree))
-                    continue;
-                bool all = true;
-                for (const StoredRecord& record : page.records)
-                    all = all && isEntryOf(tables[t], tables[t].indexes[i], record);
-                several = several || (all && owner);
-                if (all)
-                    owner = std::pair{t, i};
-            }
-        }
-        if (owner && !several) {
-            auto& index = read[owner->first].indexes[owner->second];
-            index.unreached.insert(index.unreached.end(), page.records.begin(), page.records.end());
+    auto mayOwn = [&](const PagedTree& tree) { return tree.named ? !tree.tree.whole : !schema.whole; };
+    std::vector<Owner> tableOwners;
+    std::vector<Owner> indexOwners;
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        if (mayOwn(read[t]))
+            tableOwners.push_back({t, std::nullopt, &read[t]});
+        for (std::size_t i = 0; i < tables[t].indexes.size(); ++i) {
+            if (mayOwn(read[t].indexes[i]))
+                indexOwners.push_back({t, i, &read[t].indexes[i]});
         }
     }
+    giveUnreached(pages.unreachedTrees(TreeKind::TABLE), std::move(tableOwners), !schema.whole, newRoots);
+    giveUnreached(pages.unreachedTrees(TreeKind::INDEX), std::move(indexOwners), !schema.whole, newRoots);
     return read;
 }
 
@@ -574,14 +668,15 @@ bool keepFromPages(Connection& target, const TableLayout& layout, const PagedTab
 
     if (stoodIn)
         return false;
-    if (paged.absent || (paged.named && paged.tree.whole))
+    if (paged.absent || (paged.named && paged.tree.whole) || paged.foundWhole)
         return true;
     for (std::size_t i = 0; i < layout.indexes.size(); ++i) {
-        const PagedTable::Index& index = paged.indexes[i];
-        if (!paged.named || !index.named || !index.tree.whole)
+        const PagedTree& index = paged.indexes[i];
+        const bool indexWhole = (index.named && index.tree.whole) || index.foundWhole;
+        if (!indexWhole)
             continue;
         bool listed = true;
-        for (const StoredRecord& entry : index.tree.records)
+        for (const StoredRecord& entry : index.named ? index.tree.records : index.unreached)
             listed = listed && isEntryOf(layout, layout.indexes[i], entry) && writer.holds(entry.values[1].integer);
         if (listed)
             return true;
@@ -590,6 +685,23 @@ bool keepFromPages(Connection& target, const TableLayout& layout, const PagedTab
 }
 
 }  // namespace
+
+std::string describeMend(const UserDatabaseMend& mend) {
+    static const std::map<UserTable, const char*> names = {
+        {UserTable::FAVORITE_GAMES, "favorite games"},
+        {UserTable::FAVORITE_TRACKS, "favorite tracks"},
+        {UserTable::PLAY_HISTORY, "play history"},
+        {UserTable::PLAYLIST, "playlist"},
+    };
+    std::string kinds;
+    for (std::size_t i = 0; i < mend.notAllKept.size(); ++i) {
+        kinds += i == 0 ? "" : i + 1 == mend.notAllKept.size() ? " and the " : ", the ";
+        kinds += names.at(mend.notAllKept[i]);
+    }
+    return "The user's database was damaged and is mended: " + std::to_string(mend.rowsKept) + " rows kept, " +
+           (kinds.empty() ? std::string("every one that it held") : "not all of the " + kinds) +
+           "; the damaged file is kept at " + mend.damagedCopy.string();
+}
 
 UserDatabaseMend mendUserDatabase(platform::files::FileSystem& files, const std::filesystem::path& path,
                                   const std::function<void(Connection&)>& createSchema) {
@@ -621,10 +733,14 @@ UserDatabaseMend mendUserDatabase(platform::files::FileSystem& files, const std:
                 whole.push_back(damaged && readThroughSqlite(*damaged, layout, *writers.back()));
             }
             damaged.reset();
+            // Reading the copy through SQLite may have left its shared memory, and an empty log, beside it.
+            files.remove(copy.path.string() + "-shm");
+            if (copy.log.empty())
+                files.remove(copy.path.string() + "-wal");
             if (std::find(whole.begin(), whole.end(), false) != whole.end()) {
                 // The copy's bytes go to the reader: the file is held once.
                 FilePages pages(std::move(copy.file), copy.log);
-                const std::vector<PagedTable> paged = readPages(pages);
+                const std::vector<PagedTable> paged = readPages(pages, rootsOf(target));
                 for (std::size_t t = 0; t < tables.size(); ++t) {
                     if (!whole[t])
                         whole[t] = keepFromPages(target, tables[t], paged[t], *writers[t]);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/database/Database.hpp"
@@ -27,6 +28,10 @@ struct UserDatabaseMend {
     bool operator==(const UserDatabaseMend&) const = default;
 };
 
+// The one line a mend writes to the log: how many rows were kept, which kinds could not all be, and where the
+// damaged file's copy is.
+std::string describeMend(const UserDatabaseMend& mend);
+
 // The mends of this run: none (count 0) until user.db is found damaged.
 struct UserDatabaseMends {
     int count = 0;
@@ -35,12 +40,12 @@ struct UserDatabaseMends {
 };
 
 // Mends the damaged user.db at `path` (SQLITE_CORRUPT, SQLITE_NOTADB, or a failed quick check): copies it and its
-// "-wal" aside under a name of their own before anything else is written, reads every row that still reads from the
-// copy (through SQLite, row by row, skipping what fails; then, for a table that did not read whole, from its pages,
-// its b-tree's pages no longer reached and its indexes), into "<path>.new" made by `createSchema` (the schema, its
-// identity and version, in one transaction), and renames that over the damaged file (its "-wal" and "-shm" deleted
-// first). Throws when the copy or the new file cannot be made; the damaged file then stays as it was.
-// Connections still open on the damaged file may stay open: they keep the old file, never the new one.
+// "-wal" aside, byte for byte, under a name of their own before anything else is written, reads every row that still
+// reads from the copy (through SQLite, row by row, skipping what fails; then, for a table that did not read whole,
+// from its pages, the trees no root reaches that can only be its own, and its indexes), into "<path>.new" made by
+// `createSchema` (the schema, its identity and version, in one transaction), and renames that over the damaged file
+// (its "-wal" and "-shm" deleted first). Throws when the copy or the new file cannot be made; the damaged file then
+// stays as it was. Connections still open on the damaged file may stay open: they keep the old file, never the new one.
 // Thread affinity: any thread; blocking.
 UserDatabaseMend mendUserDatabase(platform::files::FileSystem& files, const std::filesystem::path& path,
                                   const std::function<void(Connection&)>& createSchema);

@@ -10,7 +10,8 @@
 namespace orv::core::database {
 
 // Keeps a complete copy of user.db at "<path>.before-migration" whenever the file on disk has an older schema
-// version than the current one, before the user database first opens it. Holds no state between calls.
+// version than the current one, before the user database first opens it, and writes nothing into user.db or its
+// log (a damaged file is copied aside by its mend as it was on disk). Holds no state between calls.
 // Thread affinity: any thread; keep() blocks (run it on the IO pool), one call per process.
 class UserDatabaseSafetyCopy {
   public:
@@ -30,6 +31,9 @@ class UserDatabaseSafetyCopy {
 
   private:
     void deleteFile(const std::filesystem::path& path) const;
+    // VACUUM INTO `temporary` on a read-only connection of its own; the shared memory (and the empty log) it made
+    // beside the database go with it.
+    void vacuumInto(const std::filesystem::path& temporary) const;
     bool moveFile(const std::filesystem::path& from, const std::filesystem::path& to) const;
 
     std::shared_ptr<platform::files::FileSystem> files_;

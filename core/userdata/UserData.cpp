@@ -332,7 +332,11 @@ constexpr std::string_view NOT_OPENED =
 std::shared_ptr<UserData> createUserData(UserDataServices services) {
     if (!services.files)
         throw std::invalid_argument("User data needs a file system");
-    auto database = database::createUserDatabase(services.databasePath, services.io, services.files);
+    std::function<void(const std::string&)> onMended;
+    if (services.logWarning)
+        onMended = [logWarning = services.logWarning](const std::string& line) { logWarning(line); };
+    auto database =
+        database::createUserDatabase(services.databasePath, services.io, services.files, std::move(onMended));
     auto logError = services.logError;
     auto copy = std::make_shared<database::UserDatabaseSafetyCopy>(services.files, services.databasePath,
                                                                    database::UserDatabase::SCHEMA_VERSION,

@@ -59,11 +59,13 @@ struct UserDataServices {
     platform::concurrent::DispatcherPtr io{};  // the database's pool; the process's IO pool when none
     std::function<std::int64_t()> now{};       // wall-clock ms since 1970
     std::function<void(std::string_view message, std::exception_ptr error)> logError{};
+    std::function<void(std::string_view line)> logWarning{};   // a mend of a damaged file, in one line
     std::function<void(std::string_view text)> recordCrash{};  // the host's error recorder; may be empty
 };
 
 // UserData over user.db at `databasePath`, with the safety copy "<databasePath>.before-migration" kept before
-// the opening, and a failed opening written to the error log and handed to the crash recorder.
+// the opening, a failed opening written to the error log and handed to the crash recorder, and each mend of a
+// damaged file written to the log as a warning.
 std::shared_ptr<UserData> createUserData(UserDataServices services);
 
 }  // namespace orv::core::userdata

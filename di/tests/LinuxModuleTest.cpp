@@ -311,6 +311,18 @@ TEST_F(LinuxModuleTest, AGarbageUserDatabaseIsCopiedAsideAndANewOneSaves) {
     EXPECT_EQ(mends.last.notAllKept.size(), 4u);
     std::ifstream copy(root() / "user.db.damaged", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), garbage);
+    // The log says it in one line, and says nothing of a copy before a migration, which none was due.
+    const auto lines = log->lines();
+    const std::string mended =
+        "warn: The user's database was damaged and is mended: 0 rows kept, not all of the "
+        "favorite games, the favorite tracks, the play history and the playlist; the damaged "
+        "file is kept at " +
+        (root() / "user.db.damaged").string();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), mended), 1) << ::testing::PrintToString(lines);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("No copy could be kept") != line.npos; }),
+              0)
+        << ::testing::PrintToString(lines);
     ScreensModule screens(*module);
     EXPECT_TRUE(app::notices::UserDataNotices::showsMended(mends.count,
                                                            screens.userDataNotices()->acknowledgedMends().value()));

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/database/tests/CraftedPages.hpp"
 #include "testing/DamagedFiles.hpp"
 #include "testing/TempDir.hpp"
 
@@ -172,8 +173,8 @@ TEST(FilePagesTest, theTreesReadAsSqliteReadsThemWithOrWithoutTheHeader) {
             const StoredTree indexed = pages.readTree(index, TreeKind::INDEX);
             EXPECT_TRUE(indexed.whole);
             EXPECT_EQ(sorted(indexed.records), sorted(entries));
-            EXPECT_TRUE(pages.unreachedPages(TreeKind::TABLE).empty());
-            EXPECT_TRUE(pages.unreachedPages(TreeKind::INDEX).empty());
+            EXPECT_TRUE(pages.unreachedTrees(TreeKind::TABLE).empty());
+            EXPECT_TRUE(pages.unreachedTrees(TreeKind::INDEX).empty());
         }
     }
 }
@@ -226,6 +227,73 @@ TEST(FilePagesTest, theLogsCommittedPagesStandInForTheFiles) {
     EXPECT_EQ(byRowid(read.records), committed);
     FilePages withoutTheLog(fileBytes, {});
     EXPECT_EQ(withoutTheLog.readTree(root, TreeKind::TABLE).records.size(), 2000u) << "the checkpointed rows";
+}
+
+// A page is one overflow chain's at most: a chain that runs onto a page another row's chain read is not read (its
+// row would take the other's bytes), and a file whose every cell runs onto one page that goes on to itself gives
+// none of them, having read that page once.
+TEST(FilePagesTest, aPageIsReadAsPartOfOneOverflowChainAtMost) {
+    orv::testing::TempDir dir;
+    const std::filesystem::path file = dir / "o.db";
+    std::uint32_t root = 0;
+    {
+        SQLite::Database db(file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec("PRAGMA page_size = 1024");
+        db.exec("CREATE TABLE t (x TEXT)");
+        db.exec("INSERT INTO t VALUES (printf('%.3160c', 'a')), (printf('%.3160c', 'b'))");
+        root = rootOf(db, "t");
+    }
+    Bytes bytes = bytesOf(file);
+    // Both rows' cells on one leaf, each keeping 103 bytes there; each row's overflow pages (three, each full of its
+    // letter after the next one's number), in the order of its chain: the first is the one no other page names.
+    auto chainOf = [&](std::uint8_t fill) {
+        std::vector<std::uint32_t> chain;
+        for (std::uint32_t page = 2; page * 1024 <= bytes.size(); ++page) {
+            const auto* data = bytes.data() + (page - 1) * 1024;
+            if (std::all_of(data + 4, data + 1024, [&](std::uint8_t b) { return b == fill; }))
+                chain.push_back(page);
+        }
+        auto next = [&](std::uint32_t page) {
+            const std::uint8_t* p = bytes.data() + (page - 1) * 1024;
+            return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+        };
+        std::vector<std::uint32_t> ordered;
+        for (std::uint32_t page : chain) {
+            if (std::none_of(chain.begin(), chain.end(), [&](std::uint32_t other) { return next(other) == page; }))
+                ordered.push_back(page);
+        }
+        while (ordered.size() < chain.size() &&
+               std::find(chain.begin(), chain.end(), next(ordered.back())) != chain.end())
+            ordered.push_back(next(ordered.back()));
+        return ordered;
+    };
+    const auto first = chainOf('a');
+    const auto second = chainOf('b');
+    ASSERT_EQ(first.size(), 3u);
+    ASSERT_EQ(second.size(), 3u);
+    {
+        FilePages sound(bytes, {});
+        EXPECT_EQ(sound.readTree(root, TreeKind::TABLE).records.size(), 2u);
+    }
+    // The second row's chain goes on into the first's.
+    std::copy_n(bytes.data() + (first[0] - 1) * 1024, 4, bytes.data() + (second[0] - 1) * 1024);
+    FilePages joined(bytes, {});
+    const StoredTree read = joined.readTree(root, TreeKind::TABLE);
+    EXPECT_FALSE(read.whole);
+    ASSERT_EQ(read.records.size(), 1u);
+    EXPECT_EQ(read.records[0].rowid, 1);
+    EXPECT_EQ(read.records[0].values[0].bytes, std::string(3160, 'a'));
+
+    FilePages crafted(testing::selfLinkedOverflowImage(256 << 10), {});
+    const StoredTree schema = crafted.readTree(1, TreeKind::TABLE);
+    EXPECT_TRUE(schema.whole);
+    EXPECT_TRUE(schema.records.empty());
+    const std::vector<FoundTree> leaves = crafted.unreachedTrees(TreeKind::TABLE);
+    EXPECT_EQ(leaves.size(), 256u - 2u);
+    for (const FoundTree& leaf : leaves) {
+        EXPECT_FALSE(leaf.tree.whole) << leaf.root;
+        EXPECT_TRUE(leaf.tree.records.empty()) << leaf.root;
+    }
 }
 
 // Random damage of every kind, one after another on the same bytes, never takes the reader outside them (the
@@ -288,8 +356,8 @@ TEST(FilePagesTest, randomDamageNeverTakesTheReaderPastTheBytes) {
             }
         }
         for (TreeKind kind : {TreeKind::TABLE, TreeKind::INDEX}) {
-            for (const StoredTree& page : pages.unreachedPages(kind))
-                held += page.records.size();
+            for (const FoundTree& found : pages.unreachedTrees(kind))
+                held += found.tree.records.size();
         }
         // No more records than the bytes hold cell offsets.
         EXPECT_LE(held, bytes.size() / 2);

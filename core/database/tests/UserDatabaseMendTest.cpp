@@ -46,26 +46,44 @@ Filled contentsOf(UserDatabase& user) {
     return {user.favoritesDao().games(), user.favoritesDao().tracks(), user.playlistDao().entries(), playsIn(user)};
 }
 
+// 16 lower-case hex digits, as the catalog's ids hold them.
+std::string hex16(std::uint64_t n) {
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(n * 0x9e3779b97f4a7c15ULL));
+    return digits;
+}
+
+// The ids of the catalog's shapes: a game no manifest lists, and a track (its file's id and its subsong).
+std::string gameId(int n) {
+    return "local-" + hex16(static_cast<std::uint64_t>(n));
+}
+
+std::string trackId(int n, int subsong) {
+    return hex16(static_cast<std::uint64_t>(n) + 1'000'000) + ":" + std::to_string(subsong);
+}
+
+constexpr std::int64_t FILLED_ROWS = 1002 + 1500 + 3001 + 50;
+
 // A user.db as a user fills it through the store, each kind after the one before: 1,002 favourite games, 1,500
-// favourite tracks, a playlist of 3,001 entries (in an order of their own) and 2 plays; closed, so every page is in the
-// file.
+// favourite tracks, a playlist of 3,001 entries (in an order of their own) and 50 plays; closed, so every page is in
+// the file.
 Filled fillThroughTheStore(const std::filesystem::path& path) {
     auto user = createUserDatabase(path);
     std::vector<FavoriteGameEntity> games;
     for (int i = 0; i < 1002; ++i)
-        games.push_back({"game-" + std::to_string(100000 + i * 7), 1'700'000'000'000 + i * 1000});
+        games.push_back({gameId(i), 1'700'000'000'000 + i * 1000});
     user->favoritesDao().addGames(games);
     std::vector<FavoriteTrackEntity> tracks;
     for (int i = 0; i < 1500; ++i)
-        tracks.push_back({"track-" + std::to_string(200000 + i * 3) + "/1", 1'700'100'000'000 + i * 1000});
+        tracks.push_back({trackId(i, i % 4), 1'700'100'000'000 + i * 1000});
     user->favoritesDao().addTracks(tracks);
     // Positions that moves have traded: the newest entry first.
     std::vector<PlaylistTrackEntity> entries;
     for (int i = 0; i < 3001; ++i)
-        entries.push_back({0, "track-" + std::to_string(300000 + i * 11) + "/" + std::to_string(i % 9), 3001 - i});
+        entries.push_back({0, trackId(10'000 + i, i % 9), 3001 - i});
     user->playlistDao().add(entries);
-    user->playHistoryDao().put({"track-1/1", 1'700'200'000'000});
-    user->playHistoryDao().put({"track-2/1", 1'700'200'001'000});
+    for (int i = 0; i < 50; ++i)
+        user->playHistoryDao().put({trackId(i * 3, 1), 1'700'200'000'000 + i * 1000});
     Filled filled = contentsOf(*user);
     user.reset();
     EXPECT_FALSE(std::filesystem::exists(path.string() + "-wal")) << "the last connection's close checkpoints";
@@ -115,11 +133,17 @@ class UserDatabaseMendTest : public ::testing::Test {
     orv::testing::TempDir dir;
     std::filesystem::path path = dir / "user.db";
 
-    // Opens the damaged file through the store, which mends it.
+    std::vector<std::string> logged;
+
+    // Opens the damaged file through the store, which mends it and writes one line to the log, with the rows kept
+    // and the copy's place.
     std::shared_ptr<UserDatabase> openDamaged() {
-        auto user = createUserDatabase(path);
+        logged.clear();
+        auto user =
+            createUserDatabase(path, nullptr, nullptr, [this](const std::string& line) { logged.push_back(line); });
         user->database()->open();
         EXPECT_EQ(user->mends().value().count, 1);
+        EXPECT_EQ(logged, std::vector<std::string>{describeMend(user->mends().value().last)});
         return user;
     }
 };
@@ -169,7 +193,59 @@ TEST_F(UserDatabaseMendTest, everyRowThatAPageOrAnIndexStillHoldsIsKept) {
         EXPECT_EQ(kept.tracks, filled.tracks);
         EXPECT_EQ(kept.playlist, filled.playlist);
         EXPECT_EQ(kept.plays, filled.plays);
-        EXPECT_EQ(mend.rowsKept, 1002 + 1500 + 3001 + 2);
+        EXPECT_EQ(mend.rowsKept, FILLED_ROWS);
+    }
+}
+
+// The first page lost (the header and the schema table with it): each table's tree is told from the others by the
+// root a file the app makes gives it, by its interior pages linking its leaves, and by the shape of its ids, so every
+// row is kept, and only a table that lost rows or had values filled in is named.
+TEST_F(UserDatabaseMendTest, aLostFirstPageKeepsEveryTableThatItsPagesStillHold) {
+    struct Case {
+        const char* what;
+        bool alsoATrackLeaf;  // one leaf of the favourite tracks overwritten too
+        std::vector<UserTable> notAllKept;
+    };
+    const std::vector<Case> cases = {
+        {"the first page alone", false, {}},
+        {"the first page and a leaf of the favourite tracks", true, {UserTable::FAVORITE_TRACKS}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* suffix : {"", ".damaged"})
+            std::filesystem::remove(path.string() + suffix);
+        const Filled filled = fillThroughTheStore(path);
+        if (c.alsoATrackLeaf) {
+            const auto leaves = pagesOf(path, "favorite_track", "leaf");
+            overwriteWithRandomBytes(path, leaves[leaves.size() / 2].page, 7);
+        }
+        overwriteWithRandomBytes(path, 1, 6);
+
+        auto user = openDamaged();
+        const UserDatabaseMend mend = user->mends().value().last;
+        EXPECT_EQ(mend.notAllKept, c.notAllKept);
+        EXPECT_EQ(mend.rowsKept, FILLED_ROWS);
+        EXPECT_EQ(logged.front(),
+                  "The user's database was damaged and is mended: 5553 rows kept, " +
+                      std::string(c.alsoATrackLeaf ? "not all of the favorite tracks" : "every one that it held") +
+                      "; the damaged file is kept at " + path.string() + ".damaged");
+        const Filled kept = contentsOf(*user);
+        EXPECT_EQ(kept.games, filled.games);
+        EXPECT_EQ(kept.playlist, filled.playlist);
+        EXPECT_EQ(kept.plays, filled.plays);
+        if (c.alsoATrackLeaf) {
+            std::vector<std::string> keptIds;
+            std::vector<std::string> filledIds;
+            for (const auto& track : kept.tracks)
+                keptIds.push_back(track.trackId);
+            for (const auto& track : filled.tracks)
+                filledIds.push_back(track.trackId);
+            std::sort(keptIds.begin(), keptIds.end());
+            std::sort(filledIds.begin(), filledIds.end());
+            EXPECT_EQ(keptIds, filledIds);
+        } else {
+            EXPECT_EQ(kept.tracks, filled.tracks);
+        }
     }
 }
 
@@ -185,7 +261,7 @@ TEST_F(UserDatabaseMendTest, aLeafsRowsComeBackFromTheIndexAndTheRowsAfterItFrom
     auto user = openDamaged();
     const UserDatabaseMend mend = user->mends().value().last;
     EXPECT_EQ(mend.notAllKept, std::vector<UserTable>{UserTable::FAVORITE_GAMES});
-    EXPECT_EQ(mend.rowsKept, 1002 + 1500 + 3001 + 2);
+    EXPECT_EQ(mend.rowsKept, FILLED_ROWS);
     const Filled kept = contentsOf(*user);
     EXPECT_EQ(gameIds(kept.games), gameIds(filled.games));
     int otherTime = 0;
@@ -267,7 +343,7 @@ TEST_F(UserDatabaseMendTest, aFileCutShortKeepsEveryEntryTheTableOrItsIndexesSti
     EXPECT_EQ(kept.games, filled.games);
     EXPECT_EQ(kept.tracks, filled.tracks);
     EXPECT_EQ(kept.plays, filled.plays);
-    EXPECT_EQ(mend.rowsKept, static_cast<std::int64_t>(1002 + 1500 + kept.playlist.size() + 2));
+    EXPECT_EQ(mend.rowsKept, static_cast<std::int64_t>(1002 + 1500 + kept.playlist.size() + 50));
 }
 
 // A second damage is copied aside under a name of its own: the first copy, with what its mend could not keep, stays.
@@ -316,9 +392,9 @@ TEST_F(UserDatabaseMendTest, randomDamageKeepsNothingThatWasNotThere) {
         std::vector<FavoriteTrackEntity> tracks;
         std::vector<std::string> entries;
         for (int i = 0; i < 60; ++i) {
-            games.push_back({"game-" + std::to_string(i), 1000 + i});
-            tracks.push_back({"track-" + std::to_string(i), 2000 + i});
-            entries.push_back("entry-" + std::to_string(i));
+            games.push_back({gameId(i), 1000 + i});
+            tracks.push_back({trackId(i, 1), 2000 + i});
+            entries.push_back(trackId(100 + i, 0));
         }
         user->favoritesDao().addGames(games);
         user->favoritesDao().addTracks(tracks);
@@ -350,16 +426,18 @@ TEST_F(UserDatabaseMendTest, randomDamageKeepsNothingThatWasNotThere) {
         auto user = createUserDatabase(path);
         user->database()->open();
         // A time standing in for one not read is another row's, or 0.
-        auto among = [](const std::string& prefix, const std::string& id, std::int64_t time, std::int64_t first) {
-            const bool known = id.starts_with(prefix) && std::stoi(id.substr(prefix.size())) < 60;
+        auto among = [](auto idOf, const std::string& id, std::int64_t time, std::int64_t first) {
+            bool known = false;
+            for (int i = 0; i < 60; ++i)
+                known = known || idOf(i) == id;
             return known && (time == 0 || (time >= first && time < first + 60));
         };
         for (const FavoriteGameEntity& game : user->favoritesDao().games())
-            EXPECT_TRUE(among("game-", game.gameId, game.addedAtMs, 1000)) << game;
+            EXPECT_TRUE(among(gameId, game.gameId, game.addedAtMs, 1000)) << game;
         for (const FavoriteTrackEntity& track : user->favoritesDao().tracks())
-            EXPECT_TRUE(among("track-", track.trackId, track.addedAtMs, 2000)) << track;
+            EXPECT_TRUE(among([](int i) { return trackId(i, 1); }, track.trackId, track.addedAtMs, 2000)) << track;
         for (const PlaylistTrackEntity& entry : user->playlistDao().entries())
-            EXPECT_EQ(entry.trackId, "entry-" + std::to_string(entry.entryId - 1)) << entry;
+            EXPECT_EQ(entry.trackId, trackId(100 + static_cast<int>(entry.entryId) - 1, 0)) << entry;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "core/database/tests/UserFixtures.hpp"
 #include "platform/files/FaultyFileSystem.hpp"
 #include "platform/files/PosixFileSystem.hpp"
+#include "testing/DamagedFiles.hpp"
 #include "testing/TempDir.hpp"
 
 namespace orv::core::database {
@@ -123,13 +124,89 @@ TEST_F(SafetyCopyTest, failuresAreReportedAndLeaveTheDatabaseAlone) {
     EXPECT_EQ(copy.keep(), Outcome::KEPT);
     EXPECT_FALSE(std::filesystem::exists(copy.copyPath().string() + ".tmp"));
 
+    // An older file that does not vacuum: a migration is due and no copy could be kept.
     auto damaged = dir / "damaged.db";
-    {
-        std::ofstream out(damaged, std::ios::binary);
-        out << std::string(4096, 'z');
-    }
+    testing::writeOldUserDatabase(damaged, 3);
+    orv::testing::damage(damaged, orv::testing::Damage::PAGES_OVERWRITTEN, 2, 2);
     EXPECT_EQ(copyOf(damaged).keep(), Outcome::FAILED);
     EXPECT_EQ(failures.size(), 2u);
+}
+
+// A file whose header does not read can be neither migrated nor copied: no copy is due, and none is said to fail.
+TEST_F(SafetyCopyTest, aFileWithoutAHeaderNeedsNoCopy) {
+    auto path = dir / "user.db";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << std::string(4096, 'z');
+    }
+    EXPECT_EQ(copyOf(path).keep(), Outcome::NOT_NEEDED);
+    EXPECT_TRUE(failures.empty());
+    EXPECT_EQ(orv::testing::fileBytesOf(path), std::string(4096, 'z'));
+}
+
+// `from`'s file and log as they stand while a connection that never checkpoints has written `sql` into the log,
+// copied to `to` (and its "-wal").
+void withRowsInTheLog(const std::filesystem::path& from, const std::filesystem::path& to, const std::string& sql) {
+    SQLite::Database writer(from.string(), SQLite::OPEN_READWRITE);
+    writer.exec("PRAGMA journal_mode = WAL");
+    writer.exec("PRAGMA wal_autocheckpoint = 0");
+    writer.exec(sql);
+    std::filesystem::copy_file(from, to);
+    std::filesystem::copy_file(from.string() + "-wal", to.string() + "-wal");
+}
+
+// The safety copy only reads user.db: an older file's copy holds what its log holds, and a damaged current file
+// and its log stay byte for byte as they were, so that its mend copies them aside as they were on disk; neither
+// leaves shared memory or an empty log beside a file or a copy.
+TEST_F(SafetyCopyTest, theDatabaseAndItsLogAreOnlyRead) {
+    auto source = dir / "source.db";
+    auto path = dir / "user.db";
+    auto untouched = [&](const std::string& file, const std::string& log) {
+        EXPECT_EQ(orv::testing::fileBytesOf(path), file);
+        EXPECT_EQ(orv::testing::fileBytesOf(path.string() + "-wal"), log);
+        EXPECT_FALSE(std::filesystem::exists(path.string() + "-shm"));
+    };
+    {
+        SCOPED_TRACE("an older file");
+        testing::writeOldUserDatabase(source, 3);
+        withRowsInTheLog(source, path, "INSERT INTO favorite_game VALUES ('in the log', 50)");
+        const std::string file = orv::testing::fileBytesOf(path);
+        const std::string log = orv::testing::fileBytesOf(path.string() + "-wal");
+        auto copy = copyOf(path);
+        EXPECT_EQ(copy.keep(), Outcome::KEPT);
+        untouched(file, log);
+        for (const char* beside : {"-wal", "-shm"})
+            EXPECT_FALSE(std::filesystem::exists(copy.copyPath().string() + beside)) << beside;
+        SQLite::Database kept(copy.copyPath().string(), SQLite::OPEN_READONLY);
+        EXPECT_EQ(kept.execAndGet("SELECT addedAtMs FROM favorite_game WHERE gameId = 'in the log'").getInt(), 50);
+        EXPECT_EQ(kept.execAndGet("PRAGMA user_version").getInt(), 3);
+    }
+    for (const char* suffix : {"", "-wal", "-shm", ".before-migration"})
+        std::filesystem::remove(path.string() + suffix);
+    {
+        SCOPED_TRACE("a damaged current file");
+        auto source5 = dir / "source5.db";
+        createUserDatabase(source5)->favoritesDao().addTracks({{"0123456789abcdef:1", 10}, {"0123456789abcdef:2", 20}});
+        withRowsInTheLog(source5, path, "INSERT INTO favorite_game VALUES ('in the log', 50)");
+        // The favourite tracks' page, which the log does not hold.
+        SQLite::Database reading(source5.string(), SQLite::OPEN_READONLY);
+        const auto tracksRoot = static_cast<std::uint32_t>(
+            reading.execAndGet("SELECT rootpage FROM sqlite_schema WHERE name = 'favorite_track'").getInt());
+        orv::testing::damage(path, orv::testing::Damage::PAGES_OVERWRITTEN, tracksRoot, tracksRoot);
+        const std::string file = orv::testing::fileBytesOf(path);
+        const std::string log = orv::testing::fileBytesOf(path.string() + "-wal");
+        EXPECT_EQ(copyOf(path).keep(), Outcome::NOT_NEEDED);
+        untouched(file, log);
+
+        auto user = createUserDatabase(path);
+        EXPECT_EQ(user->favoritesDao().games(), (std::vector<FavoriteGameEntity>{{"in the log", 50}}));
+        const UserDatabaseMend mend = user->mends().value().last;
+        EXPECT_EQ(mend.damagedCopy, path.string() + ".damaged");
+        EXPECT_EQ(orv::testing::fileBytesOf(mend.damagedCopy), file);
+        EXPECT_EQ(orv::testing::fileBytesOf(mend.damagedCopy.string() + "-wal"), log);
+        EXPECT_FALSE(std::filesystem::exists(mend.damagedCopy.string() + "-shm"));
+    }
+    EXPECT_TRUE(failures.empty());
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ struct Reports {
     std::mutex mutex;
     std::vector<std::string> logged;    // "<message>: <error>"
     std::vector<std::string> recorded;  // crash-recorder texts
+    std::vector<std::string> warned;
 
     UserDataServices services(const std::filesystem::path& databasePath) {
         return UserDataServices{
@@ -62,6 +63,11 @@ struct Reports {
                 [this](std::string_view message, std::exception_ptr error) {
                     std::lock_guard lock(mutex);
                     logged.push_back(std::string(message) + ": " + platform::concurrent::describeError(error));
+                },
+            .logWarning =
+                [this](std::string_view line) {
+                    std::lock_guard lock(mutex);
+                    warned.emplace_back(line);
                 },
             .recordCrash =
                 [this](std::string_view text) {
@@ -240,6 +246,17 @@ TEST_F(UserDataTest, ADamagedFileIsCopiedAsideAndWhatStillReadsIsKept) {
         EXPECT_EQ(mends.last.notAllKept, c.notAllKept);
         EXPECT_EQ(mends.last.damagedCopy, path.string() + ".damaged");
         EXPECT_EQ(readBytes(path.string() + ".damaged"), damaged) << "the copy is the damaged file as it was";
+        {
+            // One line says what was kept and where the copy is; no migration was due, so no copy was missed.
+            std::lock_guard lock(reports.mutex);
+            ASSERT_EQ(reports.warned.size(), 1u);
+            EXPECT_TRUE(reports.warned[0].starts_with(
+                "The user's database was damaged and is mended: " + std::to_string(mends.last.rowsKept) + " rows kept"))
+                << reports.warned[0];
+            EXPECT_TRUE(reports.warned[0].ends_with("the damaged file is kept at " + path.string() + ".damaged"));
+            reports.warned.clear();
+        }
+        EXPECT_EQ(reports.loggedStartingWith(NO_SAFETY_COPY), 0u);
         if (c.notAllKept.size() == 4) {
             EXPECT_TRUE(playlist.empty());
             EXPECT_EQ(mends.last.rowsKept, 0);
