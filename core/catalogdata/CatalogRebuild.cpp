@@ -366,10 +366,13 @@ CatalogRebuild::Built CatalogRebuild::build(catalog::SoundtrackFileStore& store,
 std::vector<GameIdMove> CatalogRebuild::movesOfTheSameGames(database::CatalogDao& dao, const Built& built) {
     if (built.moves.empty())
         return {};
-    // SHA-256 -> the game of the new contents that has the file.
+    // SHA-256 -> the game of the new contents that has the file; game id -> its place in the new contents.
     std::unordered_map<std::string_view, std::string_view> gameOfFile;
     for (const database::SoundtrackSourceEntity& source : built.contents.sources)
         gameOfFile.emplace(source.sha256, source.gameId);
+    std::unordered_map<std::string_view, std::size_t> placeOfGame;
+    for (std::size_t i = 0; i < built.contents.games.size(); ++i)
+        placeOfGame.emplace(built.contents.games[i].id, i);
     std::vector<std::string> older;
     for (const GameIdMove& move : built.moves)
         older.push_back(move.from);
@@ -384,18 +387,19 @@ std::vector<GameIdMove> CatalogRebuild::movesOfTheSameGames(database::CatalogDao
         const auto before = filesBefore.find(move.from);
         if (before == filesBefore.end())
             continue;
-        // The game is here when some of its files are, and it is the new game when they all went there.
-        bool here = false;
-        bool elsewhere = false;
+        // The older id names no game now: the game that holds the most of its files that are still here takes
+        // it, the first in the catalog's order among equals. None of them here: the game is gone.
+        std::unordered_map<std::string_view, std::size_t> heldBy;
         for (const std::string& sha256 : before->second) {
-            const auto now = gameOfFile.find(sha256);
-            if (now == gameOfFile.end())
-                continue;
-            here = true;
-            elsewhere = elsewhere || now->second != move.to;
+            if (const auto now = gameOfFile.find(sha256); now != gameOfFile.end())
+                ++heldBy[now->second];
         }
-        if (here && !elsewhere)
-            moves.push_back(move);
+        const auto earlierOrMore = [&placeOfGame](const auto& a, const auto& b) {
+            return a.second != b.second ? a.second < b.second : placeOfGame.at(a.first) > placeOfGame.at(b.first);
+        };
+        const auto taker = std::max_element(heldBy.begin(), heldBy.end(), earlierOrMore);
+        if (taker != heldBy.end())
+            moves.push_back({move.from, std::string(taker->first)});
     }
     return moves;
 }

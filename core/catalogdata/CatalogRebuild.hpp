@@ -41,11 +41,11 @@ struct CatalogRebuild {
                                        const std::vector<catalog::ScannedFile>& files,
                                        const std::unordered_map<std::string, std::string>& artwork,
                                        const std::string& fingerprint, const std::string& contentVersion);
-    // The moves of `built` that the catalog in `dao` (the one before `built`) bears out: those whose older id it
-    // holds as a game whose files, as far as they are still here, all belong to the game that takes the new id
-    // (the same game, filed under another key; a file added to it or removed from it meanwhile changes nothing).
-    // An older id whose game is gone (none of its files is here), or whose files went to another game, moves
-    // nothing: its marks stay with it and come back with its game. In the order of `built.moves`.
+    // The moves of `built` as the catalog in `dao` (the one before `built`) bears them out: each older id goes to
+    // the game of `built` that holds the most of the files the catalog before gave it (the first in the game order
+    // among equals), which is most often the move's own new id; a game split in two goes to one of the two. An
+    // older id whose game is gone (none of its files is here) moves nothing: its marks stay with it and come back
+    // with its game. In the order of `built.moves`.
     static std::vector<GameIdMove> movesOfTheSameGames(database::CatalogDao& dao, const Built& built);
 
     // The writing half of rebuild(): the replacement of `built`, then the two meta keys, and the result.

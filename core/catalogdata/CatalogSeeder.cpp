@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "core/catalog/ArtworkRegions.hpp"
 #include "core/catalogdata/CatalogRebuild.hpp"
@@ -54,13 +55,20 @@ catalog::SeedResult CatalogSeeder::seedIfNeeded(std::stop_token stop) {
     const std::unique_ptr<catalog::SoundtrackFileStore> once = store_->forOneRun();
     catalog::SoundtrackFileStore& store = once ? *once : *store_;
     const std::string version = std::string(SEED_PREFIX) + ":" + store.contentVersion();
-    const auto stored = dao.getMeta(std::string(CONTENT_VERSION_KEY));
-    const bool firstRun = firstRun_.exchange(false);
-    if (stored == version) {
-        if (firstRun)
-            dao.deleteMeta(std::string(IN_PROGRESS_KEY));
-        return notSeeded();
+    std::optional<std::string> stored;
+    if (firstRun_.exchange(false)) {
+        // The version and the stale marker in one transaction: a file made anew for damage meanwhile (marked from
+        // its creation on) keeps its marker until it is rebuilt.
+        database_->database()->write([&](database::Connection&) {
+            stored = dao.getMeta(std::string(CONTENT_VERSION_KEY));
+            if (stored == version)
+                dao.deleteMeta(std::string(IN_PROGRESS_KEY));
+        });
+    } else {
+        stored = dao.getMeta(std::string(CONTENT_VERSION_KEY));
     }
+    if (stored == version)
+        return notSeeded();
     dao.putMeta({std::string(IN_PROGRESS_KEY), "1"});
 
     catalog::SeedResult result;

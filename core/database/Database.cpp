@@ -418,7 +418,14 @@ void Database::runWrite(const std::function<void(Connection&)>& fn) {
         return;
     }
 
-    std::lock_guard lock(state.writerMutex);
+    std::unique_lock lock(state.writerMutex);
+    if (!state.writer) {
+        // A damaged file was set aside after this write found the database open: it waits for the path to be
+        // opened anew (or opens it) and writes there.
+        lock.unlock();
+        open();
+        lock.lock();
+    }
     if (!state.writer)
         throw SQLite::Exception(options_.path.filename().string() + " could not be opened again", SQLITE_CANTOPEN);
     Connection& writer = *state.writer;

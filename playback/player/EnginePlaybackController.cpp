@@ -29,9 +29,10 @@
 // publish() builds the PlayerState from the fields and activates or deactivates the engine when playWhenReady_
 // changed. What is kept between launches goes through KeptPlayback (kept_): the queue after every change of it
 // and its index after every move, the play modes after every mode command; both are restored once at
-// construction (restoreModes, restoreKeptQueue). A kept queue whose lookup fails (or finds nothing while the
-// catalog is being built) is looked up again when the catalog answers again (catalogUnready turns false) or after a
-// growing delay, until it resolves or the user sets a queue of their own.
+// construction (restoreModes, restoreKeptQueue). A kept queue whose lookup fails, or finds nothing before the
+// catalog was seen answering, is looked up again once the catalog answers (catalogUnready false; a failure the
+// catalog does not own to waits a growing delay first), until it resolves, a lookup on an answering catalog finds none,
+// or the user sets a queue of their own.
 
 #include "playback/player/EnginePlaybackController.hpp"
 
@@ -507,7 +508,11 @@ Task<void> EnginePlaybackController::restoreKeptQueue() {
     const std::vector<std::string> ids = kept->itemIds;
     std::optional<std::vector<std::optional<api::ResolvedPlaybackItem>>> resolved;
     // A catalog that cannot be read at launch (locked by another program, read-only, the disk full, being rebuilt)
-    // is asked again until it answers, so the kept queue comes back in the same session.
+    // is asked again until it answers, so the kept queue comes back in the same session. A lookup that finds none
+    // of the ids is taken as the catalog's answer only when it began on a catalog seen answering: the first may
+    // have read a file made anew for damage under it (at its own open, by its own reads or beside them), whose
+    // rebuild may even have ended before the lookup returned.
+    bool answeringBefore = false;
     std::int64_t retryMs = 0;
     for (;;) {
         try {
@@ -518,16 +523,18 @@ Task<void> EnginePlaybackController::restoreKeptQueue() {
         // The user set a queue while the catalog was read.
         if (queueSet_)
             co_return;
-        // Nothing found in a catalog being built (made anew) says nothing yet of the kept queue.
-        if (resolved && std::none_of(resolved->begin(), resolved->end(), [](const auto& entry) { return entry; }) &&
-            with_.catalogUnready && co_await concurrent::first(*with_.catalogUnready))
-            resolved.reset();
-        if (resolved)
+        if (resolved && (answeringBefore ||
+                         std::any_of(resolved->begin(), resolved->end(), [](const auto& entry) { return entry; })))
             break;
-        retryMs = retryMs == 0 ? RESTORE_RETRY_FIRST_MS : std::min(retryMs * 2, RESTORE_RETRY_LONGEST_MS);
-        co_await untilCatalogAnswers(retryMs);
+        // A failure in a catalog that says nothing of it is asked again later.
+        if (!resolved && !(with_.catalogUnready && co_await concurrent::first(*with_.catalogUnready))) {
+            retryMs = retryMs == 0 ? RESTORE_RETRY_FIRST_MS : std::min(retryMs * 2, RESTORE_RETRY_LONGEST_MS);
+            co_await concurrent::delay(retryMs);
+        }
+        co_await untilCatalogAnswers();
         if (queueSet_)
             co_return;
+        answeringBefore = true;
     }
 
     std::vector<api::PlaybackItem> collected;
@@ -548,16 +555,9 @@ Task<void> EnginePlaybackController::restoreKeptQueue() {
     publish();
 }
 
-Task<void> EnginePlaybackController::untilCatalogAnswers(std::int64_t delayMs) {
-    if (with_.catalogUnready) {
-        const concurrent::Flow<bool> unready = *with_.catalogUnready;
-        if (co_await concurrent::first(unready)) {
-            (void)co_await concurrent::first(unready, [](bool waiting) { return !waiting; });
-            co_return;
-        }
-    }
-    // Nothing says the catalog is unreadable (its lists read, or nobody watches it): ask again later.
-    co_await concurrent::delay(delayMs);
+Task<void> EnginePlaybackController::untilCatalogAnswers() {
+    if (with_.catalogUnready)
+        (void)co_await concurrent::first(*with_.catalogUnready, [](bool waiting) { return !waiting; });
 }
 
 // ---- Engine reports ----

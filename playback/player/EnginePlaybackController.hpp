@@ -48,8 +48,8 @@ class EnginePlaybackController final : public api::PlaybackController {
         std::shared_ptr<api::PlaybackModeStore> modeStore{};
         std::shared_ptr<api::PlaybackQueueStore> queueStore{};
         // Whether the catalog cannot answer for a kept queue now: it cannot be read, or it is being built (the
-        // current state first, then every change). Optional: a kept queue whose lookup failed, or of which nothing
-        // was found while this is true, is looked up again at once when it turns false, else after a delay.
+        // current state first, then every change). Optional: a kept queue whose first lookup failed or found none of
+        // it is looked up again once this is false (after a delay when a failure leaves it false).
         std::optional<platform::concurrent::Flow<bool>> catalogUnready{};
         // Draws the shuffled orders; the process-wide generator when empty.
         queue::RandomSource random{};
@@ -115,7 +115,8 @@ class EnginePlaybackController final : public api::PlaybackController {
     platform::concurrent::Task<void> describeTask(std::vector<std::string> ids, bool onlyIdsStillQueued);
     platform::concurrent::Task<void> restoreModes();
     platform::concurrent::Task<void> restoreKeptQueue();
-    platform::concurrent::Task<void> untilCatalogAnswers(std::int64_t delayMs);
+    // Returns once the catalog is neither unreadable nor being built (at once when nothing tells).
+    platform::concurrent::Task<void> untilCatalogAnswers();
 
     platform::concurrent::Scope& scope_;
     Collaborators with_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "core/catalog/SearchText.hpp"
 #include "core/catalog/tests/FakeSoundtrackStore.hpp"
@@ -169,23 +170,27 @@ TEST(CatalogRebuildTest, gamesWhoseKeyGainedTheirSystemAreMovedFromTheOlderId) {
     }
 }
 
-// A move stands when the catalog before held the older id as the game the new id now names: its files, as far as
-// they are still here, all in that game. Files are digits; "old" is the older id, "new" the new one, "other"
-// another game of the new contents.
-TEST(CatalogRebuildTest, aMoveStandsOnlyForTheGameTheCatalogBeforeFiledUnderTheOlderId) {
+// An older id that names no game now goes to the game of the new contents that holds the most of the files the
+// catalog before gave it, the first in the game order among equals: most often the move's own new id, one of the
+// two halves of a game split in two. A game whose files are all gone moves nothing. Files are digits; "old" is the
+// older id, "new" the move's new one, "other" another game of the new contents, before "new" in their order.
+TEST(CatalogRebuildTest, anOlderIdGoesToTheGameThatHoldsMostOfItsFiles) {
     struct Case {
         const char* what;
         std::string filesBefore;                             // the files of "old" in the catalog before
         std::vector<std::pair<char, std::string>> filesNow;  // file -> its game in the new contents
-        bool moves;
+        std::optional<std::string> to;                       // where "old" goes; none: it stays
     };
     const std::vector<Case> cases = {
-        {"the same files under a new key", "b", {{'b', "new"}}, true},
-        {"a file added to the game meanwhile", "b", {{'b', "new"}, {'c', "new"}}, true},
-        {"a file of the game removed meanwhile", "bc", {{'b', "new"}}, true},
-        {"the older game is gone; another game of its title takes the new id", "a", {{'b', "new"}}, false},
-        {"the older game's files went to two games", "ab", {{'a', "other"}, {'b', "new"}}, false},
-        {"no game under the older id", "", {{'b', "new"}}, false},
+        {"the same files under a new key", "b", {{'b', "new"}}, "new"},
+        {"a file added to the game meanwhile", "b", {{'b', "new"}, {'c', "new"}}, "new"},
+        {"a file of the game removed meanwhile", "bc", {{'b', "new"}}, "new"},
+        {"the older game is gone; another game of its title takes the new id", "a", {{'b', "new"}}, std::nullopt},
+        {"split in two, one file each: the first in the game order", "ab", {{'a', "new"}, {'b', "other"}}, "other"},
+        {"split in two, most files in the move's own", "abc", {{'a', "other"}, {'b', "new"}, {'c', "new"}}, "new"},
+        {"split in two, most files in the other", "abc", {{'a', "other"}, {'b', "new"}, {'c', "other"}}, "other"},
+        {"split in two, one of them removed since", "ab", {{'b', "other"}}, "other"},
+        {"no game under the older id", "", {{'b', "new"}}, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -210,12 +215,13 @@ TEST(CatalogRebuildTest, aMoveStandsOnlyForTheGameTheCatalogBeforeFiledUnderTheO
         catalog->catalogDao().replaceCatalog(before);
 
         CatalogRebuild::Built built;
-        built.contents.games = {gameOf("new"), gameOf("other")};
+        built.contents.games = {gameOf("other"), gameOf("new")};
         for (const auto& [file, game] : c.filesNow)
             built.contents.sources.push_back(sourceOf(file, game));
         built.moves = {{"old", "new"}};
-        EXPECT_EQ(CatalogRebuild::movesOfTheSameGames(catalog->catalogDao(), built),
-                  c.moves ? built.moves : std::vector<GameIdMove>{});
+        const std::vector<GameIdMove> expected =
+            c.to ? std::vector<GameIdMove>{{"old", *c.to}} : std::vector<GameIdMove>{};
+        EXPECT_EQ(CatalogRebuild::movesOfTheSameGames(catalog->catalogDao(), built), expected);
     }
 }
 

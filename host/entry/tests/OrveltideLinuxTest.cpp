@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 namespace orv::host::entry {
 namespace {
@@ -175,6 +176,129 @@ TEST_F(OrveltideLinuxTest, TheStartFindsACatalogDamagedWhereNothingReadsAndRebui
     EXPECT_EQ(rebuilt.execAndGet("PRAGMA integrity_check").getString(), "ok");
     EXPECT_EQ(rebuilt.execAndGet("SELECT COUNT(*) FROM track").getInt64(), tracks);
     EXPECT_EQ(rebuilt.execAndGet("SELECT COUNT(*) FROM catalog_meta WHERE key = 'seed_in_progress'").getInt(), 0);
+}
+
+// A kept queue outlives a catalog.db damaged in any of the ways a disk or a cut copy damages it, found at the
+// open, by a read (the restore's own, the library's), by the check after the first frame or by the refresh: once
+// the rebuilt catalog holds its tracks, the same session has the queue back, its current item where it was. Each
+// kind of damage is met several times, since the finding races the restore's lookup.
+TEST_F(OrveltideLinuxTest, AKeptQueueComesBackInTheSameSessionAfterTheCatalogIsRebuiltForDamage) {
+    const fs::path catalogFile = home / "app/catalog.db";
+    const fs::path queueFile = home / "app/playback-queue.txt";
+    const auto seededIn = [](const std::shared_ptr<orv::testing::RecordingLog>& log) {
+        const auto lines = log->lines();
+        return std::any_of(lines.begin(), lines.end(),
+                           [](const std::string& line) { return line.starts_with("info: Catalog seeded"); });
+    };
+    // The core over `at` with the refresh deferred to after the first frame, as the host does, and the home screen
+    // drawn.
+    const auto startWith = [&](const std::shared_ptr<orv::testing::RecordingLog>& log, const fs::path& at) {
+        auto options = testing::testCoreOptions(at, main);
+        options.log = log;
+        core = std::make_unique<OrveltideLinux>(std::move(options));
+        std::function<void()> afterFirstFrame;
+        HostCallbacks deferring = callbacks();
+        deferring.deferRefresh = [&](std::function<void()> start) { afterFirstFrame = std::move(start); };
+        core->start(std::move(deferring));
+        auto tester = std::make_unique<ui::test::ComposeTester>();
+        tester->setContent(core->rootContent());
+        tester->waitForIdle();
+        afterFirstFrame();
+        return tester;
+    };
+    const auto stop = [&](std::unique_ptr<ui::test::ComposeTester>& tester) {
+        tester.reset();
+        core.reset();
+        main->runUntilIdle();
+    };
+
+    // A first launch builds the catalog; a queue of three of its tracks, the second current, is kept.
+    std::vector<std::string> ids;
+    {
+        const auto log = std::make_shared<orv::testing::RecordingLog>();
+        auto tester = startWith(log, home.path());
+        ASSERT_TRUE(pumpUntil([&] { return seededIn(log); }));
+        {
+            SQLite::Database catalog = orv::testing::openForReading(catalogFile);
+            SQLite::Statement query(catalog, "SELECT id FROM track ORDER BY id LIMIT 3");
+            while (query.executeStep())
+                ids.push_back(query.getColumn(0).getString());
+        }
+        ASSERT_EQ(ids.size(), 3u);
+        std::vector<playback::api::PlaybackItem> items;
+        for (const auto& id : ids)
+            items.push_back({.id = id, .metadata = {}});
+        core->services().playbackController()->setQueue(items, 1, false);
+        ASSERT_TRUE(pumpUntil([&] {
+            std::ifstream in(queueFile);
+            std::stringstream text;
+            text << in.rdbuf();
+            return text.str() == "Orveltide queue 1\n1\n" + ids[0] + "\n" + ids[1] + "\n" + ids[2] + "\n";
+        }));
+        stop(tester);
+    }
+    // The built catalog as one file, whatever its log still holds.
+    const fs::path sound = home / "sound-catalog.db";
+    SQLite::Database(catalogFile.string(), SQLite::OPEN_READWRITE).exec("VACUUM INTO '" + sound.string() + "'");
+    std::uint32_t trackPage = 0;
+    std::uint32_t pages = 0;
+    {
+        SQLite::Database catalog = orv::testing::openForReading(sound);
+        trackPage = static_cast<std::uint32_t>(
+            catalog.execAndGet("SELECT rootpage FROM sqlite_master WHERE name = 'track'").getInt64());
+        pages = static_cast<std::uint32_t>(catalog.execAndGet("PRAGMA page_count").getInt64());
+    }
+    ASSERT_GT(pages, 4u);
+
+    struct Case {
+        const char* name;
+        orv::testing::Damage how;
+        std::uint32_t first;
+        std::uint32_t last;
+    };
+    const Case cases[] = {
+        {"header", orv::testing::Damage::BAD_HEADER, 0, 0},
+        {"cut file", orv::testing::Damage::CUT_SHORT, pages / 2, 0},
+        {"garbage", orv::testing::Damage::PAGES_OVERWRITTEN, 2, pages},
+        {"the only track page", orv::testing::Damage::PAGES_OVERWRITTEN, trackPage, trackPage},
+    };
+    constexpr int ROUNDS = 6;
+    for (const Case& damage : cases) {
+        for (int round = 0; round < ROUNDS; ++round) {
+            SCOPED_TRACE(std::string(damage.name) + ", round " + std::to_string(round));
+            // A home of its own for each start, so that nothing of the one before reaches its files.
+            orv::testing::TempDir again;
+            const fs::path damaged = again / "app/catalog.db";
+            fs::create_directories(again / "app");
+            fs::copy_file(sound, damaged);
+            fs::copy_file(queueFile, again / "app/playback-queue.txt");
+            orv::testing::damage(damaged, damage.how, damage.first, damage.last);
+            const auto log = std::make_shared<orv::testing::RecordingLog>();
+            auto tester = startWith(log, again.path());
+            auto controller = core->services().playbackController();
+            const auto queued = [&] {
+                std::vector<std::string> shown;
+                for (const auto& item : controller->state().value().queue)
+                    shown.push_back(item.id);
+                return shown;
+            };
+            // The main thread's clock goes on as it pumps, so a lookup that failed is tried again after its delay.
+            const bool back = pumpUntil([&] {
+                tester->waitForIdle();
+                main->advanceTimeBy(100);
+                return seededIn(log) && queued() == ids;
+            });
+            EXPECT_TRUE(back) << ::testing::PrintToString(queued()) << ::testing::PrintToString(log->lines());
+            EXPECT_EQ(controller->state().value().currentIndex, 1);
+            const auto lines = log->lines();
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+                return line.starts_with("warn: catalog.db is damaged");
+            })) << ::testing::PrintToString(lines);
+            stop(tester);
+            if (!back)
+                return;
+        }
+    }
 }
 
 TEST_F(OrveltideLinuxTest, ShortcutsArePublishedInOrderAndAgainInTheNewLanguage) {
