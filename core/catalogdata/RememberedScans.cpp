@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <unordered_set>
 
 #include "platform/bytes/FieldBytes.hpp"
 #include "platform/concurrent/CancelledError.hpp"
@@ -111,6 +110,13 @@ std::optional<std::vector<PlaylistSong>> songsOf(const std::string& bytes) {
 RememberedScans::RememberedScans(database::CatalogDao& dao, catalog::SoundtrackFileStore& store, std::string version)
     : dao_(dao), store_(store), version_(std::move(version)) {
     names_ = store_.listFiles();
+    // Stores list their sources one after the other, each in order as a rule: sorted runs are merged.
+    const platform::text::Utf16Less less;
+    const auto second = std::is_sorted_until(names_.begin(), names_.end(), less);
+    if (std::is_sorted(second, names_.end(), less))
+        std::inplace_merge(names_.begin(), second, names_.end(), less);
+    else
+        std::sort(names_.begin(), names_.end(), less);
     stamps_ = store_.fileStamps();
     sameVersion_ = dao_.getMeta(std::string(VERSION_KEY)) == version_;
     for (auto& row : dao_.getScannedFiles()) {
@@ -119,68 +125,81 @@ RememberedScans::RememberedScans(database::CatalogDao& dao, catalog::SoundtrackF
     }
 }
 
+std::optional<ScannedFile> RememberedScans::rememberedScan(const std::string& name) {
+    const auto stamp = stamps_.find(name);
+    const auto row = rows_.find(name);
+    if (row == rows_.end())
+        return std::nullopt;
+    // A row is used once at most: what stays in rows_ is no longer listed.
+    const database::ScannedFileEntity kept = std::move(row->second);
+    rows_.erase(row);
+    if (!sameVersion_)
+        gone_.push_back(name);
+    if (!sameVersion_ || stamp == stamps_.end() || kept.sizeBytes != static_cast<std::int64_t>(stamp->second.sizeBytes) ||
+        kept.modifiedMs != stamp->second.modifiedMs)
+        return std::nullopt;
+    std::optional<std::string> playlist;
+    try {
+        playlist = store_.readPlaylist(name);
+    } catch (const platform::concurrent::CancelledError&) {
+        throw;
+    } catch (const std::exception&) {
+        // The scan reads it again and tells what failed.
+        return std::nullopt;
+    }
+    std::string text = playlist.value_or("");
+    if (playlistDigest(text) != kept.playlistSha256)
+        return std::nullopt;
+    return scanOf(kept, std::move(text));
+}
+
 std::vector<ScannedFile> RememberedScans::scanFiles(catalog::SoundtrackFileInspector& inspector, std::stop_token stop,
                                                     catalog::ScanDepth depth) {
-    std::vector<ScannedFile> files;
+    std::vector<ScannedFile> files(names_.size());
     std::vector<std::string> others;
+    std::vector<std::size_t> places;
     remembered_.clear();
-    for (const std::string& name : names_) {
-        const auto stamp = stamps_.find(name);
-        const auto row = sameVersion_ && stamp != stamps_.end() ? rows_.find(name) : rows_.end();
-        if (row != rows_.end() && row->second.sizeBytes == static_cast<std::int64_t>(stamp->second.sizeBytes) &&
-            row->second.modifiedMs == stamp->second.modifiedMs) {
-            std::optional<std::string> playlist;
-            try {
-                playlist = store_.readPlaylist(name);
-            } catch (const platform::concurrent::CancelledError&) {
-                throw;
-            } catch (const std::exception&) {
-                // The scan reads it again and tells what failed.
-                others.push_back(name);
-                continue;
-            }
-            std::string text = playlist.value_or("");
-            if (playlistDigest(text) == row->second.playlistSha256) {
-                if (auto file = scanOf(row->second, std::move(text))) {
-                    files.push_back(std::move(*file));
-                    remembered_.insert(name);
-                    continue;
-                }
-            }
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        if (auto file = rememberedScan(names_[i])) {
+            files[i] = std::move(*file);
+            remembered_.insert(names_[i]);
+        } else {
+            others.push_back(names_[i]);
+            places.push_back(i);
         }
-        others.push_back(name);
     }
+    for (auto& [name, row] : rows_)
+        gone_.push_back(name);
+    rows_.clear();
     if (stop.stop_requested())
         throw platform::concurrent::CancelledError{};
-    if (!others.empty()) {
-        ListingOnly listing(store_, std::move(others));
-        for (ScannedFile& file : catalog::MusicFileScan::scanFiles(listing, inspector, stop, depth))
-            files.push_back(std::move(file));
-    }
-    const platform::text::Utf16Less less;
-    std::sort(files.begin(), files.end(),
-              [&less](const ScannedFile& a, const ScannedFile& b) { return less(a.fileName, b.fileName); });
+    if (!others.empty())
+        scanInPlaces(files, std::move(others), places, inspector, stop, depth);
     return files;
 }
 
 void RememberedScans::complete(std::vector<ScannedFile>& files, catalog::SoundtrackFileInspector& inspector,
                                std::stop_token stop) {
-    std::unordered_map<std::string, std::size_t> places;
     std::vector<std::string> others;
+    std::vector<std::size_t> places;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!remembered_.contains(files[i].fileName)) {
-            places.emplace(files[i].fileName, i);
             others.push_back(files[i].fileName);
+            places.push_back(i);
         }
     }
-    if (others.empty())
-        return;
-    ListingOnly listing(store_, std::move(others));
-    for (ScannedFile& file : catalog::MusicFileScan::scanFiles(listing, inspector, stop, catalog::ScanDepth::FULL)) {
-        const auto place = places.find(file.fileName);
-        if (place != places.end())
-            files[place->second] = std::move(file);
-    }
+    if (!others.empty())
+        scanInPlaces(files, std::move(others), places, inspector, stop, catalog::ScanDepth::FULL);
+}
+
+void RememberedScans::scanInPlaces(std::vector<ScannedFile>& files, std::vector<std::string> names,
+                                   const std::vector<std::size_t>& places, catalog::SoundtrackFileInspector& inspector,
+                                   std::stop_token stop, catalog::ScanDepth depth) {
+    ListingOnly listing(store_, std::move(names));
+    std::vector<ScannedFile> scanned = catalog::MusicFileScan::scanFiles(listing, inspector, stop, depth);
+    // Both in the names' order.
+    for (std::size_t i = 0; i < scanned.size() && i < places.size(); ++i)
+        files[places[i]] = std::move(scanned[i]);
 }
 
 void RememberedScans::keep(const std::vector<ScannedFile>& files) {
@@ -191,14 +210,8 @@ void RememberedScans::keep(const std::vector<ScannedFile>& files) {
             continue;
         rows.push_back(rowOf(file, stamp->second));
     }
-    std::unordered_set<std::string_view> listed(names_.begin(), names_.end());
-    database::IdList gone;
-    for (const auto& [name, row] : rows_) {
-        // Rows of another version go whole; rows of names still listed are replaced or stay.
-        if (!sameVersion_ || !listed.contains(name))
-            gone.push_back(name);
-    }
-    dao_.putScannedFiles(rows, gone);
+    // Rows of another version are all replaced or gone: those of names still listed with a stamp are written anew.
+    dao_.putScannedFiles(rows, gone_);
     if (!sameVersion_)
         dao_.putMeta({std::string(VERSION_KEY), version_});
 }

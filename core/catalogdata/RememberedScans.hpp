@@ -28,7 +28,7 @@ class RememberedScans {
     // Reads the store's listing and stamps and the kept scans.
     RememberedScans(database::CatalogDao& dao, catalog::SoundtrackFileStore& store, std::string version);
 
-    // Every listed file as MusicFileScan::scanFiles gives it: the remembered ones as their last full scan found
+    // Every listed file as MusicFileScan::scanFiles gives it (called once per run): the remembered ones as their last full scan found
     // them (whatever `depth`), the others scanned at `depth`. In ascending UTF-16 order of the names. Fails as
     // scanFiles does.
     std::vector<catalog::ScannedFile> scanFiles(catalog::SoundtrackFileInspector& inspector, std::stop_token stop,
@@ -47,13 +47,22 @@ class RememberedScans {
     static std::optional<catalog::ScannedFile> scanOf(const database::ScannedFileEntity& row, std::string playlistText);
 
   private:
+    // The scan the row of `name` remembers, when it still holds; the row is taken out of rows_ either way.
+    std::optional<catalog::ScannedFile> rememberedScan(const std::string& name);
+    // Scans `names` (in ascending order) at `depth` into the places of `files` that `places` gives, in that order.
+    void scanInPlaces(std::vector<catalog::ScannedFile>& files, std::vector<std::string> names,
+                      const std::vector<std::size_t>& places, catalog::SoundtrackFileInspector& inspector,
+                      std::stop_token stop, catalog::ScanDepth depth);
+
     database::CatalogDao& dao_;
     catalog::SoundtrackFileStore& store_;
     const std::string version_;
     bool sameVersion_ = false;
     std::vector<std::string> names_;
     std::unordered_map<std::string, catalog::FileStamp> stamps_;
+    // The kept rows not yet looked at by scanFiles; the names of those left, no longer listed, go to gone_.
     std::unordered_map<std::string, database::ScannedFileEntity> rows_;
+    database::IdList gone_;
     // The listed names that were remembered when scanFiles last ran.
     std::set<std::string, std::less<>> remembered_;
 };

@@ -51,8 +51,10 @@ class FieldWriter {
     static constexpr char NUMBER = '\2';
 
     void eight(std::uint64_t value) {
-        for (int shift = 0; shift < 64; shift += 8)
-            bytes_ += static_cast<char>((value >> shift) & 0xFF);
+        char little[8];
+        for (int i = 0; i < 8; ++i)
+            little[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        bytes_.append(little, sizeof little);
     }
     std::string bytes_;
 };
