@@ -917,10 +917,14 @@ void SqliteCatalogDao::updateCatalog(const CatalogContents& contents) {
         for (auto& [id, digest] : selectAll<GameDigestReader>(connection, "SELECT gameId, digest FROM game_digest",
                                                               noBinding()))
             before.digests.emplace(std::move(id), digest);
-        // Only this DAO writes games, and with their digests: a catalog whose count of games differs was written
-        // before the digests were kept.
-        const auto games = selectFirst<Int64Column0>(connection, "SELECT COUNT(*) FROM game", noBinding()).value_or(0);
-        if (static_cast<std::size_t>(games) != before.digests.size()) {
+        // The digests tell the rows only when they name the games there, each once: a catalog written before they
+        // were kept has none, and one whose games were written otherwise names others.
+        const auto count = [&connection](const char* sql) {
+            return static_cast<std::size_t>(selectFirst<Int64Column0>(connection, sql, noBinding()).value_or(0));
+        };
+        const std::size_t games = count("SELECT COUNT(*) FROM game");
+        if (games != before.digests.size() ||
+            count("SELECT COUNT(*) FROM game_digest d JOIN game g ON g.id = d.gameId") != games) {
             replaceCatalog(contents);
             return;
         }

@@ -177,8 +177,7 @@ TEST_F(CatalogSeederTest, theFavouritesOfMovedGamesMoveWithTheCatalogOrNotAtAll)
     const std::string older = idOf("VGM:salamander");
     const std::string now = idOf("VGM:salamander:MSX");
     const std::string move = " " + older + ">" + now;
-    // The catalog of a build whose key held no system: the game under the older id, no fingerprint of this build,
-    // no digests of its games.
+    // The catalog of a build whose key held no system: the game under the older id, no fingerprint of this build.
     seeder->seedIfNeeded();
     database->database()->write([&](database::Connection& connection) {
         connection.exec("PRAGMA defer_foreign_keys = ON");
@@ -193,7 +192,6 @@ TEST_F(CatalogSeederTest, theFavouritesOfMovedGamesMoveWithTheCatalogOrNotAtAll)
         }
     });
     database->catalogDao().deleteMeta("seed_fingerprint");
-    database->database()->write([](database::Connection& connection) { connection.exec("DELETE FROM game_digest"); });
     store->version = "v2";
     const auto marks = std::make_shared<RecordingMarks>();
     marks->failFavorites = true;
