@@ -119,10 +119,12 @@ RememberedScans::RememberedScans(database::CatalogDao& dao, catalog::SoundtrackF
         std::sort(names_.begin(), names_.end(), less);
     stamps_ = store_.fileStamps();
     sameVersion_ = dao_.getMeta(std::string(VERSION_KEY)) == version_;
-    for (auto& row : dao_.getScannedFiles()) {
-        std::string name = row.fileName;
-        rows_.emplace(std::move(name), std::move(row));
-    }
+    // Read back one by one, so that the rows and what they tell are never all held at once.
+    dao_.forEachScannedFile([this](database::ScannedFileEntity&& row) {
+        Kept kept{{static_cast<std::uint64_t>(row.sizeBytes), row.modifiedMs}, std::move(row.playlistSha256),
+                  sameVersion_ ? scanOf(row, "") : std::nullopt};
+        rows_.emplace(std::move(row.fileName), std::move(kept));
+    });
 }
 
 std::optional<ScannedFile> RememberedScans::rememberedScan(const std::string& name) {
@@ -131,12 +133,11 @@ std::optional<ScannedFile> RememberedScans::rememberedScan(const std::string& na
     if (row == rows_.end())
         return std::nullopt;
     // A row is used once at most: what stays in rows_ is no longer listed.
-    const database::ScannedFileEntity kept = std::move(row->second);
+    Kept kept = std::move(row->second);
     rows_.erase(row);
     if (!sameVersion_)
         gone_.push_back(name);
-    if (!sameVersion_ || stamp == stamps_.end() || kept.sizeBytes != static_cast<std::int64_t>(stamp->second.sizeBytes) ||
-        kept.modifiedMs != stamp->second.modifiedMs)
+    if (!kept.scan || stamp == stamps_.end() || kept.stamp != stamp->second)
         return std::nullopt;
     std::optional<std::string> playlist;
     try {
@@ -150,7 +151,8 @@ std::optional<ScannedFile> RememberedScans::rememberedScan(const std::string& na
     std::string text = playlist.value_or("");
     if (playlistDigest(text) != kept.playlistSha256)
         return std::nullopt;
-    return scanOf(kept, std::move(text));
+    kept.scan->playlistText = std::move(text);
+    return std::move(kept.scan);
 }
 
 std::vector<ScannedFile> RememberedScans::scanFiles(catalog::SoundtrackFileInspector& inspector, std::stop_token stop,

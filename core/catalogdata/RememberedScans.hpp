@@ -60,8 +60,15 @@ class RememberedScans {
     bool sameVersion_ = false;
     std::vector<std::string> names_;
     std::unordered_map<std::string, catalog::FileStamp> stamps_;
+    // What a kept row tells: the stamp and playlist it was found under, and the scan (none when the row does not
+    // read back).
+    struct Kept {
+        catalog::FileStamp stamp;
+        std::string playlistSha256;
+        std::optional<catalog::ScannedFile> scan;
+    };
     // The kept rows not yet looked at by scanFiles; the names of those left, no longer listed, go to gone_.
-    std::unordered_map<std::string, database::ScannedFileEntity> rows_;
+    std::unordered_map<std::string, Kept> rows_;
     database::IdList gone_;
     // The listed names that were remembered when scanFiles last ran.
     std::set<std::string, std::less<>> remembered_;

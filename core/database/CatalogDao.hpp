@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -101,8 +102,8 @@ class CatalogDao {
     // changed. One transaction.
     virtual void updateCatalog(const CatalogContents& contents) = 0;
 
-    // Every remembered scan, in no particular order.
-    virtual std::vector<ScannedFileEntity> getScannedFiles() = 0;
+    // Hands every remembered scan to `row`, one after the other, in no particular order.
+    virtual void forEachScannedFile(const std::function<void(ScannedFileEntity&&)>& row) = 0;
     // Keeps the rows, replacing those of the same file names, and forgets the scans of `gone`; one transaction.
     virtual void putScannedFiles(const std::vector<ScannedFileEntity>& rows, const IdList& gone) = 0;
 };

@@ -980,11 +980,14 @@ void SqliteCatalogDao::updateCatalog(const CatalogContents& contents) {
     });
 }
 
-std::vector<ScannedFileEntity> SqliteCatalogDao::getScannedFiles() {
-    return database_->read([](Connection& connection) {
-        return wholeTable<ScannedFileReader>(connection, "scanned_file",
-                                             "SELECT fileName, sizeBytes, modifiedMs, playlistSha256, sha256, "
-                                             "inspected, system, songs FROM scanned_file");
+void SqliteCatalogDao::forEachScannedFile(const std::function<void(ScannedFileEntity&&)>& row) {
+    database_->read([&row](Connection& connection) {
+        Statement statement(connection,
+                            "SELECT fileName, sizeBytes, modifiedMs, playlistSha256, sha256, inspected, system, songs "
+                            "FROM scanned_file");
+        const ScannedFileReader reader(statement);
+        while (statement.executeStep())
+            row(reader(statement));
     });
 }
 

@@ -72,7 +72,7 @@ class SqliteCatalogDao : public CatalogDao {
     void putMeta(const CatalogMetaEntity& entry) override;
     void replaceCatalog(const CatalogContents& contents) override;
     void updateCatalog(const CatalogContents& contents) override;
-    std::vector<ScannedFileEntity> getScannedFiles() override;
+    void forEachScannedFile(const std::function<void(ScannedFileEntity&&)>& row) override;
     void putScannedFiles(const std::vector<ScannedFileEntity>& rows, const IdList& gone) override;
 
   private:
