@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <fstream>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>

@@ -212,7 +212,8 @@ std::vector<std::string> LinuxMusicFolder::unplainNamesOf(const std::vector<Entr
     return names;
 }
 
-std::unordered_map<std::string, core::catalog::FileStamp> LinuxMusicFolder::stampsOf(const std::vector<Entry>& entries) {
+std::unordered_map<std::string, core::catalog::FileStamp> LinuxMusicFolder::stampsOf(
+    const std::vector<Entry>& entries) {
     std::unordered_map<std::string, core::catalog::FileStamp> stamps;
     stamps.reserve(entries.size());
     for (const auto& entry : entries) {

@@ -121,7 +121,8 @@ RememberedScans::RememberedScans(database::CatalogDao& dao, catalog::SoundtrackF
     sameVersion_ = dao_.getMeta(std::string(VERSION_KEY)) == version_;
     // Read back one by one, so that the rows and what they tell are never all held at once.
     dao_.forEachScannedFile([this](database::ScannedFileEntity&& row) {
-        Kept kept{{static_cast<std::uint64_t>(row.sizeBytes), row.modifiedMs}, std::move(row.playlistSha256),
+        Kept kept{{static_cast<std::uint64_t>(row.sizeBytes), row.modifiedMs},
+                  std::move(row.playlistSha256),
                   sameVersion_ ? scanOf(row, "") : std::nullopt};
         rows_.emplace(std::move(row.fileName), std::move(kept));
     });
@@ -216,6 +217,11 @@ void RememberedScans::keep(const std::vector<ScannedFile>& files) {
     dao_.putScannedFiles(rows, gone_);
     if (!sameVersion_)
         dao_.putMeta({std::string(VERSION_KEY), version_});
+    // Nothing more is asked of this run's listing: it goes before the catalog is built.
+    std::vector<std::string>().swap(names_);
+    std::unordered_map<std::string, catalog::FileStamp>().swap(stamps_);
+    std::set<std::string, std::less<>>().swap(remembered_);
+    database::IdList().swap(gone_);
 }
 
 database::ScannedFileEntity RememberedScans::rowOf(const ScannedFile& file, catalog::FileStamp stamp) {

@@ -28,9 +28,9 @@ class RememberedScans {
     // Reads the store's listing and stamps and the kept scans.
     RememberedScans(database::CatalogDao& dao, catalog::SoundtrackFileStore& store, std::string version);
 
-    // Every listed file as MusicFileScan::scanFiles gives it (called once per run): the remembered ones as their last full scan found
-    // them (whatever `depth`), the others scanned at `depth`. In ascending UTF-16 order of the names. Fails as
-    // scanFiles does.
+    // Every listed file as MusicFileScan::scanFiles gives it (called once per run): the remembered ones as their last
+    // full scan found them (whatever `depth`), the others scanned at `depth`. In ascending UTF-16 order of the names.
+    // Fails as scanFiles does.
     std::vector<catalog::ScannedFile> scanFiles(catalog::SoundtrackFileInspector& inspector, std::stop_token stop,
                                                 catalog::ScanDepth depth);
     // Scans the files of `files` (what scanFiles gave at CHECKSUMS depth) that were not remembered again, FULL, in
@@ -38,7 +38,7 @@ class RememberedScans {
     void complete(std::vector<catalog::ScannedFile>& files, catalog::SoundtrackFileInspector& inspector,
                   std::stop_token stop);
     // Keeps the scans of `files` (a FULL scan of every listed file) that were not remembered, and forgets the files
-    // no longer listed. One transaction.
+    // no longer listed, in one transaction; then lets go of the run's listing (call it last).
     void keep(const std::vector<catalog::ScannedFile>& files);
 
     // The row that remembers `file` as found under `stamp`, and the scan a row remembers with `playlistText`

@@ -218,8 +218,7 @@ CatalogChanges changesOf(const CatalogBefore& before, const CatalogContents& aft
                   added.publishers);
     compareShared(before.developers, after.developers, changes.developersGone, changes.developersRenamed,
                   added.developers);
-    compareShared(before.composers, after.composers, changes.composersGone, changes.composersRenamed,
-                  added.composers);
+    compareShared(before.composers, after.composers, changes.composersGone, changes.composersRenamed, added.composers);
 
     // Composer names have no children: one that changed goes and comes anew.
     std::map<std::pair<std::string_view, std::string_view>, std::string_view> oldNames;

@@ -854,8 +854,8 @@ struct GameDigestReader {
 struct ScannedFileReader {
     explicit ScannedFileReader(Statement&) {}
     ScannedFileEntity operator()(Statement& s) const {
-        return {text(s, 0),         int64(s, 1),        int64(s, 2),        text(s, 3),
-                text(s, 4),         optionalText(s, 5), optionalText(s, 6), optionalText(s, 7)};
+        return {text(s, 0), int64(s, 1),        int64(s, 2),        text(s, 3),
+                text(s, 4), optionalText(s, 5), optionalText(s, 6), optionalText(s, 7)};
     }
 };
 
@@ -914,8 +914,8 @@ void SqliteCatalogDao::replaceCatalog(const CatalogContents& contents) {
 void SqliteCatalogDao::updateCatalog(const CatalogContents& contents) {
     database_->write([&](Connection& connection) {
         CatalogBefore before;
-        for (auto& [id, digest] : selectAll<GameDigestReader>(connection, "SELECT gameId, digest FROM game_digest",
-                                                              noBinding()))
+        for (auto& [id, digest] :
+             selectAll<GameDigestReader>(connection, "SELECT gameId, digest FROM game_digest", noBinding()))
             before.digests.emplace(std::move(id), digest);
         // The digests tell the rows only when they name the games there, each once: a catalog written before they
         // were kept has none, and one whose games were written otherwise names others.

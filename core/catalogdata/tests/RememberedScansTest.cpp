@@ -32,9 +32,9 @@ using Dump = std::map<std::string, std::vector<std::string>>;
 Dump dumpOf(database::CatalogDatabase& catalog) {
     Dump dump;
     catalog.database()->read([&dump](database::Connection& c) {
-        for (const char* table : {"publisher", "developer", "composer", "game", "game_composer", "soundtrack_source",
-                                  "track", "game_localization", "game_alias", "track_localization", "composer_name",
-                                  "game_digest"}) {
+        for (const char* table :
+             {"publisher", "developer", "composer", "game", "game_composer", "soundtrack_source", "track",
+              "game_localization", "game_alias", "track_localization", "composer_name", "game_digest"}) {
             std::vector<std::string>& rows = dump[table];
             SQLite::Statement statement(c, std::string("SELECT * FROM ") + table);
             while (statement.executeStep()) {
@@ -143,8 +143,10 @@ TEST_F(RememberedScansTest, aRefreshReadsAndProbesOnlyTheFilesThatChanged) {
     } steps[] = {
         {"a file added", [this] { put("a3.spc", "alpha 3"); }, true, {"a3.spc"}},
         {"a file changed in place", [this] { put("a1.spc", "beta"); }, true, {"a1.spc"}},
-        {"a playlist kept beside a file", [this] { store->playlists["tune.nsf"] = "#EXTM3U\ntune.nsf::NSF,1\n"; },
-         true, {"tune.nsf"}},
+        {"a playlist kept beside a file",
+         [this] { store->playlists["tune.nsf"] = "#EXTM3U\ntune.nsf::NSF,1\n"; },
+         true,
+         {"tune.nsf"}},
         {"a file removed", [this] { remove("solo.nsf"); }, true, {}},
         // Read for its checksum, which is as it was: not probed.
         {"a file the store gives no stamp", [this] { store->stamps.erase("a2.spc"); }, false, {}},

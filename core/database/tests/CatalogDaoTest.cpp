@@ -53,15 +53,16 @@ class CatalogDaoTest : public ::testing::Test {
 std::map<std::string, std::vector<std::string>> rowsWithPlaces(CatalogDatabase& catalog) {
     std::map<std::string, std::vector<std::string>> rows;
     catalog.database()->read([&rows](Connection& c) {
-        for (const char* table : {"publisher", "developer", "composer", "game", "game_composer", "soundtrack_source",
-                                  "track", "game_localization", "game_alias", "track_localization", "composer_name",
-                                  "game_digest"}) {
+        for (const char* table :
+             {"publisher", "developer", "composer", "game", "game_composer", "soundtrack_source", "track",
+              "game_localization", "game_alias", "track_localization", "composer_name", "game_digest"}) {
             SQLite::Statement statement(c, std::string("SELECT rowid, * FROM ") + table + " ORDER BY rowid");
             while (statement.executeStep()) {
                 std::string row;
                 for (int i = 0; i < statement.getColumnCount(); ++i)
-                    row += (statement.getColumn(i).isNull() ? std::string("NULL") : statement.getColumn(i).getString()) +
-                           "|";
+                    row +=
+                        (statement.getColumn(i).isNull() ? std::string("NULL") : statement.getColumn(i).getString()) +
+                        "|";
                 rows[table].push_back(row);
             }
         }
@@ -84,23 +85,23 @@ std::map<std::string, std::vector<std::string>> rowsOnly(std::map<std::string, s
 TEST_F(CatalogDaoTest, updateCatalogLeavesWhatAReplacementWouldAndKeepsUnchangedRowsInPlace) {
     CatalogContents before = smallCatalog(3);
     before.games.push_back({"g3", "Gamma", "GB", 1995, "pub", std::nullopt, std::nullopt});
-    before.sources.push_back({"s3", "g3", "c.gbs", std::string(64, 'c'), "GBS", "c.gbs", std::nullopt, std::nullopt,
-                              false});
+    before.sources.push_back(
+        {"s3", "g3", "c.gbs", std::string(64, 'c'), "GBS", "c.gbs", std::nullopt, std::nullopt, false});
     before.tracks.push_back({"s3:0", "g3", "s3", 0, 1, "Intro", std::nullopt, std::nullopt, std::nullopt});
     dao.replaceCatalog(before);
     const auto placesBefore = rowsWithPlaces(*catalog);
 
     CatalogContents after = before;
-    after.publishers[0].name = "PUBLISHER";        // renamed under its id; g1 and g3 point at it
-    after.composers[0].name = "The Composer";      // renamed; g1 credits it
-    after.composerNames[0].name = "作曲家さん";     // a composer name changed
-    after.tracks[1].title = "Changed";             // g1 changed
-    after.games.erase(after.games.begin() + 1);    // g2 gone
+    after.publishers[0].name = "PUBLISHER";      // renamed under its id; g1 and g3 point at it
+    after.composers[0].name = "The Composer";    // renamed; g1 credits it
+    after.composerNames[0].name = "作曲家さん";  // a composer name changed
+    after.tracks[1].title = "Changed";           // g1 changed
+    after.games.erase(after.games.begin() + 1);  // g2 gone
     after.sources.erase(after.sources.begin() + 1);
     after.games.push_back({"g4", "Delta", "MD", std::nullopt, std::nullopt, "dev2", std::nullopt});
     after.developers.push_back({"dev2", "Other"});
-    after.sources.push_back({"s4", "g4", "d.vgm", std::string(64, 'd'), "VGM", "d.vgm", std::nullopt, std::nullopt,
-                             false});
+    after.sources.push_back(
+        {"s4", "g4", "d.vgm", std::string(64, 'd'), "VGM", "d.vgm", std::nullopt, std::nullopt, false});
     dao.updateCatalog(after);
 
     auto replaced = createCatalogDatabase(dir / "replaced.db");
