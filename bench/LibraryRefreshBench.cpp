@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -7,11 +8,13 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 
+#include "bench/ProgramProcesses.hpp"
 #include "core/catalogdata/CatalogSeeder.hpp"
 #include "core/database/CatalogDatabase.hpp"
 #include "linux/LinuxAddOnStorage.hpp"
@@ -87,13 +90,19 @@ struct Library {
         : factory(isolated ? std::shared_ptr<AudioDecoderFactory>(
                                  std::make_shared<orv::playback::isolated::IsolatedDecoderFactory>(ORV_DECODER_HELPER))
                            : orv::playback::decoders::makeDecoderChain()) {
-        for (int i = 0; i < imported; ++i) {
-            folder->put("tune " + std::to_string(i) + ".nsf",
-                        orv::shared::music::makeNsf(
-                            {.frequencyHz = 110.0 + i % 2'000, .songCount = 3, .title = "Tune " + std::to_string(i)}));
-        }
+        folder->startBatch();
+        for (int i = 0; i < imported; ++i)
+            add(i);
+        folder->finishBatch();
         inspector = orv::services::library::probeInspector(
             [f = factory](std::span<const std::uint8_t> bytes) { return f->probe(bytes); });
+    }
+
+    // Imports tune number `i`: an NSF of three songs, distinct for every `i`.
+    void add(int i) {
+        folder->put("tune " + std::to_string(i) + ".nsf",
+                    orv::shared::music::makeNsf(
+                        {.frequencyHz = 110.0 + i % 2'000, .songCount = 3, .title = "Tune " + std::to_string(i)}));
     }
 
     std::unique_ptr<orv::services::library::CatalogRefresher> refresher() {
@@ -222,5 +231,45 @@ BENCHMARK(BM_LibraryLaunchUnchangedOverReadAndHash)
     ->Args({20'000, 0})
     ->Args({2'000, 1})
     ->Args({20'000, 1});
+
+// This process's resident memory (VmRSS) or its peak (VmHWM), in MiB.
+double residentMiB(bool peak) {
+    return orv::bench::statusMiB(getpid(), peak ? "VmHWM" : "VmRSS");
+}
+
+// One NSF added to a library of 45,000 imported ones, and the program's own refresh after it (the library store
+// over the real adapters, the decoders probing in their helper process as the program runs them, a catalog.db that
+// the refresh before built). Counters: `cpu_ms` the processor time of the refresh, of this process and of the
+// decoder helpers; `peak_mb` the peak resident memory of this process during it (VmHWM, started again before it);
+// `after_mb` what it holds once the refresh is done.
+void BM_AddOneFileToBigLibrary(benchmark::State& state) {
+    const auto imported = static_cast<int>(state.range(0));
+    Library library(true, imported);
+    auto refresher = library.refresher();
+    refresher->refresh();
+    int next = imported;
+    double cpuMs = 0, peakMb = 0, afterMb = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        library.add(next++);
+        ::malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const std::int64_t cpuBefore = orv::bench::withChildrenCpuNs(getpid());
+        state.ResumeTiming();
+        refresher->refresh();
+        state.PauseTiming();
+        cpuMs += static_cast<double>(orv::bench::withChildrenCpuNs(getpid()) - cpuBefore) / 1e6;
+        peakMb = std::max(peakMb, residentMiB(true));
+        afterMb = std::max(afterMb, residentMiB(false));
+        state.ResumeTiming();
+    }
+    if (library.log.str().find("Catalog seeded: ") == std::string::npos)
+        state.SkipWithError("the refresh did not rebuild the catalog");
+    state.counters["files"] = imported;
+    state.counters["cpu_ms"] = cpuMs / static_cast<double>(state.iterations());
+    state.counters["peak_mb"] = peakMb;
+    state.counters["after_mb"] = afterMb;
+}
+BENCHMARK(BM_AddOneFileToBigLibrary)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(45'000);
 
 }  // namespace

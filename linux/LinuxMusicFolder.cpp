@@ -212,6 +212,25 @@ std::vector<std::string> LinuxMusicFolder::unplainNamesOf(const std::vector<Entr
     return names;
 }
 
+std::unordered_map<std::string, core::catalog::FileStamp> LinuxMusicFolder::stampsOf(
+    const std::vector<Entry>& entries) {
+    std::unordered_map<std::string, core::catalog::FileStamp> stamps;
+    stamps.reserve(entries.size());
+    for (const auto& entry : entries) {
+        const auto& metadata = entry.metadata;
+        if (isMusicName(entry.name) && isPlainName(entry.name) && metadata.size && metadata.lastModifiedMs)
+            stamps.emplace(entry.name, core::catalog::FileStamp{*metadata.size, *metadata.lastModifiedMs});
+    }
+    return stamps;
+}
+
+std::unordered_map<std::string, core::catalog::FileStamp> LinuxMusicFolder::stamps() {
+    auto stamps = stampsOf(entries());
+    for (const auto& [name, place] : stagedByName_)
+        stamps.erase(name);
+    return stamps;
+}
+
 std::vector<std::uint8_t> LinuxMusicFolder::read(std::string_view name) {
     return fileSystem_->read(existing(name), MAX_FILE_BYTES);
 }
@@ -298,7 +317,8 @@ class LinuxMusicFolder::Listed final : public services::library::MusicFolder {
           fileSystem_(std::move(fileSystem)),
           files_(filesOf(entries)),
           version_(versionOf(entries)),
-          unplain_(unplainNamesOf(entries)) {
+          unplain_(unplainNamesOf(entries)),
+          stamps_(stampsOf(entries)) {
         std::erase_if(entries, [](const Entry& entry) { return !isPlainName(entry.name); });
         const auto byName = [](const Entry& a, const Entry& b) { return a.name < b.name; };
         if (!std::is_sorted(entries.begin(), entries.end(), byName))
@@ -354,6 +374,7 @@ class LinuxMusicFolder::Listed final : public services::library::MusicFolder {
     }
     bool remove(std::string_view) override { throw readOnly(); }
     std::string version() override { return version_; }
+    std::unordered_map<std::string, core::catalog::FileStamp> stamps() override { return stamps_; }
 
   private:
     static std::logic_error readOnly() { return std::logic_error("A folder's one-run view only reads"); }
@@ -370,6 +391,7 @@ class LinuxMusicFolder::Listed final : public services::library::MusicFolder {
     std::vector<ImportedFile> files_;
     std::string version_;
     std::vector<std::string> unplain_;
+    std::unordered_map<std::string, core::catalog::FileStamp> stamps_;
     std::vector<Entry> plain_;
 };
 

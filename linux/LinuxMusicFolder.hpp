@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace orv::linux {
@@ -60,6 +61,8 @@ class LinuxMusicFolder final : public services::library::MusicFolder {
     bool remove(std::string_view name) override;
     // Music files under names that are not plain, shown (MusicFileNames::shown), in byte order.
     std::vector<std::string> unplainNames() override;
+    // The stamps of the music files that list() gives, but those a batch holds unstored.
+    std::unordered_map<std::string, core::catalog::FileStamp> stamps() override;
     // The SHA-256 (64 hex digits) of "<name>:<size>:<modified ms>" per music file and kept playlist, joined by ";";
     // changes with any of them. Empty for a folder with none.
     std::string version() override;
@@ -82,6 +85,7 @@ class LinuxMusicFolder final : public services::library::MusicFolder {
     static std::vector<ImportedFile> filesOf(const std::vector<Entry>& entries);
     static std::string versionOf(const std::vector<Entry>& entries);
     static std::vector<std::string> unplainNamesOf(const std::vector<Entry>& entries);
+    static std::unordered_map<std::string, core::catalog::FileStamp> stampsOf(const std::vector<Entry>& entries);
     bool isFile(const std::filesystem::path& path);
     std::filesystem::path existing(std::string_view name);
     void writeReplacing(std::string_view name, std::span<const std::uint8_t> bytes);

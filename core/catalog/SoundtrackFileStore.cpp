@@ -15,6 +15,10 @@ std::map<std::string, std::string> SoundtrackFileStore::listArtwork() {
     return {};
 }
 
+std::unordered_map<std::string, FileStamp> SoundtrackFileStore::fileStamps() {
+    return {};
+}
+
 std::vector<std::string> SoundtrackFileStore::skippedFiles() {
     return {};
 }

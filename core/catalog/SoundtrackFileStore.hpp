@@ -11,6 +11,13 @@
 
 namespace orv::core::catalog {
 
+// What one look at a music file found of it: a file whose stamp is as it was is taken to hold the same bytes.
+struct FileStamp {
+    std::uint64_t sizeBytes = 0;
+    std::int64_t modifiedMs = 0;  // milliseconds since 1970-01-01 UTC
+    bool operator==(const FileStamp&) const = default;
+};
+
 // The catalog's view of every music source: manifests, music files, the playlists kept beside them, artwork
 // and the location stored with each file. File names are the names listFiles() gives; names and locations are
 // opaque text here. All calls but locationOf may block on file work: call them off the main thread.
@@ -30,6 +37,9 @@ class SoundtrackFileStore {
     virtual std::unordered_map<std::string, std::string> knownChecksums();
     // Artwork key (a game key, optionally "." and a region tag) -> location. None by default.
     virtual std::map<std::string, std::string> listArtwork();
+    // Listed name -> the file's stamp, for the files whose size and modification time the store can tell; a
+    // listed file with a stamp as the last scan saw it is not read again. None by default (every file is read).
+    virtual std::unordered_map<std::string, FileStamp> fileStamps();
     // Every music file to catalogue; unique names in any order.
     virtual std::vector<std::string> listFiles() = 0;
     // English sentences about music files the store holds but leaves out of listFiles() (a name it cannot read

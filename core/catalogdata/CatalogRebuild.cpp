@@ -413,7 +413,7 @@ catalog::SeedResult CatalogRebuild::rebuild(database::CatalogDao& dao, catalog::
 
 catalog::SeedResult CatalogRebuild::record(database::CatalogDao& dao, Built built, const std::string& fingerprint,
                                            const std::string& contentVersion) {
-    dao.replaceCatalog(built.contents);
+    dao.updateCatalog(built.contents);
     // Recorded only once the new catalog is in place: a failure before leaves the old fingerprint, so the next
     // run rebuilds again.
     dao.putMeta({std::string(CatalogSeeder::FINGERPRINT_KEY), fingerprint});

@@ -13,6 +13,7 @@
 
 #include "core/catalog/ArtworkRegions.hpp"
 #include "core/catalogdata/CatalogRebuild.hpp"
+#include "core/catalogdata/RememberedScans.hpp"
 #include "platform/concurrent/CancelledError.hpp"
 #include "platform/hash/Sha256.hpp"
 #include "platform/text/Utf16.hpp"
@@ -153,20 +154,24 @@ catalog::SeedResult CatalogSeeder::compareAndRebuild(catalog::SoundtrackFileStor
     throwIfStopped(stop);
     // The fingerprint needs only the files' names, checksums and playlists; asking the decoders about every file
     // would cost more than reading and hashing them all, so that waits until the fingerprint says the catalog
-    // must be built again (at once when none is stored). The full scan then reads the files anew, and its own
-    // fingerprint is the one recorded.
+    // must be built again (at once when none is stored). The files that did not change since their last full scan
+    // are not read at all: the remembered scans tell what they hold.
     std::map<std::string, std::string> artwork = store.listArtwork();
+    RememberedScans remembered(dao, store, std::string(SEED_PREFIX));
+    std::vector<catalog::ScannedFile> files;
     if (const auto stored = dao.getMeta(std::string(FINGERPRINT_KEY))) {
-        const std::string checked = fingerprintOf(
-            manifests, catalog::MusicFileScan::scanFiles(store, *inspector_, stop, catalog::ScanDepth::CHECKSUMS),
-            artwork);
-        if (*stored == checked) {
+        files = remembered.scanFiles(*inspector_, stop, catalog::ScanDepth::CHECKSUMS);
+        if (*stored == fingerprintOf(manifests, files, artwork)) {
             dao.putMeta({std::string(CONTENT_VERSION_KEY), version});
             return notSeeded();
         }
         throwIfStopped(stop);
+        remembered.complete(files, *inspector_, stop);
+    } else {
+        files = remembered.scanFiles(*inspector_, stop, catalog::ScanDepth::FULL);
     }
-    std::vector<catalog::ScannedFile> files = catalog::MusicFileScan::scanFiles(store, *inspector_, stop);
+    // Kept at once: what the scan found holds whether or not the catalog is written.
+    remembered.keep(files);
     std::string fingerprint = fingerprintOf(manifests, files, artwork);
     manifests.clear();
     manifests.shrink_to_fit();

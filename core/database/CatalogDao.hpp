@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -89,9 +90,22 @@ class CatalogDao {
     virtual Flow<std::vector<TrackEntity>> observeTracks(const std::string& gameId) = 0;
     virtual void putMeta(const CatalogMetaEntity& entry) = 0;
 
-    // Replaces the whole catalog (catalog_meta stays): deletes children before parents, then inserts parents
-    // before children. This body holds the order; the database's implementation runs it in one transaction.
+    // Replaces the whole catalog (catalog_meta and the remembered scans stay): deletes children before parents, then
+    // inserts parents before children. This body holds the order; the database's implementation runs it in one
+    // transaction, with the digest of every game's rows (see updateCatalog).
     virtual void replaceCatalog(const CatalogContents& contents);
+    // Brings the catalog to `contents`, leaving the rows that stay as they are: the rows of each game (the game and
+    // its credits, sources, tracks, titles and aliases) are told apart by a digest kept with the catalog, and only
+    // the games whose digest changed or that are gone are deleted and written anew; publishers, developers, composers
+    // and composer names are compared row by row. What it leaves equals what replaceCatalog(contents) would; it runs
+    // replaceCatalog when the kept digests do not cover every game (a catalog written before them) or most games
+    // changed. One transaction.
+    virtual void updateCatalog(const CatalogContents& contents) = 0;
+
+    // Hands every remembered scan to `row`, one after the other, in no particular order.
+    virtual void forEachScannedFile(const std::function<void(ScannedFileEntity&&)>& row) = 0;
+    // Keeps the rows, replacing those of the same file names, and forgets the scans of `gone`; one transaction.
+    virtual void putScannedFiles(const std::vector<ScannedFileEntity>& rows, const IdList& gone) = 0;
 };
 
 }  // namespace orv::core::database

@@ -1,12 +1,14 @@
 // Design note. CatalogDatabase holds an unopened Database; the first operation runs openCatalogFile, which opens
-// the writer and, in one exclusive transaction, brings the file to version 4:
-//   no tables, version 0     -> create step, identity row, version 4
-//   tables, version 0        -> create step (keeps tables), schema check (fails the open), identity, version 4
-//   version 3 or 4           -> identity row current or legacy: as is; other identity: empty and create anew
+// the writer and, in one exclusive transaction, brings the file to version 5:
+//   no tables, version 0     -> create step, identity row, version 5
+//   tables, version 0        -> create step (keeps tables), schema check (fails the open), identity, version 5
+//   version 3, 4 or 5        -> identity row current or legacy: as is; other identity: empty and create anew
 //                               (warning); no identity table: schema check (fails the open), identity row. A
 //                               version 3 file first gains the title keys of version 4 (a column on game and on
-//                               track, filled from the titles, and their indices): its rows are kept.
-//   any other version        -> drop every table and view, create step, identity, version 4
+//                               track, filled from the titles, and their indices), and a version 3 or 4 file the
+//                               two tables of version 5 (the remembered scans and the games' digests), empty: its
+//                               rows are kept.
+//   any other version        -> drop every table and view, create step, identity, version 5
 // A damaged file fails the first step with SQLITE_CORRUPT or SQLITE_NOTADB: it and its WAL files are deleted and
 // the procedure runs once more on a new file (warning). Damage found by a later read or write has the database set
 // the file aside the same way (it and its WAL files deleted, a warning) and open the path anew. A file made anew for
@@ -33,6 +35,18 @@ constexpr const char* IDENTITY_HASH = "7c1e9a4b3f2d8e6a5b0c4d9e8f7a6b5c";       
 constexpr const char* LEGACY_IDENTITY_HASH = "2a6f8d0b4c9e1f3a7d5b8c0e2f4a6d9b";  // frozen
 // The version before the title keys, whose files are brought to the current one keeping their rows.
 constexpr int TITLE_KEYS_ABSENT_VERSION = 3;
+
+// The versions before the remembered scans and the games' digests (version 5), whose files gain those two tables
+// keeping their rows.
+constexpr int REMEMBERED_SCANS_ABSENT_VERSION = 4;
+
+// The tables of version 5, made after the others.
+constexpr const char* REMEMBERED_SCANS_TABLES[] = {
+    "CREATE TABLE IF NOT EXISTS `scanned_file` (`fileName` TEXT NOT NULL, `sizeBytes` INTEGER NOT NULL, `modifiedMs` "
+    "INTEGER NOT NULL, `playlistSha256` TEXT NOT NULL, `sha256` TEXT NOT NULL, `inspected` BLOB, `system` TEXT, "
+    "`songs` BLOB, PRIMARY KEY(`fileName`))",
+    "CREATE TABLE IF NOT EXISTS `game_digest` (`gameId` TEXT NOT NULL, `digest` BLOB NOT NULL, PRIMARY KEY(`gameId`))",
+};
 
 // The indices of the title keys (version 4), made after the tables.
 constexpr const char* TITLE_KEY_INDICES[] = {
@@ -84,6 +98,8 @@ const std::vector<std::string>& creationStatements() {
         "NOT NULL, PRIMARY KEY(`composerId`, `language`), FOREIGN KEY(`composerId`) REFERENCES `composer`(`id`) ON "
         "UPDATE NO ACTION ON DELETE CASCADE )",
         "CREATE TABLE IF NOT EXISTS `catalog_meta` (`key` TEXT NOT NULL, `value` TEXT NOT NULL, PRIMARY KEY(`key`))",
+        REMEMBERED_SCANS_TABLES[0],
+        REMEMBERED_SCANS_TABLES[1],
     };
     return statements;
 }
@@ -103,6 +119,8 @@ const std::vector<TableExpectation>& expectedTables() {
             {"track_localization", "TrackLocalizationEntity"},
             {"composer_name", "ComposerNameEntity"},
             {"catalog_meta", "CatalogMetaEntity"},
+            {"scanned_file", "ScannedFileEntity"},
+            {"game_digest", "GameDigestEntity"},
         };
         std::vector<TableExpectation> result;
         for (auto& [table, entity] : names) {
@@ -180,7 +198,8 @@ void prepareCatalog(Connection& connection, const std::function<void(const std::
                 mark.bind(1, *madeAnewMarker);
                 mark.exec();
             }
-        } else if (version == TITLE_KEYS_ABSENT_VERSION || version == CatalogDatabase::SCHEMA_VERSION) {
+        } else if (version == TITLE_KEYS_ABSENT_VERSION || version == REMEMBERED_SCANS_ABSENT_VERSION ||
+                   version == CatalogDatabase::SCHEMA_VERSION) {
             auto identity = readIdentity(connection);
             if (identity && *identity != IDENTITY_HASH && *identity != LEGACY_IDENTITY_HASH) {
                 warn("catalog.db carries another schema identity (expected " + std::string(IDENTITY_HASH) + ", found " +
@@ -192,6 +211,10 @@ void prepareCatalog(Connection& connection, const std::function<void(const std::
                 if (version == TITLE_KEYS_ABSENT_VERSION && hasTable(connection, "game") &&
                     hasTable(connection, "track"))
                     addTitleKeys(connection);
+                // Version 3 and 4 files gain the two tables, empty: every file is scanned once more, and the first
+                // catalog written after writes all games.
+                for (const char* table : REMEMBERED_SCANS_TABLES)
+                    connection.exec(table);
                 if (!identity) {
                     checkOrFail(connection);
                     writeIdentity(connection, IDENTITY_HASH);

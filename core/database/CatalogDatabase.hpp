@@ -24,16 +24,17 @@ struct CatalogDatabaseOptions {
     std::function<void()> onMadeAnew{};
 };
 
-// catalog.db: derived data, schema version 4. Building touches nothing; the first operation opens the file. A file of
-// version 3 gains the title keys in place (its rows kept); a file of another version is emptied (every table and view
-// dropped) and created anew; a damaged file
+// catalog.db: derived data, schema version 5. Building touches nothing; the first operation opens the file. A file of
+// version 3 gains the title keys in place, and one of version 3 or 4 the tables of the remembered scans and the games'
+// digests, empty (its rows kept); a file of another version is emptied (every table and view dropped) and created
+// anew; a damaged file
 // (SQLITE_CORRUPT, SQLITE_NOTADB, at open or at any later read or write) or one of another identity is deleted or
 // emptied and created anew with a warning.
 // A schema that fails its check (a file without identity row) fails the open with InvalidSchemaError.
 // Thread affinity: any thread; one per process.
 class CatalogDatabase {
   public:
-    static constexpr int SCHEMA_VERSION = 4;
+    static constexpr int SCHEMA_VERSION = 5;
 
     explicit CatalogDatabase(CatalogDatabaseOptions options);
 

@@ -207,6 +207,36 @@ inline std::ostream& operator<<(std::ostream& out, const CatalogMetaEntity& r) {
     return out;
 }
 
+// What the last scan of one music file found, kept so that the file is not read and probed again while its stamp
+// (size, modification time) and its kept playlist stay as they were.
+struct ScannedFileEntity {
+    std::string fileName;
+    int64_t sizeBytes = 0;
+    int64_t modifiedMs = 0;
+    // The SHA-256 (hex) of the playlist text the scan saw beside the file; empty for none.
+    std::string playlistSha256;
+    std::string sha256;
+    // What the probe found, as RememberedScans writes it; absent when no decoder read the file.
+    std::optional<std::string> inspected;
+    std::optional<std::string> system;
+    // The songs the scan named, as RememberedScans writes them; absent for none.
+    std::optional<std::string> songs;
+    bool operator==(const ScannedFileEntity&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const ScannedFileEntity& r) {
+    core::model::RecordText(out, "ScannedFileEntity")
+        .field("fileName", r.fileName)
+        .field("sizeBytes", r.sizeBytes)
+        .field("modifiedMs", r.modifiedMs)
+        .field("playlistSha256", r.playlistSha256)
+        .field("sha256", r.sha256)
+        .field("inspected", r.inspected)
+        .field("system", r.system)
+        .field("songs", r.songs);
+    return out;
+}
+
 // Query rows.
 
 struct GameRow {

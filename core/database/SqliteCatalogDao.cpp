@@ -1,8 +1,10 @@
 #include "core/database/SqliteCatalogDao.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 
+#include "core/database/CatalogChanges.hpp"
 #include "core/database/ObservedQuery.hpp"
 #include "core/database/TitleKey.hpp"
 #include "core/database/detail/FirstTracksStatements.hpp"
@@ -824,8 +826,192 @@ void SqliteCatalogDao::putMeta(const CatalogMetaEntity& entry) {
     });
 }
 
+namespace {
+
+struct PublisherReader {
+    NamePairColumns c;
+    explicit PublisherReader(Statement& s) : c(s, "id", "name") {}
+    PublisherEntity operator()(Statement& s) const { return {text(s, c.id), text(s, c.name)}; }
+};
+
+struct DeveloperReader {
+    NamePairColumns c;
+    explicit DeveloperReader(Statement& s) : c(s, "id", "name") {}
+    DeveloperEntity operator()(Statement& s) const { return {text(s, c.id), text(s, c.name)}; }
+};
+
+struct GameDigestReader {
+    explicit GameDigestReader(Statement&) {}
+    std::pair<std::string, GameDigest> operator()(Statement& s) const {
+        GameDigest digest{};
+        const auto column = s.getColumn(1);
+        if (column.getBytes() == static_cast<int>(digest.size()))
+            std::memcpy(digest.data(), column.getBlob(), digest.size());
+        return {text(s, 0), digest};
+    }
+};
+
+struct ScannedFileReader {
+    explicit ScannedFileReader(Statement&) {}
+    ScannedFileEntity operator()(Statement& s) const {
+        return {text(s, 0), int64(s, 1),        int64(s, 2),        text(s, 3),
+                text(s, 4), optionalText(s, 5), optionalText(s, 6), optionalText(s, 7)};
+    }
+};
+
+void bindBlob(Statement& statement, int index, const std::optional<std::string>& value) {
+    if (value)
+        statement.bind(index, value->data(), static_cast<int>(value->size()));
+    else
+        statement.bind(index);
+}
+
+void insertDigests(Connection& connection, const std::vector<std::pair<std::string, GameDigest>>& digests) {
+    Statement insert(connection, "INSERT OR REPLACE INTO `game_digest` (`gameId`,`digest`) VALUES (?,?)");
+    for (const auto& [id, digest] : digests) {
+        insert.bind(1, id);
+        insert.bind(2, digest.data(), static_cast<int>(digest.size()));
+        insert.exec();
+        insert.reset();
+    }
+}
+
+// Runs `sql` once for each key, bound to its first parameter.
+void forEachKey(Connection& connection, const char* sql, const std::vector<std::string>& keys) {
+    if (keys.empty())
+        return;
+    Statement statement(connection, sql);
+    for (const std::string& key : keys) {
+        statement.bind(1, key);
+        statement.exec();
+        statement.reset();
+    }
+}
+
+template <typename Row>
+void rename(Connection& connection, const char* sql, const std::vector<Row>& rows) {
+    if (rows.empty())
+        return;
+    Statement statement(connection, sql);
+    for (const Row& row : rows) {
+        statement.bind(1, row.name);
+        statement.bind(2, row.id);
+        statement.exec();
+        statement.reset();
+    }
+}
+
+}  // namespace
+
 void SqliteCatalogDao::replaceCatalog(const CatalogContents& contents) {
-    database_->write([&](Connection&) { CatalogDao::replaceCatalog(contents); });
+    database_->write([&](Connection& connection) {
+        CatalogDao::replaceCatalog(contents);
+        connection.exec("DELETE FROM game_digest");
+        insertDigests(connection, gameDigestsOf(contents));
+    });
+}
+
+void SqliteCatalogDao::updateCatalog(const CatalogContents& contents) {
+    database_->write([&](Connection& connection) {
+        CatalogBefore before;
+        for (auto& [id, digest] :
+             selectAll<GameDigestReader>(connection, "SELECT gameId, digest FROM game_digest", noBinding()))
+            before.digests.emplace(std::move(id), digest);
+        // The digests tell the rows only when they name the games there, each once: a catalog written before they
+        // were kept has none, and one whose games were written otherwise names others.
+        const auto count = [&connection](const char* sql) {
+            return static_cast<std::size_t>(selectFirst<Int64Column0>(connection, sql, noBinding()).value_or(0));
+        };
+        const std::size_t games = count("SELECT COUNT(*) FROM game");
+        if (games != before.digests.size() ||
+            count("SELECT COUNT(*) FROM game_digest d JOIN game g ON g.id = d.gameId") != games) {
+            replaceCatalog(contents);
+            return;
+        }
+        before.publishers = selectAll<PublisherReader>(connection, "SELECT * FROM publisher", noBinding());
+        before.developers = selectAll<DeveloperReader>(connection, "SELECT * FROM developer", noBinding());
+        before.composers = selectAll<ComposerReader>(connection, "SELECT * FROM composer", noBinding());
+        before.composerNames = selectAll<ComposerNameReader>(connection, "SELECT * FROM composer_name", noBinding());
+        CatalogChanges changes = changesOf(before, contents);
+        // Deleting most games one by one costs more than writing them all.
+        if (changes.gamesGone.size() * 2 > before.digests.size() && changes.gamesGone.size() > 64) {
+            replaceCatalog(contents);
+            return;
+        }
+        for (const char* sql : {
+                 "DELETE FROM track_localization WHERE trackId IN (SELECT id FROM track WHERE gameId = ?)",
+                 "DELETE FROM track WHERE gameId = ?",
+                 "DELETE FROM soundtrack_source WHERE gameId = ?",
+                 "DELETE FROM game_composer WHERE gameId = ?",
+                 "DELETE FROM game_localization WHERE gameId = ?",
+                 "DELETE FROM game_alias WHERE gameId = ?",
+                 "DELETE FROM game WHERE id = ?",
+                 "DELETE FROM game_digest WHERE gameId = ?",
+             })
+            forEachKey(connection, sql, changes.gamesGone);
+        if (!changes.composerNamesGone.empty()) {
+            Statement remove(connection, "DELETE FROM composer_name WHERE composerId = ? AND language = ?");
+            for (const auto& [composer, language] : changes.composerNamesGone) {
+                remove.bind(1, composer);
+                remove.bind(2, language);
+                remove.exec();
+                remove.reset();
+            }
+        }
+        forEachKey(connection, "DELETE FROM composer WHERE id = ?", changes.composersGone);
+        forEachKey(connection, "DELETE FROM publisher WHERE id = ?", changes.publishersGone);
+        forEachKey(connection, "DELETE FROM developer WHERE id = ?", changes.developersGone);
+        rename(connection, "UPDATE publisher SET name = ? WHERE id = ?", changes.publishersRenamed);
+        rename(connection, "UPDATE developer SET name = ? WHERE id = ?", changes.developersRenamed);
+        rename(connection, "UPDATE composer SET name = ? WHERE id = ?", changes.composersRenamed);
+        const CatalogContents& added = changes.added;
+        insertPublishers(added.publishers);
+        insertDevelopers(added.developers);
+        insertComposers(added.composers);
+        insertGames(added.games);
+        insertGameComposers(added.gameComposers);
+        insertSources(added.sources);
+        insertTracks(added.tracks);
+        insertGameLocalizations(added.gameLocalizations);
+        insertGameAliases(added.gameAliases);
+        insertTrackLocalizations(added.trackLocalizations);
+        insertComposerNames(added.composerNames);
+        insertDigests(connection, changes.addedDigests);
+    });
+}
+
+void SqliteCatalogDao::forEachScannedFile(const std::function<void(ScannedFileEntity&&)>& row) {
+    database_->read([&row](Connection& connection) {
+        Statement statement(connection,
+                            "SELECT fileName, sizeBytes, modifiedMs, playlistSha256, sha256, inspected, system, songs "
+                            "FROM scanned_file");
+        const ScannedFileReader reader(statement);
+        while (statement.executeStep())
+            row(reader(statement));
+    });
+}
+
+void SqliteCatalogDao::putScannedFiles(const std::vector<ScannedFileEntity>& rows, const IdList& gone) {
+    if (rows.empty() && gone.empty())
+        return;
+    database_->write([&](Connection& connection) {
+        forEachKey(connection, "DELETE FROM scanned_file WHERE fileName = ?", gone);
+        Statement insert(connection,
+                         "INSERT OR REPLACE INTO `scanned_file` (`fileName`,`sizeBytes`,`modifiedMs`,`playlistSha256`,"
+                         "`sha256`,`inspected`,`system`,`songs`) VALUES (?,?,?,?,?,?,?,?)");
+        for (const ScannedFileEntity& row : rows) {
+            insert.bind(1, row.fileName);
+            insert.bind(2, row.sizeBytes);
+            insert.bind(3, row.modifiedMs);
+            insert.bind(4, row.playlistSha256);
+            insert.bind(5, row.sha256);
+            bindBlob(insert, 6, row.inspected);
+            bindOptional(insert, 7, row.system);
+            bindBlob(insert, 8, row.songs);
+            insert.exec();
+            insert.reset();
+        }
+    });
 }
 
 }  // namespace orv::core::database

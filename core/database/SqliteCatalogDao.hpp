@@ -71,6 +71,9 @@ class SqliteCatalogDao : public CatalogDao {
     Flow<std::vector<TrackEntity>> observeTracks(const std::string& gameId) override;
     void putMeta(const CatalogMetaEntity& entry) override;
     void replaceCatalog(const CatalogContents& contents) override;
+    void updateCatalog(const CatalogContents& contents) override;
+    void forEachScannedFile(const std::function<void(ScannedFileEntity&&)>& row) override;
+    void putScannedFiles(const std::vector<ScannedFileEntity>& rows, const IdList& gone) override;
 
   private:
     void deleteAll(const char* sql);

@@ -284,6 +284,30 @@ TEST_F(LinuxMusicFolderTest, VersionListsMusicAndPlaylistsAndFollowsChanges) {
     EXPECT_NE(music.version(), version);
 }
 
+// The stamps are the music files' sizes and times, as a view found them at its look; playlists, other files and
+// files a batch holds unstored have none.
+TEST_F(LinuxMusicFolderTest, StampsTellTheMusicFilesSizesAndTimes) {
+    music.put("A.nsf", bytesOf("123"));
+    music.putPlaylist("A.nsf", "1\n");
+    music.put("b.spc", bytesOf("12345"));
+    writeFile(folder() / "notes.txt", "x");
+    setModified(folder() / "A.nsf", 1000);
+    setModified(folder() / "b.spc", 2000);
+    using Stamps = std::unordered_map<std::string, core::catalog::FileStamp>;
+    const Stamps expected{{"A.nsf", {3, 1'000'000}}, {"b.spc", {5, 2'000'000}}};
+    EXPECT_EQ(music.stamps(), expected);
+    const auto view = music.listedOnce();
+    setModified(folder() / "b.spc", 3000);
+    EXPECT_EQ(view->stamps(), expected);
+    EXPECT_EQ(music.stamps().at("b.spc"), (core::catalog::FileStamp{5, 3'000'000}));
+
+    music.startBatch();
+    music.put("c.nsf", bytesOf("NESM"));
+    EXPECT_EQ(music.stamps().count("c.nsf"), 0u);
+    music.finishBatch();
+    EXPECT_EQ(music.stamps().at("c.nsf").sizeBytes, 4u);
+}
+
 // A one-run view answers as the folder did at its look, reads the bytes when asked, and changes nothing.
 TEST_F(LinuxMusicFolderTest, AOneRunViewAnswersAsTheFolderDidAtItsLook) {
     music.put("A.nsf", bytesOf("123"));

@@ -167,6 +167,10 @@ std::vector<std::string> LibrarySoundtrackStore::listFiles() {
     return names;
 }
 
+std::unordered_map<std::string, core::catalog::FileStamp> LibrarySoundtrackStore::fileStamps() {
+    return musicFolder_->stamps();
+}
+
 std::vector<std::string> LibrarySoundtrackStore::skippedFiles() {
     std::vector<std::string> sentences;
     for (const auto& name : musicFolder_->unplainNames())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/catalog/SoundtrackFileStore.hpp"
 #include "core/userdata/ImportedMusicRepository.hpp"
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace orv::services::library {
@@ -44,6 +46,9 @@ class MusicFolder {
     virtual std::optional<std::string> readPlaylist(std::string_view name) = 0;
     // Deletes the file and its kept playlist; true when the file was there.
     virtual bool remove(std::string_view name) = 0;
+    // Music file name -> its size and modification time, for the files of list() that the folder can tell them of.
+    // None by default.
+    virtual std::unordered_map<std::string, core::catalog::FileStamp> stamps() { return {}; }
     // Changes whenever a file is added, removed or changes size.
     virtual std::string version() = 0;
 

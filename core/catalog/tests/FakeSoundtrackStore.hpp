@@ -18,7 +18,7 @@
 
 namespace orv::core::catalog::testing {
 
-// An in-memory store: files, playlists, manifests, artwork and known checksums are plain maps a test fills.
+// An in-memory store: files, playlists, manifests, artwork, stamps and known checksums are plain maps a test fills.
 // `readDelay` slows every read (per file), `readAfter` holds a file's read until another file's read has ended,
 // `failRead` makes reading that file throw. Counts reads per name. While held, reads of the files named in
 // `heldReads` wait until release().
@@ -31,6 +31,7 @@ class FakeSoundtrackStore : public SoundtrackFileStore {
     std::map<std::string, std::string> playlists;
     std::unordered_map<std::string, std::string> checksums;
     std::map<std::string, std::string> artwork;
+    std::unordered_map<std::string, FileStamp> stamps;
     std::map<std::string, std::chrono::milliseconds> readDelay;
     std::map<std::string, std::string> readAfter;  // file -> the file whose read ends first
     std::set<std::string> failRead;
@@ -41,6 +42,7 @@ class FakeSoundtrackStore : public SoundtrackFileStore {
     std::string contentVersion() override { return version; }
     std::unordered_map<std::string, std::string> knownChecksums() override { return checksums; }
     std::map<std::string, std::string> listArtwork() override { return artwork; }
+    std::unordered_map<std::string, FileStamp> fileStamps() override { return stamps; }
     std::vector<std::string> listFiles() override {
         if (!listingOrder.empty())
             return listingOrder;

@@ -5,6 +5,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
+#include <map>
 
 #include "core/catalog/SearchText.hpp"
 #include "core/database/CatalogDatabase.hpp"
@@ -47,6 +48,85 @@ class CatalogDaoTest : public ::testing::Test {
             [&](Connection& c) { return c.execAndGet("SELECT COUNT(*) FROM " + table).getInt64(); });
     }
 };
+
+// Every row of the catalog's tables with its rowid (the place it was written), each table in rowid order.
+std::map<std::string, std::vector<std::string>> rowsWithPlaces(CatalogDatabase& catalog) {
+    std::map<std::string, std::vector<std::string>> rows;
+    catalog.database()->read([&rows](Connection& c) {
+        for (const char* table :
+             {"publisher", "developer", "composer", "game", "game_composer", "soundtrack_source", "track",
+              "game_localization", "game_alias", "track_localization", "composer_name", "game_digest"}) {
+            SQLite::Statement statement(c, std::string("SELECT rowid, * FROM ") + table + " ORDER BY rowid");
+            while (statement.executeStep()) {
+                std::string row;
+                for (int i = 0; i < statement.getColumnCount(); ++i)
+                    row +=
+                        (statement.getColumn(i).isNull() ? std::string("NULL") : statement.getColumn(i).getString()) +
+                        "|";
+                rows[table].push_back(row);
+            }
+        }
+    });
+    return rows;
+}
+
+// Without the places: what the rows hold, sorted.
+std::map<std::string, std::vector<std::string>> rowsOnly(std::map<std::string, std::vector<std::string>> rows) {
+    for (auto& [table, list] : rows) {
+        for (std::string& row : list)
+            row = row.substr(row.find('|') + 1);
+        std::sort(list.begin(), list.end());
+    }
+    return rows;
+}
+
+// updateCatalog leaves what replaceCatalog would, and rewrites only what changed: an unchanged game keeps its rows
+// where they were written, a renamed publisher or composer stays in place under its id.
+TEST_F(CatalogDaoTest, updateCatalogLeavesWhatAReplacementWouldAndKeepsUnchangedRowsInPlace) {
+    CatalogContents before = smallCatalog(3);
+    before.games.push_back({"g3", "Gamma", "GB", 1995, "pub", std::nullopt, std::nullopt});
+    before.sources.push_back(
+        {"s3", "g3", "c.gbs", std::string(64, 'c'), "GBS", "c.gbs", std::nullopt, std::nullopt, false});
+    before.tracks.push_back({"s3:0", "g3", "s3", 0, 1, "Intro", std::nullopt, std::nullopt, std::nullopt});
+    dao.replaceCatalog(before);
+    const auto placesBefore = rowsWithPlaces(*catalog);
+
+    CatalogContents after = before;
+    after.publishers[0].name = "PUBLISHER";      // renamed under its id; g1 and g3 point at it
+    after.composers[0].name = "The Composer";    // renamed; g1 credits it
+    after.composerNames[0].name = "作曲家さん";  // a composer name changed
+    after.tracks[1].title = "Changed";           // g1 changed
+    after.games.erase(after.games.begin() + 1);  // g2 gone
+    after.sources.erase(after.sources.begin() + 1);
+    after.games.push_back({"g4", "Delta", "MD", std::nullopt, std::nullopt, "dev2", std::nullopt});
+    after.developers.push_back({"dev2", "Other"});
+    after.sources.push_back(
+        {"s4", "g4", "d.vgm", std::string(64, 'd'), "VGM", "d.vgm", std::nullopt, std::nullopt, false});
+    dao.updateCatalog(after);
+
+    auto replaced = createCatalogDatabase(dir / "replaced.db");
+    replaced->catalogDao().replaceCatalog(after);
+    const auto placesAfter = rowsWithPlaces(*catalog);
+    EXPECT_EQ(rowsOnly(placesAfter), rowsOnly(rowsWithPlaces(*replaced)));
+    const auto keptInPlace = [&](const std::string& table, const std::string& row) {
+        const auto& rows = placesAfter.at(table);
+        return std::find(rows.begin(), rows.end(), row) != rows.end();
+    };
+    // g3 and its source and track as they were written; the publisher row where it was, renamed.
+    for (const char* table : {"soundtrack_source", "track"})
+        for (const std::string& row : placesBefore.at(table))
+            if (row.find("|g3|") != std::string::npos)
+                EXPECT_TRUE(keptInPlace(table, row)) << row;
+    EXPECT_TRUE(keptInPlace("game", placesBefore.at("game")[2])) << placesBefore.at("game")[2];
+    EXPECT_EQ(placesAfter.at("publisher"), std::vector<std::string>{"1|pub|PUBLISHER|"});
+
+    // A catalog written before the digests were kept (none for its games) is replaced whole.
+    catalog->database()->write([](Connection& c) { c.exec("DELETE FROM game_digest"); });
+    dao.updateCatalog(before);
+    auto again = createCatalogDatabase(dir / "again.db");
+    again->catalogDao().replaceCatalog(before);
+    EXPECT_EQ(rowsOnly(rowsWithPlaces(*catalog)), rowsOnly(rowsWithPlaces(*again)));
+}
 
 TEST_F(CatalogDaoTest, replaceCatalogWritesTracksInChunksOf250) {
     RecordingDao recording(catalog->database());

@@ -62,9 +62,9 @@ TEST_F(CatalogDatabaseTest, aNewFileHoldsTheSchemaVersionAndIdentity) {
         EXPECT_EQ(scalar(c,
                          "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
                          "AND name != 'orv_identity'"),
-                  12);
+                  14);
         EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'index_%'"), 10);
-        EXPECT_EQ(userVersion(c), 4);
+        EXPECT_EQ(userVersion(c), 5);
         EXPECT_EQ(readIdentity(c).value_or("").size(), 32u);
         EXPECT_EQ(scalar(c, "PRAGMA foreign_keys"), 1);
     });
@@ -73,7 +73,7 @@ TEST_F(CatalogDatabaseTest, aNewFileHoldsTheSchemaVersionAndIdentity) {
 }
 
 TEST_F(CatalogDatabaseTest, anotherVersionReopensEmptyAtTheCurrentVersionWithoutStrayTables) {
-    for (int version : {2, 5}) {
+    for (int version : {2, 6}) {
         SCOPED_TRACE(version);
         std::filesystem::remove(path);
         {
@@ -86,7 +86,7 @@ TEST_F(CatalogDatabaseTest, anotherVersionReopensEmptyAtTheCurrentVersionWithout
         }
         auto catalog = openCatalog();
         catalog->database()->read([](Connection& c) {
-            EXPECT_EQ(userVersion(c), 4);
+            EXPECT_EQ(userVersion(c), 5);
             EXPECT_FALSE(hasTable(c, "stray"));
             EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'stray_view'"), 0);
             EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM game"), 0);
@@ -95,8 +95,9 @@ TEST_F(CatalogDatabaseTest, anotherVersionReopensEmptyAtTheCurrentVersionWithout
     }
 }
 
-// A version 3 file (the layout before the title keys: made here from a current file by taking them out) opens at
-// version 4 once, with every row kept, the keys a new file would hold, and the tables of a new file.
+// A version 3 file (the layout before the title keys and the remembered scans: made here from a current file by
+// taking them out) opens at version 5 once, with every row kept, the keys a new file would hold, and the tables of a
+// new file.
 TEST_F(CatalogDatabaseTest, aVersionThreeFileGainsTheTitleKeysAndKeepsItsRows) {
     auto contents = testing::smallCatalog(3);
     contents.tracks[1].title = "\u00c4pfel";
@@ -115,6 +116,8 @@ TEST_F(CatalogDatabaseTest, aVersionThreeFileGainsTheTitleKeysAndKeepsItsRows) {
     };
     const std::vector<std::string> tables = {"game", "track", "game_localization", "track_localization",
                                              "catalog_meta"};
+    // Made empty: the next refresh scans every file and writes every game.
+    const std::vector<std::string> added = {"scanned_file", "game_digest"};
     std::map<std::string, std::vector<std::string>> fresh;
     std::map<std::string, std::string> layouts;
     {
@@ -126,12 +129,16 @@ TEST_F(CatalogDatabaseTest, aVersionThreeFileGainsTheTitleKeysAndKeepsItsRows) {
                 fresh[table] = readAll(c, "SELECT * FROM " + table + " ORDER BY rowid");
                 layouts[table] = describeTable(c, table);
             }
+            for (const std::string& table : added)
+                layouts[table] = describeTable(c, table);
         });
         catalog->database()->write([](Connection& c) {
             c.exec("DROP INDEX index_game_titleKey");
             c.exec("DROP INDEX index_track_titleKey");
             c.exec("ALTER TABLE game DROP COLUMN titleKey");
             c.exec("ALTER TABLE track DROP COLUMN titleKey");
+            c.exec("DROP TABLE scanned_file");
+            c.exec("DROP TABLE game_digest");
             c.exec("PRAGMA user_version = 3");
         });
     }
@@ -139,11 +146,13 @@ TEST_F(CatalogDatabaseTest, aVersionThreeFileGainsTheTitleKeysAndKeepsItsRows) {
         SCOPED_TRACE(opening);
         auto catalog = openCatalog();
         catalog->database()->read([&](Connection& c) {
-            EXPECT_EQ(userVersion(c), 4);
+            EXPECT_EQ(userVersion(c), 5);
             for (const std::string& table : tables) {
                 EXPECT_EQ(readAll(c, "SELECT * FROM " + table + " ORDER BY rowid"), fresh[table]) << table;
                 EXPECT_EQ(describeTable(c, table), layouts[table]) << table;
             }
+            for (const std::string& table : added)
+                EXPECT_EQ(describeTable(c, table), layouts[table]) << table;
         });
     }
     EXPECT_TRUE(warnings.empty());
@@ -207,7 +216,7 @@ TEST_F(CatalogDatabaseTest, aFileDamagedAnywhereIsMadeAnewMarkedForItsRebuild) {
         EXPECT_EQ(catalog->catalogDao().getMeta("being_built"), "1");
         catalog->database()->read([](Connection& c) {
             EXPECT_EQ(c.execAndGet("PRAGMA integrity_check").getString(), "ok");
-            EXPECT_EQ(userVersion(c), 4);
+            EXPECT_EQ(userVersion(c), CatalogDatabase::SCHEMA_VERSION);
         });
     }
 }

@@ -1,0 +1,262 @@
+// Remembered scans. A run lists the store once (the names and their stamps) when it is made; scanFiles splits the
+// listed names into those a kept row still describes, taken from the row, and the rest, which MusicFileScan scans
+// through a view of the store that lists only them; keep then writes the rows of the rest and drops those of names no
+// longer listed. The probe's findings and the songs are kept as FieldWriter records.
+#include "core/catalogdata/RememberedScans.hpp"
+
+#include <algorithm>
+#include <exception>
+
+#include "platform/bytes/FieldBytes.hpp"
+#include "platform/concurrent/CancelledError.hpp"
+#include "platform/hash/Sha256.hpp"
+#include "platform/text/Utf16.hpp"
+
+namespace orv::core::catalogdata {
+
+namespace {
+
+using catalog::InspectedSoundtrack;
+using catalog::PlaylistSong;
+using catalog::ScannedFile;
+using platform::bytes::FieldReader;
+using platform::bytes::FieldWriter;
+
+// The store, listing only `names`.
+class ListingOnly final : public catalog::SoundtrackFileStore {
+  public:
+    ListingOnly(catalog::SoundtrackFileStore& store, std::vector<std::string> names)
+        : store_(store), names_(std::move(names)) {}
+
+    std::string contentVersion() override { return store_.contentVersion(); }
+    std::unordered_map<std::string, std::string> knownChecksums() override { return store_.knownChecksums(); }
+    std::vector<std::string> listFiles() override { return names_; }
+    std::string locationOf(const std::string& fileName) override { return store_.locationOf(fileName); }
+    std::vector<std::uint8_t> read(const std::string& fileName) override { return store_.read(fileName); }
+    std::vector<std::string> readManifests() override { return store_.readManifests(); }
+    std::optional<std::string> readPlaylist(const std::string& fileName) override {
+        return store_.readPlaylist(fileName);
+    }
+
+  private:
+    catalog::SoundtrackFileStore& store_;
+    std::vector<std::string> names_;
+};
+
+std::string playlistDigest(const std::string& text) {
+    return text.empty() ? std::string() : platform::hash::Sha256::hex(text);
+}
+
+std::string inspectedBytes(const InspectedSoundtrack& inspected) {
+    FieldWriter out;
+    out.text(inspected.title).text(inspected.author).text(inspected.system);
+    out.integer(static_cast<std::int64_t>(inspected.tracks.size()));
+    for (const auto& track : inspected.tracks)
+        out.text(track.title).integer(track.lengthMs).integer(track.fadeMs);
+    return out.take();
+}
+
+std::string songsBytes(const std::vector<PlaylistSong>& songs) {
+    FieldWriter out;
+    out.integer(static_cast<std::int64_t>(songs.size()));
+    for (const auto& song : songs)
+        out.integer(song.subsong).text(song.title).integer(song.lengthMs).integer(song.fadeMs);
+    return out.take();
+}
+
+// A count read back: none for a number no kept list could have.
+std::optional<std::size_t> countOf(FieldReader& in, std::size_t bytes) {
+    const auto count = in.integer();
+    if (!count || *count < 0 || static_cast<std::size_t>(*count) > bytes)
+        return std::nullopt;
+    return static_cast<std::size_t>(*count);
+}
+
+std::optional<InspectedSoundtrack> inspectedOf(const std::string& bytes) {
+    FieldReader in(bytes);
+    InspectedSoundtrack inspected{in.text(), in.text(), in.text(), {}};
+    const auto count = countOf(in, bytes.size());
+    if (!count)
+        return std::nullopt;
+    for (std::size_t i = 0; i < *count; ++i) {
+        auto title = in.text();
+        auto lengthMs = in.integer();
+        inspected.tracks.push_back({std::move(title), lengthMs, in.integer()});
+    }
+    if (!in.ok() || !in.atEnd())
+        return std::nullopt;
+    return inspected;
+}
+
+std::optional<std::vector<PlaylistSong>> songsOf(const std::string& bytes) {
+    FieldReader in(bytes);
+    const auto count = countOf(in, bytes.size());
+    if (!count)
+        return std::nullopt;
+    std::vector<PlaylistSong> songs;
+    for (std::size_t i = 0; i < *count; ++i) {
+        const auto subsong = in.integer().value_or(0);
+        auto title = in.text();
+        auto lengthMs = in.integer();
+        songs.push_back({static_cast<std::int32_t>(subsong), std::move(title), lengthMs, in.integer()});
+    }
+    if (!in.ok() || !in.atEnd())
+        return std::nullopt;
+    return songs;
+}
+
+}  // namespace
+
+RememberedScans::RememberedScans(database::CatalogDao& dao, catalog::SoundtrackFileStore& store, std::string version)
+    : dao_(dao), store_(store), version_(std::move(version)) {
+    names_ = store_.listFiles();
+    // Stores list their sources one after the other, each in order as a rule: sorted runs are merged.
+    const platform::text::Utf16Less less;
+    const auto second = std::is_sorted_until(names_.begin(), names_.end(), less);
+    if (std::is_sorted(second, names_.end(), less))
+        std::inplace_merge(names_.begin(), second, names_.end(), less);
+    else
+        std::sort(names_.begin(), names_.end(), less);
+    stamps_ = store_.fileStamps();
+    sameVersion_ = dao_.getMeta(std::string(VERSION_KEY)) == version_;
+    // Read back one by one, so that the rows and what they tell are never all held at once.
+    dao_.forEachScannedFile([this](database::ScannedFileEntity&& row) {
+        Kept kept{{static_cast<std::uint64_t>(row.sizeBytes), row.modifiedMs},
+                  std::move(row.playlistSha256),
+                  sameVersion_ ? scanOf(row, "") : std::nullopt};
+        rows_.emplace(std::move(row.fileName), std::move(kept));
+    });
+}
+
+std::optional<ScannedFile> RememberedScans::rememberedScan(const std::string& name) {
+    const auto stamp = stamps_.find(name);
+    const auto row = rows_.find(name);
+    if (row == rows_.end())
+        return std::nullopt;
+    // A row is used once at most: what stays in rows_ is no longer listed.
+    Kept kept = std::move(row->second);
+    rows_.erase(row);
+    if (!sameVersion_)
+        gone_.push_back(name);
+    if (!kept.scan || stamp == stamps_.end() || kept.stamp != stamp->second)
+        return std::nullopt;
+    std::optional<std::string> playlist;
+    try {
+        playlist = store_.readPlaylist(name);
+    } catch (const platform::concurrent::CancelledError&) {
+        throw;
+    } catch (const std::exception&) {
+        // The scan reads it again and tells what failed.
+        return std::nullopt;
+    }
+    std::string text = playlist.value_or("");
+    if (playlistDigest(text) != kept.playlistSha256)
+        return std::nullopt;
+    kept.scan->playlistText = std::move(text);
+    return std::move(kept.scan);
+}
+
+std::vector<ScannedFile> RememberedScans::scanFiles(catalog::SoundtrackFileInspector& inspector, std::stop_token stop,
+                                                    catalog::ScanDepth depth) {
+    std::vector<ScannedFile> files(names_.size());
+    std::vector<std::string> others;
+    std::vector<std::size_t> places;
+    remembered_.clear();
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        if (auto file = rememberedScan(names_[i])) {
+            files[i] = std::move(*file);
+            remembered_.insert(names_[i]);
+        } else {
+            others.push_back(names_[i]);
+            places.push_back(i);
+        }
+    }
+    for (auto& [name, row] : rows_)
+        gone_.push_back(name);
+    rows_.clear();
+    if (stop.stop_requested())
+        throw platform::concurrent::CancelledError{};
+    if (!others.empty())
+        scanInPlaces(files, std::move(others), places, inspector, stop, depth);
+    return files;
+}
+
+void RememberedScans::complete(std::vector<ScannedFile>& files, catalog::SoundtrackFileInspector& inspector,
+                               std::stop_token stop) {
+    std::vector<std::string> others;
+    std::vector<std::size_t> places;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!remembered_.contains(files[i].fileName)) {
+            others.push_back(files[i].fileName);
+            places.push_back(i);
+        }
+    }
+    if (!others.empty())
+        scanInPlaces(files, std::move(others), places, inspector, stop, catalog::ScanDepth::FULL);
+}
+
+void RememberedScans::scanInPlaces(std::vector<ScannedFile>& files, std::vector<std::string> names,
+                                   const std::vector<std::size_t>& places, catalog::SoundtrackFileInspector& inspector,
+                                   std::stop_token stop, catalog::ScanDepth depth) {
+    ListingOnly listing(store_, std::move(names));
+    std::vector<ScannedFile> scanned = catalog::MusicFileScan::scanFiles(listing, inspector, stop, depth);
+    // Both in the names' order.
+    for (std::size_t i = 0; i < scanned.size() && i < places.size(); ++i)
+        files[places[i]] = std::move(scanned[i]);
+}
+
+void RememberedScans::keep(const std::vector<ScannedFile>& files) {
+    std::vector<database::ScannedFileEntity> rows;
+    for (const ScannedFile& file : files) {
+        const auto stamp = stamps_.find(file.fileName);
+        if (stamp == stamps_.end() || file.readFailure || file.inspectFailure || remembered_.contains(file.fileName))
+            continue;
+        rows.push_back(rowOf(file, stamp->second));
+    }
+    // Rows of another version are all replaced or gone: those of names still listed with a stamp are written anew.
+    dao_.putScannedFiles(rows, gone_);
+    if (!sameVersion_)
+        dao_.putMeta({std::string(VERSION_KEY), version_});
+    // Nothing more is asked of this run's listing: it goes before the catalog is built.
+    std::vector<std::string>().swap(names_);
+    std::unordered_map<std::string, catalog::FileStamp>().swap(stamps_);
+    std::set<std::string, std::less<>>().swap(remembered_);
+    database::IdList().swap(gone_);
+}
+
+database::ScannedFileEntity RememberedScans::rowOf(const ScannedFile& file, catalog::FileStamp stamp) {
+    return {
+        .fileName = file.fileName,
+        .sizeBytes = static_cast<std::int64_t>(stamp.sizeBytes),
+        .modifiedMs = stamp.modifiedMs,
+        .playlistSha256 = playlistDigest(file.playlistText),
+        .sha256 = file.sha256,
+        .inspected = file.inspected ? std::optional(inspectedBytes(*file.inspected)) : std::nullopt,
+        .system = file.system ? std::optional(std::string(model::nameOf(*file.system))) : std::nullopt,
+        .songs = file.songs ? std::optional(songsBytes(*file.songs)) : std::nullopt,
+    };
+}
+
+std::optional<ScannedFile> RememberedScans::scanOf(const database::ScannedFileEntity& row, std::string playlistText) {
+    ScannedFile file{.fileName = row.fileName, .sha256 = row.sha256, .playlistText = std::move(playlistText)};
+    if (!platform::hash::Sha256::isHex(file.sha256))
+        return std::nullopt;
+    if (row.inspected) {
+        file.inspected = inspectedOf(*row.inspected);
+        if (!file.inspected)
+            return std::nullopt;
+    }
+    if (row.system) {
+        file.system = model::gameSystemNamed(*row.system);
+        if (!file.system)
+            return std::nullopt;
+    }
+    if (row.songs) {
+        file.songs = songsOf(*row.songs);
+        if (!file.songs)
+            return std::nullopt;
+    }
+    return file;
+}
+
+}  // namespace orv::core::catalogdata

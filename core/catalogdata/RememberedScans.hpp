@@ -1,0 +1,77 @@
+#pragma once
+
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/catalog/MusicFileScan.hpp"
+#include "core/catalog/SoundtrackFileStore.hpp"
+#include "core/database/CatalogDao.hpp"
+
+namespace orv::core::catalogdata {
+
+// The scans of music files kept with the catalog (catalog.db's scanned_file rows), so that a seeding run reads and
+// probes only the files that changed: a listed file whose stamp (size and modification time, as the store tells
+// them) and kept playlist are those its last full scan saw is taken as that scan found it. The rows belong to
+// `version` (the seeder's prefix): rows a build of another version kept are not used, and the first keep replaces
+// them. A file the store gives no stamp for, one that could not be read and one the inspector failed on are never
+// remembered. One per seeding run; the calls come from the seeding task alone.
+class RememberedScans {
+  public:
+    // The catalog_meta key of the version the rows belong to.
+    static constexpr std::string_view VERSION_KEY = "scanned_files_version";
+
+    // Reads the store's listing and stamps and the kept scans.
+    RememberedScans(database::CatalogDao& dao, catalog::SoundtrackFileStore& store, std::string version);
+
+    // Every listed file as MusicFileScan::scanFiles gives it (called once per run): the remembered ones as their last
+    // full scan found them (whatever `depth`), the others scanned at `depth`. In ascending UTF-16 order of the names.
+    // Fails as scanFiles does.
+    std::vector<catalog::ScannedFile> scanFiles(catalog::SoundtrackFileInspector& inspector, std::stop_token stop,
+                                                catalog::ScanDepth depth);
+    // Scans the files of `files` (what scanFiles gave at CHECKSUMS depth) that were not remembered again, FULL, in
+    // their places.
+    void complete(std::vector<catalog::ScannedFile>& files, catalog::SoundtrackFileInspector& inspector,
+                  std::stop_token stop);
+    // Keeps the scans of `files` (a FULL scan of every listed file) that were not remembered, and forgets the files
+    // no longer listed, in one transaction; then lets go of the run's listing (call it last).
+    void keep(const std::vector<catalog::ScannedFile>& files);
+
+    // The row that remembers `file` as found under `stamp`, and the scan a row remembers with `playlistText`
+    // beside the file (none when the row cannot be read back).
+    static database::ScannedFileEntity rowOf(const catalog::ScannedFile& file, catalog::FileStamp stamp);
+    static std::optional<catalog::ScannedFile> scanOf(const database::ScannedFileEntity& row, std::string playlistText);
+
+  private:
+    // The scan the row of `name` remembers, when it still holds; the row is taken out of rows_ either way.
+    std::optional<catalog::ScannedFile> rememberedScan(const std::string& name);
+    // Scans `names` (in ascending order) at `depth` into the places of `files` that `places` gives, in that order.
+    void scanInPlaces(std::vector<catalog::ScannedFile>& files, std::vector<std::string> names,
+                      const std::vector<std::size_t>& places, catalog::SoundtrackFileInspector& inspector,
+                      std::stop_token stop, catalog::ScanDepth depth);
+
+    database::CatalogDao& dao_;
+    catalog::SoundtrackFileStore& store_;
+    const std::string version_;
+    bool sameVersion_ = false;
+    std::vector<std::string> names_;
+    std::unordered_map<std::string, catalog::FileStamp> stamps_;
+    // What a kept row tells: the stamp and playlist it was found under, and the scan (none when the row does not
+    // read back).
+    struct Kept {
+        catalog::FileStamp stamp;
+        std::string playlistSha256;
+        std::optional<catalog::ScannedFile> scan;
+    };
+    // The kept rows not yet looked at by scanFiles; the names of those left, no longer listed, go to gone_.
+    std::unordered_map<std::string, Kept> rows_;
+    database::IdList gone_;
+    // The listed names that were remembered when scanFiles last ran.
+    std::set<std::string, std::less<>> remembered_;
+};
+
+}  // namespace orv::core::catalogdata

@@ -1,0 +1,244 @@
+// A seeding run over remembered scans reads only the files that changed, and writes a catalog equal to the one a
+// full rebuild over the same inputs writes.
+#include <gtest/gtest.h>
+
+#include <SQLiteCpp/Statement.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/catalog/tests/FakeSoundtrackStore.hpp"
+#include "core/catalogdata/CatalogSeeder.hpp"
+#include "core/catalogdata/RememberedScans.hpp"
+#include "core/database/CatalogDatabase.hpp"
+#include "platform/hash/Sha256.hpp"
+#include "testing/TempDir.hpp"
+
+namespace orv::core::catalogdata {
+namespace {
+
+using catalog::InspectedSoundtrack;
+using catalog::InspectedTrack;
+using catalog::testing::bytesOf;
+using catalog::testing::FakeInspector;
+using catalog::testing::FakeSoundtrackStore;
+
+using Dump = std::map<std::string, std::vector<std::string>>;
+
+// Every row of every catalog table (and the games' digests), each table's rows sorted.
+Dump dumpOf(database::CatalogDatabase& catalog) {
+    Dump dump;
+    catalog.database()->read([&dump](database::Connection& c) {
+        for (const char* table :
+             {"publisher", "developer", "composer", "game", "game_composer", "soundtrack_source", "track",
+              "game_localization", "game_alias", "track_localization", "composer_name", "game_digest"}) {
+            std::vector<std::string>& rows = dump[table];
+            SQLite::Statement statement(c, std::string("SELECT * FROM ") + table);
+            while (statement.executeStep()) {
+                std::string row;
+                for (int i = 0; i < statement.getColumnCount(); ++i) {
+                    const auto column = statement.getColumn(i);
+                    row += column.isNull() ? std::string("NULL") : column.getString();
+                    row += '|';
+                }
+                rows.push_back(row);
+            }
+            std::sort(rows.begin(), rows.end());
+        }
+    });
+    return dump;
+}
+
+// A manifest that lists one game whose file holds the bytes "listed", with a publisher, composers, localized titles,
+// an alias and one localized track; `japanese` names its composer in Japanese.
+std::string manifestNaming(const std::string& japanese) {
+    return R"({"version": 1, "games": [{"id": "ff", "title": "Final Fantasy", "titles": {"ja": "FF"},
+      "aliases": ["FF1"], "system": "NES", "releaseYear": 1987, "publisher": "Square",
+      "composers": ["Nobuo Uematsu", "Ann"],
+      "sources": [{"fileName": "ff.nsf", "sha256": ")" +
+           platform::hash::Sha256::hex(std::string_view("listed")) + R"(",
+        "tracks": [{"subsong": 0, "title": "Prelude", "titles": {"ja": "P"}}, {"subsong": 1}]}]}],
+      "composerNames": {"Nobuo Uematsu": {"ja": ")" +
+           japanese + R"("}}})";
+}
+
+InspectedSoundtrack soundtrack(const std::string& title, const std::string& author, int songs = 2) {
+    InspectedSoundtrack inspected{title, author, std::nullopt, {}};
+    for (int i = 0; i < songs; ++i)
+        inspected.tracks.push_back(InspectedTrack{title + " " + std::to_string(i), 1000 * (i + 1), 0});
+    return inspected;
+}
+
+class RememberedScansTest : public ::testing::Test {
+  protected:
+    orv::testing::TempDir dir;
+    std::shared_ptr<FakeSoundtrackStore> store = std::make_shared<FakeSoundtrackStore>();
+    std::shared_ptr<FakeInspector> inspector = std::make_shared<FakeInspector>();
+    std::shared_ptr<database::CatalogDatabase> database = database::createCatalogDatabase(dir / "catalog.db");
+    std::unique_ptr<CatalogSeeder> seeder = std::make_unique<CatalogSeeder>(database, store, inspector);
+    std::int64_t clock = 1'000;
+    int versions = 0;
+    int fullRebuilds = 0;
+
+    RememberedScansTest() {
+        inspector->byContent["listed"] = soundtrack("Final", "Someone", 3);
+        inspector->byContent["alpha 1"] = soundtrack("Alpha", "Ann");
+        inspector->byContent["alpha 2"] = soundtrack("ALPHA", "Ann", 1);
+        inspector->byContent["alpha 3"] = soundtrack("Alpha", "Bob");
+        inspector->byContent["beta"] = soundtrack("Beta", "Bob");
+        inspector->byContent["solo"] = soundtrack("Solo", "Cy");
+        inspector->byContent["tune"] = soundtrack("Tune", "Ann", 4);
+        store->manifests = {manifestNaming("植松")};
+        put("ff.nsf", "listed");
+        put("a1.spc", "alpha 1");
+        put("a2.spc", "alpha 2");
+        put("solo.nsf", "solo");
+        put("tune.nsf", "tune");
+        put("noise.nsf", "not music");
+    }
+
+    // Stores the file with a stamp of its own, as a file written now.
+    void put(const std::string& name, const std::string& bytes) {
+        store->put(name, bytesOf(bytes));
+        store->stamps[name] = {bytes.size(), clock++};
+    }
+    void remove(const std::string& name) {
+        store->files.erase(name);
+        store->stamps.erase(name);
+        store->playlists.erase(name);
+    }
+    // A refresh after the sources changed.
+    catalog::SeedResult seed() {
+        store->version = "v" + std::to_string(++versions);
+        return seeder->seedIfNeeded();
+    }
+    // The catalog a first run over the same sources writes into a new file.
+    Dump fullRebuild() {
+        auto fresh = database::createCatalogDatabase(dir / ("full-" + std::to_string(fullRebuilds++) + ".db"));
+        auto inspectorOfItsOwn = std::make_shared<FakeInspector>();
+        inspectorOfItsOwn->byContent = inspector->byContent;
+        CatalogSeeder(fresh, store, inspectorOfItsOwn).seedIfNeeded();
+        return dumpOf(*fresh);
+    }
+};
+
+TEST_F(RememberedScansTest, aRefreshReadsAndProbesOnlyTheFilesThatChanged) {
+    seed();
+    const auto readsOf = [this](const std::string& name) {
+        const auto reads = store->reads();
+        const auto it = reads.find(name);
+        return it == reads.end() ? 0 : it->second;
+    };
+    const std::map<std::string, int> before = store->reads();
+    // Each step's change, whether the catalog is built again, and the files read: a changed file is read for the
+    // fingerprint, and read and probed once more for the rebuild after it.
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool seeded;
+        std::vector<std::string> probed;
+    } steps[] = {
+        {"a file added", [this] { put("a3.spc", "alpha 3"); }, true, {"a3.spc"}},
+        {"a file changed in place", [this] { put("a1.spc", "beta"); }, true, {"a1.spc"}},
+        {"a playlist kept beside a file",
+         [this] { store->playlists["tune.nsf"] = "#EXTM3U\ntune.nsf::NSF,1\n"; },
+         true,
+         {"tune.nsf"}},
+        {"a file removed", [this] { remove("solo.nsf"); }, true, {}},
+        // Read for its checksum, which is as it was: not probed.
+        {"a file the store gives no stamp", [this] { store->stamps.erase("a2.spc"); }, false, {}},
+    };
+    std::map<std::string, int> expected = before;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const int inspections = inspector->inspections;
+        EXPECT_EQ(seed().seeded, step.seeded);
+        for (const std::string& name : step.probed)
+            expected[name] += 2;
+        if (!step.seeded)
+            ++expected["a2.spc"];
+        expected.erase("solo.nsf");
+        for (const auto& [name, count] : expected)
+            EXPECT_EQ(readsOf(name), count) << name;
+        EXPECT_EQ(inspector->inspections, inspections + static_cast<int>(step.probed.size()));
+    }
+}
+
+TEST_F(RememberedScansTest, eachRefreshWritesTheCatalogOfAFullRebuild) {
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"the first refresh", [] {}},
+        {"a file added to a group", [this] { put("a3.spc", "alpha 3"); }},
+        {"a file changed in place into another group", [this] { put("a1.spc", "beta"); }},
+        {"a file removed whose composer stays", [this] { remove("tune.nsf"); }},
+        {"a file removed with its composer", [this] { remove("solo.nsf"); }},
+        {"a playlist kept beside a file", [this] { store->playlists["a2.spc"] = "#EXTM3U\na2.spc::SPC,0,Intro\n"; }},
+        {"a composer named anew in the manifest", [this] { store->manifests = {manifestNaming("植松伸夫")}; }},
+        {"a picture fetched", [this] { store->artwork["local-x"] = "fetched:x.png"; }},
+        {"the listed game's file removed", [this] { remove("ff.nsf"); }},
+        {"the listed game's file back", [this] { put("ff.nsf", "listed"); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_TRUE(seed().seeded);
+        EXPECT_EQ(dumpOf(*database), fullRebuild());
+    }
+}
+
+// A catalog.db written before the scans were remembered (version 4: no remembered scans, no digests) is brought up
+// to date by its first refresh, every file read once, and later refreshes read only what changed.
+TEST_F(RememberedScansTest, aCatalogFromBeforeTheRememberedScansIsRefreshedWhole) {
+    seed();
+    database->database()->write([](database::Connection& c) {
+        c.exec("DROP TABLE scanned_file");
+        c.exec("DROP TABLE game_digest");
+        c.exec("PRAGMA user_version = 4");
+    });
+    seeder.reset();
+    database.reset();
+    database = database::createCatalogDatabase(dir / "catalog.db");
+    seeder = std::make_unique<CatalogSeeder>(database, store, inspector);
+
+    put("a3.spc", "alpha 3");
+    const int inspections = inspector->inspections;
+    EXPECT_TRUE(seed().seeded);
+    EXPECT_EQ(inspector->inspections, inspections + static_cast<int>(store->files.size()));
+    EXPECT_EQ(dumpOf(*database), fullRebuild());
+
+    put("b.spc", "beta");
+    EXPECT_TRUE(seed().seeded);
+    EXPECT_EQ(inspector->inspections, inspections + static_cast<int>(store->files.size()));
+    EXPECT_EQ(dumpOf(*database), fullRebuild());
+}
+
+// A kept row that does not read back (damaged, or written by another build) is no scan: the file is scanned again.
+TEST_F(RememberedScansTest, aRowThatDoesNotReadBackIsScannedAgain) {
+    catalog::ScannedFile file{.fileName = "a.spc", .sha256 = std::string(64, 'a')};
+    file.inspected = soundtrack("Alpha", "Ann");
+    file.songs = std::vector<catalog::PlaylistSong>{{.subsong = 2, .title = "Intro", .lengthMs = 5, .fadeMs = 0}};
+    file.system = model::GameSystem::SNES;
+    const database::ScannedFileEntity row = RememberedScans::rowOf(file, {3, 4});
+    EXPECT_EQ(RememberedScans::scanOf(row, ""), file);
+
+    for (auto damage : std::vector<std::function<void(database::ScannedFileEntity&)>>{
+             [](auto& r) { r.inspected->pop_back(); },
+             [](auto& r) { *r.inspected += "x"; },
+             [](auto& r) { r.songs = "\2"; },
+             [](auto& r) { r.system = "NOT A SYSTEM"; },
+             [](auto& r) { r.sha256 = "abc"; },
+         }) {
+        database::ScannedFileEntity damaged = row;
+        damage(damaged);
+        EXPECT_EQ(RememberedScans::scanOf(damaged, ""), std::nullopt) << damaged;
+    }
+}
+
+}  // namespace
+}  // namespace orv::core::catalogdata
