@@ -550,13 +550,20 @@ struct Step {
 
 constexpr const char* SEARCHED = "tune 1999";
 constexpr Step BROWSING[] = {
-    {"consoles", Step::CLICK, 200, 35},       {"tracks", Step::CLICK, 340, 35},
-    {"favorites", Step::CLICK, 420, 35},      {"playlist", Step::CLICK, 507, 35},
-    {"games", Step::CLICK, 273, 35},          {"search_field", Step::CLICK, 640, 123},
-    {"search", Step::TYPE, 0, 0, SEARCHED},   {"search_erased", Step::ERASE, 0, 0, SEARCHED},
-    {"scroll_to_end", Step::DRAG, 1110, 175}, {"tracks_again", Step::CLICK, 340, 35},
-    {"tracks_to_end", Step::DRAG, 1110, 175}, {"games_again", Step::CLICK, 273, 35},
-    {"away", Step::AWAY},                     {"tracks_reentered", Step::CLICK, 340, 35},
+    {"consoles", Step::CLICK, 200, 35},
+    {"tracks", Step::CLICK, 340, 35},
+    {"favorites", Step::CLICK, 420, 35},
+    {"playlist", Step::CLICK, 507, 35},
+    {"games", Step::CLICK, 273, 35},
+    {"search_field", Step::CLICK, 640, 123},
+    {"search", Step::TYPE, 0, 0, SEARCHED},
+    {"search_erased", Step::ERASE, 0, 0, SEARCHED},
+    {"scroll_to_end", Step::DRAG, 1110, 175},
+    {"tracks_again", Step::CLICK, 340, 35},
+    {"tracks_to_end", Step::DRAG, 1110, 175},
+    {"games_again", Step::CLICK, 273, 35},
+    {"away", Step::AWAY},
+    {"tracks_reentered", Step::CLICK, 340, 35},
 };
 
 // How many unchanged launches (and runs of `sha256sum`) give the median the launch's figures are.

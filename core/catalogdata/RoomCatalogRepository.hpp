@@ -20,7 +20,8 @@ class KeptListings;
 // dispatcher; observeIsBuilding runs wholly on the collector's. The names, the games and every track's listing are
 // each read and mapped once for all who collect them at a time, and held only while someone does: a collector that
 // joins gets the newest list first. Every track's listing is made from each row as it is read, and the listings made
-// last come again, not read anew, to a collection that starts while someone holds them and the catalog is unchanged. Building it starts no work. Thread affinity: any thread.
+// last come again, not read anew, to a collection that starts while someone holds them and the catalog is unchanged.
+// Building it starts no work. Thread affinity: any thread.
 class RoomCatalogRepository final : public CatalogRepository {
   public:
     // `language`: the app language tag (always holding a value); `failingQueries`: how many of the database's

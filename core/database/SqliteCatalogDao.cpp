@@ -804,8 +804,8 @@ Flow<TrackListingRows> SqliteCatalogDao::observeTitledTrackListings() {
 
 Flow<std::uint64_t> SqliteCatalogDao::observeTrackListingChanges() {
     static const TableSet TABLES{"track", "game"};
-    return observedQuery<std::uint64_t>(database_, TABLES,
-                                        [database = database_.get()](Connection&) { return database->changesOf(TABLES); });
+    return observedQuery<std::uint64_t>(
+        database_, TABLES, [database = database_.get()](Connection&) { return database->changesOf(TABLES); });
 }
 
 Flow<std::vector<TrackLocalizationEntity>> SqliteCatalogDao::observeTrackLocalizations() {
