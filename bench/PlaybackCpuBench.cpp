@@ -246,7 +246,7 @@ void BM_PlaybackCpuAgainstBarePlayer(benchmark::State& state) {
     ::setenv("ORVELTIDE_HOME", home.path().c_str(), 1);
     auto connection = sdbus::createSessionBusConnection();
 
-    double ratioHidden = 0, ratioShown = 0, idle = -1;
+    double ratioHidden = 0, ratioShown = 0, shownVsHidden = 0, idle = -1;
     for (auto _ : state) {
         const std::vector<Tune> tunes = {{"nsf", builtInTune("tidewake.nsf")},
                                          {"vgm", builtInTune("copper-orchard.vgm")},
@@ -297,10 +297,15 @@ void BM_PlaybackCpuAgainstBarePlayer(benchmark::State& state) {
                 ratioShown = std::max(ratioShown, shown.program / shown.bare);
                 ratioHidden = std::max(ratioHidden, hidden.program / hidden.bare);
             }
+            if (hidden.program > 0) {
+                state.counters[name + "_shown_vs_hidden"] = shown.program / hidden.program;
+                shownVsHidden = std::max(shownVsHidden, shown.program / hidden.program);
+            }
         }
     }
     state.counters["ratio_hidden"] = ratioHidden;
     state.counters["ratio_shown"] = ratioShown;
+    state.counters["shown_vs_hidden"] = shownVsHidden;
     state.counters["idle_cpu_ms_per_min"] = idle;
 }
 BENCHMARK(BM_PlaybackCpuAgainstBarePlayer)->Unit(benchmark::kSecond)->Iterations(1);

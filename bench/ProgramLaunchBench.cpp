@@ -539,22 +539,31 @@ std::optional<std::pair<int, int>> originOf(Display* display, ::Window window) {
 }
 
 // One thing a user does in the window, at points of the 1280 x 800 window in English: a tab, the games' search
-// field, typing into it and erasing what was typed, a drag of the games list's fast scroller from its top to the
-// window's foot.
+// field, typing into it and erasing what was typed, a drag of a list's fast scroller from its top to the window's
+// foot, or a look elsewhere for longer than a tab keeps its list's work going once left (5 s).
 struct Step {
     const char* name;
-    enum { CLICK, TYPE, ERASE, DRAG } what;
+    enum { CLICK, TYPE, ERASE, DRAG, AWAY } what;
     int x = 0, y = 0;
     const char* text = "";
 };
 
 constexpr const char* SEARCHED = "tune 1999";
 constexpr Step BROWSING[] = {
-    {"consoles", Step::CLICK, 200, 35},       {"tracks", Step::CLICK, 340, 35},
-    {"favorites", Step::CLICK, 420, 35},      {"playlist", Step::CLICK, 507, 35},
-    {"games", Step::CLICK, 273, 35},          {"search_field", Step::CLICK, 640, 123},
-    {"search", Step::TYPE, 0, 0, SEARCHED},   {"search_erased", Step::ERASE, 0, 0, SEARCHED},
+    {"consoles", Step::CLICK, 200, 35},
+    {"tracks", Step::CLICK, 340, 35},
+    {"favorites", Step::CLICK, 420, 35},
+    {"playlist", Step::CLICK, 507, 35},
+    {"games", Step::CLICK, 273, 35},
+    {"search_field", Step::CLICK, 640, 123},
+    {"search", Step::TYPE, 0, 0, SEARCHED},
+    {"search_erased", Step::ERASE, 0, 0, SEARCHED},
     {"scroll_to_end", Step::DRAG, 1110, 175},
+    {"tracks_again", Step::CLICK, 340, 35},
+    {"tracks_to_end", Step::DRAG, 1110, 175},
+    {"games_again", Step::CLICK, 273, 35},
+    {"away", Step::AWAY},
+    {"tracks_reentered", Step::CLICK, 340, 35},
 };
 
 // How many unchanged launches (and runs of `sha256sum`) give the median the launch's figures are.
@@ -564,7 +573,8 @@ constexpr int LAUNCHES = 5;
 // the processor time of the launch until the program and its helpers go quiet (the median of LAUNCHES launches, with
 // their least and most), against `sha256sum` of the same files (the median of as many runs); the peak resident memory
 // (VmHWM) of the program and of its living helpers once it is quiet after the launch and after each step of browsing
-// (every tab, a search, a scroll to the end of the games). Memory counters are MiB; `helpers_*` count the living
+// (every tab, a search, a scroll to the end of the games, then of the tracks, and the tracks entered again
+// after a while away). Memory counters are MiB; `helpers_*` count the living
 // helpers; `helpers_later` after the browsing and a further `idle` wait.
 void BM_ProgramBigLibrary(benchmark::State& state) {
     const int files = static_cast<int>(state.range(0));
@@ -630,6 +640,8 @@ void BM_ProgramBigLibrary(benchmark::State& state) {
                 input.type(step.text);
             else if (step.what == Step::ERASE)
                 input.erase(std::strlen(step.text));
+            else if (step.what == Step::AWAY)
+                std::this_thread::sleep_for(std::chrono::seconds(7));
             else
                 input.drag(x, y, x, origin->second + 790, 20);
             untilQuiet(program.pid());
@@ -657,6 +669,7 @@ BENCHMARK(BM_ProgramBigLibrary)
     ->ArgNames({"files", "idle"})
     ->Args({2'000, 70})
     ->Args({20'000, 70})
+    ->Args({45'000, 70})
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 

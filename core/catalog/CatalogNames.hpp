@@ -57,6 +57,7 @@ class CatalogNames {
     explicit CatalogNames(std::string language);
 
     const std::string& language() const { return language_; }
+    bool operator==(const CatalogNames&) const = default;
     // The normalized tags to try, best first; never empty, always ending with "en".
     const std::vector<std::string>& preferredTags() const { return preferredTags_; }
 

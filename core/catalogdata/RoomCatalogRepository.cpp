@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <numeric>
 #include <string_view>
 #include <unordered_map>
@@ -92,23 +93,35 @@ pc::Flow<Games> gamesOf(pc::Flow<database::GameRows> rowFlow, pc::Flow<database:
         });
 }
 
-// The listings of the rows, each game's names worked out once.
+// Listings of rows that come game by game, each game's names worked out once. Serial use only.
+class ListingMaker {
+  public:
+    explicit ListingMaker(const catalog::CatalogNames& names) : names_(names) {}
+
+    model::TrackListing operator()(const TrackListingRow& row) {
+        // The rows come game by game, so the previous row's game is most often the row's own.
+        if (!game_ || game_->first != row.track.gameId) {
+            auto found = games_.find(row.track.gameId);
+            if (found == games_.end())
+                found = games_.emplace(row.track.gameId, gameOfTracks(row, names_)).first;
+            game_ = &*found;
+        }
+        return listingOf(row, names_, game_->second);
+    }
+
+  private:
+    const catalog::CatalogNames& names_;
+    std::unordered_map<std::string, GameOfTracks> games_;
+    const std::pair<const std::string, GameOfTracks>* game_ = nullptr;
+};
+
 std::vector<model::TrackListing> listingsOf(const std::vector<TrackListingRow>& rows,
                                             const catalog::CatalogNames& names) {
-    std::unordered_map<std::string, GameOfTracks> games;
+    ListingMaker listingOf(names);
     std::vector<model::TrackListing> listings;
     listings.reserve(rows.size());
-    // The rows come game by game, so the previous row's game is most often the row's own.
-    const std::pair<const std::string, GameOfTracks>* game = nullptr;
-    for (const TrackListingRow& row : rows) {
-        if (!game || game->first != row.track.gameId) {
-            auto found = games.find(row.track.gameId);
-            if (found == games.end())
-                found = games.emplace(row.track.gameId, gameOfTracks(row, names)).first;
-            game = &*found;
-        }
-        listings.push_back(listingOf(row, names, game->second));
-    }
+    for (const TrackListingRow& row : rows)
+        listings.push_back(listingOf(row));
     return listings;
 }
 
@@ -121,6 +134,53 @@ pc::Flow<TrackListings> listingsOf(pc::Flow<database::TrackListingRows> rowFlow,
             return TrackListings(
                 std::make_shared<const std::vector<model::TrackListing>>(listingsOf(*delivered, *names)));
         });
+    });
+}
+
+}  // namespace
+
+namespace detail {
+
+// Every track's listing, made from each row as it is read. The listings last made are kept for as long as anyone
+// holds them, with the count of changes and the names they were made under: a collection that starts over an
+// unchanged catalog (the tab entered again) gets them again rather than a copy read anew. Any thread.
+class KeptListings {
+  public:
+    TrackListings listingsOf(database::CatalogDao& dao, std::uint64_t changes, const NamesPtr& names) {
+        {
+            std::lock_guard lock(mutex_);
+            if (names_ && changes == changes_ && *names_ == *names) {
+                if (TrackListings kept = listings_.lock())
+                    return kept;
+            }
+        }
+        ListingMaker listingOf(*names);
+        TrackListings read =
+            dao.getTrackListings([&listingOf](TrackListingRow&& row) { return listingOf(std::move(row)); });
+        std::lock_guard lock(mutex_);
+        changes_ = changes;
+        names_ = names;
+        listings_ = read;
+        return read;
+    }
+
+  private:
+    std::mutex mutex_;  // guards everything below
+    std::uint64_t changes_ = 0;
+    NamesPtr names_;
+    std::weak_ptr<const std::vector<model::TrackListing>> listings_;
+};
+
+}  // namespace detail
+
+namespace {
+
+// Every track's listing under the newest names, read again after each change of the tracks or the games.
+pc::Flow<TrackListings> allListingsOf(std::shared_ptr<database::CatalogDao> dao, pc::Flow<NamesPtr> nameFlow,
+                                      std::shared_ptr<detail::KeptListings> kept) {
+    return pc::flatMapLatest(nameFlow, [dao, kept](const NamesPtr& names) {
+        return pc::map(dao->observeTrackListingChanges(),
+                       [dao, kept, names](std::uint64_t changes) { return kept->listingsOf(*dao, changes, names); });
     });
 }
 
@@ -152,7 +212,8 @@ RoomCatalogRepository::RoomCatalogRepository(std::shared_ptr<database::CatalogDa
           dispatcher_)),
       games_(
           pc::shareWhileCollected(gamesOf(dao_->observeGameRows(), dao_->observeGameComposers(), names_), dispatcher_)),
-      allTracks_(pc::shareWhileCollected(listingsOf(dao_->observeTrackListings(), names_), dispatcher_)) {}
+      keptListings_(std::make_shared<detail::KeptListings>()),
+      allTracks_(pc::shareWhileCollected(allListingsOf(dao_, names_, keptListings_), dispatcher_)) {}
 
 catalog::CatalogNames RoomCatalogRepository::namesOf(const std::string& gameId) {
     const std::string language = language_.value();

@@ -11,11 +11,17 @@
 
 namespace orv::core::catalogdata {
 
+namespace detail {
+class KeptListings;
+}
+
 // The catalog repository over catalog.db's queries. Every call starts from the database and the current language.
 // Its list and detail flows do their grouping and mapping on `dispatcher` and hand results to the collector's
 // dispatcher; observeIsBuilding runs wholly on the collector's. The names, the games and every track's listing are
 // each read and mapped once for all who collect them at a time, and held only while someone does: a collector that
-// joins gets the newest list first. Building it starts no work. Thread affinity: any thread.
+// joins gets the newest list first. Every track's listing is made from each row as it is read, and the listings made
+// last come again, not read anew, to a collection that starts while someone holds them and the catalog is unchanged.
+// Building it starts no work. Thread affinity: any thread.
 class RoomCatalogRepository final : public CatalogRepository {
   public:
     // `language`: the app language tag (always holding a value); `failingQueries`: how many of the database's
@@ -56,6 +62,7 @@ class RoomCatalogRepository final : public CatalogRepository {
     platform::concurrent::Flow<NamesPtr> names_;
     // Shared likewise: the games and every track's listing are read and mapped once for all their collectors.
     platform::concurrent::Flow<Games> games_;
+    std::shared_ptr<detail::KeptListings> keptListings_;
     platform::concurrent::Flow<TrackListings> allTracks_;
 };
 

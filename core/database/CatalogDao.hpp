@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/database/CatalogEntities.hpp"
+#include "core/model/TrackListing.hpp"
 #include "platform/concurrent/Flow.hpp"
 
 namespace orv::core::database {
@@ -14,6 +16,9 @@ namespace orv::core::database {
 template <typename T>
 using Flow = platform::concurrent::Flow<T>;
 using IdList = std::vector<std::string>;
+// What a list shows of one listing row, made on the reading thread as the row is read.
+using ListingOfRow = std::function<model::TrackListing(TrackListingRow&&)>;
+using SharedTrackListings = std::shared_ptr<const std::vector<model::TrackListing>>;
 
 // The one way into catalog.db. Every call other than observe... is blocking: run it on the IO pool. Reads see
 // committed data; each insert/delete/meta write is a transaction of its own, or joins the transaction that is
@@ -57,11 +62,15 @@ class CatalogDao {
     virtual std::vector<TrackLocalizationEntity> getTrackLocalizations(const IdList& gameIds) = 0;
     virtual std::vector<TrackEntity> getTracks(const std::string& gameId) = 0;
     virtual std::vector<TrackEntity> getTracksById(const IdList& trackIds) = 0;
-    // The listing rows, in the order of observeTrackListings, of the first `asked.count` of the tracks `asked` names
-    // under its order (read through the title keys' indices; equal keys in the order of observeTrackListings) among
+    // The listing rows, in the order of getTrackListings, of the first `asked.count` of the tracks `asked` names
+    // under its order (read through the title keys' indices; equal keys in the order of getTrackListings) among
     // those whose shown title and game title no localization changes, and of every other track (a track with a
     // localized title, a track of a game with a localized title), whose place the stored keys cannot tell.
     virtual std::vector<TrackListingRow> getFirstTrackListings(const FirstTracksAsked& asked) = 0;
+    // Every track's listing, in game order (title ignoring case, then id), each game's tracks by position and subsong
+    // index, equal ones as stored; each row is made into its listing by `listingOf` as it is read, so the rows are
+    // never all held beside the listings.
+    virtual SharedTrackListings getTrackListings(const ListingOfRow& listingOf) = 0;
     // The stored system of every game that has tracks, each once, in no particular order.
     virtual std::vector<std::string> getSystemsWithTracks() = 0;
     virtual void insertComposerNames(const std::vector<ComposerNameEntity>& rows) = 0;
@@ -85,7 +94,9 @@ class CatalogDao {
     virtual Flow<std::optional<std::string>> observeMeta(const std::string& key) = 0;
     virtual Flow<std::vector<SoundtrackSourceEntity>> observeSources(const std::string& gameId) = 0;
     virtual Flow<TrackListingRows> observeTitledTrackListings() = 0;
-    virtual Flow<TrackListingRows> observeTrackListings() = 0;
+    // How often what getTrackListings reads changed (Database::changesOf): the count at once, then after every commit
+    // that touched the tracks or the games. Equal counts: the same listings.
+    virtual Flow<std::uint64_t> observeTrackListingChanges() = 0;
     virtual Flow<std::vector<TrackLocalizationEntity>> observeTrackLocalizations() = 0;
     virtual Flow<std::vector<TrackEntity>> observeTracks(const std::string& gameId) = 0;
     virtual void putMeta(const CatalogMetaEntity& entry) = 0;

@@ -183,6 +183,10 @@ struct Database::State {
 
     std::shared_ptr<Registry> registry = std::make_shared<Registry>();
     platform::concurrent::MutableStateFlow<int> failingQueries{0};
+
+    mutable std::mutex commitsMutex;  // guards commits
+    // Table -> the commits that touched it.
+    std::map<std::string, std::uint64_t, std::less<>> commits;
 };
 
 namespace {
@@ -277,6 +281,16 @@ void Database::countFailingQuery(int change) {
 std::unique_ptr<Database::Observer> Database::observe(TableSet tables, std::function<void()> onChange) {
     uint64_t id = state_->registry->add(Registration{std::move(tables), std::move(onChange)});
     return std::make_unique<RegistryObserver>(state_->registry, id);
+}
+
+std::uint64_t Database::changesOf(const TableSet& tables) const {
+    std::uint64_t changes = state_->generation.load(std::memory_order_acquire);
+    std::lock_guard lock(state_->commitsMutex);
+    for (const std::string& table : tables) {
+        if (const auto found = state_->commits.find(table); found != state_->commits.end())
+            changes += found->second;
+    }
+    return changes;
 }
 
 void Database::runErased(const std::function<void(Connection&)>& fn, Mode mode) {
@@ -487,6 +501,11 @@ void Database::notify(const TableSet& touched, const TableSet& cascading) {
             if (all.insert(child).second)
                 pending.push_back(child);
         }
+    }
+    {
+        std::lock_guard lock(state_->commitsMutex);
+        for (const std::string& table : all)
+            ++state_->commits[table];
     }
     for (auto& registration : state_->registry->matching(all))
         registration->onChange();

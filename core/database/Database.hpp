@@ -109,6 +109,9 @@ class Database {
         virtual ~Observer() = default;
     };
     [[nodiscard]] std::unique_ptr<Observer> observe(TableSet tables, std::function<void()> onChange);
+    // How often `tables` changed so far: grows by at least one with every commit that touched any of them (counted
+    // before its observers are told) and whenever a damaged file is set aside; equal counts, nothing changed between.
+    std::uint64_t changesOf(const TableSet& tables) const;
 
     const platform::concurrent::DispatcherPtr& io() const { return options_.io; }
     const std::filesystem::path& path() const { return options_.path; }

@@ -579,6 +579,17 @@ std::vector<TrackEntity> SqliteCatalogDao::getTracks(const std::string& gameId) 
     return readList<TrackReader>(*database_, TRACKS_OF_GAME, gameId);
 }
 
+SharedTrackListings SqliteCatalogDao::getTrackListings(const ListingOfRow& listingOf) {
+    return database_->read([&](Connection& connection) {
+        std::optional<TrackReader> reader;
+        return tracksInOrder(connection, "*", "", [&](RowCursor& statement, const GameInOrder& game) {
+            if (!reader)
+                reader.emplace(statement);
+            return listingOf(TrackListingRow{(*reader)(statement), game.title, game.artwork, game.system});
+        });
+    });
+}
+
 std::vector<TrackListingRow> SqliteCatalogDao::getFirstTrackListings(const FirstTracksAsked& asked) {
     return database_->read([&](Connection& connection) { return readFirstTracks(connection, asked); });
 }
@@ -793,8 +804,10 @@ Flow<TrackListingRows> SqliteCatalogDao::observeTitledTrackListings() {
         trackListingQuery(" WHERE title IS NOT NULL OR id IN (SELECT trackId FROM track_localization)"));
 }
 
-Flow<TrackListingRows> SqliteCatalogDao::observeTrackListings() {
-    return observedQuery<TrackListingRows>(database_, {"track", "game"}, trackListingQuery(""));
+Flow<std::uint64_t> SqliteCatalogDao::observeTrackListingChanges() {
+    static const TableSet TABLES{"track", "game"};
+    return observedQuery<std::uint64_t>(
+        database_, TABLES, [database = database_.get()](Connection&) { return database->changesOf(TABLES); });
 }
 
 Flow<std::vector<TrackLocalizationEntity>> SqliteCatalogDao::observeTrackLocalizations() {

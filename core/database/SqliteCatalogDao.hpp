@@ -44,6 +44,7 @@ class SqliteCatalogDao : public CatalogDao {
     std::vector<TrackEntity> getTracks(const std::string& gameId) override;
     std::vector<TrackEntity> getTracksById(const IdList& trackIds) override;
     std::vector<TrackListingRow> getFirstTrackListings(const FirstTracksAsked& asked) override;
+    SharedTrackListings getTrackListings(const ListingOfRow& listingOf) override;
     std::vector<std::string> getSystemsWithTracks() override;
     void insertComposerNames(const std::vector<ComposerNameEntity>& rows) override;
     void insertComposers(const std::vector<ComposerEntity>& rows) override;
@@ -66,7 +67,7 @@ class SqliteCatalogDao : public CatalogDao {
     Flow<std::optional<std::string>> observeMeta(const std::string& key) override;
     Flow<std::vector<SoundtrackSourceEntity>> observeSources(const std::string& gameId) override;
     Flow<TrackListingRows> observeTitledTrackListings() override;
-    Flow<TrackListingRows> observeTrackListings() override;
+    Flow<std::uint64_t> observeTrackListingChanges() override;
     Flow<std::vector<TrackLocalizationEntity>> observeTrackLocalizations() override;
     Flow<std::vector<TrackEntity>> observeTracks(const std::string& gameId) override;
     void putMeta(const CatalogMetaEntity& entry) override;

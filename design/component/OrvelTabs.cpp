@@ -12,6 +12,7 @@
 #include "ui/input/Clickable.hpp"
 #include "ui/input/FocusTraversal.hpp"
 #include "ui/layout/BoxWithConstraints.hpp"
+#include "ui/layout/ModifierElements.hpp"
 #include "ui/runtime/Effects.hpp"
 #include "ui/runtime/FrameClock.hpp"
 #include "ui/runtime/Remember.hpp"
@@ -37,6 +38,32 @@ Task<void> bringIntoViewNextFrame(bool selected, std::shared_ptr<ui::runtime::Fr
     co_await requester.bringIntoView();
 }
 
+// The selected tab's marker along its foot, behind the label. It paints inside the tab, so a frame that redraws
+// something elsewhere need not draw the tab, and it acts like one with the same look, so a tab composed again as it
+// was damages nothing.
+class TabMarker final : public ui::layout::DrawModifierElement {
+  public:
+    TabMarker(bool marked, Color accent) : marked_(marked), accent_(accent) {}
+    void draw(ui::layout::ContentDrawScope& scope) const override {
+        if (marked_) {
+            const int height = static_cast<int>(TabMarkerHeight.value * float(scope.density().density));
+            scope.drawRect(accent_, {0, scope.size().height - height, scope.size().width, scope.size().height});
+        }
+        scope.drawContent();
+    }
+    bool paintsWithinBounds() const override { return true; }
+
+  protected:
+    bool actsLike(const ui::layout::ModifierElement& other) const override {
+        const auto* marker = dynamic_cast<const TabMarker*>(&other);
+        return marker && marker->marked_ == marked_ && marker->accent_ == accent_;
+    }
+
+  private:
+    bool marked_;
+    Color accent_;
+};
+
 void OrvelTab(const std::string& label, bool selected, std::function<void()> onClick) {
     const theme::OrvelColors colors = theme::OrvelTheme::colors();
     const ui::input::MutableInteractionSource& interactions =
@@ -52,12 +79,7 @@ void OrvelTab(const std::string& label, bool selected, std::function<void()> onC
     const Modifier tab =
         ui::scroll::bringIntoViewRequester(requester)
             .background(pressed ? colors.text : Color::TRANSPARENT)
-            .drawBehind([marked, accent](ui::layout::DrawScope& scope) {
-                if (marked) {
-                    const int height = static_cast<int>(TabMarkerHeight.value * float(scope.density().density));
-                    scope.drawRect(accent, {0, scope.size().height - height, scope.size().width, scope.size().height});
-                }
-            })
+            .then(std::make_shared<const TabMarker>(marked, accent))
             .then(ui::input::selectable(selected, std::move(onClick),
                                         {.role = ui::layout::Role::TAB, .interactionSource = interactions}));
     ui::layout::Box(tab, {.contentAlignment = ui::layout::Alignment::CENTER}, [&] {

@@ -62,6 +62,8 @@ class TrackIndex {
     const IndexedTrack& operator[](std::size_t i) const { return tracks_[i]; }
     // Each track once, in index order.
     std::vector<const IndexedTrack*> pointers() const;
+    // The listings the index points into.
+    const SharedListings& listings() const { return listings_; }
 
   private:
     // A distinct title's whole search key (the order key is its first line) and its order key's rank.

@@ -29,7 +29,8 @@
 // their first result, an early stage reads from the catalog only the few listings that hold the first rows (found
 // through the order keys catalog.db keeps beside the titles) and arranges them: the first screen shows while the whole
 // index is built. It stands in for (3) until (3) gives its first result, and only for a query without letters or digits
-// (a search needs the whole index).
+// (a search needs the whole index). The index last made is kept while the last state holds it, so a chain started
+// again over the same listings (the catalog keeps them likewise) indexes nothing.
 
 namespace orv::feature::library {
 
@@ -103,6 +104,25 @@ class OrderCache {
     std::mutex mutex_;  // guards everything below
     IndexPtr index_;
     std::map<TrackArrangement, std::vector<const IndexedTrack*>> orders_;
+};
+
+// The index of the listings last indexed, for as long as anyone holds it: the same listings delivered again (the
+// chain restarted over an unchanged catalog) are not indexed again. Any thread; the mutex guards a restarted chain
+// against its old self.
+class IndexCache {
+  public:
+    IndexPtr indexOf(const core::catalogdata::TrackListings& listings) {
+        std::lock_guard lock(mutex_);
+        if (IndexPtr kept = index_.lock(); kept && kept->listings() == listings)
+            return kept;
+        IndexPtr index = indexTracks(listings);
+        index_ = index;
+        return index;
+    }
+
+  private:
+    std::mutex mutex_;  // guards index_
+    std::weak_ptr<const TrackIndex> index_;
 };
 
 // A stable sort of the tracks a console keeps is the sorted whole with the others left out.
@@ -243,8 +263,10 @@ pc::Flow<TracksState> tracksStates(const std::shared_ptr<core::catalogdata::Cata
                                    const pc::Flow<TrackArrangement>& arrangement,
                                    const pc::Flow<std::optional<Console>>& console,
                                    const pc::Flow<std::string>& query) {
-    auto index = pc::map(catalog->observeAllTracks(),
-                         [](const core::catalogdata::TrackListings& listings) { return indexTracks(listings); });
+    auto indexes = std::make_shared<IndexCache>();
+    auto index = pc::map(catalog->observeAllTracks(), [indexes](const core::catalogdata::TrackListings& listings) {
+        return indexes->indexOf(listings);
+    });
     auto orders = std::make_shared<OrderCache>();
     auto arranged = pc::combine(index, arrangement, console,
                                 [orders](const IndexPtr& tracks, TrackArrangement by, std::optional<Console> only) {

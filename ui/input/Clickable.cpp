@@ -85,6 +85,9 @@ class FocusMarkElement final : public layout::DrawModifierElement {
         if (target_->isFocused() && mark_)
             mark_(scope);
     }
+    // A mark is drawn at the element's size (LocalFocusMark's terms), so a focus change damages no more than the
+    // element, and a frame that redraws something else elsewhere need not draw this element.
+    bool paintsWithinBounds() const override { return true; }
 
   protected:
     bool actsLike(const ModifierElement& other) const override {

@@ -105,7 +105,8 @@ std::optional<T> providedValue(const runtime::CompositionLocal<T>& local) {
 }
 }  // namespace detail
 
-// What marks the focused clickable: drawn over its content, at its size. The design system provides its own; the
+// What marks the focused clickable: drawn over its content, at its size, painting nothing outside it (what it
+// would paint there is left out of the damage and stays on screen). The design system provides its own; the
 // default outlines the element one pixel wide.
 using FocusMark = std::function<void(layout::DrawScope&)>;
 inline const runtime::CompositionLocal<FocusMark> LocalFocusMark = runtime::staticCompositionLocalOf<FocusMark>([] {

@@ -7,7 +7,7 @@
 // (no wait when something is invalid or a picture waits to be shown; no time limit when nothing is due, so an
 // idle window costs nothing until an event, a post or a timer), turns every event into input, runs the
 // work that caused, then renders if the scene needs a frame (animations at most every FRAME_INTERVAL_MS) and
-// presents only when the canvas was redrawn or the window was exposed. Size changes resize the canvas to the
+// presents only when a drawing damaged something or the window was exposed. Size changes resize the canvas to the
 // renderer's pixel size; the texture follows at the next present.
 #include "ui/window/Window.hpp"
 
@@ -194,7 +194,9 @@ bool Window::runOnce(std::optional<int64_t> maxWaitMs) {
     bool animating = !scene_->hasInvalidations() && scene_->needsFrame();
     if (scene_->needsFrame() && (!animating || now >= lastFrameMs_ + FRAME_INTERVAL_MS)) {
         lastFrameMs_ = now;
-        if (scene_->render(now)) {
+        // A drawing that damaged nothing (a state written with what it showed already) shows nothing new: the
+        // window is not sent again.
+        if (scene_->render(now) && !scene_->lastDamage().isEmpty()) {
             presentNeeded_ = true;
             addUploadArea(scene_->lastDamage());
         }

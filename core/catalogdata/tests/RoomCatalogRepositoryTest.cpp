@@ -34,6 +34,11 @@ class CountingDao : public database::SqliteCatalogDao {
         trackBatches.push_back(ids.size());
         return SqliteCatalogDao::getTracksById(ids);
     }
+    std::atomic<int> listingReads{0};
+    database::SharedTrackListings getTrackListings(const database::ListingOfRow& listingOf) override {
+        ++listingReads;
+        return SqliteCatalogDao::getTrackListings(listingOf);
+    }
     std::optional<database::GameRow> getGameRow(const std::string& id) override {
         ++gameRowReads;
         return SqliteCatalogDao::getGameRow(id);
@@ -183,6 +188,37 @@ TEST_F(RoomCatalogRepositoryTest, theListingsFollowTheNamesAndTheRows) {
     EXPECT_TRUE(seen({5, "アルファ2", "曲"}));
     language.setValue("en");
     EXPECT_TRUE(seen({5, "Alpha", std::nullopt}));
+}
+
+// A collection that starts while the last listings are held, over the same catalog and names, gets those listings
+// without a read; a change of the rows or of the language while nobody collected, or listings nobody holds any
+// more, are read anew.
+TEST_F(RoomCatalogRepositoryTest, theListingsComeAgainWhileHeldAndUnchanged) {
+    const auto collectOnce = [this] {
+        Collected<TrackListings> listings(repository->observeAllTracks());
+        return listings.waitFor(1).at(0);
+    };
+    TrackListings held = collectOnce();
+    EXPECT_EQ(held->size(), 3u);
+    EXPECT_EQ(dao->listingReads, 1);
+    EXPECT_EQ(collectOnce(), held);
+    EXPECT_EQ(dao->listingReads, 1);
+
+    dao->replaceCatalog(database::testing::smallCatalog(4));
+    TrackListings changed = collectOnce();
+    EXPECT_EQ(changed->size(), 4u);
+    EXPECT_EQ(dao->listingReads, 2);
+
+    language.setValue("ja");
+    held = collectOnce();
+    EXPECT_EQ(held->at(0).gameTitle, "アルファ");
+    EXPECT_EQ(dao->listingReads, 3);
+    EXPECT_EQ(collectOnce(), held);
+
+    held.reset();
+    changed.reset();
+    EXPECT_EQ(collectOnce()->size(), 4u);
+    EXPECT_EQ(dao->listingReads, 4);
 }
 
 TEST_F(RoomCatalogRepositoryTest, theFirstListingsHoldTheFirstTracksOfEachOrderInTheOrderOfAllTracks) {

@@ -37,6 +37,21 @@ class RecordingDao : public SqliteCatalogDao {
     }
 };
 
+// A listing that keeps what its row tells of the track and the game (every system shown as the NES).
+model::TrackListing listingOfRow(TrackListingRow&& row) {
+    return {{.id = std::move(row.track.id),
+             .gameId = std::move(row.track.gameId),
+             .sourceId = std::move(row.track.sourceId),
+             .subsongIndex = row.track.subsongIndex,
+             .position = row.track.position,
+             .title = std::move(row.track.title),
+             .lengthMs = row.track.lengthMs,
+             .fadeMs = row.track.fadeMs},
+            std::move(row.gameTitle),
+            std::move(row.gameArtwork),
+            model::GameSystem::NES};
+}
+
 class CatalogDaoTest : public ::testing::Test {
   protected:
     orv::testing::TempDir dir;
@@ -330,8 +345,7 @@ TEST_F(CatalogDaoTest, listingsOrderAndFilter) {
     EXPECT_EQ(ids, (std::vector<std::string>{"g0", "g1", "g2"}));
     EXPECT_EQ(counts, (std::vector<int32_t>{0, 2, 0}));
 
-    Collected<TrackListingRows> listings(dao.observeTrackListings());
-    auto all = *listings.waitFor(1).at(0);
+    const auto all = *dao.getTrackListings(listingOfRow);
     ASSERT_EQ(all.size(), 2u);  // g0 and g2 have no tracks
     EXPECT_EQ(all[0].gameTitle, "Alpha");
     EXPECT_EQ(all[0].gameArtwork, "art1");
@@ -343,6 +357,23 @@ TEST_F(CatalogDaoTest, listingsOrderAndFilter) {
 
     Collected<GameComposerRows> credits(dao.observeGameComposers());
     EXPECT_EQ(*credits.waitFor(1).at(0), (std::vector<GameComposerRow>{{"g1", "comp", "Composer"}}));
+}
+
+// The count of the listings' changes moves with every commit to the tracks or the games (and only then: a catalog
+// written again as it was counts too), and stays through a commit elsewhere; a new collection starts from the count.
+TEST_F(CatalogDaoTest, theListingsChangesCountCommitsToTheTracksAndTheGames) {
+    dao.replaceCatalog(smallCatalog(2));
+    Collected<std::uint64_t> changes(dao.observeTrackListingChanges());
+    const std::uint64_t first = changes.waitFor(1).at(0);
+    dao.putMeta({"key", "value"});
+    EXPECT_EQ(changes.settled(), std::vector<std::uint64_t>{first});
+    dao.replaceCatalog(smallCatalog(2));
+    const std::vector<std::uint64_t> after = changes.waitFor(2);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_GT(after[1], first);
+    Collected<std::uint64_t> again(dao.observeTrackListingChanges());
+    EXPECT_EQ(again.waitFor(1).at(0), after[1]);
+    EXPECT_GT(catalog->database()->changesOf({"catalog_meta"}), 0u);
 }
 
 // The listings' whole order over games whose titles differ only in case (then by id), one beyond ASCII (compared
@@ -368,18 +399,25 @@ TEST_F(CatalogDaoTest, listingsComeInGameOrderThenTrackOrder) {
         contents.tracks.push_back(std::move(t));
     dao.replaceCatalog(contents);
 
-    auto idsOf = [](const std::vector<TrackListingRow>& rows) {
+    auto idsOf = [](const auto& rows) {
         std::vector<std::string> ids;
-        for (const TrackListingRow& row : rows)
+        for (const auto& row : rows)
             ids.push_back(row.track.id);
         return ids;
     };
-    Collected<TrackListingRows> all(dao.observeTrackListings());
-    const auto listings = *all.waitFor(1).at(0);
+    // Each row as read, beside the listings made of them.
+    std::vector<TrackListingRow> read;
+    const auto listings = *dao.getTrackListings([&read](TrackListingRow&& row) {
+        read.push_back(row);
+        return listingOfRow(std::move(row));
+    });
     EXPECT_EQ(idsOf(listings),
               (std::vector<std::string>{"s1:0", "s1:1", "b0:0", "b2:0", "b3:1", "b3:0", "z:0", "z:1", "a:0"}));
-    ASSERT_EQ(listings.size(), 9u);
-    EXPECT_EQ(listings[4], (TrackListingRow{track("b3:1", "g3", 1, 1), "Beta", std::nullopt, "NES"}));
+    ASSERT_EQ(read.size(), 9u);
+    const auto b31 = std::find_if(read.begin(), read.end(), [](const auto& row) { return row.track.id == "b3:1"; });
+    ASSERT_NE(b31, read.end());
+    EXPECT_EQ(*b31, (TrackListingRow{track("b3:1", "g3", 1, 1), "Beta", std::nullopt, "NES"}));
+    EXPECT_EQ(listings[4], listingOfRow(TrackListingRow(*b31)));
     Collected<TrackListingRows> titled(dao.observeTitledTrackListings());
     EXPECT_EQ(idsOf(*titled.waitFor(1).at(0)), (std::vector<std::string>{"s1:0", "b3:0", "z:1"}));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "design/component/OrvelArtwork.hpp"
 #include "design/component/OrvelButton.hpp"
 #include "design/component/OrvelProgressBar.hpp"
+#include "design/component/OrvelTabs.hpp"
 #include "design/component/OrvelWindow.hpp"
 #include "design/component/PixelIcon.hpp"
 #include "design/component/tests/ComponentHost.hpp"
@@ -86,6 +88,62 @@ TEST(RedrawTest, piecesComposedAgainFromTheSameValuesDamageNothing) {
         }
         EXPECT_EQ(wrong, 0);
     }
+}
+
+// Tab until the element tagged `tag` has the focus (a few stops at most).
+void focus(ComponentHost& host, const std::string& tag) {
+    for (int stop = 0; stop < 8 && !host.tester.onNodeWithTag(tag).config.focused.value_or(false); ++stop)
+        host.tester.pressKey(ui::input::Key::TAB);
+}
+
+// The focus moving from one framed button to the next and another tab chosen damage those elements alone (their
+// marks paint within them), and the picture drawn so equals one drawn whole.
+TEST(RedrawTest, aFocusMoveAndAnotherTabDamageThoseElementsAlone) {
+    const auto content = [](int tab) {
+        ui::layout::Column(Modifier(), {}, [&] {
+            OrvelTabs(
+                {"One", "Two"}, tab, [](int) {}, Modifier().testTag("tabs"));
+            ui::layout::Row(Modifier(), {}, [] {
+                OrvelIconButton(PixelIcons::Back(), "Back", [] {}, Modifier().testTag("back"), {.framed = true});
+                OrvelIconButton(PixelIcons::Plus(), "Add", [] {}, Modifier().testTag("add"), {.framed = true});
+            });
+        });
+    };
+    ComponentHost host({.width = 320, .height = 120, .density = {1}});
+    ui::runtime::MutableState<int> tab(0);
+    host.setContent([tab, content] { content(tab.value()); });
+    const auto damagedWithin = [&host](std::vector<std::string> tags) {
+        const IntRect damage = host.tester.scene().lastDamage();
+        IntRect pieces;
+        for (const std::string& tag : tags) {
+            const IntRect piece = host.tester.onNodeWithTag(tag).boundsInRoot;
+            pieces = pieces.isEmpty()
+                         ? piece
+                         : IntRect{std::min(pieces.left, piece.left), std::min(pieces.top, piece.top),
+                                   std::max(pieces.right, piece.right), std::max(pieces.bottom, piece.bottom)};
+        }
+        EXPECT_FALSE(damage.isEmpty());
+        EXPECT_EQ(damage.intersect(pieces), damage);
+    };
+    const auto drawnAsWhole = [&host, content](int shownTab, const char* focused) {
+        ComponentHost whole({.width = 320, .height = 120, .density = {1}});
+        whole.setContent([shownTab, content] { content(shownTab); });
+        focus(whole, focused);
+        const auto drawn = host.tester.captureToImage(), expected = whole.tester.captureToImage();
+        EXPECT_TRUE(
+            std::equal(drawn.rgba().begin(), drawn.rgba().end(), expected.rgba().begin(), expected.rgba().end()));
+    };
+    focus(host, "back");
+    ASSERT_EQ(host.tester.onNodeWithTag("back").config.focused, true);
+    host.tester.pressKey(ui::input::Key::TAB);
+    host.tester.waitForIdle();
+    ASSERT_EQ(host.tester.onNodeWithTag("add").config.focused, true);
+    damagedWithin({"back", "add"});
+    drawnAsWhole(0, "add");
+    tab.setValue(1);
+    host.tester.waitForIdle();
+    damagedWithin({"tabs"});
+    drawnAsWhole(1, "add");
 }
 
 }  // namespace

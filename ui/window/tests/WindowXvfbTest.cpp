@@ -13,6 +13,8 @@
 
 #include "platform/concurrent/Clock.hpp"
 #include "platform/files/PosixFileSystem.hpp"
+#include "ui/layout/Box.hpp"
+#include "ui/runtime/MutableState.hpp"
 #include "ui/window/Window.hpp"
 #include "ui/window/WindowPlacement.hpp"
 #include "ui/window/tests/WindowDemo.hpp"
@@ -95,6 +97,32 @@ TEST_F(WindowXvfbTest, aSyntheticClickReachesAButtonTheScreenshotShowsItAndAnIdl
     for (int turn = 0; turn < 10; ++turn)
         ASSERT_TRUE(window.runOnce(20));
     EXPECT_EQ(window.presentedFrameCount(), presented);
+}
+
+// A state written with a value that changes nothing shown: the scene composes and draws again, damages nothing, and
+// nothing is sent to the window; a value that does change what shows is presented.
+TEST_F(WindowXvfbTest, aDrawingThatDamagesNothingIsNotPresented) {
+    auto main = makeMain();
+    runtime::MutableState<int> shade{0};
+    Window window(main, {.title = "same", .width = 64, .height = 48, .density = 1, .background = demo::BACKGROUND});
+    window.setContent([&] {
+        const auto colour = shade.value() < 2 ? demo::BUTTON : demo::CLICKED;
+        layout::Box(layout::Modifier().size(unit::Dp{20.f}, unit::Dp{20.f}).background(colour));
+    });
+    ASSERT_TRUE(runUntil(window, [&] { return window.presentedFrameCount() > 0; }));
+    ASSERT_TRUE(runUntilQuiet(window));
+    const uint64_t presented = window.presentedFrameCount();
+    const uint64_t drawn = window.scene().drawCount();
+
+    shade.setValue(1);
+    ASSERT_TRUE(runUntil(window, [&] { return window.scene().drawCount() > drawn; }));
+    ASSERT_TRUE(runUntilQuiet(window));
+    EXPECT_EQ(window.presentedFrameCount(), presented);
+    EXPECT_EQ(window.screenshot().pixel(10, 10), demo::BUTTON);
+
+    shade.setValue(2);
+    ASSERT_TRUE(runUntil(window, [&] { return window.screenshot().pixel(10, 10) == demo::CLICKED; }));
+    EXPECT_GT(window.presentedFrameCount(), presented);
 }
 
 // An idle turn with no limit sleeps until something is due: a timer that comes due runs in it, and a task posted
