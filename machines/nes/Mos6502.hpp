@@ -51,7 +51,7 @@ class Mos6502 {
 
     // Reads straight from sixteen 4 KiB pages (each a pointer to its 4096 bytes) instead of through the bus, for
     // memory whose reads have no side effects; a null page goes to the bus. The machine keeps the table current.
-    void setReadPages(const std::uint8_t* const* pages) { pages_ = pages; }
+    void setReadPages(const std::uint8_t* const* pages) { pages_ = pages != nullptr ? pages : NO_PAGES.data(); }
     // The summaries of delay routines that run() may take a JSR's whole call from (none: every call runs).
     void setDelayCalls(DelayCalls* calls) { calls_ = calls; }
 
@@ -113,7 +113,7 @@ class Mos6502 {
 
   private:
     std::uint8_t read(std::uint16_t address) {
-        const std::uint8_t* page = pages_ == nullptr ? nullptr : pages_[address >> 12];
+        const std::uint8_t* page = pages_[address >> 12];
         return page != nullptr ? page[address & 0xFFF] : bus_.read(address);
     }
     std::uint16_t read16(std::uint16_t address) {
@@ -196,8 +196,8 @@ class Mos6502 {
     // At the JSR just fetched, when it calls a delay routine whose instructions all start within `budget` cycles:
     // the call as a whole (the return addresses it pushes, the PC after the JSR); gives its cycles, or 0 (nothing
     // done).
-    std::int64_t delayCall(std::int64_t budget) {
-        if (calls_ == nullptr || pages_ == nullptr) {
+    [[gnu::always_inline]] std::int64_t delayCall(std::int64_t budget) {
+        if (calls_ == nullptr) {
             return 0;
         }
         const std::uint16_t operand = regs_.pc;
@@ -229,10 +229,7 @@ class Mos6502 {
     // effects: the loop's whole rounds (the decrement, then the branch taken) whose instructions start within
     // `budget` cycles, at once, leaving the CPU at the decrement again with the counter not yet at 0; gives their
     // cycles, or 0 (nothing done) when there is no such loop or no round fits.
-    int countDown(std::uint8_t opcode, std::int64_t budget) {
-        if (pages_ == nullptr) {
-            return 0;
-        }
+    [[gnu::always_inline]] int countDown(std::uint8_t opcode, std::int64_t budget) {
         const std::uint16_t branchAt = regs_.pc;
         const auto offsetAt = static_cast<std::uint16_t>(branchAt + 1);
         const std::uint8_t* branchPage = pages_[branchAt >> 12];
@@ -639,7 +636,9 @@ class Mos6502 {
     }
 
     Bus& bus_;
-    const std::uint8_t* const* pages_ = nullptr;
+    // Every read through the bus until the machine gives its pages.
+    static constexpr std::array<const std::uint8_t*, 16> NO_PAGES{};
+    const std::uint8_t* const* pages_ = NO_PAGES.data();
     DelayCalls* calls_ = nullptr;
     Mos6502Registers regs_{};
 };
