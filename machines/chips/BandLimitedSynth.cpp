@@ -154,6 +154,30 @@ std::int64_t takeUnbiased(double* sum) {
     return value;
 }
 
+// The integrated samples `wide` to 16 bits at the output level `outputLevel` (rounded to the nearest), through the
+// limiter. Most blocks have no sample past the limiter's knee: the test of the whole block vectorises, the limiter
+// runs only on a block that needs it. Integers throughout, so the vector width changes no sample.
+ORV_VECTOR_CLONES void toOutput(std::span<std::int32_t> wide, std::int32_t outputLevel, std::span<std::int16_t> out) {
+    const std::size_t n = wide.size();
+    std::int32_t* from = wide.data();
+    if (outputLevel != GAIN_UNITY) {
+        for (std::size_t i = 0; i < n; ++i) {
+            from[i] = static_cast<std::int32_t>((std::int64_t{from[i]} * outputLevel + GAIN_UNITY / 2) >> 12);
+        }
+    }
+    std::int16_t* to = out.data();
+    bool over = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        to[i] = static_cast<std::int16_t>(from[i]);
+        over |= from[i] > LIMIT_KNEE || from[i] < -LIMIT_KNEE;
+    }
+    if (over) {
+        for (std::size_t i = 0; i < n; ++i) {
+            to[i] = limitSample(from[i]);
+        }
+    }
+}
+
 // Integrates `in` into `level` (clearing each sum it reads for the next block, so that begin() need not go over the
 // block again), high-passes it and writes the first out.size() values; the shift of the high-pass is a constant here
 // so that the loop's chain of dependent operations stays two operations long. The filter runs on m = -dc: with
@@ -195,24 +219,7 @@ void integrate(std::span<double> in, double* lane, std::int64_t laneGain, std::s
     for (std::size_t i = n; i < in.size(); ++i) {
         step(from + i, LANE ? lane + i : nullptr);
     }
-    if (outputLevel != GAIN_UNITY) {
-        for (std::size_t i = 0; i < n; ++i) {
-            wide[i] = static_cast<std::int32_t>((std::int64_t{wide[i]} * outputLevel + GAIN_UNITY / 2) >> 12);
-        }
-    }
-    // Most blocks have no sample past the limiter's knee: the test of the whole block vectorises, the limiter
-    // runs only on a block that needs it.
-    std::int16_t* to = out.data();
-    bool over = false;
-    for (std::size_t i = 0; i < n; ++i) {
-        to[i] = static_cast<std::int16_t>(wide[i]);
-        over |= wide[i] > LIMIT_KNEE || wide[i] < -LIMIT_KNEE;
-    }
-    if (over) {
-        for (std::size_t i = 0; i < n; ++i) {
-            to[i] = limitSample(wide[i]);
-        }
-    }
+    toOutput(std::span(wide, n), outputLevel, out.first(n));
     state.level = level;
     state.dc = -m;
     if constexpr (LANE) {

@@ -469,6 +469,12 @@ ORV_VECTOR_CLONES void Apu::runTnd(std::int64_t from, std::int64_t until, chips:
             }
         }
     }
+    // A DMC that is silent with its buffer empty stays so until a write: its steps only count its bits.
+    const bool dmcMoves = dmc.silence == 0 || dmc.bufferFull != 0;
+    if (!dmcMoves) {
+        const std::int64_t steps = skipTimer(dmc.timer, until - from, (time_.pal ? DMC_PAL : DMC_NTSC)[dmc.rateIndex]);
+        dmc.bitsLeft = static_cast<std::uint8_t>(1 + (dmc.bitsLeft - 1 - steps % 8 + 8) % 8);
+    }
     // The loop keeps the group in locals; a timer that does not run stays at NEVER. The noise takes its shifts a run
     // at a time: its timer counts to the expiry that changes its output, `noiseRun` shifts on (see noiseRunLength),
     // so that the half of its expiries that change nothing cost no step. (The expiries are taken with branches:
@@ -483,7 +489,7 @@ ORV_VECTOR_CLONES void Apu::runTnd(std::int64_t from, std::int64_t until, chips:
     unsigned noiseRun = noiseRunLength(shift, longestRun);
     std::int32_t triangleTimer = triangleMoves ? tri.timer : NEVER;
     std::int32_t noiseTimer = noiseHeard ? noise.timer + static_cast<std::int32_t>(noiseRun - 1) * noisePeriod : NEVER;
-    std::int32_t dmcTimer = dmc.timer;
+    std::int32_t dmcTimer = dmcMoves ? dmc.timer : NEVER;
     int dmcLevel = dmc.level;
     unsigned triangleStep = tri.step;
     std::int32_t output = state_.tndOutput;
@@ -531,7 +537,9 @@ ORV_VECTOR_CLONES void Apu::runTnd(std::int64_t from, std::int64_t until, chips:
         shift = noiseAfterShifts(shift, noiseRun - waiting, feedbackTap);
         noise.timer = left - static_cast<std::int32_t>(waiting - 1) * noisePeriod;
     }
-    dmc.timer = dmcTimer - rest;
+    if (dmcMoves) {
+        dmc.timer = dmcTimer - rest;
+    }
     tri.step = static_cast<std::uint8_t>(triangleStep);
     noise.shift = static_cast<std::uint16_t>(shift);
     state_.tndOutput = output;

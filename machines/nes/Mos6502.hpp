@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "machines/nes/DelayCalls.hpp"
 #include "machines/nes/Mos6502Opcodes.hpp"
 
 namespace orv::machines::nes {
@@ -50,7 +51,9 @@ class Mos6502 {
 
     // Reads straight from sixteen 4 KiB pages (each a pointer to its 4096 bytes) instead of through the bus, for
     // memory whose reads have no side effects; a null page goes to the bus. The machine keeps the table current.
-    void setReadPages(const std::uint8_t* const* pages) { pages_ = pages; }
+    void setReadPages(const std::uint8_t* const* pages) { pages_ = pages != nullptr ? pages : NO_PAGES.data(); }
+    // The summaries of delay routines that run() may take a JSR's whole call from (none: every call runs).
+    void setDelayCalls(DelayCalls* calls) { calls_ = calls; }
 
     // Runs one instruction and gives its cycles (2 for a jammed CPU, which does not move).
     int step() {
@@ -63,7 +66,9 @@ class Mos6502 {
     // jammed, adding their cycles to `cycle`; `end` may change at an access through the bus, `more` only then or
     // with the registers. Meanwhile the registers live in a copy of the CPU, so that the compiler keeps them in the
     // processor's own: what the bus sees through registers() during the run are those at its start. A delay loop of
-    // DEX or DEY and a BNE back to it takes its rounds at once, as many as start before `end`.
+    // DEX or DEY and a BNE back to it takes its rounds at once, as many as start before `end`; so does a JSR of a
+    // delay routine (DelayCalls) whose instructions all start before `end`, which needs `more` to hold at every PC
+    // in the read pages when it holds at the JSR.
     // Its code starts on a 64-byte line: placed at another offset from one (by a change to code linked before it),
     // the same loop ran half as fast.
     template <typename More>
@@ -73,6 +78,11 @@ class Mos6502 {
             const std::uint8_t opcode = cpu.fetch();
             if (opcode == DEX || opcode == DEY) {
                 if (const int cycles = cpu.countDown(opcode, end - cycle); cycles != 0) {
+                    cycle += cycles;
+                    continue;
+                }
+            } else if (opcode == JSR) {
+                if (const std::int64_t cycles = cpu.delayCall(end - cycle); cycles != 0) {
                     cycle += cycles;
                     continue;
                 }
@@ -103,7 +113,7 @@ class Mos6502 {
 
   private:
     std::uint8_t read(std::uint16_t address) {
-        const std::uint8_t* page = pages_ == nullptr ? nullptr : pages_[address >> 12];
+        const std::uint8_t* page = pages_[address >> 12];
         return page != nullptr ? page[address & 0xFFF] : bus_.read(address);
     }
     std::uint16_t read16(std::uint16_t address) {
@@ -181,15 +191,45 @@ class Mos6502 {
     static constexpr std::uint8_t DEX = 0xCA;
     static constexpr std::uint8_t DEY = 0x88;
     static constexpr std::uint8_t BNE = 0xD0;
+    static constexpr std::uint8_t JSR = 0x20;
+
+    // At the JSR just fetched, when it calls a delay routine whose instructions all start within `budget` cycles:
+    // the call as a whole (the return addresses it pushes, the PC after the JSR); gives its cycles, or 0 (nothing
+    // done).
+    [[gnu::always_inline]] std::int64_t delayCall(std::int64_t budget) {
+        if (calls_ == nullptr) {
+            return 0;
+        }
+        const std::uint16_t operand = regs_.pc;
+        const auto operandHigh = static_cast<std::uint16_t>(operand + 1);
+        const std::uint8_t* lowPage = pages_[operand >> 12];
+        const std::uint8_t* highPage = pages_[operandHigh >> 12];
+        if (lowPage == nullptr || highPage == nullptr) {
+            return 0;
+        }
+        const auto target = static_cast<std::uint16_t>(lowPage[operand & 0xFFF] | highPage[operandHigh & 0xFFF] << 8);
+        const DelayCall* call = calls_->find(target, pages_);
+        // Its last instruction, the RTS, takes 6 cycles.
+        if (call == nullptr || call->cycles - 6 >= budget) {
+            return 0;
+        }
+        const std::uint8_t stack = regs_.s;
+        const auto back = static_cast<std::uint16_t>(operand + 1);
+        push(static_cast<std::uint8_t>(back >> 8));
+        push(static_cast<std::uint8_t>(back));
+        for (const auto& [depth, value] : call->stack) {
+            bus_.write(static_cast<std::uint16_t>(0x100 | static_cast<std::uint8_t>(stack - depth)), value);
+        }
+        regs_.s = stack;
+        regs_.pc = static_cast<std::uint16_t>(operand + 2);
+        return call->cycles;
+    }
 
     // At the DEX or DEY `opcode` just fetched, when a BNE back to it follows in memory that reads without side
     // effects: the loop's whole rounds (the decrement, then the branch taken) whose instructions start within
     // `budget` cycles, at once, leaving the CPU at the decrement again with the counter not yet at 0; gives their
     // cycles, or 0 (nothing done) when there is no such loop or no round fits.
-    int countDown(std::uint8_t opcode, std::int64_t budget) {
-        if (pages_ == nullptr) {
-            return 0;
-        }
+    [[gnu::always_inline]] int countDown(std::uint8_t opcode, std::int64_t budget) {
         const std::uint16_t branchAt = regs_.pc;
         const auto offsetAt = static_cast<std::uint16_t>(branchAt + 1);
         const std::uint8_t* branchPage = pages_[branchAt >> 12];
@@ -596,7 +636,10 @@ class Mos6502 {
     }
 
     Bus& bus_;
-    const std::uint8_t* const* pages_ = nullptr;
+    // Every read through the bus until the machine gives its pages.
+    static constexpr std::array<const std::uint8_t*, 16> NO_PAGES{};
+    const std::uint8_t* const* pages_ = NO_PAGES.data();
+    DelayCalls* calls_ = nullptr;
     Mos6502Registers regs_{};
 };
 

@@ -60,6 +60,7 @@ NesMusicMachine::NesMusicMachine(const NsfFile& file, std::span<const std::uint8
     std::copy_n(file.data.begin(), size - padding, image_.begin() + static_cast<std::ptrdiff_t>(padding));
     file_.data.clear();
     file_.data.shrink_to_fit();
+    cpu_.setDelayCalls(&delayCalls_);
     apu_.setTime(time_);
     apu_.setScale(APU_FULL_SCALE);
     // Each chip at its level against the APU square (ExpansionLevels): `ratio` times its peak to peak.

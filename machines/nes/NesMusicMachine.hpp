@@ -142,6 +142,7 @@ class NesMusicMachine final : public driver::MusicMachine,
     std::array<std::uint8_t, 0x1000> ram_{};        // the 2 KiB twice, so that one page of reads covers $0000-$0FFF
     std::array<std::uint8_t, 0xA000> cartridge_{};  // $6000-$FFFF: the RAM at $6000, or the Disk System's whole RAM
     std::array<const std::uint8_t*, 16> pages_{};
+    DelayCalls delayCalls_;
     bool initRunning_ = false;
     // The cycle the CPU's run of instructions stops at (runCall); INT64_MIN once an access has gone outside RAM and the
     // read pages, which may have changed what it waits for.

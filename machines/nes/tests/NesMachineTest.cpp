@@ -303,6 +303,107 @@ TEST(NesMachineTest, ADelayLoopTakesTheCyclesItsInstructionsTakeOneByOne) {
     }
 }
 
+// A delay routine of nested calls (JSR, RTS, JMP and NOP only) runs at once; it takes the cycles its instructions
+// take one by one and leaves the stack as they do: the same tree with a CLV (as long as a NOP, and no delay routine)
+// in its innermost routine runs instruction by instruction and sounds sample for sample the same. Play never
+// returns: it sets pulse 1's period from a counter in $00, turns the tree's last NOP into an RTS and back every 128
+// rounds (in RAM, where the code may change under the summary), calls the tree three times, and sets pulse 2's period
+// from a byte the calls left below the stack pointer.
+TEST(NesMachineTest, ADelayRoutineOfNestedCallsTakesTheCyclesAndLeavesTheStackAsItsInstructionsDo) {
+    struct Case {
+        const char* name;
+        std::uint16_t at;    // the tree: in RAM (copied there by init) or in ROM
+        std::uint8_t stack;  // the stack pointer at each round (0: as init left it)
+        bool dmc;
+    };
+    const auto lo = [](std::uint16_t address) { return static_cast<std::uint8_t>(address); };
+    const auto hi = [](std::uint16_t address) { return static_cast<std::uint8_t>(address >> 8); };
+    const auto programOf = [&](const Case& c, bool slow) {
+        const std::uint16_t t1 = c.at + 8;
+        const std::uint16_t t2 = c.at + 15;
+        const std::uint16_t t3 = c.at + 20;
+        const std::vector<std::uint8_t> tree{
+            0x20,
+            lo(t1),
+            hi(t1),
+            0x20,
+            lo(t1),
+            hi(t1),
+            0xEA,
+            0x60,  // JSR t1, JSR t1, NOP, RTS
+            0x20,
+            lo(t2),
+            hi(t2),
+            0x20,
+            lo(t2),
+            hi(t2),
+            0x60,  // t1: JSR t2, JSR t2, RTS
+            static_cast<std::uint8_t>(slow ? 0xB8 : 0xEA),
+            0xEA,  // t2: NOP (CLV), NOP
+            0x4C,
+            lo(t3),
+            hi(t3),  // JMP t3
+            0x60,    // t3: RTS
+        };
+        const std::uint16_t copy = 0x8E00;
+        std::vector<std::uint8_t> code{
+            0xA9,     0xBF,
+            0x8D,     0x00,
+            0x40,     0xA9,
+            0xBF,     0x8D,
+            0x04,     0x40,  // pulses: constant volume 15
+            0xA9,     0x08,
+            0x8D,     0x03,
+            0x40,     0xA9,
+            0x08,     0x8D,
+            0x07,     0x40,  // their high periods
+            0xA9,     0x4F,
+            0x8D,     0x10,
+            0x40,     0xA9,
+            0x01,     0x8D,
+            0x13,     0x40,  // the DMC's loop
+            0xA9,     static_cast<std::uint8_t>(c.dmc ? 0x13 : 0x03),
+            0x8D,     0x15,
+            0x40,     0xA2,
+            20,       0xBD,
+            lo(copy), hi(copy),
+            0x9D,     lo(c.at),
+            hi(c.at), 0xCA,
+            0x10,     0xF7,  // the tree to RAM
+            0x60,
+        };
+        const std::uint16_t play = 0x8040;
+        code.resize(play - 0x8000, 0xEA);
+        if (c.stack != 0) {
+            code.insert(code.end(), {0xA2, c.stack, 0x9A});  // LDX #stack, TXS
+        }
+        const auto nop = static_cast<std::uint16_t>(c.at + 6);
+        code.insert(
+            code.end(),
+            {
+                0xE6,     0x00,     0xA5,     0x00,    0x8D,     0x02,     0x40,        // INC $00, LDA $00, STA $4002
+                0xA9,     0xEA,     0xA6,     0x00,    0xE0,     0x80,     0x90, 0x02,  // an RTS from round 128 of 256
+                0xA9,     0x60,     0x8D,     lo(nop), hi(nop),                         // on: STA nop
+                0x20,     lo(c.at), hi(c.at), 0x20,    lo(c.at), hi(c.at), 0x20, lo(c.at),
+                hi(c.at), 0xBA,     0x8A,     0x38,    0xE9,     0x05,     0xAA,  // TSX, TXA, SEC, SBC #5, TAX
+                0xBD,     0x00,     0x01,     0x8D,    0x06,     0x40,            // LDA $0100,X; STA $4006
+                0x4C,     lo(play), hi(play),
+            });
+        code.resize(0x4000 + 17, 0x5A);
+        std::copy(tree.begin(), tree.end(), code.begin() + ((c.at >= 0x8000 ? c.at : copy) - 0x8000));
+        return music::makeNsf({}, music::NsfProgram{.code = code, .playAddress = play});
+    };
+    const Case cases[] = {Case{"in RAM", 0x0300, 0, false},
+                          Case{"in RAM, the stack wrapping, the DMC stalling", 0x0300, 3, true},
+                          Case{"in ROM across a bank", 0x8FF0, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::int16_t> fast = render(*openMachineAt(programOf(c, false)), 2.0);
+        EXPECT_GT(rmsOf(fast, 0.5, 2.0), 0.01);
+        EXPECT_EQ(fast, render(*openMachineAt(programOf(c, true)), 2.0));
+    }
+}
+
 // The MMC5's PCM in read mode takes the bytes the CPU reads from $8000-$BFFF; a 0 there trips its interrupt, which
 // the handler acknowledges by reading $5010. The program runs from $C000 (its own fetches stay out of the PCM's
 // reach), reads $FF at $9000, $01 at $9001 and 0 at $A000; a read with its wait of n = 200 loops takes 5 n + 5 cycles.
