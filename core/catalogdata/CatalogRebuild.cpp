@@ -78,6 +78,44 @@ std::optional<std::string> gameNameOf(const std::optional<std::string>& tag) {
     return name;
 }
 
+std::string groupIdOf(const std::string& groupKey) {
+    return "local-" + platform::hash::Sha256::hex(groupKey).substr(0, 16);
+}
+
+// The group of files that a file of one song joins: files of one format and one system whose titles fold alike make
+// one game. The key comes from the format and the folded title, with the system's name added when it is not the
+// format's default system, so the games of the default system keep the ids they had before systems were told apart;
+// the others had the id of the older key. None for a file that makes a game of its own.
+struct GroupKey {
+    std::string key;
+    std::string olderKey;
+    std::string folded;
+};
+
+std::optional<GroupKey> groupKeyOf(const AvailableFile& file) {
+    const model::SoundtrackFormat format = formatOf(file.fileName);
+    const auto title = gameNameOf(file.inspected.title);
+    if (model::songsPerFile(format) != model::SongsPerFile::ONE || !title)
+        return std::nullopt;
+    std::string folded = catalog::SearchText::fold(*title);
+    GroupKey group{std::string(model::nameOf(format)) + ":" + folded, {}, std::move(folded)};
+    group.olderKey = group.key;
+    const model::GameSystem system = ContentsBuilder::unlistedSystemOf(file);
+    if (system != model::defaultSystemOf(model::consoles(format).front()))
+        group.key += ":" + std::string(model::nameOf(system));
+    return group;
+}
+
+// The id of the game that a file no manifest lists makes or joins.
+std::string unlistedGameIdOf(const AvailableFile& file) {
+    const auto group = groupKeyOf(file);
+    return group ? groupIdOf(group->key) : "local-" + sourceIdOf(file.sha256);
+}
+
+AvailableFile availableOf(const ScannedFile& file) {
+    return {file.fileName, file.sha256, *file.inspected, file.system, file.songs};
+}
+
 struct UsableSource {
     const catalog::ManifestSource* source;
     const AvailableFile* file;
@@ -142,7 +180,7 @@ class Rebuilder {
         available_.reserve(files.size());
         for (const ScannedFile& file : files) {
             if (file.inspected) {
-                available_.push_back({file.fileName, file.sha256, *file.inspected, file.system, file.songs});
+                available_.push_back(availableOf(file));
             } else if (file.readFailure) {
                 warnings_.push_back(file.fileName + " could not be read (" + *file.readFailure + "); skipped");
             } else if (file.inspectFailure) {
@@ -291,10 +329,8 @@ class Rebuilder {
         }
     }
 
-    // Files of one format and one system whose titles fold alike make one game. The id comes from the format and
-    // the folded title, with the system's name added when it is not the format's default system, so the games of
-    // the default system keep the ids they had before systems were told apart; the others had the id of that
-    // older key, which their moves record.
+    // Each file a game of its own, or of its group (groupKeyOf); the groups whose key is not the older one record
+    // their moves.
     void addUnlistedGames(ContentsBuilder& builder) {
         struct Group {
             std::string key;
@@ -307,29 +343,22 @@ class Rebuilder {
         for (const AvailableFile* file : distinct_) {
             if (owners_.count(file->sha256))
                 continue;
-            const model::SoundtrackFormat format = formatOf(file->fileName);
-            const auto title = gameNameOf(file->inspected.title);
-            if (model::songsPerFile(format) == model::SongsPerFile::ONE && title) {
-                std::string folded = catalog::SearchText::fold(*title);
-                const std::string olderKey = std::string(model::nameOf(format)) + ":" + folded;
-                std::string key = olderKey;
-                const model::GameSystem system = ContentsBuilder::unlistedSystemOf(*file);
-                if (system != model::defaultSystemOf(model::consoles(format).front()))
-                    key += ":" + std::string(model::nameOf(system));
-                auto [it, added] = groupIndex.emplace(key, groups.size());
+            if (auto group = groupKeyOf(*file)) {
+                auto [it, added] = groupIndex.emplace(group->key, groups.size());
                 if (added) {
-                    if (key != olderKey)
-                        movedGroups_.push_back({idOf(olderKey), idOf(key)});
-                    groups.push_back({std::move(key), std::move(folded), {}});
+                    if (group->key != group->olderKey)
+                        movedGroups_.push_back({groupIdOf(group->olderKey), groupIdOf(group->key)});
+                    groups.push_back({std::move(group->key), std::move(group->folded), {}});
                 }
                 groups[it->second].files.push_back(*file);
                 continue;
             }
-            builder.addUnlistedGame("local-" + sourceIdOf(file->sha256),
-                                    title.value_or(withoutExtension(file->fileName)), {*file});
+            builder.addUnlistedGame(unlistedGameIdOf(*file),
+                                    gameNameOf(file->inspected.title).value_or(withoutExtension(file->fileName)),
+                                    {*file});
         }
         for (Group& group : groups) {
-            const std::string id = idOf(group.key);
+            const std::string id = groupIdOf(group.key);
             const std::string title = gameNameOf(group.files.front().inspected.title).value_or(group.folded);
             std::stable_sort(group.files.begin(), group.files.end(),
                              [](const AvailableFile& a, const AvailableFile& b) {
@@ -337,10 +366,6 @@ class Rebuilder {
                              });
             builder.addUnlistedGame(id, title, group.files);
         }
-    }
-
-    static std::string idOf(const std::string& groupKey) {
-        return "local-" + platform::hash::Sha256::hex(groupKey).substr(0, 16);
     }
 
     catalog::SoundtrackFileStore& store_;
@@ -404,6 +429,119 @@ std::vector<GameIdMove> CatalogRebuild::movesOfTheSameGames(database::CatalogDao
     return moves;
 }
 
+std::optional<CatalogRebuild::Changed> CatalogRebuild::buildChanged(
+    database::CatalogDao& dao, catalog::SoundtrackFileStore& store, const std::vector<ScannedFile>& files,
+    const std::vector<std::string>& changed, const std::set<std::string, std::less<>>& formerChecksums,
+    const std::unordered_map<std::string, std::string>& artwork) {
+    // What the manifests list: their games, their files' checksums and their composers as written.
+    std::unordered_set<std::string> listedGames, listedChecksums;
+    std::vector<std::string> listedComposers;
+    store.forEachManifest([&](const std::string& text) {
+        try {
+            for (const ManifestGame& game : CatalogManifest::parse(text).games) {
+                listedGames.insert(game.id);
+                for (const catalog::ManifestSource& source : game.sources)
+                    listedChecksums.insert(platform::text::lowercase(source.sha256));
+                for (const std::string& composer : game.composers) {
+                    if (auto name = named(composer))
+                        listedComposers.push_back(std::move(*name));
+                }
+            }
+        } catch (const std::invalid_argument&) {
+            // Left out of the catalog either way.
+        }
+    });
+
+    // The files that changed, with those that hold a checksum a changed or gone file held (which may now be the
+    // file a game names).
+    std::unordered_map<std::string_view, int> holders;
+    for (const ScannedFile& file : files) {
+        if (file.inspected)
+            ++holders[file.sha256];
+    }
+    const std::unordered_set<std::string_view> changedNames(changed.begin(), changed.end());
+    database::IdList sources;
+    for (const std::string& sha256 : formerChecksums) {
+        if (listedChecksums.contains(sha256))
+            return std::nullopt;
+        sources.push_back(sourceIdOf(sha256));
+    }
+    std::set<std::string> games;
+    std::unordered_set<std::string_view> members;
+    for (const ScannedFile& file : files) {
+        if (!changedNames.contains(file.fileName) && !(file.inspected && formerChecksums.contains(file.sha256)))
+            continue;
+        members.insert(file.fileName);
+        if (!file.inspected)
+            continue;
+        if (listedChecksums.contains(file.sha256) || holders[file.sha256] > 1)
+            return std::nullopt;
+        sources.push_back(sourceIdOf(file.sha256));
+        games.insert(unlistedGameIdOf(availableOf(file)));
+    }
+    // The games those files belonged to, and every file of the games they belong to now or did before.
+    for (const auto& batch : database::batchesOf(sources)) {
+        for (database::SoundtrackSourceEntity& source : dao.getSourcesById(batch))
+            games.insert(std::move(source.gameId));
+    }
+    database::IdList gameIds(games.begin(), games.end());
+    std::vector<std::string> memberNames;
+    std::unordered_map<std::string, std::string> composersBefore;
+    for (const std::string& game : gameIds) {
+        if (listedGames.contains(game))
+            return std::nullopt;
+        for (database::ComposerEntity& composer : dao.getComposers(game))
+            composersBefore.emplace(std::move(composer.id), std::move(composer.name));
+    }
+    for (const auto& batch : database::batchesOf(gameIds)) {
+        for (database::SoundtrackSourceEntity& source : dao.getSourcesOfGames(batch))
+            memberNames.push_back(std::move(source.fileName));
+    }
+    members.insert(memberNames.begin(), memberNames.end());
+    std::vector<ScannedFile> subset;
+    for (const ScannedFile& file : files) {
+        if (!file.inspected || members.contains(file.fileName))
+            subset.push_back(file);
+    }
+
+    // A composer's row is named after the first game that names it: with its name written in one way only, that is
+    // the same whichever games are built.
+    std::unordered_map<std::string, std::optional<std::string>> spellings;
+    for (const auto& [id, name] : composersBefore)
+        spellings.emplace(id, name);
+    for (const ScannedFile& file : subset) {
+        if (!file.inspected)
+            continue;
+        if (auto name = named(file.inspected->author))
+            spellings.emplace(slug(*name), std::nullopt);
+    }
+    const auto writtenOneWay = [&spellings](const std::string& name) {
+        const auto it = spellings.find(slug(name));
+        if (it == spellings.end())
+            return true;
+        if (!it->second)
+            it->second = name;
+        return *it->second == name;
+    };
+    if (!spellings.empty()) {
+        if (!std::all_of(listedComposers.begin(), listedComposers.end(), writtenOneWay))
+            return std::nullopt;
+        std::unordered_set<std::string_view> seen;
+        for (const ScannedFile& file : files) {
+            if (!file.inspected || !file.inspected->author || seen.contains(*file.inspected->author))
+                continue;
+            seen.insert(*file.inspected->author);
+            if (auto name = named(file.inspected->author); name && !writtenOneWay(*name))
+                return std::nullopt;
+        }
+    }
+
+    Built built = Rebuilder(store, artwork).run(subset);
+    if (!movesOfTheSameGames(dao, built).empty())
+        return std::nullopt;
+    return Changed{std::move(gameIds), std::move(built)};
+}
+
 catalog::SeedResult CatalogRebuild::rebuild(database::CatalogDao& dao, catalog::SoundtrackFileStore& store,
                                             const std::vector<ScannedFile>& files,
                                             const std::unordered_map<std::string, std::string>& artwork,
@@ -423,6 +561,20 @@ catalog::SeedResult CatalogRebuild::record(database::CatalogDao& dao, Built buil
         .gameCount = static_cast<std::int32_t>(built.contents.games.size()),
         .trackCount = static_cast<std::int32_t>(built.contents.tracks.size()),
         .warnings = std::move(built.warnings),
+        .elapsedMs = 0,
+    };
+}
+
+catalog::SeedResult CatalogRebuild::recordChanged(database::CatalogDao& dao, Changed changed,
+                                                  const std::string& fingerprint, const std::string& contentVersion) {
+    const database::CatalogSize size = dao.replaceGames(changed.gone, changed.built.contents);
+    dao.putMeta({std::string(CatalogSeeder::FINGERPRINT_KEY), fingerprint});
+    dao.putMeta({std::string(CatalogSeeder::CONTENT_VERSION_KEY), contentVersion});
+    return catalog::SeedResult{
+        .seeded = true,
+        .gameCount = static_cast<std::int32_t>(size.games),
+        .trackCount = static_cast<std::int32_t>(size.tracks),
+        .warnings = std::move(changed.built.warnings),
         .elapsedMs = 0,
     };
 }

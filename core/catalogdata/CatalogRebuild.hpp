@@ -1,6 +1,8 @@
 #pragma once
 
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -34,6 +36,23 @@ struct CatalogRebuild {
     static Built build(catalog::SoundtrackFileStore& store, const std::vector<catalog::ScannedFile>& files,
                        const std::unordered_map<std::string, std::string>& artwork);
 
+    // The games to build again when only the files `changed` (listed names) changed since the catalog in `dao` was
+    // built, and the checksums `formerChecksums` of changed and gone files were there before (as remembered), the
+    // manifests and pictures being as they were then: the games those files belonged to or now make, built from
+    // their files alone, which gives them the rows a full build would give them. `gone`: the ids of the games the
+    // catalog holds among them. None when a full build is needed to tell: a changed file that a manifest lists, or
+    // whose checksum another file has; a game that moves; a composer whose name is written in more than one way.
+    // `files` as build() takes them.
+    struct Changed {
+        database::IdList gone;
+        Built built;
+    };
+    static std::optional<Changed> buildChanged(database::CatalogDao& dao, catalog::SoundtrackFileStore& store,
+                                               const std::vector<catalog::ScannedFile>& files,
+                                               const std::vector<std::string>& changed,
+                                               const std::set<std::string, std::less<>>& formerChecksums,
+                                               const std::unordered_map<std::string, std::string>& artwork);
+
     // build(), then one replacement transaction, then "seed_fingerprint" and "seed_content_version". The result
     // reports seeded = true with the counts and warnings and elapsedMs 0. A failed replacement leaves the
     // previous catalog and both meta keys as they were.
@@ -51,6 +70,10 @@ struct CatalogRebuild {
     // The writing half of rebuild(): the replacement of `built`, then the two meta keys, and the result.
     static catalog::SeedResult record(database::CatalogDao& dao, Built built, const std::string& fingerprint,
                                       const std::string& contentVersion);
+    // record() for what buildChanged gave: the games replaced, then the two meta keys. The result's counts are the
+    // catalog's.
+    static catalog::SeedResult recordChanged(database::CatalogDao& dao, Changed changed, const std::string& fingerprint,
+                                             const std::string& contentVersion);
 };
 
 }  // namespace orv::core::catalogdata

@@ -173,9 +173,28 @@ catalog::SeedResult CatalogSeeder::compareAndRebuild(catalog::SoundtrackFileStor
     // Kept at once: what the scan found holds whether or not the catalog is written.
     remembered.keep(files);
     std::string fingerprint = fingerprintOf(manifests, files, artwork);
+    std::string inputs = fingerprintOf(manifests, {}, artwork);
     manifests.clear();
     manifests.shrink_to_fit();
     throwIfStopped(stop);
+    // The fingerprint of the inputs goes with the catalog built from them, in one transaction.
+    const auto recorded = [&](auto record) {
+        return database_->database()->write([&](database::Connection&) {
+            catalog::SeedResult result = record();
+            dao.putMeta({std::string(INPUTS_KEY), inputs});
+            return result;
+        });
+    };
+    // With the manifests and pictures as they were, the games of the files that changed are all that changes.
+    if (remembered.sameVersion() && dao.getMeta(std::string(INPUTS_KEY)) == inputs) {
+        auto changed = CatalogRebuild::buildChanged(dao, store, files, remembered.changed(),
+                                                    remembered.formerChecksums(), artworkByGame(artwork));
+        if (changed) {
+            std::vector<catalog::ScannedFile>().swap(files);
+            return recorded(
+                [&] { return CatalogRebuild::recordChanged(dao, std::move(*changed), fingerprint, version); });
+        }
+    }
     CatalogRebuild::Built built = CatalogRebuild::build(store, files, artworkByGame(artwork));
     // Which games moved is read from the catalog still in place, before anything is written.
     const std::vector<GameIdMove> moves =
@@ -183,7 +202,7 @@ catalog::SeedResult CatalogSeeder::compareAndRebuild(catalog::SoundtrackFileStor
     if (moves.empty()) {
         // The scan is not needed again; it goes before the writing, which holds the new catalog meanwhile.
         std::vector<catalog::ScannedFile>().swap(files);
-        return CatalogRebuild::record(dao, std::move(built), fingerprint, version);
+        return recorded([&] { return CatalogRebuild::record(dao, std::move(built), fingerprint, version); });
     }
 
     // The moved games' pictures go to their new ids first, and the catalog is built again to show them there,
@@ -193,8 +212,9 @@ catalog::SeedResult CatalogSeeder::compareAndRebuild(catalog::SoundtrackFileStor
     built = CatalogRebuild::build(store, files, artworkByGame(artwork));
     store.forEachManifest([&](const std::string& text) { manifests.push_back(text); });
     fingerprint = fingerprintOf(manifests, files, artwork);
+    inputs = fingerprintOf(manifests, {}, artwork);
     manifests.clear();
-    return database_->database()->write([&](database::Connection&) {
+    return recorded([&] {
         catalog::SeedResult result = CatalogRebuild::record(dao, std::move(built), fingerprint, version);
         marks_->moveFavorites(moves);
         return result;

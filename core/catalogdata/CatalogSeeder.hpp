@@ -30,6 +30,8 @@ class CatalogSeeder {
     static constexpr std::string_view IN_PROGRESS_KEY = "seed_in_progress";
     static constexpr std::string_view CONTENT_VERSION_KEY = "seed_content_version";
     static constexpr std::string_view FINGERPRINT_KEY = "seed_fingerprint";
+    // The fingerprint of the manifests and pictures alone that the catalog was last built from.
+    static constexpr std::string_view INPUTS_KEY = "seed_inputs_fingerprint";
     static constexpr std::string_view SEED_PREFIX = "orveltide-seed-11";
 
     // `marks`, when given, follow the games that a rebuild moves to a new id (CatalogRebuild::movesOfTheSameGames,

@@ -138,8 +138,13 @@ std::optional<ScannedFile> RememberedScans::rememberedScan(const std::string& na
     rows_.erase(row);
     if (!sameVersion_)
         gone_.push_back(name);
-    if (!kept.scan || stamp == stamps_.end() || kept.stamp != stamp->second)
+    const auto changed = [&] {
+        if (kept.scan)
+            formerChecksums_.insert(std::move(kept.scan->sha256));
         return std::nullopt;
+    };
+    if (!kept.scan || stamp == stamps_.end() || kept.stamp != stamp->second)
+        return changed();
     std::optional<std::string> playlist;
     try {
         playlist = store_.readPlaylist(name);
@@ -147,11 +152,11 @@ std::optional<ScannedFile> RememberedScans::rememberedScan(const std::string& na
         throw;
     } catch (const std::exception&) {
         // The scan reads it again and tells what failed.
-        return std::nullopt;
+        return changed();
     }
     std::string text = playlist.value_or("");
     if (playlistDigest(text) != kept.playlistSha256)
-        return std::nullopt;
+        return changed();
     kept.scan->playlistText = std::move(text);
     return std::move(kept.scan);
 }
@@ -159,23 +164,40 @@ std::optional<ScannedFile> RememberedScans::rememberedScan(const std::string& na
 std::vector<ScannedFile> RememberedScans::scanFiles(catalog::SoundtrackFileInspector& inspector, std::stop_token stop,
                                                     catalog::ScanDepth depth) {
     std::vector<ScannedFile> files(names_.size());
-    std::vector<std::string> others;
-    std::vector<std::size_t> places;
+    // The names no row tells of (or not under their stamp), and the others that changed, with their places.
+    std::vector<std::string> unknown, others;
+    std::vector<std::size_t> unknownPlaces, places;
     remembered_.clear();
+    scannedFull_.clear();
+    changed_.clear();
     for (std::size_t i = 0; i < names_.size(); ++i) {
+        // A file with a stamp that no row tells of under it is new or another file than it was, most likely: read
+        // once, in full. One without a stamp is most likely the file it was.
+        const auto row = sameVersion_ ? rows_.find(names_[i]) : rows_.end();
+        const auto stamp = stamps_.find(names_[i]);
+        const bool known =
+            stamp == stamps_.end() || (row != rows_.end() && row->second.scan && row->second.stamp == stamp->second);
         if (auto file = rememberedScan(names_[i])) {
             files[i] = std::move(*file);
             remembered_.insert(names_[i]);
-        } else {
-            others.push_back(names_[i]);
-            places.push_back(i);
+            continue;
         }
+        changed_.push_back(names_[i]);
+        (known ? others : unknown).push_back(names_[i]);
+        (known ? places : unknownPlaces).push_back(i);
     }
-    for (auto& [name, row] : rows_)
+    for (auto& [name, row] : rows_) {
         gone_.push_back(name);
+        if (row.scan)
+            formerChecksums_.insert(std::move(row.scan->sha256));
+    }
     rows_.clear();
     if (stop.stop_requested())
         throw platform::concurrent::CancelledError{};
+    if (!unknown.empty()) {
+        scannedFull_.insert(unknown.begin(), unknown.end());
+        scanInPlaces(files, std::move(unknown), unknownPlaces, inspector, stop, catalog::ScanDepth::FULL);
+    }
     if (!others.empty())
         scanInPlaces(files, std::move(others), places, inspector, stop, depth);
     return files;
@@ -186,7 +208,7 @@ void RememberedScans::complete(std::vector<ScannedFile>& files, catalog::Soundtr
     std::vector<std::string> others;
     std::vector<std::size_t> places;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (!remembered_.contains(files[i].fileName)) {
+        if (!remembered_.contains(files[i].fileName) && !scannedFull_.contains(files[i].fileName)) {
             others.push_back(files[i].fileName);
             places.push_back(i);
         }
@@ -221,6 +243,7 @@ void RememberedScans::keep(const std::vector<ScannedFile>& files) {
     std::vector<std::string>().swap(names_);
     std::unordered_map<std::string, catalog::FileStamp>().swap(stamps_);
     std::set<std::string, std::less<>>().swap(remembered_);
+    std::set<std::string, std::less<>>().swap(scannedFull_);
     database::IdList().swap(gone_);
 }
 

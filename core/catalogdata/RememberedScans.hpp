@@ -29,7 +29,8 @@ class RememberedScans {
     RememberedScans(database::CatalogDao& dao, catalog::SoundtrackFileStore& store, std::string version);
 
     // Every listed file as MusicFileScan::scanFiles gives it (called once per run): the remembered ones as their last
-    // full scan found them (whatever `depth`), the others scanned at `depth`. In ascending UTF-16 order of the names.
+    // full scan found them (whatever `depth`), those with a stamp that no row holds (new files, changed ones and
+    // those whose last scan failed) scanned in full, the others at `depth`. In ascending UTF-16 order of the names.
     // Fails as scanFiles does.
     std::vector<catalog::ScannedFile> scanFiles(catalog::SoundtrackFileInspector& inspector, std::stop_token stop,
                                                 catalog::ScanDepth depth);
@@ -40,6 +41,13 @@ class RememberedScans {
     // Keeps the scans of `files` (a FULL scan of every listed file) that were not remembered, and forgets the files
     // no longer listed, in one transaction; then lets go of the run's listing (call it last).
     void keep(const std::vector<catalog::ScannedFile>& files);
+
+    // Whether the kept rows belong to this run's version (else none was taken as a scan).
+    bool sameVersion() const { return sameVersion_; }
+    // The listed names that scanFiles did not take from a row (new or changed files), in ascending order.
+    const std::vector<std::string>& changed() const { return changed_; }
+    // The checksums that the rows of changed and no longer listed files held, each once.
+    const std::set<std::string, std::less<>>& formerChecksums() const { return formerChecksums_; }
 
     // The row that remembers `file` as found under `stamp`, and the scan a row remembers with `playlistText`
     // beside the file (none when the row cannot be read back).
@@ -70,8 +78,11 @@ class RememberedScans {
     // The kept rows not yet looked at by scanFiles; the names of those left, no longer listed, go to gone_.
     std::unordered_map<std::string, Kept> rows_;
     database::IdList gone_;
-    // The listed names that were remembered when scanFiles last ran.
+    // The listed names that were remembered when scanFiles last ran, and those it scanned in full besides.
     std::set<std::string, std::less<>> remembered_;
+    std::set<std::string, std::less<>> scannedFull_;
+    std::vector<std::string> changed_;
+    std::set<std::string, std::less<>> formerChecksums_;
 };
 
 }  // namespace orv::core::catalogdata

@@ -20,6 +20,13 @@ using IdList = std::vector<std::string>;
 using ListingOfRow = std::function<model::TrackListing(TrackListingRow&&)>;
 using SharedTrackListings = std::shared_ptr<const std::vector<model::TrackListing>>;
 
+// How many games and tracks the catalog holds.
+struct CatalogSize {
+    std::int64_t games = 0;
+    std::int64_t tracks = 0;
+    bool operator==(const CatalogSize&) const = default;
+};
+
 // The one way into catalog.db. Every call other than observe... is blocking: run it on the IO pool. Reads see
 // committed data; each insert/delete/meta write is a transaction of its own, or joins the transaction that is
 // open on the calling thread. observe... flows run their query when collected and again after each commit that
@@ -112,6 +119,11 @@ class CatalogDao {
     // replaceCatalog when the kept digests do not cover every game (a catalog written before them) or most games
     // changed. One transaction.
     virtual void updateCatalog(const CatalogContents& contents) = 0;
+    // Replaces the games `gamesGone` (each with all its rows) by the games of `games`, whose shared rows are those
+    // its games name: a composer already there keeps its row and localized names, and a composer that the games gone
+    // named and no game names any longer goes with its names. The digests of the games gone go and those of the new
+    // ones are kept. One transaction; gives the size of the catalog after it.
+    virtual CatalogSize replaceGames(const IdList& gamesGone, const CatalogContents& games) = 0;
 
     // Hands every remembered scan to `row`, one after the other, in no particular order.
     virtual void forEachScannedFile(const std::function<void(ScannedFileEntity&&)>& row) = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/database/CatalogChanges.hpp"
 #include "core/database/ObservedQuery.hpp"
@@ -901,6 +902,21 @@ void forEachKey(Connection& connection, const char* sql, const std::vector<std::
     }
 }
 
+// Deletes the games `ids`, each with all its rows and its digest.
+void deleteGamesWholly(Connection& connection, const std::vector<std::string>& ids) {
+    for (const char* sql : {
+             "DELETE FROM track_localization WHERE trackId IN (SELECT id FROM track WHERE gameId = ?)",
+             "DELETE FROM track WHERE gameId = ?",
+             "DELETE FROM soundtrack_source WHERE gameId = ?",
+             "DELETE FROM game_composer WHERE gameId = ?",
+             "DELETE FROM game_localization WHERE gameId = ?",
+             "DELETE FROM game_alias WHERE gameId = ?",
+             "DELETE FROM game WHERE id = ?",
+             "DELETE FROM game_digest WHERE gameId = ?",
+         })
+        forEachKey(connection, sql, ids);
+}
+
 template <typename Row>
 void rename(Connection& connection, const char* sql, const std::vector<Row>& rows) {
     if (rows.empty())
@@ -951,17 +967,7 @@ void SqliteCatalogDao::updateCatalog(const CatalogContents& contents) {
             replaceCatalog(contents);
             return;
         }
-        for (const char* sql : {
-                 "DELETE FROM track_localization WHERE trackId IN (SELECT id FROM track WHERE gameId = ?)",
-                 "DELETE FROM track WHERE gameId = ?",
-                 "DELETE FROM soundtrack_source WHERE gameId = ?",
-                 "DELETE FROM game_composer WHERE gameId = ?",
-                 "DELETE FROM game_localization WHERE gameId = ?",
-                 "DELETE FROM game_alias WHERE gameId = ?",
-                 "DELETE FROM game WHERE id = ?",
-                 "DELETE FROM game_digest WHERE gameId = ?",
-             })
-            forEachKey(connection, sql, changes.gamesGone);
+        deleteGamesWholly(connection, changes.gamesGone);
         if (!changes.composerNamesGone.empty()) {
             Statement remove(connection, "DELETE FROM composer_name WHERE composerId = ? AND language = ?");
             for (const auto& [composer, language] : changes.composerNamesGone) {
@@ -990,6 +996,65 @@ void SqliteCatalogDao::updateCatalog(const CatalogContents& contents) {
         insertTrackLocalizations(added.trackLocalizations);
         insertComposerNames(added.composerNames);
         insertDigests(connection, changes.addedDigests);
+    });
+}
+
+CatalogSize SqliteCatalogDao::replaceGames(const IdList& gamesGone, const CatalogContents& games) {
+    return database_->write([&](Connection& connection) {
+        // The composers the games gone name, which may be named by none once they are gone.
+        std::unordered_set<std::string> named;
+        {
+            Statement composers(connection, "SELECT composerId FROM game_composer WHERE gameId = ?");
+            for (const std::string& game : gamesGone) {
+                composers.bind(1, game);
+                while (composers.executeStep())
+                    named.insert(composers.getColumn(0).getString());
+                composers.reset();
+            }
+        }
+        deleteGamesWholly(connection, gamesGone);
+        std::unordered_set<std::string> added;
+        std::vector<ComposerEntity> composers;
+        {
+            Statement present(connection, "SELECT 1 FROM composer WHERE id = ?");
+            for (const ComposerEntity& composer : games.composers) {
+                present.bind(1, composer.id);
+                if (!present.executeStep()) {
+                    composers.push_back(composer);
+                    added.insert(composer.id);
+                }
+                present.reset();
+            }
+        }
+        std::vector<ComposerNameEntity> composerNames;
+        for (const ComposerNameEntity& row : games.composerNames) {
+            if (added.contains(row.composerId))
+                composerNames.push_back(row);
+        }
+        insertComposers(composers);
+        insertGames(games.games);
+        insertGameComposers(games.gameComposers);
+        insertSources(games.sources);
+        insertTracks(games.tracks);
+        insertGameLocalizations(games.gameLocalizations);
+        insertGameAliases(games.gameAliases);
+        insertTrackLocalizations(games.trackLocalizations);
+        insertComposerNames(composerNames);
+        insertDigests(connection, gameDigestsOf(games));
+        Statement stillNamed(connection, "SELECT 1 FROM game_composer WHERE composerId = ? LIMIT 1");
+        std::vector<std::string> unnamed;
+        for (const std::string& composer : named) {
+            stillNamed.bind(1, composer);
+            if (!stillNamed.executeStep())
+                unnamed.push_back(composer);
+            stillNamed.reset();
+        }
+        forEachKey(connection, "DELETE FROM composer_name WHERE composerId = ?", unnamed);
+        forEachKey(connection, "DELETE FROM composer WHERE id = ?", unnamed);
+        const auto count = [&connection](const char* sql) {
+            return selectFirst<Int64Column0>(connection, sql, noBinding()).value_or(0);
+        };
+        return CatalogSize{count("SELECT COUNT(*) FROM game"), count("SELECT COUNT(*) FROM track")};
     });
 }
 

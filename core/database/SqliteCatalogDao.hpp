@@ -73,6 +73,7 @@ class SqliteCatalogDao : public CatalogDao {
     void putMeta(const CatalogMetaEntity& entry) override;
     void replaceCatalog(const CatalogContents& contents) override;
     void updateCatalog(const CatalogContents& contents) override;
+    CatalogSize replaceGames(const IdList& gamesGone, const CatalogContents& games) override;
     void forEachScannedFile(const std::function<void(ScannedFileEntity&&)>& row) override;
     void putScannedFiles(const std::vector<ScannedFileEntity>& rows, const IdList& gone) override;
 

@@ -91,6 +91,7 @@ class RememberedScansTest : public ::testing::Test {
         inspector->byContent["beta"] = soundtrack("Beta", "Bob");
         inspector->byContent["solo"] = soundtrack("Solo", "Cy");
         inspector->byContent["tune"] = soundtrack("Tune", "Ann", 4);
+        inspector->byContent["ann again"] = soundtrack("Tune Two", "ANN");
         store->manifests = {manifestNaming("植松")};
         put("ff.nsf", "listed");
         put("a1.spc", "alpha 1");
@@ -133,23 +134,26 @@ TEST_F(RememberedScansTest, aRefreshReadsAndProbesOnlyTheFilesThatChanged) {
         return it == reads.end() ? 0 : it->second;
     };
     const std::map<std::string, int> before = store->reads();
-    // Each step's change, whether the catalog is built again, and the files read: a changed file is read for the
-    // fingerprint, and read and probed once more for the rebuild after it.
+    // Each step's change, whether the catalog is built again, the files probed and how often each is read: a file
+    // whose stamp is new is read and probed once; one whose playlist alone changed is read for the fingerprint, and
+    // read and probed once more for the rebuild after it.
     const struct {
         const char* what;
         std::function<void()> change;
         bool seeded;
         std::vector<std::string> probed;
+        int reads;
     } steps[] = {
-        {"a file added", [this] { put("a3.spc", "alpha 3"); }, true, {"a3.spc"}},
-        {"a file changed in place", [this] { put("a1.spc", "beta"); }, true, {"a1.spc"}},
+        {"a file added", [this] { put("a3.spc", "alpha 3"); }, true, {"a3.spc"}, 1},
+        {"a file changed in place", [this] { put("a1.spc", "beta"); }, true, {"a1.spc"}, 1},
         {"a playlist kept beside a file",
          [this] { store->playlists["tune.nsf"] = "#EXTM3U\ntune.nsf::NSF,1\n"; },
          true,
-         {"tune.nsf"}},
-        {"a file removed", [this] { remove("solo.nsf"); }, true, {}},
+         {"tune.nsf"},
+         2},
+        {"a file removed", [this] { remove("solo.nsf"); }, true, {}, 0},
         // Read for its checksum, which is as it was: not probed.
-        {"a file the store gives no stamp", [this] { store->stamps.erase("a2.spc"); }, false, {}},
+        {"a file the store gives no stamp", [this] { store->stamps.erase("a2.spc"); }, false, {}, 0},
     };
     std::map<std::string, int> expected = before;
     for (const auto& step : steps) {
@@ -158,7 +162,7 @@ TEST_F(RememberedScansTest, aRefreshReadsAndProbesOnlyTheFilesThatChanged) {
         const int inspections = inspector->inspections;
         EXPECT_EQ(seed().seeded, step.seeded);
         for (const std::string& name : step.probed)
-            expected[name] += 2;
+            expected[name] += step.reads;
         if (!step.seeded)
             ++expected["a2.spc"];
         expected.erase("solo.nsf");
@@ -183,6 +187,14 @@ TEST_F(RememberedScansTest, eachRefreshWritesTheCatalogOfAFullRebuild) {
         {"a picture fetched", [this] { store->artwork["local-x"] = "fetched:x.png"; }},
         {"the listed game's file removed", [this] { remove("ff.nsf"); }},
         {"the listed game's file back", [this] { put("ff.nsf", "listed"); }},
+        {"a file renamed", [this] { remove("a2.spc"), put("a2 renamed.spc", "alpha 2"); }},
+        {"a copy of a file added", [this] { put("a copy.spc", "alpha 2"); }},
+        {"the earlier named copy removed", [this] { remove("a copy.spc"); }},
+        {"a composer written another way", [this] { put("tune 2.nsf", "ann again"); }},
+        {"the other way gone", [this] { remove("tune 2.nsf"); }},
+        {"a file that cannot be read", [this] { put("broken.nsf", "THROW"); }},
+        {"a file of a group changed", [this] { put("a3.spc", "alpha 1"); }},
+        {"a file of the listed game's added under another name", [this] { put("ff copy.nsf", "listed"); }},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
