@@ -36,6 +36,8 @@ class FocusTarget : public std::enable_shared_from_this<FocusTarget> {
     // so the next element that way shows too (a lazy list composes it); the next layout applies it. For the
     // keyboard's moves, which may reach a half-shown element.
     void bringIntoView(bool forward) const;
+    // Whether it lies in a scrolling container (as of its last layout), which can bring it into view.
+    bool inScrollingContainer() const { return !containers_.empty(); }
 
     // Set by the element that owns the target: a text field takes the platform's text input while focused and
     // receives it here.
