@@ -1623,5 +1623,29 @@ TEST_P(PageKeysWindowTest, ThePageKeysMoveSettingsAndTheFocusFollows) {
 
 INSTANTIATE_TEST_SUITE_P(WideAndNarrow, PageKeysWindowTest, ::testing::Values(1280, 420));
 
+// Add files by keyboard through the desktop's portal: once the chooser has answered and the file is in, the focus is
+// still on the button that opened it, and Tab goes on from there.
+TEST_F(WindowTest, AfterThePortalsFileChooserTheFocusIsBackOnTheButtonThatOpenedIt) {
+    const auto music = home / "quarth.vgm";
+    std::filesystem::copy_file(std::string(ORV_SOURCE_DIR) + "/machines/fixtures/real-music/msxgl_scc_quarth_02.vgm",
+                               music);
+    platform::portal::testing::FakePortal portal;
+    portal.answerNext({0, {platform::portal::fileAddressOf(music)}});
+    std::vector<Step> steps = throughTheWelcome();
+    steps.insert(steps.end(), {
+                                  clickOn("Settings"),
+                                  showing("Appearance"),
+                                  tabUntilReading("Add files"),
+                                  pressing(SDL_SCANCODE_RETURN, SDLK_RETURN),
+                                  showing("Added: 1"),
+                                  focusOn("Add files"),
+                                  pressing(SDL_SCANCODE_TAB, SDLK_TAB),
+                                  focusOn("Add folder"),
+                              });
+    EXPECT_EQ(run(steps), steps.size());
+    ASSERT_EQ(portal.calls().size(), 1u);
+    EXPECT_EQ(portal.calls()[0].method, "OpenFile");
+}
+
 }  // namespace
 }  // namespace orv::host

@@ -83,12 +83,17 @@ class FocusManager {
     TextInputService* textInputService() const { return textInput_; }
     // A target leaving the composition gives up the focus.
     void release(FocusTarget& target);
+    // The window losing the keyboard to another one (a file chooser over it) and getting it back: the element
+    // focused when it went has the focus again when it comes back, unless another took it meanwhile or it left.
+    void windowFocusChanged(bool focused);
 
   private:
     void moveTo(std::shared_ptr<FocusTarget> next);
 
     TextInputService* textInput_;
     std::shared_ptr<FocusTarget> focused_;
+    // What had the focus when the window last lost the keyboard.
+    std::weak_ptr<FocusTarget> beforeAway_;
     bool inputStarted_ = false;
 };
 
