@@ -103,12 +103,12 @@ SearchBinding bindSearch(const ListSearch& search, const ui::lazy::LazyListState
     return {field, searchingAWhile(text, search.query == text)};
 }
 
-void SearchField(const ui::textfield::TextFieldState& field, const std::string& placeholder,
-                 std::function<void()> clearFocus, const Modifier& modifier,
+// The list's search field; Enter leaves the focus in it (the list already shows what was typed).
+void SearchField(const ui::textfield::TextFieldState& field, const std::string& placeholder, const Modifier& modifier,
                  const ui::runtime::Site& site = ui::runtime::Site::current()) {
     ui::runtime::detail::GroupScope scope(site);
     component::OrvelTextField(field, placeholder, modifier.fillMaxWidth().testTag("list-search"),
-                              {.leadingIcon = &component::PixelIcons::Search(), .onSearch = std::move(clearFocus)});
+                              {.leadingIcon = &component::PixelIcons::Search()});
 }
 
 void Loading(const Modifier& modifier, const ui::runtime::Site& site = ui::runtime::Site::current()) {
@@ -129,7 +129,7 @@ void ListCase(const RowLabel& labelAt, const std::optional<ListSearch>& search, 
     const bool searching = binding && binding->searching;
     const bool pinned = search && search->pinned;
     if (pinned) {
-        SearchField(binding->field, search->placeholder, clearFocus, Modifier().padding(0_dp, 0_dp, p, 0_dp));
+        SearchField(binding->field, search->placeholder, Modifier().padding(0_dp, 0_dp, p, 0_dp));
         ui::layout::Spacer(Modifier().height(ListGap));
         if (searching) {
             Loading(Modifier().weight(1.f).fillMaxWidth().padding(0_dp, 0_dp, p, 0_dp));
@@ -154,9 +154,8 @@ void ListCase(const RowLabel& labelAt, const std::optional<ListSearch>& search, 
                 [rowField, placeholder, clearFocus, searching, content](ui::lazy::LazyListScope& rows) {
                     if (rowField) {
                         rows.item(
-                            [rowField, placeholder, clearFocus](const ui::lazy::LazyItemScope&) {
-                                SearchField(*rowField, placeholder, clearFocus,
-                                            Modifier().padding(0_dp, 0_dp, 0_dp, ListGap));
+                            [rowField, placeholder](const ui::lazy::LazyItemScope&) {
+                                SearchField(*rowField, placeholder, Modifier().padding(0_dp, 0_dp, 0_dp, ListGap));
                             },
                             ui::runtime::AnyKey::of("search"), contentTypeOf(ListItemType::SEARCH));
                         if (searching) {

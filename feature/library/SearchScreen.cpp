@@ -103,7 +103,6 @@ void SearchScreen(const SearchState& state, std::function<void(const SearchInten
     detail::CollectEffects<std::string>(&field, field.textFlow(), handlers.query);
     const ui::input::FocusRequester& requester = ui::runtime::remember([] { return ui::input::FocusRequester(); });
     ui::runtime::LaunchedEffect(0, requestFocusOnce(requester));
-    ui::input::FocusManager* focus = ui::input::LocalFocusManager.current();
     // The desktop's keys for search bring the focus back to the field.
     ui::input::WindowKeyHandler([requester](const ui::input::KeyEvent& event) {
         if (!component::isSearchShortcut(event))
@@ -126,10 +125,7 @@ void SearchScreen(const SearchState& state, std::function<void(const SearchInten
                             component::OrvelTextField(
                                 field, stringResource(Res::string::search_placeholder()),
                                 Modifier().weight(1.f).then(ui::input::focusRequester(requester)).testTag("search"),
-                                {.leadingIcon = &component::PixelIcons::Search(), .onSearch = [focus] {
-                                     if (focus)
-                                         focus->clearFocus();
-                                 }});
+                                {.leadingIcon = &component::PixelIcons::Search()});
                         });
         ui::layout::Spacer(Modifier().height(8_dp));
         component::OrvelWindow(Modifier().weight(1.f).fillMaxWidth(), {}, [&] {

@@ -13,6 +13,7 @@
 #include "feature/player/Res.hpp"
 #include "ui/foundation/StringResources.hpp"
 #include "ui/foundation/TextServices.hpp"
+#include "ui/input/FocusTraversal.hpp"
 #include "ui/layout/Box.hpp"
 #include "ui/layout/BoxWithConstraints.hpp"
 #include "ui/layout/ComposeScene.hpp"
@@ -199,22 +200,25 @@ void TrackWindow(const PlayerUiState& state, const PlayerIntentSink& sink, const
                     if (filling)
                         ui::layout::Spacer(Modifier().weight(1.f));
                     const float fraction = playedFraction(state);
-                    // The heart and the plus stand above the seek bar, in its top inset: composed first, they come
-                    // first to the keyboard too, as they are read.
+                    // The heart and the plus stand over the seek bar's top inset, drawn after it and so hit before
+                    // it where their touch boxes reach into the bar; the keyboard reaches them first, as they are
+                    // read.
                     ui::layout::Box(
                         Modifier().fillMaxWidth(), {.contentAlignment = ui::layout::Alignment::TOP_START}, [&] {
-                            if (state.hasTrack)
-                                component::OrvelRowActions(state.isFavorite, actions.favorite,
-                                                           state.inPlaylist ? component::OrvelPlaylistAction::TAKE_OUT
-                                                                            : component::OrvelPlaylistAction::ADD,
-                                                           actions.playlist,
-                                                           Modifier().offset(-ROW_ACTIONS_SHIFT, 0_dp));
                             component::OrvelSeekBar(
                                 fraction, actions.seek,
                                 Modifier().padding(0_dp,
                                                    state.hasTrack ? SEEK_INSET_WITH_TRACK : SEEK_INSET_WITHOUT_TRACK,
                                                    0_dp, 0_dp),
                                 state.canSeek, keySeekStep(state));
+                            if (state.hasTrack)
+                                component::OrvelRowActions(state.isFavorite, actions.favorite,
+                                                           state.inPlaylist ? component::OrvelPlaylistAction::TAKE_OUT
+                                                                            : component::OrvelPlaylistAction::ADD,
+                                                           actions.playlist,
+                                                           Modifier()
+                                                               .offset(-ROW_ACTIONS_SHIFT, 0_dp)
+                                                               .then(ui::input::focusTraversalIndex(-1)));
                         });
                     const std::string time =
                         state.isBuffering ? ui::foundation::stringResource(Res::string::loading_track())

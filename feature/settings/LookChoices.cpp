@@ -7,7 +7,10 @@
 #include "design/theme/OrveltideTheme.hpp"
 #include "feature/settings/Res.hpp"
 #include "ui/foundation/StringResources.hpp"
+#include "ui/input/FocusTraversal.hpp"
+#include "ui/layout/RowColumn.hpp"
 #include "ui/runtime/Remember.hpp"
+#include "ui/semantics/GroupsAndProgress.hpp"
 
 namespace orv::feature::settings {
 namespace {
@@ -50,73 +53,87 @@ std::string currentLanguageTag() {
     return ui::resources::languageTagOf(ui::foundation::LocalResourceEnvironment.current());
 }
 
+void ChoiceList(const std::function<void()>& rows, const ui::runtime::Site& site) {
+    ui::layout::Column(Modifier().fillMaxWidth().then(ui::semantics::selectableGroup()).then(ui::input::radioGroup()),
+                       rows, site);
+}
+
 void ThemeChoices(const SettingsState& state, const IntentSink& onIntent, const ui::runtime::Site& site) {
-    ui::runtime::group(site, [&] {
-        for (std::size_t i = 0; i < THEME_KEYS.size(); ++i) {
-            const auto mode = static_cast<ThemeMode>(i);
-            ui::runtime::key(i, [&] {
-                component::OrvelListItem(
-                    ui::foundation::stringResource(THEME_KEYS[i]()),
-                    [onIntent, mode] { onIntent(intent::SelectTheme{mode}); }, {}, rowOptions(state.themeMode == mode));
-            });
-        }
-    });
+    ChoiceList(
+        [&] {
+            for (std::size_t i = 0; i < THEME_KEYS.size(); ++i) {
+                const auto mode = static_cast<ThemeMode>(i);
+                ui::runtime::key(i, [&] {
+                    component::OrvelListItem(
+                        ui::foundation::stringResource(THEME_KEYS[i]()),
+                        [onIntent, mode] { onIntent(intent::SelectTheme{mode}); }, {},
+                        rowOptions(state.themeMode == mode));
+                });
+            }
+        },
+        site);
 }
 
 void FontChoices(const SettingsState& state, const IntentSink& onIntent, const LookChoicesOptions& options,
                  const ui::runtime::Site& site) {
-    ui::runtime::group(site, [&] {
-        const FontNames names = namesOf(FONT_KEYS);
-        const std::string tag = currentLanguageTag();
-        // Sorting and the glyph scan run only when the names or the language change.
-        const auto& order = ui::runtime::remember(ui::runtime::Keys(names, tag), [&] {
-            return fontsInOrder(names, options.order ? options.order : alphabeticalOrder(tag));
-        });
-        const bool samples = ui::runtime::remember(ui::runtime::Keys(names), [&] {
-            return fontSamplesShown(names, options.drawsAll ? options.drawsAll : DrawsAll(drawsOwnName));
-        });
-        for (const FontPreference font : order) {
-            ui::runtime::key(static_cast<int>(font), [&] {
-                design::theme::ProvideOrvelFontStyle(toFontStyle(font), [&] {
-                    std::function<void()> sample;
-                    if (samples)
-                        sample = [font] { FontSample(font); };
-                    component::OrvelListItem(
-                        names[static_cast<std::size_t>(font)], [onIntent, font] { onIntent(intent::SelectFont{font}); },
-                        {}, rowOptions(state.font == font, std::move(sample)));
-                });
+    ChoiceList(
+        [&] {
+            const FontNames names = namesOf(FONT_KEYS);
+            const std::string tag = currentLanguageTag();
+            // Sorting and the glyph scan run only when the names or the language change.
+            const auto& order = ui::runtime::remember(ui::runtime::Keys(names, tag), [&] {
+                return fontsInOrder(names, options.order ? options.order : alphabeticalOrder(tag));
             });
-        }
-    });
+            const bool samples = ui::runtime::remember(ui::runtime::Keys(names), [&] {
+                return fontSamplesShown(names, options.drawsAll ? options.drawsAll : DrawsAll(drawsOwnName));
+            });
+            for (const FontPreference font : order) {
+                ui::runtime::key(static_cast<int>(font), [&] {
+                    design::theme::ProvideOrvelFontStyle(toFontStyle(font), [&] {
+                        std::function<void()> sample;
+                        if (samples)
+                            sample = [font] { FontSample(font); };
+                        component::OrvelListItem(
+                            names[static_cast<std::size_t>(font)],
+                            [onIntent, font] { onIntent(intent::SelectFont{font}); }, {},
+                            rowOptions(state.font == font, std::move(sample)));
+                    });
+                });
+            }
+        },
+        site);
 }
 
 void FrameChoices(const SettingsState& state, const IntentSink& onIntent, const LookChoicesOptions& options,
                   const ui::runtime::Site& site) {
-    ui::runtime::group(site, [&] {
-        const FrameNames names = namesOf(FRAME_KEYS);
-        const std::string tag = currentLanguageTag();
-        const auto& order = ui::runtime::remember(ui::runtime::Keys(names, tag), [&] {
-            return framesInOrder(names, options.order ? options.order : alphabeticalOrder(tag));
-        });
-        for (const FramePreference frame : order) {
-            ui::runtime::key(static_cast<int>(frame), [&] {
-                Modifier placed;
-                if (options.onFramePlaced) {
-                    placed = ui::layout::onGloballyPositioned(
-                        [told = options.onFramePlaced, frame](const ui::layout::LayoutCoordinates& at) {
-                            told(frame, at);
-                        });
-                }
-                component::OrvelListItem(
-                    names[static_cast<std::size_t>(frame)], [onIntent, frame] { onIntent(intent::SelectFrame{frame}); },
-                    placed, rowOptions(state.frame == frame, [frame] {
-                        component::OrvelFrameSample(
-                            toFrameStyle(frame),
-                            Modifier().testTag("frame-sample-" + std::string(core::preferences::nameOf(frame))));
-                    }));
+    ChoiceList(
+        [&] {
+            const FrameNames names = namesOf(FRAME_KEYS);
+            const std::string tag = currentLanguageTag();
+            const auto& order = ui::runtime::remember(ui::runtime::Keys(names, tag), [&] {
+                return framesInOrder(names, options.order ? options.order : alphabeticalOrder(tag));
             });
-        }
-    });
+            for (const FramePreference frame : order) {
+                ui::runtime::key(static_cast<int>(frame), [&] {
+                    Modifier placed;
+                    if (options.onFramePlaced) {
+                        placed = ui::layout::onGloballyPositioned(
+                            [told = options.onFramePlaced, frame](const ui::layout::LayoutCoordinates& at) {
+                                told(frame, at);
+                            });
+                    }
+                    component::OrvelListItem(
+                        names[static_cast<std::size_t>(frame)],
+                        [onIntent, frame] { onIntent(intent::SelectFrame{frame}); }, placed,
+                        rowOptions(state.frame == frame, [frame] {
+                            component::OrvelFrameSample(
+                                toFrameStyle(frame),
+                                Modifier().testTag("frame-sample-" + std::string(core::preferences::nameOf(frame))));
+                        }));
+                });
+            }
+        },
+        site);
 }
 
 std::vector<design::theme::FontStylePreview> fontChoicePreviews(const ui::resources::ResourceLookup& lookup,

@@ -18,15 +18,18 @@ struct LookChoicesOptions {
     std::function<void(core::preferences::FramePreference, const ui::layout::LayoutCoordinates&)> onFramePlaced{};
 };
 
-// The three theme modes (system, light, dark), the current one selected. Emits rows into the caller's column.
-// Composable.
+// The rows of a list of choices (`rows`) as one group: one Tab stop entered at the selected row, the arrows moving
+// between the rows, Home and End to the first and the last, Space and Enter choosing. Composable.
+void ChoiceList(const std::function<void()>& rows, const ui::runtime::Site& site = ui::runtime::Site::current());
+
+// The three theme modes (system, light, dark), the current one selected, as a ChoiceList. Composable.
 void ThemeChoices(const SettingsState& state, const IntentSink& onIntent,
                   const ui::runtime::Site& site = ui::runtime::Site::current());
 // The seven fonts by name, each row in its own font, with a sample line on every row when some font cannot draw its
-// own name. Composable.
+// own name, as a ChoiceList. Composable.
 void FontChoices(const SettingsState& state, const IntentSink& onIntent, const LookChoicesOptions& options = {},
                  const ui::runtime::Site& site = ui::runtime::Site::current());
-// The nineteen frames, the leading four first, each with a sample tile. Composable.
+// The nineteen frames, the leading four first, each with a sample tile, as a ChoiceList. Composable.
 void FrameChoices(const SettingsState& state, const IntentSink& onIntent, const LookChoicesOptions& options = {},
                   const ui::runtime::Site& site = ui::runtime::Site::current());
 // One line of sample text in the surrounding font, tagged "font-sample-" + the entry's name. Composable.

@@ -107,16 +107,18 @@ void PlaybackWindow(const SettingsState& state, const IntentSink& onIntent) {
 
 void LanguageWindow(const SettingsState& state, const IntentSink& onIntent) {
     Section(strings::language_title(), [&] {
-        component::OrvelListItem(stringResource(strings::language_system()),
-                                 [onIntent] { onIntent(intent::SelectLanguage{}); }, {},
-                                 {.selected = !state.language.has_value(), .titleMaxLines = 2});
-        for (const core::localization::AppLanguage language : core::localization::APP_LANGUAGES) {
-            ui::runtime::key(static_cast<int>(language), [&] {
-                component::OrvelListItem(std::string(core::localization::nativeName(language)),
-                                         [onIntent, language] { onIntent(intent::SelectLanguage{language}); }, {},
-                                         {.selected = state.language == language, .titleMaxLines = 2});
-            });
-        }
+        ChoiceList([&] {
+            component::OrvelListItem(stringResource(strings::language_system()),
+                                     [onIntent] { onIntent(intent::SelectLanguage{}); }, {},
+                                     {.selected = !state.language.has_value(), .titleMaxLines = 2});
+            for (const core::localization::AppLanguage language : core::localization::APP_LANGUAGES) {
+                ui::runtime::key(static_cast<int>(language), [&] {
+                    component::OrvelListItem(std::string(core::localization::nativeName(language)),
+                                             [onIntent, language] { onIntent(intent::SelectLanguage{language}); }, {},
+                                             {.selected = state.language == language, .titleMaxLines = 2});
+                });
+            }
+        });
     });
 }
 

@@ -4,7 +4,8 @@
 // ORV_SHOT_STEPS lists what to do before the shot, ';' apart: "click:X,Y" (window points), "move:X,Y" (the mouse
 // moves there with no button held), "key:escape",
 // "wheel:X,Y,NOTCHES" (negative scrolls down), "key:tab", "key:shift-tab", "key:enter", "key:space", "key:down",
-// "key:right", "wait:MS". Each step and the shot come once nothing was drawn for ORV_SHOT_SETTLE_MS (600 by default).
+// "key:right", "key:end", "key:home", "key:pageup", "key:pagedown", "wait:MS". Each step and the shot come once nothing
+// was drawn for ORV_SHOT_SETTLE_MS (600 by default).
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -58,6 +59,12 @@ void runStep(const std::string& step, std::uint32_t windowId) {
         const bool down = step == "key:down";
         orv::host::testing::pressKey(windowId, down ? SDL_SCANCODE_DOWN : SDL_SCANCODE_RIGHT,
                                      down ? SDLK_DOWN : SDLK_RIGHT);
+    } else if (step == "key:end" || step == "key:home" || step == "key:pageup" || step == "key:pagedown") {
+        const auto [scancode, key] = step == "key:end"      ? std::pair{SDL_SCANCODE_END, SDLK_END}
+                                     : step == "key:home"   ? std::pair{SDL_SCANCODE_HOME, SDLK_HOME}
+                                     : step == "key:pageup" ? std::pair{SDL_SCANCODE_PAGEUP, SDLK_PAGEUP}
+                                                            : std::pair{SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN};
+        orv::host::testing::pressKey(windowId, scancode, key);
     } else if (step.rfind("wait:", 0) == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(step.c_str() + 5)));
     }

@@ -9,6 +9,7 @@
 #include "host/tests/WindowDriver.hpp"
 #include "platform/portal/FileAddress.hpp"
 #include "platform/portal/tests/FakePortal.hpp"
+#include "shared/music/NsfMaker.hpp"
 #include "testing/ReadDatabase.hpp"
 #include "testing/RunProgram.hpp"
 #include "testing/TempDir.hpp"
@@ -1292,6 +1293,63 @@ TEST_F(WindowTest, OnNowPlayingTabReachesTheHeartAndThePlusBeforeTheSeekBar) {
     EXPECT_EQ(run(steps), steps.size());
 }
 
+// The heart and the plus lie over the seek bar's top edge, where their touch boxes reach into it: a press there,
+// 2 to 14 px below the bar's top, toggles the favourite or the playlist and leaves the paused track where it was; at
+// either width.
+class RowActionsOverTheBarWindowTest : public WindowTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RowActionsOverTheBarWindowTest, APressWhereTheHeartOrThePlusOverlapsTheBarPressesThemAndDoesNotSeek) {
+    const auto seekBar = [](const ui::semantics::SemanticsNode& node) {
+        return node.config.progressBarRangeInfo.has_value() && node.config.setProgress;
+    };
+    std::int64_t pausedAt = -1;
+    // A press at the middle of the node reading `label`, `below` px under the seek bar's top edge.
+    const auto pressOverTheBar = [&](std::string label, int below) -> Step {
+        return [&, label, below](ui::window::Window& w, host::entry::OrveltideLinux& core) {
+            const auto bar = testing::firstNode(w, seekBar, ui::semantics::TreeMode::MERGED);
+            const auto action = testing::firstNode(
+                w, [&](const ui::semantics::SemanticsNode& node) { return reads(node, label); },
+                ui::semantics::TreeMode::MERGED);
+            if (!bar || !action)
+                return false;
+            // Only where the two overlap does the press tell them apart.
+            EXPECT_GT(action->boundsInRoot.bottom, bar->boundsInRoot.top + below);
+            pausedAt = playerOf(core).positionMs;
+            const float scale = static_cast<float>(w.density().density);
+            testing::click(testing::windowIdOf(w),
+                           static_cast<int>((action->boundsInRoot.left + action->boundsInRoot.right) / 2 / scale),
+                           static_cast<int>((bar->boundsInRoot.top + below) / scale));
+            return true;
+        };
+    };
+    const auto stillAt = [&]() -> Step {
+        return player([&](const auto& s) {
+            EXPECT_EQ(s.positionMs, pausedAt) << "the press seeks";
+            return true;
+        });
+    };
+    std::vector<Step> steps = throughTheWelcome();
+    const std::vector<Step> opening = nowPlayingPaused();
+    steps.insert(steps.end(), opening.begin(), opening.end());
+    steps.insert(steps.end(), {
+                                  pressOverTheBar("Add to favorites", 2),
+                                  showing("Remove from favorites"),
+                                  stillAt(),
+                                  pressOverTheBar("Remove from favorites", 14),
+                                  showing("Add to favorites"),
+                                  stillAt(),
+                                  pressOverTheBar("Add to playlist", 2),
+                                  showing("Remove from playlist"),
+                                  stillAt(),
+                                  pressOverTheBar("Remove from playlist", 14),
+                                  showing("Add to playlist"),
+                                  stillAt(),
+                              });
+    EXPECT_EQ(run(steps, GetParam(), 800), steps.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(WideAndNarrow, RowActionsOverTheBarWindowTest, ::testing::Values(1280, 420));
+
 // A click on the seek bar seeks and gives the bar the focus: Right then moves the track on 5 s.
 TEST_F(WindowTest, AClickOnTheSeekBarGivesItTheFocusForTheArrows) {
     std::vector<Step> steps = throughTheWelcome();
@@ -1369,6 +1427,225 @@ TEST_P(LanguageWindowTest, SettingsKeepsItsPlaceThroughALanguageChange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WideAndNarrow, LanguageWindowTest, ::testing::Values(1280, 420));
+
+// The choice lists of Settings are one Tab stop each, entered at the chosen row: the arrows move in a list, Home and
+// End go to its ends, Space and Enter choose, and Tab goes on to the next list; at either width.
+class ChoiceListsWindowTest : public WindowTest, public ::testing::WithParamInterface<int> {};
+
+WindowStep preferring(std::function<bool(const core::preferences::UserPreferences&)> is) {
+    return [is](ui::window::Window&, host::entry::OrveltideLinux& core) {
+        const auto preferences = core.services().currentPreferences()->preferences().value();
+        return preferences && is(*preferences);
+    };
+}
+
+WindowStep pressingKey(SDL_Scancode scancode, SDL_Keycode key, std::string thenOn, Uint16 mod = KMOD_NONE) {
+    return [=, pressed = false](ui::window::Window& window, host::entry::OrveltideLinux&) mutable {
+        if (!pressed) {
+            testing::pressKey(testing::windowIdOf(window), scancode, key, mod);
+            pressed = true;
+            return false;
+        }
+        const auto now = focusedNode(window);
+        return now && reads(*now, thenOn);
+    };
+}
+
+WindowStep down(std::string thenOn) {
+    return pressingKey(SDL_SCANCODE_DOWN, SDLK_DOWN, std::move(thenOn));
+}
+
+TEST_P(ChoiceListsWindowTest, EachChoiceListIsOneTabStopThatTheArrowsHomeEndSpaceAndEnterWork) {
+    using core::preferences::FontPreference;
+    using core::preferences::FramePreference;
+    using core::preferences::ThemeMode;
+    const auto tabOnce = [](std::string thenOn) { return pressingKey(SDL_SCANCODE_TAB, SDLK_TAB, std::move(thenOn)); };
+    std::vector<Step> steps = throughTheWelcome();
+    steps.insert(steps.end(),
+                 {
+                     clickOn("Settings"),
+                     showing("Appearance"),
+                     tabUntilReading("As the system"),
+                     down("Light"),
+                     pressingKey(SDL_SCANCODE_RIGHT, SDLK_RIGHT, "Dark"),
+                     pressingKey(SDL_SCANCODE_UP, SDLK_UP, "Light"),
+                     pressingKey(SDL_SCANCODE_LEFT, SDLK_LEFT, "As the system"),
+                     pressingKey(SDL_SCANCODE_END, SDLK_END, "Dark"),
+                     pressing(SDL_SCANCODE_SPACE, SDLK_SPACE),
+                     preferring([](const auto& p) { return p.themeMode == ThemeMode::DARK; }),
+                     pressingKey(SDL_SCANCODE_HOME, SDLK_HOME, "As the system"),
+                     // The text style's list, entered at its chosen font (sorted by name).
+                     tabOnce("Classic"),
+                     down("Fantasy (VI)"),
+                     pressing(SDL_SCANCODE_RETURN, SDLK_RETURN),
+                     preferring([](const auto& p) { return p.font == FontPreference::FANTASY_VI; }),
+                     pressingKey(SDL_SCANCODE_HOME, SDLK_HOME, "Bros. (1)"),
+                     pressingKey(SDL_SCANCODE_END, SDLK_END, "To the Past"),
+                     // The frames, entered at the chosen one; the last by name is Terra.
+                     tabOnce("Classic"),
+                     // Shift+Tab goes back to the text style at its chosen font.
+                     pressingKey(SDL_SCANCODE_TAB, SDLK_TAB, "Fantasy (VI)", KMOD_SHIFT),
+                     tabOnce("Classic"),
+                     pressingKey(SDL_SCANCODE_END, SDLK_END, "Terra"),
+                     pressing(SDL_SCANCODE_SPACE, SDLK_SPACE),
+                     preferring([](const auto& p) { return p.frame == FramePreference::TERRA; }),
+                     tabUntilReading("As the system"),
+                     down("English"),
+                     down("English (UK)"),
+                     down("\u65E5\u672C\u8A9E"),
+                     down("Fran\u00E7ais"),
+                     down("Espa\u00F1ol"),
+                     down("Deutsch"),
+                     pressing(SDL_SCANCODE_SPACE, SDLK_SPACE),
+                     preferring([](const auto& p) { return p.languageTag == std::optional<std::string>("de"); }),
+                     showing("Sprache"),
+                 });
+    EXPECT_EQ(run(steps, GetParam(), 800), steps.size());
+}
+
+// The welcome's look step: each of its three lists is one Tab stop with the same keys.
+TEST_P(ChoiceListsWindowTest, TheWelcomesLooksAreChoiceListsToo) {
+    using core::preferences::FontPreference;
+    using core::preferences::FramePreference;
+    using core::preferences::ThemeMode;
+    const std::vector<Step> steps = {
+        showing("Welcome to Orveltide"),
+        clickOn("Next"),
+        showing("Choose a look"),
+        tabUntilReading("As the system"),
+        down("Light"),
+        pressing(SDL_SCANCODE_SPACE, SDLK_SPACE),
+        preferring([](const auto& p) { return p.themeMode == ThemeMode::LIGHT; }),
+        pressingKey(SDL_SCANCODE_TAB, SDLK_TAB, "Classic"),
+        pressingKey(SDL_SCANCODE_END, SDLK_END, "To the Past"),
+        pressing(SDL_SCANCODE_RETURN, SDLK_RETURN),
+        preferring([](const auto& p) { return p.font == FontPreference::TO_THE_PAST; }),
+        pressingKey(SDL_SCANCODE_TAB, SDLK_TAB, "Classic"),
+        down("Rounded"),
+        pressing(SDL_SCANCODE_SPACE, SDLK_SPACE),
+        preferring([](const auto& p) { return p.frame == FramePreference::ROUNDED; }),
+        pressingKey(SDL_SCANCODE_TAB, SDLK_TAB, "Back"),
+        showing("Choose a look"),
+    };
+    EXPECT_EQ(run(steps, GetParam(), 800), steps.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(WideAndNarrow, ChoiceListsWindowTest, ::testing::Values(1280, 420));
+
+// Settings over 200 imported files by the page keys, from no focus: End reaches the page's foot with the focus on the
+// last file's button, Page Up and Page Down move a page with the focus on what came into view, Ctrl+Home and Home
+// the top, Ctrl+End the foot again; at either width.
+class PageKeysWindowTest : public WindowTest, public ::testing::WithParamInterface<int> {};
+
+// The page's scroll position and its greatest value: the scrolling node of the longest range.
+std::optional<std::pair<float, float>> pageScroll(ui::window::Window& window) {
+    std::optional<std::pair<float, float>> page;
+    for (const auto& node : testing::shownNodes(window)) {
+        const auto& range = node.config.verticalScrollAxisRange;
+        if (range && (!page || range->maxValue() > page->second))
+            page = std::pair{range->value(), range->maxValue()};
+    }
+    return page;
+}
+
+TEST_P(PageKeysWindowTest, ThePageKeysMoveSettingsAndTheFocusFollows) {
+    constexpr int FILES = 200;
+    const std::filesystem::path music = home / "app/imported-music";
+    std::filesystem::create_directories(music);
+    for (int i = 0; i < FILES; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "tune %03d.nsf", i);
+        const auto bytes = orv::shared::music::makeNsf({.title = name});
+        std::ofstream(music / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    float before = 0.f;
+    // After `key`: the page at `where` (a function of its position and greatest value) and the focus on a node
+    // wholly in the window that `is` takes.
+    const auto pageKey = [&](SDL_Scancode scancode, SDL_Keycode key, Uint16 mod,
+                             std::function<bool(float, float)> where,
+                             std::function<bool(const ui::semantics::SemanticsNode&)> is) -> Step {
+        return [=, &before, pressed = false](ui::window::Window& w, host::entry::OrveltideLinux&) mutable {
+            if (!pressed) {
+                before = pageScroll(w)->first;
+                testing::pressKey(testing::windowIdOf(w), scancode, key, mod);
+                pressed = true;
+                return false;
+            }
+            const auto page = pageScroll(w);
+            const auto now = focusedNode(w);
+            int width = 0;
+            int height = 0;
+            SDL_GetRendererOutputSize(SDL_GetRenderer(w.sdlWindow()), &width, &height);
+            return page && where(page->first, page->second) && now && is(*now) && now->boundsInRoot.top >= 0 &&
+                   now->boundsInRoot.bottom <= height;
+        };
+    };
+    const auto atFoot = [](float at, float max) { return at == max; };
+    const auto atTop = [](float at, float) { return at == 0.f; };
+    const auto any = [](const ui::semantics::SemanticsNode&) { return true; };
+    // The page's last button, the crash reports' Disable, comes after the files' Delete buttons.
+    const auto last = [](const ui::semantics::SemanticsNode& node) { return reads(node, "Disable"); };
+    const auto aFile = [](const ui::semantics::SemanticsNode& node) {
+        for (const auto& said : node.contentDescriptions) {
+            if (said.rfind("Delete tune ", 0) == 0)
+                return true;
+        }
+        return false;
+    };
+    const auto back = [](const ui::semantics::SemanticsNode& node) { return reads(node, "Back"); };
+    const auto up = [&](float at, float) { return at < before; };
+    std::vector<Step> steps = throughTheWelcome();
+    steps.insert(steps.end(), {
+                                  clickOn("Settings"),
+                                  showing("Appearance"),
+                                  // Every file listed: the page is longer than the files' rows.
+                                  waitFor([](ui::window::Window& w) {
+                                      const auto page = pageScroll(w);
+                                      return page && page->second > FILES * 30;
+                                  }),
+                                  pageKey(SDL_SCANCODE_END, SDLK_END, KMOD_NONE, atFoot, last),
+                                  pageKey(SDL_SCANCODE_PAGEUP, SDLK_PAGEUP, KMOD_NONE, up, any),
+                                  pageKey(SDL_SCANCODE_PAGEUP, SDLK_PAGEUP, KMOD_NONE, up, any),
+                                  pageKey(SDL_SCANCODE_PAGEUP, SDLK_PAGEUP, KMOD_NONE, up, aFile),
+                                  pageKey(
+                                      SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, KMOD_NONE,
+                                      [&](float at, float) { return at > before; }, aFile),
+                                  pageKey(SDL_SCANCODE_HOME, SDLK_HOME, KMOD_CTRL, atTop, back),
+                                  pageKey(
+                                      SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, KMOD_NONE,
+                                      [&](float at, float) { return at > 0.f && at < 800.f; }, any),
+                                  pageKey(SDL_SCANCODE_END, SDLK_END, KMOD_CTRL, atFoot, last),
+                                  pageKey(SDL_SCANCODE_HOME, SDLK_HOME, KMOD_NONE, atTop, back),
+                              });
+    EXPECT_EQ(run(steps, GetParam(), 800), steps.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(WideAndNarrow, PageKeysWindowTest, ::testing::Values(1280, 420));
+
+// Add files by keyboard through the desktop's portal: once the chooser has answered and the file is in, the focus is
+// still on the button that opened it, and Tab goes on from there.
+TEST_F(WindowTest, AfterThePortalsFileChooserTheFocusIsBackOnTheButtonThatOpenedIt) {
+    const auto music = home / "quarth.vgm";
+    std::filesystem::copy_file(std::string(ORV_SOURCE_DIR) + "/machines/fixtures/real-music/msxgl_scc_quarth_02.vgm",
+                               music);
+    platform::portal::testing::FakePortal portal;
+    portal.answerNext({0, {platform::portal::fileAddressOf(music)}});
+    std::vector<Step> steps = throughTheWelcome();
+    steps.insert(steps.end(), {
+                                  clickOn("Settings"),
+                                  showing("Appearance"),
+                                  tabUntilReading("Add files"),
+                                  pressing(SDL_SCANCODE_RETURN, SDLK_RETURN),
+                                  showing("Added: 1"),
+                                  focusOn("Add files"),
+                                  pressing(SDL_SCANCODE_TAB, SDLK_TAB),
+                                  focusOn("Add folder"),
+                              });
+    EXPECT_EQ(run(steps), steps.size());
+    ASSERT_EQ(portal.calls().size(), 1u);
+    EXPECT_EQ(portal.calls()[0].method, "OpenFile");
+}
 
 }  // namespace
 }  // namespace orv::host

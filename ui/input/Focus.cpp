@@ -46,6 +46,16 @@ void FocusManager::release(FocusTarget& target) {
         moveTo(nullptr);
 }
 
+void FocusManager::windowFocusChanged(bool focused) {
+    if (!focused) {
+        beforeAway_ = focused_;
+        return;
+    }
+    auto before = std::exchange(beforeAway_, {}).lock();
+    if (before && !focused_)
+        requestFocus(before);
+}
+
 void FocusManager::moveTo(std::shared_ptr<FocusTarget> next) {
     auto previous = std::exchange(focused_, std::move(next));
     if (previous)

@@ -36,6 +36,8 @@ class FocusTarget : public std::enable_shared_from_this<FocusTarget> {
     // so the next element that way shows too (a lazy list composes it); the next layout applies it. For the
     // keyboard's moves, which may reach a half-shown element.
     void bringIntoView(bool forward) const;
+    // Whether it lies in a scrolling container (as of its last layout), which can bring it into view.
+    bool inScrollingContainer() const { return !containers_.empty(); }
 
     // Set by the element that owns the target: a text field takes the platform's text input while focused and
     // receives it here.
@@ -81,12 +83,17 @@ class FocusManager {
     TextInputService* textInputService() const { return textInput_; }
     // A target leaving the composition gives up the focus.
     void release(FocusTarget& target);
+    // The window losing the keyboard to another one (a file chooser over it) and getting it back: the element
+    // focused when it went has the focus again when it comes back, unless another took it meanwhile or it left.
+    void windowFocusChanged(bool focused);
 
   private:
     void moveTo(std::shared_ptr<FocusTarget> next);
 
     TextInputService* textInput_;
     std::shared_ptr<FocusTarget> focused_;
+    // What had the focus when the window last lost the keyboard.
+    std::weak_ptr<FocusTarget> beforeAway_;
     bool inputStarted_ = false;
 };
 

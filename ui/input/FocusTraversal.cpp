@@ -10,10 +10,20 @@ namespace {
 
 class FocusGroupElement final : public layout::AttachedElement {
   public:
-    FocusGroupElement(FocusGroupAxis axis, FocusGroupTabStops stops) : axis(axis), stops(stops) {}
+    FocusGroupElement(FocusGroupAxis axis, FocusGroupTabStops stops, bool radio = false)
+        : axis(axis), stops(stops), radio(radio) {}
     void attach(std::shared_ptr<layout::ElementState>&, const layout::AttachContext&) const override {}
     FocusGroupAxis axis;
     FocusGroupTabStops stops;
+    // A radio group: every arrow moves along it, and Space chooses.
+    bool radio;
+};
+
+class FocusIndexElement final : public layout::AttachedElement {
+  public:
+    explicit FocusIndexElement(int index) : index(index) {}
+    void attach(std::shared_ptr<layout::ElementState>&, const layout::AttachContext&) const override {}
+    int index;
 };
 
 class FocusTrapElement final : public layout::AttachedElement {
@@ -30,6 +40,23 @@ const Element* elementOf(const layout::LayoutNode& node) {
             return found;
     }
     return nullptr;
+}
+
+int traversalIndexOf(const layout::LayoutNode& node) {
+    const FocusIndexElement* index = elementOf<FocusIndexElement>(node);
+    return index ? index->index : 0;
+}
+
+// The node's children in the order Tab goes through them: by traversal index, then as composed.
+std::vector<const layout::LayoutNode*> childrenInTraversalOrder(const layout::LayoutNode& node) {
+    std::vector<const layout::LayoutNode*> children;
+    children.reserve(node.children().size());
+    for (const auto& child : node.children())
+        children.push_back(child.get());
+    std::stable_sort(children.begin(), children.end(), [](const layout::LayoutNode* a, const layout::LayoutNode* b) {
+        return traversalIndexOf(*a) < traversalIndexOf(*b);
+    });
+    return children;
 }
 
 bool holdsTarget(const layout::LayoutNode& node, const FocusTarget& target) {
@@ -56,12 +83,14 @@ bool appendPath(const layout::LayoutNode& node, const FocusTarget& target,
     return false;
 }
 
+// Enabled, laid out with a size, and inside the window or in a scrolling container that can bring it there (a page
+// taller than the window, whose next element Tab scrolls to).
 bool reachable(const FocusTarget& target, std::optional<unit::IntSize> window) {
     const unit::IntRect& r = target.boundsInRoot();
     if (!window)
         return target.enabled();
-    return target.enabled() && r.right > r.left && r.bottom > r.top && r.right > 0 && r.bottom > 0 &&
-           r.left < window->width && r.top < window->height;
+    const bool inWindow = r.right > 0 && r.bottom > 0 && r.left < window->width && r.top < window->height;
+    return target.enabled() && r.right > r.left && r.bottom > r.top && (inWindow || target.inScrollingContainer());
 }
 
 // The focus target of the first node under `node` whose semantics say it is selected (a row of choices' chosen
@@ -99,7 +128,7 @@ void appendTargets(const layout::LayoutNode& node, std::optional<unit::IntSize> 
             std::find(order.begin(), order.end(), focusTarget->target) == order.end())
             order.push_back(focusTarget->target);
     }
-    for (const auto& child : node.children()) {
+    for (const layout::LayoutNode* child : childrenInTraversalOrder(node)) {
         const FocusGroupElement* group = elementOf<FocusGroupElement>(*child);
         if (!group || group->stops == FocusGroupTabStops::EACH) {
             appendTargets(*child, window, focused, order);
@@ -194,6 +223,14 @@ layout::Modifier focusGroup(FocusGroupAxis axis, FocusGroupTabStops stops) {
     return layout::Modifier().then(std::make_shared<const FocusGroupElement>(axis, stops));
 }
 
+layout::Modifier radioGroup(FocusGroupAxis axis) {
+    return layout::Modifier().then(std::make_shared<const FocusGroupElement>(axis, FocusGroupTabStops::ONE, true));
+}
+
+layout::Modifier focusTraversalIndex(int index) {
+    return layout::Modifier().then(std::make_shared<const FocusIndexElement>(index));
+}
+
 layout::Modifier focusTrap() {
     return layout::Modifier().then(std::make_shared<const FocusTrapElement>());
 }
@@ -270,13 +307,22 @@ bool moveFocusInGroup(const layout::ComposeScene& scene, FocusManager& focus, Fo
     auto path = pathToTarget(scene, *focus.focused());
     for (auto it = path.rbegin(); it != path.rend(); ++it) {
         const FocusGroupElement* group = elementOf<FocusGroupElement>(**it);
-        if (group && group->axis == axis) {
-            auto next = nearestAlong(focusOrder(**it, scene.windowSize()), *focus.focused(), axis, forward);
+        if (group && (group->axis == axis || group->radio)) {
+            auto next = nearestAlong(focusOrder(**it, scene.windowSize()), *focus.focused(), group->axis, forward);
             if (!next || !focus.requestFocus(next))
                 return false;
             next->bringIntoView(forward);
             return true;
         }
+    }
+    return false;
+}
+
+bool inRadioGroup(const layout::ComposeScene& scene, const FocusTarget& target) {
+    auto path = pathToTarget(scene, target);
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        if (const FocusGroupElement* group = elementOf<FocusGroupElement>(**it))
+            return group->radio;
     }
     return false;
 }

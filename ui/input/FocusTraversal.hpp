@@ -10,7 +10,8 @@
 namespace orv::ui::input {
 
 // The order the keyboard moves the focus in: the focusable elements in layout order (a parent's children in the
-// order they were composed, depth first), enabled, laid out with a size and at least partly inside the window.
+// order they were composed, depth first), enabled, laid out with a size and at least partly inside the window or
+// in a scrolling container (which brings the one focused into view).
 
 enum class FocusGroupAxis { HORIZONTAL, VERTICAL };
 
@@ -24,6 +25,15 @@ enum class FocusGroupTabStops { EACH, ONE };
 // first: a list's next row rather than the button beside it), stopping at the ends, and bring it into view. Tab
 // passes through each of them, or stops once in the group (`stops`).
 layout::Modifier focusGroup(FocusGroupAxis axis, FocusGroupTabStops stops = FocusGroupTabStops::EACH);
+// A list of choices of which one is chosen (a radio group) whose choices lie along `axis`: one Tab stop, entered at
+// the chosen one; all four arrows move along it (Up and Left back, Down and Right on), stopping at its ends; Home and
+// End go to its ends; Space chooses the focused one, as Enter does.
+layout::Modifier radioGroup(FocusGroupAxis axis = FocusGroupAxis::VERTICAL);
+// Places the node's focusable elements among those of its siblings for Tab: siblings are gone through by this index,
+// the lower first (0 for a node without one), and in composition order among equal ones. Drawing and the pointer's
+// hit order stay the composition's, so an element drawn over another (and hit first) can still come first or later
+// to the keyboard, in the order it is read.
+layout::Modifier focusTraversalIndex(int index);
 // Keeps Tab inside the node while it is in the scene (a dialog's or a focusable popup's content): the topmost layer
 // holding one is all Tab goes through.
 layout::Modifier focusTrap();
@@ -53,8 +63,11 @@ bool moveFocus(const layout::ComposeScene& scene, FocusManager& focus, bool forw
 // Moves the focus to the first (or `last`) member of the innermost group around the focused target that Tab stops
 // in once, and brings it into view; false when there is none.
 bool moveFocusToGroupEnd(const layout::ComposeScene& scene, FocusManager& focus, bool last);
-// Moves the focus along the innermost group of `axis` around the focused target; false when there is none or
-// nothing lies past the focused target that way.
+// Moves the focus along the innermost group of `axis` (or radio group of either axis) around the focused target;
+// false when there is none or nothing lies past the focused target that way.
 bool moveFocusInGroup(const layout::ComposeScene& scene, FocusManager& focus, FocusGroupAxis axis, bool forward);
+
+// Whether the innermost focus group around `target` is a radio group.
+bool inRadioGroup(const layout::ComposeScene& scene, const FocusTarget& target);
 
 }  // namespace orv::ui::input

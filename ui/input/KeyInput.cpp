@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ui/input/FocusTraversal.hpp"
+#include "ui/input/KeyScrolling.hpp"
 
 namespace orv::ui::input {
 
@@ -20,6 +21,16 @@ class KeyInputElement final : public layout::AttachedElement {
     bool preview;
     std::function<bool(const KeyEvent&)> onEvent;
 };
+
+// Runs the click its semantics give the node; false when they give none.
+bool clickThroughSemantics(const layout::LayoutNode& node) {
+    layout::SemanticsConfiguration said;
+    for (const auto& element : node.modifier().elements()) {
+        if (element->kind() == layout::ModifierElement::Kind::SEMANTICS)
+            static_cast<const layout::SemanticsElement&>(*element).apply(said);
+    }
+    return said.onClick && !said.disabled && said.onClick();
+}
 
 }  // namespace
 
@@ -58,6 +69,14 @@ bool KeyInputDispatcher::sendKey(const KeyEvent& event) {
         if (!key.preview && key.onEvent(event))
             return true;
     }
+    // In a radio group Space chooses the focused choice, as Enter does; its release is taken too.
+    const KeyboardModifiers& m = event.modifiers;
+    if (target && event.key == Key::SPACE && !m.shift && !m.ctrl && !m.alt && !m.meta && !path.empty() &&
+        inRadioGroup(scene_, *target)) {
+        if (event.isDown() && !event.repeat)
+            clickThroughSemantics(*path.back());
+        return true;
+    }
     if (event.isDown() && moveFocusByKey(event, modal && !target))
         return true;
     if (!modal && !(target && target->onTextInput) && windowKeys_.dispatch(event))
@@ -94,25 +113,39 @@ void WindowKeyHandler(WindowKeyHandlers::OnKey onKey, const runtime::Site& site)
 }
 
 bool KeyInputDispatcher::moveFocusByKey(const KeyEvent& event, bool focusBelowLayer) {
+    using layout::ScrollKeyMove;
     const KeyboardModifiers& m = event.modifiers;
-    if (m.ctrl || m.alt || m.meta)
+    if (m.alt || m.meta)
         return false;
+    const bool ends = event.key == Key::HOME || event.key == Key::END;
+    const ScrollKeyMove toEnd = event.key == Key::END ? ScrollKeyMove::END : ScrollKeyMove::START;
+    // A text field keeps Home and End for its own line.
+    const bool inTextField = focus_.focused() && focus_.focused()->onTextInput;
+    if (m.ctrl) {
+        // Ctrl+Home and Ctrl+End: the page's top and foot, also from a row of choices.
+        return ends && !m.shift && !focusBelowLayer && !inTextField && scrollByKey(scene_, focus_, toEnd);
+    }
     if (event.key == Key::TAB) {
         moveFocus(scene_, focus_, !m.shift);
         return true;
     }
-    if (focusBelowLayer)
+    if (focusBelowLayer || m.shift)
         return false;
     switch (event.key) {
         case Key::LEFT:
         case Key::RIGHT:
-            return !m.shift && moveFocusInGroup(scene_, focus_, FocusGroupAxis::HORIZONTAL, event.key == Key::RIGHT);
+            return moveFocusInGroup(scene_, focus_, FocusGroupAxis::HORIZONTAL, event.key == Key::RIGHT);
         case Key::UP:
         case Key::DOWN:
-            return !m.shift && moveFocusInGroup(scene_, focus_, FocusGroupAxis::VERTICAL, event.key == Key::DOWN);
+            return moveFocusInGroup(scene_, focus_, FocusGroupAxis::VERTICAL, event.key == Key::DOWN);
         case Key::HOME:
         case Key::END:
-            return !m.shift && moveFocusToGroupEnd(scene_, focus_, event.key == Key::END);
+            return moveFocusToGroupEnd(scene_, focus_, event.key == Key::END) ||
+                   (!inTextField && scrollByKey(scene_, focus_, toEnd));
+        case Key::PAGE_UP:
+        case Key::PAGE_DOWN:
+            return scrollByKey(scene_, focus_,
+                               event.key == Key::PAGE_DOWN ? ScrollKeyMove::PAGE_ON : ScrollKeyMove::PAGE_BACK);
         default:
             return false;
     }

@@ -44,7 +44,8 @@ void WindowKeyHandler(WindowKeyHandlers::OnKey onKey, const runtime::Site& site 
 
 // Sends the window's key and text input to the focused element. Of the pressed keys no handler consumed, Tab and
 // Shift+Tab move the focus through the scene (FocusTraversal), the arrows move it inside the focus group around
-// the focused element, Home and End to the ends of a row of choices around it, the window's key handlers get the rest,
+// the focused element, Home and End to the ends of a row of choices around it, Page Up and Down, Home and End (with
+// Ctrl or not) move the scrolling page around it (KeyScrolling), the window's key handlers get the rest,
 // and an Escape or Back left goes to the back dispatcher. While a layer has the keyboard (keyboardLayer: a dialog, a
 // focusable popup), keys and text reach only the elements in it and Tab moves into it; the window's key handlers get
 // nothing until it is gone. Thread affinity: the main thread (the scene's).

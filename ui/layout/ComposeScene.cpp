@@ -84,8 +84,8 @@ void ComposeScene::setDensity(unit::Density density) {
 
 bool ComposeScene::hasInvalidations() const {
     using runtime::Phase;
-    return !root_ || composition_->isInvalid(Phase::COMPOSITION) || composition_->isInvalid(Phase::LAYOUT) ||
-           composition_->isInvalid(Phase::DRAW);
+    return !root_ || !afterLayout_.empty() || composition_->isInvalid(Phase::COMPOSITION) ||
+           composition_->isInvalid(Phase::LAYOUT) || composition_->isInvalid(Phase::DRAW);
 }
 
 bool ComposeScene::needsFrame() const {
@@ -137,6 +137,8 @@ bool ComposeScene::render(int64_t frameTimeMs) {
         for (const auto& layer : layers_)
             attachElements(*layer, {}, ancestors);
     }
+    for (auto& then : std::exchange(afterLayout_, {}))
+        then();
     bool drew = false;
     if (composition_->isInvalid(runtime::Phase::DRAW)) {
         bool full = fullRedraw_ || composition_->isDrawingInvalidBeyondTree();
@@ -146,6 +148,10 @@ bool ComposeScene::render(int64_t frameTimeMs) {
         drew = true;
     }
     return drew;
+}
+
+void ComposeScene::afterNextLayout(std::function<void()> then) {
+    afterLayout_.push_back(std::move(then));
 }
 
 void ComposeScene::measureAndPlace() {

@@ -43,6 +43,9 @@ class ComposeScene final : public LayerHost {
     // Runs one frame at `frameTimeMs`: coroutines waiting for a frame resume (their tasks run), then what is
     // invalid is redone. Returns whether the canvas was redrawn.
     bool render(int64_t frameTimeMs);
+    // Runs `then` once in the next frame, after its composition and layout (the elements told where they lie) and
+    // before its drawing: for work that needs the places a change just asked for.
+    void afterNextLayout(std::function<void()> then);
     // Whether composition, layout or drawing has something to redo.
     bool hasInvalidations() const;
     // hasInvalidations(), or a coroutine waits for the next frame (an animation runs).
@@ -98,6 +101,7 @@ class ComposeScene final : public LayerHost {
     bool treeChanged_ = true;
     uint64_t frame_ = 0;
     std::vector<std::shared_ptr<NodeMemory>> drawnNodes_;
+    std::vector<std::function<void()>> afterLayout_;
     unit::IntRect lastDamage_{};
     uint64_t layouts_ = 0;
     uint64_t draws_ = 0;

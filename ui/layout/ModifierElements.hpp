@@ -162,9 +162,21 @@ class ElementState {
 // The element state of a scrolling container: scrolls by the least distance that shows `rect` (scene pixels) in
 // its viewport, at once (the next layout places the content), and returns where `rect` is after that scroll.
 // Elements inside find it among their ancestors (a focused element brought into view).
+// The keyboard moves it too (Page Up and Down, Home and End): by a page or to either end.
+enum class ScrollKeyMove { PAGE_BACK, PAGE_ON, START, END };
+
 class ScrollingContainerState : public ElementState {
   public:
     virtual unit::IntRect scrollToShow(const unit::IntRect& rect) = 0;
+    // Whether it scrolls up and down (not sideways).
+    virtual bool scrollsVertically() const = 0;
+    // Its viewport as the last layout left it (scene pixels).
+    virtual unit::IntRect viewport() const = 0;
+    // Scrolls by a viewport less an eighth of it (the lines at its edge stay in view), or to the start or the end
+    // of the content, at once (the next layout places the content); returns the pixels it moved (towards the end
+    // positive; for START and END a jump whose distance the next layout finds counts as 1 or -1), 0 when it was
+    // there already.
+    virtual int scrollByKey(ScrollKeyMove move) = 0;
 };
 
 // Where an attached element sits after a layout pass, and the scope its work runs in.

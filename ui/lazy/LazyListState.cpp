@@ -19,6 +19,13 @@ float LazyListCore::dispatchRawDelta(float delta) {
     return taken;
 }
 
+int LazyListCore::scrollToEnd(bool end) {
+    if (end ? !forward.peek() : !backward.peek())
+        return 0;
+    request(end ? std::max(0, info.peek()->totalItemsCount - 1) : 0, 0);
+    return end ? 1 : -1;
+}
+
 void LazyListCore::request(int index, int at) {
     stopScroll();
     requested = std::pair{index, at};

@@ -60,6 +60,8 @@ class LazyListCore final : public scroll::ScrollableState {
     float dispatchRawDelta(float delta) override;
     bool canScrollForward() const override { return forward.value(); }
     bool canScrollBackward() const override { return backward.value(); }
+    // A jump to the first or the last item (the layout aligns the last with the end).
+    int scrollToEnd(bool end) override;
     void request(int index, int offset);
 
     // The position: the first visible item, how far its start is scrolled above the content start, and its key

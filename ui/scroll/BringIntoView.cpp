@@ -91,6 +91,22 @@ unit::IntRect ScrollContainerState::scrollToShow(const unit::IntRect& rect) {
     return vertical ? rect.translate(0, -taken) : rect.translate(-taken, 0);
 }
 
+int ScrollContainerState::scrollByKey(layout::ScrollKeyMove move) {
+    auto scrolled = state.lock();
+    if (!scrolled)
+        return 0;
+    scrolled->stopScroll();
+    using layout::ScrollKeyMove;
+    if (move == ScrollKeyMove::START || move == ScrollKeyMove::END)
+        return scrolled->scrollToEnd(move == ScrollKeyMove::END);
+    const bool vertical = orientation == Orientation::VERTICAL;
+    const int extent =
+        vertical ? viewportInRoot.bottom - viewportInRoot.top : viewportInRoot.right - viewportInRoot.left;
+    const int page = std::max(1, extent - extent / 8);
+    return unit::roundHalfUp(
+        scrolled->dispatchRawDelta(static_cast<float>(move == ScrollKeyMove::PAGE_ON ? page : -page)));
+}
+
 void detail::RequesterCore::laidOut(const layout::AttachContext& context) {
     boundsInRoot = context.boundsInRoot;
     containers.clear();

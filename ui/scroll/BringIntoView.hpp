@@ -25,6 +25,9 @@ class ScrollContainerState final : public layout::ScrollingContainerState {
 
     // Stops a running scroll first; returns `rect` unmoved when nothing had to move (or the state is gone).
     unit::IntRect scrollToShow(const unit::IntRect& rect) override;
+    bool scrollsVertically() const override { return orientation == Orientation::VERTICAL; }
+    unit::IntRect viewport() const override { return viewportInRoot; }
+    int scrollByKey(layout::ScrollKeyMove move) override;
 };
 
 // Marks a node as a scrolling container of `state` whose viewport is the node's size at this point of the chain,

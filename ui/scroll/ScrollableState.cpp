@@ -2,6 +2,9 @@
 // run_ tells a finished scroll whether a newer one took over (then it leaves job_ alone).
 #include "ui/scroll/ScrollableState.hpp"
 
+#include <climits>
+#include <cmath>
+
 #include "platform/concurrent/CurrentContext.hpp"
 
 namespace orv::ui::scroll {
@@ -11,6 +14,11 @@ using platform::concurrent::Task;
 void ScrollableState::stopScroll() {
     if (auto job = std::exchange(job_, nullptr))
         job->cancel();
+}
+
+int ScrollableState::scrollToEnd(bool end) {
+    const float taken = dispatchRawDelta(end ? static_cast<float>(INT_MAX / 2) : -static_cast<float>(INT_MAX / 2));
+    return static_cast<int>(std::lround(taken));
 }
 
 void ScrollableState::beginDrag() {

@@ -23,6 +23,9 @@ class ScrollableState {
     virtual float dispatchRawDelta(float delta) = 0;
     virtual bool canScrollForward() const = 0;
     virtual bool canScrollBackward() const = 0;
+    // Scrolls to the content's end (or start) at once; returns the pixels moved (towards the end positive), or 1
+    // (-1) for a jump the next layout measures, 0 when it was there already. By default a delta as large as can be.
+    virtual int scrollToEnd(bool end);
 
     // Observable: whether a drag or a scroll runs.
     bool isScrollInProgress() const { return inProgress_.value() > 0; }

@@ -59,6 +59,7 @@ void ComposeTester::setWindowVisible(bool visible) {
 
 void ComposeTester::setWindowFocused(bool focused) {
     environment_.windowLifecycle().setFocused(focused);
+    focus_.windowFocusChanged(focused);
     waitForIdle();
 }
 

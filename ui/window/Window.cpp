@@ -308,9 +308,11 @@ void Window::handleWindowEvent(const SDL_WindowEvent& event) {
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             lifecycle.setFocused(true);
+            focus_->windowFocusChanged(true);
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             lifecycle.setFocused(false);
+            focus_->windowFocusChanged(false);
             break;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
             if (!options_.density)

@@ -276,6 +276,17 @@ TEST(ListWindowTest, ADragOfTheListOrAGrabOfTheThumbTakesTheFocusFromTheField) {
     window.host.tester.release({x, static_cast<float>(row.top + 4)});
 }
 
+// Enter in the field leaves the focus there, so typing goes on.
+TEST(ListWindowTest, EnterInTheFieldKeepsTheFocusThere) {
+    Window window;
+    window.focusField();
+    window.type("gl");
+    EXPECT_TRUE(window.host.tester.pressKey(ui::input::Key::ENTER));
+    EXPECT_TRUE(window.fieldFocused());
+    window.type("a");
+    EXPECT_EQ(window.sent.back(), "gla");
+}
+
 TEST(ListWindowTest, NothingFoundNamesTheQueryTrimmedInTheDimColour) {
     ComponentHost host{{.width = 360, .height = 640, .density = {1}}};
     host.setContent([] {

@@ -127,15 +127,17 @@ TEST(SearchScreenTest, AGameAndATrackSharingAnIdAreBothListed) {
     EXPECT_EQ(others, (std::vector<SearchIntent>{I::OpenGame{"x"}, I::PlayTrack{"x"}, I::Back{}}));
 }
 
-TEST(SearchScreenTest, EnterClosesTheKeyboardAndKeepsQueryAndResults) {
+// On the desktop Enter leaves the focus in the field (there is no on-screen keyboard to put away).
+TEST(SearchScreenTest, EnterKeepsTheFocusInTheFieldWithQueryAndResults) {
     ScreenFixture f;
     f.host.tester.typeText("x");
     f.answer({.query = "x", .isLoading = false, .games = {gameRow("x", "Xenon")}});
     const size_t before = f.sent.size();
-    ASSERT_TRUE(f.host.tester.performKeyboardAction(f.host.tester.onNode(ui::semantics::hasTestTag("search"))));
+    ASSERT_TRUE(f.host.tester.pressKey(ui::input::Key::ENTER));
     EXPECT_EQ(f.sent.size(), before);
-    EXPECT_FALSE(f.host.tester.typeText("y"));  // nothing has the focus
     EXPECT_TRUE(shows(f.host, hasText("Xenon")));
+    EXPECT_TRUE(f.host.tester.typeText("y"));
+    EXPECT_EQ(f.host.tester.onNodeWithTag("search").config.focused, true);
 }
 
 TEST(SearchScreenTest, AnInputMethodsCompositionSearchesOnlyOnceCommitted) {

@@ -10,6 +10,7 @@
 #include "ui/input/Focus.hpp"
 #include "ui/input/KeyInput.hpp"
 #include "ui/layout/Box.hpp"
+#include "ui/layout/RowColumn.hpp"
 #include "ui/runtime/Effects.hpp"
 #include "ui/test/ComposeTester.hpp"
 
@@ -143,6 +144,33 @@ TEST(FocusTest, AnEscapeNobodyConsumesGoesBackAndOneANodeConsumesDoesNot) {
         // A held key's repeats and releases never go back.
         tester.sendKey({Key::ESCAPE, KeyEventType::DOWN, {}, true});
         EXPECT_EQ(tree.backs, consumed ? 0 : 2) << "consumed " << consumed;
+    }
+}
+
+// The window giving the keyboard to another one (a file chooser) and getting it back: the element focused when it
+// went has the focus again, if the focus was lost meanwhile; one focused meanwhile keeps it.
+TEST(FocusTest, TheWindowGettingTheKeyboardBackGivesTheFocusBackToWhatHadIt) {
+    for (bool otherTookIt : {false, true}) {
+        SCOPED_TRACE(otherTookIt ? "another took it meanwhile" : "lost meanwhile");
+        ComposeTester tester({.width = 100, .height = 100});
+        FocusRequester first;
+        FocusRequester second;
+        tester.setContent([&] {
+            layout::Column([&] {
+                Box(Modifier().size(10_dp).testTag("first").then(focusRequester(first)).then(focusable()));
+                Box(Modifier().size(10_dp).testTag("second").then(focusRequester(second)).then(focusable()));
+            });
+        });
+        ASSERT_TRUE(first.requestFocus());
+        tester.setWindowFocused(false);
+        if (otherTookIt)
+            second.requestFocus();
+        else
+            tester.focusManager().clearFocus();
+        tester.setWindowFocused(true);
+        const auto focused = tester.onAllNodes(semantics::isFocused());
+        ASSERT_EQ(focused.size(), 1u);
+        EXPECT_EQ(focused.front().config.testTag, otherTookIt ? "second" : "first");
     }
 }
 

@@ -30,6 +30,8 @@ struct Screen {
     bool middleEnabled = true;
     std::optional<FocusGroupAxis> rowAxis = FocusGroupAxis::HORIZONTAL;
     FocusGroupTabStops stops = FocusGroupTabStops::EACH;
+    // The tabs are a radio group along rowAxis (stops aside).
+    bool radio = false;
     // The tabs are choices of which this one (1 to 3) is the selected one.
     std::optional<int> selected;
 
@@ -55,7 +57,9 @@ struct Screen {
                 tab(3);
             };
             // The group lies along its axis.
-            if (rowAxis == FocusGroupAxis::VERTICAL)
+            if (radio)
+                Column(radioGroup(*rowAxis), tabs);
+            else if (rowAxis == FocusGroupAxis::VERTICAL)
                 Column(focusGroup(*rowAxis, stops), tabs);
             else
                 Row(rowAxis ? focusGroup(*rowAxis, stops) : Modifier(), tabs);
@@ -318,6 +322,79 @@ TEST(FocusTraversalTest, theWindowsKeyHandlersGetTheKeysLeftOverUnlessATextField
     EXPECT_FALSE(tester.pressKey(Key::P));
     EXPECT_EQ(clicks, (std::vector<std::string>{"button"}));
     EXPECT_EQ(windowKeys, (std::vector<std::string>{"space", "space", "p"}));
+}
+
+// A traversal index orders siblings for Tab alone: an element composed after the one it overlaps stays on top for
+// the pointer (a press in the overlap clicks it), yet comes first to the keyboard.
+TEST(FocusTraversalTest, aTraversalIndexOrdersTheKeyboardAndLeavesThePointersHitOrderAsComposed) {
+    for (int index : {0, -1}) {
+        SCOPED_TRACE(index == 0 ? "no index: as composed" : "index -1: first to Tab");
+        ComposeTester tester({.width = 200, .height = 200});
+        std::vector<std::string> clicks;
+        tester.setContent([&] {
+            Box(Modifier().size(100_dp), [&] {
+                Box(Modifier().size(40_dp).testTag("under").then(clickable([&] { clicks.push_back("under"); })));
+                Box(Modifier().size(20_dp).testTag("over").then(focusTraversalIndex(index)).then(clickable([&] {
+                    clicks.push_back("over");
+                })));
+            });
+        });
+        tester.press({5.f, 5.f});
+        tester.release({5.f, 5.f});
+        EXPECT_EQ(clicks, (std::vector<std::string>{"over"}));
+        tester.focusManager().clearFocus();
+        tester.waitForIdle();
+        tester.pressKey(Key::TAB);
+        EXPECT_EQ(focusedTag(tester), index == 0 ? "under" : "over");
+        tester.pressKey(Key::TAB);
+        EXPECT_EQ(focusedTag(tester), index == 0 ? "over" : "under");
+    }
+}
+
+// A radio group of choices one under another: one Tab stop entered at the chosen one, all four arrows move along it
+// and stop at its ends, Home and End go to them, and Space chooses the focused one as Enter does, leaving the
+// window's keys nothing.
+TEST(FocusTraversalTest, aRadioGroupTakesEveryArrowAndSpaceChoosesTheFocusedChoice) {
+    ComposeTester tester({.width = 200, .height = 200});
+    Screen screen;
+    screen.rowAxis = FocusGroupAxis::VERTICAL;
+    screen.radio = true;
+    screen.selected = 2;
+    std::vector<std::string> windowKeys;
+    tester.setContent([&] {
+        WindowKeyHandler([&](const KeyEvent& e) {
+            if (e.key != Key::SPACE)
+                return false;
+            if (e.isDown())
+                windowKeys.push_back("space");
+            return true;
+        });
+        screen.compose();
+    });
+    tester.pressKey(Key::TAB);
+    tester.pressKey(Key::TAB);
+    ASSERT_EQ(focusedTag(tester), "tab2");
+    const std::vector<std::pair<Key, std::string>> moves = {
+        {Key::RIGHT, "tab3"}, {Key::RIGHT, "tab3"}, {Key::LEFT, "tab2"}, {Key::UP, "tab1"},
+        {Key::UP, "tab1"},    {Key::DOWN, "tab2"},  {Key::END, "tab3"},  {Key::HOME, "tab1"},
+    };
+    for (const auto& [key, then] : moves) {
+        tester.pressKey(key);
+        EXPECT_EQ(focusedTag(tester), then);
+    }
+    EXPECT_TRUE(tester.pressKey(Key::SPACE));
+    tester.pressKey(Key::DOWN);
+    EXPECT_TRUE(tester.pressKey(Key::ENTER));
+    EXPECT_EQ(screen.clicks, (std::vector<std::string>{"tab1", "tab2"}));
+    tester.pressKey(Key::TAB);
+    EXPECT_EQ(focusedTag(tester), "footer");
+    tester.pressKey(Key::TAB, {.shift = true});
+    EXPECT_EQ(focusedTag(tester), "tab2") << "back at the chosen one";
+    // Off the group Space is the window's again.
+    tester.pressKey(Key::TAB, {.shift = true});
+    ASSERT_EQ(focusedTag(tester), "header");
+    tester.pressKey(Key::SPACE);
+    EXPECT_EQ(windowKeys.size(), 1u);
 }
 
 }  // namespace

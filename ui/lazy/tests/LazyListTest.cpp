@@ -585,5 +585,35 @@ TEST(LazyListTest, thePositionSurvivesASaveAndRestore) {
     EXPECT_EQ(tester.onNodeWithTag(tagOf(40)).boundsInRoot.top, -10);
 }
 
+// End and Home on a lazy list of a thousand rows whose far ones were never measured: End reaches the last row, at
+// the list's foot, with the focus on it; Home the first.
+TEST(LazyListTest, EndAndHomeReachTheListsLastAndFirstRowWithTheFocus) {
+    ComposeTester tester({.width = 200, .height = 400, .density = {1}});
+    LazyListState state;
+    tester.setContent([&] {
+        LazyColumn(Modifier().fillMaxSize(), {.state = state}, [](LazyListScope& list) {
+            list.items(1'000, [](const LazyItemScope&, int i) {
+                Box(Modifier()
+                        .fillMaxWidth()
+                        .height(i % 3 == 0 ? 30_dp : 50_dp)
+                        .testTag("row" + std::to_string(i))
+                        .then(input::clickable([] {})));
+            });
+        });
+    });
+    const auto focused = [&] {
+        const auto nodes = tester.onAllNodes(semantics::isFocused());
+        return nodes.empty() ? std::string("none") : nodes.front().config.testTag.value_or("?");
+    };
+    EXPECT_TRUE(tester.pressKey(input::Key::END));
+    EXPECT_EQ(focused(), "row999");
+    EXPECT_EQ(tester.onNodeWithTag("row999").boundsInRoot.bottom, 400);
+    EXPECT_FALSE(state.canScrollForward());
+    EXPECT_TRUE(tester.pressKey(input::Key::HOME));
+    EXPECT_EQ(focused(), "row0");
+    EXPECT_EQ(state.firstVisibleItemIndex(), 0);
+    EXPECT_EQ(state.firstVisibleItemScrollOffset(), 0);
+}
+
 }  // namespace
 }  // namespace orv::ui::lazy

@@ -181,5 +181,47 @@ TEST(UniformRowsTest, tabReachesTheRowsPastTheWindowAndScrollsEachIntoView) {
     EXPECT_FALSE(page.inTree().contains(0)) << "the rows scrolled away left";
 }
 
+// The page keys on a page of rows, nothing focused at first: Page Down moves the page by its height less an eighth
+// and the focus to the first row that came into view, Page Up to the first row wholly in view, End and Ctrl+End to
+// the foot and the last row (composed only then), Home to the top and the first; Page Down at the foot focuses the
+// last row shown.
+TEST(UniformRowsTest, thePageKeysMoveThePageAndTheFocusFollowsIntoWhatComesIntoView) {
+    Page page(1'000);
+    page.show();
+    const int pageStep = HEIGHT - HEIGHT / 8;
+    const auto focused = [&] {
+        const auto nodes = page.tester.onAllNodes(semantics::isFocused());
+        return nodes.empty() ? std::string("none") : nodes.front().config.testTag.value_or("?");
+    };
+    struct Press {
+        input::Key key;
+        bool ctrl;
+        int scroll;  // -1: the foot
+        int row;     // the focused one
+    };
+    // Row i lies at 100 + 30 i - scroll; what came into view lies below the last foot (600 - the step).
+    const std::vector<Press> presses = {
+        {input::Key::PAGE_DOWN, false, pageStep, 17},
+        {input::Key::PAGE_DOWN, false, 2 * pageStep, 35},
+        {input::Key::PAGE_UP, false, pageStep, 15},
+        {input::Key::END, false, -1, 999},
+        {input::Key::PAGE_DOWN, false, -1, 999},
+        {input::Key::HOME, false, 0, 0},
+        {input::Key::END, true, -1, 999},
+        {input::Key::HOME, true, 0, 0},
+    };
+    for (const Press& p : presses) {
+        SCOPED_TRACE(std::string(p.key == input::Key::PAGE_DOWN ? "Page Down"
+                                 : p.key == input::Key::PAGE_UP ? "Page Up"
+                                 : p.key == input::Key::END     ? "End"
+                                                                : "Home") +
+                     (p.ctrl ? " with Ctrl" : "") + " to row " + std::to_string(p.row));
+        EXPECT_TRUE(page.tester.pressKey(p.key, {.ctrl = p.ctrl}));
+        EXPECT_EQ(page.scroll.value(), p.scroll < 0 ? page.scroll.maxValue() : p.scroll);
+        EXPECT_EQ(focused(), tagOf(p.row));
+    }
+    EXPECT_TRUE(page.clicked.empty());
+}
+
 }  // namespace
 }  // namespace orv::ui::lazy
