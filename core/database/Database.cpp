@@ -14,11 +14,13 @@
 // The first Database made switches SQLite's memory statistics off, before any connection is opened.
 //
 // Damage (with options.setAside): an operation that fails with SQLITE_CORRUPT or SQLITE_NOTADB, outside any write or
-// read of its own thread, takes openMutex and writerMutex (no write runs then), waits until no reader is in use, and
-// unless another operation did so already for the same file (State::generation), has the file set aside while the
-// writer is still open (so nothing is checkpointed into the file before it is copied or moved), closes every
-// connection of the old file, opens the path anew, tells every observer and runs the operation once more. A reader
-// given back after that belongs to the old file and is closed.
+// read of its own thread, takes openMutex and writerMutex (no write runs then), waits until no reader is in use and
+// lets no read begin until the path is open anew (a reader opened meanwhile would hold the old file and make its WAL
+// files again at the path, where the new file then shares them), and unless another operation did so already for
+// the same file (State::generation), has the file set aside while the writer is still open (so nothing is
+// checkpointed into the file before it is copied or moved), closes every connection of the old file, opens the path
+// anew, tells every observer and runs the operation once more. A reader given back after that belongs to the old
+// file and is closed.
 #include "core/database/Database.hpp"
 
 #include <sqlite3.h>
@@ -176,10 +178,13 @@ struct Database::State {
     std::vector<Touched> touched;
     int savepointCounter = 0;
 
-    std::mutex readersMutex;  // guards idleReaders, readersInUse
+    std::mutex readersMutex;  // guards idleReaders, readersInUse, settingAside
     std::vector<std::unique_ptr<Connection>> idleReaders;
     int readersInUse = 0;
-    std::condition_variable readersIdle;  // readersInUse fell to 0
+    // From the moment no reader is in use until the path is open anew: no read begins, so none opens the file
+    // being set aside (or creates its WAL files again beside the new one).
+    bool settingAside = false;
+    std::condition_variable readersIdle;  // readersInUse fell to 0, or settingAside turned false
 
     std::shared_ptr<Registry> registry = std::make_shared<Registry>();
     platform::concurrent::MutableStateFlow<int> failingQueries{0};
@@ -330,6 +335,7 @@ bool Database::setAsideDamaged(std::uint64_t generation, const SQLite::Exception
         {
             std::unique_lock lock(state.readersMutex);
             state.readersIdle.wait(lock, [&] { return state.readersInUse == 0; });
+            state.settingAside = true;
             readers.swap(state.idleReaders);
         }
         readers.clear();
@@ -337,6 +343,7 @@ bool Database::setAsideDamaged(std::uint64_t generation, const SQLite::Exception
             options_.setAside(options_.path, damage);
         } catch (const std::exception&) {
             // The file stays where it is, and the operation fails with its damage.
+            letReadersIn();
             return false;
         }
         state.generation.fetch_add(1, std::memory_order_release);
@@ -346,11 +353,21 @@ bool Database::setAsideDamaged(std::uint64_t generation, const SQLite::Exception
     try {
         open();
     } catch (const std::exception&) {
+        letReadersIn();
         return false;
     }
+    letReadersIn();
     for (auto& registration : state.registry->all())
         registration->onChange();
     return true;
+}
+
+void Database::letReadersIn() {
+    {
+        const std::lock_guard lock(state_->readersMutex);
+        state_->settingAside = false;
+    }
+    state_->readersIdle.notify_all();
 }
 
 void Database::runRead(const std::function<void(Connection&)>& fn) {
@@ -360,7 +377,7 @@ void Database::runRead(const std::function<void(Connection&)>& fn) {
         return;
     }
     std::unique_ptr<Connection> reader;
-    const std::uint64_t generation = state.generation.load(std::memory_order_acquire);
+    std::uint64_t generation = 0;
     struct GiveBack {
         State& state;
         std::unique_ptr<Connection>& reader;
@@ -387,8 +404,11 @@ void Database::runRead(const std::function<void(Connection&)>& fn) {
         }
     };
     {
-        std::lock_guard lock(state.readersMutex);
+        std::unique_lock lock(state.readersMutex);
+        state.readersIdle.wait(lock, [&] { return !state.settingAside; });
         ++state.readersInUse;
+        // Read with the reader: no set-aside can begin before it is given back.
+        generation = state.generation.load(std::memory_order_acquire);
         if (!state.idleReaders.empty()) {
             reader = std::move(state.idleReaders.back());
             state.idleReaders.pop_back();

@@ -150,6 +150,8 @@ class Database {
     bool setAsideDamaged(std::uint64_t generation, const SQLite::Exception& damage);
     // Opens the writer by the open procedure and replaces the one open before, if any; called under openMutex.
     void openWriter();
+    // Ends the pause of reads that a set-aside began.
+    void letReadersIn();
     void runRead(const std::function<void(Connection&)>& fn);
     void runWrite(const std::function<void(Connection&)>& fn);
     void notify(const TableSet& touched, const TableSet& cascading);

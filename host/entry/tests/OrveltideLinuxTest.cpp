@@ -206,10 +206,13 @@ TEST_F(OrveltideLinuxTest, AKeptQueueComesBackInTheSameSessionAfterTheCatalogIsR
         afterFirstFrame();
         return tester;
     };
+    // The core's jobs end with it; what it left on the pools (an observed query's run, the check) ends too, and
+    // with it the last connection to its files.
     const auto stop = [&](std::unique_ptr<ui::test::ComposeTester>& tester) {
         tester.reset();
         core.reset();
-        main->runUntilIdle();
+        return orv::testing::settle(
+            *main, {*platform::concurrent::Dispatchers::io(), *platform::concurrent::Dispatchers::background()});
     };
 
     // A first launch builds the catalog; a queue of three of its tracks, the second current, is kept.
@@ -235,11 +238,11 @@ TEST_F(OrveltideLinuxTest, AKeptQueueComesBackInTheSameSessionAfterTheCatalogIsR
             text << in.rdbuf();
             return text.str() == "Orveltide queue 1\n1\n" + ids[0] + "\n" + ids[1] + "\n" + ids[2] + "\n";
         }));
-        stop(tester);
+        ASSERT_TRUE(stop(tester));
     }
     // The built catalog as one file, whatever its log still holds.
     const fs::path sound = home / "sound-catalog.db";
-    SQLite::Database(catalogFile.string(), SQLite::OPEN_READWRITE).exec("VACUUM INTO '" + sound.string() + "'");
+    orv::testing::openForReading(catalogFile).exec("VACUUM INTO '" + sound.string() + "'");
     std::uint32_t trackPage = 0;
     std::uint32_t pages = 0;
     {
@@ -294,7 +297,7 @@ TEST_F(OrveltideLinuxTest, AKeptQueueComesBackInTheSameSessionAfterTheCatalogIsR
             EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
                 return line.starts_with("warn: catalog.db is damaged");
             })) << ::testing::PrintToString(lines);
-            stop(tester);
+            ASSERT_TRUE(stop(tester));
             if (!back)
                 return;
         }
