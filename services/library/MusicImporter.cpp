@@ -367,10 +367,9 @@ class MusicImporter::Run {
 
     bool isKnown(const std::string& hex) const { return known_.count(hex) > 0 || c_.containsFile(hex); }
 
-    // `ahead`: what `probe` was found to hold before (null: it is probed now).
+    // `ahead`: what `probe` was found to hold before (null: it is probed now), handed on to `remembered`.
     void take(const std::optional<std::string>& key, const std::string& name, std::span<const std::uint8_t> bytes,
-              const std::vector<std::string>& playlists, std::span<const std::uint8_t> probe,
-              const Probed* ahead = nullptr) {
+              const std::vector<std::string>& playlists, std::span<const std::uint8_t> probe, Probed* ahead = nullptr) {
         const auto ext = ImportFormats::extensionOf(bytes);
         if (bytes.size() > MAX_MUSIC_BYTES) {
             refuse(name, "a music file may have at most " + std::to_string(MAX_MUSIC_BYTES) + " bytes");
@@ -381,12 +380,12 @@ class MusicImporter::Run {
             return;
         }
         std::optional<Probed> now;
-        const Probed& probed = ahead ? *ahead : now.emplace(probeOf(probe, bytes));
+        Probed& probed = ahead ? *ahead : now.emplace(probeOf(probe, bytes));
         if (!probed.soundtrack) {
             refuse(name, "it does not play: " + probed.whyNot);
             return;
         }
-        const std::string& hex = probed.sha256;
+        const std::string hex = probed.sha256;
         if (isKnown(hex)) {
             ++alreadyThere_;
             return;
@@ -395,7 +394,7 @@ class MusicImporter::Run {
         storedAny_ = true;
         // The catalog's scan reads these bytes as they are; a GSF song's bundle it reads is its own.
         if (c_.remembered && probe.data() == bytes.data())
-            c_.remembered->remember(hex, *probed.soundtrack);
+            c_.remembered->remember(hex, std::move(*probed.soundtrack));
         if (key) {
             std::string lines;
             for (const auto& text : playlists) {
