@@ -1,8 +1,8 @@
 // Importing one picked NSF file into an imported-music folder that holds 2,000 files already, against the
 // SHA-256 of those 2,000 files read from the folder (the part of an import that knowing what is there needs).
-// BM_ImportBigFolder: one picked folder of 45,000 NSF files and 5,000 that are not usable, through the program's own
-// importer and catalog (see its note), with or without the window's games library collecting the catalog meanwhile,
-// or started from the open settings screen.
+// BM_ImportBigFolder: one picked folder of 45,000 NSF files and 5,000 that are not usable (and one a tenth of that,
+// for quick runs), through the program's own importer, decoder helpers and catalog (see its note), with or without the
+// window's games library collecting the catalog meanwhile, or started from the open settings screen.
 // BM_ImportSyncs: how often an import waits for the disk, per file stored.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
