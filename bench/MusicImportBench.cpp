@@ -1,8 +1,8 @@
 // Importing one picked NSF file into an imported-music folder that holds 2,000 files already, against the
 // SHA-256 of those 2,000 files read from the folder (the part of an import that knowing what is there needs).
-// BM_ImportBigFolder: one picked folder of 45,000 NSF files and 5,000 that are not usable, through the program's own
-// importer and catalog (see its note), with or without the window's games library collecting the catalog meanwhile,
-// or started from the open settings screen.
+// BM_ImportBigFolder: one picked folder of 45,000 NSF files and 5,000 that are not usable (and one a tenth of that,
+// for quick runs), through the program's own importer, decoder helpers and catalog (see its note), with or without the
+// window's games library collecting the catalog meanwhile, or started from the open settings screen.
 // BM_ImportSyncs: how often an import waits for the disk, per file stored.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -38,12 +38,13 @@
 #include "platform/files/PosixFileSystem.hpp"
 #include "platform/files/tests/ForwardingFileSystem.hpp"
 #include "platform/hash/Sha256.hpp"
-#include "playback/decoders/DecoderChain.hpp"
 #include "playback/decoders/GmeDecoderFactory.hpp"
+#include "playback/isolated/IsolatedDecoderFactory.hpp"
 #include "services/library/CatalogRefresher.hpp"
 #include "services/library/DecoderProbe.hpp"
 #include "services/library/LibrarySoundtrackStore.hpp"
 #include "services/library/MusicImporter.hpp"
+#include "services/library/RememberedProbes.hpp"
 #include "shared/music/NsfMaker.hpp"
 #include "testing/TempDir.hpp"
 #include "testing/WaitUntil.hpp"
@@ -175,7 +176,8 @@ std::size_t listedGames(const orv::feature::library::LibraryState& state) {
 }
 
 // The program's library in this process over the real adapters (the bundle's built-in tunes, an imported-music
-// folder, a catalog.db, the real decoder chain as the inspector, the catalog refresher with its later give-back on
+// folder, a catalog.db, the real decoder helpers behind the inspector that remembers an import's probes, the
+// catalog refresher with its later give-back on
 // the IO pool, as the program has it), importing one picked folder of 45,000 NSF files and 5,000 unusable ones as
 // the folder chooser hands it on: the walk, the importer and the catalog refresh after it. With `library` 1 the
 // window's side is there too: the Games tab's view model over the catalog repository, collected on a main
@@ -210,19 +212,22 @@ void BM_ImportBigFolder(benchmark::State& state) {
         std::make_shared<orv::linux::LinuxAddOnStorage>(
             home / "add-ons", home / "add-on-downloads", [] { return std::optional<std::int64_t>(); }, files),
         std::make_shared<orv::linux::LinuxFetchedPictures>(home / "fetched-artwork", files));
+    // The program's decoders: each probe goes to one of the decoder helpers (real processes) that it keeps.
     const std::shared_ptr<orv::playback::api::AudioDecoderFactory> decoders =
-        orv::playback::decoders::makeDecoderChain();
-    const auto inspector = orv::services::library::probeInspector(
-        [decoders](std::span<const std::uint8_t> bytes) { return decoders->probe(bytes); });
+        std::make_shared<orv::playback::isolated::IsolatedDecoderFactory>(ORV_DECODER_HELPER);
+    const auto inspector =
+        std::make_shared<orv::services::library::RememberedProbes>(orv::services::library::probeInspector(
+            [decoders](std::span<const std::uint8_t> bytes) { return decoders->probe(bytes); }));
     const auto database = orv::core::database::createCatalogDatabase(home / "catalog.db");
     std::ostringstream log;
     const auto refresher = std::make_shared<orv::services::library::CatalogRefresher>(
         std::make_shared<orv::core::catalogdata::CatalogSeeder>(database, store, inspector),
         std::make_shared<orv::linux::LinuxLog>(log), pc::Dispatchers::io());
     refresher->refresh();
-    orv::services::library::MusicImporter importer{
-        {folder, [store] { return store->bundledNames(); }, [](const std::string&) { return false; }, inspector,
-         [refresher](std::stop_token stop) { refresher->refresh(stop); }, [](const std::string&) {}, nullptr}};
+    orv::services::library::MusicImporter importer{{folder, [store] { return store->bundledNames(); },
+                                                    [](const std::string&) { return false; }, inspector,
+                                                    [refresher](std::stop_token stop) { refresher->refresh(stop); },
+                                                    [](const std::string&) {}, nullptr, inspector}};
 
     // The window's side: its main dispatcher, sleeping between posts as the window loop does.
     orv::testing::PostSignal posts;
@@ -345,6 +350,7 @@ void BM_ImportBigFolder(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportBigFolder)
     ->ArgNames({"valid", "bad", "library", "settings"})
+    ->Args({4'500, 500, 0, 0})
     ->Args({45'000, 5'000, 0, 0})
     ->Args({45'000, 5'000, 1, 0})
     ->Args({45'000, 5'000, 0, 1})

@@ -190,10 +190,10 @@ std::shared_ptr<playback::api::AudioDecoderFactory> LinuxModule::audioDecoderFac
     });
 }
 
-std::shared_ptr<core::catalog::SoundtrackFileInspector> LinuxModule::soundtrackFileInspector() {
+std::shared_ptr<services::library::RememberedProbes> LinuxModule::soundtrackFileInspector() {
     return soundtrackFileInspector_.get([this] {
-        return services::library::probeInspector(
-            [factory = audioDecoderFactory()](std::span<const std::uint8_t> bytes) { return factory->probe(bytes); });
+        return std::make_shared<services::library::RememberedProbes>(services::library::probeInspector(
+            [factory = audioDecoderFactory()](std::span<const std::uint8_t> bytes) { return factory->probe(bytes); }));
     });
 }
 
@@ -229,6 +229,7 @@ std::shared_ptr<services::library::MusicImporter> LinuxModule::musicImporter() {
                     playback::player::dropQueueIfAnyIdStartsWith(controller, prefix, *main);
                 },
             .log = options_.log,
+            .remembered = soundtrackFileInspector(),
         };
         return std::make_shared<services::library::MusicImporter>(std::move(with));
     });

@@ -123,7 +123,8 @@ class LinuxModule {
     std::shared_ptr<core::catalog::SoundtrackFileStore> soundtrackFileStore();
     // GSF, then KSS, then game-music-emu, which takes any bytes.
     std::shared_ptr<playback::api::AudioDecoderFactory> audioDecoderFactory();
-    std::shared_ptr<core::catalog::SoundtrackFileInspector> soundtrackFileInspector();
+    // The decoders' probe, with what an import learnt of the files it stored.
+    std::shared_ptr<services::library::RememberedProbes> soundtrackFileInspector();
     std::shared_ptr<core::catalogdata::CatalogSeeder> catalogSeeder();
     std::shared_ptr<services::library::CatalogRefresher> catalogRefresher();
     std::shared_ptr<services::library::MusicImporter> musicImporter();
@@ -195,7 +196,7 @@ class LinuxModule {
     Single<linux::LinuxFetchedPictures> fetchedPictures_;
     Single<services::library::LibrarySoundtrackStore> librarySoundtrackStore_;
     Single<playback::api::AudioDecoderFactory> audioDecoderFactory_;
-    Single<core::catalog::SoundtrackFileInspector> soundtrackFileInspector_;
+    Single<services::library::RememberedProbes> soundtrackFileInspector_;
     Single<core::catalogdata::CatalogSeeder> catalogSeeder_;
     Single<services::library::CatalogRefresher> catalogRefresher_;
     Single<services::library::MusicImporter> musicImporter_;

@@ -14,6 +14,7 @@
 #include "platform/concurrent/ThreadPool.hpp"
 #include "platform/files/PosixFileSystem.hpp"
 #include "platform/files/tests/ForwardingFileSystem.hpp"
+#include "platform/hash/Sha256.hpp"
 #include "playback/decoders/DecoderChain.hpp"
 #include "playback/isolated/IsolatedDecoderFactory.hpp"
 #include "playback/isolated/tests/Faults.hpp"
@@ -22,6 +23,7 @@
 #include "services/library/DecoderProbe.hpp"
 #include "services/library/LibrarySoundtrackStore.hpp"
 #include "services/library/MusicImporter.hpp"
+#include "services/library/RememberedProbes.hpp"
 #include "shared/music/GsfMaker.hpp"
 #include "shared/music/KssMaker.hpp"
 #include "shared/music/NsfMaker.hpp"
@@ -304,6 +306,81 @@ TEST_F(LibraryRefreshTest, RealMsxVgmsAreImportedAndCataloguedUnderMsx) {
         ASSERT_TRUE(consoleOf.contains(song)) << song;
         EXPECT_EQ(consoleOf.at(song), core::model::Console::MSX) << song;
     }
+}
+
+// An import probes each picked file once, through decoder helpers side by side: its refresh takes what the import
+// found of the files it stored instead of probing them again, and the catalog is the one a refresh that probes
+// every file itself makes. What was remembered goes with the import: a later look probes again.
+TEST_F(LibraryRefreshTest, AnImportProbesEachFileOnceAndItsRefreshCataloguesWhatAFullProbeWould) {
+    const auto helpers = std::make_shared<playback::isolated::IsolatedDecoderFactory>(
+        ORV_FAULTY_DECODER_HELPER, std::function<bool()>{}, playback::isolated::testing::PATIENT);
+    std::mutex mutex;
+    std::map<std::string, int> probes;  // by checksum
+    const auto counted = services::library::probeInspector([&](std::span<const std::uint8_t> bytes) {
+        {
+            const std::lock_guard lock(mutex);
+            ++probes[platform::hash::Sha256::hex(bytes)];
+        }
+        return helpers->probe(bytes);
+    });
+    const auto remembered = std::make_shared<services::library::RememberedProbes>(counted);
+    services::library::CatalogRefresher remembering{
+        std::make_shared<core::catalogdata::CatalogSeeder>(database, store, remembered),
+        std::make_shared<LinuxLog>(logText)};
+    // More files than are read ahead at once, a duplicate and one that does not play among them.
+    const fs::path pickedFolder = dir / "picked";
+    fs::create_directories(pickedFolder);
+    std::vector<std::string> checksums;
+    services::library::MusicImporter::PickedFiles picked;
+    constexpr int FILES = 150;
+    constexpr int DUPLICATED = 40;
+    for (int i = 0; i < FILES; ++i) {
+        const auto bytes = orv::shared::music::makeNsf(
+            {.frequencyHz = 200.0 + i, .songCount = 1 + i % 3, .title = "Tune " + std::to_string(i)});
+        checksums.push_back(platform::hash::Sha256::hex(bytes));
+        const fs::path file = pickedFolder / ("tune " + std::to_string(i) + ".nsf");
+        files->write(file, bytes);
+        picked.push_back(std::make_shared<PickedFile>(file, "", files));
+        if (i == DUPLICATED)
+            picked.push_back(std::make_shared<PickedFile>(file, "", files));
+    }
+    auto broken = orv::shared::music::makeNsf({});
+    broken[6] = 0;
+    files->write(pickedFolder / "broken.nsf", broken);
+    picked.push_back(std::make_shared<PickedFile>(pickedFolder / "broken.nsf", "", files));
+    services::library::MusicImporter importer(
+        {folder, [] { return std::set<std::string>(); }, [](const std::string&) { return false; }, remembered,
+         [&](std::stop_token stop) { remembering.refresh(stop); }, [](const std::string&) {}, nullptr, remembered});
+    EXPECT_EQ(importer.import([&](std::stop_token) { return picked; }), (core::userdata::ImportOutcome{FILES, 1, 1}));
+    // The copy picked twice is probed as the file of its own it is.
+    const auto once = [&](int i) { return i == DUPLICATED ? 2 : 1; };
+    for (int i = 0; i < FILES; ++i)
+        EXPECT_EQ(probes[checksums[i]], once(i)) << i;
+
+    // The same folder refreshed by probing every file.
+    const auto fullDatabase = core::database::createCatalogDatabase(dir / "full.db");
+    (void)core::catalogdata::CatalogSeeder(fullDatabase, store, counted).seedIfNeeded();
+    const auto catalogOf = [](core::database::CatalogDatabase& catalog) {
+        const auto ids = catalog.database()->read([](core::database::Connection& connection) {
+            std::vector<std::pair<std::string, std::string>> rows;
+            SQLite::Statement query(connection, "SELECT id, title || '/' || system FROM game ORDER BY id");
+            while (query.executeStep())
+                rows.emplace_back(query.getColumn(0).getString(), query.getColumn(1).getString());
+            return rows;
+        });
+        std::map<std::string, std::pair<std::string, std::vector<core::database::TrackEntity>>> games;
+        for (const auto& [id, titleAndSystem] : ids)
+            games[id] = {titleAndSystem, catalog.catalogDao().getTracks(id)};
+        return games;
+    };
+    const auto imported = catalogOf(*database);
+    EXPECT_EQ(imported.size(), builtInTunes().size() + FILES);
+    EXPECT_EQ(imported, catalogOf(*fullDatabase));
+    for (int i = 0; i < FILES; ++i)
+        EXPECT_EQ(probes[checksums[i]], once(i) + 1) << i;
+
+    (void)remembered->inspect(folder->read("tune 0.nsf"));
+    EXPECT_EQ(probes[checksums[0]], 3);
 }
 
 // The scan inspects up to eight files at once: the decoders' probes must give, side by side, what they give

@@ -7,10 +7,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -354,6 +356,72 @@ TEST_F(MusicImporterBudgetTest, GsfFilesPastTheImportsBudgetAreTurnedDown) {
     EXPECT_EQ(outcome.added, static_cast<std::int32_t>(fitting) + 1);
     EXPECT_EQ(outcome.alreadyThere, 0);
     EXPECT_EQ(outcome.rejected, 3);
+}
+
+// A probe that holds every caller until WORKERS of them are inside at once: an import that probed one file after
+// the other would never get there (and the wait gives up only at the hang guard).
+class SideBySideInspector final : public core::catalog::SoundtrackFileInspector {
+  public:
+    explicit SideBySideInspector(std::shared_ptr<core::catalog::SoundtrackFileInspector> inner)
+        : inner_(std::move(inner)) {}
+
+    std::optional<core::catalog::InspectedSoundtrack> inspect(std::span<const std::uint8_t> bytes,
+                                                              std::string* whyNot) override {
+        {
+            std::unique_lock lock(mutex_);
+            ++inside_;
+            most_ = std::max(most_, inside_);
+            if (inside_ == MusicImporter::WORKERS)
+                allIn_ = true;
+            changed_.notify_all();
+            if (!changed_.wait_for(lock, orv::testing::HANG_GUARD, [this] { return allIn_; }))
+                allIn_ = true;  // given up: the rest go on at once
+        }
+        auto answer = inner_->inspect(bytes, whyNot);
+        const std::lock_guard lock(mutex_);
+        --inside_;
+        return answer;
+    }
+
+    int most() {
+        const std::lock_guard lock(mutex_);
+        return most_;
+    }
+
+  private:
+    const std::shared_ptr<core::catalog::SoundtrackFileInspector> inner_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int inside_ = 0;
+    int most_ = 0;
+    bool allIn_ = false;
+};
+
+// Picked files are probed WORKERS at a time, and still stored in their order: the first of two files of one name
+// keeps the name, the second of two equal files is the one there already, what does not play is counted as such.
+TEST_F(MusicImporterTest, PickedFilesAreProbedSideBySideAndStoredInTheirOrder) {
+    MusicImporter::Collaborators with = collaborators();
+    const auto sideBySide = std::make_shared<SideBySideInspector>(with.inspector);
+    with.inspector = sideBySide;
+    MusicImporter parallel(with);
+    MusicImporter::PickedFiles files;
+    std::vector<Bytes> sames;
+    for (int i = 0; i < 3 * MusicImporter::WORKERS; ++i) {
+        const Bytes same = music::makeNsf({.frequencyHz = 300.0 + i, .title = "Same " + std::to_string(i)});
+        files.push_back(picked("Same.nsf", same));
+        sames.push_back(same);
+        if (i % 5 == 0)
+            files.push_back(picked("again.nsf", same));
+        if (i % 7 == 0)
+            files.push_back(picked("noise " + std::to_string(i) + ".nsf", bytesOf("NESM\x1Agarbage")));
+    }
+    EXPECT_EQ(parallel.import([&](std::stop_token) { return files; }),
+              (ImportOutcome{3 * MusicImporter::WORKERS, 5, 4}));
+    EXPECT_EQ(sideBySide->most(), MusicImporter::WORKERS);
+    EXPECT_EQ(folder->read("Same.nsf"), sames[0]);
+    EXPECT_EQ(folder->read("Same (2).nsf"), sames[1]);
+    EXPECT_EQ(folder->read("Same (" + std::to_string(sames.size()) + ").nsf"), sames.back());
+    EXPECT_FALSE(folder->has("again.nsf"));
 }
 
 // The refresh holds a whole catalog for a moment; an import of a big folder must not hold its picked files on top.

@@ -47,18 +47,9 @@ std::unique_ptr<ChunkRing> ChunkRing::create() {
         }
         throw std::system_error(error, std::generic_category(), "shared memory for rendering ahead");
     };
-    int descriptor = ::memfd_create("orveltide-chunks", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    const int descriptor = ::memfd_create("orveltide-chunks", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (descriptor < 0) {
         failed(descriptor);
-    }
-    if (descriptor == RING_DESCRIPTOR) {
-        // Handed over at the same number, the descriptor would keep its close-on-exec flag in the helper.
-        const int moved = ::fcntl(descriptor, F_DUPFD_CLOEXEC, RING_DESCRIPTOR + 1);
-        ::close(descriptor);
-        descriptor = moved;
-        if (descriptor < 0) {
-            failed(descriptor);
-        }
     }
     if (::ftruncate(descriptor, static_cast<off_t>(MAPPED_BYTES)) != 0 ||
         ::fcntl(descriptor, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {

@@ -597,7 +597,10 @@ void confineHelper(int socket) {
         throw std::system_error(errno, std::generic_category(),
                                 std::string("The decoder could not be confined (") + what + ")");
     };
-    if (::close_range(STDERR_FILENO + 1, ~0u, 0) != 0) {
+    // Every descriptor but standard input, output and error and the socket.
+    const auto kept = static_cast<unsigned>(socket);
+    if ((kept > STDERR_FILENO + 1 && ::close_range(STDERR_FILENO + 1, kept - 1, 0) != 0) ||
+        ::close_range(kept + 1, ~0u, 0) != 0) {
         refuse("closing descriptors");
     }
     const rlimit noCore{0, 0};

@@ -31,10 +31,10 @@ std::function<bool()> requestWaiting(int socket);
 // Called before confineHelper, which closes that descriptor.
 std::unique_ptr<ChunkRing> adoptChunkRing();
 
-// What the helper does first (after adoptChunkRing): closes every descriptor but standard input, output and error,
-// allows no core file and (outside sanitizer builds) at most 1 GiB of address space, ignores SIGPIPE, and starts a
-// watcher that ends the process at once when the program's end of `socket` closes, even while a decoder is busy.
-// Throws std::system_error (a sentence) when any of it fails: the helper must then not go on.
+// What the helper does first (after adoptChunkRing): closes every descriptor but standard input, output and error
+// and `socket`, allows no core file and (outside sanitizer builds) at most 1 GiB of address space, ignores SIGPIPE,
+// and starts a watcher that ends the process at once when the program's end of `socket` closes, even while a decoder is
+// busy. Throws std::system_error (a sentence) when any of it fails: the helper must then not go on.
 void confineHelper(int socket);
 
 }  // namespace orv::playback::isolated

@@ -92,11 +92,26 @@ HelperProcess::HelperProcess(const std::filesystem::path& program, std::chrono::
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
         throw cannotStart(std::strerror(errno));
     }
+    // The helper's descriptors are set from copies above all of them, so that no move overwrites a descriptor
+    // that a later one takes (a socket at 3, say, before the ring is moved there).
+    const int socketCopy = ::fcntl(ends[1], F_DUPFD_CLOEXEC, SOCKET_DESCRIPTOR + 1);
+    ::close(ends[1]);
+    const int ringCopy = ::fcntl(ring_->descriptor(), F_DUPFD_CLOEXEC, SOCKET_DESCRIPTOR + 1);
+    if (socketCopy < 0 || ringCopy < 0) {
+        const int error = errno;
+        for (const int descriptor : {ends[0], socketCopy, ringCopy}) {
+            if (descriptor >= 0) {
+                ::close(descriptor);
+            }
+        }
+        throw cannotStart(std::strerror(error));
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, ring_->descriptor(), ChunkRing::RING_DESCRIPTOR);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, socketCopy, SOCKET_DESCRIPTOR);
+    posix_spawn_file_actions_adddup2(&actions, ringCopy, ChunkRing::RING_DESCRIPTOR);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t none;
@@ -123,7 +138,8 @@ HelperProcess::HelperProcess(const std::filesystem::path& program, std::chrono::
     const int error = ::posix_spawn(&pid_, path.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    ::close(ends[1]);
+    ::close(socketCopy);
+    ::close(ringCopy);
     if (error != 0) {
         ::close(ends[0]);
         throw cannotStart(path + ": " + std::strerror(error));

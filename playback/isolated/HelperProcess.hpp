@@ -34,8 +34,10 @@ struct Wait {
     std::chrono::microseconds spin{0};
 };
 
-// One running decoder helper: a child process whose standard input and output are one end of a socket pair, with
-// the shared ring of chunks rendered ahead (ChunkRing) as its descriptor ChunkRing::RING_DESCRIPTOR.
+// One running decoder helper: a child process with one end of a socket pair as its descriptor SOCKET_DESCRIPTOR and
+// the shared ring of chunks rendered ahead (ChunkRing) as its descriptor ChunkRing::RING_DESCRIPTOR. Its standard
+// input and output are /dev/null, so that what a decoder's library prints never reaches the socket; its standard
+// error is ours.
 // Nothing it sends is trusted: a reply longer than messages::MAX_REPLY_BYTES, a helper that closes the socket,
 // dies, or does not answer in time is killed and reaped, and every later request fails with the same sentence
 // "The player for this file stopped working (<reason>)".
@@ -51,6 +53,8 @@ class HelperProcess {
     // (PROBES_ARGUMENT), or probing GSF songs (GSF_PROBES_ARGUMENT: it loads the GSF player's library before it
     // says it is ready, which takes a few hundred milliseconds that the other probe helpers are spared).
     enum class Role { PLAYS, PROBES, GSF_PROBES };
+    // The helper's descriptor of its end of the socket.
+    static constexpr int SOCKET_DESCRIPTOR = 4;
     static constexpr const char* PROBES_ARGUMENT = "--probes";
     static constexpr const char* GSF_PROBES_ARGUMENT = "--probes-gsf";
 

@@ -16,7 +16,8 @@ class IncomingFile {
     virtual std::string name() const = 0;
     // Where it was picked, as the picker tells it.
     virtual std::string place() const = 0;
-    // All bytes, or none when the file is larger than `limit` bytes or cannot be read.
+    // All bytes, or none when the file is larger than `limit` bytes or cannot be read. An import reads its files on
+    // threads of its own, several files at once, each file once.
     virtual std::optional<std::vector<std::uint8_t>> read(std::uint64_t limit) = 0;
 };
 

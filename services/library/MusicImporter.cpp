@@ -7,9 +7,13 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <exception>
+#include <functional>
 #include <map>
 #include <span>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "core/archive/ZipArchive.hpp"
@@ -77,6 +81,121 @@ void raise(const platform::concurrent::MutableStateFlow<int>& counter, int by) {
     counter.update([by](int value) { return value + by; });
 }
 
+// What a music file picked on its own was found to hold, and its checksum.
+struct Probed {
+    std::optional<core::catalog::InspectedSoundtrack> soundtrack;
+    std::string whyNot;  // the decoder's reason when nothing plays it
+    std::string sha256;
+};
+
+// One picked file as it was read ahead of its turn.
+struct ReadAheadFile {
+    std::optional<Bytes> bytes;    // none when it cannot be read or is larger than the picked files' limit
+    bool readAgain = false;        // too large to wait in memory: read again when its turn comes
+    std::optional<Probed> probed;  // a music file on its own, probed
+    std::exception_ptr failure;    // what reading or probing threw besides a refusal, thrown in the file's turn
+
+    std::size_t heldBytes() const { return bytes ? bytes->size() : 0; }
+};
+
+// Reads and probes the picked files on WORKERS threads of its own, in order and at most WINDOW files or AHEAD_BYTES
+// ahead of the one taken, while the import stores them one after the other in their order (which decides their
+// names and which of two equal files counts as there already). The readers are woken only once half the window is
+// free again and the import only for the file it waits for, so that neither side pays a wake-up per file. Ends its
+// threads when destroyed (each finishes the file in hand).
+class ReadAhead {
+  public:
+    static constexpr std::size_t WINDOW = 512;
+    // Whether a file's bytes are a music file on its own, and then what it holds; called on the reading threads.
+    using Probe = std::function<std::optional<Probed>(std::span<const std::uint8_t>)>;
+
+    ReadAhead(const std::vector<std::shared_ptr<IncomingFile>>& files, Probe probe)
+        : files_(files), probe_(std::move(probe)), slots_(files.size()) {
+        for (int i = 0; i < MusicImporter::WORKERS; ++i)
+            workers_.emplace_back([this](std::stop_token stop) { work(stop); });
+    }
+
+    // File `n`, once it is read; files are taken in order, each once. Throws what reading it threw.
+    ReadAheadFile take(std::size_t n) {
+        std::unique_lock lock(mutex_);
+        if (!slots_[n]) {
+            awaited_ = n;
+            readable_.wait(lock, [&] { return slots_[n].has_value(); });
+            awaited_.reset();
+        }
+        ReadAheadFile file = std::move(*slots_[n]);
+        slots_[n].reset();
+        heldBytes_ -= file.heldBytes();
+        taken_ = n + 1;
+        const bool wake = waitingReaders_ > 0 && roomy();
+        lock.unlock();
+        if (wake)
+            room_.notify_all();
+        if (file.failure)
+            std::rethrow_exception(file.failure);
+        return file;
+    }
+
+  private:
+    // Whether a reader may read the next file.
+    bool mayRead() const { return next_ < taken_ + WINDOW && heldBytes_ < MusicImporter::AHEAD_BYTES; }
+    // Whether enough is free again for the readers that wait.
+    bool roomy() const { return next_ < taken_ + WINDOW / 2 && heldBytes_ < MusicImporter::AHEAD_BYTES / 2; }
+
+    void work(std::stop_token stop) {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (next_ < files_.size() && !mayRead()) {
+                ++waitingReaders_;
+                const bool go = room_.wait(lock, stop, [&] { return next_ >= files_.size() || mayRead(); });
+                --waitingReaders_;
+                if (!go)
+                    return;
+            }
+            if (next_ >= files_.size() || stop.stop_requested())
+                return;
+            const std::size_t index = next_++;
+            lock.unlock();
+            ReadAheadFile file = read(*files_[index]);
+            lock.lock();
+            heldBytes_ += file.heldBytes();
+            slots_[index] = std::move(file);
+            if (awaited_ == index)
+                readable_.notify_one();
+        }
+    }
+
+    ReadAheadFile read(IncomingFile& picked) const {
+        ReadAheadFile file;
+        try {
+            file.bytes = picked.read(MusicImporter::MAX_PICKED_BYTES);
+            if (file.bytes && file.bytes->size() > MusicImporter::MAX_MUSIC_BYTES) {
+                file.bytes.reset();
+                file.readAgain = true;
+            } else if (file.bytes) {
+                file.probed = probe_(*file.bytes);
+            }
+        } catch (...) {
+            file.bytes.reset();
+            file.failure = std::current_exception();
+        }
+        return file;
+    }
+
+    const std::vector<std::shared_ptr<IncomingFile>>& files_;
+    const Probe probe_;
+    std::mutex mutex_;
+    std::condition_variable readable_;                 // the file awaited is read
+    std::condition_variable_any room_;                 // half the window is free
+    std::vector<std::optional<ReadAheadFile>> slots_;  // guarded by mutex_: read and not yet taken
+    std::size_t next_ = 0;                             // guarded by mutex_: the next file to read
+    std::size_t taken_ = 0;                            // guarded by mutex_: the files taken
+    std::uint64_t heldBytes_ = 0;                      // guarded by mutex_: the bytes of the files in slots_
+    std::optional<std::size_t> awaited_;               // guarded by mutex_: the file the import waits for
+    int waitingReaders_ = 0;                           // guarded by mutex_
+    std::vector<std::jthread> workers_;                // last: ended first
+};
+
 }  // namespace
 
 // The working data of one import.
@@ -100,9 +219,12 @@ class MusicImporter::Run {
                 candidates.push_back(file);
             }
         }
-        for (std::size_t n = 0; n < candidates.size(); ++n) {
-            checkStop();
-            readCandidate(*candidates[n], n);
+        {
+            ReadAhead ahead(candidates, [this](std::span<const std::uint8_t> bytes) { return probeAlone(bytes); });
+            for (std::size_t n = 0; n < candidates.size(); ++n) {
+                checkStop();
+                readCandidate(*candidates[n], ahead.take(n), n);
+            }
         }
         storeSongSets();
         finishStoring();
@@ -148,8 +270,25 @@ class MusicImporter::Run {
             c_.log->info("Import: \"" + std::string(name) + "\" is not usable: " + std::string(why));
     }
 
-    void readCandidate(IncomingFile& file, std::size_t n) {
-        auto bytes = file.read(MAX_PICKED_BYTES);
+    // What `bytes` hold when they are a music file on its own (no archive, no GSF, not too large, of a known
+    // format); nothing otherwise. Any thread.
+    std::optional<Probed> probeAlone(std::span<const std::uint8_t> bytes) const {
+        if (isZip(bytes) || playback::api::Psf::isGsf(bytes) || bytes.size() > MAX_MUSIC_BYTES ||
+            !ImportFormats::extensionOf(bytes))
+            return std::nullopt;
+        return probeOf(bytes, bytes);
+    }
+
+    // What `probe` (the file's bytes, or a GSF song's bundle) holds, and the checksum of `bytes`.
+    Probed probeOf(std::span<const std::uint8_t> probe, std::span<const std::uint8_t> bytes) const {
+        Probed probed;
+        probed.soundtrack = c_.inspector->inspect(probe, &probed.whyNot);
+        probed.sha256 = Sha256::hex(bytes);
+        return probed;
+    }
+
+    void readCandidate(IncomingFile& file, ReadAheadFile ahead, std::size_t n) {
+        auto bytes = ahead.readAgain ? file.read(MAX_PICKED_BYTES) : std::move(ahead.bytes);
         if (!bytes) {
             refuse(file.name(), "it cannot be read or is larger than " + std::to_string(MAX_PICKED_BYTES) + " bytes");
             return;
@@ -164,7 +303,7 @@ class MusicImporter::Run {
                     name);
             return;
         }
-        take(afterLast(name, '/'), name, *bytes, pickedPlaylists_, *bytes);
+        take(afterLast(name, '/'), name, *bytes, pickedPlaylists_, *bytes, ahead.probed ? &*ahead.probed : nullptr);
     }
 
     void readArchive(IncomingFile& file, Bytes bytes, std::size_t n) {
@@ -228,8 +367,9 @@ class MusicImporter::Run {
 
     bool isKnown(const std::string& hex) const { return known_.count(hex) > 0 || c_.containsFile(hex); }
 
+    // `ahead`: what `probe` was found to hold before (null: it is probed now), handed on to `remembered`.
     void take(const std::optional<std::string>& key, const std::string& name, std::span<const std::uint8_t> bytes,
-              const std::vector<std::string>& playlists, std::span<const std::uint8_t> probe) {
+              const std::vector<std::string>& playlists, std::span<const std::uint8_t> probe, Probed* ahead = nullptr) {
         const auto ext = ImportFormats::extensionOf(bytes);
         if (bytes.size() > MAX_MUSIC_BYTES) {
             refuse(name, "a music file may have at most " + std::to_string(MAX_MUSIC_BYTES) + " bytes");
@@ -239,18 +379,22 @@ class MusicImporter::Run {
             refuse(name, "its first bytes are those of no music format this player knows");
             return;
         }
-        std::string whyNot;
-        if (!c_.inspector->inspect(probe, &whyNot)) {
-            refuse(name, "it does not play: " + whyNot);
+        std::optional<Probed> now;
+        Probed& probed = ahead ? *ahead : now.emplace(probeOf(probe, bytes));
+        if (!probed.soundtrack) {
+            refuse(name, "it does not play: " + probed.whyNot);
             return;
         }
-        const std::string hex = Sha256::hex(bytes);
+        const std::string hex = probed.sha256;
         if (isKnown(hex)) {
             ++alreadyThere_;
             return;
         }
         const std::string stored = c_.musicFolder->add(name, *ext, bytes, reserved_);
         storedAny_ = true;
+        // The catalog's scan reads these bytes as they are; a GSF song's bundle it reads is its own.
+        if (c_.remembered && probe.data() == bytes.data())
+            c_.remembered->remember(hex, std::move(*probed.soundtrack));
         if (key) {
             std::string lines;
             for (const auto& text : playlists) {
@@ -449,6 +593,14 @@ ImportOutcome MusicImporter::import(const Pick& pick, std::stop_token stop) {
 }
 
 ImportOutcome MusicImporter::importNow(PickedFiles picked, std::stop_token stop) {
+    // What the run remembered of the files it stored serves its refresh (or the one after a failure) only.
+    struct Forget {
+        const std::shared_ptr<RememberedProbes>& remembered;
+        ~Forget() {
+            if (remembered)
+                remembered->forget();
+        }
+    } forgetWhenDone{c_.remembered};
     // The run's working data (the checksums of the folder's files, ...) and the picked files go before the
     // catalog's refresh, which holds a whole catalog for a moment.
     auto run = std::make_unique<Run>(*this, stop);

@@ -17,11 +17,13 @@
 #include "platform/log/Log.hpp"
 #include "services/library/IncomingFile.hpp"
 #include "services/library/MusicFolder.hpp"
+#include "services/library/RememberedProbes.hpp"
 
 namespace orv::services::library {
 
 // Takes in the music the user picks (single files, the files of a folder, zip archives, m3u playlists): keeps
-// what plays and what the library does not hold yet, stores GSF songs with the libraries they need, counts what
+// what plays and what the library does not hold yet (the picked files are read and probed ahead of their storing,
+// WORKERS at a time), stores GSF songs with the libraries they need, counts what
 // happened and has the catalog refreshed. Also removes one imported file with the libraries only it used.
 // Thread affinity: any thread; import and remove block (call them on the IO pool) and take one lock together.
 class MusicImporter final : public core::userdata::ImportedMusicRepository {
@@ -31,6 +33,11 @@ class MusicImporter final : public core::userdata::ImportedMusicRepository {
     static constexpr std::uint64_t MAX_MUSIC_BYTES = 8388608;
     // What one import may hold of GSF songs and libraries while their sets are gathered.
     static constexpr std::uint64_t DEFAULT_GSF_BUDGET_BYTES = std::uint64_t{1} << 30;
+    // How many picked files are read and probed at once (each probe takes a decoder helper of its own), and how
+    // many bytes of files read ahead of their storing may wait at most (a file larger than MAX_MUSIC_BYTES is
+    // read again when its turn comes).
+    static constexpr int WORKERS = 8;
+    static constexpr std::uint64_t AHEAD_BYTES = std::uint64_t{32} << 20;
 
     using PickedFiles = std::vector<std::shared_ptr<IncomingFile>>;
     // Collects what was picked (walking a picked folder, say); called inside import, so it counts as busy.
@@ -49,6 +56,9 @@ class MusicImporter final : public core::userdata::ImportedMusicRepository {
         // Told each file an import turns down, with its name and why (the screen shows only the counts); may be
         // empty.
         std::shared_ptr<platform::log::Log> log;
+        // The catalog's inspector, told what each stored file was found to hold so that the refresh after the
+        // import does not probe it again (RememberedProbes); may be empty.
+        std::shared_ptr<RememberedProbes> remembered = nullptr;
     };
 
     explicit MusicImporter(Collaborators collaborators, std::uint64_t gsfBudgetBytes = DEFAULT_GSF_BUDGET_BYTES,

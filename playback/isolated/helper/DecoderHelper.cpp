@@ -1,6 +1,6 @@
-// orveltide-decoder: the program's decoders in a process of their own. Its standard input and output are the
-// socket to the program; it takes no argument but "--probes" or "--probes-gsf" (a probe helper, for files of every
-// other kind or for GSF songs) and reads no file.
+// orveltide-decoder: the program's decoders in a process of their own, talking to the program over the socket it
+// finds as descriptor HelperProcess::SOCKET_DESCRIPTOR; it takes no argument but "--probes" or "--probes-gsf" (a probe
+// helper, for files of every other kind or for GSF songs) and reads no file.
 #include "playback/decoders/DecoderChain.hpp"
 #include "playback/isolated/helper/HelperMain.hpp"
 

@@ -45,19 +45,19 @@ void runHelper(
         ::_exit(3);
     }
     try {
-        confineHelper(STDIN_FILENO);
-        const std::shared_ptr<api::AudioDecoderFactory> decoders = makeDecoders(requestWaiting(STDIN_FILENO));
+        constexpr int SOCKET = HelperProcess::SOCKET_DESCRIPTOR;
+        confineHelper(SOCKET);
+        const std::shared_ptr<api::AudioDecoderFactory> decoders = makeDecoders(requestWaiting(SOCKET));
         if (role == HelperProcess::Role::GSF_PROBES) {
             loadMgba();
         }
-        ::_exit(serveDecoders(STDIN_FILENO, *ring, *decoders, decoders.get(),
-                              [role](std::optional<std::span<const std::uint8_t>> openedFile) {
-                                  if (role == HelperProcess::Role::PLAYS &&
-                                      (!openedFile || api::SourceBundle::holdsGsf(*openedFile))) {
-                                      loadMgba();
-                                  }
-                                  filterSystemCalls();
-                              }));
+        ::_exit(serveDecoders(
+            SOCKET, *ring, *decoders, decoders.get(), [role](std::optional<std::span<const std::uint8_t>> openedFile) {
+                if (role == HelperProcess::Role::PLAYS && (!openedFile || api::SourceBundle::holdsGsf(*openedFile))) {
+                    loadMgba();
+                }
+                filterSystemCalls();
+            }));
     } catch (const std::exception& failure) {
         const std::string line = std::string(failure.what()) + "\n";
         (void)::write(STDERR_FILENO, line.data(), line.size());

@@ -11,11 +11,13 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <system_error>
 
+#include "playback/isolated/HelperProcess.hpp"
 #include "playback/isolated/Sanitizers.hpp"
 
 namespace orv::playback::isolated {
@@ -67,10 +69,11 @@ void filterSystemCalls() {
         allow(filter, SCMP_SYS(pipe2));
         allow(filter, SCMP_SYS(sigaltstack));
     } else {
-        // Requests come on standard input and replies go out on standard output (both the socket); the C
-        // library's and the emulators' messages go to standard error.
-        allow(filter, SCMP_SYS(read), {when(0, SCMP_CMP_EQ, STDIN_FILENO)});
+        // Requests come and replies go on the socket; what the C library and the emulators print goes to
+        // standard output (/dev/null) and standard error.
+        allow(filter, SCMP_SYS(read), {when(0, SCMP_CMP_EQ, HelperProcess::SOCKET_DESCRIPTOR)});
         allow(filter, SCMP_SYS(write), {when(0, SCMP_CMP_LE, STDERR_FILENO)});
+        allow(filter, SCMP_SYS(write), {when(0, SCMP_CMP_EQ, HelperProcess::SOCKET_DESCRIPTOR)});
     }
     // Memory, never executable: no code is made at run time.
     allow(filter, SCMP_SYS(mmap), {when(2, SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)});
@@ -120,6 +123,11 @@ void filterSystemCalls() {
     // answers mallopt with 0.
     if (!UNDER_ADDRESS_SANITIZER && ::mallopt(M_TRIM_THRESHOLD, INT_MAX) != 1)
         cannotFilter(EINVAL, "mallopt");
+    // The C library looks at a stream's file (fstat) when it first buffers it, which the filter would answer by
+    // ending the helper at a decoder's first print: standard output gets its buffer now. Standard error is
+    // unbuffered and never looked at.
+    if (std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ) != 0)
+        cannotFilter(ENOMEM, "standard output's buffer");
     check(::seccomp_load(filter.get()), "seccomp_load");
 }
 

@@ -32,7 +32,10 @@ enum class Fault : std::uint8_t {
     // No fault: the helper stops itself (SIGSTOP) and, once continued, goes on as a healthy one. A test holds
     // several calls under way at once this way, whatever order their threads run in.
     HOLD = 'h',
+    // Prints to standard output and error the way libraries do, then refuses the file with PRINTED_REFUSAL.
+    PRINT = 'n',
 };
+inline constexpr const char* PRINTED_REFUSAL = "The faulty decoder printed and refused the file";
 
 inline std::vector<std::uint8_t> faultFile(Step step, Fault fault) {
     std::vector<std::uint8_t> bytes(FAULT_MAGIC.begin(), FAULT_MAGIC.end());

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -14,11 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "playback/api/AudioDecodeException.hpp"
 #include "playback/api/AudioDecoder.hpp"
 #include "playback/api/DecoderFactories.hpp"
 #include "playback/decoders/DecoderChain.hpp"
 #include "playback/isolated/ChunkRing.hpp"
 #include "playback/isolated/DecoderTwin.hpp"
+#include "playback/isolated/HelperProcess.hpp"
 #include "playback/isolated/helper/HelperMain.hpp"
 #include "playback/isolated/tests/Faults.hpp"
 
@@ -26,6 +29,7 @@ namespace {
 
 using namespace orv::playback;
 using isolated::testing::Fault;
+using isolated::testing::PRINTED_REFUSAL;
 using isolated::testing::Step;
 
 volatile int* volatile nowhere = nullptr;
@@ -75,11 +79,11 @@ std::uintptr_t findRing() {
             break;
     }
     const unsigned char wake[] = {1, 0, 0, 0, 74};
-    (void)::write(STDOUT_FILENO, wake, sizeof wake);
+    (void)::write(isolated::HelperProcess::SOCKET_DESCRIPTOR, wake, sizeof wake);
     spinForEver();
 }
 
-// Fails the way `fault` names; HOLD stops the helper until it is continued, then returns.
+// Fails the way `fault` names; HOLD stops the helper until it is continued, then returns, and PRINT throws.
 void failNow(Fault fault) {
     switch (fault) {
         case Fault::ABORT:
@@ -97,12 +101,12 @@ void failNow(Fault fault) {
         }
         case Fault::GARBAGE: {
             const unsigned char header[] = {0xFF, 0xFF, 0xFF, 0xFF, 68};
-            (void)::write(STDOUT_FILENO, header, sizeof header);
+            (void)::write(isolated::HelperProcess::SOCKET_DESCRIPTOR, header, sizeof header);
             spinForEver();
         }
         case Fault::SHORT: {
             const unsigned char frame[] = {4, 0, 0, 0, 68, 1, 2, 3};  // SAMPLES with 3 bytes of payload
-            (void)::write(STDOUT_FILENO, frame, sizeof frame);
+            (void)::write(isolated::HelperProcess::SOCKET_DESCRIPTOR, frame, sizeof frame);
             spinForEver();
         }
         case Fault::EXIT:
@@ -119,6 +123,17 @@ void failNow(Fault fault) {
         case Fault::HOLD:
             (void)std::raise(SIGSTOP);
             break;
+        case Fault::PRINT: {
+            // More than the C library buffers, through its streams and past them.
+            for (int line = 0; line < 2000; ++line) {
+                std::printf("The faulty decoder's line %d on standard output\n", line);
+            }
+            std::fflush(stdout);
+            std::fprintf(stderr, "The faulty decoder's line on standard error\n");
+            const char raw[] = "The faulty decoder's own write to descriptor 1\n";
+            (void)::write(STDOUT_FILENO, raw, sizeof raw - 1);
+            throw api::AudioDecodeException(PRINTED_REFUSAL);
+        }
     }
 }
 

@@ -405,6 +405,32 @@ TEST(IsolatedDecoderTest, ProbesShareHelpersAndAFailedOneIsReplaced) {
     EXPECT_EQ(shared.idleHelpers().size(), IsolatedDecoderFactory::MAX_IDLE_HELPERS);
 }
 
+// A decoder whose library prints (through the C library's streams and straight to descriptor 1) is neither ended
+// by the system-call filter nor heard on the socket: its file is refused with the decoder's own sentence, and the
+// same helper answers the next file as it should.
+TEST(IsolatedDecoderTest, ADecoderThatPrintsRefusesItsFileWithItsOwnSentenceAndItsHelperServesOn) {
+    IsolatedDecoderFactory factory(FAULTY_HELPER, {}, PATIENT, std::chrono::hours(1));
+    const Bytes good = music::makeNsf({});
+    const api::SourceInfo info = factory.probe(good);
+    const std::vector<pid_t> helper = factory.idleHelpers();
+    ASSERT_EQ(helper.size(), 1u);
+    EXPECT_EQ(failureOf([&] { factory.probe(faultFile(Step::PROBE, Fault::PRINT)); }), testing::PRINTED_REFUSAL);
+    EXPECT_EQ(factory.idleHelpers(), helper);
+    EXPECT_EQ(factory.probe(good), info);
+
+    for (const Step step : {Step::OPEN, Step::START, Step::SEEK}) {
+        SCOPED_TRACE(static_cast<char>(step));
+        EXPECT_EQ(playThrough(factory, faultFile(step, Fault::PRINT)), testing::PRINTED_REFUSAL);
+    }
+    // A decoder that refused a track start or a seek plays on in its helper.
+    auto decoder = factory.open(faultFile(Step::SEEK, Fault::PRINT), RATE);
+    decoder->startTrack(0);
+    EXPECT_EQ(failureOf([&] { decoder->seekTo(500); }), testing::PRINTED_REFUSAL);
+    EXPECT_EQ(failureOf([&] { (void)renderMs(*decoder, 100); }), "(no failure)");
+    EXPECT_EQ(systemCallFiltersOf(dynamic_cast<IsolatedDecoder&>(*decoder).helperPid()), 1);
+    EXPECT_TRUE(playsSound(factory));
+}
+
 TEST(IsolatedDecoderTest, IdleProbeHelpersAreKeptForTheirIdleLifeThenEnded) {
     const Bytes good = music::makeNsf({});
     const std::vector<pid_t> before = livingChildren();
