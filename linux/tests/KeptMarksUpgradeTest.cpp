@@ -3,14 +3,18 @@
 // decoders' probe, the seeder with the user's marks, catalog.db and user.db as real SQLite files.
 #include "core/catalog/SearchText.hpp"
 #include "core/catalogdata/CatalogSeeder.hpp"
+#include "core/catalogdata/RoomCatalogRepository.hpp"
 #include "core/database/CatalogDatabase.hpp"
 #include "core/database/UserDatabase.hpp"
+#include "core/database/tests/DatabaseTesting.hpp"
 #include "core/userdata/UserData.hpp"
+#include "feature/favorites/FavoritesViewModel.hpp"
 #include "linux/LinuxAddOnStorage.hpp"
 #include "linux/LinuxBundledMusic.hpp"
 #include "linux/LinuxFetchedPictures.hpp"
 #include "linux/LinuxMusicFolder.hpp"
 #include "platform/concurrent/MainDispatcher.hpp"
+#include "platform/concurrent/ThreadPool.hpp"
 #include "platform/files/PosixFileSystem.hpp"
 #include "platform/hash/Sha256.hpp"
 #include "playback/decoders/DecoderChain.hpp"
@@ -33,7 +37,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace orv::linux {
@@ -92,6 +95,35 @@ class KeptMarksUpgradeTest : public ::testing::Test {
         });
     }
 
+    // catalog.db changed by `statements`, each with as many of `values` as its highest parameter needs, and given
+    // an older build's seed version and a fingerprint no library has, as an older build would have left it.
+    void asOlderBuildWroteIt(std::initializer_list<const char*> statements, const std::vector<std::string>& values) {
+        SQLite::Database catalog((dir / "catalog.db").string(), SQLite::OPEN_READWRITE);
+        for (const char* sql : statements) {
+            SQLite::Statement update(catalog, sql);
+            for (int i = 0; i < update.getBindParameterCount(); ++i)
+                update.bind(i + 1, values.at(static_cast<std::size_t>(i)));
+            update.exec();
+        }
+        catalog.exec("UPDATE catalog_meta SET value = 'orveltide-seed-10:older' WHERE key = 'seed_content_version'");
+        catalog.exec("UPDATE catalog_meta SET value = 'older' WHERE key = 'seed_fingerprint'");
+    }
+
+    // This build's launch over the files and databases in `dir`: the catalog, the user's data and the refresher
+    // that carries the user's marks.
+    struct Launch {
+        std::shared_ptr<core::database::CatalogDatabase> database;
+        std::shared_ptr<core::userdata::UserData> userData;
+        services::library::CatalogRefresher refresher;
+    };
+    Launch launch() {
+        auto database = core::database::createCatalogDatabase(dir / "catalog.db");
+        auto userData = core::userdata::createUserData(
+            {.databasePath = dir / "user.db", .files = files, .now = [] { return std::int64_t{9000}; }});
+        auto marks = std::make_shared<services::library::UserGameMarks>(userData->favorites(), pictures);
+        return {database, userData, refresherOf(database, std::move(marks))};
+    }
+
     // The ids of the Mega Drive and the MSX game of olderBuildsLibrary(), in this build and in the older one.
     const std::string mdNow = idOfKey("VGM:" + core::catalog::SearchText::fold("Hedgehog Run") + ":MD");
     const std::string msxNow = idOfKey("VGM:" + core::catalog::SearchText::fold("Salamander") + ":MSX");
@@ -117,26 +149,13 @@ class KeptMarksUpgradeTest : public ::testing::Test {
             ASSERT_EQ(gamesIn(*database).count(mdNow), 1u) << ::testing::PrintToString(log->lines());
             ASSERT_EQ(gamesIn(*database).count(msxNow), 1u);
         }
-        {
-            SQLite::Database catalog((dir / "catalog.db").string(), SQLite::OPEN_READWRITE);
-            const std::vector<std::tuple<std::string, std::string, std::string>> older{{mdNow, mdBefore, "MD"},
-                                                                                       {msxNow, msxBefore, "SMS"}};
-            for (const auto& [now, before, system] : older) {
-                for (const char* sql : {"UPDATE game SET id = ?2, system = ?3, artwork = 'fetched:' || ?2 || '.png' "
-                                        "WHERE id = ?1",
-                                        "UPDATE soundtrack_source SET gameId = ?2 WHERE gameId = ?1",
-                                        "UPDATE track SET gameId = ?2 WHERE gameId = ?1"}) {
-                    SQLite::Statement update(catalog, sql);
-                    update.bind(1, now);
-                    update.bind(2, before);
-                    if (update.getBindParameterCount() == 3)
-                        update.bind(3, system);
-                    update.exec();
-                }
-            }
-            catalog.exec(
-                "UPDATE catalog_meta SET value = 'orveltide-seed-10:older' WHERE key = 'seed_content_version'");
-            catalog.exec("UPDATE catalog_meta SET value = 'older' WHERE key = 'seed_fingerprint'");
+        for (const std::vector<std::string>& game :
+             {std::vector<std::string>{mdNow, mdBefore, "MD"}, std::vector<std::string>{msxNow, msxBefore, "SMS"}}) {
+            asOlderBuildWroteIt(
+                {"UPDATE game SET id = ?2, system = ?3, artwork = 'fetched:' || ?2 || '.png' WHERE id = ?1",
+                 "UPDATE soundtrack_source SET gameId = ?2 WHERE gameId = ?1",
+                 "UPDATE track SET gameId = ?2 WHERE gameId = ?1"},
+                game);
         }
         pictures->write(mdBefore + ".png", bytesOf("\x89PNG the hedgehog"));
         pictures->write(msxBefore + ".png", bytesOf("\x89PNG the ship"));
@@ -162,12 +181,7 @@ TEST_F(KeptMarksUpgradeTest, AGameWhoseIdChangesKeepsItsFavouriteAndItsPicture) 
     olderBuildsLibrary();
     ASSERT_FALSE(HasFatalFailure());
 
-    // This build's launch.
-    const auto database = core::database::createCatalogDatabase(dir / "catalog.db");
-    const auto userData = core::userdata::createUserData(
-        {.databasePath = dir / "user.db", .files = files, .now = [] { return std::int64_t{9000}; }});
-    auto refresher =
-        refresherOf(database, std::make_shared<services::library::UserGameMarks>(userData->favorites(), pictures));
+    auto [database, userData, refresher] = launch();
     const std::size_t before = seededLines();
     refresher.refresh();
     EXPECT_EQ(seededLines(), before + 1) << ::testing::PrintToString(log->lines());
@@ -290,6 +304,151 @@ TEST_F(KeptMarksUpgradeTest, AGameThatIsGoneKeepsItsMarksForWhenItComesBack) {
     EXPECT_EQ(userData->favorites()->allFavorites().games, marked);
     EXPECT_EQ(pictures->read(sms + ".png"), bytesOf("\x89PNG the hedgehog"));
 }
+
+// One older game of a title, as an older build filed it, that this build splits in two: its Mega Drive and its
+// Game Gear files. The Game Gear files' names come first, and so does their game in the catalog, where it also takes
+// the id that the older one moves to when nothing else is known.
+struct SplitCase {
+    const char* what;
+    int megaDriveFiles;
+    int gameGearFiles;
+    int megaDriveFilesRemovedBeforeTheLaunch;
+    bool toMegaDrive;  // where the marks go; else to the Game Gear game
+};
+
+std::ostream& operator<<(std::ostream& out, const SplitCase& c) {
+    return out << c.what;
+}
+
+class KeptMarksOfASplitGameTest : public KeptMarksUpgradeTest, public ::testing::WithParamInterface<SplitCase> {
+  protected:
+    const std::string folded = core::catalog::SearchText::fold("Hedgehog Run");
+    const std::string older = idOfKey("VGM:" + folded);
+    const std::string megaDrive = idOfKey("VGM:" + folded + ":MD");
+    const std::string gameGear = idOfKey("VGM:" + folded + ":GG");
+
+    static std::string megaDriveFile(int n) { return std::to_string(n + 1) + " md.vgm"; }
+
+    // The files, catalogued as an older build did: one game under the key of format and title alone, showing its
+    // fetched picture, the user's favourite in user.db.
+    void olderBuildsSplitLibrary(int megaDriveFiles, int gameGearFiles) {
+        namespace maker = orv::shared::music;
+        for (int n = 0; n < gameGearFiles; ++n)
+            music->put("0 gg " + std::to_string(n) + ".vgm",
+                       maker::makeVgm(
+                           {.title = "Zone " + std::to_string(n), .game = "Hedgehog Run", .system = "Sega Game Gear"}));
+        for (int n = 0; n < megaDriveFiles; ++n)
+            music->put(megaDriveFile(n), maker::makeVgm({.fmChip = maker::VgmFmChip::YM2612,
+                                                         .title = "Act " + std::to_string(n),
+                                                         .game = "Hedgehog Run",
+                                                         .system = "Sega Mega Drive"}));
+        {
+            const auto database = core::database::createCatalogDatabase(dir / "catalog.db");
+            refresherOf(database, nullptr).refresh();
+            const auto games = gamesIn(*database);
+            ASSERT_EQ(games.count(megaDrive), 1u) << ::testing::PrintToString(log->lines());
+            ASSERT_EQ(games.count(gameGear), 1u);
+        }
+        asOlderBuildWroteIt(
+            {"UPDATE soundtrack_source SET gameId = ?1 WHERE gameId IN (?2, ?3)",
+             "UPDATE track SET gameId = ?1 WHERE gameId IN (?2, ?3)",
+             "UPDATE game SET id = ?1, system = 'SMS', artwork = 'fetched:' || ?1 || '.png' WHERE id = ?2",
+             "DELETE FROM game WHERE id = ?3", "UPDATE game_composer SET gameId = ?1 WHERE gameId = ?2",
+             "DELETE FROM game_composer WHERE gameId = ?3", "DELETE FROM game_localization WHERE gameId = ?3",
+             "DELETE FROM game_alias WHERE gameId = ?3", "DELETE FROM game_digest WHERE gameId IN (?2, ?3)"},
+            {older, megaDrive, gameGear});
+        pictures->write(older + ".png", bytesOf("\x89PNG the hedgehog"));
+        const auto user = core::database::createUserDatabase(dir / "user.db");
+        user->favoritesDao().addGames({{older, 1000}});
+    }
+
+    // The ids of the games the Favorites tab lists, from the catalog and the user's favourites as they are, each
+    // with the picture its row shows.
+    std::vector<std::pair<std::string, std::string>> favoritesListed(
+        const std::shared_ptr<core::database::CatalogDatabase>& database, core::userdata::UserData& userData) {
+        const platform::concurrent::MutableStateFlow<std::string> language{"en"};
+        const auto repository =
+            core::catalogdata::createCatalogRepository(database, language, platform::concurrent::Dispatchers::io());
+        core::database::testing::Collected<core::catalogdata::Games> games(repository->observeGames());
+        const auto listed = games.waitFor(1);
+        if (listed.empty())
+            return {};
+        std::vector<std::string> ids;
+        for (const Favorite& favorite : userData.favorites()->allFavorites().games)
+            ids.push_back(favorite.id);
+        const feature::favorites::Marks none;
+        const feature::favorites::FavoritesState state =
+            feature::favorites::assembleFavorites({.favoriteGameIds = ids,
+                                                   .favoriteTrackIds = {},
+                                                   .marks = none,
+                                                   .games = *listed.front(),
+                                                   .listings = {},
+                                                   .currentTrackId = std::nullopt,
+                                                   .playlistTrackIds = {}});
+        std::vector<std::pair<std::string, std::string>> rows;
+        for (const feature::favorites::FavoriteGameItem& item : state.games)
+            rows.emplace_back(item.id, item.artwork.value_or(""));
+        return rows;
+    }
+};
+
+// This build's first launch gives the older game's favourite and picture to the game that holds the most of its
+// files that are still here (the first in the catalog's order among equals), whichever the move's own new id is,
+// and the Favorites tab lists it with the picture. Then the taker's files are removed one by one: while it has one,
+// the marks stay with it though the other half is first in the catalog's order; once it has none it is gone, its
+// marks stay on its id for when it comes back, and the other half never takes them.
+TEST_P(KeptMarksOfASplitGameTest, TheMarksGoToTheHalfWithTheMostFilesAndStayWithIt) {
+    const SplitCase& c = GetParam();
+    olderBuildsSplitLibrary(c.megaDriveFiles, c.gameGearFiles);
+    ASSERT_FALSE(HasFatalFailure());
+    for (int n = 0; n < c.megaDriveFilesRemovedBeforeTheLaunch; ++n)
+        ASSERT_TRUE(music->remove(megaDriveFile(n)));
+
+    auto [database, userData, refresher] = launch();
+    const std::size_t before = seededLines();
+    refresher.refresh();
+    ASSERT_EQ(seededLines(), before + 1) << ::testing::PrintToString(log->lines());
+
+    const std::string taker = c.toMegaDrive ? megaDrive : gameGear;
+    const std::string other = c.toMegaDrive ? gameGear : megaDrive;
+    const std::string picture = "fetched:" + taker + ".png";
+    using Games = std::map<std::string, std::pair<std::string, std::string>>;
+    Games games{{megaDrive, {"MD", ""}}, {gameGear, {"GG", ""}}};
+    games[taker].second = picture;
+    EXPECT_EQ(gamesIn(*database), games);
+    const std::vector<Favorite> marked{{taker, 1000}};
+    EXPECT_EQ(userData->favorites()->allFavorites().games, marked);
+    EXPECT_EQ(pictures->list(), std::vector<std::string>{taker + ".png"});
+    EXPECT_EQ(pictures->read(taker + ".png"), bytesOf("\x89PNG the hedgehog"));
+    using Rows = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(favoritesListed(database, *userData), (Rows{{taker, picture}}));
+
+    std::vector<std::string> takersFiles;
+    for (const core::userdata::ImportedFile& file : music->list()) {
+        if ((file.name.find(" md") != std::string::npos) == c.toMegaDrive)
+            takersFiles.push_back(file.name);
+    }
+    ASSERT_FALSE(takersFiles.empty());
+    for (std::size_t left = takersFiles.size(); left-- > 0;) {
+        SCOPED_TRACE(std::to_string(left) + " of the taker's files left");
+        ASSERT_TRUE(music->remove(takersFiles[left]));
+        refresher.refresh();
+        const auto now = gamesIn(*database);
+        EXPECT_EQ(now.count(taker), left > 0 ? 1u : 0u) << ::testing::PrintToString(log->lines());
+        EXPECT_EQ(now.at(other).second, "");
+        EXPECT_EQ(userData->favorites()->allFavorites().games, marked);
+        EXPECT_EQ(pictures->list(), std::vector<std::string>{taker + ".png"});
+        EXPECT_EQ(favoritesListed(database, *userData), (left > 0 ? Rows{{taker, picture}} : Rows{}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Splits, KeptMarksOfASplitGameTest,
+    ::testing::Values(
+        SplitCase{"most files on the Mega Drive, the second in the catalog and not the move's own id", 2, 1, 0, true},
+        SplitCase{"one file each: the first in the catalog's order", 1, 1, 0, false},
+        SplitCase{"most on the Mega Drive until one was removed before the launch: one each", 2, 1, 1, false}),
+    [](const ::testing::TestParamInfo<SplitCase>& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace
 }  // namespace orv::linux
