@@ -173,7 +173,15 @@ catalog::SeedResult CatalogSeeder::compareAndRebuild(catalog::SoundtrackFileStor
     // Kept at once: what the scan found holds whether or not the catalog is written.
     remembered.keep(files);
     std::string fingerprint = fingerprintOf(manifests, files, artwork);
-    std::string inputs = fingerprintOf(manifests, {}, artwork);
+    // The files with no stamp (the bundle's, the packs') leave no row behind: one that goes, or another that
+    // hides it, is seen only by what they are together, so they count with the manifests and pictures.
+    std::vector<catalog::ScannedFile> unstamped;
+    for (const catalog::ScannedFile& file : files) {
+        if (!remembered.stamped(file.fileName))
+            unstamped.push_back({.fileName = file.fileName, .sha256 = file.sha256, .playlistText = file.playlistText});
+    }
+    std::string inputs = fingerprintOf(manifests, unstamped, artwork);
+    std::vector<catalog::ScannedFile>().swap(unstamped);
     manifests.clear();
     manifests.shrink_to_fit();
     throwIfStopped(stop);

@@ -46,6 +46,8 @@ class RememberedScans {
     bool sameVersion() const { return sameVersion_; }
     // The listed names that scanFiles did not take from a row (new or changed files), in ascending order.
     const std::vector<std::string>& changed() const { return changed_; }
+    // Whether the store gives `name` a stamp (only such files are remembered from one run to the next).
+    bool stamped(const std::string& name) const { return stamps_.contains(name); }
     // The checksums that the rows of changed and no longer listed files held, each once.
     const std::set<std::string, std::less<>>& formerChecksums() const { return formerChecksums_; }
 
