@@ -120,6 +120,7 @@ RememberedScans::RememberedScans(database::CatalogDao& dao, catalog::SoundtrackF
     stamps_ = store_.fileStamps();
     sameVersion_ = dao_.getMeta(std::string(VERSION_KEY)) == version_;
     // Read back one by one, so that the rows and what they tell are never all held at once.
+    rows_.reserve(names_.size());
     dao_.forEachScannedFile([this](database::ScannedFileEntity&& row) {
         Kept kept{{static_cast<std::uint64_t>(row.sizeBytes), row.modifiedMs},
                   std::move(row.playlistSha256),
@@ -128,14 +129,8 @@ RememberedScans::RememberedScans(database::CatalogDao& dao, catalog::SoundtrackF
     });
 }
 
-std::optional<ScannedFile> RememberedScans::rememberedScan(const std::string& name) {
-    const auto stamp = stamps_.find(name);
-    const auto row = rows_.find(name);
-    if (row == rows_.end())
-        return std::nullopt;
-    // A row is used once at most: what stays in rows_ is no longer listed.
-    Kept kept = std::move(row->second);
-    rows_.erase(row);
+std::optional<ScannedFile> RememberedScans::rememberedScan(const std::string& name, Kept kept,
+                                                           const catalog::FileStamp* stamp) {
     if (!sameVersion_)
         gone_.push_back(name);
     const auto changed = [&] {
@@ -143,7 +138,7 @@ std::optional<ScannedFile> RememberedScans::rememberedScan(const std::string& na
             formerChecksums_.insert(std::move(kept.scan->sha256));
         return std::nullopt;
     };
-    if (!kept.scan || stamp == stamps_.end() || kept.stamp != stamp->second)
+    if (!kept.scan || stamp == nullptr || kept.stamp != *stamp)
         return changed();
     std::optional<std::string> playlist;
     try {
@@ -167,24 +162,30 @@ std::vector<ScannedFile> RememberedScans::scanFiles(catalog::SoundtrackFileInspe
     // The names no row tells of (or not under their stamp), and the others that changed, with their places.
     std::vector<std::string> unknown, others;
     std::vector<std::size_t> unknownPlaces, places;
-    remembered_.clear();
-    scannedFull_.clear();
+    found_.assign(names_.size(), Found::SCANNED);
     changed_.clear();
     for (std::size_t i = 0; i < names_.size(); ++i) {
         // A file with a stamp that no row tells of under it is new or another file than it was, most likely: read
         // once, in full. One without a stamp is most likely the file it was.
-        const auto row = sameVersion_ ? rows_.find(names_[i]) : rows_.end();
-        const auto stamp = stamps_.find(names_[i]);
-        const bool known =
-            stamp == stamps_.end() || (row != rows_.end() && row->second.scan && row->second.stamp == stamp->second);
-        if (auto file = rememberedScan(names_[i])) {
-            files[i] = std::move(*file);
-            remembered_.insert(names_[i]);
-            continue;
+        const auto stampIt = stamps_.find(names_[i]);
+        const catalog::FileStamp* stamp = stampIt == stamps_.end() ? nullptr : &stampIt->second;
+        bool known = stamp == nullptr;
+        // A row is used once at most: what stays in rows_ is no longer listed.
+        if (auto row = rows_.find(names_[i]); row != rows_.end()) {
+            Kept kept = std::move(row->second);
+            rows_.erase(row);
+            known = known || (sameVersion_ && kept.scan && kept.stamp == *stamp);
+            if (auto file = rememberedScan(names_[i], std::move(kept), stamp)) {
+                files[i] = std::move(*file);
+                found_[i] = Found::REMEMBERED;
+                continue;
+            }
         }
         changed_.push_back(names_[i]);
         (known ? others : unknown).push_back(names_[i]);
         (known ? places : unknownPlaces).push_back(i);
+        if (!known)
+            found_[i] = Found::SCANNED_FULL;
     }
     for (auto& [name, row] : rows_) {
         gone_.push_back(name);
@@ -194,10 +195,8 @@ std::vector<ScannedFile> RememberedScans::scanFiles(catalog::SoundtrackFileInspe
     rows_.clear();
     if (stop.stop_requested())
         throw platform::concurrent::CancelledError{};
-    if (!unknown.empty()) {
-        scannedFull_.insert(unknown.begin(), unknown.end());
+    if (!unknown.empty())
         scanInPlaces(files, std::move(unknown), unknownPlaces, inspector, stop, catalog::ScanDepth::FULL);
-    }
     if (!others.empty())
         scanInPlaces(files, std::move(others), places, inspector, stop, depth);
     return files;
@@ -207,8 +206,8 @@ void RememberedScans::complete(std::vector<ScannedFile>& files, catalog::Soundtr
                                std::stop_token stop) {
     std::vector<std::string> others;
     std::vector<std::size_t> places;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (!remembered_.contains(files[i].fileName) && !scannedFull_.contains(files[i].fileName)) {
+    for (std::size_t i = 0; i < files.size() && i < found_.size(); ++i) {
+        if (found_[i] == Found::SCANNED) {
             others.push_back(files[i].fileName);
             places.push_back(i);
         }
@@ -229,9 +228,12 @@ void RememberedScans::scanInPlaces(std::vector<ScannedFile>& files, std::vector<
 
 void RememberedScans::keep(const std::vector<ScannedFile>& files) {
     std::vector<database::ScannedFileEntity> rows;
-    for (const ScannedFile& file : files) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const ScannedFile& file = files[i];
+        if ((i < found_.size() && found_[i] == Found::REMEMBERED) || file.readFailure || file.inspectFailure)
+            continue;
         const auto stamp = stamps_.find(file.fileName);
-        if (stamp == stamps_.end() || file.readFailure || file.inspectFailure || remembered_.contains(file.fileName))
+        if (stamp == stamps_.end())
             continue;
         rows.push_back(rowOf(file, stamp->second));
     }
@@ -242,8 +244,7 @@ void RememberedScans::keep(const std::vector<ScannedFile>& files) {
     // Nothing more is asked of this run's listing: it goes before the catalog is built.
     std::vector<std::string>().swap(names_);
     std::unordered_map<std::string, catalog::FileStamp>().swap(stamps_);
-    std::set<std::string, std::less<>>().swap(remembered_);
-    std::set<std::string, std::less<>>().swap(scannedFull_);
+    std::vector<Found>().swap(found_);
     database::IdList().swap(gone_);
 }
 
