@@ -78,6 +78,7 @@ std::optional<InspectedSoundtrack> inspectedOf(const std::string& bytes) {
     const auto count = countOf(in, bytes.size());
     if (!count)
         return std::nullopt;
+    inspected.tracks.reserve(*count);
     for (std::size_t i = 0; i < *count; ++i) {
         auto title = in.text();
         auto lengthMs = in.integer();
@@ -94,6 +95,7 @@ std::optional<std::vector<PlaylistSong>> songsOf(const std::string& bytes) {
     if (!count)
         return std::nullopt;
     std::vector<PlaylistSong> songs;
+    songs.reserve(*count);
     for (std::size_t i = 0; i < *count; ++i) {
         const auto subsong = in.integer().value_or(0);
         auto title = in.text();
@@ -122,10 +124,11 @@ RememberedScans::RememberedScans(database::CatalogDao& dao, catalog::SoundtrackF
     // Read back one by one, so that the rows and what they tell are never all held at once.
     rows_.reserve(names_.size());
     dao_.forEachScannedFile([this](database::ScannedFileEntity&& row) {
-        Kept kept{{static_cast<std::uint64_t>(row.sizeBytes), row.modifiedMs},
-                  std::move(row.playlistSha256),
-                  sameVersion_ ? scanOf(row, "") : std::nullopt};
-        rows_.emplace(std::move(row.fileName), std::move(kept));
+        std::string name = row.fileName;
+        Kept kept{{static_cast<std::uint64_t>(row.sizeBytes), row.modifiedMs}, std::move(row.playlistSha256), {}};
+        if (sameVersion_)
+            kept.scan = scanOf(std::move(row), "");
+        rows_.emplace(std::move(name), std::move(kept));
     });
 }
 
@@ -261,8 +264,9 @@ database::ScannedFileEntity RememberedScans::rowOf(const ScannedFile& file, cata
     };
 }
 
-std::optional<ScannedFile> RememberedScans::scanOf(const database::ScannedFileEntity& row, std::string playlistText) {
-    ScannedFile file{.fileName = row.fileName, .sha256 = row.sha256, .playlistText = std::move(playlistText)};
+std::optional<ScannedFile> RememberedScans::scanOf(database::ScannedFileEntity row, std::string playlistText) {
+    ScannedFile file{
+        .fileName = std::move(row.fileName), .sha256 = std::move(row.sha256), .playlistText = std::move(playlistText)};
     if (!platform::hash::Sha256::isHex(file.sha256))
         return std::nullopt;
     if (row.inspected) {

@@ -52,7 +52,7 @@ class RememberedScans {
     // The row that remembers `file` as found under `stamp`, and the scan a row remembers with `playlistText`
     // beside the file (none when the row cannot be read back).
     static database::ScannedFileEntity rowOf(const catalog::ScannedFile& file, catalog::FileStamp stamp);
-    static std::optional<catalog::ScannedFile> scanOf(const database::ScannedFileEntity& row, std::string playlistText);
+    static std::optional<catalog::ScannedFile> scanOf(database::ScannedFileEntity row, std::string playlistText);
 
   private:
     struct Kept;
