@@ -128,8 +128,12 @@ RememberedScans::RememberedScans(database::CatalogDao& dao, catalog::SoundtrackF
         Kept kept{{static_cast<std::uint64_t>(row.sizeBytes), row.modifiedMs}, std::move(row.playlistSha256), {}};
         if (sameVersion_)
             kept.scan = scanOf(std::move(row), "");
-        rows_.emplace(std::move(name), std::move(kept));
+        rows_.emplace_back(std::move(name), std::move(kept));
     });
+    // Mostly in the order they were kept in, which is the listing's.
+    const auto byName = [&less](const auto& a, const auto& b) { return less(a.first, b.first); };
+    if (!std::is_sorted(rows_.begin(), rows_.end(), byName))
+        std::sort(rows_.begin(), rows_.end(), byName);
 }
 
 std::optional<ScannedFile> RememberedScans::rememberedScan(const std::string& name, Kept kept,
@@ -167,16 +171,27 @@ std::vector<ScannedFile> RememberedScans::scanFiles(catalog::SoundtrackFileInspe
     std::vector<std::size_t> unknownPlaces, places;
     found_.assign(names_.size(), Found::SCANNED);
     changed_.clear();
+    const platform::text::Utf16Less less;
+    auto row = rows_.begin();
+    // The rows before the listed name that comes next are of files no longer listed.
+    const auto dropUntil = [&](auto end) {
+        for (; row != end; ++row) {
+            gone_.push_back(row->first);
+            if (row->second.scan)
+                formerChecksums_.insert(std::move(row->second.scan->sha256));
+        }
+    };
     for (std::size_t i = 0; i < names_.size(); ++i) {
         // A file with a stamp that no row tells of under it is new or another file than it was, most likely: read
         // once, in full. One without a stamp is most likely the file it was.
         const auto stampIt = stamps_.find(names_[i]);
         const catalog::FileStamp* stamp = stampIt == stamps_.end() ? nullptr : &stampIt->second;
         bool known = stamp == nullptr;
-        // A row is used once at most: what stays in rows_ is no longer listed.
-        if (auto row = rows_.find(names_[i]); row != rows_.end()) {
+        dropUntil(std::find_if(row, rows_.end(), [&](const auto& kept) { return !less(kept.first, names_[i]); }));
+        // A row is used once at most.
+        if (row != rows_.end() && row->first == names_[i]) {
             Kept kept = std::move(row->second);
-            rows_.erase(row);
+            ++row;
             known = known || (sameVersion_ && kept.scan && kept.stamp == *stamp);
             if (auto file = rememberedScan(names_[i], std::move(kept), stamp)) {
                 files[i] = std::move(*file);
@@ -190,12 +205,8 @@ std::vector<ScannedFile> RememberedScans::scanFiles(catalog::SoundtrackFileInspe
         if (!known)
             found_[i] = Found::SCANNED_FULL;
     }
-    for (auto& [name, row] : rows_) {
-        gone_.push_back(name);
-        if (row.scan)
-            formerChecksums_.insert(std::move(row.scan->sha256));
-    }
-    rows_.clear();
+    dropUntil(rows_.end());
+    std::vector<std::pair<std::string, Kept>>().swap(rows_);
     if (stop.stop_requested())
         throw platform::concurrent::CancelledError{};
     if (!unknown.empty())

@@ -56,8 +56,8 @@ class RememberedScans {
 
   private:
     struct Kept;
-    // The scan `row` (the kept row of `name`, taken out of rows_ either way) remembers, when it still holds under
-    // `stamp` (none: the store told no stamp).
+    // The scan that `kept` (the row of `name`) remembers, when it still holds under `stamp` (none: the store told
+    // no stamp).
     std::optional<catalog::ScannedFile> rememberedScan(const std::string& name, Kept kept,
                                                        const catalog::FileStamp* stamp);
     // Scans `names` (in ascending order) at `depth` into the places of `files` that `places` gives, in that order.
@@ -78,8 +78,9 @@ class RememberedScans {
         std::string playlistSha256;
         std::optional<catalog::ScannedFile> scan;
     };
-    // The kept rows not yet looked at by scanFiles; the names of those left, no longer listed, go to gone_.
-    std::unordered_map<std::string, Kept> rows_;
+    // The kept rows by name, in the listing's order (ascending UTF-16); scanFiles takes them in one pass beside the
+    // listing, and the names of those it finds no longer listed go to gone_.
+    std::vector<std::pair<std::string, Kept>> rows_;
     database::IdList gone_;
     // How scanFiles last found each listed name, by its place in names_ (which is its place in the files it gave).
     enum class Found : std::uint8_t { SCANNED, SCANNED_FULL, REMEMBERED };
