@@ -43,6 +43,17 @@ class ListingOnly final : public catalog::SoundtrackFileStore {
     std::vector<std::string> names_;
 };
 
+// Sorts `items`, which are in order as a rule up to a tail (sorted on its own, merged in).
+template <typename Items, typename Less>
+void sortMostlySorted(Items& items, Less less) {
+    const auto tail = std::is_sorted_until(items.begin(), items.end(), less);
+    if (tail == items.end())
+        return;
+    if (!std::is_sorted(tail, items.end(), less))
+        std::sort(tail, items.end(), less);
+    std::inplace_merge(items.begin(), tail, items.end(), less);
+}
+
 std::string playlistDigest(const std::string& text) {
     return text.empty() ? std::string() : platform::hash::Sha256::hex(text);
 }
@@ -112,13 +123,9 @@ std::optional<std::vector<PlaylistSong>> songsOf(const std::string& bytes) {
 RememberedScans::RememberedScans(database::CatalogDao& dao, catalog::SoundtrackFileStore& store, std::string version)
     : dao_(dao), store_(store), version_(std::move(version)) {
     names_ = store_.listFiles();
-    // Stores list their sources one after the other, each in order as a rule: sorted runs are merged.
+    // Stores list their sources one after the other, each in order as a rule.
     const platform::text::Utf16Less less;
-    const auto second = std::is_sorted_until(names_.begin(), names_.end(), less);
-    if (std::is_sorted(second, names_.end(), less))
-        std::inplace_merge(names_.begin(), second, names_.end(), less);
-    else
-        std::sort(names_.begin(), names_.end(), less);
+    sortMostlySorted(names_, less);
     stamps_ = store_.fileStamps();
     sameVersion_ = dao_.getMeta(std::string(VERSION_KEY)) == version_;
     // Read back one by one, so that the rows and what they tell are never all held at once.
@@ -130,10 +137,8 @@ RememberedScans::RememberedScans(database::CatalogDao& dao, catalog::SoundtrackF
             kept.scan = scanOf(std::move(row), "");
         rows_.emplace_back(std::move(name), std::move(kept));
     });
-    // Mostly in the order they were kept in, which is the listing's.
-    const auto byName = [&less](const auto& a, const auto& b) { return less(a.first, b.first); };
-    if (!std::is_sorted(rows_.begin(), rows_.end(), byName))
-        std::sort(rows_.begin(), rows_.end(), byName);
+    // In the order they were kept in: the first keep's rows in the listing's order, then those of each later keep.
+    sortMostlySorted(rows_, [&less](const auto& a, const auto& b) { return less(a.first, b.first); });
 }
 
 std::optional<ScannedFile> RememberedScans::rememberedScan(const std::string& name, Kept kept,
