@@ -41,7 +41,7 @@ using orv::playback::api::AudioDecoderFactory;
 constexpr int IMPORTED = 2'000;
 
 // The system's file system, counting the calls that reach the disk: metadata is one lstat, list one folder
-// read, read one open, fstat, read and close.
+// read, listWithMetadata one folder read and one stat per entry, read one open, fstat, read and close.
 class CountingFileSystem : public orv::platform::files::testing::ForwardingFileSystem {
   public:
     std::atomic<long> lists{0}, metadatas{0}, reads{0};
@@ -49,6 +49,14 @@ class CountingFileSystem : public orv::platform::files::testing::ForwardingFileS
     std::optional<std::vector<fs::path>> list(const fs::path& folder) override {
         ++lists;
         return ForwardingFileSystem::list(folder);
+    }
+    // As the program's file system lists a folder: one read of it and one stat per entry beside it.
+    std::optional<std::vector<orv::platform::files::ListedEntry>> listWithMetadata(const fs::path& folder) override {
+        ++lists;
+        auto entries = inner().listWithMetadata(folder);
+        if (entries)
+            metadatas += static_cast<long>(entries->size());
+        return entries;
     }
     std::optional<orv::platform::files::FileMetadata> metadata(const fs::path& path) override {
         ++metadatas;

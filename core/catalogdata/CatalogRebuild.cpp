@@ -453,13 +453,19 @@ std::optional<CatalogRebuild::Changed> CatalogRebuild::buildChanged(
     });
 
     // The files that changed, with those that hold a checksum a changed or gone file held (which may now be the
-    // file a game names).
+    // file a game names). How many files hold each of their checksums, counted for those few alone.
+    const std::unordered_set<std::string_view> changedNames(changed.begin(), changed.end());
     std::unordered_map<std::string_view, int> holders;
     for (const ScannedFile& file : files) {
-        if (file.inspected)
-            ++holders[file.sha256];
+        if (file.inspected && (changedNames.contains(file.fileName) || formerChecksums.contains(file.sha256)))
+            holders.emplace(file.sha256, 0);
     }
-    const std::unordered_set<std::string_view> changedNames(changed.begin(), changed.end());
+    for (const ScannedFile& file : files) {
+        if (!file.inspected)
+            continue;
+        if (const auto holder = holders.find(file.sha256); holder != holders.end())
+            ++holder->second;
+    }
     database::IdList sources;
     for (const std::string& sha256 : formerChecksums) {
         if (listedChecksums.contains(sha256))
@@ -474,7 +480,8 @@ std::optional<CatalogRebuild::Changed> CatalogRebuild::buildChanged(
         members.insert(file.fileName);
         if (!file.inspected)
             continue;
-        if (listedChecksums.contains(file.sha256) || holders[file.sha256] > 1)
+        if (const auto holder = holders.find(file.sha256);
+            listedChecksums.contains(file.sha256) || (holder != holders.end() && holder->second > 1))
             return std::nullopt;
         sources.push_back(sourceIdOf(file.sha256));
         games.insert(unlistedGameIdOf(availableOf(file)));

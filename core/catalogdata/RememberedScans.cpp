@@ -43,6 +43,17 @@ class ListingOnly final : public catalog::SoundtrackFileStore {
     std::vector<std::string> names_;
 };
 
+// Sorts `items`, which are in order as a rule up to a tail (sorted on its own, merged in).
+template <typename Items, typename Less>
+void sortMostlySorted(Items& items, Less less) {
+    const auto tail = std::is_sorted_until(items.begin(), items.end(), less);
+    if (tail == items.end())
+        return;
+    if (!std::is_sorted(tail, items.end(), less))
+        std::sort(tail, items.end(), less);
+    std::inplace_merge(items.begin(), tail, items.end(), less);
+}
+
 std::string playlistDigest(const std::string& text) {
     return text.empty() ? std::string() : platform::hash::Sha256::hex(text);
 }
@@ -78,6 +89,7 @@ std::optional<InspectedSoundtrack> inspectedOf(const std::string& bytes) {
     const auto count = countOf(in, bytes.size());
     if (!count)
         return std::nullopt;
+    inspected.tracks.reserve(*count);
     for (std::size_t i = 0; i < *count; ++i) {
         auto title = in.text();
         auto lengthMs = in.integer();
@@ -94,6 +106,7 @@ std::optional<std::vector<PlaylistSong>> songsOf(const std::string& bytes) {
     if (!count)
         return std::nullopt;
     std::vector<PlaylistSong> songs;
+    songs.reserve(*count);
     for (std::size_t i = 0; i < *count; ++i) {
         const auto subsong = in.integer().value_or(0);
         auto title = in.text();
@@ -110,32 +123,26 @@ std::optional<std::vector<PlaylistSong>> songsOf(const std::string& bytes) {
 RememberedScans::RememberedScans(database::CatalogDao& dao, catalog::SoundtrackFileStore& store, std::string version)
     : dao_(dao), store_(store), version_(std::move(version)) {
     names_ = store_.listFiles();
-    // Stores list their sources one after the other, each in order as a rule: sorted runs are merged.
+    // Stores list their sources one after the other, each in order as a rule.
     const platform::text::Utf16Less less;
-    const auto second = std::is_sorted_until(names_.begin(), names_.end(), less);
-    if (std::is_sorted(second, names_.end(), less))
-        std::inplace_merge(names_.begin(), second, names_.end(), less);
-    else
-        std::sort(names_.begin(), names_.end(), less);
+    sortMostlySorted(names_, less);
     stamps_ = store_.fileStamps();
     sameVersion_ = dao_.getMeta(std::string(VERSION_KEY)) == version_;
     // Read back one by one, so that the rows and what they tell are never all held at once.
+    rows_.reserve(names_.size());
     dao_.forEachScannedFile([this](database::ScannedFileEntity&& row) {
-        Kept kept{{static_cast<std::uint64_t>(row.sizeBytes), row.modifiedMs},
-                  std::move(row.playlistSha256),
-                  sameVersion_ ? scanOf(row, "") : std::nullopt};
-        rows_.emplace(std::move(row.fileName), std::move(kept));
+        std::string name = row.fileName;
+        Kept kept{{static_cast<std::uint64_t>(row.sizeBytes), row.modifiedMs}, std::move(row.playlistSha256), {}};
+        if (sameVersion_)
+            kept.scan = scanOf(std::move(row), "");
+        rows_.emplace_back(std::move(name), std::move(kept));
     });
+    // In the order they were kept in: the first keep's rows in the listing's order, then those of each later keep.
+    sortMostlySorted(rows_, [&less](const auto& a, const auto& b) { return less(a.first, b.first); });
 }
 
-std::optional<ScannedFile> RememberedScans::rememberedScan(const std::string& name) {
-    const auto stamp = stamps_.find(name);
-    const auto row = rows_.find(name);
-    if (row == rows_.end())
-        return std::nullopt;
-    // A row is used once at most: what stays in rows_ is no longer listed.
-    Kept kept = std::move(row->second);
-    rows_.erase(row);
+std::optional<ScannedFile> RememberedScans::rememberedScan(const std::string& name, Kept kept,
+                                                           const catalog::FileStamp* stamp) {
     if (!sameVersion_)
         gone_.push_back(name);
     const auto changed = [&] {
@@ -143,7 +150,7 @@ std::optional<ScannedFile> RememberedScans::rememberedScan(const std::string& na
             formerChecksums_.insert(std::move(kept.scan->sha256));
         return std::nullopt;
     };
-    if (!kept.scan || stamp == stamps_.end() || kept.stamp != stamp->second)
+    if (!kept.scan || stamp == nullptr || kept.stamp != *stamp)
         return changed();
     std::optional<std::string> playlist;
     try {
@@ -167,37 +174,48 @@ std::vector<ScannedFile> RememberedScans::scanFiles(catalog::SoundtrackFileInspe
     // The names no row tells of (or not under their stamp), and the others that changed, with their places.
     std::vector<std::string> unknown, others;
     std::vector<std::size_t> unknownPlaces, places;
-    remembered_.clear();
-    scannedFull_.clear();
+    found_.assign(names_.size(), Found::SCANNED);
     changed_.clear();
+    const platform::text::Utf16Less less;
+    auto row = rows_.begin();
+    // The rows before the listed name that comes next are of files no longer listed.
+    const auto dropUntil = [&](auto end) {
+        for (; row != end; ++row) {
+            gone_.push_back(row->first);
+            if (row->second.scan)
+                formerChecksums_.insert(std::move(row->second.scan->sha256));
+        }
+    };
     for (std::size_t i = 0; i < names_.size(); ++i) {
         // A file with a stamp that no row tells of under it is new or another file than it was, most likely: read
         // once, in full. One without a stamp is most likely the file it was.
-        const auto row = sameVersion_ ? rows_.find(names_[i]) : rows_.end();
-        const auto stamp = stamps_.find(names_[i]);
-        const bool known =
-            stamp == stamps_.end() || (row != rows_.end() && row->second.scan && row->second.stamp == stamp->second);
-        if (auto file = rememberedScan(names_[i])) {
-            files[i] = std::move(*file);
-            remembered_.insert(names_[i]);
-            continue;
+        const auto stampIt = stamps_.find(names_[i]);
+        const catalog::FileStamp* stamp = stampIt == stamps_.end() ? nullptr : &stampIt->second;
+        bool known = stamp == nullptr;
+        dropUntil(std::find_if(row, rows_.end(), [&](const auto& kept) { return !less(kept.first, names_[i]); }));
+        // A row is used once at most.
+        if (row != rows_.end() && row->first == names_[i]) {
+            Kept kept = std::move(row->second);
+            ++row;
+            known = known || (sameVersion_ && kept.scan && kept.stamp == *stamp);
+            if (auto file = rememberedScan(names_[i], std::move(kept), stamp)) {
+                files[i] = std::move(*file);
+                found_[i] = Found::REMEMBERED;
+                continue;
+            }
         }
         changed_.push_back(names_[i]);
         (known ? others : unknown).push_back(names_[i]);
         (known ? places : unknownPlaces).push_back(i);
+        if (!known)
+            found_[i] = Found::SCANNED_FULL;
     }
-    for (auto& [name, row] : rows_) {
-        gone_.push_back(name);
-        if (row.scan)
-            formerChecksums_.insert(std::move(row.scan->sha256));
-    }
-    rows_.clear();
+    dropUntil(rows_.end());
+    std::vector<std::pair<std::string, Kept>>().swap(rows_);
     if (stop.stop_requested())
         throw platform::concurrent::CancelledError{};
-    if (!unknown.empty()) {
-        scannedFull_.insert(unknown.begin(), unknown.end());
+    if (!unknown.empty())
         scanInPlaces(files, std::move(unknown), unknownPlaces, inspector, stop, catalog::ScanDepth::FULL);
-    }
     if (!others.empty())
         scanInPlaces(files, std::move(others), places, inspector, stop, depth);
     return files;
@@ -207,8 +225,8 @@ void RememberedScans::complete(std::vector<ScannedFile>& files, catalog::Soundtr
                                std::stop_token stop) {
     std::vector<std::string> others;
     std::vector<std::size_t> places;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (!remembered_.contains(files[i].fileName) && !scannedFull_.contains(files[i].fileName)) {
+    for (std::size_t i = 0; i < files.size() && i < found_.size(); ++i) {
+        if (found_[i] == Found::SCANNED) {
             others.push_back(files[i].fileName);
             places.push_back(i);
         }
@@ -229,9 +247,12 @@ void RememberedScans::scanInPlaces(std::vector<ScannedFile>& files, std::vector<
 
 void RememberedScans::keep(const std::vector<ScannedFile>& files) {
     std::vector<database::ScannedFileEntity> rows;
-    for (const ScannedFile& file : files) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const ScannedFile& file = files[i];
+        if ((i < found_.size() && found_[i] == Found::REMEMBERED) || file.readFailure || file.inspectFailure)
+            continue;
         const auto stamp = stamps_.find(file.fileName);
-        if (stamp == stamps_.end() || file.readFailure || file.inspectFailure || remembered_.contains(file.fileName))
+        if (stamp == stamps_.end())
             continue;
         rows.push_back(rowOf(file, stamp->second));
     }
@@ -242,8 +263,7 @@ void RememberedScans::keep(const std::vector<ScannedFile>& files) {
     // Nothing more is asked of this run's listing: it goes before the catalog is built.
     std::vector<std::string>().swap(names_);
     std::unordered_map<std::string, catalog::FileStamp>().swap(stamps_);
-    std::set<std::string, std::less<>>().swap(remembered_);
-    std::set<std::string, std::less<>>().swap(scannedFull_);
+    std::vector<Found>().swap(found_);
     database::IdList().swap(gone_);
 }
 
@@ -260,8 +280,9 @@ database::ScannedFileEntity RememberedScans::rowOf(const ScannedFile& file, cata
     };
 }
 
-std::optional<ScannedFile> RememberedScans::scanOf(const database::ScannedFileEntity& row, std::string playlistText) {
-    ScannedFile file{.fileName = row.fileName, .sha256 = row.sha256, .playlistText = std::move(playlistText)};
+std::optional<ScannedFile> RememberedScans::scanOf(database::ScannedFileEntity row, std::string playlistText) {
+    ScannedFile file{
+        .fileName = std::move(row.fileName), .sha256 = std::move(row.sha256), .playlistText = std::move(playlistText)};
     if (!platform::hash::Sha256::isHex(file.sha256))
         return std::nullopt;
     if (row.inspected) {

@@ -54,11 +54,14 @@ class RememberedScans {
     // The row that remembers `file` as found under `stamp`, and the scan a row remembers with `playlistText`
     // beside the file (none when the row cannot be read back).
     static database::ScannedFileEntity rowOf(const catalog::ScannedFile& file, catalog::FileStamp stamp);
-    static std::optional<catalog::ScannedFile> scanOf(const database::ScannedFileEntity& row, std::string playlistText);
+    static std::optional<catalog::ScannedFile> scanOf(database::ScannedFileEntity row, std::string playlistText);
 
   private:
-    // The scan the row of `name` remembers, when it still holds; the row is taken out of rows_ either way.
-    std::optional<catalog::ScannedFile> rememberedScan(const std::string& name);
+    struct Kept;
+    // The scan that `kept` (the row of `name`) remembers, when it still holds under `stamp` (none: the store told
+    // no stamp).
+    std::optional<catalog::ScannedFile> rememberedScan(const std::string& name, Kept kept,
+                                                       const catalog::FileStamp* stamp);
     // Scans `names` (in ascending order) at `depth` into the places of `files` that `places` gives, in that order.
     void scanInPlaces(std::vector<catalog::ScannedFile>& files, std::vector<std::string> names,
                       const std::vector<std::size_t>& places, catalog::SoundtrackFileInspector& inspector,
@@ -77,12 +80,13 @@ class RememberedScans {
         std::string playlistSha256;
         std::optional<catalog::ScannedFile> scan;
     };
-    // The kept rows not yet looked at by scanFiles; the names of those left, no longer listed, go to gone_.
-    std::unordered_map<std::string, Kept> rows_;
+    // The kept rows by name, in the listing's order (ascending UTF-16); scanFiles takes them in one pass beside the
+    // listing, and the names of those it finds no longer listed go to gone_.
+    std::vector<std::pair<std::string, Kept>> rows_;
     database::IdList gone_;
-    // The listed names that were remembered when scanFiles last ran, and those it scanned in full besides.
-    std::set<std::string, std::less<>> remembered_;
-    std::set<std::string, std::less<>> scannedFull_;
+    // How scanFiles last found each listed name, by its place in names_ (which is its place in the files it gave).
+    enum class Found : std::uint8_t { SCANNED, SCANNED_FULL, REMEMBERED };
+    std::vector<Found> found_;
     std::vector<std::string> changed_;
     std::set<std::string, std::less<>> formerChecksums_;
 };
