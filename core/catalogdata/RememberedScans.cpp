@@ -170,7 +170,10 @@ std::optional<ScannedFile> RememberedScans::rememberedScan(const std::string& na
 
 std::vector<ScannedFile> RememberedScans::scanFiles(catalog::SoundtrackFileInspector& inspector, std::stop_token stop,
                                                     catalog::ScanDepth depth) {
-    std::vector<ScannedFile> files(names_.size());
+    // Made in the listing's order, each place once: a remembered scan is moved in, and the place of a file scanned
+    // below waits empty.
+    std::vector<ScannedFile> files;
+    files.reserve(names_.size());
     // The names no row tells of (or not under their stamp), and the others that changed, with their places.
     std::vector<std::string> unknown, others;
     std::vector<std::size_t> unknownPlaces, places;
@@ -199,11 +202,12 @@ std::vector<ScannedFile> RememberedScans::scanFiles(catalog::SoundtrackFileInspe
             ++row;
             known = known || (sameVersion_ && kept.scan && kept.stamp == *stamp);
             if (auto file = rememberedScan(names_[i], std::move(kept), stamp)) {
-                files[i] = std::move(*file);
+                files.push_back(std::move(*file));
                 found_[i] = Found::REMEMBERED;
                 continue;
             }
         }
+        files.emplace_back();
         changed_.push_back(names_[i]);
         (known ? others : unknown).push_back(names_[i]);
         (known ? places : unknownPlaces).push_back(i);
