@@ -141,7 +141,7 @@ RememberedScans::RememberedScans(database::CatalogDao& dao, catalog::SoundtrackF
     sortMostlySorted(rows_, [&less](const auto& a, const auto& b) { return less(a.first, b.first); });
 }
 
-std::optional<ScannedFile> RememberedScans::rememberedScan(const std::string& name, Kept kept,
+std::optional<ScannedFile> RememberedScans::rememberedScan(const std::string& name, Kept& kept,
                                                            const catalog::FileStamp* stamp) {
     if (!sameVersion_)
         gone_.push_back(name);
@@ -198,10 +198,10 @@ std::vector<ScannedFile> RememberedScans::scanFiles(catalog::SoundtrackFileInspe
         dropUntil(std::find_if(row, rows_.end(), [&](const auto& kept) { return !less(kept.first, names_[i]); }));
         // A row is used once at most.
         if (row != rows_.end() && row->first == names_[i]) {
-            Kept kept = std::move(row->second);
+            Kept& kept = row->second;
             ++row;
             known = known || (sameVersion_ && kept.scan && kept.stamp == *stamp);
-            if (auto file = rememberedScan(names_[i], std::move(kept), stamp)) {
+            if (auto file = rememberedScan(names_[i], kept, stamp)) {
                 files.push_back(std::move(*file));
                 found_[i] = Found::REMEMBERED;
                 continue;
