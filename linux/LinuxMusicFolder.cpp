@@ -317,8 +317,7 @@ class LinuxMusicFolder::Listed final : public services::library::MusicFolder {
           fileSystem_(std::move(fileSystem)),
           files_(filesOf(entries)),
           version_(versionOf(entries)),
-          unplain_(unplainNamesOf(entries)),
-          stamps_(stampsOf(entries)) {
+          unplain_(unplainNamesOf(entries)) {
         std::erase_if(entries, [](const Entry& entry) { return !isPlainName(entry.name); });
         const auto byName = [](const Entry& a, const Entry& b) { return a.name < b.name; };
         if (!std::is_sorted(entries.begin(), entries.end(), byName))
@@ -374,7 +373,8 @@ class LinuxMusicFolder::Listed final : public services::library::MusicFolder {
     }
     bool remove(std::string_view) override { throw readOnly(); }
     std::string version() override { return version_; }
-    std::unordered_map<std::string, core::catalog::FileStamp> stamps() override { return stamps_; }
+    // Made from the look on each call (a run asks once), so that the view holds no second copy of the stamps.
+    std::unordered_map<std::string, core::catalog::FileStamp> stamps() override { return stampsOf(plain_); }
 
   private:
     static std::logic_error readOnly() { return std::logic_error("A folder's one-run view only reads"); }
@@ -391,7 +391,6 @@ class LinuxMusicFolder::Listed final : public services::library::MusicFolder {
     std::vector<ImportedFile> files_;
     std::string version_;
     std::vector<std::string> unplain_;
-    std::unordered_map<std::string, core::catalog::FileStamp> stamps_;
     std::vector<Entry> plain_;
 };
 

@@ -141,7 +141,7 @@ RememberedScans::RememberedScans(database::CatalogDao& dao, catalog::SoundtrackF
     sortMostlySorted(rows_, [&less](const auto& a, const auto& b) { return less(a.first, b.first); });
 }
 
-std::optional<ScannedFile> RememberedScans::rememberedScan(const std::string& name, Kept kept,
+std::optional<ScannedFile> RememberedScans::rememberedScan(const std::string& name, Kept& kept,
                                                            const catalog::FileStamp* stamp) {
     if (!sameVersion_)
         gone_.push_back(name);
@@ -170,7 +170,10 @@ std::optional<ScannedFile> RememberedScans::rememberedScan(const std::string& na
 
 std::vector<ScannedFile> RememberedScans::scanFiles(catalog::SoundtrackFileInspector& inspector, std::stop_token stop,
                                                     catalog::ScanDepth depth) {
-    std::vector<ScannedFile> files(names_.size());
+    // Made in the listing's order, each place once: a remembered scan is moved in, and the place of a file scanned
+    // below waits empty.
+    std::vector<ScannedFile> files;
+    files.reserve(names_.size());
     // The names no row tells of (or not under their stamp), and the others that changed, with their places.
     std::vector<std::string> unknown, others;
     std::vector<std::size_t> unknownPlaces, places;
@@ -195,15 +198,16 @@ std::vector<ScannedFile> RememberedScans::scanFiles(catalog::SoundtrackFileInspe
         dropUntil(std::find_if(row, rows_.end(), [&](const auto& kept) { return !less(kept.first, names_[i]); }));
         // A row is used once at most.
         if (row != rows_.end() && row->first == names_[i]) {
-            Kept kept = std::move(row->second);
+            Kept& kept = row->second;
             ++row;
             known = known || (sameVersion_ && kept.scan && kept.stamp == *stamp);
-            if (auto file = rememberedScan(names_[i], std::move(kept), stamp)) {
-                files[i] = std::move(*file);
+            if (auto file = rememberedScan(names_[i], kept, stamp)) {
+                files.push_back(std::move(*file));
                 found_[i] = Found::REMEMBERED;
                 continue;
             }
         }
+        files.emplace_back();
         changed_.push_back(names_[i]);
         (known ? others : unknown).push_back(names_[i]);
         (known ? places : unknownPlaces).push_back(i);

@@ -58,9 +58,9 @@ class RememberedScans {
 
   private:
     struct Kept;
-    // The scan that `kept` (the row of `name`) remembers, when it still holds under `stamp` (none: the store told
-    // no stamp).
-    std::optional<catalog::ScannedFile> rememberedScan(const std::string& name, Kept kept,
+    // The scan that `kept` (the row of `name`, used up) remembers, when it still holds under `stamp` (none: the
+    // store told no stamp).
+    std::optional<catalog::ScannedFile> rememberedScan(const std::string& name, Kept& kept,
                                                        const catalog::FileStamp* stamp);
     // Scans `names` (in ascending order) at `depth` into the places of `files` that `places` gives, in that order.
     void scanInPlaces(std::vector<catalog::ScannedFile>& files, std::vector<std::string> names,
