@@ -170,18 +170,18 @@ catalog::SeedResult CatalogSeeder::compareAndRebuild(catalog::SoundtrackFileStor
     } else {
         files = remembered.scanFiles(*inspector_, stop, catalog::ScanDepth::FULL);
     }
-    // Kept at once: what the scan found holds whether or not the catalog is written.
-    remembered.keep(files);
-    std::string fingerprint = fingerprintOf(manifests, files, artwork);
     // The files with no stamp (the bundle's, the packs') leave no row behind: one that goes, or another that
-    // hides it, is seen only by what they are together, so they count with the manifests and pictures.
+    // hides it, is seen only by what they are together, so they count with the manifests and pictures. Taken
+    // before keep(), which lets go of the run's stamps.
     std::vector<catalog::ScannedFile> unstamped;
     for (const catalog::ScannedFile& file : files) {
         if (!remembered.stamped(file.fileName))
             unstamped.push_back({.fileName = file.fileName, .sha256 = file.sha256, .playlistText = file.playlistText});
     }
     std::string inputs = fingerprintOf(manifests, unstamped, artwork);
-    std::vector<catalog::ScannedFile>().swap(unstamped);
+    // Kept at once: what the scan found holds whether or not the catalog is written.
+    remembered.keep(files);
+    std::string fingerprint = fingerprintOf(manifests, files, artwork);
     manifests.clear();
     manifests.shrink_to_fit();
     throwIfStopped(stop);
@@ -220,7 +220,7 @@ catalog::SeedResult CatalogSeeder::compareAndRebuild(catalog::SoundtrackFileStor
     built = CatalogRebuild::build(store, files, artworkByGame(artwork));
     store.forEachManifest([&](const std::string& text) { manifests.push_back(text); });
     fingerprint = fingerprintOf(manifests, files, artwork);
-    inputs = fingerprintOf(manifests, {}, artwork);
+    inputs = fingerprintOf(manifests, unstamped, artwork);
     manifests.clear();
     return recorded([&] {
         catalog::SeedResult result = CatalogRebuild::record(dao, std::move(built), fingerprint, version);

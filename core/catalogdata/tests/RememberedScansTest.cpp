@@ -155,12 +155,28 @@ TEST_F(RememberedScansTest, aRefreshReadsAndProbesOnlyTheFilesThatChanged) {
         // Read for its checksum, which is as it was: not probed.
         {"a file the store gives no stamp", [this] { store->stamps.erase("a2.spc"); }, false, {}, 0},
     };
+    // What the partial build is measured against: the manifests, pictures and files without a stamp. A change of
+    // a stamped file leaves it as it was, so the build may stay with the games that file touches.
+    const auto inputs = [this] {
+        std::string value;
+        database->database()->read([&value](database::Connection& c) {
+            SQLite::Statement statement(c, "SELECT value FROM catalog_meta WHERE key = ?");
+            statement.bind(1, std::string(CatalogSeeder::INPUTS_KEY));
+            if (statement.executeStep())
+                value = statement.getColumn(0).getString();
+        });
+        return value;
+    };
+    ASSERT_FALSE(inputs().empty());
     std::map<std::string, int> expected = before;
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
         step.change();
         const int inspections = inspector->inspections;
+        const std::string inputsBefore = inputs();
         EXPECT_EQ(seed().seeded, step.seeded);
+        if (step.seeded)
+            EXPECT_EQ(inputs(), inputsBefore);
         for (const std::string& name : step.probed)
             expected[name] += step.reads;
         if (!step.seeded)
