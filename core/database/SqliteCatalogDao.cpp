@@ -1074,21 +1074,19 @@ void SqliteCatalogDao::putScannedFiles(const std::vector<ScannedFileEntity>& row
         return;
     database_->write([&](Connection& connection) {
         forEachKey(connection, "DELETE FROM scanned_file WHERE fileName = ?", gone);
-        Statement insert(connection,
-                         "INSERT OR REPLACE INTO `scanned_file` (`fileName`,`sizeBytes`,`modifiedMs`,`playlistSha256`,"
-                         "`sha256`,`inspected`,`system`,`songs`) VALUES (?,?,?,?,?,?,?,?)");
-        for (const ScannedFileEntity& row : rows) {
-            insert.bind(1, row.fileName);
-            insert.bind(2, row.sizeBytes);
-            insert.bind(3, row.modifiedMs);
-            insert.bind(4, row.playlistSha256);
-            insert.bind(5, row.sha256);
-            bindBlob(insert, 6, row.inspected);
-            bindOptional(insert, 7, row.system);
-            bindBlob(insert, 8, row.songs);
-            insert.exec();
-            insert.reset();
-        }
+        insertRows(*database_,
+                   "INSERT OR REPLACE INTO `scanned_file` (`fileName`,`sizeBytes`,`modifiedMs`,`playlistSha256`,"
+                   "`sha256`,`inspected`,`system`,`songs`) VALUES (?,?,?,?,?,?,?,?)",
+                   rows, [](Statement& s, const ScannedFileEntity& row) {
+                       s.bind(1, row.fileName);
+                       s.bind(2, row.sizeBytes);
+                       s.bind(3, row.modifiedMs);
+                       s.bind(4, row.playlistSha256);
+                       s.bind(5, row.sha256);
+                       bindBlob(s, 6, row.inspected);
+                       bindOptional(s, 7, row.system);
+                       bindBlob(s, 8, row.songs);
+                   });
     });
 }
 
