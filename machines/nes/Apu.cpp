@@ -317,14 +317,6 @@ ORV_VECTOR_CLONES void Apu::runPulses(std::int64_t from, std::int64_t until, chi
     state_.pulseOutput = output;
 }
 
-void Apu::stepNoise() {
-    NesNoise& n = state_.noise;
-    n.timer = (time_.pal ? NOISE_PAL : NOISE_NTSC)[n.periodIndex];
-    const int other = n.mode != 0 ? 6 : 1;
-    const auto feedback = static_cast<std::uint16_t>(((n.shift ^ (n.shift >> other)) & 1) << 14);
-    n.shift = static_cast<std::uint16_t>((n.shift >> 1) | feedback);
-}
-
 void Apu::restartDmc() {
     NesDmc& d = state_.dmc;
     d.address = static_cast<std::uint16_t>(0xC000 | d.sampleAddress << 6);
@@ -431,6 +423,8 @@ std::int64_t skipTimer(std::int32_t& timer, std::int64_t count, std::int32_t per
 // expiry that changes nothing).
 constexpr unsigned LONG_NOISE_RUN = 14;
 constexpr unsigned SHORT_NOISE_RUN = 9;
+constexpr int LONG_NOISE_TAP = 1;
+constexpr int SHORT_NOISE_TAP = 6;
 unsigned noiseRunLength(unsigned shift, unsigned longest) {
     const unsigned differs = (shift ^ (0U - (shift & 1))) & 0x7FFE;
     return differs == 0 ? longest : std::min(static_cast<unsigned>(std::countr_zero(differs)), longest);
@@ -441,6 +435,23 @@ unsigned noiseRunLength(unsigned shift, unsigned longest) {
 unsigned noiseAfterShifts(unsigned shift, unsigned count, int tap) {
     const unsigned feedback = (shift ^ (shift >> tap)) & ((1U << count) - 1);
     return (shift >> count) | (feedback << (15 - count));
+}
+
+// The short sequence (feedback from bits 0 and 6) comes back to its start after 93 shifts from every 15-bit state
+// (each lies on a cycle of 93, of 31 or of 1), so that a noise nobody hears takes only the shifts left over, a run at
+// a time. The first shift leaves the register 15 bits wide, whatever it held.
+constexpr std::int64_t SHORT_NOISE_REPEATS = 93;
+std::uint16_t shortNoiseAfter(unsigned shift, std::int64_t steps) {
+    if (steps == 0) {
+        return static_cast<std::uint16_t>(shift);
+    }
+    shift = noiseAfterShifts(shift, 1, SHORT_NOISE_TAP);
+    for (auto left = static_cast<unsigned>((steps - 1) % SHORT_NOISE_REPEATS); left > 0;) {
+        const unsigned count = std::min(left, SHORT_NOISE_RUN);
+        shift = noiseAfterShifts(shift, count, SHORT_NOISE_TAP);
+        left -= count;
+    }
+    return static_cast<std::uint16_t>(shift);
 }
 
 }  // namespace
@@ -462,11 +473,7 @@ ORV_VECTOR_CLONES void Apu::runTnd(std::int64_t from, std::int64_t until, chips:
         if (noise.mode == 0) {
             noise.shift = longNoiseAfter(noise.shift, shifts);
         } else {
-            for (std::int64_t n = shifts; n > 0; --n) {
-                const std::int32_t timer = noise.timer;
-                stepNoise();
-                noise.timer = timer;
-            }
+            noise.shift = shortNoiseAfter(noise.shift, shifts);
         }
     }
     // A DMC that is silent with its buffer empty stays so until a write: its steps only count its bits.
@@ -482,7 +489,7 @@ ORV_VECTOR_CLONES void Apu::runTnd(std::int64_t from, std::int64_t until, chips:
     constexpr std::int32_t NEVER = INT32_MAX;
     const std::int32_t trianglePeriod = tri.period + 1;
     const std::int32_t noisePeriod = (time_.pal ? NOISE_PAL : NOISE_NTSC)[noise.periodIndex];
-    const int feedbackTap = noise.mode != 0 ? 6 : 1;
+    const int feedbackTap = noise.mode != 0 ? SHORT_NOISE_TAP : LONG_NOISE_TAP;
     const unsigned longestRun = noise.mode != 0 ? SHORT_NOISE_RUN : LONG_NOISE_RUN;
     const int noiseIndex = 2 * (noiseHeard ? noise.envelope.output() : 0);
     unsigned shift = noise.shift;

@@ -175,7 +175,6 @@ class Apu {
     void frameStep(chips::BandLimitedSynth& synth);
     void quarterFrame();
     void halfFrame();
-    void stepNoise();
     void stepDmc();
     void fetchDmc();
     void restartDmc();
