@@ -73,6 +73,38 @@ std::vector<std::uint8_t> probe(const std::string& name) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Real music plays sample for sample as it did before the machine's speed work: the expansion probes, and three songs
+// of a real APU-only homebrew in a copy whose header names the MMC5 (a plain APU file plays on game-music-emu).
+TEST(NesMachineTest, RealMusicGivesTheSamplesItGaveBefore) {
+    struct Case {
+        const char* file;
+        std::int32_t track;
+        std::uint64_t checksum;  // FNV-1a of the first 30 s (mono, little-endian)
+    };
+    const std::vector<Case> cases{
+        {"db_fds.nsf", 0, 12622622588253608852ULL},
+        {"db_mmc5.nsf", 0, 17463211256560389986ULL},
+        {"db_vrc7.nsf", 0, 15876435733490522004ULL},
+        {"../nsf-apu/pently.nsf", 0, 12600056702263410960ULL},
+        {"../nsf-apu/pently.nsf", 3, 16573351593370430126ULL},
+        {"../nsf-apu/pently.nsf", 6, 17792882801988139380ULL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " #" + std::to_string(c.track));
+        std::vector<std::uint8_t> file = probe(c.file);
+        ASSERT_GT(file.size(), 0x80U);
+        if (file[0x7B] == 0) {
+            file[0x7B] = NsfChips::MMC5;
+        }
+        auto machine = openMachine(file);
+        machine->reset(c.track);
+        const std::vector<std::int16_t> out = render(*machine, 30.0);
+        const std::uint64_t checksum =
+            driver::fingerprintOf({reinterpret_cast<const std::uint8_t*>(out.data()), out.size() * sizeof(std::int16_t)});
+        EXPECT_EQ(checksum, c.checksum);
+    }
+}
+
 // Each probe plays a full-volume APU square (1.5 s to 2.9 s), then the chip's (4.5 s to 6 s).
 TEST(NesMachineTest, TheExpansionProbesSoundInBothHalvesAtTheChipsMeasuredLevelsAgainstTheApu) {
     struct Case {
