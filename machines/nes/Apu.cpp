@@ -45,14 +45,56 @@ constexpr std::array<std::uint8_t, 32> TRIANGLE_INDEX = [] {
     return index;
 }();
 
-// A timer that ran down to 0 starts its period again and moves its sequence on (`mask`: the sequence's length less
-// one), without a branch: the pulses' loop, measured, runs faster so than with a branch for each of its two timers.
-bool expire(std::int32_t& timer, std::int32_t period, unsigned& step, unsigned mask) {
-    const bool expired = timer == 0;
-    step = (step + (expired ? 1 : 0)) & mask;
-    timer += expired ? period : 0;
-    return expired;
-}
+// For each duty and step of its sequence, the expiries to the next step whose level differs (every duty has both).
+constexpr std::array<std::array<std::uint8_t, 8>, 4> DUTY_RUNS = [] {
+    std::array<std::array<std::uint8_t, 8>, 4> runs{};
+    for (std::size_t duty = 0; duty < DUTIES.size(); ++duty) {
+        for (unsigned step = 0; step < 8; ++step) {
+            const auto levelAt = [duty](unsigned at) { return (DUTIES[duty] >> (at & 7)) & 1; };
+            std::uint8_t run = 1;
+            while (levelAt(step + run) == levelAt(step)) {
+                ++run;
+            }
+            runs[duty][step] = run;
+        }
+    }
+    return runs;
+}();
+
+// A pulse's run of expiries, from one change of its level to the next, in the pulses' loop: its timer counts to the
+// run's last expiry, and there the pulse takes the run's steps and starts the next run, without a branch (measured,
+// the loop runs faster so than with a branch for each of its two timers).
+struct PulseRun {
+    const std::array<std::uint8_t, 8>& runs;  // DUTY_RUNS of the pulse's duty
+    std::int32_t period;
+    unsigned step;
+    unsigned length;
+    std::int32_t timer;
+
+    // `timer`: the cycles to the pulse's next expiry.
+    PulseRun(const std::array<std::uint8_t, 8>& dutyRuns, std::int32_t cycles, unsigned at, std::int32_t next)
+        : runs(dutyRuns),
+          period(cycles),
+          step(at & 7),
+          length(dutyRuns[step]),
+          timer(next + static_cast<std::int32_t>(length - 1) * cycles) {}
+    void pass(std::int32_t cycles) {
+        timer -= cycles;
+        const bool ended = timer == 0;
+        step = (step + (ended ? length : 0)) & 7;
+        length = ended ? runs[step] : length;
+        timer += ended ? static_cast<std::int32_t>(length) * period : 0;
+    }
+    // Of the run under way, the expiries up to `rest` cycles on have passed: the pulse's step and its timer to its
+    // next expiry there (`waiting` are still to come: all of them while the first has not come, since a timer started
+    // before a change of period may count longer than one).
+    void leave(NesPulse& pulse, std::int32_t rest) const {
+        const std::int32_t left = timer - rest;
+        const auto waiting = std::min(static_cast<unsigned>((left + period - 1) / period), length);
+        pulse.step = static_cast<std::uint8_t>((step + length - waiting) & 7);
+        pulse.timer = left - static_cast<std::int32_t>(waiting - 1) * period;
+    }
+};
 
 }  // namespace
 
@@ -270,8 +312,8 @@ ORV_VECTOR_CLONES void Apu::runPulses(std::int64_t from, std::int64_t until, chi
         return;
     }
     // Within a run each pulse's level while its duty is high holds (no register write or sequencer step comes
-    // between), so the loop keeps the pair in locals and takes the expiries without a branch (expire); a pulse
-    // nobody hears stays at NEVER and at level 0.
+    // between), so the loop keeps the pair in locals and goes from one change of either's level to the next
+    // (PulseRun); a pulse nobody hears stays at NEVER and at level 0.
     constexpr std::int32_t NEVER = INT32_MAX;
     const auto highLevel = [](const NesPulse& p) {
         return p.period < 8 || p.sweepTarget() > 0x7FF ? 0 : static_cast<int>(p.envelope.output());
@@ -280,39 +322,34 @@ ORV_VECTOR_CLONES void Apu::runPulses(std::int64_t from, std::int64_t until, chi
     const int high2 = heard2 ? highLevel(p2) : 0;
     const unsigned duty1 = DUTIES[p1.duty];
     const unsigned duty2 = DUTIES[p2.duty];
-    const std::int32_t period1 = p1.cycles();
-    const std::int32_t period2 = p2.cycles();
-    std::int32_t timer1 = heard1 ? p1.timer : NEVER;
-    std::int32_t timer2 = heard2 ? p2.timer : NEVER;
-    unsigned step1 = p1.step;
-    unsigned step2 = p2.step;
+    PulseRun run1(DUTY_RUNS[p1.duty], p1.cycles(), p1.step, p1.timer);
+    PulseRun run2(DUTY_RUNS[p2.duty], p2.cycles(), p2.step, p2.timer);
+    run1.timer = heard1 ? run1.timer : NEVER;
+    run2.timer = heard2 ? run2.timer : NEVER;
     std::int32_t output = state_.pulseOutput;
     std::int64_t t = from;
     const NesTime time = time_;
     chips::BandLimitedSynth::Steps steps = synth.steps();
     while (true) {
-        const std::int32_t next = std::min(timer1, timer2);
+        const std::int32_t next = std::min(run1.timer, run2.timer);
         if (next > until - t) {
             break;
         }
         t += next;
-        timer1 -= next;
-        timer2 -= next;
-        expire(timer1, period1, step1, 7);
-        expire(timer2, period2, step2, 7);
-        const int sum = static_cast<int>((duty1 >> step1) & 1) * high1 + static_cast<int>((duty2 >> step2) & 1) * high2;
+        run1.pass(next);
+        run2.pass(next);
+        const int sum =
+            static_cast<int>((duty1 >> run1.step) & 1) * high1 + static_cast<int>((duty2 >> run2.step) & 1) * high2;
         const std::int32_t level = pulseTable_[static_cast<std::size_t>(sum)];
         steps.add(time.clockOf(t), level - output);
         output = level;
     }
     const auto rest = static_cast<std::int32_t>(until - t);
     if (heard1) {
-        p1.timer = timer1 - rest;
-        p1.step = static_cast<std::uint8_t>(step1);
+        run1.leave(p1, rest);
     }
     if (heard2) {
-        p2.timer = timer2 - rest;
-        p2.step = static_cast<std::uint8_t>(step2);
+        run2.leave(p2, rest);
     }
     state_.pulseOutput = output;
 }
