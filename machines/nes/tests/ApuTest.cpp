@@ -66,5 +66,136 @@ TEST(ApuTest, ASilentDmcsTimerAndBitCounterCountAsEveryCycleWould) {
     synth.finish(out);
 }
 
+// The spans of the running tests below: of every size (the longer ones jump), each with what to write after it.
+struct Span {
+    std::int64_t cycles;
+    std::uint16_t address;  // 0: no write
+    std::uint8_t value;
+};
+
+// A noise nobody hears still shifts: its timer reloads at each expiry and each expiry shifts its register, in either
+// mode. Run over spans of every size, with the mode and the period changed between them (the running count keeps its
+// length, the next takes the new period), it holds the same register and timer as a count of every cycle.
+TEST(ApuTest, ASilentNoiseShiftsAsEveryCycleWouldInBothModes) {
+    struct Model {
+        std::int32_t timer = 4;
+        std::int32_t period = 4;
+        int tap = 1;
+        std::uint16_t shift = 1;
+        void run(std::int64_t cycles) {
+            for (std::int64_t c = 0; c < cycles; ++c) {
+                if (--timer == 0) {
+                    timer = period;
+                    shift = static_cast<std::uint16_t>((shift >> 1) | (((shift ^ (shift >> tap)) & 1) << 14));
+                }
+            }
+        }
+    };
+    // $400E: the mode in bit 7, the period's index below (4, 64 and 4068 cycles on NTSC).
+    const std::vector<Span> spans{{1, 0x400E, 0x80},
+                                  {2, 0, 0},
+                                  {7, 0, 0},
+                                  {53, 0x400E, 0x84},
+                                  {428, 0, 0},
+                                  {429, 0x400E, 0x04},
+                                  {1000, 0, 0},
+                                  {3421, 0x400E, 0x80},
+                                  {100000, 0x400E, 0x8F},
+                                  {250000, 0x400E, 0x00},
+                                  {777777, 0x400E, 0x80},
+                                  {1, 0, 0}};
+    NoMemory memory;
+    Apu apu(memory);
+    apu.setTime({});
+    apu.setScale(60000);
+    apu.reset();
+    chips::BandLimitedSynth synth(48000);
+    synth.begin(48000);
+    apu.write(0x400C, 0x30, 0, synth);  // constant volume 0
+    Model model;
+    std::int64_t cycle = 0;
+    for (const Span& span : spans) {
+        cycle += span.cycles;
+        apu.run(cycle, synth);
+        model.run(span.cycles);
+        SCOPED_TRACE(cycle);
+        EXPECT_EQ(apu.state().noise.shift, model.shift);
+        EXPECT_EQ(apu.state().noise.timer, model.timer);
+        if (span.address != 0) {
+            apu.write(span.address, span.value, cycle, synth);
+            model.tap = (span.value & 0x80) != 0 ? 6 : 1;
+            const int index = span.value & 15;
+            model.period = index == 0 ? 4 : index == 4 ? 64 : 4068;
+        }
+    }
+    std::vector<std::int16_t> out(48000);
+    synth.finish(out);
+}
+
+// A pulse that plays runs from one change of its level to the next: between its runs its sequence's step and its
+// timer are those of a count of every cycle, with its period changed between the spans (the running count keeps its
+// length: 1,023 cycles left when $1FF becomes $100), and its level changes where the count's would.
+TEST(ApuTest, APlayingPulsesStepAndTimerMoveAsEveryCycleWould) {
+    struct Model {
+        std::int32_t timer = 2;
+        std::int32_t period = 2 * (0x100 + 1);
+        unsigned step = 0;
+        void run(std::int64_t cycles) {
+            for (std::int64_t c = 0; c < cycles; ++c) {
+                if (--timer == 0) {
+                    timer = period;
+                    step = (step + 1) & 7;
+                }
+            }
+        }
+    };
+    // $4002: the period's low byte (the high byte stays 1).
+    const std::vector<Span> spans{{1, 0, 0},
+                                  {2, 0, 0},
+                                  {7, 0x4002, 0x40},
+                                  {53, 0, 0},
+                                  {512, 0x4002, 0xFF},
+                                  {513, 0, 0},
+                                  {71, 0x4002, 0x00},
+                                  {1, 0, 0},
+                                  {2, 0, 0},
+                                  {5, 0, 0},
+                                  {1000, 0, 0},
+                                  {3421, 0, 0},
+                                  {100000, 0x4002, 0x10},
+                                  {250000, 0x4002, 0x80},
+                                  {777777, 0, 0},
+                                  {1, 0, 0}};
+    NoMemory memory;
+    Apu apu(memory);
+    apu.setTime({});
+    apu.setScale(60000);
+    apu.reset();
+    chips::BandLimitedSynth synth(48000);
+    synth.begin(48000);
+    apu.write(0x4015, 0x01, 0, synth);
+    apu.write(0x4000, 0xBF, 0, synth);  // duty 50 % (steps 1 to 4 high), the length held, constant volume 15
+    apu.write(0x4002, 0x00, 0, synth);
+    apu.write(0x4003, 0x01, 0, synth);  // period $100
+    Model model;
+    std::int64_t cycle = 0;
+    for (const Span& span : spans) {
+        cycle += span.cycles;
+        apu.run(cycle, synth);
+        model.run(span.cycles);
+        SCOPED_TRACE(cycle);
+        const NesPulse& pulse = apu.state().pulses[0];
+        EXPECT_EQ(pulse.step, model.step);
+        EXPECT_EQ(pulse.timer, model.timer);
+        EXPECT_EQ(apu.state().pulseOutput, apu.pulseLevel(static_cast<int>((0x1E >> model.step) & 1) * 15));
+        if (span.address != 0) {
+            apu.write(span.address, span.value, cycle, synth);
+            model.period = 2 * (0x100 + span.value + 1);
+        }
+    }
+    std::vector<std::int16_t> out(48000);
+    synth.finish(out);
+}
+
 }  // namespace
 }  // namespace orv::machines::nes
