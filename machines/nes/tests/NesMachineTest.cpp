@@ -99,8 +99,8 @@ TEST(NesMachineTest, RealMusicGivesTheSamplesItGaveBefore) {
         auto machine = openMachine(file);
         machine->reset(c.track);
         const std::vector<std::int16_t> out = render(*machine, 30.0);
-        const std::uint64_t checksum =
-            driver::fingerprintOf({reinterpret_cast<const std::uint8_t*>(out.data()), out.size() * sizeof(std::int16_t)});
+        const std::uint64_t checksum = driver::fingerprintOf(
+            {reinterpret_cast<const std::uint8_t*>(out.data()), out.size() * sizeof(std::int16_t)});
         EXPECT_EQ(checksum, c.checksum);
     }
 }
