@@ -146,6 +146,10 @@ float clampProgress(float progress) {
     return std::clamp(progress, 0.f, 1.f);
 }
 
+int gaugeSteps(int width, const ui::unit::Density& density) {
+    return std::max(0, width - 4 * std::max(1, density.roundToPx(GaugeLine)));
+}
+
 void drawGauge(ui::layout::DrawScope& scope, const OrvelColors& colors, float fraction) {
     const int w = scope.size().width;
     const int h = scope.size().height;
@@ -154,7 +158,8 @@ void drawGauge(ui::layout::DrawScope& scope, const OrvelColors& colors, float fr
     scope.drawRect(colors.border, {0, h - line, w, h});
     scope.drawRect(colors.border, {0, 0, line, h});
     scope.drawRect(colors.border, {w - line, 0, w, h});
-    const int fill = ui::unit::roundHalfUp(clampProgress(fraction) * static_cast<float>(w - 4 * line));
+    const int fill =
+        ui::unit::roundHalfUp(clampProgress(fraction) * static_cast<float>(gaugeSteps(w, scope.density())));
     if (fill >= 1 && h > 4 * line)
         scope.drawRect(colors.accent, {2 * line, 2 * line, 2 * line + fill, h - 2 * line});
 }

@@ -18,6 +18,9 @@ inline constexpr ui::unit::Dp GaugeLine{2.f};
 // A fraction as both bars show and report it: within 0..1, and 0 for a value that is not a number.
 float clampProgress(float progress);
 
+// How many pixels wide the bar of a gauge `width` pixels wide grows at most: the steps it can show.
+int gaugeSteps(int width, const ui::unit::Density& density);
+
 // The gauge over the whole scope: an outline in `border`, and inside it, one line's gap away, a bar in `accent`
 // grown from the left to `fraction` of the inner width (none when under a pixel or when there is no room).
 void drawGauge(ui::layout::DrawScope& scope, const theme::OrvelColors& colors, float fraction);

@@ -14,6 +14,7 @@
 #include "feature/player/Res.hpp"
 #include "ui/foundation/StringResources.hpp"
 #include "ui/input/Clickable.hpp"
+#include "ui/layout/ComposeScene.hpp"
 #include "ui/layout/RowColumn.hpp"
 #include "ui/runtime/Remember.hpp"
 
@@ -39,7 +40,7 @@ struct MiniActions {
 }  // namespace
 
 void MiniPlayer(const PlayerUiState& state, ui::runtime::State<float> played, const PlayerIntentSink& sink,
-                const Modifier& modifier, const ui::runtime::Site& site) {
+                const Modifier& modifier, std::function<void(int)> onBarSteps, const ui::runtime::Site& site) {
     ui::runtime::group(site, [&] {
         const MiniActions& actions = ui::runtime::remember(ui::runtime::Keys(sink), [&] {
             return MiniActions{[sink] { (*sink)(intent::OpenNowPlaying{}); }, [sink] { (*sink)(intent::PlayPause{}); },
@@ -103,7 +104,13 @@ void MiniPlayer(const PlayerUiState& state, ui::runtime::State<float> played, co
                                                            {.enabled = state.canSkipNext});
                             });
                     });
-                component::OrvelProgressBar(played);
+                Modifier bar;
+                if (onBarSteps)
+                    bar = bar.onSizeChanged(
+                        [onBarSteps, density = ui::layout::LocalDensity.current()](ui::unit::IntSize size) {
+                            onBarSteps(component::gaugeSteps(size.width, density));
+                        });
+                component::OrvelProgressBar(played, bar);
             });
     });
 }

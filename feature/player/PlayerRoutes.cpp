@@ -87,11 +87,14 @@ void playerRoute(const std::shared_ptr<PlayerViewModel>& viewModel, PlayerEffect
 
 void MiniPlayerRoute(const std::shared_ptr<PlayerViewModel>& viewModel, std::function<void()> onOpen,
                      const ui::layout::Modifier& modifier, const ui::runtime::Site& site) {
-    // Composed from the state without its position; the position reaches the bar alone, read while drawing.
+    // Composed from the state without its position; the position reaches the bar alone, read while drawing, and
+    // only when it moves the bar by a pixel.
     playerRoute(
         viewModel, PlayerEffect::OPEN_NOW_PLAYING, std::move(onOpen), viewModel->trackState(),
         [viewModel, modifier](const PlayerUiState& state, const PlayerIntentSink& sink) {
-            MiniPlayer(state, ui::lifecycle::collectAsState(viewModel->played()), sink, modifier);
+            const auto& steps = ui::runtime::remember([] { return ui::runtime::MutableState<int>(0); });
+            MiniPlayer(state, ui::lifecycle::collectAsState(viewModel->played(steps.value())), sink, modifier,
+                       [steps](int count) { steps.setValue(count); });
         },
         site);
 }

@@ -15,6 +15,7 @@
 #include "platform/concurrent/ThreadPool.hpp"
 #include "platform/concurrent/WithContext.hpp"
 #include "platform/lang/Overloaded.hpp"
+#include "ui/unit/Units.hpp"
 
 namespace orv::feature::player {
 
@@ -68,8 +69,13 @@ concurrent::StateFlow<PlayerUiState> PlayerViewModel::trackState() {
     return partOfState(trackState_, withoutPosition);
 }
 
-concurrent::StateFlow<float> PlayerViewModel::played() {
-    return partOfState(played_, playedFraction);
+concurrent::StateFlow<float> PlayerViewModel::played(int steps) {
+    // One bar at a time: a new width replaces the flow, and the old one ends with its last collector.
+    if (steps != playedSteps_) {
+        played_.reset();
+        playedSteps_ = steps;
+    }
+    return partOfState(played_, [steps](const PlayerUiState& state) { return onStep(playedFraction(state), steps); });
 }
 
 void PlayerViewModel::onIntent(const PlayerIntent& intent) {
@@ -131,6 +137,13 @@ void PlayerViewModel::togglePlaylist(const std::string& trackId) {
         auto guard = co_await toggles->lock();
         co_await concurrent::withContext(io, [&] { core::userdata::toggle(*playlist, id); });
     }(toggles_, playlist_, trackId, io_));
+}
+
+float onStep(float fraction, int steps) {
+    if (steps <= 0)
+        return fraction;
+    const float count = static_cast<float>(steps);
+    return static_cast<float>(ui::unit::roundHalfUp(fraction * count)) / count;
 }
 
 std::int64_t seekTargetMs(float fraction, std::int64_t durationMs) {

@@ -39,8 +39,10 @@ class PlayerViewModel final : public ui::lifecycle::ViewModel {
     platform::concurrent::StateFlow<PlayerUiState> state();
     // state() without its position (positionMs 0), and the played fraction of state() (playedFraction) apart:
     // the mini player composes from the first and only draws the second, so a position report composes nothing.
+    // With `steps` above 0 the fraction is the nearest of that many equal steps (a bar's pixels), so a report that
+    // leaves the bar on its pixel changes nothing and draws nothing.
     platform::concurrent::StateFlow<PlayerUiState> trackState();
-    platform::concurrent::StateFlow<float> played();
+    platform::concurrent::StateFlow<float> played(int steps = 0);
     // The one-shot effects, each delivered once, to one collector.
     platform::concurrent::Flow<PlayerEffect> effects() const { return effects_.receiveAsFlow(); }
     // Returns at once; a toggle runs on in the model's scope.
@@ -61,6 +63,7 @@ class PlayerViewModel final : public ui::lifecycle::ViewModel {
     std::optional<platform::concurrent::StateFlow<PlayerUiState>> state_;
     std::optional<platform::concurrent::StateFlow<PlayerUiState>> trackState_;
     std::optional<platform::concurrent::StateFlow<float>> played_;
+    int playedSteps_ = 0;  // the steps of played_
     platform::concurrent::Channel<PlayerEffect> effects_{EFFECT_CAPACITY};
     // The favourite and playlist toggles, one at a time in the order they were asked for.
     std::shared_ptr<platform::concurrent::AsyncMutex> toggles_ = std::make_shared<platform::concurrent::AsyncMutex>();
@@ -69,5 +72,8 @@ class PlayerViewModel final : public ui::lifecycle::ViewModel {
 // The position a seek to `fraction` of `durationMs` goes to: the fraction held to 0..1 and multiplied in single
 // precision, then truncated with saturation (a NaN gives 0, the 64-bit ends beyond them).
 std::int64_t seekTargetMs(float fraction, std::int64_t durationMs);
+
+// `fraction` at the nearest of `steps` equal steps over 0..1; as it is when `steps` is 0 or less.
+float onStep(float fraction, int steps);
 
 }  // namespace orv::feature::player

@@ -8,6 +8,7 @@
 
 #include "core/userdata/UnsavedFavoritesRepository.hpp"
 #include "core/userdata/UnsavedPlaylistRepository.hpp"
+#include "design/component/OrvelProgressBar.hpp"
 #include "design/component/tests/ComponentHost.hpp"
 #include "feature/player/PlayerRoutes.hpp"
 #include "feature/player/tests/FakePlaybackController.hpp"
@@ -236,9 +237,28 @@ TEST_F(PlayerRoutesTest, APositionReportRedrawsTheBarAloneAndItShowsTheNewPositi
     const auto damage = host.tester.scene().lastDamage();
     EXPECT_FALSE(damage.isEmpty());
     EXPECT_EQ(damage.intersect(bar), damage) << "only the bar is drawn again";
-    EXPECT_NEAR(progressOf(), 0.6f, 1e-6f);
+    // The bar's fill grows by whole pixels: the position reaches it at the nearest of them.
+    const int steps = design::component::gaugeSteps(bar.width(), {1});
+    EXPECT_EQ(steps, bar.width() - 8) << "the outline and the gap, 2 px each side";
+    EXPECT_NEAR(progressOf(), 0.6f, 0.5f / static_cast<float>(steps));
     EXPECT_GT(progressOf(), first);
-    EXPECT_GT(host.inkBox(bar, accent).width(), filledBefore) << "the fill grew";
+    const int filled = host.inkBox(bar, accent).width();
+    EXPECT_GT(filled, filledBefore) << "the fill grew";
+
+    // A report that leaves the fill on its pixel draws nothing; the next pixel's draws the bar again.
+    const auto draws = host.tester.scene().drawCount();
+    // Where the shown pixel's step lies, and a quarter of a step past it.
+    const int shown = ui::unit::roundHalfUp(0.6f * static_cast<float>(steps));
+    const auto at = [&](float step) { return static_cast<std::int64_t>(step * 100'000.f / static_cast<float>(steps)); };
+    s.positionMs = at(static_cast<float>(shown) + 0.25f);
+    controller->flow.setValue(s);
+    host.tester.waitForIdle();
+    EXPECT_EQ(host.tester.scene().drawCount(), draws);
+    s.positionMs = at(static_cast<float>(shown) + 1.f);
+    controller->flow.setValue(s);
+    host.tester.waitForIdle();
+    EXPECT_EQ(host.tester.scene().drawCount(), draws + 1);
+    EXPECT_EQ(host.inkBox(bar, accent).width(), filled + 1);
 
     s.currentIndex = 1;
     controller->flow.setValue(s);

@@ -14,6 +14,7 @@
 #include "feature/player/tests/FakePlaybackController.hpp"
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "platform/concurrent/StateFlow.hpp"
+#include "ui/unit/Units.hpp"
 
 namespace orv::feature::player {
 namespace {
@@ -226,6 +227,35 @@ TEST_F(PlayerViewModelTest, TheFirstStateShowsTheTrackUnmarkedThenTheMarksFollow
     controller->flow.setValue(same);
     main->runUntilIdle();
     EXPECT_EQ(seen.size(), count);
+}
+
+TEST_F(PlayerViewModelTest, ThePlayedFractionMovesOnlyWhenItReachesAnotherOfTheBarsSteps) {
+    // 150 s over 934 steps: a step is 160.6 ms.
+    api::PlayerState s = queueOf(1, 0);
+    s.durationMs = 150'000;
+    controller->flow.setValue(s);
+    auto vm = model();
+    std::vector<float> stepped, exact;
+    auto a = vm->played(934).collect(main, [&](float f) { stepped.push_back(f); });
+    auto b = model("exact")->played().collect(main, [&](float f) { exact.push_back(f); });
+    main->runUntilIdle();
+    for (const std::int64_t ms : {50, 100, 250, 400, 500, 10'000, 10'050, 150'000}) {
+        s.positionMs = ms;
+        controller->flow.setValue(s);
+        main->runUntilIdle();
+    }
+    // 50 ms stays on step 0 (0.31) and 400 ms on the step of 250 ms (2.49 and 1.56: 2); 10,000 and 10,050 ms are
+    // steps apart (62.3 and 62.6).
+    std::vector<int> steps;
+    for (const float f : stepped) {
+        // What the gauge draws of it: the fraction of its steps, rounded half up.
+        steps.push_back(ui::unit::roundHalfUp(f * 934.f));
+        EXPECT_FLOAT_EQ(f, static_cast<float>(steps.back()) / 934.f);
+    }
+    EXPECT_EQ(steps, (std::vector<int>{0, 1, 2, 3, 62, 63, 934}));
+    EXPECT_EQ(exact.size(), 9u) << "without steps every report moves it";
+    EXPECT_FLOAT_EQ(onStep(0.5f, 0), 0.5f);
+    EXPECT_FLOAT_EQ(onStep(0.f, 934), 0.f);
 }
 
 TEST_F(PlayerViewModelTest, TheInputsStayObservedForTheGraceAndTheLastValueStaysAfterIt) {
