@@ -432,7 +432,8 @@ std::vector<GameIdMove> CatalogRebuild::movesOfTheSameGames(database::CatalogDao
 std::optional<CatalogRebuild::Changed> CatalogRebuild::buildChanged(
     database::CatalogDao& dao, catalog::SoundtrackFileStore& store, const std::vector<ScannedFile>& files,
     const std::vector<std::string>& changed, const std::set<std::string, std::less<>>& formerChecksums,
-    const std::unordered_map<std::string, std::string>& artwork) {
+    const std::unordered_map<std::string, std::string>& artwork,
+    const std::function<void(std::vector<ScannedFile>&)>& whole) {
     // What the manifests list: their games, their files' checksums and their composers as written.
     std::unordered_set<std::string> listedGames, listedChecksums;
     std::vector<std::string> listedComposers;
@@ -543,6 +544,7 @@ std::optional<CatalogRebuild::Changed> CatalogRebuild::buildChanged(
         }
     }
 
+    whole(subset);
     Built built = Rebuilder(store, artwork).run(subset);
     if (!movesOfTheSameGames(dao, built).empty())
         return std::nullopt;

@@ -195,14 +195,17 @@ catalog::SeedResult CatalogSeeder::compareAndRebuild(catalog::SoundtrackFileStor
     };
     // With the manifests and pictures as they were, the games of the files that changed are all that changes.
     if (remembered.sameVersion() && dao.getMeta(std::string(INPUTS_KEY)) == inputs) {
-        auto changed = CatalogRebuild::buildChanged(dao, store, files, remembered.changed(),
-                                                    remembered.formerChecksums(), artworkByGame(artwork));
+        auto changed = CatalogRebuild::buildChanged(
+            dao, store, files, remembered.changed(), remembered.formerChecksums(), artworkByGame(artwork),
+            [&](std::vector<catalog::ScannedFile>& subset) { remembered.whole(subset, *inspector_, stop); });
         if (changed) {
             std::vector<catalog::ScannedFile>().swap(files);
             return recorded(
                 [&] { return CatalogRebuild::recordChanged(dao, std::move(*changed), fingerprint, version); });
         }
     }
+    // The remembered files came as outlines: the whole catalog is built from all they hold.
+    remembered.whole(files, *inspector_, stop);
     CatalogRebuild::Built built = CatalogRebuild::build(store, files, artworkByGame(artwork));
     // Which games moved is read from the catalog still in place, before anything is written.
     const std::vector<GameIdMove> moves =

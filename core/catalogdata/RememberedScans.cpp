@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "core/database/BoundIds.hpp"
 #include "platform/bytes/FieldBytes.hpp"
 #include "platform/concurrent/CancelledError.hpp"
 #include "platform/hash/Sha256.hpp"
@@ -100,6 +101,16 @@ std::optional<InspectedSoundtrack> inspectedOf(const std::string& bytes) {
     return inspected;
 }
 
+// What an outline keeps of the probe's findings: the author alone.
+std::optional<InspectedSoundtrack> authorOf(const std::string& bytes) {
+    FieldReader in(bytes);
+    in.text();
+    InspectedSoundtrack inspected{std::nullopt, in.text(), std::nullopt, {}};
+    if (!in.ok())
+        return std::nullopt;
+    return inspected;
+}
+
 std::optional<std::vector<PlaylistSong>> songsOf(const std::string& bytes) {
     FieldReader in(bytes);
     const auto count = countOf(in, bytes.size());
@@ -134,7 +145,7 @@ RememberedScans::RememberedScans(database::CatalogDao& dao, catalog::SoundtrackF
         std::string name = row.fileName;
         Kept kept{{static_cast<std::uint64_t>(row.sizeBytes), row.modifiedMs}, std::move(row.playlistSha256), {}};
         if (sameVersion_)
-            kept.scan = scanOf(std::move(row), "");
+            kept.scan = outlineOf(std::move(row));
         rows_.emplace_back(std::move(name), std::move(kept));
     });
     // In the order they were kept in: the first keep's rows in the listing's order, then those of each later keep.
@@ -282,6 +293,83 @@ database::ScannedFileEntity RememberedScans::rowOf(const ScannedFile& file, cata
         .system = file.system ? std::optional(std::string(model::nameOf(*file.system))) : std::nullopt,
         .songs = file.songs ? std::optional(songsBytes(*file.songs)) : std::nullopt,
     };
+}
+
+std::optional<ScannedFile> RememberedScans::outlineOf(database::ScannedFileEntity row) {
+    // A file the probe did not read is whole in its row's few columns.
+    if (!row.inspected)
+        return scanOf(std::move(row), "");
+    ScannedFile file{.fileName = std::move(row.fileName), .sha256 = std::move(row.sha256)};
+    file.inspected = authorOf(*row.inspected);
+    if (!platform::hash::Sha256::isHex(file.sha256) || !file.inspected)
+        return std::nullopt;
+    return file;
+}
+
+bool RememberedScans::isOutline(const ScannedFile& file) {
+    return file.inspected && file.inspected->tracks.empty();
+}
+
+void RememberedScans::whole(std::vector<ScannedFile>& files, catalog::SoundtrackFileInspector& inspector,
+                            std::stop_token stop) {
+    std::vector<std::size_t> outlines;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (isOutline(files[i]))
+            outlines.push_back(i);
+    }
+    if (outlines.empty())
+        return;
+    // The outlines by name (the files come in ascending UTF-16 order of their names), with the stamps their rows
+    // were found under: those of the listing, since scanFiles took them.
+    const platform::text::Utf16Less less;
+    const auto outlineNamed = [&](const std::string& name) {
+        const auto it = std::lower_bound(
+            outlines.begin(), outlines.end(), name,
+            [&](std::size_t place, const std::string& key) { return less(files[place].fileName, key); });
+        return it != outlines.end() && files[*it].fileName == name ? it - outlines.begin() : -1;
+    };
+    std::vector<std::optional<catalog::FileStamp>> stamps(outlines.size());
+    std::vector<std::string> names;
+    names.reserve(outlines.size());
+    for (const std::size_t place : outlines)
+        names.push_back(files[place].fileName);
+    for (const auto& batch : database::batchesOf(names)) {
+        for (database::ScannedFileEntity& row : dao_.getScannedFiles(batch)) {
+            const auto index = outlineNamed(row.fileName);
+            if (index < 0)
+                continue;
+            ScannedFile& outline = files[outlines[static_cast<std::size_t>(index)]];
+            stamps[static_cast<std::size_t>(index)] =
+                catalog::FileStamp{static_cast<std::uint64_t>(row.sizeBytes), row.modifiedMs};
+            auto scan = scanOf(std::move(row), outline.playlistText);
+            if (scan && scan->sha256 == outline.sha256)
+                outline = std::move(*scan);
+        }
+    }
+    // A row that no longer reads back whole is no scan: the file is scanned again, in full, and kept anew under
+    // its stamp (forgotten when it fails).
+    std::vector<std::string> again;
+    std::vector<std::size_t> places, indices;
+    for (std::size_t i = 0; i < outlines.size(); ++i) {
+        if (isOutline(files[outlines[i]])) {
+            again.push_back(files[outlines[i]].fileName);
+            places.push_back(outlines[i]);
+            indices.push_back(i);
+        }
+    }
+    if (again.empty())
+        return;
+    scanInPlaces(files, std::move(again), places, inspector, stop, catalog::ScanDepth::FULL);
+    std::vector<database::ScannedFileEntity> rows;
+    database::IdList gone;
+    for (const std::size_t i : indices) {
+        const ScannedFile& file = files[outlines[i]];
+        if (stamps[i] && !file.readFailure && !file.inspectFailure)
+            rows.push_back(rowOf(file, *stamps[i]));
+        else
+            gone.push_back(file.fileName);
+    }
+    dao_.putScannedFiles(rows, gone);
 }
 
 std::optional<ScannedFile> RememberedScans::scanOf(database::ScannedFileEntity row, std::string playlistText) {

@@ -28,18 +28,29 @@ class RememberedScans {
     // Reads the store's listing and stamps and the kept scans.
     RememberedScans(database::CatalogDao& dao, catalog::SoundtrackFileStore& store, std::string version);
 
-    // Every listed file as MusicFileScan::scanFiles gives it (called once per run): the remembered ones as their last
-    // full scan found them (whatever `depth`), those with a stamp that no row holds (new files, changed ones and
-    // those whose last scan failed) scanned in full, the others at `depth`. In ascending UTF-16 order of the names.
-    // Fails as scanFiles does.
+    // Every listed file as MusicFileScan::scanFiles gives it (called once per run): the remembered ones as outlines of
+    // what their last full scan found (whatever `depth`), those with a stamp that no row holds (new files, changed
+    // ones and those whose last scan failed) scanned in full, the others at `depth`. In ascending UTF-16 order of the
+    // names. Fails as scanFiles does. An outline (isOutline) holds the name, the checksum, the playlist and, of what
+    // the probe found, the author alone: all that tells whether the catalog changes and which games; whole() gives
+    // the rest where the games are built.
     std::vector<catalog::ScannedFile> scanFiles(catalog::SoundtrackFileInspector& inspector, std::stop_token stop,
                                                 catalog::ScanDepth depth);
     // Scans the files of `files` (what scanFiles gave at CHECKSUMS depth) that were not remembered again, FULL, in
     // their places.
     void complete(std::vector<catalog::ScannedFile>& files, catalog::SoundtrackFileInspector& inspector,
                   std::stop_token stop);
+    // Whether `file` is an outline that scanFiles gave (the probe's findings without their songs, which a probe
+    // never answers with).
+    static bool isOutline(const catalog::ScannedFile& file);
+    // Makes the outlines among `files` (in ascending UTF-16 order of their names, as scanFiles gives them) whole
+    // from their rows; the file of a row that no longer reads back is scanned again, FULL, and kept anew. May be
+    // called after keep().
+    void whole(std::vector<catalog::ScannedFile>& files, catalog::SoundtrackFileInspector& inspector,
+               std::stop_token stop);
     // Keeps the scans of `files` (a FULL scan of every listed file) that were not remembered, and forgets the files
-    // no longer listed, in one transaction; then lets go of the run's listing (call it last).
+    // no longer listed, in one transaction; then lets go of the run's listing (nothing but whole() is asked after
+    // it).
     void keep(const std::vector<catalog::ScannedFile>& files);
 
     // Whether the kept rows belong to this run's version (else none was taken as a scan).
@@ -58,6 +69,8 @@ class RememberedScans {
 
   private:
     struct Kept;
+    // The outline a row remembers (none when the row does not read back).
+    static std::optional<catalog::ScannedFile> outlineOf(database::ScannedFileEntity row);
     // The scan that `kept` (the row of `name`, used up) remembers, when it still holds under `stamp` (none: the
     // store told no stamp).
     std::optional<catalog::ScannedFile> rememberedScan(const std::string& name, Kept& kept,
@@ -73,8 +86,8 @@ class RememberedScans {
     bool sameVersion_ = false;
     std::vector<std::string> names_;
     std::unordered_map<std::string, catalog::FileStamp> stamps_;
-    // What a kept row tells: the stamp and playlist it was found under, and the scan (none when the row does not
-    // read back).
+    // What a kept row tells: the stamp and playlist it was found under, and the scan's outline (none when the row
+    // does not read back).
     struct Kept {
         catalog::FileStamp stamp;
         std::string playlistSha256;
