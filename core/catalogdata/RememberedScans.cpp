@@ -101,14 +101,12 @@ std::optional<InspectedSoundtrack> inspectedOf(const std::string& bytes) {
     return inspected;
 }
 
-// What an outline keeps of the probe's findings: the author alone.
-std::optional<InspectedSoundtrack> authorOf(const std::string& bytes) {
+// What an outline keeps of the probe's findings: the author alone. False when it does not read back.
+bool readAuthor(const std::string& bytes, std::optional<std::string>& author) {
     FieldReader in(bytes);
     in.text();
-    InspectedSoundtrack inspected{std::nullopt, in.text(), std::nullopt, {}};
-    if (!in.ok())
-        return std::nullopt;
-    return inspected;
+    author = in.text();
+    return in.ok();
 }
 
 std::optional<std::vector<PlaylistSong>> songsOf(const std::string& bytes) {
@@ -142,11 +140,8 @@ RememberedScans::RememberedScans(database::CatalogDao& dao, catalog::SoundtrackF
     // Read back one by one, so that the rows and what they tell are never all held at once.
     rows_.reserve(names_.size());
     dao_.forEachScannedFile([this](database::ScannedFileEntity&& row) {
-        std::string name = row.fileName;
-        Kept kept{{static_cast<std::uint64_t>(row.sizeBytes), row.modifiedMs}, std::move(row.playlistSha256), {}};
-        if (sameVersion_)
-            kept.scan = outlineOf(std::move(row));
-        rows_.emplace_back(std::move(name), std::move(kept));
+        std::string name = std::move(row.fileName);
+        rows_.emplace_back(std::move(name), keptOf(std::move(row), sameVersion_));
     });
     // In the order they were kept in: the first keep's rows in the listing's order, then those of each later keep.
     sortMostlySorted(rows_, [&less](const auto& a, const auto& b) { return less(a.first, b.first); });
@@ -157,11 +152,11 @@ std::optional<ScannedFile> RememberedScans::rememberedScan(const std::string& na
     if (!sameVersion_)
         gone_.push_back(name);
     const auto changed = [&] {
-        if (kept.scan)
-            formerChecksums_.insert(std::move(kept.scan->sha256));
+        if (!kept.sha256.empty())
+            formerChecksums_.insert(std::move(kept.sha256));
         return std::nullopt;
     };
-    if (!kept.scan || stamp == nullptr || kept.stamp != *stamp)
+    if (kept.sha256.empty() || stamp == nullptr || kept.stamp != *stamp)
         return changed();
     std::optional<std::string> playlist;
     try {
@@ -175,8 +170,15 @@ std::optional<ScannedFile> RememberedScans::rememberedScan(const std::string& na
     std::string text = playlist.value_or("");
     if (playlistDigest(text) != kept.playlistSha256)
         return changed();
-    kept.scan->playlistText = std::move(text);
-    return std::move(kept.scan);
+    if (kept.unprobed) {
+        kept.unprobed->fileName = name;
+        kept.unprobed->playlistText = std::move(text);
+        return std::move(*kept.unprobed);
+    }
+    return ScannedFile{.fileName = name,
+                       .sha256 = std::move(kept.sha256),
+                       .inspected = InspectedSoundtrack{std::nullopt, std::move(kept.author), std::nullopt, {}},
+                       .playlistText = std::move(text)};
 }
 
 std::vector<ScannedFile> RememberedScans::scanFiles(catalog::SoundtrackFileInspector& inspector, std::stop_token stop,
@@ -196,8 +198,8 @@ std::vector<ScannedFile> RememberedScans::scanFiles(catalog::SoundtrackFileInspe
     const auto dropUntil = [&](auto end) {
         for (; row != end; ++row) {
             gone_.push_back(row->first);
-            if (row->second.scan)
-                formerChecksums_.insert(std::move(row->second.scan->sha256));
+            if (!row->second.sha256.empty())
+                formerChecksums_.insert(std::move(row->second.sha256));
         }
     };
     for (std::size_t i = 0; i < names_.size(); ++i) {
@@ -211,7 +213,7 @@ std::vector<ScannedFile> RememberedScans::scanFiles(catalog::SoundtrackFileInspe
         if (row != rows_.end() && row->first == names_[i]) {
             Kept& kept = row->second;
             ++row;
-            known = known || (sameVersion_ && kept.scan && kept.stamp == *stamp);
+            known = known || (!kept.sha256.empty() && kept.stamp == *stamp);
             if (auto file = rememberedScan(names_[i], kept, stamp)) {
                 files.push_back(std::move(*file));
                 found_[i] = Found::REMEMBERED;
@@ -295,15 +297,22 @@ database::ScannedFileEntity RememberedScans::rowOf(const ScannedFile& file, cata
     };
 }
 
-std::optional<ScannedFile> RememberedScans::outlineOf(database::ScannedFileEntity row) {
-    // A file the probe did not read is whole in its row's few columns.
-    if (!row.inspected)
-        return scanOf(std::move(row), "");
-    ScannedFile file{.fileName = std::move(row.fileName), .sha256 = std::move(row.sha256)};
-    file.inspected = authorOf(*row.inspected);
-    if (!platform::hash::Sha256::isHex(file.sha256) || !file.inspected)
-        return std::nullopt;
-    return file;
+RememberedScans::Kept RememberedScans::keptOf(database::ScannedFileEntity row, bool outline) {
+    Kept kept{.stamp = {static_cast<std::uint64_t>(row.sizeBytes), row.modifiedMs},
+              .playlistSha256 = std::move(row.playlistSha256)};
+    if (!outline)
+        return kept;
+    if (!row.inspected) {
+        // A file no decoder read is whole in its row's few columns.
+        if (auto scan = scanOf(std::move(row), "")) {
+            kept.sha256 = scan->sha256;
+            kept.unprobed = std::make_unique<ScannedFile>(std::move(*scan));
+        }
+        return kept;
+    }
+    if (readAuthor(*row.inspected, kept.author) && platform::hash::Sha256::isHex(row.sha256))
+        kept.sha256 = std::move(row.sha256);
+    return kept;
 }
 
 bool RememberedScans::isOutline(const ScannedFile& file) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <stop_token>
@@ -69,8 +70,8 @@ class RememberedScans {
 
   private:
     struct Kept;
-    // The outline a row remembers (none when the row does not read back).
-    static std::optional<catalog::ScannedFile> outlineOf(database::ScannedFileEntity row);
+    // What `row` tells, its scan's outline taken when `outline`.
+    static Kept keptOf(database::ScannedFileEntity row, bool outline);
     // The scan that `kept` (the row of `name`, used up) remembers, when it still holds under `stamp` (none: the
     // store told no stamp).
     std::optional<catalog::ScannedFile> rememberedScan(const std::string& name, Kept& kept,
@@ -86,12 +87,15 @@ class RememberedScans {
     bool sameVersion_ = false;
     std::vector<std::string> names_;
     std::unordered_map<std::string, catalog::FileStamp> stamps_;
-    // What a kept row tells: the stamp and playlist it was found under, and the scan's outline (none when the row
-    // does not read back).
+    // What a kept row tells: the stamp and playlist it was found under, and the outline of its scan: the checksum
+    // (empty when the row does not read back or is of another version) and the author, or for a file no decoder read,
+    // the whole scan.
     struct Kept {
         catalog::FileStamp stamp;
         std::string playlistSha256;
-        std::optional<catalog::ScannedFile> scan;
+        std::string sha256;
+        std::optional<std::string> author;
+        std::unique_ptr<catalog::ScannedFile> unprobed;
     };
     // The kept rows by name, in the listing's order (ascending UTF-16); scanFiles takes them in one pass beside the
     // listing, and the names of those it finds no longer listed go to gone_.
