@@ -212,22 +212,21 @@ std::vector<std::string> LinuxMusicFolder::unplainNamesOf(const std::vector<Entr
     return names;
 }
 
-std::unordered_map<std::string, core::catalog::FileStamp> LinuxMusicFolder::stampsOf(
-    const std::vector<Entry>& entries) {
-    std::unordered_map<std::string, core::catalog::FileStamp> stamps;
+core::catalog::FileStamps LinuxMusicFolder::stampsOf(const std::vector<Entry>& entries) {
+    core::catalog::FileStamps stamps;
     stamps.reserve(entries.size());
     for (const auto& entry : entries) {
         const auto& metadata = entry.metadata;
         if (isMusicName(entry.name) && isPlainName(entry.name) && metadata.size && metadata.lastModifiedMs)
-            stamps.emplace(entry.name, core::catalog::FileStamp{*metadata.size, *metadata.lastModifiedMs});
+            stamps.emplace_back(entry.name, core::catalog::FileStamp{*metadata.size, *metadata.lastModifiedMs});
     }
+    // In the listing's byte order, which is UTF-16 order as a rule.
     return stamps;
 }
 
-std::unordered_map<std::string, core::catalog::FileStamp> LinuxMusicFolder::stamps() {
+core::catalog::FileStamps LinuxMusicFolder::stamps() {
     auto stamps = stampsOf(entries());
-    for (const auto& [name, place] : stagedByName_)
-        stamps.erase(name);
+    std::erase_if(stamps, [this](const auto& stamp) { return staged(stamp.first) != nullptr; });
     return stamps;
 }
 
@@ -327,10 +326,12 @@ class LinuxMusicFolder::Listed final : public services::library::MusicFolder {
             if (endsWith(entry.name, PLAYLIST_SUFFIX)) {
                 const std::string_view music =
                     std::string_view(entry.name).substr(0, entry.name.size() - PLAYLIST_SUFFIX.size());
-                if (Entry* named = findMutable(music))
-                    named->hasPlaylist = true;
+                if (find(music) != nullptr)
+                    playlisted_.emplace_back(music);
             }
         }
+        // In the order of the playlists' names, which is not always that of the music files'.
+        std::sort(playlisted_.begin(), playlisted_.end());
     }
 
     std::string add(std::string_view, std::string_view, std::span<const std::uint8_t>,
@@ -362,9 +363,8 @@ class LinuxMusicFolder::Listed final : public services::library::MusicFolder {
         }
     }
     std::optional<std::string> readPlaylist(std::string_view name) override {
-        // Most files have none: the look marks those that do, so their names are searched only once.
-        const Entry* music = find(name);
-        if (music == nullptr || !music->hasPlaylist)
+        // Most files have none: the names of those that do are looked up among the few.
+        if (!std::binary_search(playlisted_.begin(), playlisted_.end(), name))
             return std::nullopt;
         const Entry* entry = find(playlistName(name));
         if (entry == nullptr)
@@ -374,17 +374,16 @@ class LinuxMusicFolder::Listed final : public services::library::MusicFolder {
     bool remove(std::string_view) override { throw readOnly(); }
     std::string version() override { return version_; }
     // Made from the look on each call (a run asks once), so that the view holds no second copy of the stamps.
-    std::unordered_map<std::string, core::catalog::FileStamp> stamps() override { return stampsOf(plain_); }
+    core::catalog::FileStamps stamps() override { return stampsOf(plain_); }
 
   private:
     static std::logic_error readOnly() { return std::logic_error("A folder's one-run view only reads"); }
 
-    Entry* findMutable(std::string_view name) {
+    const Entry* find(std::string_view name) const {
         const auto it = std::lower_bound(plain_.begin(), plain_.end(), name,
                                          [](const Entry& entry, std::string_view key) { return entry.name < key; });
         return it != plain_.end() && it->name == name ? &*it : nullptr;
     }
-    const Entry* find(std::string_view name) { return findMutable(name); }
 
     std::filesystem::path folder_;
     std::shared_ptr<files::FileSystem> fileSystem_;
@@ -392,6 +391,8 @@ class LinuxMusicFolder::Listed final : public services::library::MusicFolder {
     std::string version_;
     std::vector<std::string> unplain_;
     std::vector<Entry> plain_;
+    // The music files of plain_ with a playlist ("<name>.m3u", a regular file) beside them, in byte order.
+    std::vector<std::string> playlisted_;
 };
 
 std::shared_ptr<services::library::MusicFolder> LinuxMusicFolder::listedOnce() {

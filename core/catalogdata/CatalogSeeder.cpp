@@ -174,8 +174,9 @@ catalog::SeedResult CatalogSeeder::compareAndRebuild(catalog::SoundtrackFileStor
     // hides it, is seen only by what they are together, so they count with the manifests and pictures. Taken
     // before keep(), which lets go of the run's stamps.
     std::vector<catalog::ScannedFile> unstamped;
-    for (const catalog::ScannedFile& file : files) {
-        if (!remembered.stamped(file.fileName))
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const catalog::ScannedFile& file = files[i];
+        if (!remembered.stamped(i))
             unstamped.push_back({.fileName = file.fileName, .sha256 = file.sha256, .playlistText = file.playlistText});
     }
     std::string inputs = fingerprintOf(manifests, unstamped, artwork);

@@ -135,7 +135,17 @@ RememberedScans::RememberedScans(database::CatalogDao& dao, catalog::SoundtrackF
     // Stores list their sources one after the other, each in order as a rule.
     const platform::text::Utf16Less less;
     sortMostlySorted(names_, less);
-    stamps_ = store_.fileStamps();
+    // The stamps by place in the listing, the two taken side by side in one pass.
+    catalog::FileStamps stamps = store_.fileStamps();
+    sortMostlySorted(stamps, [&less](const auto& a, const auto& b) { return less(a.first, b.first); });
+    stamps_.assign(names_.size(), std::nullopt);
+    auto stamp = stamps.begin();
+    for (std::size_t i = 0; i < names_.size() && stamp != stamps.end(); ++i) {
+        while (stamp != stamps.end() && less(stamp->first, names_[i]))
+            ++stamp;
+        if (stamp != stamps.end() && stamp->first == names_[i])
+            stamps_[i] = stamp->second;
+    }
     sameVersion_ = dao_.getMeta(std::string(VERSION_KEY)) == version_;
     // Read back one by one, so that the rows and what they tell are never all held at once.
     rows_.reserve(names_.size());
@@ -205,8 +215,7 @@ std::vector<ScannedFile> RememberedScans::scanFiles(catalog::SoundtrackFileInspe
     for (std::size_t i = 0; i < names_.size(); ++i) {
         // A file with a stamp that no row tells of under it is new or another file than it was, most likely: read
         // once, in full. One without a stamp is most likely the file it was.
-        const auto stampIt = stamps_.find(names_[i]);
-        const catalog::FileStamp* stamp = stampIt == stamps_.end() ? nullptr : &stampIt->second;
+        const catalog::FileStamp* stamp = stamps_[i] ? &*stamps_[i] : nullptr;
         bool known = stamp == nullptr;
         dropUntil(std::find_if(row, rows_.end(), [&](const auto& kept) { return !less(kept.first, names_[i]); }));
         // A row is used once at most.
@@ -268,10 +277,9 @@ void RememberedScans::keep(const std::vector<ScannedFile>& files) {
         const ScannedFile& file = files[i];
         if ((i < found_.size() && found_[i] == Found::REMEMBERED) || file.readFailure || file.inspectFailure)
             continue;
-        const auto stamp = stamps_.find(file.fileName);
-        if (stamp == stamps_.end())
+        if (i >= stamps_.size() || !stamps_[i])
             continue;
-        rows.push_back(rowOf(file, stamp->second));
+        rows.push_back(rowOf(file, *stamps_[i]));
     }
     // Rows of another version are all replaced or gone: those of names still listed with a stamp are written anew.
     dao_.putScannedFiles(rows, gone_);
@@ -279,7 +287,7 @@ void RememberedScans::keep(const std::vector<ScannedFile>& files) {
         dao_.putMeta({std::string(VERSION_KEY), version_});
     // Nothing more is asked of this run's listing: it goes before the catalog is built.
     std::vector<std::string>().swap(names_);
-    std::unordered_map<std::string, catalog::FileStamp>().swap(stamps_);
+    std::vector<std::optional<catalog::FileStamp>>().swap(stamps_);
     std::vector<Found>().swap(found_);
     database::IdList().swap(gone_);
 }

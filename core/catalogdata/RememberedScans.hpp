@@ -58,8 +58,9 @@ class RememberedScans {
     bool sameVersion() const { return sameVersion_; }
     // The listed names that scanFiles did not take from a row (new or changed files), in ascending order.
     const std::vector<std::string>& changed() const { return changed_; }
-    // Whether the store gives `name` a stamp (only such files are remembered from one run to the next).
-    bool stamped(const std::string& name) const { return stamps_.contains(name); }
+    // Whether the store gives the file at `place` of what scanFiles gave (its place in the listing) a stamp: only
+    // such files are remembered from one run to the next. Asked before keep().
+    bool stamped(std::size_t place) const { return place < stamps_.size() && stamps_[place].has_value(); }
     // The checksums that the rows of changed and no longer listed files held, each once.
     const std::set<std::string, std::less<>>& formerChecksums() const { return formerChecksums_; }
 
@@ -86,7 +87,8 @@ class RememberedScans {
     const std::string version_;
     bool sameVersion_ = false;
     std::vector<std::string> names_;
-    std::unordered_map<std::string, catalog::FileStamp> stamps_;
+    // The stamp of each listed name, by its place in names_.
+    std::vector<std::optional<catalog::FileStamp>> stamps_;
     // What a kept row tells: the stamp and playlist it was found under, and the outline of its scan: the checksum
     // (empty when the row does not read back or is of another version) and the author, or for a file no decoder read,
     // the whole scan.
