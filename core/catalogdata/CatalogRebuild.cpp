@@ -473,11 +473,16 @@ std::optional<CatalogRebuild::Changed> CatalogRebuild::buildChanged(
             return std::nullopt;
         sources.push_back(sourceIdOf(sha256));
     }
+    std::vector<ScannedFile> touched;
+    for (const ScannedFile& file : files) {
+        if (changedNames.contains(file.fileName) || (file.inspected && formerChecksums.contains(file.sha256)))
+            touched.push_back(file);
+    }
+    // The unchanged among them may be outlines: the games they make are told by all they hold.
+    whole(touched);
     std::set<std::string> games;
     std::unordered_set<std::string_view> members;
-    for (const ScannedFile& file : files) {
-        if (!changedNames.contains(file.fileName) && !(file.inspected && formerChecksums.contains(file.sha256)))
-            continue;
+    for (const ScannedFile& file : touched) {
         members.insert(file.fileName);
         if (!file.inspected)
             continue;
