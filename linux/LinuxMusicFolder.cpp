@@ -66,8 +66,11 @@ std::vector<LinuxMusicFolder::Entry> LinuxMusicFolder::entries() {
     std::vector<Entry> files;
     files.reserve(entries.size());
     for (auto& listed : entries) {
-        if (listed.metadata.isRegularFile)
-            files.push_back({std::move(listed.name), listed.metadata});
+        if (listed.metadata.isRegularFile) {
+            const bool music = isMusicName(listed.name);
+            const bool plain = isPlainName(listed.name);
+            files.push_back({std::move(listed.name), listed.metadata, music, plain});
+        }
     }
     return files;
 }
@@ -192,7 +195,7 @@ std::vector<ImportedFile> LinuxMusicFolder::filesOf(const std::vector<Entry>& en
     result.reserve(entries.size());
     for (const auto& entry : entries) {
         // A name that is not plain (not UTF-8, a control character) cannot be read back through read().
-        if (isMusicName(entry.name) && isPlainName(entry.name))
+        if (entry.music && entry.plain)
             result.push_back({entry.name, static_cast<std::int64_t>(entry.metadata.size.value_or(0))});
     }
     sortByName(result);
@@ -206,7 +209,7 @@ std::vector<std::string> LinuxMusicFolder::unplainNames() {
 std::vector<std::string> LinuxMusicFolder::unplainNamesOf(const std::vector<Entry>& entries) {
     std::vector<std::string> names;
     for (const auto& entry : entries) {
-        if (isMusicName(entry.name) && !isPlainName(entry.name))
+        if (entry.music && !entry.plain)
             names.push_back(services::library::MusicFileNames::shown(entry.name));
     }
     return names;
@@ -217,7 +220,7 @@ core::catalog::FileStamps LinuxMusicFolder::stampsOf(const std::vector<Entry>& e
     stamps.reserve(entries.size());
     for (const auto& entry : entries) {
         const auto& metadata = entry.metadata;
-        if (isMusicName(entry.name) && isPlainName(entry.name) && metadata.size && metadata.lastModifiedMs)
+        if (entry.music && entry.plain && metadata.size && metadata.lastModifiedMs)
             stamps.emplace_back(entry.name, core::catalog::FileStamp{*metadata.size, *metadata.lastModifiedMs});
     }
     // In the listing's byte order, which is UTF-16 order as a rule.
@@ -274,7 +277,7 @@ std::string LinuxMusicFolder::versionOf(const std::vector<Entry>& entries) {
     std::vector<Kept> kept;
     kept.reserve(entries.size());
     for (const auto& entry : entries) {
-        if (isMusicName(entry.name) || endsWith(entry.name, PLAYLIST_SUFFIX))
+        if (entry.music || endsWith(entry.name, PLAYLIST_SUFFIX))
             kept.push_back({entry.name, &entry.metadata});
     }
     if (kept.empty())
@@ -293,8 +296,10 @@ std::string LinuxMusicFolder::versionOf(const std::vector<Entry>& entries) {
         const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), *number).ptr;
         line.append(digits.data(), end);
     };
+    // Fed to the hasher in pieces of many lines: the digest is that of the lines one after the other either way.
+    constexpr std::size_t PIECE = 65536;
+    line.reserve(PIECE + 1024);
     for (std::size_t i = 0; i < kept.size(); ++i) {
-        line.clear();
         if (i > 0)
             line += ';';
         line += kept[i].name;
@@ -302,8 +307,13 @@ std::string LinuxMusicFolder::versionOf(const std::vector<Entry>& entries) {
         appendNumber(kept[i].metadata->size);
         line += ':';
         appendNumber(kept[i].metadata->lastModifiedMs);
-        hasher->update(line, static_cast<std::int32_t>(line.size()));
+        if (line.size() >= PIECE) {
+            hasher->update(line, static_cast<std::int32_t>(line.size()));
+            line.clear();
+        }
     }
+    if (!line.empty())
+        hasher->update(line, static_cast<std::int32_t>(line.size()));
     return hasher->hex();
 }
 
@@ -317,7 +327,7 @@ class LinuxMusicFolder::Listed final : public services::library::MusicFolder {
           files_(filesOf(entries)),
           version_(versionOf(entries)),
           unplain_(unplainNamesOf(entries)) {
-        std::erase_if(entries, [](const Entry& entry) { return !isPlainName(entry.name); });
+        std::erase_if(entries, [](const Entry& entry) { return !entry.plain; });
         const auto byName = [](const Entry& a, const Entry& b) { return a.name < b.name; };
         if (!std::is_sorted(entries.begin(), entries.end(), byName))
             std::sort(entries.begin(), entries.end(), byName);

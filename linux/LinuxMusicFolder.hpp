@@ -77,6 +77,9 @@ class LinuxMusicFolder final : public services::library::MusicFolder {
     struct Entry {
         std::string name;
         platform::files::FileMetadata metadata;
+        // Told once for the several passes over a look: whether the name is a music file's, and plain.
+        bool music = false;
+        bool plain = false;
     };
     // The folder's regular files with what one look at each found, in byte order of their names.
     std::vector<Entry> entries();
