@@ -66,8 +66,11 @@ std::vector<LinuxMusicFolder::Entry> LinuxMusicFolder::entries() {
     std::vector<Entry> files;
     files.reserve(entries.size());
     for (auto& listed : entries) {
-        if (listed.metadata.isRegularFile)
-            files.push_back({std::move(listed.name), listed.metadata});
+        if (listed.metadata.isRegularFile) {
+            const bool music = isMusicName(listed.name);
+            const bool plain = isPlainName(listed.name);
+            files.push_back({std::move(listed.name), listed.metadata, music, plain});
+        }
     }
     return files;
 }
@@ -192,7 +195,7 @@ std::vector<ImportedFile> LinuxMusicFolder::filesOf(const std::vector<Entry>& en
     result.reserve(entries.size());
     for (const auto& entry : entries) {
         // A name that is not plain (not UTF-8, a control character) cannot be read back through read().
-        if (isMusicName(entry.name) && isPlainName(entry.name))
+        if (entry.music && entry.plain)
             result.push_back({entry.name, static_cast<std::int64_t>(entry.metadata.size.value_or(0))});
     }
     sortByName(result);
@@ -206,28 +209,27 @@ std::vector<std::string> LinuxMusicFolder::unplainNames() {
 std::vector<std::string> LinuxMusicFolder::unplainNamesOf(const std::vector<Entry>& entries) {
     std::vector<std::string> names;
     for (const auto& entry : entries) {
-        if (isMusicName(entry.name) && !isPlainName(entry.name))
+        if (entry.music && !entry.plain)
             names.push_back(services::library::MusicFileNames::shown(entry.name));
     }
     return names;
 }
 
-std::unordered_map<std::string, core::catalog::FileStamp> LinuxMusicFolder::stampsOf(
-    const std::vector<Entry>& entries) {
-    std::unordered_map<std::string, core::catalog::FileStamp> stamps;
+core::catalog::FileStamps LinuxMusicFolder::stampsOf(const std::vector<Entry>& entries) {
+    core::catalog::FileStamps stamps;
     stamps.reserve(entries.size());
     for (const auto& entry : entries) {
         const auto& metadata = entry.metadata;
-        if (isMusicName(entry.name) && isPlainName(entry.name) && metadata.size && metadata.lastModifiedMs)
-            stamps.emplace(entry.name, core::catalog::FileStamp{*metadata.size, *metadata.lastModifiedMs});
+        if (entry.music && entry.plain && metadata.size && metadata.lastModifiedMs)
+            stamps.emplace_back(entry.name, core::catalog::FileStamp{*metadata.size, *metadata.lastModifiedMs});
     }
+    // In the listing's byte order, which is UTF-16 order as a rule.
     return stamps;
 }
 
-std::unordered_map<std::string, core::catalog::FileStamp> LinuxMusicFolder::stamps() {
+core::catalog::FileStamps LinuxMusicFolder::stamps() {
     auto stamps = stampsOf(entries());
-    for (const auto& [name, place] : stagedByName_)
-        stamps.erase(name);
+    std::erase_if(stamps, [this](const auto& stamp) { return staged(stamp.first) != nullptr; });
     return stamps;
 }
 
@@ -275,7 +277,7 @@ std::string LinuxMusicFolder::versionOf(const std::vector<Entry>& entries) {
     std::vector<Kept> kept;
     kept.reserve(entries.size());
     for (const auto& entry : entries) {
-        if (isMusicName(entry.name) || endsWith(entry.name, PLAYLIST_SUFFIX))
+        if (entry.music || endsWith(entry.name, PLAYLIST_SUFFIX))
             kept.push_back({entry.name, &entry.metadata});
     }
     if (kept.empty())
@@ -294,8 +296,10 @@ std::string LinuxMusicFolder::versionOf(const std::vector<Entry>& entries) {
         const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), *number).ptr;
         line.append(digits.data(), end);
     };
+    // Fed to the hasher in pieces of many lines: the digest is that of the lines one after the other either way.
+    constexpr std::size_t PIECE = 65536;
+    line.reserve(PIECE + 1024);
     for (std::size_t i = 0; i < kept.size(); ++i) {
-        line.clear();
         if (i > 0)
             line += ';';
         line += kept[i].name;
@@ -303,8 +307,13 @@ std::string LinuxMusicFolder::versionOf(const std::vector<Entry>& entries) {
         appendNumber(kept[i].metadata->size);
         line += ':';
         appendNumber(kept[i].metadata->lastModifiedMs);
-        hasher->update(line, static_cast<std::int32_t>(line.size()));
+        if (line.size() >= PIECE) {
+            hasher->update(line, static_cast<std::int32_t>(line.size()));
+            line.clear();
+        }
     }
+    if (!line.empty())
+        hasher->update(line, static_cast<std::int32_t>(line.size()));
     return hasher->hex();
 }
 
@@ -318,7 +327,7 @@ class LinuxMusicFolder::Listed final : public services::library::MusicFolder {
           files_(filesOf(entries)),
           version_(versionOf(entries)),
           unplain_(unplainNamesOf(entries)) {
-        std::erase_if(entries, [](const Entry& entry) { return !isPlainName(entry.name); });
+        std::erase_if(entries, [](const Entry& entry) { return !entry.plain; });
         const auto byName = [](const Entry& a, const Entry& b) { return a.name < b.name; };
         if (!std::is_sorted(entries.begin(), entries.end(), byName))
             std::sort(entries.begin(), entries.end(), byName);
@@ -327,10 +336,12 @@ class LinuxMusicFolder::Listed final : public services::library::MusicFolder {
             if (endsWith(entry.name, PLAYLIST_SUFFIX)) {
                 const std::string_view music =
                     std::string_view(entry.name).substr(0, entry.name.size() - PLAYLIST_SUFFIX.size());
-                if (Entry* named = findMutable(music))
-                    named->hasPlaylist = true;
+                if (find(music) != nullptr)
+                    playlisted_.emplace_back(music);
             }
         }
+        // In the order of the playlists' names, which is not always that of the music files'.
+        std::sort(playlisted_.begin(), playlisted_.end());
     }
 
     std::string add(std::string_view, std::string_view, std::span<const std::uint8_t>,
@@ -362,9 +373,8 @@ class LinuxMusicFolder::Listed final : public services::library::MusicFolder {
         }
     }
     std::optional<std::string> readPlaylist(std::string_view name) override {
-        // Most files have none: the look marks those that do, so their names are searched only once.
-        const Entry* music = find(name);
-        if (music == nullptr || !music->hasPlaylist)
+        // Most files have none: the names of those that do are looked up among the few.
+        if (!std::binary_search(playlisted_.begin(), playlisted_.end(), name))
             return std::nullopt;
         const Entry* entry = find(playlistName(name));
         if (entry == nullptr)
@@ -374,17 +384,16 @@ class LinuxMusicFolder::Listed final : public services::library::MusicFolder {
     bool remove(std::string_view) override { throw readOnly(); }
     std::string version() override { return version_; }
     // Made from the look on each call (a run asks once), so that the view holds no second copy of the stamps.
-    std::unordered_map<std::string, core::catalog::FileStamp> stamps() override { return stampsOf(plain_); }
+    core::catalog::FileStamps stamps() override { return stampsOf(plain_); }
 
   private:
     static std::logic_error readOnly() { return std::logic_error("A folder's one-run view only reads"); }
 
-    Entry* findMutable(std::string_view name) {
+    const Entry* find(std::string_view name) const {
         const auto it = std::lower_bound(plain_.begin(), plain_.end(), name,
                                          [](const Entry& entry, std::string_view key) { return entry.name < key; });
         return it != plain_.end() && it->name == name ? &*it : nullptr;
     }
-    const Entry* find(std::string_view name) { return findMutable(name); }
 
     std::filesystem::path folder_;
     std::shared_ptr<files::FileSystem> fileSystem_;
@@ -392,6 +401,8 @@ class LinuxMusicFolder::Listed final : public services::library::MusicFolder {
     std::string version_;
     std::vector<std::string> unplain_;
     std::vector<Entry> plain_;
+    // The music files of plain_ with a playlist ("<name>.m3u", a regular file) beside them, in byte order.
+    std::vector<std::string> playlisted_;
 };
 
 std::shared_ptr<services::library::MusicFolder> LinuxMusicFolder::listedOnce() {

@@ -62,7 +62,7 @@ class LinuxMusicFolder final : public services::library::MusicFolder {
     // Music files under names that are not plain, shown (MusicFileNames::shown), in byte order.
     std::vector<std::string> unplainNames() override;
     // The stamps of the music files that list() gives, but those a batch holds unstored.
-    std::unordered_map<std::string, core::catalog::FileStamp> stamps() override;
+    core::catalog::FileStamps stamps() override;
     // The SHA-256 (64 hex digits) of "<name>:<size>:<modified ms>" per music file and kept playlist, joined by ";";
     // changes with any of them. Empty for a folder with none.
     std::string version() override;
@@ -77,7 +77,9 @@ class LinuxMusicFolder final : public services::library::MusicFolder {
     struct Entry {
         std::string name;
         platform::files::FileMetadata metadata;
-        bool hasPlaylist = false;  // a one-run view's mark: "<name>.m3u" is a regular file beside it
+        // Told once for the several passes over a look: whether the name is a music file's, and plain.
+        bool music = false;
+        bool plain = false;
     };
     // The folder's regular files with what one look at each found, in byte order of their names.
     std::vector<Entry> entries();
@@ -85,7 +87,7 @@ class LinuxMusicFolder final : public services::library::MusicFolder {
     static std::vector<ImportedFile> filesOf(const std::vector<Entry>& entries);
     static std::string versionOf(const std::vector<Entry>& entries);
     static std::vector<std::string> unplainNamesOf(const std::vector<Entry>& entries);
-    static std::unordered_map<std::string, core::catalog::FileStamp> stampsOf(const std::vector<Entry>& entries);
+    static core::catalog::FileStamps stampsOf(const std::vector<Entry>& entries);
     bool isFile(const std::filesystem::path& path);
     std::filesystem::path existing(std::string_view name);
     void writeReplacing(std::string_view name, std::span<const std::uint8_t> bytes);

@@ -15,7 +15,7 @@ std::map<std::string, std::string> SoundtrackFileStore::listArtwork() {
     return {};
 }
 
-std::unordered_map<std::string, FileStamp> SoundtrackFileStore::fileStamps() {
+FileStamps SoundtrackFileStore::fileStamps() {
     return {};
 }
 

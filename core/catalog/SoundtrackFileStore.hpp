@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace orv::core::catalog {
@@ -17,6 +18,10 @@ struct FileStamp {
     std::int64_t modifiedMs = 0;  // milliseconds since 1970-01-01 UTC
     bool operator==(const FileStamp&) const = default;
 };
+
+// Listed names with their stamps, each name once, in ascending order of the names as a rule (a reader sorts the rare
+// ones out of place, which costs little when there are few).
+using FileStamps = std::vector<std::pair<std::string, FileStamp>>;
 
 // The catalog's view of every music source: manifests, music files, the playlists kept beside them, artwork
 // and the location stored with each file. File names are the names listFiles() gives; names and locations are
@@ -37,9 +42,9 @@ class SoundtrackFileStore {
     virtual std::unordered_map<std::string, std::string> knownChecksums();
     // Artwork key (a game key, optionally "." and a region tag) -> location. None by default.
     virtual std::map<std::string, std::string> listArtwork();
-    // Listed name -> the file's stamp, for the files whose size and modification time the store can tell; a
-    // listed file with a stamp as the last scan saw it is not read again. None by default (every file is read).
-    virtual std::unordered_map<std::string, FileStamp> fileStamps();
+    // The stamps of the listed files whose size and modification time the store can tell; a listed file with a
+    // stamp as the last scan saw it is not read again. None by default (every file is read).
+    virtual FileStamps fileStamps();
     // Every music file to catalogue; unique names in any order.
     virtual std::vector<std::string> listFiles() = 0;
     // English sentences about music files the store holds but leaves out of listFiles() (a name it cannot read

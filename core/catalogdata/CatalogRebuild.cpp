@@ -432,7 +432,8 @@ std::vector<GameIdMove> CatalogRebuild::movesOfTheSameGames(database::CatalogDao
 std::optional<CatalogRebuild::Changed> CatalogRebuild::buildChanged(
     database::CatalogDao& dao, catalog::SoundtrackFileStore& store, const std::vector<ScannedFile>& files,
     const std::vector<std::string>& changed, const std::set<std::string, std::less<>>& formerChecksums,
-    const std::unordered_map<std::string, std::string>& artwork) {
+    const std::unordered_map<std::string, std::string>& artwork,
+    const std::function<void(std::vector<ScannedFile>&)>& whole) {
     // What the manifests list: their games, their files' checksums and their composers as written.
     std::unordered_set<std::string> listedGames, listedChecksums;
     std::vector<std::string> listedComposers;
@@ -472,11 +473,16 @@ std::optional<CatalogRebuild::Changed> CatalogRebuild::buildChanged(
             return std::nullopt;
         sources.push_back(sourceIdOf(sha256));
     }
+    std::vector<ScannedFile> touched;
+    for (const ScannedFile& file : files) {
+        if (changedNames.contains(file.fileName) || (file.inspected && formerChecksums.contains(file.sha256)))
+            touched.push_back(file);
+    }
+    // The unchanged among them may be outlines: the games they make are told by all they hold.
+    whole(touched);
     std::set<std::string> games;
     std::unordered_set<std::string_view> members;
-    for (const ScannedFile& file : files) {
-        if (!changedNames.contains(file.fileName) && !(file.inspected && formerChecksums.contains(file.sha256)))
-            continue;
+    for (const ScannedFile& file : touched) {
         members.insert(file.fileName);
         if (!file.inspected)
             continue;
@@ -543,6 +549,7 @@ std::optional<CatalogRebuild::Changed> CatalogRebuild::buildChanged(
         }
     }
 
+    whole(subset);
     Built built = Rebuilder(store, artwork).run(subset);
     if (!movesOfTheSameGames(dao, built).empty())
         return std::nullopt;

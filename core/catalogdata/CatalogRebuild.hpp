@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -42,7 +43,8 @@ struct CatalogRebuild {
     // their files alone, which gives them the rows a full build would give them. `gone`: the ids of the games the
     // catalog holds among them. None when a full build is needed to tell: a changed file that a manifest lists, or
     // whose checksum another file has; a game that moves; a composer whose name is written in more than one way.
-    // `files` as build() takes them.
+    // `files` as build() takes them, but that those not changed may be outlines (RememberedScans::scanFiles) with
+    // the name, checksum and author alone: `whole` makes those of the games built whole.
     struct Changed {
         database::IdList gone;
         Built built;
@@ -51,7 +53,8 @@ struct CatalogRebuild {
                                                const std::vector<catalog::ScannedFile>& files,
                                                const std::vector<std::string>& changed,
                                                const std::set<std::string, std::less<>>& formerChecksums,
-                                               const std::unordered_map<std::string, std::string>& artwork);
+                                               const std::unordered_map<std::string, std::string>& artwork,
+                                               const std::function<void(std::vector<catalog::ScannedFile>&)>& whole);
 
     // build(), then one replacement transaction, then "seed_fingerprint" and "seed_content_version". The result
     // reports seeded = true with the counts and warnings and elapsedMs 0. A failed replacement leaves the

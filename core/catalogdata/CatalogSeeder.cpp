@@ -174,8 +174,9 @@ catalog::SeedResult CatalogSeeder::compareAndRebuild(catalog::SoundtrackFileStor
     // hides it, is seen only by what they are together, so they count with the manifests and pictures. Taken
     // before keep(), which lets go of the run's stamps.
     std::vector<catalog::ScannedFile> unstamped;
-    for (const catalog::ScannedFile& file : files) {
-        if (!remembered.stamped(file.fileName))
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const catalog::ScannedFile& file = files[i];
+        if (!remembered.stamped(i))
             unstamped.push_back({.fileName = file.fileName, .sha256 = file.sha256, .playlistText = file.playlistText});
     }
     std::string inputs = fingerprintOf(manifests, unstamped, artwork);
@@ -195,14 +196,17 @@ catalog::SeedResult CatalogSeeder::compareAndRebuild(catalog::SoundtrackFileStor
     };
     // With the manifests and pictures as they were, the games of the files that changed are all that changes.
     if (remembered.sameVersion() && dao.getMeta(std::string(INPUTS_KEY)) == inputs) {
-        auto changed = CatalogRebuild::buildChanged(dao, store, files, remembered.changed(),
-                                                    remembered.formerChecksums(), artworkByGame(artwork));
+        auto changed = CatalogRebuild::buildChanged(
+            dao, store, files, remembered.changed(), remembered.formerChecksums(), artworkByGame(artwork),
+            [&](std::vector<catalog::ScannedFile>& subset) { remembered.whole(subset, *inspector_, stop); });
         if (changed) {
             std::vector<catalog::ScannedFile>().swap(files);
             return recorded(
                 [&] { return CatalogRebuild::recordChanged(dao, std::move(*changed), fingerprint, version); });
         }
     }
+    // The remembered files came as outlines: the whole catalog is built from all they hold.
+    remembered.whole(files, *inspector_, stop);
     CatalogRebuild::Built built = CatalogRebuild::build(store, files, artworkByGame(artwork));
     // Which games moved is read from the catalog still in place, before anything is written.
     const std::vector<GameIdMove> moves =

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "core/database/BoundIds.hpp"
 #include "platform/bytes/FieldBytes.hpp"
 #include "platform/concurrent/CancelledError.hpp"
 #include "platform/hash/Sha256.hpp"
@@ -100,6 +101,14 @@ std::optional<InspectedSoundtrack> inspectedOf(const std::string& bytes) {
     return inspected;
 }
 
+// What an outline keeps of the probe's findings: the author alone. False when it does not read back.
+bool readAuthor(const std::string& bytes, std::optional<std::string>& author) {
+    FieldReader in(bytes);
+    in.text();
+    author = in.text();
+    return in.ok();
+}
+
 std::optional<std::vector<PlaylistSong>> songsOf(const std::string& bytes) {
     FieldReader in(bytes);
     const auto count = countOf(in, bytes.size());
@@ -126,16 +135,23 @@ RememberedScans::RememberedScans(database::CatalogDao& dao, catalog::SoundtrackF
     // Stores list their sources one after the other, each in order as a rule.
     const platform::text::Utf16Less less;
     sortMostlySorted(names_, less);
-    stamps_ = store_.fileStamps();
+    // The stamps by place in the listing, the two taken side by side in one pass.
+    catalog::FileStamps stamps = store_.fileStamps();
+    sortMostlySorted(stamps, [&less](const auto& a, const auto& b) { return less(a.first, b.first); });
+    stamps_.assign(names_.size(), std::nullopt);
+    auto stamp = stamps.begin();
+    for (std::size_t i = 0; i < names_.size() && stamp != stamps.end(); ++i) {
+        while (stamp != stamps.end() && less(stamp->first, names_[i]))
+            ++stamp;
+        if (stamp != stamps.end() && stamp->first == names_[i])
+            stamps_[i] = stamp->second;
+    }
     sameVersion_ = dao_.getMeta(std::string(VERSION_KEY)) == version_;
     // Read back one by one, so that the rows and what they tell are never all held at once.
     rows_.reserve(names_.size());
     dao_.forEachScannedFile([this](database::ScannedFileEntity&& row) {
-        std::string name = row.fileName;
-        Kept kept{{static_cast<std::uint64_t>(row.sizeBytes), row.modifiedMs}, std::move(row.playlistSha256), {}};
-        if (sameVersion_)
-            kept.scan = scanOf(std::move(row), "");
-        rows_.emplace_back(std::move(name), std::move(kept));
+        std::string name = std::move(row.fileName);
+        rows_.emplace_back(std::move(name), keptOf(std::move(row), sameVersion_));
     });
     // In the order they were kept in: the first keep's rows in the listing's order, then those of each later keep.
     sortMostlySorted(rows_, [&less](const auto& a, const auto& b) { return less(a.first, b.first); });
@@ -146,11 +162,11 @@ std::optional<ScannedFile> RememberedScans::rememberedScan(const std::string& na
     if (!sameVersion_)
         gone_.push_back(name);
     const auto changed = [&] {
-        if (kept.scan)
-            formerChecksums_.insert(std::move(kept.scan->sha256));
+        if (!kept.sha256.empty())
+            formerChecksums_.insert(std::move(kept.sha256));
         return std::nullopt;
     };
-    if (!kept.scan || stamp == nullptr || kept.stamp != *stamp)
+    if (kept.sha256.empty() || stamp == nullptr || kept.stamp != *stamp)
         return changed();
     std::optional<std::string> playlist;
     try {
@@ -164,8 +180,15 @@ std::optional<ScannedFile> RememberedScans::rememberedScan(const std::string& na
     std::string text = playlist.value_or("");
     if (playlistDigest(text) != kept.playlistSha256)
         return changed();
-    kept.scan->playlistText = std::move(text);
-    return std::move(kept.scan);
+    if (kept.unprobed) {
+        kept.unprobed->fileName = name;
+        kept.unprobed->playlistText = std::move(text);
+        return std::move(*kept.unprobed);
+    }
+    return ScannedFile{.fileName = name,
+                       .sha256 = std::move(kept.sha256),
+                       .inspected = InspectedSoundtrack{std::nullopt, std::move(kept.author), std::nullopt, {}},
+                       .playlistText = std::move(text)};
 }
 
 std::vector<ScannedFile> RememberedScans::scanFiles(catalog::SoundtrackFileInspector& inspector, std::stop_token stop,
@@ -185,22 +208,21 @@ std::vector<ScannedFile> RememberedScans::scanFiles(catalog::SoundtrackFileInspe
     const auto dropUntil = [&](auto end) {
         for (; row != end; ++row) {
             gone_.push_back(row->first);
-            if (row->second.scan)
-                formerChecksums_.insert(std::move(row->second.scan->sha256));
+            if (!row->second.sha256.empty())
+                formerChecksums_.insert(std::move(row->second.sha256));
         }
     };
     for (std::size_t i = 0; i < names_.size(); ++i) {
         // A file with a stamp that no row tells of under it is new or another file than it was, most likely: read
         // once, in full. One without a stamp is most likely the file it was.
-        const auto stampIt = stamps_.find(names_[i]);
-        const catalog::FileStamp* stamp = stampIt == stamps_.end() ? nullptr : &stampIt->second;
+        const catalog::FileStamp* stamp = stamps_[i] ? &*stamps_[i] : nullptr;
         bool known = stamp == nullptr;
         dropUntil(std::find_if(row, rows_.end(), [&](const auto& kept) { return !less(kept.first, names_[i]); }));
         // A row is used once at most.
         if (row != rows_.end() && row->first == names_[i]) {
             Kept& kept = row->second;
             ++row;
-            known = known || (sameVersion_ && kept.scan && kept.stamp == *stamp);
+            known = known || (!kept.sha256.empty() && kept.stamp == *stamp);
             if (auto file = rememberedScan(names_[i], kept, stamp)) {
                 files.push_back(std::move(*file));
                 found_[i] = Found::REMEMBERED;
@@ -255,10 +277,9 @@ void RememberedScans::keep(const std::vector<ScannedFile>& files) {
         const ScannedFile& file = files[i];
         if ((i < found_.size() && found_[i] == Found::REMEMBERED) || file.readFailure || file.inspectFailure)
             continue;
-        const auto stamp = stamps_.find(file.fileName);
-        if (stamp == stamps_.end())
+        if (i >= stamps_.size() || !stamps_[i])
             continue;
-        rows.push_back(rowOf(file, stamp->second));
+        rows.push_back(rowOf(file, *stamps_[i]));
     }
     // Rows of another version are all replaced or gone: those of names still listed with a stamp are written anew.
     dao_.putScannedFiles(rows, gone_);
@@ -266,7 +287,7 @@ void RememberedScans::keep(const std::vector<ScannedFile>& files) {
         dao_.putMeta({std::string(VERSION_KEY), version_});
     // Nothing more is asked of this run's listing: it goes before the catalog is built.
     std::vector<std::string>().swap(names_);
-    std::unordered_map<std::string, catalog::FileStamp>().swap(stamps_);
+    std::vector<std::optional<catalog::FileStamp>>().swap(stamps_);
     std::vector<Found>().swap(found_);
     database::IdList().swap(gone_);
 }
@@ -282,6 +303,90 @@ database::ScannedFileEntity RememberedScans::rowOf(const ScannedFile& file, cata
         .system = file.system ? std::optional(std::string(model::nameOf(*file.system))) : std::nullopt,
         .songs = file.songs ? std::optional(songsBytes(*file.songs)) : std::nullopt,
     };
+}
+
+RememberedScans::Kept RememberedScans::keptOf(database::ScannedFileEntity row, bool outline) {
+    Kept kept{.stamp = {static_cast<std::uint64_t>(row.sizeBytes), row.modifiedMs},
+              .playlistSha256 = std::move(row.playlistSha256)};
+    if (!outline)
+        return kept;
+    if (!row.inspected) {
+        // A file no decoder read is whole in its row's few columns.
+        if (auto scan = scanOf(std::move(row), "")) {
+            kept.sha256 = scan->sha256;
+            kept.unprobed = std::make_unique<ScannedFile>(std::move(*scan));
+        }
+        return kept;
+    }
+    if (readAuthor(*row.inspected, kept.author) && platform::hash::Sha256::isHex(row.sha256))
+        kept.sha256 = std::move(row.sha256);
+    return kept;
+}
+
+bool RememberedScans::isOutline(const ScannedFile& file) {
+    return file.inspected && file.inspected->tracks.empty();
+}
+
+void RememberedScans::whole(std::vector<ScannedFile>& files, catalog::SoundtrackFileInspector& inspector,
+                            std::stop_token stop) {
+    std::vector<std::size_t> outlines;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (isOutline(files[i]))
+            outlines.push_back(i);
+    }
+    if (outlines.empty())
+        return;
+    // The outlines by name (the files come in ascending UTF-16 order of their names), with the stamps their rows
+    // were found under: those of the listing, since scanFiles took them.
+    const platform::text::Utf16Less less;
+    const auto outlineNamed = [&](const std::string& name) {
+        const auto it = std::lower_bound(
+            outlines.begin(), outlines.end(), name,
+            [&](std::size_t place, const std::string& key) { return less(files[place].fileName, key); });
+        return it != outlines.end() && files[*it].fileName == name ? it - outlines.begin() : -1;
+    };
+    std::vector<std::optional<catalog::FileStamp>> stamps(outlines.size());
+    std::vector<std::string> names;
+    names.reserve(outlines.size());
+    for (const std::size_t place : outlines)
+        names.push_back(files[place].fileName);
+    for (const auto& batch : database::batchesOf(names)) {
+        for (database::ScannedFileEntity& row : dao_.getScannedFiles(batch)) {
+            const auto index = outlineNamed(row.fileName);
+            if (index < 0)
+                continue;
+            ScannedFile& outline = files[outlines[static_cast<std::size_t>(index)]];
+            stamps[static_cast<std::size_t>(index)] =
+                catalog::FileStamp{static_cast<std::uint64_t>(row.sizeBytes), row.modifiedMs};
+            auto scan = scanOf(std::move(row), outline.playlistText);
+            if (scan && scan->sha256 == outline.sha256)
+                outline = std::move(*scan);
+        }
+    }
+    // A row that no longer reads back whole is no scan: the file is scanned again, in full, and kept anew under
+    // its stamp (forgotten when it fails).
+    std::vector<std::string> again;
+    std::vector<std::size_t> places, indices;
+    for (std::size_t i = 0; i < outlines.size(); ++i) {
+        if (isOutline(files[outlines[i]])) {
+            again.push_back(files[outlines[i]].fileName);
+            places.push_back(outlines[i]);
+            indices.push_back(i);
+        }
+    }
+    if (again.empty())
+        return;
+    scanInPlaces(files, std::move(again), places, inspector, stop, catalog::ScanDepth::FULL);
+    std::vector<database::ScannedFileEntity> rows;
+    database::IdList gone;
+    for (const std::size_t i : indices) {
+        const ScannedFile& file = files[outlines[i]];
+        if (stamps[i] && !file.readFailure && !file.inspectFailure)
+            rows.push_back(rowOf(file, *stamps[i]));
+        else
+            gone.push_back(file.fileName);
+    }
+    dao_.putScannedFiles(rows, gone);
 }
 
 std::optional<ScannedFile> RememberedScans::scanOf(database::ScannedFileEntity row, std::string playlistText) {

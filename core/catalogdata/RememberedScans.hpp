@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <stop_token>
@@ -28,26 +29,38 @@ class RememberedScans {
     // Reads the store's listing and stamps and the kept scans.
     RememberedScans(database::CatalogDao& dao, catalog::SoundtrackFileStore& store, std::string version);
 
-    // Every listed file as MusicFileScan::scanFiles gives it (called once per run): the remembered ones as their last
-    // full scan found them (whatever `depth`), those with a stamp that no row holds (new files, changed ones and
-    // those whose last scan failed) scanned in full, the others at `depth`. In ascending UTF-16 order of the names.
-    // Fails as scanFiles does.
+    // Every listed file as MusicFileScan::scanFiles gives it (called once per run): the remembered ones as outlines of
+    // what their last full scan found (whatever `depth`), those with a stamp that no row holds (new files, changed
+    // ones and those whose last scan failed) scanned in full, the others at `depth`. In ascending UTF-16 order of the
+    // names. Fails as scanFiles does. An outline (isOutline) holds the name, the checksum, the playlist and, of what
+    // the probe found, the author alone: all that tells whether the catalog changes and which games; whole() gives
+    // the rest where the games are built.
     std::vector<catalog::ScannedFile> scanFiles(catalog::SoundtrackFileInspector& inspector, std::stop_token stop,
                                                 catalog::ScanDepth depth);
     // Scans the files of `files` (what scanFiles gave at CHECKSUMS depth) that were not remembered again, FULL, in
     // their places.
     void complete(std::vector<catalog::ScannedFile>& files, catalog::SoundtrackFileInspector& inspector,
                   std::stop_token stop);
+    // Whether `file` is an outline that scanFiles gave (the probe's findings without their songs, which a probe
+    // never answers with).
+    static bool isOutline(const catalog::ScannedFile& file);
+    // Makes the outlines among `files` (in ascending UTF-16 order of their names, as scanFiles gives them) whole
+    // from their rows; the file of a row that no longer reads back is scanned again, FULL, and kept anew. May be
+    // called after keep().
+    void whole(std::vector<catalog::ScannedFile>& files, catalog::SoundtrackFileInspector& inspector,
+               std::stop_token stop);
     // Keeps the scans of `files` (a FULL scan of every listed file) that were not remembered, and forgets the files
-    // no longer listed, in one transaction; then lets go of the run's listing (call it last).
+    // no longer listed, in one transaction; then lets go of the run's listing (nothing but whole() is asked after
+    // it).
     void keep(const std::vector<catalog::ScannedFile>& files);
 
     // Whether the kept rows belong to this run's version (else none was taken as a scan).
     bool sameVersion() const { return sameVersion_; }
     // The listed names that scanFiles did not take from a row (new or changed files), in ascending order.
     const std::vector<std::string>& changed() const { return changed_; }
-    // Whether the store gives `name` a stamp (only such files are remembered from one run to the next).
-    bool stamped(const std::string& name) const { return stamps_.contains(name); }
+    // Whether the store gives the file at `place` of what scanFiles gave (its place in the listing) a stamp: only
+    // such files are remembered from one run to the next. Asked before keep().
+    bool stamped(std::size_t place) const { return place < stamps_.size() && stamps_[place].has_value(); }
     // The checksums that the rows of changed and no longer listed files held, each once.
     const std::set<std::string, std::less<>>& formerChecksums() const { return formerChecksums_; }
 
@@ -58,6 +71,8 @@ class RememberedScans {
 
   private:
     struct Kept;
+    // What `row` tells, its scan's outline taken when `outline`.
+    static Kept keptOf(database::ScannedFileEntity row, bool outline);
     // The scan that `kept` (the row of `name`, used up) remembers, when it still holds under `stamp` (none: the
     // store told no stamp).
     std::optional<catalog::ScannedFile> rememberedScan(const std::string& name, Kept& kept,
@@ -72,13 +87,17 @@ class RememberedScans {
     const std::string version_;
     bool sameVersion_ = false;
     std::vector<std::string> names_;
-    std::unordered_map<std::string, catalog::FileStamp> stamps_;
-    // What a kept row tells: the stamp and playlist it was found under, and the scan (none when the row does not
-    // read back).
+    // The stamp of each listed name, by its place in names_.
+    std::vector<std::optional<catalog::FileStamp>> stamps_;
+    // What a kept row tells: the stamp and playlist it was found under, and the outline of its scan: the checksum
+    // (empty when the row does not read back or is of another version) and the author, or for a file no decoder read,
+    // the whole scan.
     struct Kept {
         catalog::FileStamp stamp;
         std::string playlistSha256;
-        std::optional<catalog::ScannedFile> scan;
+        std::string sha256;
+        std::optional<std::string> author;
+        std::unique_ptr<catalog::ScannedFile> unprobed;
     };
     // The kept rows by name, in the listing's order (ascending UTF-16); scanFiles takes them in one pass beside the
     // listing, and the names of those it finds no longer listed go to gone_.

@@ -127,6 +127,9 @@ class CatalogDao {
 
     // Hands every remembered scan to `row`, one after the other, in no particular order.
     virtual void forEachScannedFile(const std::function<void(ScannedFileEntity&&)>& row) = 0;
+    // The remembered scans of those of `fileNames` that have one, in no particular order. One statement: the caller
+    // keeps the list within MAX_BOUND_IDS.
+    virtual std::vector<ScannedFileEntity> getScannedFiles(const IdList& fileNames) = 0;
     // Keeps the rows, replacing those of the same file names, and forgets the scans of `gone`; one transaction.
     virtual void putScannedFiles(const std::vector<ScannedFileEntity>& rows, const IdList& gone) = 0;
 };

@@ -865,6 +865,10 @@ struct GameDigestReader {
     }
 };
 
+constexpr std::string_view SCANNED_FILE_COLUMNS =
+    "SELECT fileName, sizeBytes, modifiedMs, playlistSha256, sha256, inspected, system, songs";
+
+// Reads the columns SCANNED_FILE_COLUMNS names.
 struct ScannedFileReader {
     explicit ScannedFileReader(Statement&) {}
     ScannedFileEntity operator()(Statement& s) const {
@@ -1060,13 +1064,16 @@ CatalogSize SqliteCatalogDao::replaceGames(const IdList& gamesGone, const Catalo
 
 void SqliteCatalogDao::forEachScannedFile(const std::function<void(ScannedFileEntity&&)>& row) {
     database_->read([&row](Connection& connection) {
-        Statement statement(connection,
-                            "SELECT fileName, sizeBytes, modifiedMs, playlistSha256, sha256, inspected, system, songs "
-                            "FROM scanned_file");
+        Statement statement(connection, std::string(SCANNED_FILE_COLUMNS) + " FROM scanned_file");
         const ScannedFileReader reader(statement);
         while (statement.executeStep())
             row(reader(statement));
     });
+}
+
+std::vector<ScannedFileEntity> SqliteCatalogDao::getScannedFiles(const IdList& fileNames) {
+    return readByIds<ScannedFileReader>(
+        *database_, std::string(SCANNED_FILE_COLUMNS) + " FROM scanned_file WHERE fileName IN (", fileNames, ")");
 }
 
 void SqliteCatalogDao::putScannedFiles(const std::vector<ScannedFileEntity>& rows, const IdList& gone) {

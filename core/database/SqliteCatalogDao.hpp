@@ -75,6 +75,7 @@ class SqliteCatalogDao : public CatalogDao {
     void updateCatalog(const CatalogContents& contents) override;
     CatalogSize replaceGames(const IdList& gamesGone, const CatalogContents& games) override;
     void forEachScannedFile(const std::function<void(ScannedFileEntity&&)>& row) override;
+    std::vector<ScannedFileEntity> getScannedFiles(const IdList& fileNames) override;
     void putScannedFiles(const std::vector<ScannedFileEntity>& rows, const IdList& gone) override;
 
   private:

@@ -293,19 +293,25 @@ TEST_F(LinuxMusicFolderTest, StampsTellTheMusicFilesSizesAndTimes) {
     writeFile(folder() / "notes.txt", "x");
     setModified(folder() / "A.nsf", 1000);
     setModified(folder() / "b.spc", 2000);
-    using Stamps = std::unordered_map<std::string, core::catalog::FileStamp>;
-    const Stamps expected{{"A.nsf", {3, 1'000'000}}, {"b.spc", {5, 2'000'000}}};
+    const core::catalog::FileStamps expected{{"A.nsf", {3, 1'000'000}}, {"b.spc", {5, 2'000'000}}};
     EXPECT_EQ(music.stamps(), expected);
     const auto view = music.listedOnce();
     setModified(folder() / "b.spc", 3000);
     EXPECT_EQ(view->stamps(), expected);
-    EXPECT_EQ(music.stamps().at("b.spc"), (core::catalog::FileStamp{5, 3'000'000}));
+    const auto stampOf = [this](const std::string& name) -> std::optional<core::catalog::FileStamp> {
+        for (const auto& [named, stamp] : music.stamps()) {
+            if (named == name)
+                return stamp;
+        }
+        return std::nullopt;
+    };
+    EXPECT_EQ(stampOf("b.spc"), (core::catalog::FileStamp{5, 3'000'000}));
 
     music.startBatch();
     music.put("c.nsf", bytesOf("NESM"));
-    EXPECT_EQ(music.stamps().count("c.nsf"), 0u);
+    EXPECT_EQ(stampOf("c.nsf"), std::nullopt);
     music.finishBatch();
-    EXPECT_EQ(music.stamps().at("c.nsf").sizeBytes, 4u);
+    EXPECT_EQ(stampOf("c.nsf").value_or(core::catalog::FileStamp{}).sizeBytes, 4u);
 }
 
 // A one-run view answers as the folder did at its look, reads the bytes when asked, and changes nothing.

@@ -167,7 +167,7 @@ std::vector<std::string> LibrarySoundtrackStore::listFiles() {
     return names;
 }
 
-std::unordered_map<std::string, core::catalog::FileStamp> LibrarySoundtrackStore::fileStamps() {
+core::catalog::FileStamps LibrarySoundtrackStore::fileStamps() {
     return musicFolder_->stamps();
 }
 

@@ -47,7 +47,7 @@ class LibrarySoundtrackStore final : public core::catalog::SoundtrackFileStore,
     // fetched pictures.
     std::map<std::string, std::string> listArtwork() override;
     // The imported files' stamps (MusicFolder::stamps); the built-in and pack files have none.
-    std::unordered_map<std::string, core::catalog::FileStamp> fileStamps() override;
+    core::catalog::FileStamps fileStamps() override;
     // The built-in names that no imported file hides, the imported names, the pack names; no library files.
     std::vector<std::string> listFiles() override;
     // One sentence per imported music file whose name is not plain.

@@ -46,9 +46,9 @@ class MusicFolder {
     virtual std::optional<std::string> readPlaylist(std::string_view name) = 0;
     // Deletes the file and its kept playlist; true when the file was there.
     virtual bool remove(std::string_view name) = 0;
-    // Music file name -> its size and modification time, for the files of list() that the folder can tell them of.
-    // None by default.
-    virtual std::unordered_map<std::string, core::catalog::FileStamp> stamps() { return {}; }
+    // The sizes and modification times of the files of list() that the folder can tell them of, as FileStamps are
+    // ordered. None by default.
+    virtual core::catalog::FileStamps stamps() { return {}; }
     // Changes whenever a file is added, removed or changes size.
     virtual std::string version() = 0;
 

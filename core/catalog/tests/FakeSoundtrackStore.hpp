@@ -42,7 +42,7 @@ class FakeSoundtrackStore : public SoundtrackFileStore {
     std::string contentVersion() override { return version; }
     std::unordered_map<std::string, std::string> knownChecksums() override { return checksums; }
     std::map<std::string, std::string> listArtwork() override { return artwork; }
-    std::unordered_map<std::string, FileStamp> fileStamps() override { return stamps; }
+    FileStamps fileStamps() override { return {stamps.begin(), stamps.end()}; }
     std::vector<std::string> listFiles() override {
         if (!listingOrder.empty())
             return listingOrder;

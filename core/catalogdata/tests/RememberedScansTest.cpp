@@ -268,5 +268,41 @@ TEST_F(RememberedScansTest, aRowThatDoesNotReadBackIsScannedAgain) {
     }
 }
 
+// The catalog is built from the outlines of the remembered scans made whole from their rows: a row whose songs no
+// longer read back then is forgotten and its file read and probed again, whether the build keeps to the games that
+// changed or takes the whole catalog.
+TEST_F(RememberedScansTest, aRowDamagedBeforeItIsMadeWholeIsScannedAgain) {
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"a file added to the damaged file's group", [this] { put("a3.spc", "alpha 3"); }},
+        {"the manifest changed, so the whole catalog is built",
+         [this] { store->manifests = {manifestNaming("植松伸夫")}; }},
+    };
+    seed();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        // The title and author read back, the songs after them do not.
+        database->database()->write([](database::Connection& c) {
+            c.exec(
+                "UPDATE scanned_file SET inspected = substr(inspected, 1, length(inspected) - 1) "
+                "WHERE fileName = 'a2.spc'");
+        });
+        step.change();
+        const auto readsOfA2 = [this] { return store->reads()["a2.spc"]; };
+        int reads = readsOfA2();
+        EXPECT_TRUE(seed().seeded);
+        EXPECT_EQ(readsOfA2(), reads + 1);
+        EXPECT_EQ(dumpOf(*database), fullRebuild());
+        // Kept anew: the next refresh takes it from its row.
+        put(std::string("b ") + step.what + ".spc", "beta");
+        reads = readsOfA2();
+        EXPECT_TRUE(seed().seeded);
+        EXPECT_EQ(readsOfA2(), reads);
+        EXPECT_EQ(dumpOf(*database), fullRebuild());
+    }
+}
+
 }  // namespace
 }  // namespace orv::core::catalogdata
