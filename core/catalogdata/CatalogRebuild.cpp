@@ -1,6 +1,7 @@
 #include "core/catalogdata/CatalogRebuild.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -505,11 +506,18 @@ std::optional<CatalogRebuild::Changed> CatalogRebuild::buildChanged(
             memberNames.push_back(std::move(source.fileName));
     }
     members.insert(memberNames.begin(), memberNames.end());
-    std::vector<ScannedFile> subset;
-    for (const ScannedFile& file : files) {
-        if (!file.inspected || members.contains(file.fileName))
-            subset.push_back(file);
+    const auto rebuilt = [&members](const ScannedFile& file) {
+        return !file.inspected || members.contains(file.fileName);
+    };
+    // After a big import every file is often among them: those are built from the scan itself, not from a copy
+    // of it beside it.
+    const auto count = static_cast<std::size_t>(std::count_if(files.begin(), files.end(), rebuilt));
+    std::vector<ScannedFile> some;
+    if (count < files.size()) {
+        some.reserve(count);
+        std::copy_if(files.begin(), files.end(), std::back_inserter(some), rebuilt);
     }
+    const std::vector<ScannedFile>& subset = count < files.size() ? some : files;
 
     // A composer's row is named after the first game that names it: with its name written in one way only, that is
     // the same whichever games are built.
