@@ -447,7 +447,7 @@ std::optional<CatalogRebuild::Changed> CatalogRebuild::buildChanged(
 
     // The files that changed, with those that hold a checksum a changed or gone file held (which may now be the
     // file a game names). How many files hold each of their checksums, counted for those few alone.
-    const std::unordered_set<std::string_view> changedNames(changed.begin(), changed.end());
+    std::unordered_set<std::string_view> changedNames(changed.begin(), changed.end());
     std::unordered_map<std::string_view, int> holders;
     for (const ScannedFile& file : files) {
         if (file.inspected && (changedNames.contains(file.fileName) || formerChecksums.contains(file.sha256)))
@@ -484,7 +484,13 @@ std::optional<CatalogRebuild::Changed> CatalogRebuild::buildChanged(
         for (database::SoundtrackSourceEntity& source : dao.getSourcesById(batch))
             games.insert(std::move(source.gameId));
     }
-    database::IdList gameIds(games.begin(), games.end());
+    // Moved out one by one, and what only led to them let go, so that none of it is held while the games are built.
+    database::IdList().swap(sources);
+    decltype(holders)().swap(holders);
+    database::IdList gameIds;
+    gameIds.reserve(games.size());
+    while (!games.empty())
+        gameIds.push_back(std::move(games.extract(games.begin()).value()));
     std::vector<std::string> memberNames;
     std::unordered_map<std::string, std::string> composersBefore;
     for (const std::string& game : gameIds) {
@@ -510,6 +516,9 @@ std::optional<CatalogRebuild::Changed> CatalogRebuild::buildChanged(
         std::copy_if(files.begin(), files.end(), std::back_inserter(some), rebuilt);
     }
     const std::vector<ScannedFile>& subset = count < files.size() ? some : files;
+    decltype(changedNames)().swap(changedNames);
+    decltype(members)().swap(members);
+    std::vector<std::string>().swap(memberNames);
 
     // A composer's row is named after the first game that names it: with its name written in one way only, that is
     // the same whichever games are built.
