@@ -116,12 +116,23 @@ void LinuxMusicFolder::store(std::string_view name, std::span<const std::uint8_t
     staged_.push_back(std::move(file));
 }
 
+void LinuxMusicFolder::makeFolder() {
+    // A batch's files go to the folder one after the other: made (or found) for the first, it is there for the
+    // others, whose temporaries it holds (were it taken away meanwhile, they would be gone too, and the batch fail).
+    if (batching_ && folderMade_)
+        return;
+    fileSystem_->createDirectories(folder_);
+    folderMade_ = batching_;
+}
+
 void LinuxMusicFolder::startBatch() {
     batching_ = true;
+    folderMade_ = false;
 }
 
 void LinuxMusicFolder::finishBatch() {
     batching_ = false;
+    folderMade_ = false;
     const auto files = std::move(staged_);
     staged_.clear();
     stagedByName_.clear();
@@ -150,7 +161,7 @@ std::string LinuxMusicFolder::add(std::string_view name, std::string_view ending
     // A base name is always plain and the counter keeps it so; only the ending can spoil it.
     if (const std::string first = base + std::string(ending); !isPlainName(first))
         throw std::invalid_argument("Not a plain file name: " + first);
-    fileSystem_->createDirectories(folder_);
+    makeFolder();
     const std::string chosen =
         services::library::MusicFileNames::unique(base, ending, [&](const std::string& candidate) {
             return taken.contains(candidate) || staged(candidate) != nullptr ||
@@ -163,7 +174,7 @@ std::string LinuxMusicFolder::add(std::string_view name, std::string_view ending
 void LinuxMusicFolder::put(std::string_view name, std::span<const std::uint8_t> bytes) {
     if (!isPlainName(name))
         throw std::invalid_argument("Not a plain file name: " + std::string(name));
-    fileSystem_->createDirectories(folder_);
+    makeFolder();
     writeReplacing(name, bytes);
 }
 

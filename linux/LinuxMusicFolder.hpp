@@ -91,6 +91,8 @@ class LinuxMusicFolder final : public services::library::MusicFolder {
     bool isFile(const std::filesystem::path& path);
     std::filesystem::path existing(std::string_view name);
     void writeReplacing(std::string_view name, std::span<const std::uint8_t> bytes);
+    // Creates the folder when it is missing; within a batch, once.
+    void makeFolder();
     // Stores the bytes under `name` now, or as a staged file of the batch.
     void store(std::string_view name, std::span<const std::uint8_t> bytes);
     // The staged file of the batch under `name`, or null.
@@ -100,6 +102,7 @@ class LinuxMusicFolder final : public services::library::MusicFolder {
     std::shared_ptr<platform::files::FileSystem> fileSystem_;
     platform::files::LeftoverSweep leftovers_;
     bool batching_ = false;
+    bool folderMade_ = false;  // within a batch: makeFolder made or found the folder
     // The batch's files in the order they were stored, and their sizes by name.
     std::vector<platform::files::FileSystem::StagedFile> staged_;
     std::map<std::string, std::pair<std::size_t, std::uint64_t>, std::less<>> stagedByName_;

@@ -1,6 +1,7 @@
 #include "core/catalogdata/CatalogRebuild.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -94,7 +95,7 @@ struct GroupKey {
 
 std::optional<GroupKey> groupKeyOf(const AvailableFile& file) {
     const model::SoundtrackFormat format = formatOf(file.fileName);
-    const auto title = gameNameOf(file.inspected.title);
+    const auto title = gameNameOf(file.inspected->title);
     if (model::songsPerFile(format) != model::SongsPerFile::ONE || !title)
         return std::nullopt;
     std::string folded = catalog::SearchText::fold(*title);
@@ -110,10 +111,6 @@ std::optional<GroupKey> groupKeyOf(const AvailableFile& file) {
 std::string unlistedGameIdOf(const AvailableFile& file) {
     const auto group = groupKeyOf(file);
     return group ? groupIdOf(group->key) : "local-" + sourceIdOf(file.sha256);
-}
-
-AvailableFile availableOf(const ScannedFile& file) {
-    return {file.fileName, file.sha256, *file.inspected, file.system, file.songs};
 }
 
 struct UsableSource {
@@ -159,7 +156,7 @@ class Rebuilder {
     void reserveRows(ContentsBuilder& builder) const {
         std::size_t tracks = 0;
         for (const AvailableFile* file : distinct_)
-            tracks += std::max(file->songs ? file->songs->size() : 0, file->inspected.tracks.size());
+            tracks += std::max(file->songs ? file->songs->size() : 0, file->inspected->tracks.size());
         builder.reserve(distinct_.size(), distinct_.size(), tracks);
     }
 
@@ -177,10 +174,12 @@ class Rebuilder {
     }
 
     void keepReadableFiles(const std::vector<ScannedFile>& files) {
-        available_.reserve(files.size());
+        bySha_.reserve(files.size());
+        distinct_.reserve(files.size());
         for (const ScannedFile& file : files) {
             if (file.inspected) {
-                available_.push_back(availableOf(file));
+                if (bySha_.emplace(file.sha256, &file).second)
+                    distinct_.push_back(&file);
             } else if (file.readFailure) {
                 warnings_.push_back(file.fileName + " could not be read (" + *file.readFailure + "); skipped");
             } else if (file.inspectFailure) {
@@ -188,12 +187,6 @@ class Rebuilder {
             } else {
                 warnings_.push_back(file.fileName + " is not a playable music file; skipped");
             }
-        }
-        bySha_.reserve(available_.size());
-        distinct_.reserve(available_.size());
-        for (const AvailableFile& file : available_) {
-            if (bySha_.emplace(file.sha256, &file).second)
-                distinct_.push_back(&file);
         }
     }
 
@@ -299,7 +292,7 @@ class Rebuilder {
         const bool exclusive = secondary && region && region != primary;
 
         if (!source.tracks.empty()) {
-            const auto& songs = file.inspected.tracks;
+            const auto& songs = file.inspected->tracks;
             std::unordered_set<std::int32_t> listed;
             for (const catalog::ManifestTrack& listedTrack : source.tracks) {
                 if (listedTrack.subsong < 0 || static_cast<std::size_t>(listedTrack.subsong) >= songs.size())
@@ -335,7 +328,7 @@ class Rebuilder {
         struct Group {
             std::string key;
             std::string folded;
-            std::vector<AvailableFile> files;
+            std::vector<const AvailableFile*> files;
         };
         std::vector<Group> groups;
         std::unordered_map<std::string, std::size_t> groupIndex;
@@ -350,19 +343,19 @@ class Rebuilder {
                         movedGroups_.push_back({groupIdOf(group->olderKey), groupIdOf(group->key)});
                     groups.push_back({std::move(group->key), std::move(group->folded), {}});
                 }
-                groups[it->second].files.push_back(*file);
+                groups[it->second].files.push_back(file);
                 continue;
             }
             builder.addUnlistedGame(unlistedGameIdOf(*file),
-                                    gameNameOf(file->inspected.title).value_or(withoutExtension(file->fileName)),
-                                    {*file});
+                                    gameNameOf(file->inspected->title).value_or(withoutExtension(file->fileName)),
+                                    {file});
         }
         for (Group& group : groups) {
             const std::string id = groupIdOf(group.key);
-            const std::string title = gameNameOf(group.files.front().inspected.title).value_or(group.folded);
+            const std::string title = gameNameOf(group.files.front()->inspected->title).value_or(group.folded);
             std::stable_sort(group.files.begin(), group.files.end(),
-                             [](const AvailableFile& a, const AvailableFile& b) {
-                                 return platform::text::compareUtf16(a.fileName, b.fileName) < 0;
+                             [](const AvailableFile* a, const AvailableFile* b) {
+                                 return platform::text::compareUtf16(a->fileName, b->fileName) < 0;
                              });
             builder.addUnlistedGame(id, title, group.files);
         }
@@ -373,9 +366,9 @@ class Rebuilder {
     // The groups whose key holds their system: the id of the key without it, and their own.
     std::vector<GameIdMove> movedGroups_;
     std::vector<std::string> warnings_;
-    std::vector<AvailableFile> available_;
+    // The inspected files of the scan given to run (which outlives the run), the first of each checksum, in order.
     std::vector<const AvailableFile*> distinct_;
-    // Keyed by the checksums that available_ holds; available_ does not change once this is filled.
+    // Keyed by the checksums of distinct_, held by the scan.
     std::unordered_map<std::string_view, const AvailableFile*> bySha_;
     // SHA-256 of every file that became a source of a listed game -> that game's id.
     std::unordered_map<std::string, std::string> owners_;
@@ -455,7 +448,7 @@ std::optional<CatalogRebuild::Changed> CatalogRebuild::buildChanged(
 
     // The files that changed, with those that hold a checksum a changed or gone file held (which may now be the
     // file a game names). How many files hold each of their checksums, counted for those few alone.
-    const std::unordered_set<std::string_view> changedNames(changed.begin(), changed.end());
+    std::unordered_set<std::string_view> changedNames(changed.begin(), changed.end());
     std::unordered_map<std::string_view, int> holders;
     for (const ScannedFile& file : files) {
         if (file.inspected && (changedNames.contains(file.fileName) || formerChecksums.contains(file.sha256)))
@@ -490,14 +483,20 @@ std::optional<CatalogRebuild::Changed> CatalogRebuild::buildChanged(
             listedChecksums.contains(file.sha256) || (holder != holders.end() && holder->second > 1))
             return std::nullopt;
         sources.push_back(sourceIdOf(file.sha256));
-        games.insert(unlistedGameIdOf(availableOf(file)));
+        games.insert(unlistedGameIdOf(file));
     }
     // The games those files belonged to, and every file of the games they belong to now or did before.
     for (const auto& batch : database::batchesOf(sources)) {
         for (database::SoundtrackSourceEntity& source : dao.getSourcesById(batch))
             games.insert(std::move(source.gameId));
     }
-    database::IdList gameIds(games.begin(), games.end());
+    // Moved out one by one, and what only led to them let go, so that none of it is held while the games are built.
+    database::IdList().swap(sources);
+    decltype(holders)().swap(holders);
+    database::IdList gameIds;
+    gameIds.reserve(games.size());
+    while (!games.empty())
+        gameIds.push_back(std::move(games.extract(games.begin()).value()));
     std::vector<std::string> memberNames;
     std::unordered_map<std::string, std::string> composersBefore;
     for (const std::string& game : gameIds) {
@@ -511,11 +510,21 @@ std::optional<CatalogRebuild::Changed> CatalogRebuild::buildChanged(
             memberNames.push_back(std::move(source.fileName));
     }
     members.insert(memberNames.begin(), memberNames.end());
-    std::vector<ScannedFile> subset;
-    for (const ScannedFile& file : files) {
-        if (!file.inspected || members.contains(file.fileName))
-            subset.push_back(file);
+    const auto rebuilt = [&members](const ScannedFile& file) {
+        return !file.inspected || members.contains(file.fileName);
+    };
+    // After a big import every file is often among them: those are built from the scan itself, not from a copy
+    // of it beside it.
+    const auto count = static_cast<std::size_t>(std::count_if(files.begin(), files.end(), rebuilt));
+    std::vector<ScannedFile> some;
+    if (count < files.size()) {
+        some.reserve(count);
+        std::copy_if(files.begin(), files.end(), std::back_inserter(some), rebuilt);
     }
+    const std::vector<ScannedFile>& subset = count < files.size() ? some : files;
+    decltype(changedNames)().swap(changedNames);
+    decltype(members)().swap(members);
+    std::vector<std::string>().swap(memberNames);
 
     // A composer's row is named after the first game that names it: with its name written in one way only, that is
     // the same whichever games are built.

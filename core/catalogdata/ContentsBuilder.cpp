@@ -117,7 +117,7 @@ database::TrackEntity ContentsBuilder::track(const std::string& gameId, const Av
 }
 
 std::vector<catalog::PlaylistSong> ContentsBuilder::songsOf(const AvailableFile& file) {
-    const auto& songs = file.inspected.tracks;
+    const auto& songs = file.inspected->tracks;
     std::vector<catalog::PlaylistSong> result;
     if (file.songs) {
         for (const catalog::PlaylistSong& entry : *file.songs) {
@@ -170,8 +170,8 @@ GameSystem ContentsBuilder::unlistedSystemOf(const AvailableFile& file) {
 }
 
 void ContentsBuilder::addUnlistedGame(const std::string& id, const std::string& title,
-                                      const std::vector<AvailableFile>& files) {
-    const GameSystem system = unlistedSystemOf(files.front());
+                                      const std::vector<const AvailableFile*>& files) {
+    const GameSystem system = unlistedSystemOf(*files.front());
     games.push_back({
         .id = id,
         .title = title,
@@ -183,14 +183,15 @@ void ContentsBuilder::addUnlistedGame(const std::string& id, const std::string& 
     });
 
     std::vector<std::string> authors;
-    for (const AvailableFile& file : files) {
-        if (file.inspected.author)
-            authors.push_back(*file.inspected.author);
+    for (const AvailableFile* file : files) {
+        if (file->inspected->author)
+            authors.push_back(*file->inspected->author);
     }
     addComposers(id, authors);
 
     std::int32_t position = 1;
-    for (const AvailableFile& file : files) {
+    for (const AvailableFile* each : files) {
+        const AvailableFile& file = *each;
         sources.push_back({
             .id = sourceIdOf(file.sha256),
             .gameId = id,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/catalog/CatalogManifest.hpp"
+#include "core/catalog/MusicFileScan.hpp"
 #include "core/catalog/PlaylistSong.hpp"
 #include "core/catalog/SoundtrackFacts.hpp"
 #include "core/catalog/SoundtrackFileStore.hpp"
@@ -24,15 +25,9 @@ namespace orv::core::catalogdata {
 // An insertion-ordered map of texts (language tag -> text), as the builder hands localized texts around.
 using OrderedTexts = std::vector<std::pair<std::string, std::string>>;
 
-// A scanned music file that the inspector could read.
-struct AvailableFile {
-    std::string fileName;
-    std::string sha256;  // 64 lower-case hex digits
-    catalog::InspectedSoundtrack inspected;
-    std::optional<model::GameSystem> system;                  // what the header says
-    std::optional<std::vector<catalog::PlaylistSong>> songs;  // the playlist's songs, or the header's one
-    bool operator==(const AvailableFile&) const = default;
-};
+// A scanned music file that the inspector could read: its `inspected` is set. The builder reads it where the scan
+// holds it, so that a catalog of many files is built without a second copy of their scans.
+using AvailableFile = catalog::ScannedFile;
 
 // The text without surrounding white space; nothing when absent or nothing remains.
 std::optional<std::string> named(const std::optional<std::string>& text);
@@ -64,7 +59,8 @@ class ContentsBuilder {
     // lists growing in steps (each step holds the old list and the new one, twice its size, at once).
     void reserve(std::size_t gameCount, std::size_t sourceCount, std::size_t trackCount);
     // A game row with its composers, sources and tracks made from music files alone; `files` is not empty.
-    void addUnlistedGame(const std::string& id, const std::string& title, const std::vector<AvailableFile>& files);
+    void addUnlistedGame(const std::string& id, const std::string& title,
+                         const std::vector<const AvailableFile*>& files);
 
     // Cleaned localized texts keyed by normalized language tag: the first text per tag, blank texts and
     // blank keys dropped.

@@ -96,7 +96,7 @@ std::filesystem::path FileSystem::temporaryFor(const std::filesystem::path& targ
 
 FileSystem::StagedFile FileSystem::stageReplacement(const std::filesystem::path& target,
                                                     std::span<const std::uint8_t> bytes, std::string_view tempSuffix) {
-    StagedFile staged{temporaryFor(target, tempSuffix), target};
+    StagedFile staged{temporaryFor(target, tempSuffix).native(), target.native()};
     // writeNew removes what it made when it fails, and never touches what was there before.
     writeNew(staged.temporary, bytes, WriteSync::NONE);
     return staged;
@@ -108,10 +108,10 @@ void FileSystem::replaceStaged(std::span<const StagedFile> staged) {
     std::size_t moved = 0;
     try {
         // The bytes are on the disk before any name points at them, so a crash never leaves a cut file in place.
-        syncVolume(staged.front().temporary.parent_path());
+        syncVolume(std::filesystem::path(staged.front().temporary).parent_path());
         for (; moved < staged.size(); ++moved)
             moveUnsynced(staged[moved].temporary, staged[moved].target);
-        syncVolume(staged.front().target.parent_path());
+        syncVolume(std::filesystem::path(staged.front().target).parent_path());
     } catch (const std::exception&) {
         for (std::size_t left = moved; left < staged.size(); ++left)
             removeQuietly(staged[left].temporary);

@@ -127,9 +127,11 @@ class FileSystem {
     // replaceStaged syncs the volume of the first file once, renames every staged file over its target in order, and
     // syncs once more for the names. On a failure the staged files not yet renamed are removed: when the first sync
     // fails, every target is as it was.
+    // The paths are kept as plain text: a path object holds each of its parts again besides, which for a batch of
+    // many files would be most of what the batch holds.
     struct StagedFile {
-        std::filesystem::path temporary;
-        std::filesystem::path target;
+        std::string temporary;
+        std::string target;
 
         bool operator==(const StagedFile&) const = default;
     };

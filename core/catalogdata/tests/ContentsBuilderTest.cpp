@@ -17,7 +17,10 @@ AvailableFile fileOf(std::string name, char hexDigit, std::size_t songs,
     InspectedSoundtrack inspected{std::nullopt, std::move(author), std::nullopt, {}};
     for (std::size_t i = 0; i < songs; ++i)
         inspected.tracks.push_back({"Song " + std::to_string(i), 1000 * static_cast<std::int64_t>(i + 1), 500});
-    return {std::move(name), std::string(64, hexDigit), std::move(inspected), system, std::nullopt};
+    return {.fileName = std::move(name),
+            .sha256 = std::string(64, hexDigit),
+            .inspected = std::move(inspected),
+            .system = system};
 }
 
 TEST(ContentsBuilderTest, slugs) {
@@ -72,7 +75,7 @@ TEST(ContentsBuilderTest, songsOfFollowsThePlaylistWithinRange) {
     EXPECT_EQ(
         ContentsBuilder::songsOf(file),
         (std::vector<PlaylistSong>{{0, "Song 0", 1000, 500}, {1, "Song 1", 2000, 500}, {2, "Song 2", 3000, 500}}));
-    file.inspected.tracks.clear();
+    file.inspected->tracks.clear();
     EXPECT_TRUE(ContentsBuilder::songsOf(file).empty());
 }
 
@@ -105,7 +108,8 @@ TEST(ContentsBuilderTest, unlistedGamesTakeTheirSystemFromTheFormat) {
         SCOPED_TRACE(c.fileName + " " + c.system);
         catalog::testing::FakeSoundtrackStore store;
         ContentsBuilder builder(store, {}, {});
-        builder.addUnlistedGame("local-x", "X", {fileOf(c.fileName, 'a', 1, c.header)});
+        const AvailableFile file = fileOf(c.fileName, 'a', 1, c.header);
+        builder.addUnlistedGame("local-x", "X", {&file});
         EXPECT_EQ(builder.contents().games.at(0).system, c.system);
     }
 }
@@ -113,8 +117,9 @@ TEST(ContentsBuilderTest, unlistedGamesTakeTheirSystemFromTheFormat) {
 TEST(ContentsBuilderTest, anUnlistedGameOfTwoFilesNumbersPositionsAcrossFiles) {
     catalog::testing::FakeSoundtrackStore store;
     ContentsBuilder builder(store, {}, {{"local-x", "art"}});
-    builder.addUnlistedGame(
-        "local-x", "X", {fileOf("a.nsf", 'a', 2, std::nullopt, "Ann"), fileOf("b.nsf", 'b', 3, std::nullopt, "Bob")});
+    const AvailableFile ann = fileOf("a.nsf", 'a', 2, std::nullopt, "Ann");
+    const AvailableFile bob = fileOf("b.nsf", 'b', 3, std::nullopt, "Bob");
+    builder.addUnlistedGame("local-x", "X", {&ann, &bob});
     const database::CatalogContents contents = builder.contents();
     ASSERT_EQ(contents.games.size(), 1u);
     EXPECT_EQ(contents.games[0],
