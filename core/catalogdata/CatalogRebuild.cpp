@@ -423,7 +423,7 @@ std::vector<GameIdMove> CatalogRebuild::movesOfTheSameGames(database::CatalogDao
 }
 
 std::optional<CatalogRebuild::Changed> CatalogRebuild::buildChanged(
-    database::CatalogDao& dao, catalog::SoundtrackFileStore& store, const std::vector<ScannedFile>& files,
+    database::CatalogDao& dao, catalog::SoundtrackFileStore& store, std::vector<ScannedFile>& files,
     const std::vector<std::string>& changed, const std::set<std::string, std::less<>>& formerChecksums,
     const std::unordered_map<std::string, std::string>& artwork,
     const std::function<void(std::vector<ScannedFile>&)>& whole) {
@@ -521,7 +521,7 @@ std::optional<CatalogRebuild::Changed> CatalogRebuild::buildChanged(
         some.reserve(count);
         std::copy_if(files.begin(), files.end(), std::back_inserter(some), rebuilt);
     }
-    const std::vector<ScannedFile>& subset = count < files.size() ? some : files;
+    std::vector<ScannedFile>& subset = count < files.size() ? some : files;
     decltype(changedNames)().swap(changedNames);
     decltype(members)().swap(members);
     std::vector<std::string>().swap(memberNames);

@@ -44,13 +44,14 @@ struct CatalogRebuild {
     // catalog holds among them. None when a full build is needed to tell: a changed file that a manifest lists, or
     // whose checksum another file has; a game that moves; a composer whose name is written in more than one way.
     // `files` as build() takes them, but that those not changed may be outlines (RememberedScans::scanFiles) with
-    // the name, checksum and author alone: `whole` makes those of the games built whole.
+    // the name, checksum and author alone: `whole` makes those of the games built whole, in `files` itself when
+    // every file is among them.
     struct Changed {
         database::IdList gone;
         Built built;
     };
     static std::optional<Changed> buildChanged(database::CatalogDao& dao, catalog::SoundtrackFileStore& store,
-                                               const std::vector<catalog::ScannedFile>& files,
+                                               std::vector<catalog::ScannedFile>& files,
                                                const std::vector<std::string>& changed,
                                                const std::set<std::string, std::less<>>& formerChecksums,
                                                const std::unordered_map<std::string, std::string>& artwork,

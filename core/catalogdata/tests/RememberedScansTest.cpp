@@ -220,6 +220,17 @@ TEST_F(RememberedScansTest, eachRefreshWritesTheCatalogOfAFullRebuild) {
     }
 }
 
+// When the games built hold every file (a library of one group, and a file added to it), the unchanged files'
+// outlines are made whole where the scan holds them.
+TEST_F(RememberedScansTest, aChangeToTheOnlyGameBuildsItFromWholeScans) {
+    for (const char* name : {"ff.nsf", "solo.nsf", "tune.nsf"})
+        remove(name);
+    EXPECT_TRUE(seed().seeded);
+    put("a3.spc", "alpha 3");
+    EXPECT_TRUE(seed().seeded);
+    EXPECT_EQ(dumpOf(*database), fullRebuild());
+}
+
 // A catalog.db written before the scans were remembered (version 4: no remembered scans, no digests) is brought up
 // to date by its first refresh, every file read once, and later refreshes read only what changed.
 TEST_F(RememberedScansTest, aCatalogFromBeforeTheRememberedScansIsRefreshedWhole) {
