@@ -60,7 +60,10 @@ class Mos6502 {
         if (regs_.jammed != 0) {
             return 2;
         }
-        return execute(fetch());
+        unpackFlags();
+        const int cycles = execute(fetch());
+        packFlags();
+        return cycles;
     }
     // Runs instructions while `cycle` is before `end` and `more(registers())` holds before each and the CPU has not
     // jammed, adding their cycles to `cycle`; `end` may change at an access through the bus, `more` only then or
@@ -74,6 +77,7 @@ class Mos6502 {
     template <typename More>
     [[gnu::aligned(64)]] void run(std::int64_t& cycle, const std::int64_t& end, More&& more) {
         Mos6502 cpu = *this;
+        cpu.unpackFlags();
         while (cpu.regs_.jammed == 0 && cycle < end && more(std::as_const(cpu.regs_))) {
             const std::uint8_t opcode = cpu.fetch();
             if (opcode == DEX || opcode == DEY) {
@@ -89,6 +93,7 @@ class Mos6502 {
             }
             cycle += cpu.execute(opcode);
         }
+        cpu.packFlags();
         regs_ = cpu.regs_;
     }
     // Takes the maskable interrupt when the I flag is clear: pushes PC and P, jumps through $FFFE and gives 7;
@@ -134,10 +139,27 @@ class Mos6502 {
         ++regs_.s;
         return read(static_cast<std::uint16_t>(0x100 | regs_.s));
     }
-    void setZn(std::uint8_t value) {
-        regs_.p = static_cast<std::uint8_t>((regs_.p & ~(Mos6502Flags::Z | Mos6502Flags::N)) |
-                                            (value == 0 ? Mos6502Flags::Z : 0) | (value & Mos6502Flags::N));
+    // While an instruction runs, N and Z live in `nz_` (see there), and P's own two bits are stale; P is whole
+    // again when step() and run() return.
+    void unpackFlags() {
+        const bool zero = (regs_.p & Mos6502Flags::Z) != 0;
+        const bool negative = (regs_.p & Mos6502Flags::N) != 0;
+        nz_ = static_cast<std::uint16_t>(zero ? (negative ? 0x100 : 0) : (negative ? 0x80 : 1));
     }
+    void packFlags() { regs_.p = status(); }
+    // P with N and Z from `nz_`.
+    std::uint8_t status() const {
+        return static_cast<std::uint8_t>((regs_.p & ~(Mos6502Flags::Z | Mos6502Flags::N)) |
+                                         (zero() ? Mos6502Flags::Z : 0) | (negative() ? Mos6502Flags::N : 0));
+    }
+    // P as PLP and RTI pull it.
+    void setStatus(std::uint8_t value) {
+        regs_.p = static_cast<std::uint8_t>((value | Mos6502Flags::U) & ~Mos6502Flags::B);
+        unpackFlags();
+    }
+    bool zero() const { return (nz_ & 0xFF) == 0; }
+    bool negative() const { return (nz_ & 0x180) != 0; }
+    void setZn(std::uint8_t value) { nz_ = value; }
     void setFlag(std::uint8_t flag, bool on) {
         regs_.p = static_cast<std::uint8_t>(on ? regs_.p | flag : regs_.p & ~flag);
     }
@@ -242,7 +264,8 @@ class Mos6502 {
         const auto loop = static_cast<std::uint16_t>(branchAt - 1);
         const auto next = static_cast<std::uint16_t>(branchAt + 2);
         const std::int64_t round = 2 + ((loop & 0xFF00) != (next & 0xFF00) ? 4 : 3);
-        std::uint8_t& counter = opcode == DEX ? regs_.x : regs_.y;
+        // A copy, not a reference, so that X and Y stay in the host's registers.
+        const std::uint8_t counter = opcode == DEX ? regs_.x : regs_.y;
         // A round branches back while the counter stays above 0 (from 0 it wraps to 255 first), and fits when its
         // branch starts before the budget ends.
         const std::int64_t rounds =
@@ -250,8 +273,9 @@ class Mos6502 {
         if (rounds == 0) {
             return 0;
         }
-        counter = static_cast<std::uint8_t>(counter - rounds);
-        setZn(counter);
+        const auto left = static_cast<std::uint8_t>(counter - rounds);
+        (opcode == DEX ? regs_.x : regs_.y) = left;
+        setZn(left);
         regs_.pc = loop;
         return static_cast<int>(rounds * round);
     }
@@ -413,8 +437,10 @@ class Mos6502 {
                 break;
             case Op::BIT: {
                 const std::uint8_t value = load();
-                setFlag(F::Z, (regs_.a & value) == 0);
-                regs_.p = static_cast<std::uint8_t>((regs_.p & ~(F::N | F::V)) | (value & (F::N | F::V)));
+                const auto both = static_cast<std::uint8_t>(regs_.a & value);
+                // Z from both, N from the operand alone.
+                nz_ = static_cast<std::uint16_t>(both != 0 ? both | (value & F::N) : (value & F::N) << 1);
+                setFlag(F::V, (value & F::V) != 0);
                 break;
             }
             case Op::STY:
@@ -449,7 +475,7 @@ class Mos6502 {
                 break;
             }
             case Op::RTI: {
-                regs_.p = static_cast<std::uint8_t>((pull() | F::U) & ~F::B);
+                setStatus(pull());
                 const std::uint8_t low = pull();
                 regs_.pc = static_cast<std::uint16_t>(low | pull() << 8);
                 break;
@@ -458,16 +484,16 @@ class Mos6502 {
                 const auto back = static_cast<std::uint16_t>(regs_.pc + 1);
                 push(static_cast<std::uint8_t>(back >> 8));
                 push(static_cast<std::uint8_t>(back));
-                push(regs_.p | F::B | F::U);
+                push(status() | F::B | F::U);
                 regs_.p |= F::I;
                 regs_.pc = read16(0xFFFE);
                 break;
             }
             case Op::PHP:
-                push(regs_.p | F::B | F::U);
+                push(status() | F::B | F::U);
                 break;
             case Op::PLP:
-                regs_.p = static_cast<std::uint8_t>((pull() | F::U) & ~F::B);
+                setStatus(pull());
                 break;
             case Op::PHA:
                 push(regs_.a);
@@ -477,10 +503,10 @@ class Mos6502 {
                 setZn(regs_.a);
                 break;
             case Op::BPL:
-                cycles = branch((regs_.p & F::N) == 0);
+                cycles = branch(!negative());
                 break;
             case Op::BMI:
-                cycles = branch((regs_.p & F::N) != 0);
+                cycles = branch(negative());
                 break;
             case Op::BVC:
                 cycles = branch((regs_.p & F::V) == 0);
@@ -495,10 +521,10 @@ class Mos6502 {
                 cycles = branch((regs_.p & F::C) != 0);
                 break;
             case Op::BNE:
-                cycles = branch((regs_.p & F::Z) == 0);
+                cycles = branch(!zero());
                 break;
             case Op::BEQ:
-                cycles = branch((regs_.p & F::Z) != 0);
+                cycles = branch(zero());
                 break;
             case Op::CLC:
                 setFlag(F::C, false);
@@ -641,6 +667,9 @@ class Mos6502 {
     const std::uint8_t* const* pages_ = NO_PAGES.data();
     DelayCalls* calls_ = nullptr;
     Mos6502Registers regs_{};
+    // N and Z as the last result that set them: Z when its low byte is 0, N when bit 7 or 8 is set (bit 8: BIT's
+    // N with its Z; every other result is a byte).
+    std::uint16_t nz_ = 0;
 };
 
 }  // namespace orv::machines::nes
