@@ -65,21 +65,33 @@ class Mos6502 {
         packFlags();
         return cycles;
     }
-    // Runs instructions while `cycle` is before `end` and `more(registers())` holds before each and the CPU has not
-    // jammed, adding their cycles to `cycle`; `end` may change at an access through the bus, `more` only then or
-    // with the registers. Meanwhile the registers live in a copy of the CPU, so that the compiler keeps them in the
-    // processor's own: what the bus sees through registers() during the run are those at its start. A delay loop of
-    // DEX or DEY and a BNE back to it takes its rounds at once, as many as start before `end`; so does a JSR of a
-    // delay routine (DelayCalls) whose instructions all start before `end`, which needs `more` to hold at every PC
-    // in the read pages when it holds at the JSR.
+    // Runs instructions while `cycle` is before `end`, the PC is not at `trap`, the CPU has not jammed and, when
+    // `untilUnmasked`, the I flag is set; adds their cycles to `cycle`. `end` may change at an access through the
+    // bus. `trap` must lie where reads go through the bus: the PC is compared with it only at an opcode read from
+    // there, and the I flag is looked at only at the start and after the instructions that may clear it. Meanwhile
+    // the registers live in a copy of the CPU, so that the compiler keeps them in the processor's own: what the bus
+    // sees through registers() during the run are those at its start. A delay loop of DEX or DEY and a BNE back to
+    // it takes its rounds at once, as many as start before `end`; so does a JSR of a delay routine (DelayCalls)
+    // whose instructions all start before `end` (they read from the pages and leave the I flag alone).
     // Its code starts on a 64-byte line: placed at another offset from one (by a change to code linked before it),
     // the same loop ran half as fast.
-    template <typename More>
-    [[gnu::aligned(64)]] void run(std::int64_t& cycle, const std::int64_t& end, More&& more) {
+    [[gnu::aligned(64)]] void run(std::int64_t& cycle, const std::int64_t& end, std::uint16_t trap,
+                                  bool untilUnmasked) {
+        if (untilUnmasked && (regs_.p & Mos6502Flags::I) == 0) {
+            return;
+        }
         Mos6502 cpu = *this;
         cpu.unpackFlags();
-        while (cpu.regs_.jammed == 0 && cycle < end && more(std::as_const(cpu.regs_))) {
-            const std::uint8_t opcode = cpu.fetch();
+        cpu.untilUnmasked_ = untilUnmasked;
+        cpu.stopped_ = regs_.jammed != 0;
+        while (!cpu.stopped_ && cycle < end) {
+            const std::uint16_t pc = cpu.regs_.pc;
+            const std::uint8_t* page = cpu.pages_[pc >> 12];
+            if (page == nullptr && pc == trap) {
+                break;
+            }
+            const std::uint8_t opcode = page != nullptr ? page[pc & 0xFFF] : cpu.bus_.read(pc);
+            cpu.regs_.pc = static_cast<std::uint16_t>(pc + 1);
             if (opcode == DEX || opcode == DEY) {
                 if (const int cycles = cpu.countDown(opcode, end - cycle); cycles != 0) {
                     cycle += cycles;
@@ -156,6 +168,12 @@ class Mos6502 {
     void setStatus(std::uint8_t value) {
         regs_.p = static_cast<std::uint8_t>((value | Mos6502Flags::U) & ~Mos6502Flags::B);
         unpackFlags();
+    }
+    // Ends run() after this instruction when it waits for the I flag to clear and it is clear.
+    void stopIfUnmasked() {
+        if (untilUnmasked_ && (regs_.p & Mos6502Flags::I) == 0) {
+            stopped_ = true;
+        }
     }
     bool zero() const { return (nz_ & 0xFF) == 0; }
     bool negative() const { return (nz_ & 0x180) != 0; }
@@ -478,6 +496,7 @@ class Mos6502 {
                 setStatus(pull());
                 const std::uint8_t low = pull();
                 regs_.pc = static_cast<std::uint16_t>(low | pull() << 8);
+                stopIfUnmasked();
                 break;
             }
             case Op::BRK: {
@@ -494,6 +513,7 @@ class Mos6502 {
                 break;
             case Op::PLP:
                 setStatus(pull());
+                stopIfUnmasked();
                 break;
             case Op::PHA:
                 push(regs_.a);
@@ -534,6 +554,7 @@ class Mos6502 {
                 break;
             case Op::CLI:
                 setFlag(F::I, false);
+                stopIfUnmasked();
                 break;
             case Op::SEI:
                 setFlag(F::I, true);
@@ -590,6 +611,7 @@ class Mos6502 {
             case Op::JAM:
                 regs_.jammed = 1;
                 regs_.pc = static_cast<std::uint16_t>(regs_.pc - 1);
+                stopped_ = true;
                 break;
             case Op::ANC:
                 regs_.a &= load();
@@ -670,6 +692,9 @@ class Mos6502 {
     // N and Z as the last result that set them: Z when its low byte is 0, N when bit 7 or 8 is set (bit 8: BIT's
     // N with its Z; every other result is a byte).
     std::uint16_t nz_ = 0;
+    // run()'s own: whether it ends when the I flag clears, and whether it has to end after this instruction.
+    bool untilUnmasked_ = false;
+    bool stopped_ = false;
 };
 
 }  // namespace orv::machines::nes

@@ -200,10 +200,7 @@ bool NesMusicMachine::runCall(std::int64_t limit) {
         // fetch, and with the interrupt masked or impossible. Only an access outside RAM and the pages changes
         // those, and it ends the run (runEnd_).
         runEnd_ = state_.stopped != 0 ? INT64_MIN : std::min(limit, initRunning_ ? INT64_MAX : state_.dmcFetch);
-        const bool irqWatched = apu_.irqPossible() || mmc5_.irq();
-        cpu_.run(state_.cycle, runEnd_, [irqWatched](const Mos6502Registers& registers) {
-            return registers.pc != TRAP && ((registers.p & Mos6502Flags::I) != 0 || !irqWatched);
-        });
+        cpu_.run(state_.cycle, runEnd_, TRAP, apu_.irqPossible() || mmc5_.irq());
         if (r.jammed != 0) {
             fail(NesFailure::JAMMED);
         }
