@@ -151,18 +151,20 @@ class Mos6502 {
         ++regs_.s;
         return read(static_cast<std::uint16_t>(0x100 | regs_.s));
     }
-    // While an instruction runs, N and Z live in `nz_` (see there), and P's own two bits are stale; P is whole
-    // again when step() and run() return.
+    // While an instruction runs, N and Z live in `nz_` and C in `carry_` (see there), and P's own three bits are
+    // stale; P is whole again when step() and run() return.
     void unpackFlags() {
         const bool zero = (regs_.p & Mos6502Flags::Z) != 0;
         const bool negative = (regs_.p & Mos6502Flags::N) != 0;
         nz_ = static_cast<std::uint16_t>(zero ? (negative ? 0x100 : 0) : (negative ? 0x80 : 1));
+        carry_ = regs_.p & Mos6502Flags::C;
     }
     void packFlags() { regs_.p = status(); }
-    // P with N and Z from `nz_`.
+    // P with N, Z and C from `nz_` and `carry_`.
     std::uint8_t status() const {
-        return static_cast<std::uint8_t>((regs_.p & ~(Mos6502Flags::Z | Mos6502Flags::N)) |
-                                         (zero() ? Mos6502Flags::Z : 0) | (negative() ? Mos6502Flags::N : 0));
+        return static_cast<std::uint8_t>((regs_.p & ~(Mos6502Flags::Z | Mos6502Flags::N | Mos6502Flags::C)) |
+                                         (zero() ? Mos6502Flags::Z : 0) | (negative() ? Mos6502Flags::N : 0) |
+                                         carry_);
     }
     // P as PLP and RTI pull it.
     void setStatus(std::uint8_t value) {
@@ -178,42 +180,43 @@ class Mos6502 {
     bool zero() const { return (nz_ & 0xFF) == 0; }
     bool negative() const { return (nz_ & 0x180) != 0; }
     void setZn(std::uint8_t value) { nz_ = value; }
+    void setCarry(bool on) { carry_ = on ? 1 : 0; }
     void setFlag(std::uint8_t flag, bool on) {
         regs_.p = static_cast<std::uint8_t>(on ? regs_.p | flag : regs_.p & ~flag);
     }
     void adc(std::uint8_t value) {
-        const unsigned sum = unsigned{regs_.a} + value + (regs_.p & Mos6502Flags::C);
+        const unsigned sum = unsigned{regs_.a} + value + carry_;
         const auto result = static_cast<std::uint8_t>(sum);
-        setFlag(Mos6502Flags::C, sum > 0xFF);
+        setCarry(sum > 0xFF);
         setFlag(Mos6502Flags::V, ((regs_.a ^ result) & (value ^ result) & 0x80) != 0);
         regs_.a = result;
         setZn(result);
     }
     void compare(std::uint8_t reg, std::uint8_t value) {
-        setFlag(Mos6502Flags::C, reg >= value);
+        setCarry(reg >= value);
         setZn(static_cast<std::uint8_t>(reg - value));
     }
     std::uint8_t asl(std::uint8_t value) {
-        setFlag(Mos6502Flags::C, (value & 0x80) != 0);
+        setCarry((value & 0x80) != 0);
         const auto result = static_cast<std::uint8_t>(value << 1);
         setZn(result);
         return result;
     }
     std::uint8_t lsr(std::uint8_t value) {
-        setFlag(Mos6502Flags::C, (value & 1) != 0);
+        setCarry((value & 1) != 0);
         const auto result = static_cast<std::uint8_t>(value >> 1);
         setZn(result);
         return result;
     }
     std::uint8_t rol(std::uint8_t value) {
-        const auto result = static_cast<std::uint8_t>(value << 1 | (regs_.p & Mos6502Flags::C));
-        setFlag(Mos6502Flags::C, (value & 0x80) != 0);
+        const auto result = static_cast<std::uint8_t>(value << 1 | carry_);
+        setCarry((value & 0x80) != 0);
         setZn(result);
         return result;
     }
     std::uint8_t ror(std::uint8_t value) {
-        const auto result = static_cast<std::uint8_t>(value >> 1 | (regs_.p & Mos6502Flags::C) << 7);
-        setFlag(Mos6502Flags::C, (value & 1) != 0);
+        const auto result = static_cast<std::uint8_t>(value >> 1 | carry_ << 7);
+        setCarry((value & 1) != 0);
         setZn(result);
         return result;
     }
@@ -535,10 +538,10 @@ class Mos6502 {
                 cycles = branch((regs_.p & F::V) != 0);
                 break;
             case Op::BCC:
-                cycles = branch((regs_.p & F::C) == 0);
+                cycles = branch(carry_ == 0);
                 break;
             case Op::BCS:
-                cycles = branch((regs_.p & F::C) != 0);
+                cycles = branch(carry_ != 0);
                 break;
             case Op::BNE:
                 cycles = branch(!zero());
@@ -547,10 +550,10 @@ class Mos6502 {
                 cycles = branch(zero());
                 break;
             case Op::CLC:
-                setFlag(F::C, false);
+                setCarry(false);
                 break;
             case Op::SEC:
-                setFlag(F::C, true);
+                setCarry(true);
                 break;
             case Op::CLI:
                 setFlag(F::I, false);
@@ -616,23 +619,23 @@ class Mos6502 {
             case Op::ANC:
                 regs_.a &= load();
                 setZn(regs_.a);
-                setFlag(F::C, (regs_.a & 0x80) != 0);
+                setCarry((regs_.a & 0x80) != 0);
                 break;
             case Op::ALR:
                 regs_.a = lsr(regs_.a & load());
                 break;
             case Op::ARR: {
                 regs_.a &= load();
-                regs_.a = static_cast<std::uint8_t>(regs_.a >> 1 | (regs_.p & F::C) << 7);
+                regs_.a = static_cast<std::uint8_t>(regs_.a >> 1 | carry_ << 7);
                 setZn(regs_.a);
-                setFlag(F::C, (regs_.a & 0x40) != 0);
+                setCarry((regs_.a & 0x40) != 0);
                 setFlag(F::V, (((regs_.a >> 6) ^ (regs_.a >> 5)) & 1) != 0);
                 break;
             }
             case Op::AXS: {
                 const std::uint8_t value = load();
                 const std::uint8_t both = regs_.a & regs_.x;
-                setFlag(F::C, both >= value);
+                setCarry(both >= value);
                 regs_.x = static_cast<std::uint8_t>(both - value);
                 setZn(regs_.x);
                 break;
@@ -692,6 +695,7 @@ class Mos6502 {
     // N and Z as the last result that set them: Z when its low byte is 0, N when bit 7 or 8 is set (bit 8: BIT's
     // N with its Z; every other result is a byte).
     std::uint16_t nz_ = 0;
+    std::uint8_t carry_ = 0;  // C: 0 or 1
     // run()'s own: whether it ends when the I flag clears, and whether it has to end after this instruction.
     bool untilUnmasked_ = false;
     bool stopped_ = false;
