@@ -87,10 +87,14 @@ class Mos6502 {
         while (!cpu.stopped_ && cycle < end) {
             const std::uint16_t pc = cpu.regs_.pc;
             const std::uint8_t* page = cpu.pages_[pc >> 12];
-            if (page == nullptr && pc == trap) {
+            std::uint8_t opcode = 0;
+            if (page != nullptr) {
+                opcode = page[pc & 0xFFF];
+            } else if (pc != trap) {
+                opcode = cpu.bus_.read(pc);
+            } else {
                 break;
             }
-            const std::uint8_t opcode = page != nullptr ? page[pc & 0xFFF] : cpu.bus_.read(pc);
             cpu.regs_.pc = static_cast<std::uint16_t>(pc + 1);
             if (opcode == DEX || opcode == DEY) {
                 if (const int cycles = cpu.countDown(opcode, end - cycle); cycles != 0) {
