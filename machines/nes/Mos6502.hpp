@@ -50,8 +50,14 @@ class Mos6502 {
     const Mos6502Registers& registers() const { return regs_; }
 
     // Reads straight from sixteen 4 KiB pages (each a pointer to its 4096 bytes) instead of through the bus, for
-    // memory whose reads have no side effects; a null page goes to the bus. The machine keeps the table current.
-    void setReadPages(const std::uint8_t* const* pages) { pages_ = pages != nullptr ? pages : NO_PAGES.data(); }
+    // memory whose reads have no side effects; a null page goes to the bus. The machine gives the table again
+    // whenever it changes it.
+    void setReadPages(const std::uint8_t* const* pages) {
+        pages_ = pages != nullptr ? pages : NO_PAGES.data();
+        for (std::size_t p = 0; p < bases_.size(); ++p) {
+            bases_[p] = pages_[p] == nullptr ? 0 : reinterpret_cast<std::uintptr_t>(pages_[p]) - (p << 12);
+        }
+    }
     // The summaries of delay routines that run() may take a JSR's whole call from (none: every call runs).
     void setDelayCalls(DelayCalls* calls) { calls_ = calls; }
 
@@ -86,10 +92,10 @@ class Mos6502 {
         cpu.stopped_ = regs_.jammed != 0;
         while (!cpu.stopped_ && cycle < end) {
             const std::uint16_t pc = cpu.regs_.pc;
-            const std::uint8_t* page = cpu.pages_[pc >> 12];
+            const std::uintptr_t base = (*cpu.readBases_)[pc >> 12];
             std::uint8_t opcode = 0;
-            if (page != nullptr) {
-                opcode = page[pc & 0xFFF];
+            if (base != 0) {
+                opcode = *reinterpret_cast<const std::uint8_t*>(base + pc);
             } else if (pc != trap) {
                 opcode = cpu.bus_.read(pc);
             } else {
@@ -134,8 +140,8 @@ class Mos6502 {
 
   private:
     std::uint8_t read(std::uint16_t address) {
-        const std::uint8_t* page = pages_[address >> 12];
-        return page != nullptr ? page[address & 0xFFF] : bus_.read(address);
+        const std::uintptr_t base = (*readBases_)[address >> 12];
+        return base != 0 ? *reinterpret_cast<const std::uint8_t*>(base + address) : bus_.read(address);
     }
     std::uint16_t read16(std::uint16_t address) {
         return static_cast<std::uint16_t>(read(address) | read(static_cast<std::uint16_t>(address + 1)) << 8);
@@ -694,6 +700,10 @@ class Mos6502 {
     // Every read through the bus until the machine gives its pages.
     static constexpr std::array<const std::uint8_t*, 16> NO_PAGES{};
     const std::uint8_t* const* pages_ = NO_PAGES.data();
+    // The pages as the address of each less that of its first byte, so that a read adds the whole address (0: the
+    // bus). run()'s copy reads the CPU's own, which the bus may change meanwhile.
+    std::array<std::uintptr_t, 16> bases_{};
+    const std::array<std::uintptr_t, 16>* readBases_ = &bases_;
     DelayCalls* calls_ = nullptr;
     Mos6502Registers regs_{};
     // N and Z as the last result that set them: Z when its low byte is 0, N when bit 7 or 8 is set (bit 8: BIT's
