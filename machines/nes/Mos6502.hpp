@@ -102,13 +102,10 @@ class Mos6502 {
                 break;
             }
             cpu.regs_.pc = static_cast<std::uint16_t>(pc + 1);
-            if (opcode == DEX || opcode == DEY) {
-                if (const int cycles = cpu.countDown(opcode, end - cycle); cycles != 0) {
-                    cycle += cycles;
-                    continue;
-                }
-            } else if (opcode == JSR) {
-                if (const std::int64_t cycles = cpu.delayCall(end - cycle); cycles != 0) {
+            if (SHORTCUTS[opcode]) {
+                if (const std::int64_t cycles =
+                        opcode == JSR ? cpu.delayCall(end - cycle) : cpu.countDown(opcode, end - cycle);
+                    cycles != 0) {
                     cycle += cycles;
                     continue;
                 }
@@ -245,6 +242,12 @@ class Mos6502 {
     static constexpr std::uint8_t DEY = 0x88;
     static constexpr std::uint8_t BNE = 0xD0;
     static constexpr std::uint8_t JSR = 0x20;
+    // The opcodes that run() may take a shortcut at: one look for the three.
+    static constexpr std::array<bool, 256> SHORTCUTS = [] {
+        std::array<bool, 256> shortcuts{};
+        shortcuts[DEX] = shortcuts[DEY] = shortcuts[JSR] = true;
+        return shortcuts;
+    }();
 
     // At the JSR just fetched, when it calls a delay routine whose instructions all start within `budget` cycles:
     // the call as a whole (the return addresses it pushes, the PC after the JSR); gives its cycles, or 0 (nothing
