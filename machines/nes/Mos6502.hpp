@@ -94,7 +94,7 @@ class Mos6502 {
             const std::uint16_t pc = cpu.regs_.pc;
             const std::uintptr_t base = (*cpu.readBases_)[pc >> 12];
             std::uint8_t opcode = 0;
-            if (base != 0) {
+            if (base != 0) [[likely]] {
                 opcode = *reinterpret_cast<const std::uint8_t*>(base + pc);
             } else if (pc != trap) {
                 opcode = cpu.bus_.read(pc);
@@ -138,7 +138,10 @@ class Mos6502 {
   private:
     std::uint8_t read(std::uint16_t address) {
         const std::uintptr_t base = (*readBases_)[address >> 12];
-        return base != 0 ? *reinterpret_cast<const std::uint8_t*>(base + address) : bus_.read(address);
+        if (base == 0) [[unlikely]] {
+            return bus_.read(address);
+        }
+        return *reinterpret_cast<const std::uint8_t*>(base + address);
     }
     std::uint16_t read16(std::uint16_t address) {
         return static_cast<std::uint16_t>(read(address) | read(static_cast<std::uint16_t>(address + 1)) << 8);
