@@ -38,8 +38,9 @@ static_assert(std::is_trivially_copyable_v<Mos6502Registers>);
 // (LAX, SAX, DCP, ISC, SLO, RLA, SRE, RRA, ANC, ALR, ARR, AXS, SBC $EB and the multi-byte NOPs), and the jams,
 // which stop the CPU. The decimal flag is kept but ADC and SBC stay binary, as on the 2A03. Times are CPU cycles
 // with the page-crossing and branch extras; the bus sees each access without sub-instruction timing. `Bus` is the
-// machine's own class (read(address), write(address, value)), called directly, so that its RAM takes no call; each
-// opcode is compiled on its own, its mode and operation fixed.
+// machine's own class (read(address), write(address, value), and for run() the cycle it counts, cpuCycle(), and the
+// one it stops at, cpuRunEnd()), called directly, so that its RAM takes no call and the run reaches both cycles
+// through the bus's own pointer; each opcode is compiled on its own, its mode and operation fixed.
 // Thread affinity: one thread at a time; takes no lock.
 template <typename Bus>
 class Mos6502 {
@@ -71,9 +72,9 @@ class Mos6502 {
         packFlags();
         return cycles;
     }
-    // Runs instructions while `cycle` is before `end`, the PC is not at `trap`, the CPU has not jammed and, when
-    // `untilUnmasked`, the I flag is set; adds their cycles to `cycle`. `end` may change at an access through the
-    // bus. `trap` must lie where reads go through the bus: the PC is compared with it only at an opcode read from
+    // Runs instructions while the bus's `cycle` (cpuCycle()) is before its `end` (cpuRunEnd()), the PC is not at
+    // `trap`, the CPU has not jammed and, when `untilUnmasked`, the I flag is set; adds their cycles to `cycle`.
+    // `end` may change at an access through the bus. `trap` must lie where reads go through the bus: the PC is compared with it only at an opcode read from
     // there, and the I flag is looked at only at the start and after the instructions that may clear it. Meanwhile
     // the registers live in a copy of the CPU, so that the compiler keeps them in the processor's own: what the bus
     // sees through registers() during the run are those at its start. A delay loop of DEX or DEY and a BNE back to
@@ -81,8 +82,9 @@ class Mos6502 {
     // whose instructions all start before `end` (they read from the pages and leave the I flag alone).
     // Its code starts on a 64-byte line: placed at another offset from one (by a change to code linked before it),
     // the same loop ran half as fast.
-    [[gnu::aligned(64)]] void run(std::int64_t& cycle, const std::int64_t& end, std::uint16_t trap,
-                                  bool untilUnmasked) {
+    [[gnu::aligned(64)]] void run(std::uint16_t trap, bool untilUnmasked) {
+        std::int64_t& cycle = bus_.cpuCycle();
+        const std::int64_t& end = bus_.cpuRunEnd();
         if (untilUnmasked && (regs_.p & Mos6502Flags::I) == 0) {
             return;
         }

@@ -200,7 +200,7 @@ bool NesMusicMachine::runCall(std::int64_t limit) {
         // fetch, and with the interrupt masked or impossible. Only an access outside RAM and the pages changes
         // those, and it ends the run (runEnd_).
         runEnd_ = state_.stopped != 0 ? INT64_MIN : std::min(limit, initRunning_ ? INT64_MAX : state_.dmcFetch);
-        cpu_.run(state_.cycle, runEnd_, TRAP, apu_.irqPossible() || mmc5_.irq());
+        cpu_.run(TRAP, apu_.irqPossible() || mmc5_.irq());
         if (r.jammed != 0) {
             fail(NesFailure::JAMMED);
         }

@@ -101,6 +101,9 @@ class NesMusicMachine final : public driver::MusicMachine,
     }
     // The registers, the banks, the chips and the cartridge's memory.
     void writeOutsideRam(std::uint16_t address, std::uint8_t value);
+    // The CPU's run counts on the song's cycle and stops at runEnd_.
+    std::int64_t& cpuCycle() { return state_.cycle; }
+    const std::int64_t& cpuRunEnd() const { return runEnd_; }
 
     bool fds() const { return (file_.chips & NsfChips::FDS) != 0; }
     // The cycle a chip write lands at: the song's start during the init call.
