@@ -150,6 +150,14 @@ void NesMusicMachine::mapPages() {
         pages_[6 + w] = watched ? nullptr : page(w);
     }
     cpu_.setReadPages(pages_.data());
+    // The RAM at $6000-$7FFF, and the rest of the Disk System's where no chip takes writes (writeOutsideRam).
+    writePages_.fill(nullptr);
+    const bool chipsWrite = has(NsfChips::VRC6 | NsfChips::VRC7 | NsfChips::N163 | NsfChips::SUNSOFT_5B);
+    for (std::size_t w = 0; w < WINDOWS; ++w) {
+        if (w < FIRST_ROM_WINDOW || (fds() && !chipsWrite)) {
+            writePages_[6 + w] = cartridge_.data() + w * BANK;
+        }
+    }
 }
 
 void NesMusicMachine::selectBank(std::size_t window, std::uint8_t bank) {

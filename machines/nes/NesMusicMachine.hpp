@@ -89,12 +89,16 @@ class NesMusicMachine final : public driver::MusicMachine,
 
     // The CPU's reads that its pages do not take, and the DMC's sample fetches.
     std::uint8_t read(std::uint16_t address) override;
-    // RAM here, everything else in writeOutsideRam.
+    // RAM and the cartridge's memory that no chip watches here, everything else in writeOutsideRam.
     void write(std::uint16_t address, std::uint8_t value) {
         if (address < 0x2000) {
             const std::size_t at = address & 0x7FF;
             ram_[at] = value;
             ram_[at | 0x800] = value;
+            return;
+        }
+        if (std::uint8_t* page = writePages_[address >> 12]; page != nullptr) {
+            page[address & 0xFFF] = value;
             return;
         }
         writeOutsideRam(address, value);
@@ -145,6 +149,8 @@ class NesMusicMachine final : public driver::MusicMachine,
     std::array<std::uint8_t, 0x1000> ram_{};        // the 2 KiB twice, so that one page of reads covers $0000-$0FFF
     std::array<std::uint8_t, 0xA000> cartridge_{};  // $6000-$FFFF: the RAM at $6000, or the Disk System's whole RAM
     std::array<const std::uint8_t*, 16> pages_{};
+    // The 4 KiB pages of the cartridge's memory whose writes nothing else sees (null: writeOutsideRam).
+    std::array<std::uint8_t*, 16> writePages_{};
     DelayCalls delayCalls_;
     bool initRunning_ = false;
     // The cycle the CPU's run of instructions stops at (runCall); INT64_MIN once an access has gone outside RAM and the
