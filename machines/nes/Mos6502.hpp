@@ -74,12 +74,13 @@ class Mos6502 {
     }
     // Runs instructions while the bus's `cycle` (cpuCycle()) is before its `end` (cpuRunEnd()), the PC is not at
     // `trap`, the CPU has not jammed and, when `untilUnmasked`, the I flag is set; adds their cycles to `cycle`.
-    // `end` may change at an access through the bus. `trap` must lie where reads go through the bus: the PC is compared with it only at an opcode read from
-    // there, and the I flag is looked at only at the start and after the instructions that may clear it. Meanwhile
-    // the registers live in a copy of the CPU, so that the compiler keeps them in the processor's own: what the bus
-    // sees through registers() during the run are those at its start. A delay loop of DEX or DEY and a BNE back to
-    // it takes its rounds at once, as many as start before `end`; so does a JSR of a delay routine (DelayCalls)
-    // whose instructions all start before `end` (they read from the pages and leave the I flag alone).
+    // `end` may change at an access through the bus. `trap` must lie where reads go through the bus: the PC is
+    // compared with it only at an opcode read from there, and the I flag is looked at only at the start and after
+    // the instructions that may clear it. Meanwhile the registers live in a copy of the CPU, so that the compiler
+    // keeps them in the processor's own: what the bus sees through registers() during the run are those at its
+    // start. A delay loop of DEX or DEY and a BNE back to it takes its rounds at once, as many as start before
+    // `end`; so does a JSR of a delay routine (DelayCalls) whose instructions all start before `end` (they read from
+    // the pages and leave the I flag alone).
     // Its code starts on a 64-byte line: placed at another offset from one (by a change to code linked before it),
     // the same loop ran half as fast.
     [[gnu::aligned(64)]] void run(std::uint16_t trap, bool untilUnmasked) {
@@ -175,8 +176,7 @@ class Mos6502 {
     // P with N, Z and C from `nz_` and `carry_`.
     std::uint8_t status() const {
         return static_cast<std::uint8_t>((regs_.p & ~(Mos6502Flags::Z | Mos6502Flags::N | Mos6502Flags::C)) |
-                                         (zero() ? Mos6502Flags::Z : 0) | (negative() ? Mos6502Flags::N : 0) |
-                                         carry_);
+                                         (zero() ? Mos6502Flags::Z : 0) | (negative() ? Mos6502Flags::N : 0) | carry_);
     }
     // P as PLP and RTI pull it.
     void setStatus(std::uint8_t value) {
@@ -303,8 +303,7 @@ class Mos6502 {
         const auto loop = static_cast<std::uint16_t>(branchAt - 1);
         const auto next = static_cast<std::uint16_t>(branchAt + 2);
         const std::int64_t round = 2 + ((loop & 0xFF00) != (next & 0xFF00) ? 4 : 3);
-        // A copy, not a reference, so that X and Y stay in the host's registers.
-        const std::uint8_t counter = opcode == DEX ? regs_.x : regs_.y;
+        std::uint8_t& counter = opcode == DEX ? regs_.x : regs_.y;
         // A round branches back while the counter stays above 0 (from 0 it wraps to 255 first), and fits when its
         // branch starts before the budget ends.
         const std::int64_t rounds =
@@ -312,9 +311,8 @@ class Mos6502 {
         if (rounds == 0) {
             return 0;
         }
-        const auto left = static_cast<std::uint8_t>(counter - rounds);
-        (opcode == DEX ? regs_.x : regs_.y) = left;
-        setZn(left);
+        counter = static_cast<std::uint8_t>(counter - rounds);
+        setZn(counter);
         regs_.pc = loop;
         return static_cast<int>(rounds * round);
     }
