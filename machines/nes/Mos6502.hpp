@@ -38,8 +38,9 @@ static_assert(std::is_trivially_copyable_v<Mos6502Registers>);
 // (LAX, SAX, DCP, ISC, SLO, RLA, SRE, RRA, ANC, ALR, ARR, AXS, SBC $EB and the multi-byte NOPs), and the jams,
 // which stop the CPU. The decimal flag is kept but ADC and SBC stay binary, as on the 2A03. Times are CPU cycles
 // with the page-crossing and branch extras; the bus sees each access without sub-instruction timing. `Bus` is the
-// machine's own class (read(address), write(address, value)), called directly, so that its RAM takes no call; each
-// opcode is compiled on its own, its mode and operation fixed.
+// machine's own class (read(address), write(address, value), and for run() the cycle it counts, cpuCycle(), and the
+// one it stops at, cpuRunEnd()), called directly, so that its RAM takes no call and the run reaches both cycles
+// through the bus's own pointer; each opcode is compiled on its own, its mode and operation fixed.
 // Thread affinity: one thread at a time; takes no lock.
 template <typename Bus>
 class Mos6502 {
@@ -50,8 +51,14 @@ class Mos6502 {
     const Mos6502Registers& registers() const { return regs_; }
 
     // Reads straight from sixteen 4 KiB pages (each a pointer to its 4096 bytes) instead of through the bus, for
-    // memory whose reads have no side effects; a null page goes to the bus. The machine keeps the table current.
-    void setReadPages(const std::uint8_t* const* pages) { pages_ = pages != nullptr ? pages : NO_PAGES.data(); }
+    // memory whose reads have no side effects; a null page goes to the bus. The machine gives the table again
+    // whenever it changes it.
+    void setReadPages(const std::uint8_t* const* pages) {
+        pages_ = pages != nullptr ? pages : NO_PAGES.data();
+        for (std::size_t p = 0; p < bases_.size(); ++p) {
+            bases_[p] = pages_[p] == nullptr ? 0 : reinterpret_cast<std::uintptr_t>(pages_[p]) - (p << 12);
+        }
+    }
     // The summaries of delay routines that run() may take a JSR's whole call from (none: every call runs).
     void setDelayCalls(DelayCalls* calls) { calls_ = calls; }
 
@@ -60,35 +67,55 @@ class Mos6502 {
         if (regs_.jammed != 0) {
             return 2;
         }
-        return execute(fetch());
+        unpackFlags();
+        const int cycles = execute(fetch());
+        packFlags();
+        return cycles;
     }
-    // Runs instructions while `cycle` is before `end` and `more(registers())` holds before each and the CPU has not
-    // jammed, adding their cycles to `cycle`; `end` may change at an access through the bus, `more` only then or
-    // with the registers. Meanwhile the registers live in a copy of the CPU, so that the compiler keeps them in the
-    // processor's own: what the bus sees through registers() during the run are those at its start. A delay loop of
-    // DEX or DEY and a BNE back to it takes its rounds at once, as many as start before `end`; so does a JSR of a
-    // delay routine (DelayCalls) whose instructions all start before `end`, which needs `more` to hold at every PC
-    // in the read pages when it holds at the JSR.
+    // Runs instructions while the bus's `cycle` (cpuCycle()) is before its `end` (cpuRunEnd()), the PC is not at
+    // `trap`, the CPU has not jammed and, when `untilUnmasked`, the I flag is set; adds their cycles to `cycle`.
+    // `end` may change at an access through the bus. `trap` must lie where reads go through the bus: the PC is
+    // compared with it only at an opcode read from there, and the I flag is looked at only at the start and after
+    // the instructions that may clear it. Meanwhile the registers live in a copy of the CPU, so that the compiler
+    // keeps them in the processor's own: what the bus sees through registers() during the run are those at its
+    // start. A delay loop of DEX or DEY and a BNE back to it takes its rounds at once, as many as start before
+    // `end`; so does a JSR of a delay routine (DelayCalls) whose instructions all start before `end` (they read from
+    // the pages and leave the I flag alone).
     // Its code starts on a 64-byte line: placed at another offset from one (by a change to code linked before it),
     // the same loop ran half as fast.
-    template <typename More>
-    [[gnu::aligned(64)]] void run(std::int64_t& cycle, const std::int64_t& end, More&& more) {
+    [[gnu::aligned(64)]] void run(std::uint16_t trap, bool untilUnmasked) {
+        std::int64_t& cycle = bus_.cpuCycle();
+        const std::int64_t& end = bus_.cpuRunEnd();
+        if (untilUnmasked && (regs_.p & Mos6502Flags::I) == 0) {
+            return;
+        }
         Mos6502 cpu = *this;
-        while (cpu.regs_.jammed == 0 && cycle < end && more(std::as_const(cpu.regs_))) {
-            const std::uint8_t opcode = cpu.fetch();
-            if (opcode == DEX || opcode == DEY) {
-                if (const int cycles = cpu.countDown(opcode, end - cycle); cycles != 0) {
-                    cycle += cycles;
-                    continue;
-                }
-            } else if (opcode == JSR) {
-                if (const std::int64_t cycles = cpu.delayCall(end - cycle); cycles != 0) {
+        cpu.unpackFlags();
+        cpu.untilUnmasked_ = untilUnmasked;
+        cpu.stopped_ = regs_.jammed != 0;
+        while (!cpu.stopped_ && cycle < end) {
+            const std::uint16_t pc = cpu.regs_.pc;
+            const std::uintptr_t base = (*cpu.readBases_)[pc >> 12];
+            std::uint8_t opcode = 0;
+            if (base != 0) [[likely]] {
+                opcode = *reinterpret_cast<const std::uint8_t*>(base + pc);
+            } else if (pc != trap) {
+                opcode = cpu.bus_.read(pc);
+            } else {
+                break;
+            }
+            cpu.regs_.pc = static_cast<std::uint16_t>(pc + 1);
+            if (SHORTCUTS[opcode]) {
+                if (const std::int64_t cycles =
+                        opcode == JSR ? cpu.delayCall(end - cycle) : cpu.countDown(opcode, end - cycle);
+                    cycles != 0) {
                     cycle += cycles;
                     continue;
                 }
             }
             cycle += cpu.execute(opcode);
         }
+        cpu.packFlags();
         regs_ = cpu.regs_;
     }
     // Takes the maskable interrupt when the I flag is clear: pushes PC and P, jumps through $FFFE and gives 7;
@@ -113,8 +140,11 @@ class Mos6502 {
 
   private:
     std::uint8_t read(std::uint16_t address) {
-        const std::uint8_t* page = pages_[address >> 12];
-        return page != nullptr ? page[address & 0xFFF] : bus_.read(address);
+        const std::uintptr_t base = (*readBases_)[address >> 12];
+        if (base == 0) [[unlikely]] {
+            return bus_.read(address);
+        }
+        return *reinterpret_cast<const std::uint8_t*>(base + address);
     }
     std::uint16_t read16(std::uint16_t address) {
         return static_cast<std::uint16_t>(read(address) | read(static_cast<std::uint16_t>(address + 1)) << 8);
@@ -134,46 +164,71 @@ class Mos6502 {
         ++regs_.s;
         return read(static_cast<std::uint16_t>(0x100 | regs_.s));
     }
-    void setZn(std::uint8_t value) {
-        regs_.p = static_cast<std::uint8_t>((regs_.p & ~(Mos6502Flags::Z | Mos6502Flags::N)) |
-                                            (value == 0 ? Mos6502Flags::Z : 0) | (value & Mos6502Flags::N));
+    // While an instruction runs, N and Z live in `nz_` and C in `carry_` (see there), and P's own three bits are
+    // stale; P is whole again when step() and run() return.
+    void unpackFlags() {
+        const bool zero = (regs_.p & Mos6502Flags::Z) != 0;
+        const bool negative = (regs_.p & Mos6502Flags::N) != 0;
+        nz_ = static_cast<std::uint16_t>(zero ? (negative ? 0x100 : 0) : (negative ? 0x80 : 1));
+        carry_ = regs_.p & Mos6502Flags::C;
     }
+    void packFlags() { regs_.p = status(); }
+    // P with N, Z and C from `nz_` and `carry_`.
+    std::uint8_t status() const {
+        return static_cast<std::uint8_t>((regs_.p & ~(Mos6502Flags::Z | Mos6502Flags::N | Mos6502Flags::C)) |
+                                         (zero() ? Mos6502Flags::Z : 0) | (negative() ? Mos6502Flags::N : 0) | carry_);
+    }
+    // P as PLP and RTI pull it.
+    void setStatus(std::uint8_t value) {
+        regs_.p = static_cast<std::uint8_t>((value | Mos6502Flags::U) & ~Mos6502Flags::B);
+        unpackFlags();
+    }
+    // Ends run() after this instruction when it waits for the I flag to clear and it is clear.
+    void stopIfUnmasked() {
+        if (untilUnmasked_ && (regs_.p & Mos6502Flags::I) == 0) {
+            stopped_ = true;
+        }
+    }
+    bool zero() const { return (nz_ & 0xFF) == 0; }
+    bool negative() const { return (nz_ & 0x180) != 0; }
+    void setZn(std::uint8_t value) { nz_ = value; }
+    void setCarry(bool on) { carry_ = on ? 1 : 0; }
     void setFlag(std::uint8_t flag, bool on) {
         regs_.p = static_cast<std::uint8_t>(on ? regs_.p | flag : regs_.p & ~flag);
     }
     void adc(std::uint8_t value) {
-        const unsigned sum = unsigned{regs_.a} + value + (regs_.p & Mos6502Flags::C);
+        const unsigned sum = unsigned{regs_.a} + value + carry_;
         const auto result = static_cast<std::uint8_t>(sum);
-        setFlag(Mos6502Flags::C, sum > 0xFF);
+        setCarry(sum > 0xFF);
         setFlag(Mos6502Flags::V, ((regs_.a ^ result) & (value ^ result) & 0x80) != 0);
         regs_.a = result;
         setZn(result);
     }
     void compare(std::uint8_t reg, std::uint8_t value) {
-        setFlag(Mos6502Flags::C, reg >= value);
+        setCarry(reg >= value);
         setZn(static_cast<std::uint8_t>(reg - value));
     }
     std::uint8_t asl(std::uint8_t value) {
-        setFlag(Mos6502Flags::C, (value & 0x80) != 0);
+        setCarry((value & 0x80) != 0);
         const auto result = static_cast<std::uint8_t>(value << 1);
         setZn(result);
         return result;
     }
     std::uint8_t lsr(std::uint8_t value) {
-        setFlag(Mos6502Flags::C, (value & 1) != 0);
+        setCarry((value & 1) != 0);
         const auto result = static_cast<std::uint8_t>(value >> 1);
         setZn(result);
         return result;
     }
     std::uint8_t rol(std::uint8_t value) {
-        const auto result = static_cast<std::uint8_t>(value << 1 | (regs_.p & Mos6502Flags::C));
-        setFlag(Mos6502Flags::C, (value & 0x80) != 0);
+        const auto result = static_cast<std::uint8_t>(value << 1 | carry_);
+        setCarry((value & 0x80) != 0);
         setZn(result);
         return result;
     }
     std::uint8_t ror(std::uint8_t value) {
-        const auto result = static_cast<std::uint8_t>(value >> 1 | (regs_.p & Mos6502Flags::C) << 7);
-        setFlag(Mos6502Flags::C, (value & 1) != 0);
+        const auto result = static_cast<std::uint8_t>(value >> 1 | carry_ << 7);
+        setCarry((value & 1) != 0);
         setZn(result);
         return result;
     }
@@ -192,6 +247,12 @@ class Mos6502 {
     static constexpr std::uint8_t DEY = 0x88;
     static constexpr std::uint8_t BNE = 0xD0;
     static constexpr std::uint8_t JSR = 0x20;
+    // The opcodes that run() may take a shortcut at: one look for the three.
+    static constexpr std::array<bool, 256> SHORTCUTS = [] {
+        std::array<bool, 256> shortcuts{};
+        shortcuts[DEX] = shortcuts[DEY] = shortcuts[JSR] = true;
+        return shortcuts;
+    }();
 
     // At the JSR just fetched, when it calls a delay routine whose instructions all start within `budget` cycles:
     // the call as a whole (the return addresses it pushes, the PC after the JSR); gives its cycles, or 0 (nothing
@@ -413,8 +474,10 @@ class Mos6502 {
                 break;
             case Op::BIT: {
                 const std::uint8_t value = load();
-                setFlag(F::Z, (regs_.a & value) == 0);
-                regs_.p = static_cast<std::uint8_t>((regs_.p & ~(F::N | F::V)) | (value & (F::N | F::V)));
+                const auto both = static_cast<std::uint8_t>(regs_.a & value);
+                // Z from both, N from the operand alone.
+                nz_ = static_cast<std::uint16_t>(both != 0 ? both | (value & F::N) : (value & F::N) << 1);
+                setFlag(F::V, (value & F::V) != 0);
                 break;
             }
             case Op::STY:
@@ -449,25 +512,27 @@ class Mos6502 {
                 break;
             }
             case Op::RTI: {
-                regs_.p = static_cast<std::uint8_t>((pull() | F::U) & ~F::B);
+                setStatus(pull());
                 const std::uint8_t low = pull();
                 regs_.pc = static_cast<std::uint16_t>(low | pull() << 8);
+                stopIfUnmasked();
                 break;
             }
             case Op::BRK: {
                 const auto back = static_cast<std::uint16_t>(regs_.pc + 1);
                 push(static_cast<std::uint8_t>(back >> 8));
                 push(static_cast<std::uint8_t>(back));
-                push(regs_.p | F::B | F::U);
+                push(status() | F::B | F::U);
                 regs_.p |= F::I;
                 regs_.pc = read16(0xFFFE);
                 break;
             }
             case Op::PHP:
-                push(regs_.p | F::B | F::U);
+                push(status() | F::B | F::U);
                 break;
             case Op::PLP:
-                regs_.p = static_cast<std::uint8_t>((pull() | F::U) & ~F::B);
+                setStatus(pull());
+                stopIfUnmasked();
                 break;
             case Op::PHA:
                 push(regs_.a);
@@ -477,10 +542,10 @@ class Mos6502 {
                 setZn(regs_.a);
                 break;
             case Op::BPL:
-                cycles = branch((regs_.p & F::N) == 0);
+                cycles = branch(!negative());
                 break;
             case Op::BMI:
-                cycles = branch((regs_.p & F::N) != 0);
+                cycles = branch(negative());
                 break;
             case Op::BVC:
                 cycles = branch((regs_.p & F::V) == 0);
@@ -489,25 +554,26 @@ class Mos6502 {
                 cycles = branch((regs_.p & F::V) != 0);
                 break;
             case Op::BCC:
-                cycles = branch((regs_.p & F::C) == 0);
+                cycles = branch(carry_ == 0);
                 break;
             case Op::BCS:
-                cycles = branch((regs_.p & F::C) != 0);
+                cycles = branch(carry_ != 0);
                 break;
             case Op::BNE:
-                cycles = branch((regs_.p & F::Z) == 0);
+                cycles = branch(!zero());
                 break;
             case Op::BEQ:
-                cycles = branch((regs_.p & F::Z) != 0);
+                cycles = branch(zero());
                 break;
             case Op::CLC:
-                setFlag(F::C, false);
+                setCarry(false);
                 break;
             case Op::SEC:
-                setFlag(F::C, true);
+                setCarry(true);
                 break;
             case Op::CLI:
                 setFlag(F::I, false);
+                stopIfUnmasked();
                 break;
             case Op::SEI:
                 setFlag(F::I, true);
@@ -564,27 +630,28 @@ class Mos6502 {
             case Op::JAM:
                 regs_.jammed = 1;
                 regs_.pc = static_cast<std::uint16_t>(regs_.pc - 1);
+                stopped_ = true;
                 break;
             case Op::ANC:
                 regs_.a &= load();
                 setZn(regs_.a);
-                setFlag(F::C, (regs_.a & 0x80) != 0);
+                setCarry((regs_.a & 0x80) != 0);
                 break;
             case Op::ALR:
                 regs_.a = lsr(regs_.a & load());
                 break;
             case Op::ARR: {
                 regs_.a &= load();
-                regs_.a = static_cast<std::uint8_t>(regs_.a >> 1 | (regs_.p & F::C) << 7);
+                regs_.a = static_cast<std::uint8_t>(regs_.a >> 1 | carry_ << 7);
                 setZn(regs_.a);
-                setFlag(F::C, (regs_.a & 0x40) != 0);
+                setCarry((regs_.a & 0x40) != 0);
                 setFlag(F::V, (((regs_.a >> 6) ^ (regs_.a >> 5)) & 1) != 0);
                 break;
             }
             case Op::AXS: {
                 const std::uint8_t value = load();
                 const std::uint8_t both = regs_.a & regs_.x;
-                setFlag(F::C, both >= value);
+                setCarry(both >= value);
                 regs_.x = static_cast<std::uint8_t>(both - value);
                 setZn(regs_.x);
                 break;
@@ -639,8 +706,19 @@ class Mos6502 {
     // Every read through the bus until the machine gives its pages.
     static constexpr std::array<const std::uint8_t*, 16> NO_PAGES{};
     const std::uint8_t* const* pages_ = NO_PAGES.data();
+    // The pages as the address of each less that of its first byte, so that a read adds the whole address (0: the
+    // bus). run()'s copy reads the CPU's own, which the bus may change meanwhile.
+    std::array<std::uintptr_t, 16> bases_{};
+    const std::array<std::uintptr_t, 16>* readBases_ = &bases_;
     DelayCalls* calls_ = nullptr;
     Mos6502Registers regs_{};
+    // N and Z as the last result that set them: Z when its low byte is 0, N when bit 7 or 8 is set (bit 8: BIT's
+    // N with its Z; every other result is a byte).
+    std::uint16_t nz_ = 0;
+    std::uint8_t carry_ = 0;  // C: 0 or 1
+    // run()'s own: whether it ends when the I flag clears, and whether it has to end after this instruction.
+    bool untilUnmasked_ = false;
+    bool stopped_ = false;
 };
 
 }  // namespace orv::machines::nes

@@ -150,6 +150,14 @@ void NesMusicMachine::mapPages() {
         pages_[6 + w] = watched ? nullptr : page(w);
     }
     cpu_.setReadPages(pages_.data());
+    // The RAM at $6000-$7FFF, and the rest of the Disk System's where no chip takes writes (writeOutsideRam).
+    writePages_.fill(nullptr);
+    const bool chipsWrite = has(NsfChips::VRC6 | NsfChips::VRC7 | NsfChips::N163 | NsfChips::SUNSOFT_5B);
+    for (std::size_t w = 0; w < WINDOWS; ++w) {
+        if (w < FIRST_ROM_WINDOW || (fds() && !chipsWrite)) {
+            writePages_[6 + w] = cartridge_.data() + w * BANK;
+        }
+    }
 }
 
 void NesMusicMachine::selectBank(std::size_t window, std::uint8_t bank) {
@@ -200,10 +208,7 @@ bool NesMusicMachine::runCall(std::int64_t limit) {
         // fetch, and with the interrupt masked or impossible. Only an access outside RAM and the pages changes
         // those, and it ends the run (runEnd_).
         runEnd_ = state_.stopped != 0 ? INT64_MIN : std::min(limit, initRunning_ ? INT64_MAX : state_.dmcFetch);
-        const bool irqWatched = apu_.irqPossible() || mmc5_.irq();
-        cpu_.run(state_.cycle, runEnd_, [irqWatched](const Mos6502Registers& registers) {
-            return registers.pc != TRAP && ((registers.p & Mos6502Flags::I) != 0 || !irqWatched);
-        });
+        cpu_.run(TRAP, apu_.irqPossible() || mmc5_.irq());
         if (r.jammed != 0) {
             fail(NesFailure::JAMMED);
         }

@@ -206,6 +206,48 @@ TEST(NesMachineTest, EveryChipSoundsAtThePitchOfItsWrittenPeriodWithinACent) {
     }
 }
 
+// The status byte PHP pushes after each way of setting the flags (its B and U bits set; I set as a track starts),
+// heard as the period of pulse 1: the CPU keeps N, Z and C apart from P while it runs and puts P together only for
+// PHP, so each case sets them in another way, BIT's N and Z from different bytes among them.
+TEST(NesMachineTest, ThePushedStatusHoldsTheFlagsEachInstructionLeaves) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> code;
+        std::uint8_t status;
+    };
+    const std::vector<Case> cases{
+        {"a zero loaded: Z", {0xA9, 0x00}, 0x36},
+        {"a negative byte loaded: N", {0xA9, 0x80}, 0xB4},
+        {"BIT of $80 with A = $01: N from the byte, Z from neither bit in common",
+         {0xA9, 0x80, 0x85, 0x00, 0xA9, 0x01, 0x24, 0x00},
+         0xB6},
+        {"BIT of $C0 with A = $40: N and V from the byte, no Z",
+         {0xA9, 0xC0, 0x85, 0x00, 0xA9, 0x40, 0x24, 0x00},
+         0xF4},
+        {"$FF pulled into P: N, V, D, I, Z and C", {0xA9, 0xFF, 0x48, 0x28}, 0xFF},
+        {"$00 pulled into P, then SEC: C alone", {0xA9, 0x00, 0x48, 0x28, 0x38}, 0x31},
+        {"2 compared with 1: C, not Z", {0xA9, 0x02, 0xC9, 0x01}, 0x35},
+        {"$FF plus the carry: Z and C, not N", {0x38, 0xA9, 0xFF, 0x69, 0x00}, 0x37},
+        {"LSR of 1: Z and C", {0xA9, 0x01, 0x4A}, 0x37},
+    };
+    const double cent = std::pow(2.0, 1.0 / 1200) - 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Pulse 1 at full volume, then the case, PHP, PLA, and the pushed byte as the period's low byte.
+        std::vector<std::uint8_t> code{0xA9, 0xBF, 0x8D, 0x00, 0x40, 0xA9, 0x08, 0x8D,
+                                       0x01, 0x40, 0xA9, 0x01, 0x8D, 0x15, 0x40};
+        code.insert(code.end(), c.code.begin(), c.code.end());
+        const std::vector<std::uint8_t> out{0x08, 0x68, 0x8D, 0x02, 0x40, 0xA9, 0x00, 0x8D, 0x03, 0x40, 0x60};
+        code.insert(code.end(), out.begin(), out.end());
+        const auto play = static_cast<std::uint16_t>(0x8000 + code.size() - 1);  // the RTS
+        auto machine = openMachineAt(music::makeNsf({}, music::NsfProgram{.code = code, .playAddress = play}));
+        const std::vector<std::int16_t> pcm = render(*machine, 1.0);
+        const music::PcmMeasure m = music::measurePcm(std::span(pcm).subspan(RATE / 4), 1, RATE);
+        const double hz = CPU / (16 * (c.status + 1));
+        EXPECT_NEAR(m.dominantHz, hz, hz * 10 * cent);
+    }
+}
+
 TEST(NesMachineTest, TheFdsModulationBendsThePitchAsTheChipComputesIt) {
     // A table of zero steps keeps the counter where $4085 puts it: 32 at gain 32 doubles the pitch; 16 adds
     // 1031 * 32 / 64 rounded up, 516.
