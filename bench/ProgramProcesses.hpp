@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "host/ChildProcesses.hpp"
+#include "testing/KernelState.hpp"
 
 namespace orv::bench {
 
@@ -26,8 +27,7 @@ namespace processes_detail {
 
 // The fields of /proc/<pid>/stat after the command's closing parenthesis, or none for a process that is gone.
 inline std::optional<std::string> statAfterName(pid_t pid) {
-    std::ifstream in(std::filesystem::path("/proc") / std::to_string(pid) / "stat");
-    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string stat = orv::testing::kernelStatLine(pid).value_or("");
     const auto close = stat.rfind(')');
     if (close == std::string::npos)
         return std::nullopt;

@@ -331,8 +331,8 @@ std::vector<pid_t> livingChildren() {
         if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             continue;
         }
-        std::ifstream in(entry.path() / "stat");
-        const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // A process that ends while it is looked at is not among them.
+        const std::string stat = orv::testing::kernelStatLine(static_cast<pid_t>(std::stoi(name))).value_or("");
         const auto close = stat.rfind(')');
         char state = 0;
         int parent = 0;
