@@ -14,10 +14,25 @@ class NoMemory final : public DmcMemory {
     std::uint8_t read(std::uint16_t /*address*/) override { return 0; }
 };
 
+// An APU just reset, with a DMC that reads zeros, and the synth that takes its steps, one 48 kHz block long.
+class ApuTest : public ::testing::Test {
+  protected:
+    ApuTest() {
+        apu.setTime({});
+        apu.setScale(60000);
+        apu.reset();
+        synth.begin(48000);
+    }
+
+    NoMemory memory;
+    Apu apu{memory};
+    chips::BandLimitedSynth synth{48000};
+};
+
 // A DMC that plays nothing still counts: its timer reloads at each expiry and each expiry takes a bit of its 8.
 // Run over spans of every size (the longer ones jump), with the rate changed between them (the running count keeps
 // its length, the next takes the new period), it holds the same counts as a count of every cycle.
-TEST(ApuTest, ASilentDmcsTimerAndBitCounterCountAsEveryCycleWould) {
+TEST_F(ApuTest, ASilentDmcsTimerAndBitCounterCountAsEveryCycleWould) {
     struct Model {
         std::int32_t timer = 428;
         int bits = 8;
@@ -39,13 +54,6 @@ TEST(ApuTest, ASilentDmcsTimerAndBitCounterCountAsEveryCycleWould) {
     const std::vector<Span> spans{{1, -1, 0},       {2, -1, 0},       {7, -1, 0},      {53, 15, 54},
                                   {428, -1, 0},     {429, -1, 0},     {1000, 9, 160},  {3421, -1, 0},
                                   {100000, 0, 428}, {250000, 15, 54}, {777777, -1, 0}, {1, -1, 0}};
-    NoMemory memory;
-    Apu apu(memory);
-    apu.setTime({});
-    apu.setScale(60000);
-    apu.reset();
-    chips::BandLimitedSynth synth(48000);
-    synth.begin(48000);
     Model model;
     std::int64_t cycle = 0;
     for (const Span& span : spans) {
@@ -76,7 +84,7 @@ struct Span {
 // A noise nobody hears still shifts: its timer reloads at each expiry and each expiry shifts its register, in either
 // mode. Run over spans of every size, with the mode and the period changed between them (the running count keeps its
 // length, the next takes the new period), it holds the same register and timer as a count of every cycle.
-TEST(ApuTest, ASilentNoiseShiftsAsEveryCycleWouldInBothModes) {
+TEST_F(ApuTest, ASilentNoiseShiftsAsEveryCycleWouldInBothModes) {
     struct Model {
         std::int32_t timer = 4;
         std::int32_t period = 4;
@@ -104,13 +112,6 @@ TEST(ApuTest, ASilentNoiseShiftsAsEveryCycleWouldInBothModes) {
                                   {250000, 0x400E, 0x00},
                                   {777777, 0x400E, 0x80},
                                   {1, 0, 0}};
-    NoMemory memory;
-    Apu apu(memory);
-    apu.setTime({});
-    apu.setScale(60000);
-    apu.reset();
-    chips::BandLimitedSynth synth(48000);
-    synth.begin(48000);
     apu.write(0x400C, 0x30, 0, synth);  // constant volume 0
     Model model;
     std::int64_t cycle = 0;
@@ -135,7 +136,7 @@ TEST(ApuTest, ASilentNoiseShiftsAsEveryCycleWouldInBothModes) {
 // A pulse that plays runs from one change of its level to the next: between its runs its sequence's step and its
 // timer are those of a count of every cycle, with its period changed between the spans (the running count keeps its
 // length: 1,023 cycles left when $1FF becomes $100), and its level changes where the count's would.
-TEST(ApuTest, APlayingPulsesStepAndTimerMoveAsEveryCycleWould) {
+TEST_F(ApuTest, APlayingPulsesStepAndTimerMoveAsEveryCycleWould) {
     struct Model {
         std::int32_t timer = 2;
         std::int32_t period = 2 * (0x100 + 1);
@@ -166,13 +167,6 @@ TEST(ApuTest, APlayingPulsesStepAndTimerMoveAsEveryCycleWould) {
                                   {250000, 0x4002, 0x80},
                                   {777777, 0, 0},
                                   {1, 0, 0}};
-    NoMemory memory;
-    Apu apu(memory);
-    apu.setTime({});
-    apu.setScale(60000);
-    apu.reset();
-    chips::BandLimitedSynth synth(48000);
-    synth.begin(48000);
     apu.write(0x4015, 0x01, 0, synth);
     apu.write(0x4000, 0xBF, 0, synth);  // duty 50 % (steps 1 to 4 high), the length held, constant volume 15
     apu.write(0x4002, 0x00, 0, synth);
