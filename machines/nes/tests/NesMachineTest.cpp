@@ -248,6 +248,54 @@ TEST(NesMachineTest, ThePushedStatusHoldsTheFlagsEachInstructionLeaves) {
     }
 }
 
+// The cartridge's memory takes what the CPU writes there, as data and as code, whether the write lands in it at once
+// (the RAM at $6000, the Disk System's RAM where no other chip is) or through the bus (beside a chip that may take
+// it): a routine "LDA #period; RTS" is written there, called, and its period played by pulse 1.
+TEST(NesMachineTest, CodeWrittenToTheCartridgesMemoryRunsFromThere) {
+    struct Case {
+        const char* name;
+        std::uint8_t expansionFlags;
+        std::uint16_t at;
+        std::uint8_t period;
+    };
+    const std::vector<Case> cases{
+        {"the RAM at $6000", 0x00, 0x6000, 0x40},
+        {"the end of that RAM", 0x00, 0x7FFD, 0x80},
+        {"the Disk System's RAM", 0x04, 0x9000, 0xC0},
+        {"the Disk System's last page", 0x04, 0xE000, 0xF0},
+        {"the Disk System's RAM beside a VRC7", 0x06, 0xA000, 0x60},
+    };
+    const double cent = std::pow(2.0, 1.0 / 1200) - 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto lo = static_cast<std::uint8_t>(c.at & 0xFF);
+        const auto hi = static_cast<std::uint8_t>(c.at >> 8);
+        const std::vector<std::uint8_t> code{
+            0xA9, 0xBF,     0x8D, 0x00,
+            0x40, 0xA9,     0x08, 0x8D,
+            0x01, 0x40,     0xA9, 0x01,
+            0x8D, 0x15,     0x40,  // pulse 1
+            0xA9, 0xA9,     0x8D, lo,
+            hi,  // LDA #
+            0xA9, c.period, 0x8D, static_cast<std::uint8_t>(lo + 1),
+            hi,  // the period
+            0xA9, 0x60,     0x8D, static_cast<std::uint8_t>(lo + 2),
+            hi,                  // RTS
+            0x20, lo,       hi,  // JSR there
+            0x8D, 0x02,     0x40, 0xA9,
+            0x00, 0x8D,     0x03, 0x40,
+            0x60,
+        };
+        const auto play = static_cast<std::uint16_t>(0x8000 + code.size() - 1);  // the RTS
+        auto machine = openMachineAt(
+            music::makeNsf({.expansionFlags = c.expansionFlags}, music::NsfProgram{.code = code, .playAddress = play}));
+        const std::vector<std::int16_t> pcm = render(*machine, 1.0);
+        const music::PcmMeasure m = music::measurePcm(std::span(pcm).subspan(RATE / 4), 1, RATE);
+        const double hz = CPU / (16 * (c.period + 1));
+        EXPECT_NEAR(m.dominantHz, hz, hz * 10 * cent);
+    }
+}
+
 TEST(NesMachineTest, TheFdsModulationBendsThePitchAsTheChipComputesIt) {
     // A table of zero steps keeps the counter where $4085 puts it: 32 at gain 32 doubles the pitch; 16 adds
     // 1031 * 32 / 64 rounded up, 516.
