@@ -218,6 +218,7 @@ void Apu::setScale(std::int32_t fullScale) {
 
 void Apu::reset() {
     state_ = ApuState{};
+    noiseShiftsBehind_ = 0;
     state_.pulses[0].onesComplement = 1;
     state_.nextFrame = FRAME_STEPS[time_.pal ? 1 : 0][0];
     state_.dmc.timer = (time_.pal ? DMC_PAL : DMC_NTSC)[0];
@@ -290,7 +291,11 @@ void Apu::updatePulses(std::int64_t cycle, chips::BandLimitedSynth& synth) {
 
 void Apu::updateTnd(std::int64_t cycle, chips::BandLimitedSynth& synth) {
     const NesNoise& n = state_.noise;
-    const int noise = (n.shift & 1) == 0 && n.length != 0 ? n.envelope.output() : 0;
+    const bool noiseHeard = n.length != 0 && n.envelope.output() != 0;
+    if (noiseHeard) {
+        catchUpNoise();
+    }
+    const int noise = (n.shift & 1) == 0 && noiseHeard ? n.envelope.output() : 0;
     const std::int32_t level = tndLevel(triangleLevel(state_.triangle.step), noise, state_.dmc.level);
     if (level != state_.tndOutput) {
         synth.addShortDelta(time_.clockOf(cycle), level - state_.tndOutput);
@@ -493,6 +498,17 @@ std::uint16_t shortNoiseAfter(unsigned shift, std::int64_t steps) {
 
 }  // namespace
 
+void Apu::catchUpNoise() {
+    // Jumps of either sequence add up: the long one is a single cycle, the short one's cycles all divide 93.
+    if (noiseShiftsBehind_ == 0) {
+        return;
+    }
+    NesNoise& noise = state_.noise;
+    noise.shift = noise.mode == 0 ? longNoiseAfter(noise.shift, noiseShiftsBehind_)
+                                  : shortNoiseAfter(noise.shift, noiseShiftsBehind_);
+    noiseShiftsBehind_ = 0;
+}
+
 ORV_VECTOR_CLONES void Apu::runTnd(std::int64_t from, std::int64_t until, chips::BandLimitedSynth& synth) {
     NesTriangle& tri = state_.triangle;
     NesNoise& noise = state_.noise;
@@ -504,14 +520,11 @@ ORV_VECTOR_CLONES void Apu::runTnd(std::int64_t from, std::int64_t until, chips:
     if (!triangleMoves) {
         skipTimer(tri.timer, until - from, tri.period + 1);
     }
-    if (!noiseHeard) {
+    if (noiseHeard) {
+        catchUpNoise();
+    } else {
         const std::int32_t period = (time_.pal ? NOISE_PAL : NOISE_NTSC)[noise.periodIndex];
-        const std::int64_t shifts = skipTimer(noise.timer, until - from, period);
-        if (noise.mode == 0) {
-            noise.shift = longNoiseAfter(noise.shift, shifts);
-        } else {
-            noise.shift = shortNoiseAfter(noise.shift, shifts);
-        }
+        noiseShiftsBehind_ += skipTimer(noise.timer, until - from, period);
     }
     // A DMC that is silent with its buffer empty stays so until a write: its steps only count its bits.
     const bool dmcMoves = dmc.silence == 0 || dmc.bufferFull != 0;
@@ -641,6 +654,7 @@ void Apu::write(std::uint16_t address, std::uint8_t value, std::int64_t cycle, c
             n.envelope.write(value);
             break;
         case 0x0E:
+            catchUpNoise();  // the shifts taken so far, in the mode they were taken in
             n.mode = value >> 7;
             n.periodIndex = value & 15;
             break;

@@ -159,8 +159,11 @@ class Apu {
     // takes the bus from the CPU for a few cycles (the machine counts them).
     std::int64_t nextDmcFetch() const;
 
-    ApuState& state() { return state_; }
-    const ApuState& state() const { return state_; }
+    // The whole state, the noise's register brought up to date (see catchUpNoise).
+    ApuState& state() {
+        catchUpNoise();
+        return state_;
+    }
 
     // The mixer's level for the group outputs, in synthesis units (for the tests and the expansion levels).
     std::int32_t pulseLevel(int sum) const { return pulseTable_[static_cast<std::size_t>(sum)]; }
@@ -181,12 +184,18 @@ class Apu {
     std::int32_t framePeriodOf(int step) const;
     void updatePulses(std::int64_t cycle, chips::BandLimitedSynth& synth);
     void updateTnd(std::int64_t cycle, chips::BandLimitedSynth& synth);
+    // Applies the shifts a noise nobody hears has taken since its register was last brought up to date.
+    void catchUpNoise();
 
     DmcMemory& memory_;
     NesTime time_{};
     std::array<std::int32_t, 31> pulseTable_{};
     std::array<std::int32_t, 203> tndTable_{};
     ApuState state_{};
+    // The shifts of a noise nobody hears not yet applied to its register: jumping along the sequence reads two
+    // tables too big to stay in the cache, so it waits until the register is looked at (the noise heard again, its
+    // mode changed, the state taken).
+    std::int64_t noiseShiftsBehind_ = 0;
 };
 
 // The length counter's table, indexed by a length register's top five bits.
