@@ -154,27 +154,45 @@ std::int64_t takeUnbiased(double* sum) {
     return value;
 }
 
-// The integrated samples `wide` to 16 bits at the output level `outputLevel` (rounded to the nearest), through the
-// limiter. Most blocks have no sample past the limiter's knee: the test of the whole block vectorises, the limiter
-// runs only on a block that needs it. Integers throughout, so the vector width changes no sample.
-ORV_VECTOR_CLONES void toOutput(std::span<std::int32_t> wide, std::int32_t outputLevel, std::span<std::int16_t> out) {
-    const std::size_t n = wide.size();
-    std::int32_t* from = wide.data();
-    if (outputLevel != GAIN_UNITY) {
-        for (std::size_t i = 0; i < n; ++i) {
-            from[i] = static_cast<std::int32_t>((std::int64_t{from[i]} * outputLevel + GAIN_UNITY / 2) >> 12);
-        }
-    }
-    std::int16_t* to = out.data();
-    bool over = false;
+// A sample at the output level `outputLevel` (rounded to the nearest).
+std::int32_t atLevel(std::int32_t sample, std::int32_t outputLevel) {
+    return static_cast<std::int32_t>((std::int64_t{sample} * outputLevel + GAIN_UNITY / 2) >> 12);
+}
+
+// The integrated samples `wide` to 16 bits at the output level (unless SCALED is false: at GAIN_UNITY), through the
+// limiter. Most blocks have no sample past the limiter's knee: one pass writes the samples, taking the product in 32
+// bits, and finds the block's lowest and highest sample (it vectorises). The level is monotonic, so those two tell
+// whether any sample passes the knee (as any whose product leaves 32 bits does); only then does a second pass take
+// every sample the exact way, through the limiter. Integers throughout, so the vector width changes no sample.
+template <bool SCALED>
+void toOutputAt(const std::int32_t* from, std::size_t n, std::int32_t outputLevel, std::int16_t* to) {
+    std::int32_t lowest = 0;
+    std::int32_t highest = 0;
+    const auto level = static_cast<std::uint32_t>(outputLevel);
     for (std::size_t i = 0; i < n; ++i) {
-        to[i] = static_cast<std::int16_t>(from[i]);
-        over |= from[i] > LIMIT_KNEE || from[i] < -LIMIT_KNEE;
+        const std::int32_t sample = from[i];
+        lowest = std::min(lowest, sample);
+        highest = std::max(highest, sample);
+        const auto product = static_cast<std::int32_t>(static_cast<std::uint32_t>(sample) * level + GAIN_UNITY / 2);
+        to[i] = static_cast<std::int16_t>(SCALED ? product >> 12 : sample);
     }
-    if (over) {
+    const auto withinKnee = [outputLevel](std::int32_t sample) {
+        const std::int64_t out = SCALED ? (std::int64_t{sample} * outputLevel + GAIN_UNITY / 2) >> 12 : sample;
+        return out >= -LIMIT_KNEE && out <= LIMIT_KNEE;
+    };
+    if (!withinKnee(lowest) || !withinKnee(highest)) {
         for (std::size_t i = 0; i < n; ++i) {
-            to[i] = limitSample(from[i]);
+            to[i] = limitSample(SCALED ? atLevel(from[i], outputLevel) : from[i]);
         }
+    }
+}
+
+ORV_VECTOR_CLONES void toOutput(std::span<const std::int32_t> wide, std::int32_t outputLevel,
+                                std::span<std::int16_t> out) {
+    if (outputLevel != GAIN_UNITY) {
+        toOutputAt<true>(wide.data(), wide.size(), outputLevel, out.data());
+    } else {
+        toOutputAt<false>(wide.data(), wide.size(), outputLevel, out.data());
     }
 }
 
@@ -219,7 +237,7 @@ void integrate(std::span<double> in, double* lane, std::int64_t laneGain, std::s
     for (std::size_t i = n; i < in.size(); ++i) {
         step(from + i, LANE ? lane + i : nullptr);
     }
-    toOutput(std::span(wide, n), outputLevel, out.first(n));
+    toOutput(std::span<const std::int32_t>(wide, n), outputLevel, out.first(n));
     state.level = level;
     state.dc = -m;
     if constexpr (LANE) {

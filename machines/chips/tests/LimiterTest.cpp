@@ -82,5 +82,47 @@ TEST(LimiterTest, TheSynthesisAndTheStereoSidesNeverReachFullScale) {
     }
 }
 
+// At an output level above unity a large step's product passes 32 bits: it is still taken whole, bent by the
+// limiter on the step's side of zero, short of full scale; a small one comes out at the level as the rounding says.
+TEST(LimiterTest, AStepAtAHighOutputLevelIsBentOnItsOwnSide) {
+    constexpr std::int32_t RATE = 48000;
+    struct Case {
+        std::int32_t height;
+        std::int32_t level;
+    };
+    for (const Case c : {Case{1 << 25, 3 * GAIN_UNITY}, Case{-(1 << 25), 3 * GAIN_UNITY}, Case{1 << 22, 40 * GAIN_UNITY},
+                         Case{-(1 << 24), 2 * GAIN_UNITY + 1}}) {
+        SCOPED_TRACE(c.height);
+        BandLimitedSynth synth(RATE, 0, c.level);
+        std::vector<std::int16_t> out(480);
+        synth.begin(480);
+        synth.addDelta(1000, c.height);
+        synth.finish(out);
+        const auto [low, high] = std::minmax_element(out.begin(), out.end());
+        EXPECT_GT(*low, -32768);
+        EXPECT_LT(*high, 32767);
+        if (c.height > 0) {
+            EXPECT_GT(out.back(), LIMIT_KNEE);
+        } else {
+            EXPECT_LT(out.back(), -LIMIT_KNEE);
+        }
+    }
+    // Within the knee: the samples at the level are the unity samples times the level, to the nearest.
+    BandLimitedSynth unity(RATE);
+    BandLimitedSynth doubled(RATE, 0, 2 * GAIN_UNITY);
+    std::vector<std::int16_t> once(480);
+    std::vector<std::int16_t> twice(480);
+    for (BandLimitedSynth* synth : {&unity, &doubled}) {
+        synth->begin(480);
+        synth->addDelta(1000, 9000);
+        synth->addDelta(20000, -15000);
+    }
+    unity.finish(once);
+    doubled.finish(twice);
+    for (std::size_t i = 0; i < once.size(); ++i) {
+        ASSERT_EQ(twice[i], 2 * once[i]) << i;
+    }
+}
+
 }  // namespace
 }  // namespace orv::machines::chips
