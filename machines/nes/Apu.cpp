@@ -509,6 +509,42 @@ void Apu::catchUpNoise() {
     noiseShiftsBehind_ = 0;
 }
 
+// The group while only the triangle may step (the noise unheard, the DMC idle): its level follows the triangle's step
+// alone, one change at each expiry of the triangle's timer.
+ORV_VECTOR_CLONES void Apu::runTriangle(std::int64_t from, std::int64_t until, chips::BandLimitedSynth& synth) {
+    NesTriangle& tri = state_.triangle;
+    if (tri.length == 0 || tri.linear == 0 || tri.period < 2) {
+        return;  // holds its step (its timer was moved on)
+    }
+    // The mixer's index 3 t + d (see tndLevel).
+    const std::int32_t* levels = tndTable_.data() + state_.dmc.level;
+    const std::int32_t period = tri.period + 1;
+    std::int32_t timer = tri.timer;
+    unsigned step = tri.step;
+    std::int32_t output = state_.tndOutput;
+    std::int64_t t = from;
+    chips::BandLimitedSynth::Steps steps = synth.steps();
+    // The loop in a copy for each console's clock, so that the NTSC one's is a shift.
+    const auto loop = [&](NesTime time) {
+        while (timer <= until - t) {
+            t += timer;
+            timer = period;
+            step = (step + 1) & 31;
+            const std::int32_t level = levels[TRIANGLE_INDEX[step]];
+            steps.addShort(time.clockOf(t), level - output);
+            output = level;
+        }
+    };
+    if (time_.pal) {
+        loop(NesTime{.pal = true});
+    } else {
+        loop(NesTime{.pal = false});
+    }
+    tri.timer = timer - static_cast<std::int32_t>(until - t);
+    tri.step = static_cast<std::uint8_t>(step);
+    state_.tndOutput = output;
+}
+
 ORV_VECTOR_CLONES void Apu::runTnd(std::int64_t from, std::int64_t until, chips::BandLimitedSynth& synth) {
     NesTriangle& tri = state_.triangle;
     NesNoise& noise = state_.noise;
@@ -531,6 +567,10 @@ ORV_VECTOR_CLONES void Apu::runTnd(std::int64_t from, std::int64_t until, chips:
     if (!dmcMoves) {
         const std::int64_t steps = skipTimer(dmc.timer, until - from, (time_.pal ? DMC_PAL : DMC_NTSC)[dmc.rateIndex]);
         dmc.bitsLeft = static_cast<std::uint8_t>(1 + (dmc.bitsLeft - 1 - steps % 8 + 8) % 8);
+    }
+    if (!noiseHeard && !dmcMoves) {
+        runTriangle(from, until, synth);
+        return;
     }
     // The loop keeps the group in locals; a timer that does not run stays at NEVER. The noise takes its shifts a run
     // at a time: its timer counts to the expiry that changes its output, `noiseRun` shifts on (see noiseRunLength),

@@ -175,6 +175,7 @@ class Apu {
     void runChannels(std::int64_t until, chips::BandLimitedSynth& synth);
     void runPulses(std::int64_t from, std::int64_t until, chips::BandLimitedSynth& synth);
     void runTnd(std::int64_t from, std::int64_t until, chips::BandLimitedSynth& synth);
+    void runTriangle(std::int64_t from, std::int64_t until, chips::BandLimitedSynth& synth);
     void frameStep(chips::BandLimitedSynth& synth);
     void quarterFrame();
     void halfFrame();

@@ -90,8 +90,8 @@ TEST(LimiterTest, AStepAtAHighOutputLevelIsBentOnItsOwnSide) {
         std::int32_t height;
         std::int32_t level;
     };
-    for (const Case c : {Case{1 << 25, 3 * GAIN_UNITY}, Case{-(1 << 25), 3 * GAIN_UNITY}, Case{1 << 22, 40 * GAIN_UNITY},
-                         Case{-(1 << 24), 2 * GAIN_UNITY + 1}}) {
+    for (const Case c : {Case{1 << 25, 3 * GAIN_UNITY}, Case{-(1 << 25), 3 * GAIN_UNITY},
+                         Case{1 << 22, 40 * GAIN_UNITY}, Case{-(1 << 24), 2 * GAIN_UNITY + 1}}) {
         SCOPED_TRACE(c.height);
         BandLimitedSynth synth(RATE, 0, c.level);
         std::vector<std::int16_t> out(480);

@@ -191,5 +191,72 @@ TEST_F(ApuTest, APlayingPulsesStepAndTimerMoveAsEveryCycleWould) {
     synth.finish(out);
 }
 
+// The triangle steps the same whether it plays alone (the noise unheard and the DMC idle, a loop of its own) or
+// beside a heard noise (the group's loop), on either console's clock: over spans of every size, with the period
+// changed between them, both hold the same step and timer, and each group's level is the mixer's for its channels.
+TEST(ApuTriangleTest, StepsTheSameAloneAsBesideAHeardNoise) {
+    struct Rig {
+        NoMemory memory;
+        Apu apu{memory};
+        chips::BandLimitedSynth synth{48000};
+    };
+    // $400A: the period's low byte (the high byte stays 0).
+    const std::vector<Span> spans{{1, 0, 0},
+                                  {2, 0, 0},
+                                  {7, 0, 0},
+                                  {7457, 0x400A, 0x40},
+                                  {53, 0, 0},
+                                  {512, 0x400A, 0xFF},
+                                  {513, 0, 0},
+                                  {71, 0x400A, 0x02},
+                                  {5, 0, 0},
+                                  {1000, 0x400A, 0x07},
+                                  {3421, 0, 0},
+                                  {100000, 0x400A, 0x10},
+                                  {250000, 0x400A, 0x80},
+                                  {777777, 0, 0},
+                                  {1, 0, 0}};
+    for (const bool pal : {false, true}) {
+        SCOPED_TRACE(pal ? "PAL" : "NTSC");
+        Rig alone;
+        Rig beside;
+        for (Rig* rig : {&alone, &beside}) {
+            rig->apu.setTime({.pal = pal});
+            rig->apu.setScale(60000);
+            rig->apu.reset();
+            rig->synth.begin(48000);
+            rig->apu.write(0x4015, rig == &beside ? 0x0C : 0x04, 0, rig->synth);
+            rig->apu.write(0x4008, 0xFF, 0, rig->synth);  // the linear counter held at 127
+            rig->apu.write(0x400A, 0x20, 0, rig->synth);
+            rig->apu.write(0x400B, 0x00, 0, rig->synth);
+        }
+        beside.apu.write(0x400C, 0x3F, 0, beside.synth);  // the noise at constant volume 15, its length held
+        beside.apu.write(0x400E, 0x02, 0, beside.synth);
+        beside.apu.write(0x400F, 0x00, 0, beside.synth);
+        std::int64_t cycle = 0;
+        for (const Span& span : spans) {
+            cycle += span.cycles;
+            SCOPED_TRACE(cycle);
+            for (Rig* rig : {&alone, &beside}) {
+                rig->apu.run(cycle, rig->synth);
+                const ApuState& state = rig->apu.state();
+                const int step = state.triangle.step;
+                const int noise = rig == &beside && (state.noise.shift & 1) == 0 ? 15 : 0;
+                EXPECT_EQ(state.tndOutput, rig->apu.tndLevel(step < 16 ? 15 - step : step - 16, noise, 0));
+                if (span.address != 0) {
+                    rig->apu.write(span.address, span.value, cycle, rig->synth);
+                }
+            }
+            EXPECT_EQ(alone.apu.state().triangle.step, beside.apu.state().triangle.step);
+            EXPECT_EQ(alone.apu.state().triangle.timer, beside.apu.state().triangle.timer);
+        }
+        EXPECT_NE(alone.apu.state().triangle.step, 0) << "the triangle moved";
+        for (Rig* rig : {&alone, &beside}) {
+            std::vector<std::int16_t> out(48000);
+            rig->synth.finish(out);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orv::machines::nes
