@@ -313,7 +313,15 @@ ORV_VECTOR_CLONES void Apu::runPulses(std::int64_t from, std::int64_t until, chi
     if (!heard2) {
         p2.skip(until - from);
     }
-    if (!heard1 && !heard2) {
+    // Most runs (from one register write to the next) end before a heard pulse's next step: its timer counts down.
+    const std::int64_t span = until - from;
+    if ((!heard1 || p1.timer > span) && (!heard2 || p2.timer > span)) {
+        if (heard1) {
+            p1.timer -= static_cast<std::int32_t>(span);
+        }
+        if (heard2) {
+            p2.timer -= static_cast<std::int32_t>(span);
+        }
         return;
     }
     // Within a run each pulse's level while its duty is high holds (no register write or sequencer step comes
