@@ -218,7 +218,7 @@ void Apu::setScale(std::int32_t fullScale) {
 
 void Apu::reset() {
     state_ = ApuState{};
-    noiseShiftsBehind_ = 0;
+    behind_ = {};
     state_.pulses[0].onesComplement = 1;
     state_.nextFrame = FRAME_STEPS[time_.pal ? 1 : 0][0];
     state_.dmc.timer = (time_.pal ? DMC_PAL : DMC_NTSC)[0];
@@ -506,15 +506,33 @@ std::uint16_t shortNoiseAfter(unsigned shift, std::int64_t steps) {
 
 }  // namespace
 
-void Apu::catchUpNoise() {
-    // Jumps of either sequence add up: the long one is a single cycle, the short one's cycles all divide 93.
-    if (noiseShiftsBehind_ == 0) {
-        return;
+void Apu::catchUpTriangle() {
+    if (behind_.triangle != 0) {
+        NesTriangle& tri = state_.triangle;
+        skipTimer(tri.timer, behind_.triangle, tri.period + 1);
+        behind_.triangle = 0;
     }
-    NesNoise& noise = state_.noise;
-    noise.shift = noise.mode == 0 ? longNoiseAfter(noise.shift, noiseShiftsBehind_)
-                                  : shortNoiseAfter(noise.shift, noiseShiftsBehind_);
-    noiseShiftsBehind_ = 0;
+}
+
+void Apu::catchUpNoise() {
+    // The noise's shifts in one jump along its sequence.
+    if (behind_.noise != 0) {
+        NesNoise& noise = state_.noise;
+        const std::int64_t shifts =
+            skipTimer(noise.timer, behind_.noise, (time_.pal ? NOISE_PAL : NOISE_NTSC)[noise.periodIndex]);
+        noise.shift = noise.mode == 0 ? longNoiseAfter(noise.shift, shifts) : shortNoiseAfter(noise.shift, shifts);
+        behind_.noise = 0;
+    }
+}
+
+void Apu::catchUpDmc() {
+    // A DMC that is silent with its buffer empty stays so until a write: its steps only count its bits.
+    if (behind_.dmc != 0) {
+        NesDmc& dmc = state_.dmc;
+        const std::int64_t steps = skipTimer(dmc.timer, behind_.dmc, (time_.pal ? DMC_PAL : DMC_NTSC)[dmc.rateIndex]);
+        dmc.bitsLeft = static_cast<std::uint8_t>(1 + (dmc.bitsLeft - 1 - steps % 8 + 8) % 8);
+        behind_.dmc = 0;
+    }
 }
 
 // The group while only the triangle may step (the noise unheard, the DMC idle): its level follows the triangle's step
@@ -557,24 +575,26 @@ ORV_VECTOR_CLONES void Apu::runTnd(std::int64_t from, std::int64_t until, chips:
     NesTriangle& tri = state_.triangle;
     NesNoise& noise = state_.noise;
     NesDmc& dmc = state_.dmc;
-    // A triangle that does not step and a noise nobody hears leave the group's level alone: their timers jump
-    // (the noise's shift register still shifts at each expiry).
+    // A triangle that does not step, a noise nobody hears and a DMC that is silent with its buffer empty (so until a
+    // write) leave the group's level alone: they fall behind (see Behind), and catch up when they play again.
     const bool triangleMoves = tri.length != 0 && tri.linear != 0 && tri.period >= 2;
     const bool noiseHeard = noise.length != 0 && noise.envelope.output() != 0;
-    if (!triangleMoves) {
-        skipTimer(tri.timer, until - from, tri.period + 1);
+    const bool dmcMoves = dmc.silence == 0 || dmc.bufferFull != 0;
+    const std::int64_t span = until - from;
+    if (triangleMoves) {
+        catchUpTriangle();
+    } else {
+        behind_.triangle += span;
     }
     if (noiseHeard) {
         catchUpNoise();
     } else {
-        const std::int32_t period = (time_.pal ? NOISE_PAL : NOISE_NTSC)[noise.periodIndex];
-        noiseShiftsBehind_ += skipTimer(noise.timer, until - from, period);
+        behind_.noise += span;
     }
-    // A DMC that is silent with its buffer empty stays so until a write: its steps only count its bits.
-    const bool dmcMoves = dmc.silence == 0 || dmc.bufferFull != 0;
-    if (!dmcMoves) {
-        const std::int64_t steps = skipTimer(dmc.timer, until - from, (time_.pal ? DMC_PAL : DMC_NTSC)[dmc.rateIndex]);
-        dmc.bitsLeft = static_cast<std::uint8_t>(1 + (dmc.bitsLeft - 1 - steps % 8 + 8) % 8);
+    if (dmcMoves) {
+        catchUpDmc();
+    } else {
+        behind_.dmc += span;
     }
     if (!noiseHeard && !dmcMoves) {
         runTriangle(from, until, synth);
@@ -689,9 +709,11 @@ void Apu::write(std::uint16_t address, std::uint8_t value, std::int64_t cycle, c
             t.linearReload = value & 0x7F;
             break;
         case 0x0A:
+            catchUpTriangle();  // the cycles so far, at the period they ran at
             t.period = static_cast<std::uint16_t>((t.period & 0x700) | value);
             break;
         case 0x0B:
+            catchUpTriangle();
             t.period = static_cast<std::uint16_t>((t.period & 0xFF) | (value & 7) << 8);
             if (t.enabled != 0) {
                 t.length = nesLength(value >> 3);
@@ -702,7 +724,7 @@ void Apu::write(std::uint16_t address, std::uint8_t value, std::int64_t cycle, c
             n.envelope.write(value);
             break;
         case 0x0E:
-            catchUpNoise();  // the shifts taken so far, in the mode they were taken in
+            catchUpNoise();  // the cycles so far, at the period and in the mode they ran in
             n.mode = value >> 7;
             n.periodIndex = value & 15;
             break;
@@ -713,6 +735,7 @@ void Apu::write(std::uint16_t address, std::uint8_t value, std::int64_t cycle, c
             n.envelope.start = 1;
             break;
         case 0x10:
+            catchUpDmc();
             d.irqEnabled = value >> 7;
             d.loop = (value >> 6) & 1;
             d.rateIndex = value & 15;
@@ -730,6 +753,7 @@ void Apu::write(std::uint16_t address, std::uint8_t value, std::int64_t cycle, c
             d.sampleLength = value;
             break;
         case 0x15: {
+            catchUpDmc();  // a DMC that starts times its next fetch from its timer
             for (std::size_t i = 0; i < 2; ++i) {
                 NesPulse& p = state_.pulses[i];
                 p.enabled = (value >> i) & 1;

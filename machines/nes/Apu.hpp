@@ -159,9 +159,11 @@ class Apu {
     // takes the bus from the CPU for a few cycles (the machine counts them).
     std::int64_t nextDmcFetch() const;
 
-    // The whole state, the noise's register brought up to date (see catchUpNoise).
+    // The whole state, every channel brought up to date (see Behind).
     ApuState& state() {
+        catchUpTriangle();
         catchUpNoise();
+        catchUpDmc();
         return state_;
     }
 
@@ -185,18 +187,26 @@ class Apu {
     std::int32_t framePeriodOf(int step) const;
     void updatePulses(std::int64_t cycle, chips::BandLimitedSynth& synth);
     void updateTnd(std::int64_t cycle, chips::BandLimitedSynth& synth);
-    // Applies the shifts a noise nobody hears has taken since its register was last brought up to date.
+    // Each moves its channel on by the cycles it is behind (see Behind).
+    void catchUpTriangle();
     void catchUpNoise();
+    void catchUpDmc();
 
     DmcMemory& memory_;
     NesTime time_{};
     std::array<std::int32_t, 31> pulseTable_{};
     std::array<std::int32_t, 203> tndTable_{};
     ApuState state_{};
-    // The shifts of a noise nobody hears not yet applied to its register: jumping along the sequence reads two
-    // tables too big to stay in the cache, so it waits until the register is looked at (the noise heard again, its
-    // mode changed, the state taken).
-    std::int64_t noiseShiftsBehind_ = 0;
+    // The cycles a channel whose runs change nothing (a triangle that does not step, a noise nobody hears, an idle
+    // DMC) has not counted yet: its timer (and the noise's register, the DMC's bit count) moves on when it is next
+    // looked at (the channel heard or moving again, one of its registers written, the state taken), not at every run,
+    // which saves a division each (and for the noise, reads of two tables too big to stay in the cache).
+    struct Behind {
+        std::int64_t triangle = 0;
+        std::int64_t noise = 0;
+        std::int64_t dmc = 0;
+    };
+    Behind behind_{};
 };
 
 // The length counter's table, indexed by a length register's top five bits.

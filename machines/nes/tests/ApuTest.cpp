@@ -191,6 +191,65 @@ TEST_F(ApuTest, APlayingPulsesStepAndTimerMoveAsEveryCycleWould) {
     synth.finish(out);
 }
 
+// A silent triangle, noise and DMC fall behind and catch up when looked at: with their periods (and the noise's mode)
+// changed between spans and the state taken only at the end, each holds what a count of every cycle at the period of
+// its time gives.
+TEST_F(ApuTest, SilentChannelsCountEachSpanAtThePeriodItRanAt) {
+    struct Timer {
+        std::int32_t timer;
+        std::int32_t period;
+        std::int64_t expiries = 0;
+        void run(std::int64_t cycles) {
+            for (std::int64_t c = 0; c < cycles; ++c) {
+                if (--timer == 0) {
+                    timer = period;
+                    ++expiries;
+                }
+            }
+        }
+    };
+    // The triangle's low period byte, the noise's mode and period index (4 or 4068 cycles, NTSC), the DMC's rate.
+    const std::vector<Span> spans{{3, 0x400A, 0x10},      {7457, 0x400E, 0x8F},  {20000, 0x4010, 0x0F},
+                                  {5, 0x400A, 0x7F},      {60000, 0x400E, 0x00}, {1000, 0x4010, 0x00},
+                                  {100000, 0x400E, 0x80}, {33333, 0x400A, 0x02}, {1, 0, 0}};
+    apu.write(0x400C, 0x30, 0, synth);  // the noise at constant volume 0
+    Timer triangle{.timer = 1, .period = 1};
+    Timer noise{.timer = 4, .period = 4};
+    Timer dmc{.timer = 428, .period = 428};
+    std::uint16_t shift = 1;
+    int tap = 1;
+    std::int64_t cycle = 0;
+    for (const Span& span : spans) {
+        cycle += span.cycles;
+        apu.run(cycle, synth);
+        triangle.run(span.cycles);
+        const std::int64_t before = noise.expiries;
+        noise.run(span.cycles);
+        for (std::int64_t i = before; i < noise.expiries; ++i) {
+            shift = static_cast<std::uint16_t>((shift >> 1) | (((shift ^ (shift >> tap)) & 1) << 14));
+        }
+        dmc.run(span.cycles);
+        apu.write(span.address, span.value, cycle, synth);
+        if (span.address == 0x400A) {
+            triangle.period = span.value + 1;
+        } else if (span.address == 0x400E) {
+            tap = (span.value & 0x80) != 0 ? 6 : 1;
+            noise.period = (span.value & 15) == 0 ? 4 : 4068;
+        } else if (span.address == 0x4010) {
+            dmc.period = span.value == 0 ? 428 : 54;
+        }
+    }
+    const ApuState& state = apu.state();
+    EXPECT_EQ(state.triangle.timer, triangle.timer);
+    EXPECT_EQ(state.triangle.step, 0);
+    EXPECT_EQ(state.noise.timer, noise.timer);
+    EXPECT_EQ(state.noise.shift, shift);
+    EXPECT_EQ(state.dmc.timer, dmc.timer);
+    EXPECT_EQ(state.dmc.bitsLeft, 1 + (7 - dmc.expiries % 8 + 8) % 8);
+    std::vector<std::int16_t> out(48000);
+    synth.finish(out);
+}
+
 // The triangle steps the same whether it plays alone (the noise unheard and the DMC idle, a loop of its own) or
 // beside a heard noise (the group's loop), on either console's clock: over spans of every size, with the period
 // changed between them, both hold the same step and timer, and each group's level is the mixer's for its channels.
