@@ -794,8 +794,14 @@ void Apu::write(std::uint16_t address, std::uint8_t value, std::int64_t cycle, c
         default:
             break;
     }
-    updatePulses(cycle, synth);
-    updateTnd(cycle, synth);
+    // A write moves the level of its own group only ($4015 and $4017 reach both): the other's level, which each run
+    // leaves at what its channels put out, stays.
+    if (reg <= 0x07 || reg >= 0x15) {
+        updatePulses(cycle, synth);
+    }
+    if (reg >= 0x08) {
+        updateTnd(cycle, synth);
+    }
 }
 
 std::uint8_t Apu::readStatus(std::int64_t cycle, chips::BandLimitedSynth& synth) {
