@@ -670,26 +670,36 @@ ORV_VECTOR_CLONES void Apu::runTnd(std::int64_t from, std::int64_t until, chips:
     state_.tndOutput = output;
 }
 
-void Apu::runChannels(std::int64_t until, chips::BandLimitedSynth& synth) {
-    if (until <= state_.cycle) {
-        return;
+void Apu::runChannels(std::int64_t until, bool pulses, chips::BandLimitedSynth& synth) {
+    if (pulses && until > state_.pulseCycle) {
+        runPulses(state_.pulseCycle, until, synth);
+        state_.pulseCycle = until;
     }
-    runPulses(state_.cycle, until, synth);
-    runTnd(state_.cycle, until, synth);
-    state_.cycle = until;
+    if (until > state_.cycle) {
+        runTnd(state_.cycle, until, synth);
+        state_.cycle = until;
+    }
+}
+
+void Apu::runTo(std::int64_t cycle, bool pulses, chips::BandLimitedSynth& synth) {
+    while (state_.nextFrame < cycle) {
+        runChannels(state_.nextFrame, true, synth);
+        frameStep(synth);
+    }
+    runChannels(cycle, pulses, synth);
 }
 
 void Apu::run(std::int64_t cycle, chips::BandLimitedSynth& synth) {
-    while (state_.nextFrame < cycle) {
-        runChannels(state_.nextFrame, synth);
-        frameStep(synth);
-    }
-    runChannels(cycle, synth);
+    runTo(cycle, true, synth);
 }
 
 void Apu::write(std::uint16_t address, std::uint8_t value, std::int64_t cycle, chips::BandLimitedSynth& synth) {
-    run(cycle, synth);
     const int reg = address & 0x1F;
+    // A write moves the level of its own group only ($4015 and $4017 reach both): the pulses need not run to a write
+    // of the triangle's, the noise's or the DMC's registers, and the other group's level, which each run leaves at
+    // what its channels put out, stays.
+    const bool pulseGroup = reg <= 0x07 || reg >= 0x15;
+    runTo(cycle, pulseGroup, synth);
     NesTriangle& t = state_.triangle;
     NesNoise& n = state_.noise;
     NesDmc& d = state_.dmc;
@@ -794,9 +804,7 @@ void Apu::write(std::uint16_t address, std::uint8_t value, std::int64_t cycle, c
         default:
             break;
     }
-    // A write moves the level of its own group only ($4015 and $4017 reach both): the other's level, which each run
-    // leaves at what its channels put out, stays.
-    if (reg <= 0x07 || reg >= 0x15) {
+    if (pulseGroup) {
         updatePulses(cycle, synth);
     }
     if (reg >= 0x08) {
@@ -805,7 +813,8 @@ void Apu::write(std::uint16_t address, std::uint8_t value, std::int64_t cycle, c
 }
 
 std::uint8_t Apu::readStatus(std::int64_t cycle, chips::BandLimitedSynth& synth) {
-    run(cycle, synth);
+    // The pulses' length counters change only at the sequencer's steps and at writes, not in their runs.
+    runTo(cycle, false, synth);
     std::uint8_t status = 0;
     status |= state_.pulses[0].length != 0 ? 0x01 : 0;
     status |= state_.pulses[1].length != 0 ? 0x02 : 0;

@@ -119,8 +119,9 @@ struct ApuState {
     std::uint8_t frameStep = 0;    // the frame sequencer's next step
     std::int32_t pulseOutput = 0;  // the levels last given to the synthesis
     std::int32_t tndOutput = 0;
-    std::int64_t cycle = 0;      // CPU cycles run since the reset
-    std::int64_t nextFrame = 0;  // the cycle of the frame sequencer's next step
+    std::int64_t cycle = 0;       // CPU cycles run since the reset (by the sequencer, the triangle, noise and DMC)
+    std::int64_t pulseCycle = 0;  // the pulses' own, behind `cycle` while only the other group's registers are written
+    std::int64_t nextFrame = 0;   // the cycle of the frame sequencer's next step
     bool operator==(const ApuState&) const = default;
 };
 static_assert(std::is_trivially_copyable_v<ApuState>);
@@ -174,7 +175,10 @@ class Apu {
     }
 
   private:
-    void runChannels(std::int64_t until, chips::BandLimitedSynth& synth);
+    // Runs the frame sequencer and both groups to `cycle`, the pulses only if `pulses` (else only through the steps of
+    // the sequencer on the way, which clock them: they catch up at the next run that takes them).
+    void runTo(std::int64_t cycle, bool pulses, chips::BandLimitedSynth& synth);
+    void runChannels(std::int64_t until, bool pulses, chips::BandLimitedSynth& synth);
     void runPulses(std::int64_t from, std::int64_t until, chips::BandLimitedSynth& synth);
     void runTnd(std::int64_t from, std::int64_t until, chips::BandLimitedSynth& synth);
     void runTriangle(std::int64_t from, std::int64_t until, chips::BandLimitedSynth& synth);

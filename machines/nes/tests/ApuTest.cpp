@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -248,6 +249,51 @@ TEST_F(ApuTest, SilentChannelsCountEachSpanAtThePeriodItRanAt) {
     EXPECT_EQ(state.dmc.bitsLeft, 1 + (7 - dmc.expiries % 8 + 8) % 8);
     std::vector<std::int16_t> out(48000);
     synth.finish(out);
+}
+
+// The pulses do not run to a write of the other group's registers or a status read, and catch up later: a pair of
+// playing pulses, given such writes (to registers that hold nothing) and reads between their own period writes,
+// gives the same samples and ends in the same state as without them.
+TEST(ApuPulsesTest, WritesOfTheOtherGroupAndStatusReadsChangeNoSample) {
+    struct Rig {
+        NoMemory memory;
+        Apu apu{memory};
+        chips::BandLimitedSynth synth{48000};
+    };
+    Rig plain;
+    Rig busy;
+    for (Rig* rig : {&plain, &busy}) {
+        rig->apu.setTime({});
+        rig->apu.setScale(60000);
+        rig->apu.reset();
+        rig->synth.begin(4800);
+        rig->apu.write(0x4015, 0x03, 0, rig->synth);
+        rig->apu.write(0x4000, 0xA0, 0, rig->synth);  // looping decays, so that the sequencer's steps move the levels
+        rig->apu.write(0x4004, 0x61, 0, rig->synth);
+        rig->apu.write(0x4003, 0x01, 0, rig->synth);
+        rig->apu.write(0x4007, 0x00, 0, rig->synth);
+    }
+    std::int64_t cycle = 0;
+    for (int i = 0; i < 60; ++i) {
+        const std::int64_t gap = 1000 + (i * 379) % 3000;
+        const auto period = static_cast<std::uint8_t>(0x40 + i * 13);
+        plain.apu.write(0x4002, period, cycle, plain.synth);
+        busy.apu.write(0x4002, period, cycle, busy.synth);
+        busy.apu.write(i % 2 == 0 ? 0x4009 : 0x400D, 0x00, cycle + gap / 3, busy.synth);
+        busy.apu.readStatus(cycle + gap - 2, busy.synth);
+        busy.apu.write(0x4009, 0x00, cycle + gap - 1, busy.synth);
+        cycle += gap;
+    }
+    const std::int64_t end = 4800 * 1789773LL / 48000;
+    std::vector<std::int16_t> plainOut(4800);
+    std::vector<std::int16_t> busyOut(4800);
+    plain.apu.run(end, plain.synth);
+    busy.apu.run(end, busy.synth);
+    plain.synth.finish(plainOut);
+    busy.synth.finish(busyOut);
+    EXPECT_EQ(busyOut, plainOut);
+    EXPECT_TRUE(busy.apu.state() == plain.apu.state());
+    EXPECT_NE(*std::max_element(plainOut.begin(), plainOut.end()), 0) << "the pulses played";
 }
 
 // The triangle steps the same whether it plays alone (the noise unheard and the DMC idle, a loop of its own) or
