@@ -5,7 +5,10 @@
 // which clocks the envelopes, the triangle's linear counter, the length counters and the sweeps. The triangle, noise
 // and DMC group change level at nearly every expiry of its timers (over 100,000 times a second with a high noise):
 // its steps take the synthesis's short kernel; the pulses', fewer, the full one. Both loops come in a copy for AVX2
-// (ORV_VECTOR_CLONES), where a step's taps take half the vector operations.
+// (ORV_VECTOR_CLONES), where a step's taps take half the vector operations. The pulses keep a cycle of their own and
+// run only to the writes that can change them (theirs, $4015, $4017), to the sequencer's steps and to the end of a
+// run; a channel of the other group whose runs change nothing (a triangle that holds, a noise nobody hears, an idle
+// DMC) counts its cycles only when it is next looked at; the triangle alone, the common case, has a loop of its own.
 #include "machines/nes/Apu.hpp"
 
 #include <algorithm>
