@@ -325,7 +325,12 @@ class FrameDraw final : public ui::layout::DrawModifierElement {
             style_ = std::make_shared<const OrvelFrameStyle>(style);
     }
     void draw(ui::layout::ContentDrawScope& scope) const override {
-        drawOrvelFrame(scope, *style_, background_, border_, borderWidth_);
+        // Worked out once for a size: a redraw of part of the window (the area under a moving bar) only fills.
+        if (!drawn_ || drawn_->size != scope.size() || drawn_->density != scope.density())
+            drawn_ = Drawn{scope.size(), scope.density(),
+                           frameRects(*style_, background_, border_, borderWidth_, scope.density(), scope.size())};
+        for (const FrameRect& r : drawn_->rects)
+            scope.drawRect(r.color, r.rect);
         scope.drawContent();
     }
     bool paintsWithinBounds() const override { return true; }
@@ -340,10 +345,18 @@ class FrameDraw final : public ui::layout::DrawModifierElement {
     }
 
   private:
+    struct Drawn {
+        IntSize size;
+        Density density;
+        std::vector<FrameRect> rects;
+    };
+
     std::shared_ptr<const OrvelFrameStyle> style_;
     Color background_;
     Color border_;
     Dp borderWidth_;
+    // The rectangles of the last size drawn (drawing runs on the main thread only).
+    mutable std::optional<Drawn> drawn_;
 };
 
 }  // namespace

@@ -174,8 +174,11 @@ void ComposeScene::draw(bool full, const runtime::detail::ReadSet& written) {
     // A tree that neither composed nor laid out since the last drawing looks as it did: only the readers of the
     // written states are damaged, and the walk over every node is spared.
     std::optional<unit::IntRect> damage = unit::IntRect{};
-    if (treeChanged_ || full)
+    if (treeChanged_ || full) {
         damage = findDamage();
+        // Readers that left the tree were damaged with it.
+        std::erase_if(drawnReads_, [this](const DrawnRead& read) { return read.reader->drawn.frame != frame_; });
+    }
     treeChanged_ = false;
     if (damage && !written.empty())
         damage = addReadersOf(written, *damage);
@@ -197,16 +200,27 @@ void ComposeScene::draw(bool full, const runtime::detail::ReadSet& written) {
     drawTree();
     canvas_->restore();
     // Nodes outside the damaged area were not drawn; what they read last time is still what drawing depends on.
-    for (const auto& memory : drawnNodes_) {
-        for (const void* state : memory->drawn.reads)
-            runtime::detail::recordRead(state);
-    }
+    for (const DrawnRead& read : drawnReads_)
+        runtime::detail::recordRead(read.state);
 }
 
 void ComposeScene::drawTree() {
-    root_->outer().draw(*canvas_, options_.density);
-    for (const auto& layer : layers_)
-        layer->outer().draw(*canvas_, options_.density);
+    std::vector<std::shared_ptr<NodeMemory>> drawn;
+    {
+        DrawingReaders readers(drawn);
+        root_->outer().draw(*canvas_, options_.density);
+        for (const auto& layer : layers_)
+            layer->outer().draw(*canvas_, options_.density);
+    }
+    // The nodes drawn now read what they read now; the others what they read when they were drawn. Only the nodes
+    // the damage walk knows count (not the roots).
+    for (const auto& memory : drawn) {
+        std::erase_if(drawnReads_, [&](const DrawnRead& read) { return read.reader == memory; });
+        if (memory->drawn.frame == 0)
+            continue;
+        for (const void* state : memory->drawn.reads)
+            drawnReads_.push_back({state, memory});
+    }
 }
 
 namespace {
@@ -368,16 +382,11 @@ std::optional<unit::IntRect> ComposeScene::addReadersOf(const runtime::detail::R
                                                         unit::IntRect damage) const {
     std::optional<unit::IntRect> area = damage.isEmpty() ? std::nullopt : std::optional(damage);
     runtime::detail::ReadSet found;
-    for (const auto& memory : drawnNodes_) {
-        bool reads = false;
-        for (const void* state : written) {
-            if (memory->drawn.reads.count(state)) {
-                reads = true;
-                found.insert(state);
-            }
-        }
-        if (!reads)
+    for (const DrawnRead& read : drawnReads_) {
+        if (!written.count(read.state))
             continue;
+        found.insert(read.state);
+        const auto& memory = read.reader;
         if (unbounded(memory->drawn.elements))
             return std::nullopt;
         for (const auto& r : memory->drawn.bounds) {

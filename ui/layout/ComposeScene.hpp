@@ -101,6 +101,12 @@ class ComposeScene final : public LayerHost {
     bool treeChanged_ = true;
     uint64_t frame_ = 0;
     std::vector<std::shared_ptr<NodeMemory>> drawnNodes_;
+    // What the nodes of drawnNodes_ read while drawing: one entry a node and state, as their memories hold it.
+    struct DrawnRead {
+        const void* state;
+        std::shared_ptr<NodeMemory> reader;
+    };
+    std::vector<DrawnRead> drawnReads_;
     std::vector<std::function<void()>> afterLayout_;
     unit::IntRect lastDamage_{};
     uint64_t layouts_ = 0;

@@ -117,10 +117,24 @@ bool Coordinator::clipsContent() const {
     return false;
 }
 
+namespace {
+thread_local std::vector<std::shared_ptr<NodeMemory>>* drawingReaders = nullptr;
+}
+
+DrawingReaders::DrawingReaders(std::vector<std::shared_ptr<NodeMemory>>& into) : previous_(drawingReaders) {
+    drawingReaders = &into;
+}
+
+DrawingReaders::~DrawingReaders() {
+    drawingReaders = previous_;
+}
+
 void Coordinator::draw(graphics::Canvas& canvas, const unit::Density& density) const {
     // The node's outermost step records what the node's drawing reads (its inner steps draw within it).
     std::optional<runtime::detail::NodeReadObservation> reads;
+    bool readBefore = false;
     if (this == &node_.outer() && node_.memory) {
+        readBefore = !node_.memory->drawn.reads.empty();
         node_.memory->drawn.reads.clear();
         reads.emplace(&node_.memory->drawn.reads);
     }
@@ -128,6 +142,8 @@ void Coordinator::draw(graphics::Canvas& canvas, const unit::Density& density) c
     canvas.translate(position_.x, position_.y);
     drawFrom(0, canvas, density);
     canvas.restore();
+    if (reads && drawingReaders && (readBefore || !node_.memory->drawn.reads.empty()))
+        drawingReaders->push_back(node_.memory);
 }
 
 void Coordinator::drawFrom(size_t index, graphics::Canvas& canvas, const unit::Density& density) const {
@@ -135,7 +151,10 @@ void Coordinator::drawFrom(size_t index, graphics::Canvas& canvas, const unit::D
         ++index;
     if (index < attached_.size()) {
         auto* element = static_cast<const DrawModifierElement*>(attached_[index].second);
-        ContentDrawScope scope(canvas, size_, density, [&, index] { drawFrom(index + 1, canvas, density); });
+        // The rest of the chain, for the element to draw as its content; held by reference, so that the function
+        // fits in place and drawing a node allocates nothing.
+        const auto rest = [this, index, &canvas, &density] { drawFrom(index + 1, canvas, density); };
+        ContentDrawScope scope(canvas, size_, density, [&rest] { rest(); });
         element->draw(scope);
         return;
     }

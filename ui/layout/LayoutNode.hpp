@@ -42,6 +42,20 @@ struct NodeMemory {
     } drawn;
 };
 
+// While alive on this thread, each node drawn whose own drawing reads a state, or read one the last time, is added to
+// `into` as it is drawn: the scene keeps what they read, so that the readers of a written state are found without
+// visiting every node.
+class DrawingReaders {
+  public:
+    explicit DrawingReaders(std::vector<std::shared_ptr<NodeMemory>>& into);
+    ~DrawingReaders();
+    DrawingReaders(const DrawingReaders&) = delete;
+    DrawingReaders& operator=(const DrawingReaders&) = delete;
+
+  private:
+    std::vector<std::shared_ptr<NodeMemory>>* previous_;
+};
+
 // One step of a node's measurement: a layout modifier, or (the last one) the node's own measure policy. The
 // elements that attach to its size (drawing, size changes, semantics) come with it.
 class Coordinator final : public Measurable, public Placeable {

@@ -224,6 +224,55 @@ TEST(SceneTest, aStateReadWhileDrawingRedrawsOnlyTheNodesThatReadIt) {
     EXPECT_EQ(tester.recompositionCount(), recompositions);
 }
 
+// Paints `first` or `second` over its own area, as `pick` says: what it reads changes with a redraw.
+class FillPicked final : public DrawModifierElement {
+  public:
+    FillPicked(runtime::MutableState<bool> pick, runtime::MutableState<Color> first,
+               runtime::MutableState<Color> second)
+        : pick_(std::move(pick)), first_(std::move(first)), second_(std::move(second)) {}
+    void draw(ContentDrawScope& scope) const override {
+        scope.drawRect(pick_.value() ? first_.value() : second_.value());
+        scope.drawContent();
+    }
+    bool paintsWithinBounds() const override { return true; }
+
+  private:
+    runtime::MutableState<bool> pick_;
+    runtime::MutableState<Color> first_;
+    runtime::MutableState<Color> second_;
+};
+
+// A node that reads another state after one of the redraws of readers alone is watched for that state from then on,
+// also through redraws that leave it out, and no longer for the state it stopped reading.
+TEST(SceneTest, aReaderRedrawnAloneIsWatchedForWhatItReadsNowAndNotForWhatItReadBefore) {
+    ComposeTester tester({.width = 8, .height = 2, .background = Color::WHITE});
+    runtime::MutableState<bool> pick(true);
+    runtime::MutableState<Color> first(Color::RED), second(Color::GREEN), other(Color::BLUE);
+    tester.setContent([&] {
+        Row(Modifier(), {}, [&] {
+            Box(Modifier().size(2_dp).then(std::make_shared<const FillPicked>(pick, first, second)));
+            Spacer(Modifier().width(1_dp));
+            Box(Modifier().size(2_dp).then(std::make_shared<const FillFromState>(other)));
+        });
+    });
+    pick.setValue(false);
+    tester.waitForIdle();
+    EXPECT_EQ(tester.scene().lastDamage(), (unit::IntRect{0, 0, 2, 2}));
+    EXPECT_EQ(tester.captureToImage().pixel(1, 1), Color::GREEN);
+    other.setValue(Color::BLACK);
+    tester.waitForIdle();
+    EXPECT_EQ(tester.scene().lastDamage(), (unit::IntRect{3, 0, 5, 2}));
+    second.setValue(Color::BLUE);
+    tester.waitForIdle();
+    EXPECT_EQ(tester.scene().lastDamage(), (unit::IntRect{0, 0, 2, 2}));
+    EXPECT_EQ(tester.captureToImage().pixel(1, 1), Color::BLUE);
+    const uint64_t draws = tester.scene().drawCount();
+    first.setValue(Color::BLACK);
+    tester.waitForIdle();
+    EXPECT_EQ(tester.scene().drawCount(), draws) << "nothing reads it any more";
+    EXPECT_EQ(tester.captureToImage().pixel(4, 1), Color::BLACK);
+}
+
 // Frames that only redraw the readers of a state leave the tree as it was; a recomposition after them still finds
 // what changed against the last picture: a node that left is erased, one whose colour changed is redrawn, and what
 // the untouched readers read is still watched.
