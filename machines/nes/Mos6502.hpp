@@ -118,14 +118,6 @@ class Mos6502 {
                 break;
             }
             cpu.regs_.pc = static_cast<std::uint16_t>(pc + 1);
-            if (SHORTCUTS[opcode]) {
-                if (const std::int64_t cycles =
-                        opcode == JSR ? cpu.delayCall(cpu.left_) : cpu.countDown(opcode, cpu.left_);
-                    cycles != 0) {
-                    cpu.left_ -= cycles;
-                    continue;
-                }
-            }
             cpu.left_ -= cpu.execute(opcode);
         } while (cpu.left_ > 0);
         cpu.packFlags();
@@ -393,6 +385,16 @@ class Mos6502 {
     template <std::uint8_t OPCODE>
     [[gnu::always_inline]] int execute() {
         using namespace mos6502;
+        // The shortcuts, which need the cycles left to the end of run() (none in step()).
+        if constexpr (OPCODE == JSR) {
+            if (const std::int64_t cycles = delayCall(left_); cycles != 0) {
+                return static_cast<int>(cycles);
+            }
+        } else if constexpr (OPCODE == DEX || OPCODE == DEY) {
+            if (const int cycles = countDown(OPCODE, left_); cycles != 0) {
+                return cycles;
+            }
+        }
         constexpr Entry e = OPCODES[OPCODE];
         int cycles = e.cycles;
         std::uint16_t address = 0;
