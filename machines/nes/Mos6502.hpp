@@ -118,7 +118,11 @@ class Mos6502 {
                 break;
             }
             cpu.regs_.pc = static_cast<std::uint16_t>(pc + 1);
-            cpu.left_ -= cpu.execute(opcode);
+            // Each case counts its own cycles down. The opcode as a word the compiler knows nothing of, so that it
+            // indexes the cases' table as it is (as a byte it was first moved by 128).
+            std::size_t index = opcode;
+            asm("" : "+r"(index));
+            cpu.dispatch(index, [&](int cycles) { cpu.left_ -= cycles; });
         } while (cpu.left_ > 0);
         cpu.packFlags();
         regs_ = cpu.regs_;
@@ -757,11 +761,14 @@ class Mos6502 {
         return cycles;
     }
 
-    // One case an opcode, each compiled with its mode and operation fixed.
-    [[gnu::always_inline]] int execute(std::uint8_t opcode) {
-#define ORV_OPCODE(n) \
-    case n:           \
-        return execute<n>();
+    // One case an opcode, each compiled with its mode and operation fixed: `run(cycles)` takes the opcode's
+    // cycles.
+    template <typename Run>
+    [[gnu::always_inline]] void dispatch(std::size_t opcode, Run&& run) {
+#define ORV_OPCODE(n)      \
+    case n:                \
+        run(execute<n>()); \
+        return;
 #define ORV_OPCODES_4(n) ORV_OPCODE(n) ORV_OPCODE(n + 1) ORV_OPCODE(n + 2) ORV_OPCODE(n + 3)
 #define ORV_OPCODES_16(n) ORV_OPCODES_4(n) ORV_OPCODES_4(n + 4) ORV_OPCODES_4(n + 8) ORV_OPCODES_4(n + 12)
 #define ORV_OPCODES_64(n) ORV_OPCODES_16(n) ORV_OPCODES_16(n + 16) ORV_OPCODES_16(n + 32) ORV_OPCODES_16(n + 48)
@@ -770,12 +777,18 @@ class Mos6502 {
             ORV_OPCODES_64(64)
             ORV_OPCODES_64(128)
             ORV_OPCODES_64(192)
+            default:
+                __builtin_unreachable();
         }
 #undef ORV_OPCODES_64
 #undef ORV_OPCODES_16
 #undef ORV_OPCODES_4
 #undef ORV_OPCODE
-        return 2;
+    }
+    [[gnu::always_inline]] int execute(std::uint8_t opcode) {
+        int cycles = 0;
+        dispatch(opcode, [&](int taken) { cycles = taken; });
+        return cycles;
     }
 
     Bus& bus_;
