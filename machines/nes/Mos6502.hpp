@@ -307,44 +307,28 @@ class Mos6502 {
     static constexpr std::uint8_t DEY = 0x88;
     static constexpr std::uint8_t BNE = 0xD0;
     static constexpr std::uint8_t JSR = 0x20;
-    // The opcodes that run() may take a shortcut at: one look for the three.
-    static constexpr std::array<bool, 256> SHORTCUTS = [] {
-        std::array<bool, 256> shortcuts{};
-        shortcuts[DEX] = shortcuts[DEY] = shortcuts[JSR] = true;
-        return shortcuts;
-    }();
 
-    // At the JSR just fetched, when it calls a delay routine whose instructions all start within `budget` cycles:
-    // the call as a whole (the return addresses it pushes, the PC after the JSR); gives its cycles, or 0 (nothing
-    // done).
-    [[gnu::always_inline]] std::int64_t delayCall(std::int64_t budget) {
+    // At the JSR to `target` whose operand was just fetched, when it calls a delay routine whose instructions all
+    // start within `budget` cycles: the call as a whole (the return addresses it pushes, the PC after the JSR);
+    // gives its cycles, or 0 (nothing done).
+    [[gnu::always_inline]] std::int64_t delayCall(std::uint16_t target, std::int64_t budget) {
         DelayCalls* calls = bus_.cpuDelayCalls();
         if (calls == nullptr) {
             return 0;
         }
-        const std::uint16_t operand = regs_.pc;
-        const auto operandHigh = static_cast<std::uint16_t>(operand + 1);
-        const std::uint8_t* const* pages = bus_.cpuReadPages().pages();
-        const std::uint8_t* lowPage = pages[operand >> 12];
-        const std::uint8_t* highPage = pages[operandHigh >> 12];
-        if (lowPage == nullptr || highPage == nullptr) {
-            return 0;
-        }
-        const auto target = static_cast<std::uint16_t>(lowPage[operand & 0xFFF] | highPage[operandHigh & 0xFFF] << 8);
-        const DelayCall* call = calls->find(target, pages);
+        const DelayCall* call = calls->find(target, bus_.cpuReadPages().pages());
         // Its last instruction, the RTS, takes 6 cycles.
         if (call == nullptr || call->cycles - 6 >= budget) {
             return 0;
         }
         const std::uint8_t stack = regs_.s;
-        const auto back = static_cast<std::uint16_t>(operand + 1);
+        const auto back = static_cast<std::uint16_t>(regs_.pc - 1);
         push(static_cast<std::uint8_t>(back >> 8));
         push(static_cast<std::uint8_t>(back));
         for (const auto& [depth, value] : call->stack) {
             bus_.writeRam(static_cast<std::uint16_t>(0x100 | static_cast<std::uint8_t>(stack - depth)), value);
         }
         regs_.s = stack;
-        regs_.pc = static_cast<std::uint16_t>(operand + 2);
         return call->cycles;
     }
 
@@ -389,12 +373,8 @@ class Mos6502 {
     template <std::uint8_t OPCODE>
     [[gnu::always_inline]] int execute() {
         using namespace mos6502;
-        // The shortcuts, which need the cycles left to the end of run() (none in step()).
-        if constexpr (OPCODE == JSR) {
-            if (const std::int64_t cycles = delayCall(left_); cycles != 0) {
-                return static_cast<int>(cycles);
-            }
-        } else if constexpr (OPCODE == DEX || OPCODE == DEY) {
+        // The shortcuts, which need the cycles left to the end of run() (none in step()); the JSR's below.
+        if constexpr (OPCODE == DEX || OPCODE == DEY) {
             if (const int cycles = countDown(OPCODE, left_); cycles != 0) {
                 return cycles;
             }
@@ -580,6 +560,10 @@ class Mos6502 {
                 regs_.pc = read16Wrapped(address);
                 break;
             case Op::JSR: {
+                if (const std::int64_t delay = delayCall(address, left_); delay != 0) {
+                    cycles = static_cast<int>(delay);
+                    break;
+                }
                 const auto back = static_cast<std::uint16_t>(regs_.pc - 1);
                 push(static_cast<std::uint8_t>(back >> 8));
                 push(static_cast<std::uint8_t>(back));
