@@ -118,11 +118,8 @@ class Mos6502 {
                 break;
             }
             cpu.regs_.pc = static_cast<std::uint16_t>(pc + 1);
-            // Each case counts its own cycles down. The opcode as a word the compiler knows nothing of, so that it
-            // indexes the cases' table as it is (as a byte it was first moved by 128).
-            std::size_t index = opcode;
-            asm("" : "+r"(index));
-            cpu.dispatch(index, [&](int cycles) { cpu.left_ -= cycles; });
+            // Each case counts its own cycles down.
+            cpu.dispatch(opcode, [&](int cycles) { cpu.left_ -= cycles; });
         } while (cpu.left_ > 0);
         cpu.packFlags();
         regs_ = cpu.regs_;
