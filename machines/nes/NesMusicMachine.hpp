@@ -89,6 +89,7 @@ class NesMusicMachine final : public driver::MusicMachine,
 
     // The CPU's reads that its pages do not take, and the DMC's sample fetches.
     std::uint8_t read(std::uint16_t address) override;
+    // The machine's own writes (the registers it sets before the init call): memory, else writeOutsideRam.
     void write(std::uint16_t address, std::uint8_t value) {
         if (!writeMemory(address, value)) {
             writeOutsideRam(address, value);
