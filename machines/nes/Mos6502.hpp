@@ -63,7 +63,7 @@ class Mos6502ReadPages {
 // the memory it writes without side effects (false: not there), and read(address) and writeOutsideRam(address,
 // value) for the rest; the cycle it counts, cpuCycle(), which it sees at such an access as the cycle the instruction
 // started at; the cycle run() stops at, cpuRunEnd(), which such an access may move sooner and which the CPU keeps
-// (moved sooner when it stops early; the current cycle after step() and interrupt()); and the summaries of delay
+// (moved sooner when it stops early; the current cycle after interrupt()); and the summaries of delay
 // routines that run() may take a JSR's whole call from, cpuDelayCalls() (null: every call runs). Each opcode is
 // compiled on its own, its mode and operation fixed.
 // Thread affinity: one thread at a time; takes no lock.
@@ -75,34 +75,27 @@ class Mos6502 {
     Mos6502Registers& registers() { return regs_; }
     const Mos6502Registers& registers() const { return regs_; }
 
-    // Runs one instruction and gives its cycles (2 for a jammed CPU, which does not move).
-    int step() {
-        if (regs_.jammed != 0) {
-            return 2;
-        }
-        startHere();
-        unpackFlags();
-        const int cycles = execute(fetch());
-        packFlags();
-        return cycles;
-    }
-    // Runs instructions while the bus's `cycle` (cpuCycle()) is before its `end` (cpuRunEnd()), the PC is not at
-    // `trap`, the CPU has not jammed and, when `untilUnmasked`, the I flag is set; adds their cycles to `cycle`.
-    // `end` may change at an access through the bus. `trap` must lie where reads go through the bus: the PC is
-    // compared with it only at an opcode read from there. The I flag is looked at only at the start, and the run
-    // ends after a CLI, PLP or RTI that leaves it clear, whether or not `untilUnmasked` (the caller then looks at
-    // the interrupt and runs on as it would have). Meanwhile the registers live in a copy of the CPU, and the cycle
+    // Runs an instruction whatever the bus's `end` (cpuRunEnd()), then on while the bus's `cycle` (cpuCycle()) is
+    // before `end`, the PC is not at `trap`, the CPU has not jammed and, when `untilUnmasked`, the I flag is set;
+    // adds their cycles to `cycle` (2 and nothing more for a jammed CPU, which does not move). `end` may change at an
+    // access through the bus. `trap` must lie where reads go through the bus: the PC is compared with it only at an
+    // opcode read from there. The I flag is looked at only at the start, and the run ends after a CLI, PLP or RTI
+    // that leaves it clear, whether or not `untilUnmasked` (the caller then looks at the interrupt and runs on as it
+    // would have). Meanwhile the registers live in a copy of the CPU, and the cycle
     // in the cycles left to `end`, so that the compiler keeps them in the processor's own: what the bus sees through
     // registers() during the run are those at its start. A delay loop of DEX or DEY and a BNE back to it takes its
     // rounds at once, as many as start before `end`; so does a JSR of a delay routine (DelayCalls) whose instructions
     // all start before `end` (they read from the pages and leave the I flag alone). Its code starts on a 64-byte line:
     // placed at another offset from one (by a change to code linked before it), the same loop ran half as fast.
     [[gnu::aligned(64)]] void run(std::uint16_t trap, bool untilUnmasked) {
-        const std::int64_t start = bus_.cpuCycle();
-        const std::int64_t end = bus_.cpuRunEnd();
-        if ((untilUnmasked && (regs_.p & Mos6502Flags::I) == 0) || regs_.jammed != 0 || end <= start) {
+        if (regs_.jammed != 0) {
+            bus_.cpuCycle() += 2;
             return;
         }
+        const std::int64_t start = bus_.cpuCycle();
+        // The first instruction runs whatever the end (the loop looks at the cycles left after it).
+        std::int64_t& end = bus_.cpuRunEnd();
+        end = untilUnmasked && (regs_.p & Mos6502Flags::I) == 0 ? start : std::max(end, start);
         Mos6502 cpu = *this;
         cpu.unpackFlags();
         cpu.left_ = end - start;
@@ -170,7 +163,7 @@ class Mos6502 {
     ORV_COLD_CALL static void writeOutside(Bus& bus, std::uint16_t address, std::uint8_t value) {
         bus.writeOutsideRam(address, value);
     }
-    // step() and interrupt(): the instruction starts at the bus's cycle, where run() would end.
+    // interrupt(): it starts at the bus's cycle, where run() would end.
     void startHere() {
         bus_.cpuRunEnd() = bus_.cpuCycle();
         left_ = 0;
@@ -222,7 +215,7 @@ class Mos6502 {
         return readRam(1, regs_.s);
     }
     // While an instruction runs, N and Z live in `nz_` and C in `carry_` (see there), and P's own three bits are
-    // stale; P is whole again when step() and run() return.
+    // stale; P is whole again when run() returns.
     void unpackFlags() {
         const bool zero = (regs_.p & Mos6502Flags::Z) != 0;
         const bool negative = (regs_.p & Mos6502Flags::N) != 0;
@@ -370,7 +363,7 @@ class Mos6502 {
     template <std::uint8_t OPCODE>
     [[gnu::always_inline]] int execute() {
         using namespace mos6502;
-        // The shortcuts, which need the cycles left to the end of run() (none in step()); the JSR's below.
+        // The shortcuts, which need the cycles left to the end of run(); the JSR's below.
         if constexpr (OPCODE == DEX || OPCODE == DEY) {
             if (const int cycles = countDown(OPCODE, left_); cycles != 0) {
                 return cycles;
@@ -765,11 +758,6 @@ class Mos6502 {
 #undef ORV_OPCODES_16
 #undef ORV_OPCODES_4
 #undef ORV_OPCODE
-    }
-    [[gnu::always_inline]] int execute(std::uint8_t opcode) {
-        int cycles = 0;
-        dispatch(opcode, [&](int taken) { cycles = taken; });
-        return cycles;
     }
 
     Bus& bus_;

@@ -203,11 +203,10 @@ bool NesMusicMachine::runCall(std::int64_t limit) {
                 state_.cycle += cpu_.interrupt();
             }
         }
-        state_.cycle += cpu_.step();
-        // Then on while nothing above has to happen before the next instruction: up to the limit or the DMC's
-        // fetch, and with the interrupt masked or impossible. Only an access outside RAM and the pages changes
+        // The next instruction, then on while nothing above has to happen before the next: up to the limit or the
+        // DMC's fetch, and with the interrupt masked or impossible. Only an access outside RAM and the pages changes
         // those, and it ends the run (runEnd_).
-        runEnd_ = state_.stopped != 0 ? INT64_MIN : std::min(limit, initRunning_ ? INT64_MAX : state_.dmcFetch);
+        runEnd_ = std::min(limit, initRunning_ ? INT64_MAX : state_.dmcFetch);
         cpu_.run(TRAP, apu_.irqPossible() || mmc5_.irq());
         if (r.jammed != 0) {
             fail(NesFailure::JAMMED);
