@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "machines/nes/ColdCall.hpp"
+
 namespace orv::machines::nes {
 
 // What a delay subroutine does, found once by walking its code: a routine that only calls (JSR), returns (RTS),
@@ -69,7 +71,7 @@ class DelayCalls {
     // until its own RTS, and fills `entry`; impure when an instruction is not of the four, when code lies in the
     // stack page or behind the bus, when the calls nest deeper than the stack page, or when the walk runs too long
     // or over too much code.
-    static void walk(DelayCall& entry, std::uint16_t target, const std::uint8_t* const* pages) {
+    ORV_COLD_CALL static void walk(DelayCall& entry, std::uint16_t target, const std::uint8_t* const* pages) {
         entry = DelayCall{.target = target};
         std::array<std::int16_t, 256> written{};  // the value left at each depth, +1 (0: none)
         std::vector<std::uint16_t> returns;       // the call stack of the walk

@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "machines/nes/ColdCall.hpp"
 #include "machines/nes/DelayCalls.hpp"
 #include "machines/nes/Mos6502Opcodes.hpp"
 
@@ -34,13 +35,37 @@ struct Mos6502Registers {
 };
 static_assert(std::is_trivially_copyable_v<Mos6502Registers>);
 
+// The sixteen 4 KiB pages of memory whose reads have no side effects, which the CPU reads straight from instead of
+// through the bus (a null page: the bus). The bus holds them, so that the CPU reaches them through the bus's own
+// pointer, and sets a page whenever its memory there changes.
+class Mos6502ReadPages {
+  public:
+    void set(std::size_t page, const std::uint8_t* memory) {
+        pages_[page] = memory;
+        bases_[page] = memory == nullptr ? 0 : reinterpret_cast<std::uintptr_t>(memory) - (page << 12);
+    }
+    const std::uint8_t* const* pages() const { return pages_.data(); }
+    // The page of `address` as the address of its memory less that of the page's first byte, so that a read adds
+    // the whole address (0: the bus).
+    std::uintptr_t base(std::uint16_t address) const { return bases_[address >> 12]; }
+
+  private:
+    std::array<const std::uint8_t*, 16> pages_{};
+    std::array<std::uintptr_t, 16> bases_{};
+};
+
 // The 6502 core of the Ricoh 2A03: every documented opcode, the stable undocumented ones that music drivers use
 // (LAX, SAX, DCP, ISC, SLO, RLA, SRE, RRA, ANC, ALR, ARR, AXS, SBC $EB and the multi-byte NOPs), and the jams,
 // which stop the CPU. The decimal flag is kept but ADC and SBC stay binary, as on the 2A03. Times are CPU cycles
 // with the page-crossing and branch extras; the bus sees each access without sub-instruction timing. `Bus` is the
-// machine's own class (read(address), write(address, value), and for run() the cycle it counts, cpuCycle(), and the
-// one it stops at, cpuRunEnd()), called directly, so that its RAM takes no call and the run reaches both cycles
-// through the bus's own pointer; each opcode is compiled on its own, its mode and operation fixed.
+// machine's own class, called directly: its read pages (cpuReadPages(), above), the console's RAM at $0000-$1FFF
+// (cpuRam() for reads of the zero page and the stack, writeRam(address, value)), writeMemory(address, value) for
+// the memory it writes without side effects (false: not there), and read(address) and writeOutsideRam(address,
+// value) for the rest; the cycle it counts, cpuCycle(), which it sees at such an access as the cycle the instruction
+// started at; the cycle run() stops at, cpuRunEnd(), which such an access may move sooner and which the CPU keeps
+// (moved sooner when it stops early; the current cycle after interrupt()); and the summaries of delay
+// routines that run() may take a JSR's whole call from, cpuDelayCalls() (null: every call runs). Each opcode is
+// compiled on its own, its mode and operation fixed.
 // Thread affinity: one thread at a time; takes no lock.
 template <typename Bus>
 class Mos6502 {
@@ -50,73 +75,48 @@ class Mos6502 {
     Mos6502Registers& registers() { return regs_; }
     const Mos6502Registers& registers() const { return regs_; }
 
-    // Reads straight from sixteen 4 KiB pages (each a pointer to its 4096 bytes) instead of through the bus, for
-    // memory whose reads have no side effects; a null page goes to the bus. The machine gives the table again
-    // whenever it changes it.
-    void setReadPages(const std::uint8_t* const* pages) {
-        pages_ = pages != nullptr ? pages : NO_PAGES.data();
-        for (std::size_t p = 0; p < bases_.size(); ++p) {
-            bases_[p] = pages_[p] == nullptr ? 0 : reinterpret_cast<std::uintptr_t>(pages_[p]) - (p << 12);
-        }
-    }
-    // The summaries of delay routines that run() may take a JSR's whole call from (none: every call runs).
-    void setDelayCalls(DelayCalls* calls) { calls_ = calls; }
-
-    // Runs one instruction and gives its cycles (2 for a jammed CPU, which does not move).
-    int step() {
-        if (regs_.jammed != 0) {
-            return 2;
-        }
-        unpackFlags();
-        const int cycles = execute(fetch());
-        packFlags();
-        return cycles;
-    }
-    // Runs instructions while the bus's `cycle` (cpuCycle()) is before its `end` (cpuRunEnd()), the PC is not at
-    // `trap`, the CPU has not jammed and, when `untilUnmasked`, the I flag is set; adds their cycles to `cycle`.
-    // `end` may change at an access through the bus. `trap` must lie where reads go through the bus: the PC is
-    // compared with it only at an opcode read from there, and the I flag is looked at only at the start and after
-    // the instructions that may clear it. Meanwhile the registers live in a copy of the CPU, so that the compiler
-    // keeps them in the processor's own: what the bus sees through registers() during the run are those at its
-    // start. A delay loop of DEX or DEY and a BNE back to it takes its rounds at once, as many as start before
-    // `end`; so does a JSR of a delay routine (DelayCalls) whose instructions all start before `end` (they read from
-    // the pages and leave the I flag alone).
-    // Its code starts on a 64-byte line: placed at another offset from one (by a change to code linked before it),
-    // the same loop ran half as fast.
+    // Runs an instruction whatever the bus's `end` (cpuRunEnd()), then on while the bus's `cycle` (cpuCycle()) is
+    // before `end`, the PC is not at `trap`, the CPU has not jammed and, when `untilUnmasked`, the I flag is set;
+    // adds their cycles to `cycle` (2 and nothing more for a jammed CPU, which does not move). `end` may change at an
+    // access through the bus. `trap` must lie where reads go through the bus: the PC is compared with it only at an
+    // opcode read from there. The I flag is looked at only at the start, and the run ends after a CLI, PLP or RTI
+    // that leaves it clear, whether or not `untilUnmasked` (the caller then looks at the interrupt and runs on as it
+    // would have). Meanwhile the registers live in a copy of the CPU, and the cycle
+    // in the cycles left to `end`, so that the compiler keeps them in the processor's own: what the bus sees through
+    // registers() during the run are those at its start. A delay loop of DEX or DEY and a BNE back to it takes its
+    // rounds at once, as many as start before `end`; so does a JSR of a delay routine (DelayCalls) whose instructions
+    // all start before `end` (they read from the pages and leave the I flag alone). Its code starts on a 64-byte line:
+    // placed at another offset from one (by a change to code linked before it), the same loop ran half as fast.
     [[gnu::aligned(64)]] void run(std::uint16_t trap, bool untilUnmasked) {
-        std::int64_t& cycle = bus_.cpuCycle();
-        const std::int64_t& end = bus_.cpuRunEnd();
-        if (untilUnmasked && (regs_.p & Mos6502Flags::I) == 0) {
+        if (regs_.jammed != 0) {
+            bus_.cpuCycle() += 2;
             return;
         }
+        const std::int64_t start = bus_.cpuCycle();
+        // The first instruction runs whatever the end (the loop looks at the cycles left after it).
+        std::int64_t& end = bus_.cpuRunEnd();
+        end = untilUnmasked && (regs_.p & Mos6502Flags::I) == 0 ? start : std::max(end, start);
         Mos6502 cpu = *this;
         cpu.unpackFlags();
-        cpu.untilUnmasked_ = untilUnmasked;
-        cpu.stopped_ = regs_.jammed != 0;
-        while (!cpu.stopped_ && cycle < end) {
+        cpu.left_ = end - start;
+        do {
             const std::uint16_t pc = cpu.regs_.pc;
-            const std::uintptr_t base = (*cpu.readBases_)[pc >> 12];
+            const std::uintptr_t base = cpu.bus_.cpuReadPages().base(pc);
             std::uint8_t opcode = 0;
             if (base != 0) [[likely]] {
                 opcode = *reinterpret_cast<const std::uint8_t*>(base + pc);
             } else if (pc != trap) {
-                opcode = cpu.bus_.read(pc);
+                opcode = cpu.readBus(pc);
             } else {
                 break;
             }
             cpu.regs_.pc = static_cast<std::uint16_t>(pc + 1);
-            if (SHORTCUTS[opcode]) {
-                if (const std::int64_t cycles =
-                        opcode == JSR ? cpu.delayCall(end - cycle) : cpu.countDown(opcode, end - cycle);
-                    cycles != 0) {
-                    cycle += cycles;
-                    continue;
-                }
-            }
-            cycle += cpu.execute(opcode);
-        }
+            // Each case counts its own cycles down.
+            cpu.dispatch(opcode, [&](int cycles) { cpu.left_ -= cycles; });
+        } while (cpu.left_ > 0);
         cpu.packFlags();
         regs_ = cpu.regs_;
+        bus_.cpuCycle() = bus_.cpuRunEnd() - cpu.left_;
     }
     // Takes the maskable interrupt when the I flag is clear: pushes PC and P, jumps through $FFFE and gives 7;
     // else gives 0.
@@ -124,6 +124,7 @@ class Mos6502 {
         if ((regs_.p & Mos6502Flags::I) != 0 || regs_.jammed != 0) {
             return 0;
         }
+        startHere();
         push(static_cast<std::uint8_t>(regs_.pc >> 8));
         push(static_cast<std::uint8_t>(regs_.pc));
         push(static_cast<std::uint8_t>((regs_.p | Mos6502Flags::U) & ~Mos6502Flags::B));
@@ -133,39 +134,88 @@ class Mos6502 {
     }
 
     // Pushes a byte as JSR and the interrupts do (for a machine that calls a routine of the program).
-    void push(std::uint8_t value) {
-        bus_.write(static_cast<std::uint16_t>(0x100 | regs_.s), value);
+    [[gnu::always_inline]] void push(std::uint8_t value) {
+        bus_.writeRam(static_cast<std::uint16_t>(0x100 | regs_.s), value);
         --regs_.s;
     }
 
   private:
-    std::uint8_t read(std::uint16_t address) {
-        const std::uintptr_t base = (*readBases_)[address >> 12];
+    // An access the pages and RAM do not take: the bus sees the cycle the instruction started at, and the end of
+    // run() follows the bus's, which the access may have moved.
+    // Always inline: a call would take the address of run()'s copy, which then could not live in registers.
+    [[gnu::always_inline]] std::uint8_t readBus(std::uint16_t address) {
+        const std::int64_t cycle = bus_.cpuRunEnd() - left_;
+        bus_.cpuCycle() = cycle;
+        const std::uint8_t value = readOutside(bus_, address);
+        endBy(cycle);
+        return value;
+    }
+    [[gnu::always_inline]] void write(std::uint16_t address, std::uint8_t value) {
+        if (!bus_.writeMemory(address, value)) [[unlikely]] {
+            const std::int64_t cycle = bus_.cpuRunEnd() - left_;
+            bus_.cpuCycle() = cycle;
+            writeOutside(bus_, address, value);
+            endBy(cycle);
+        }
+    }
+    // The calls out to the bus: cold calls, so that run() keeps the CPU's registers in the processor's.
+    ORV_COLD_CALL static std::uint8_t readOutside(Bus& bus, std::uint16_t address) { return bus.read(address); }
+    ORV_COLD_CALL static void writeOutside(Bus& bus, std::uint16_t address, std::uint8_t value) {
+        bus.writeOutsideRam(address, value);
+    }
+    // interrupt(): it starts at the bus's cycle, where run() would end.
+    void startHere() {
+        bus_.cpuRunEnd() = bus_.cpuCycle();
+        left_ = 0;
+    }
+    // After an access at `cycle` (the instruction's start): the end as the bus left it, when that is sooner, or this
+    // instruction's when that is sooner still.
+    [[gnu::always_inline]] void endBy(std::int64_t cycle) {
+        std::int64_t& end = bus_.cpuRunEnd();
+        end = std::min(std::max(end, cycle), cycle + left_);
+        left_ = end - cycle;
+    }
+    // Ends run() after this instruction.
+    void stop() {
+        bus_.cpuRunEnd() -= left_;
+        left_ = 0;
+    }
+    [[gnu::always_inline]] std::uint8_t read(std::uint16_t address) {
+        const std::uintptr_t base = bus_.cpuReadPages().base(address);
         if (base == 0) [[unlikely]] {
-            return bus_.read(address);
+            return readBus(address);
         }
         return *reinterpret_cast<const std::uint8_t*>(base + address);
     }
-    std::uint16_t read16(std::uint16_t address) {
+    // The zero page and the stack: the console's RAM, always.
+    [[gnu::always_inline]] std::uint8_t readRam(std::uint8_t page, std::uint8_t offset) {
+        return bus_.cpuRam()[page << 8 | offset];
+    }
+    // The 6502's indirect fetch from the zero page: the high byte from the same page.
+    [[gnu::always_inline]] std::uint16_t readZeroPage16(std::uint8_t address) {
+        return static_cast<std::uint16_t>(readRam(0, address) | readRam(0, static_cast<std::uint8_t>(address + 1))
+                                                                    << 8);
+    }
+    [[gnu::always_inline]] std::uint16_t read16(std::uint16_t address) {
         return static_cast<std::uint16_t>(read(address) | read(static_cast<std::uint16_t>(address + 1)) << 8);
     }
     // The 6502's indirect fetch: the high byte comes from the same page.
-    std::uint16_t read16Wrapped(std::uint16_t address) {
+    [[gnu::always_inline]] std::uint16_t read16Wrapped(std::uint16_t address) {
         const auto high = static_cast<std::uint16_t>((address & 0xFF00) | ((address + 1) & 0x00FF));
         return static_cast<std::uint16_t>(read(address) | read(high) << 8);
     }
-    std::uint8_t fetch() { return read(regs_.pc++); }
-    std::uint16_t fetch16() {
+    [[gnu::always_inline]] std::uint8_t fetch() { return read(regs_.pc++); }
+    [[gnu::always_inline]] std::uint16_t fetch16() {
         const std::uint16_t value = read16(regs_.pc);
         regs_.pc = static_cast<std::uint16_t>(regs_.pc + 2);
         return value;
     }
-    std::uint8_t pull() {
+    [[gnu::always_inline]] std::uint8_t pull() {
         ++regs_.s;
-        return read(static_cast<std::uint16_t>(0x100 | regs_.s));
+        return readRam(1, regs_.s);
     }
     // While an instruction runs, N and Z live in `nz_` and C in `carry_` (see there), and P's own three bits are
-    // stale; P is whole again when step() and run() return.
+    // stale; P is whole again when run() returns.
     void unpackFlags() {
         const bool zero = (regs_.p & Mos6502Flags::Z) != 0;
         const bool negative = (regs_.p & Mos6502Flags::N) != 0;
@@ -183,10 +233,10 @@ class Mos6502 {
         regs_.p = static_cast<std::uint8_t>((value | Mos6502Flags::U) & ~Mos6502Flags::B);
         unpackFlags();
     }
-    // Ends run() after this instruction when it waits for the I flag to clear and it is clear.
+    // Ends run() after this instruction when it leaves the I flag clear.
     void stopIfUnmasked() {
-        if (untilUnmasked_ && (regs_.p & Mos6502Flags::I) == 0) {
-            stopped_ = true;
+        if ((regs_.p & Mos6502Flags::I) == 0) {
+            stop();
         }
     }
     bool zero() const { return (nz_ & 0xFF) == 0; }
@@ -247,42 +297,28 @@ class Mos6502 {
     static constexpr std::uint8_t DEY = 0x88;
     static constexpr std::uint8_t BNE = 0xD0;
     static constexpr std::uint8_t JSR = 0x20;
-    // The opcodes that run() may take a shortcut at: one look for the three.
-    static constexpr std::array<bool, 256> SHORTCUTS = [] {
-        std::array<bool, 256> shortcuts{};
-        shortcuts[DEX] = shortcuts[DEY] = shortcuts[JSR] = true;
-        return shortcuts;
-    }();
 
-    // At the JSR just fetched, when it calls a delay routine whose instructions all start within `budget` cycles:
-    // the call as a whole (the return addresses it pushes, the PC after the JSR); gives its cycles, or 0 (nothing
-    // done).
-    [[gnu::always_inline]] std::int64_t delayCall(std::int64_t budget) {
-        if (calls_ == nullptr) {
+    // At the JSR to `target` whose operand was just fetched, when it calls a delay routine whose instructions all
+    // start within `budget` cycles: the call as a whole (the return addresses it pushes, the PC after the JSR);
+    // gives its cycles, or 0 (nothing done).
+    [[gnu::always_inline]] std::int64_t delayCall(std::uint16_t target, std::int64_t budget) {
+        DelayCalls* calls = bus_.cpuDelayCalls();
+        if (calls == nullptr) {
             return 0;
         }
-        const std::uint16_t operand = regs_.pc;
-        const auto operandHigh = static_cast<std::uint16_t>(operand + 1);
-        const std::uint8_t* lowPage = pages_[operand >> 12];
-        const std::uint8_t* highPage = pages_[operandHigh >> 12];
-        if (lowPage == nullptr || highPage == nullptr) {
-            return 0;
-        }
-        const auto target = static_cast<std::uint16_t>(lowPage[operand & 0xFFF] | highPage[operandHigh & 0xFFF] << 8);
-        const DelayCall* call = calls_->find(target, pages_);
+        const DelayCall* call = calls->find(target, bus_.cpuReadPages().pages());
         // Its last instruction, the RTS, takes 6 cycles.
         if (call == nullptr || call->cycles - 6 >= budget) {
             return 0;
         }
         const std::uint8_t stack = regs_.s;
-        const auto back = static_cast<std::uint16_t>(operand + 1);
+        const auto back = static_cast<std::uint16_t>(regs_.pc - 1);
         push(static_cast<std::uint8_t>(back >> 8));
         push(static_cast<std::uint8_t>(back));
         for (const auto& [depth, value] : call->stack) {
-            bus_.write(static_cast<std::uint16_t>(0x100 | static_cast<std::uint8_t>(stack - depth)), value);
+            bus_.writeRam(static_cast<std::uint16_t>(0x100 | static_cast<std::uint8_t>(stack - depth)), value);
         }
         regs_.s = stack;
-        regs_.pc = static_cast<std::uint16_t>(operand + 2);
         return call->cycles;
     }
 
@@ -293,8 +329,9 @@ class Mos6502 {
     [[gnu::always_inline]] int countDown(std::uint8_t opcode, std::int64_t budget) {
         const std::uint16_t branchAt = regs_.pc;
         const auto offsetAt = static_cast<std::uint16_t>(branchAt + 1);
-        const std::uint8_t* branchPage = pages_[branchAt >> 12];
-        const std::uint8_t* offsetPage = pages_[offsetAt >> 12];
+        const std::uint8_t* const* pages = bus_.cpuReadPages().pages();
+        const std::uint8_t* branchPage = pages[branchAt >> 12];
+        const std::uint8_t* offsetPage = pages[offsetAt >> 12];
         constexpr std::uint8_t BACK = 0xFD;  // -3: the decrement
         if (branchPage == nullptr || offsetPage == nullptr || branchPage[branchAt & 0xFFF] != BNE ||
             offsetPage[offsetAt & 0xFFF] != BACK) {
@@ -303,7 +340,8 @@ class Mos6502 {
         const auto loop = static_cast<std::uint16_t>(branchAt - 1);
         const auto next = static_cast<std::uint16_t>(branchAt + 2);
         const std::int64_t round = 2 + ((loop & 0xFF00) != (next & 0xFF00) ? 4 : 3);
-        std::uint8_t& counter = opcode == DEX ? regs_.x : regs_.y;
+        // The counter by value: a reference to one of the two would keep both out of the processor's registers.
+        const std::uint8_t counter = opcode == DEX ? regs_.x : regs_.y;
         // A round branches back while the counter stays above 0 (from 0 it wraps to 255 first), and fits when its
         // branch starts before the budget ends.
         const std::int64_t rounds =
@@ -311,8 +349,13 @@ class Mos6502 {
         if (rounds == 0) {
             return 0;
         }
-        counter = static_cast<std::uint8_t>(counter - rounds);
-        setZn(counter);
+        const auto left = static_cast<std::uint8_t>(counter - rounds);
+        if (opcode == DEX) {
+            regs_.x = left;
+        } else {
+            regs_.y = left;
+        }
+        setZn(left);
         regs_.pc = loop;
         return static_cast<int>(rounds * round);
     }
@@ -320,6 +363,12 @@ class Mos6502 {
     template <std::uint8_t OPCODE>
     [[gnu::always_inline]] int execute() {
         using namespace mos6502;
+        // The shortcuts, which need the cycles left to the end of run(); the JSR's below.
+        if constexpr (OPCODE == DEX || OPCODE == DEY) {
+            if (const int cycles = countDown(OPCODE, left_); cycles != 0) {
+                return cycles;
+            }
+        }
         constexpr Entry e = OPCODES[OPCODE];
         int cycles = e.cycles;
         std::uint16_t address = 0;
@@ -360,14 +409,15 @@ class Mos6502 {
                 address = indexed(fetch16(), regs_.y);
                 break;
             case Mode::IZX:
-                address = read16Wrapped(static_cast<std::uint8_t>(fetch() + regs_.x));
+                address = readZeroPage16(static_cast<std::uint8_t>(fetch() + regs_.x));
                 break;
             case Mode::IZY:
-                address = indexed(read16Wrapped(fetch()), regs_.y);
+                address = indexed(readZeroPage16(fetch()), regs_.y);
                 break;
         }
-        const auto load = [&] { return read(address); };
-        const auto store = [&](std::uint8_t value) { bus_.write(address, value); };
+        constexpr bool zeroPage = e.mode == Mode::ZP || e.mode == Mode::ZPX || e.mode == Mode::ZPY;
+        const auto load = [&] { return zeroPage ? readRam(0, static_cast<std::uint8_t>(address)) : read(address); };
+        const auto store = [&](std::uint8_t value) { write(address, value); };
         // A read-modify-write: the operand (the accumulator, or memory, written back twice as the 6502 does).
         const auto modify = [&](auto&& change) __attribute__((always_inline)) {
             if (e.mode == Mode::ACC) {
@@ -500,6 +550,10 @@ class Mos6502 {
                 regs_.pc = read16Wrapped(address);
                 break;
             case Op::JSR: {
+                if (const std::int64_t delay = delayCall(address, left_); delay != 0) {
+                    cycles = static_cast<int>(delay);
+                    break;
+                }
                 const auto back = static_cast<std::uint16_t>(regs_.pc - 1);
                 push(static_cast<std::uint8_t>(back >> 8));
                 push(static_cast<std::uint8_t>(back));
@@ -630,7 +684,7 @@ class Mos6502 {
             case Op::JAM:
                 regs_.jammed = 1;
                 regs_.pc = static_cast<std::uint16_t>(regs_.pc - 1);
-                stopped_ = true;
+                stop();
                 break;
             case Op::ANC:
                 regs_.a &= load();
@@ -681,11 +735,14 @@ class Mos6502 {
         return cycles;
     }
 
-    // One case an opcode, each compiled with its mode and operation fixed.
-    [[gnu::always_inline]] int execute(std::uint8_t opcode) {
-#define ORV_OPCODE(n) \
-    case n:           \
-        return execute<n>();
+    // One case an opcode, each compiled with its mode and operation fixed: `run(cycles)` takes the opcode's
+    // cycles.
+    template <typename Run>
+    [[gnu::always_inline]] void dispatch(std::size_t opcode, Run&& run) {
+#define ORV_OPCODE(n)      \
+    case n:                \
+        run(execute<n>()); \
+        return;
 #define ORV_OPCODES_4(n) ORV_OPCODE(n) ORV_OPCODE(n + 1) ORV_OPCODE(n + 2) ORV_OPCODE(n + 3)
 #define ORV_OPCODES_16(n) ORV_OPCODES_4(n) ORV_OPCODES_4(n + 4) ORV_OPCODES_4(n + 8) ORV_OPCODES_4(n + 12)
 #define ORV_OPCODES_64(n) ORV_OPCODES_16(n) ORV_OPCODES_16(n + 16) ORV_OPCODES_16(n + 32) ORV_OPCODES_16(n + 48)
@@ -694,31 +751,24 @@ class Mos6502 {
             ORV_OPCODES_64(64)
             ORV_OPCODES_64(128)
             ORV_OPCODES_64(192)
+            default:
+                __builtin_unreachable();
         }
 #undef ORV_OPCODES_64
 #undef ORV_OPCODES_16
 #undef ORV_OPCODES_4
 #undef ORV_OPCODE
-        return 2;
     }
 
     Bus& bus_;
-    // Every read through the bus until the machine gives its pages.
-    static constexpr std::array<const std::uint8_t*, 16> NO_PAGES{};
-    const std::uint8_t* const* pages_ = NO_PAGES.data();
-    // The pages as the address of each less that of its first byte, so that a read adds the whole address (0: the
-    // bus). run()'s copy reads the CPU's own, which the bus may change meanwhile.
-    std::array<std::uintptr_t, 16> bases_{};
-    const std::array<std::uintptr_t, 16>* readBases_ = &bases_;
-    DelayCalls* calls_ = nullptr;
     Mos6502Registers regs_{};
     // N and Z as the last result that set them: Z when its low byte is 0, N when bit 7 or 8 is set (bit 8: BIT's
     // N with its Z; every other result is a byte).
     std::uint16_t nz_ = 0;
     std::uint8_t carry_ = 0;  // C: 0 or 1
-    // run()'s own: whether it ends when the I flag clears, and whether it has to end after this instruction.
-    bool untilUnmasked_ = false;
-    bool stopped_ = false;
+    // The cycles from the start of the current instruction to the bus's cpuRunEnd(), counted down as run()'s
+    // instructions run.
+    std::int64_t left_ = 0;
 };
 
 }  // namespace orv::machines::nes

@@ -60,7 +60,6 @@ NesMusicMachine::NesMusicMachine(const NsfFile& file, std::span<const std::uint8
     std::copy_n(file.data.begin(), size - padding, image_.begin() + static_cast<std::ptrdiff_t>(padding));
     file_.data.clear();
     file_.data.shrink_to_fit();
-    cpu_.setDelayCalls(&delayCalls_);
     apu_.setTime(time_);
     apu_.setScale(APU_FULL_SCALE);
     // Each chip at its level against the APU square (ExpansionLevels): `ratio` times its peak to peak.
@@ -140,16 +139,17 @@ const std::uint8_t* NesMusicMachine::page(std::size_t window) const {
 }
 
 void NesMusicMachine::mapPages() {
-    pages_.fill(nullptr);
-    pages_[0] = ram_.data();
-    pages_[1] = ram_.data();
+    readPages_.set(0, ram_.data());
+    readPages_.set(1, ram_.data());
+    for (std::size_t p = 2; p < 6; ++p) {
+        readPages_.set(p, nullptr);
+    }
     // The MMC5's PCM in read mode takes every read of $8000-$BFFF: those go through the bus.
     const bool pcmReads = has(NsfChips::MMC5) && mmc5_.readMode();
     for (std::size_t w = 0; w < WINDOWS; ++w) {
         const bool watched = pcmReads && w >= FIRST_ROM_WINDOW && w < FIRST_ROM_WINDOW + 4;
-        pages_[6 + w] = watched ? nullptr : page(w);
+        readPages_.set(6 + w, watched ? nullptr : page(w));
     }
-    cpu_.setReadPages(pages_.data());
     // The RAM at $6000-$7FFF, and the rest of the Disk System's where no chip takes writes (writeOutsideRam).
     writePages_.fill(nullptr);
     const bool chipsWrite = has(NsfChips::VRC6 | NsfChips::VRC7 | NsfChips::N163 | NsfChips::SUNSOFT_5B);
@@ -203,11 +203,10 @@ bool NesMusicMachine::runCall(std::int64_t limit) {
                 state_.cycle += cpu_.interrupt();
             }
         }
-        state_.cycle += cpu_.step();
-        // Then on while nothing above has to happen before the next instruction: up to the limit or the DMC's
-        // fetch, and with the interrupt masked or impossible. Only an access outside RAM and the pages changes
+        // The next instruction, then on while nothing above has to happen before the next: up to the limit or the
+        // DMC's fetch, and with the interrupt masked or impossible. Only an access outside RAM and the pages changes
         // those, and it ends the run (runEnd_).
-        runEnd_ = state_.stopped != 0 ? INT64_MIN : std::min(limit, initRunning_ ? INT64_MAX : state_.dmcFetch);
+        runEnd_ = std::min(limit, initRunning_ ? INT64_MAX : state_.dmcFetch);
         cpu_.run(TRAP, apu_.irqPossible() || mmc5_.irq());
         if (r.jammed != 0) {
             fail(NesFailure::JAMMED);

@@ -89,25 +89,39 @@ class NesMusicMachine final : public driver::MusicMachine,
 
     // The CPU's reads that its pages do not take, and the DMC's sample fetches.
     std::uint8_t read(std::uint16_t address) override;
-    // RAM and the cartridge's memory that no chip watches here, everything else in writeOutsideRam.
+    // The machine's own writes (the registers it sets before the init call): memory, else writeOutsideRam.
     void write(std::uint16_t address, std::uint8_t value) {
+        if (!writeMemory(address, value)) {
+            writeOutsideRam(address, value);
+        }
+    }
+    // RAM and the cartridge's memory that no chip watches: true when `address` is there (written), false for
+    // writeOutsideRam.
+    bool writeMemory(std::uint16_t address, std::uint8_t value) {
         if (address < 0x2000) {
-            const std::size_t at = address & 0x7FF;
-            ram_[at] = value;
-            ram_[at | 0x800] = value;
-            return;
+            writeRam(address, value);
+            return true;
         }
         if (std::uint8_t* page = writePages_[address >> 12]; page != nullptr) {
             page[address & 0xFFF] = value;
-            return;
+            return true;
         }
-        writeOutsideRam(address, value);
+        return false;
     }
+    // The console's RAM at $0000-$1FFF, which the CPU reads straight from cpuRam() (the 2 KiB at $0000).
+    void writeRam(std::uint16_t address, std::uint8_t value) {
+        const std::size_t at = address & 0x7FF;
+        ram_[at] = value;
+        ram_[at | 0x800] = value;
+    }
+    const std::uint8_t* cpuRam() const { return ram_.data(); }
+    const Mos6502ReadPages& cpuReadPages() const { return readPages_; }
     // The registers, the banks, the chips and the cartridge's memory.
     void writeOutsideRam(std::uint16_t address, std::uint8_t value);
     // The CPU's run counts on the song's cycle and stops at runEnd_.
     std::int64_t& cpuCycle() { return state_.cycle; }
-    const std::int64_t& cpuRunEnd() const { return runEnd_; }
+    std::int64_t& cpuRunEnd() { return runEnd_; }
+    DelayCalls* cpuDelayCalls() { return &delayCalls_; }
 
     bool fds() const { return (file_.chips & NsfChips::FDS) != 0; }
     // The cycle a chip write lands at: the song's start during the init call.
@@ -148,13 +162,13 @@ class NesMusicMachine final : public driver::MusicMachine,
     NesMachineState state_{};
     std::array<std::uint8_t, 0x1000> ram_{};        // the 2 KiB twice, so that one page of reads covers $0000-$0FFF
     std::array<std::uint8_t, 0xA000> cartridge_{};  // $6000-$FFFF: the RAM at $6000, or the Disk System's whole RAM
-    std::array<const std::uint8_t*, 16> pages_{};
+    Mos6502ReadPages readPages_;
     // The 4 KiB pages of the cartridge's memory whose writes nothing else sees (null: writeOutsideRam).
     std::array<std::uint8_t*, 16> writePages_{};
     DelayCalls delayCalls_;
     bool initRunning_ = false;
-    // The cycle the CPU's run of instructions stops at (runCall); INT64_MIN once an access has gone outside RAM and the
-    // read pages, which may have changed what it waits for.
+    // The cycle the CPU's run of instructions stops at (runCall), which the CPU keeps meanwhile; INT64_MIN once an
+    // access has gone outside RAM and the read pages, which may have changed what it waits for.
     std::int64_t runEnd_ = INT64_MIN;
     std::size_t stateSize_ = 0;
 };
