@@ -647,14 +647,22 @@ bool reads(const ui::semantics::SemanticsNode& node, const std::string& label) {
                node.contentDescriptions.end();
 }
 
-// Presses Tab a frame at a time until the focused node is what `is` takes; the step never ends after 60 presses.
+// Presses Tab until the focused node is what `is` takes, each press once the last one moved the focus (a frame
+// drawn before a press was handled would press again and go past the node); the step never ends after 60 presses.
 WindowStep tabUntil(std::function<bool(const ui::semantics::SemanticsNode&)> is) {
-    return [is, presses = 0](ui::window::Window& window, host::entry::OrveltideLinux&) mutable {
+    using Place =
+        std::optional<std::pair<decltype(ui::semantics::SemanticsNode::boundsInRoot), std::vector<std::string>>>;
+    return [is, presses = 0, pressedAt = Place()](ui::window::Window& window, host::entry::OrveltideLinux&) mutable {
         const auto now = focusedNode(window);
         if (now && is(*now))
             return true;
-        if (++presses <= 60)
+        const Place at = now ? Place(std::pair(now->boundsInRoot, now->texts)) : std::nullopt;
+        if (presses > 0 && at == pressedAt)
+            return false;
+        if (++presses <= 60) {
             testing::pressKey(testing::windowIdOf(window), SDL_SCANCODE_TAB, SDLK_TAB);
+            pressedAt = at;
+        }
         return false;
     };
 }
