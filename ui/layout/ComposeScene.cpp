@@ -15,6 +15,7 @@
 #include "ui/layout/ComposeScene.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "ui/layout/Box.hpp"
 #include "ui/layout/GloballyPositioned.hpp"
@@ -214,9 +215,15 @@ void ComposeScene::drawTree() {
     }
     // The nodes drawn now read what they read now; the others what they read when they were drawn. Only the nodes
     // the damage walk knows count (not the roots).
+    // One pass over the list for all of them: a frame that draws many nodes (a scroll) does not search it per node.
+    std::unordered_set<const NodeMemory*> redrawn;
+    redrawn.reserve(drawn.size());
+    for (const auto& memory : drawn)
+        redrawn.insert(memory.get());
+    std::erase_if(drawnReads_, [&](const DrawnRead& read) { return redrawn.count(read.reader.get()) != 0; });
     for (const auto& memory : drawn) {
-        std::erase_if(drawnReads_, [&](const DrawnRead& read) { return read.reader == memory; });
-        if (memory->drawn.frame == 0)
+        // A node drawn twice in the frame is listed once.
+        if (memory->drawn.frame == 0 || redrawn.erase(memory.get()) == 0)
             continue;
         for (const void* state : memory->drawn.reads)
             drawnReads_.push_back({state, memory});

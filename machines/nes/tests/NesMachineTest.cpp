@@ -206,6 +206,25 @@ TEST(NesMachineTest, EveryChipSoundsAtThePitchOfItsWrittenPeriodWithinACent) {
     }
 }
 
+// The programs of the two tests below: pulse 1 at full volume and on; `then` (the test's own code, ending with the
+// period's low byte in A) follows, and the play routine stores it and returns.
+void expectPulseOneAtThePeriodFrom(const std::vector<std::uint8_t>& then, std::uint8_t expansionFlags,
+                                   std::uint8_t period) {
+    std::vector<std::uint8_t> code{0xA9, 0xBF, 0x8D, 0x00, 0x40, 0xA9, 0x08, 0x8D,
+                                   0x01, 0x40, 0xA9, 0x01, 0x8D, 0x15, 0x40};
+    code.insert(code.end(), then.begin(), then.end());
+    const std::vector<std::uint8_t> out{0x8D, 0x02, 0x40, 0xA9, 0x00, 0x8D, 0x03, 0x40, 0x60};
+    code.insert(code.end(), out.begin(), out.end());
+    const auto play = static_cast<std::uint16_t>(0x8000 + code.size() - 1);  // the RTS
+    auto machine = openMachineAt(
+        music::makeNsf({.expansionFlags = expansionFlags}, music::NsfProgram{.code = code, .playAddress = play}));
+    const std::vector<std::int16_t> pcm = render(*machine, 1.0);
+    const music::PcmMeasure m = music::measurePcm(std::span(pcm).subspan(RATE / 4), 1, RATE);
+    const double cent = std::pow(2.0, 1.0 / 1200) - 1;
+    const double hz = CPU / (16 * (period + 1));
+    EXPECT_NEAR(m.dominantHz, hz, hz * 10 * cent);
+}
+
 // The status byte PHP pushes after each way of setting the flags (its B and U bits set; I set as a track starts),
 // heard as the period of pulse 1: the CPU keeps N, Z and C apart from P while it runs and puts P together only for
 // PHP, so each case sets them in another way, BIT's N and Z from different bytes among them.
@@ -230,21 +249,12 @@ TEST(NesMachineTest, ThePushedStatusHoldsTheFlagsEachInstructionLeaves) {
         {"$FF plus the carry: Z and C, not N", {0x38, 0xA9, 0xFF, 0x69, 0x00}, 0x37},
         {"LSR of 1: Z and C", {0xA9, 0x01, 0x4A}, 0x37},
     };
-    const double cent = std::pow(2.0, 1.0 / 1200) - 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // Pulse 1 at full volume, then the case, PHP, PLA, and the pushed byte as the period's low byte.
-        std::vector<std::uint8_t> code{0xA9, 0xBF, 0x8D, 0x00, 0x40, 0xA9, 0x08, 0x8D,
-                                       0x01, 0x40, 0xA9, 0x01, 0x8D, 0x15, 0x40};
-        code.insert(code.end(), c.code.begin(), c.code.end());
-        const std::vector<std::uint8_t> out{0x08, 0x68, 0x8D, 0x02, 0x40, 0xA9, 0x00, 0x8D, 0x03, 0x40, 0x60};
-        code.insert(code.end(), out.begin(), out.end());
-        const auto play = static_cast<std::uint16_t>(0x8000 + code.size() - 1);  // the RTS
-        auto machine = openMachineAt(music::makeNsf({}, music::NsfProgram{.code = code, .playAddress = play}));
-        const std::vector<std::int16_t> pcm = render(*machine, 1.0);
-        const music::PcmMeasure m = music::measurePcm(std::span(pcm).subspan(RATE / 4), 1, RATE);
-        const double hz = CPU / (16 * (c.status + 1));
-        EXPECT_NEAR(m.dominantHz, hz, hz * 10 * cent);
+        // The case, then PHP and PLA: the pushed byte is the period's low byte.
+        std::vector<std::uint8_t> code = c.code;
+        code.insert(code.end(), {0x08, 0x68});
+        expectPulseOneAtThePeriodFrom(code, 0x00, c.status);
     }
 }
 
@@ -265,34 +275,15 @@ TEST(NesMachineTest, CodeWrittenToTheCartridgesMemoryRunsFromThere) {
         {"the Disk System's last page", 0x04, 0xE000, 0xF0},
         {"the Disk System's RAM beside a VRC7", 0x06, 0xA000, 0x60},
     };
-    const double cent = std::pow(2.0, 1.0 / 1200) - 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto lo = static_cast<std::uint8_t>(c.at & 0xFF);
         const auto hi = static_cast<std::uint8_t>(c.at >> 8);
-        const std::vector<std::uint8_t> code{
-            0xA9, 0xBF,     0x8D, 0x00,
-            0x40, 0xA9,     0x08, 0x8D,
-            0x01, 0x40,     0xA9, 0x01,
-            0x8D, 0x15,     0x40,  // pulse 1
-            0xA9, 0xA9,     0x8D, lo,
-            hi,  // LDA #
-            0xA9, c.period, 0x8D, static_cast<std::uint8_t>(lo + 1),
-            hi,  // the period
-            0xA9, 0x60,     0x8D, static_cast<std::uint8_t>(lo + 2),
-            hi,                  // RTS
-            0x20, lo,       hi,  // JSR there
-            0x8D, 0x02,     0x40, 0xA9,
-            0x00, 0x8D,     0x03, 0x40,
-            0x60,
-        };
-        const auto play = static_cast<std::uint16_t>(0x8000 + code.size() - 1);  // the RTS
-        auto machine = openMachineAt(
-            music::makeNsf({.expansionFlags = c.expansionFlags}, music::NsfProgram{.code = code, .playAddress = play}));
-        const std::vector<std::int16_t> pcm = render(*machine, 1.0);
-        const music::PcmMeasure m = music::measurePcm(std::span(pcm).subspan(RATE / 4), 1, RATE);
-        const double hz = CPU / (16 * (c.period + 1));
-        EXPECT_NEAR(m.dominantHz, hz, hz * 10 * cent);
+        const auto at = [&](int offset) { return static_cast<std::uint8_t>(lo + offset); };
+        // "LDA #period; RTS" stored there, then called.
+        const std::vector<std::uint8_t> code{0xA9, 0xA9, 0x8D, lo,   hi,    0xA9, c.period, 0x8D, at(1),
+                                             hi,   0xA9, 0x60, 0x8D, at(2), hi,   0x20,     lo,   hi};
+        expectPulseOneAtThePeriodFrom(code, c.expansionFlags, c.period);
     }
 }
 
