@@ -2,19 +2,27 @@
 // DMC sample rewritten each frame), on our machine and on game-music-emu (their ratio is the figure); the same with
 // the Disk System's wave playing too (game-music-emu plays that file without it, as it does every FDS file); 60 s of
 // an NSF whose play routine never returns but spins in RAM, timing its APU writes with delay loops, so that the 6502
-// runs every cycle; a seek to 5:00 through the native player from the start; and 60 s of real files.
+// runs every cycle; a seek to 5:00 through the native player from the start; and 60 s of real files, on the machine
+// alone and through the program's decoder chain as its pump plays them.
 #include <gme/gme.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "machines/nes/NesMusicMachine.hpp"
+#include "playback/api/AudioDecoder.hpp"
+#include "playback/decoders/DecoderChain.hpp"
+#include "playback/linux/DecoderPump.hpp"
+#include "playback/linux/LinuxAudioEngine.hpp"
+#include "playback/native/AudioRing.hpp"
 #include "playback/native/KssPlayer.hpp"
 #include "shared/music/NsfMaker.hpp"
 
@@ -234,25 +242,74 @@ void BM_NsfSeekToFiveMinutesFromStart(benchmark::State& state) {
 BENCHMARK(BM_NsfSeekToFiveMinutesFromStart)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Real files: the expansion probes (game-music-emu plays their APU part alone) and three songs of a real APU-only
-// homebrew, ours in a copy whose header names the MMC5, game-music-emu's the file as it is.
+// homebrew, ours in a copy whose header names the MMC5, bare game-music-emu's the file as it is.
 std::vector<std::uint8_t> realFile(const std::string& path) {
     std::ifstream in(std::string(ORV_SOURCE_DIR) + "/machines/fixtures/real-music/" + path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// 60 s of `file` as the program plays it: opened through the decoder chain at the pump's rate, then rendered a
+// pump's chunk at a time into the room of an audio ring of the engine's size, which is emptied after each chunk.
+// CPU from the open to the last sample.
+double chainSeconds(const std::vector<std::uint8_t>& file, std::int32_t track) {
+    namespace linux = orv::playback::linux;
+    namespace native = orv::playback::native;
+    constexpr std::int32_t rate = linux::DecoderPump::SAMPLE_RATE;
+    constexpr std::int32_t chunk = rate / 50;
+    const auto chain = orv::playback::decoders::makeDecoderChain();
+    const std::unique_ptr<native::AudioRing> ring = native::zv_ring_create(linux::LinuxAudioEngine::RING_FRAMES);
+    std::vector<std::int16_t> wrapped(2 * chunk);
+    const auto start = std::chrono::steady_clock::now();
+    const std::unique_ptr<orv::playback::api::AudioDecoder> decoder = chain->open(file, rate);
+    decoder->startTrack(track);
+    for (std::int64_t done = 0; done < std::int64_t{SECONDS} * rate; done += chunk) {
+        const native::RingSpans room = native::zv_ring_write_spans(ring.get(), chunk);
+        if (room.second.empty()) {
+            decoder->render(room.first, static_cast<std::int32_t>(room.first.size()));
+        } else {
+            decoder->render(wrapped, static_cast<std::int32_t>(wrapped.size()));
+            std::copy_n(wrapped.begin(), room.first.size(), room.first.begin());
+            std::copy_n(wrapped.begin() + static_cast<std::ptrdiff_t>(room.first.size()), room.second.size(),
+                        room.second.begin());
+        }
+        native::zv_ring_commit(ring.get(), room.frames());
+        native::zv_ring_flush(ring.get());
+    }
+    benchmark::DoNotOptimize(ring->samples.data());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The machine alone against bare game-music-emu (`ratio`), then both through the chain, each on its file
+// (`ratio_chain`), the four runs taken in turn.
 void BM_NsfRealFilesOursAgainstGme(benchmark::State& state, const char* path, std::int32_t track) {
     const std::vector<std::uint8_t> file = realFile(path);
     if (file.size() <= 0x80) {
         state.SkipWithError("the real file is missing");
         return;
     }
-    if (file[0x7B] != 0) {
-        measure(state, file, "ratio", track);
-        return;
-    }
+    // Ours plays a file that names a chip, game-music-emu one that names none (the chain's choice); game-music-emu
+    // plays the same samples from both.
     std::vector<std::uint8_t> named = file;
-    named[0x7B] = 0x08;  // the MMC5
-    measure(state, named, "ratio", track, file);
+    std::vector<std::uint8_t> plain = file;
+    if (file[0x7B] == 0) {
+        named[0x7B] = 0x08;  // the MMC5
+    }
+    plain[0x7B] = 0;
+    double ours = 0;
+    double gme = 0;
+    double oursChain = 0;
+    double gmeChain = 0;
+    for (auto _ : state) {
+        ours += oursSeconds(named, track);
+        state.PauseTiming();
+        gme += gmeSeconds(file, track);
+        oursChain += chainSeconds(named, track);
+        gmeChain += chainSeconds(plain, track);
+        state.ResumeTiming();
+    }
+    state.counters["ratio"] = ours / gme;
+    state.counters["ratio_chain"] = oursChain / gmeChain;
+    state.counters["times_real_time"] = SECONDS * static_cast<double>(state.iterations()) / ours;
 }
 BENCHMARK_CAPTURE(BM_NsfRealFilesOursAgainstGme, db_fds, "nsf-expansion/db_fds.nsf", 0)
     ->Unit(benchmark::kMillisecond)
