@@ -112,17 +112,29 @@ void BandLimitedSynth::enableLowPassLane(double cornerHz, double matchHz) {
 }
 
 std::int64_t BandLimitedSynth::clockOfSample(std::int64_t sample) const {
+    // In 64 bits for the first 77 days at the highest rate (a 128-bit division is a call), else in 128.
+    constexpr std::int64_t NARROW = (std::int64_t{1} << 62) / CLOCK_HZ;
+    if (sample >= 0 && sample < NARROW) {
+        return (sample * CLOCK_HZ + rate_ - 1) / rate_;
+    }
     return static_cast<std::int64_t>((static_cast<__int128>(sample) * CLOCK_HZ + rate_ - 1) / rate_);
 }
 
 void BandLimitedSynth::begin(std::int32_t count) {
     open_ = count;
     blockPosition_ = state_.samples * CLOCK_HZ;
+    // The buffers keep the largest block's size: past the open block and its tail their sums stay cleared and
+    // unread, so that blocks of changing sizes (a player's calls split at its own chunks) cost no pass to clear.
     const std::size_t size = static_cast<std::size_t>(count) + TAPS;
-    if (!cleared_ || block_.size() != size) {
-        block_.assign(size, BIAS);
+    if (!cleared_) {
+        std::fill(block_.begin(), block_.end(), BIAS);
+        std::fill(lane_.begin(), lane_.end(), BIAS);
+    }
+    if (block_.size() < size) {
+        block_.resize(size, BIAS);
+        wide_.resize(static_cast<std::size_t>(count));
         if (lowPassLane()) {
-            lane_.assign(size, BIAS);
+            lane_.resize(size, BIAS);
         }
     }
     cleared_ = false;
@@ -257,8 +269,7 @@ void integrateWith(int shift, std::span<double> in, double* lane, std::int64_t l
 }  // namespace
 
 void BandLimitedSynth::finish(std::span<std::int16_t> out) {
-    const std::size_t count = block_.size() - TAPS;
-    wide_.resize(count);
+    const auto count = static_cast<std::size_t>(open_);
     using Shifts = std::make_integer_sequence<int, MAX_DC_SHIFT - MIN_DC_SHIFT + 1>;
     const std::span<double> in = std::span<double>(block_).first(count);
     if (lowPassLane()) {

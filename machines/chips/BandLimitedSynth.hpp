@@ -107,9 +107,9 @@ class BandLimitedSynth {
     const ShortKernels* shortKernels_;
     std::int64_t open_ = 0;           // samples in the open block: the last offset a step may start at
     std::int64_t blockPosition_ = 0;  // state().samples * CLOCK_HZ: the open block's start in clock * rate
-    std::vector<double> block_;       // the open block plus the tail, biased whole numbers (see Kernels)
+    std::vector<double> block_;       // the open block plus the tail, biased whole numbers (see Kernels), and more
     bool cleared_ = false;            // every sum of block_ is the bias alone (finish() leaves it so)
-    std::vector<std::int32_t> wide_;  // the block's samples before they are clipped to 16 bits
+    std::vector<std::int32_t> wide_;  // the block's samples before they are clipped to 16 bits (and more)
     std::vector<double> lane_;        // the low-passed lane's open block and tail, as block_ (empty while off)
     std::int64_t laneGain_ = 0;       // the lane's low-pass: the share of the distance one sample covers, by 2^16
     SynthState state_{};

@@ -23,6 +23,9 @@ class MusicMachine {
     virtual void calculate(std::span<std::int16_t> left, std::span<std::int16_t> right) = 0;
     // The same, keeping the left channel alone: what a mono machine gives, or a run whose output is not heard.
     void calculate(std::span<std::int16_t> left) { calculate(left, {}); }
+    // False when no chip of the machine pans: the right channel is always the left, and a player may ask for the
+    // left alone and give it to both. Fixed for a machine.
+    virtual bool pans() const { return true; }
     // Whether the machine found the song stopped (its driver halted, or the emulation cannot go on).
     virtual bool stopped() const = 0;
     // Why the song stopped when the file is at fault (a routine that never returns, data it does not hold), as one

@@ -79,6 +79,8 @@ class NesMusicMachine final : public driver::MusicMachine,
     using MusicMachine::calculate;
     void calculate(std::span<std::int16_t> left, std::span<std::int16_t> right) override;
     bool stopped() const override { return state_.stopped != 0; }
+    // No chip of the Famicom's pans.
+    bool pans() const override { return false; }
     std::string failure() const override;
     std::int32_t stateSize() const override;
     void saveState(std::span<std::uint8_t> destination) override;

@@ -44,7 +44,8 @@ struct KssPlayer {
     std::int64_t position = 0;  // frames produced since the song started
     TrackEnd end;
     std::array<std::int16_t, KSS_CHUNK_FRAMES> buffer{};  // one chunk of the machine: the left channel
-    std::array<std::int16_t, KSS_CHUNK_FRAMES> right{};   // and the right
+    std::array<std::int16_t, KSS_CHUNK_FRAMES> right{};   // and the right, when the machine pans
+    bool pans = true;                                     // the machine's pans()
     SnapshotLadder snapshots;
     std::int32_t stateSize = 0;  // bytes of one machine state; 0 until the first start, or when none
 };
@@ -57,6 +58,26 @@ void keep(KssPlayer* player) {
         player->machine->saveState(state);
         return true;
     });
+}
+
+// Copies for every block of samples: a copy built for AVX2 too, taken where the processor has it.
+#define ORV_PLAYER_CLONES __attribute__((target_clones("avx2", "default")))
+
+// `left` and `right` (as long) as interleaved frames at `out`.
+ORV_PLAYER_CLONES void interleave(std::span<const std::int16_t> left, std::span<const std::int16_t> right,
+                                  std::int16_t* out) {
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        out[2 * i] = left[i];
+        out[2 * i + 1] = right[i];
+    }
+}
+
+// `mono` on both channels of the frames at `out`.
+ORV_PLAYER_CLONES void duplicate(std::span<const std::int16_t> mono, std::int16_t* out) {
+    for (std::size_t i = 0; i < mono.size(); ++i) {
+        out[2 * i] = mono[i];
+        out[2 * i + 1] = mono[i];
+    }
 }
 
 }  // namespace
@@ -108,6 +129,7 @@ KssPlayerPtr machine_open(const machines::driver::MusicMachineOpener& opener, co
             writeError(error, errorSize, unreadable);
             return nullptr;
         }
+        player->pans = player->machine->pans();
         return player;
     } catch (const std::bad_alloc&) {
         writeError(error, errorSize, "Out of memory");
@@ -153,11 +175,13 @@ void kss_render(KssPlayer* player, std::int16_t* output, std::int32_t frames) {
         const auto n = static_cast<std::int32_t>(
             std::min<std::int64_t>(remaining, KSS_CHUNK_FRAMES - player->position % KSS_CHUNK_FRAMES));
         const std::span<std::int16_t> left = std::span(player->buffer).first(static_cast<std::size_t>(n));
-        const std::span<std::int16_t> right = std::span(player->right).first(static_cast<std::size_t>(n));
-        player->machine->calculate(left, right);
-        for (std::size_t i = 0; i < left.size(); ++i) {
-            out[2 * i] = left[i];
-            out[2 * i + 1] = right[i];
+        if (player->pans) {
+            const std::span<std::int16_t> right = std::span(player->right).first(static_cast<std::size_t>(n));
+            player->machine->calculate(left, right);
+            interleave(left, right, out);
+        } else {
+            player->machine->calculate(left);
+            duplicate(left, out);
         }
         player->end.apply(std::span(out, 2 * left.size()), 2, player->position);
         player->position += n;

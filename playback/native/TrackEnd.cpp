@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <span>
 
 namespace orv::playback::native {
 
@@ -13,6 +14,31 @@ constexpr std::int64_t NARROW_FADE = std::numeric_limits<std::int64_t>::max() / 
 // A sample of the near-silence that ends a track.
 bool quiet(std::int16_t s) {
     return s >= -TrackEnd::QUIET_LEVEL && s <= TrackEnd::QUIET_LEVEL;
+}
+
+// How many samples at the end of `samples` are near-silence. Music's spans end loud, where this stops at once;
+// otherwise the search goes back a stretch at a time, each looked at whole (a loop without an early exit, which
+// vectorises), and into the first stretch that holds a loud sample.
+std::size_t quietTail(std::span<const std::int16_t> samples) {
+    constexpr std::size_t STRETCH = 64;
+    if (!samples.empty() && !quiet(samples.back())) {
+        return 0;
+    }
+    std::size_t end = samples.size();
+    while (end > 0) {
+        const std::size_t begin = end > STRETCH ? end - STRETCH : 0;
+        bool loud = false;
+        for (std::size_t i = begin; i < end; ++i) {
+            loud |= !quiet(samples[i]);
+        }
+        if (loud) {
+            const auto last = std::find_if_not(samples.rbegin() + static_cast<std::ptrdiff_t>(samples.size() - end),
+                                               samples.rend(), quiet);
+            return static_cast<std::size_t>(last - samples.rbegin());
+        }
+        end = begin;
+    }
+    return samples.size();
 }
 
 }  // namespace
@@ -57,11 +83,10 @@ void TrackEnd::applyFadeAndQuiet(std::span<std::int16_t> samples, std::int32_t c
         return;
     }
     if (!fading) {
-        // The run of near-silence only: it goes on through the span, or starts again after its last loud frame
-        // (music's spans end loud, so the search from the end stops at once).
+        // The run of near-silence only: it goes on through the span, or starts again after its last loud frame.
         const std::span<std::int16_t> whole = samples.first(static_cast<std::size_t>(frames) * width);
-        const auto loud = std::find_if_not(whole.rbegin(), whole.rend(), quiet);
-        const std::int64_t after = (loud - whole.rbegin()) / channels;  // whole frames after the loud sample's
+        // Whole frames after the loud sample's.
+        const auto after = static_cast<std::int64_t>(quietTail(whole)) / channels;
         silentRun_ = after == frames ? silentRun_ + frames : after;
         if (silentRun_ >= quietFrames_) {
             ended_ = true;
