@@ -43,8 +43,8 @@ struct KssPlayer {
     std::int32_t song = -1;     // the song started last; -1 before the first start
     std::int64_t position = 0;  // frames produced since the song started
     TrackEnd end;
-    std::array<std::int16_t, KSS_CHUNK_FRAMES> buffer{};  // one chunk of the machine: the left channel
-    std::array<std::int16_t, KSS_CHUNK_FRAMES> right{};   // and the right, when the machine pans
+    std::array<std::int16_t, 2 * KSS_CHUNK_FRAMES> buffer{};  // a run of the machine (two chunks at most): the left
+    std::array<std::int16_t, 2 * KSS_CHUNK_FRAMES> right{};   // and the right, when the machine pans
     bool pans = true;                                     // the machine's pans()
     SnapshotLadder snapshots;
     std::int32_t stateSize = 0;  // bytes of one machine state; 0 until the first start, or when none
@@ -78,6 +78,46 @@ ORV_PLAYER_CLONES void duplicate(std::span<const std::int16_t> mono, std::int16_
         out[2 * i] = mono[i];
         out[2 * i + 1] = mono[i];
     }
+}
+
+// The machine's next `frames` frames (up to two chunks) as interleaved frames at `out`.
+void run(KssPlayer* player, std::int16_t* out, std::int32_t frames) {
+    const std::span<std::int16_t> left = std::span(player->buffer).first(static_cast<std::size_t>(frames));
+    if (player->pans) {
+        const std::span<std::int16_t> right = std::span(player->right).first(static_cast<std::size_t>(frames));
+        player->machine->calculate(left, right);
+        interleave(left, right, out);
+    } else {
+        player->machine->calculate(left);
+        duplicate(left, out);
+    }
+}
+
+// Takes the machine back to frame `target` of the song, from where it stands past it: from the last snapshot at or
+// before it, else from the song's start, as a seek back does.
+void replayTo(KssPlayer* player, std::int64_t target, std::int64_t standing) {
+    std::int64_t at = 0;
+    if (const Snapshot* from = player->snapshots.startFor(target, standing)) {
+        player->machine->loadState(from->state);
+        at = from->position;
+    } else {
+        player->machine->reset(player->song);
+    }
+    while (at < target) {
+        const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(target - at, KSS_CHUNK_FRAMES));
+        player->machine->calculate(std::span(player->buffer).first(static_cast<std::size_t>(n)));
+        at += n;
+    }
+}
+
+// Whether the run from the player's position may go on past the end of the song's chunk, `toEnd` frames ahead,
+// into the next chunk: only what happens at a chunk's end (a snapshot, the track's end by its fade or by
+// near-silence, the machine's stop) needs the machine to stop there, and none but the stop, which the run shows
+// afterwards, can come. The machine must save its state, so that a run the stop came in can be taken back.
+bool mayRunAcross(const KssPlayer* player, std::int64_t toEnd) {
+    return player->stateSize > 0 && !player->machine->stopped() &&
+           !player->snapshots.due(player->position + toEnd, player->stateSize) &&
+           !player->end.mayEndWithin(player->position, toEnd);
 }
 
 }  // namespace
@@ -171,19 +211,24 @@ void kss_render(KssPlayer* player, std::int16_t* output, std::int32_t frames) {
             return;
         }
         keep(player);
-        // Chunks end where the song's chunks do, counted from its start, whatever the calls ask for.
-        const auto n = static_cast<std::int32_t>(
-            std::min<std::int64_t>(remaining, KSS_CHUNK_FRAMES - player->position % KSS_CHUNK_FRAMES));
-        const std::span<std::int16_t> left = std::span(player->buffer).first(static_cast<std::size_t>(n));
-        if (player->pans) {
-            const std::span<std::int16_t> right = std::span(player->right).first(static_cast<std::size_t>(n));
-            player->machine->calculate(left, right);
-            interleave(left, right, out);
+        // Chunks end where the song's chunks do, counted from its start, whatever the calls ask for. A call that
+        // goes on past a chunk's end takes the next chunk in the same run of the machine when nothing is due at
+        // that end; should the machine stop in the run, it is taken back and made again up to the chunk's end.
+        const std::int64_t toEnd = KSS_CHUNK_FRAMES - player->position % KSS_CHUNK_FRAMES;
+        auto n = static_cast<std::int32_t>(std::min<std::int64_t>(remaining, toEnd));
+        if (remaining > toEnd && mayRunAcross(player, toEnd)) {
+            const auto across = static_cast<std::int32_t>(std::min<std::int64_t>(remaining, toEnd + KSS_CHUNK_FRAMES));
+            run(player, out, across);
+            if (!player->machine->stopped()) {
+                n = across;
+            } else {
+                replayTo(player, player->position, player->position + across);
+                run(player, out, n);
+            }
         } else {
-            player->machine->calculate(left);
-            duplicate(left, out);
+            run(player, out, n);
         }
-        player->end.apply(std::span(out, 2 * left.size()), 2, player->position);
+        player->end.apply(std::span(out, 2 * static_cast<std::size_t>(n)), 2, player->position);
         player->position += n;
         // The machine's stop ends the track at the end of the song's chunk it came in, so that the end falls on the
         // same frame however the calls split the stream (the chips' release plays out to there).

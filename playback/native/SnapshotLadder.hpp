@@ -40,7 +40,7 @@ class SnapshotLadder {
     // `stateSize` bytes and returns whether it could.
     template <typename Save>
     void keep(std::int64_t position, std::int64_t stateSize, Save&& save) {
-        if (stateSize <= 0 || interval_ <= 0 || !dueAt(position)) {
+        if (!due(position, stateSize)) {
             return;
         }
         if (snapshots_.size() >= bounds_.slots) {
@@ -57,6 +57,11 @@ class SnapshotLadder {
         } catch (const std::bad_alloc&) {
             // No room for this state.
         }
+    }
+
+    // Whether keep() at `position` would take a state of `stateSize` bytes.
+    bool due(std::int64_t position, std::int64_t stateSize) const {
+        return stateSize > 0 && interval_ > 0 && dueAt(position);
     }
 
     // The state a seek from `position` to `target` starts from: the last one at or before `target`, when the seek

@@ -41,6 +41,11 @@ class TrackEnd {
     bool hasFade() const { return fadeStart_ >= 0; }
     // A fade is set and frame `position` lies at or after its end.
     bool fadeOverAt(std::int64_t position) const { return fadeStart_ >= 0 && position >= fadeStart_ + fadeLength_; }
+    // Whether apply() over `frames` frames from frame `position` (at least 1) may end the track: it has ended, the
+    // fade ends within them, or a run of near-silence could reach its length there.
+    bool mayEndWithin(std::int64_t position, std::int64_t frames) const {
+        return ended_ || fadeOverAt(position + frames - 1) || (quietFrames_ > 0 && silentRun_ + frames >= quietFrames_);
+    }
 
     // Applies the fade to `samples` (frames of `channels` interleaved channels, the first at frame `position`)
     // and counts their near-silence: past the fade's end the rest is zeroed and the track ends; after the whole

@@ -276,6 +276,73 @@ TEST(KssPlayerTest, TheEndAfterTheMachineStopsDoesNotMoveWithTheRenderCalls) {
     }
 }
 
+// A machine that saves its state is run on past a chunk's end in one go when the call goes on past it and nothing
+// is due there; what is heard, where the track ends and where the snapshots fall are those of a machine run chunk
+// by chunk (one that saves nothing): a stop in such a run (taken back and made again), a fade or eight seconds of
+// near-silence that end the track just before or after a chunk's end, for calls of several sizes.
+TEST(KssPlayerTest, RunsAcrossAChunksEndSoundAsChunkByChunk) {
+    constexpr std::int32_t RATE = 1000;  // the snapshots every 10,000 frames, the near-silence 8,000
+    struct Case {
+        const char* name;
+        std::int64_t stopAt;                        // -1: the machine does not stop
+        std::int64_t fadeStartMs;                   // -1: no fade, else over 100 ms
+        std::function<std::int16_t(std::int64_t)> sample;
+    };
+    const auto quietFrom = [](std::int64_t from) {
+        return [from](std::int64_t n) { return n < from ? ramp(n) : static_cast<std::int16_t>(n % 7); };
+    };
+    const std::vector<Case> cases{
+        {"plays on", -1, -1, ramp},
+        {"stops in the second chunk", 1500, -1, ramp},
+        {"stops just after a chunk's end", 2050, -1, ramp},
+        {"stops long after a snapshot", 24000, -1, ramp},
+        {"a fade ends before a chunk's end", -1, 1900, ramp},
+        {"a fade ends after a chunk's end", -1, 2000, ramp},
+        {"near-silence ends it before a chunk's end", -1, -1, quietFrom(22000 - 8000)},
+        {"near-silence ends it after a chunk's end", -1, -1, quietFrom(22600 - 8000)},
+    };
+    constexpr std::int32_t FRAMES = 40000;
+    for (const Case& c : cases) {
+        for (const std::int32_t call : {960, 333, 1500, 2048, 1}) {
+            SCOPED_TRACE(std::string(c.name) + ", calls of " + std::to_string(call));
+            std::vector<std::vector<std::int16_t>> heard;
+            std::vector<std::int64_t> endedAt;
+            for (const std::int32_t stateSize : {0, 8}) {
+                Fixture f(RATE, c.sample, stateSize);
+                ASSERT_EQ(kss_start(f.player.get(), 0), 1);
+                f.machine->stopAt = c.stopAt;
+                if (c.fadeStartMs >= 0) {
+                    kss_set_fade(f.player.get(), c.fadeStartMs, 100);
+                }
+                std::vector<std::int16_t> out;
+                std::int64_t ended = -1;
+                for (std::int32_t done = 0; done < FRAMES; done += call) {
+                    const std::vector<std::int16_t> part = f.render(std::min(call, FRAMES - done));
+                    out.insert(out.end(), part.begin(), part.end());
+                    if (ended < 0 && kss_ended(f.player.get()) != 0) {
+                        ended = done;
+                    }
+                }
+                heard.push_back(out);
+                endedAt.push_back(ended);
+                if (stateSize > 0 && ended < 0) {
+                    // Kept where a call or a chunk begins, the first of those once the interval has passed.
+                    std::vector<std::int64_t> expected;
+                    for (std::int64_t frame = 1, last = 0; frame < FRAMES; ++frame) {
+                        if (frame >= last + 10000 && (frame % call == 0 || frame % KSS_CHUNK_FRAMES == 0)) {
+                            expected.push_back(frame);
+                            last = frame;
+                        }
+                    }
+                    EXPECT_EQ(kss_snapshot_positions(f.player.get()), expected);
+                }
+            }
+            EXPECT_EQ(heard[1], heard[0]);
+            EXPECT_EQ(endedAt[1], endedAt[0]);
+        }
+    }
+}
+
 // A seek that reaches the song's stop (inside its last chunk or before it) ends the track at once: no tail of the
 // song plays after it; a seek back before the stop plays again.
 TEST(KssPlayerTest, ASeekPastWhereTheMachineStoppedPlaysNothing) {
