@@ -45,7 +45,7 @@ struct KssPlayer {
     TrackEnd end;
     std::array<std::int16_t, 2 * KSS_CHUNK_FRAMES> buffer{};  // a run of the machine (two chunks at most): the left
     std::array<std::int16_t, 2 * KSS_CHUNK_FRAMES> right{};   // and the right, when the machine pans
-    bool pans = true;                                     // the machine's pans()
+    bool pans = true;                                         // the machine's pans()
     SnapshotLadder snapshots;
     std::int32_t stateSize = 0;  // bytes of one machine state; 0 until the first start, or when none
 };

@@ -284,8 +284,8 @@ TEST(KssPlayerTest, RunsAcrossAChunksEndSoundAsChunkByChunk) {
     constexpr std::int32_t RATE = 1000;  // the snapshots every 10,000 frames, the near-silence 8,000
     struct Case {
         const char* name;
-        std::int64_t stopAt;                        // -1: the machine does not stop
-        std::int64_t fadeStartMs;                   // -1: no fade, else over 100 ms
+        std::int64_t stopAt;       // -1: the machine does not stop
+        std::int64_t fadeStartMs;  // -1: no fade, else over 100 ms
         std::function<std::int16_t(std::int64_t)> sample;
     };
     const auto quietFrom = [](std::int64_t from) {
