@@ -683,16 +683,21 @@ playback::api::PlayerState playerOf(host::entry::OrveltideLinux& core) {
     return core.services().playbackController()->state().value();
 }
 
-// The Tracks tab once it is the selected tab: "Lantern Steps" names a game as well as its track, so a click on it
-// before the tab has changed would open the game.
-WindowStep tracksTabShown() {
-    return [](ui::window::Window& w, host::entry::OrveltideLinux&) {
+// Waits for the node reading `label` to show as selected (a tab, a list's chosen row).
+WindowStep selectedReading(std::string label) {
+    return [label](ui::window::Window& w, host::entry::OrveltideLinux&) {
         for (const auto& node : testing::shownNodes(w, ui::semantics::TreeMode::MERGED)) {
-            if (node.config.selected.value_or(false) && reads(node, "Tracks"))
+            if (node.config.selected.value_or(false) && reads(node, label))
                 return true;
         }
         return false;
     };
+}
+
+// The Tracks tab once it is the selected tab: "Lantern Steps" names a game as well as its track, so a click on it
+// before the tab has changed would open the game.
+WindowStep tracksTabShown() {
+    return selectedReading("Tracks");
 }
 
 // A click on the mini player, which opens now playing.
@@ -1487,6 +1492,9 @@ TEST_P(ChoiceListsWindowTest, EachChoiceListIsOneTabStopThatTheArrowsHomeEndSpac
                      down("Fantasy (VI)"),
                      pressing(SDL_SCANCODE_RETURN, SDLK_RETURN),
                      preferring([](const auto& p) { return p.font == FontPreference::FANTASY_VI; }),
+                     // The screen shows the stored choice a little after the store has it, and a list is entered
+                     // at the row it shows as chosen: the Shift+Tab back into this list waits for that row.
+                     selectedReading("Fantasy (VI)"),
                      pressingKey(SDL_SCANCODE_HOME, SDLK_HOME, "Bros. (1)"),
                      pressingKey(SDL_SCANCODE_END, SDLK_END, "To the Past"),
                      // The frames, entered at the chosen one; the last by name is Terra.
