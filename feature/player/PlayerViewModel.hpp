@@ -49,9 +49,12 @@ class PlayerViewModel final : public ui::lifecycle::ViewModel {
     void onIntent(const PlayerIntent& intent);
 
   private:
-    // `pick` of state(), kept in `part` once made, shared as state() is.
-    template <typename T, typename F>
-    platform::concurrent::StateFlow<T> partOfState(std::optional<platform::concurrent::StateFlow<T>>& part, F pick);
+    // The screens' state of `playback` with the favourite and the playlist track ids.
+    platform::concurrent::Flow<PlayerUiState> uiStateOf(
+        const platform::concurrent::Flow<playback::api::PlayerState>& playback) const;
+    // `flow` shared while collected (and STOP_GRACE_MS after), starting at `initial`.
+    template <typename T>
+    platform::concurrent::StateFlow<T> shared(const platform::concurrent::Flow<T>& flow, T initial);
     void toggleFavorite(const std::string& trackId);
     void togglePlaylist(const std::string& trackId);
 
