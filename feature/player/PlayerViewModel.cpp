@@ -37,11 +37,10 @@ concurrent::Flow<PlayerUiState> PlayerViewModel::uiStateOf(const concurrent::Flo
     const auto favoriteIds = concurrent::map(favorites_->favoriteTrackIds(), [](const std::vector<std::string>& ids) {
         return std::set<std::string>(ids.begin(), ids.end());
     });
-    return concurrent::combine(playback, favoriteIds, core::userdata::observeTrackIds(*playlist_),
-                               [](const api::PlayerState& state, const std::set<std::string>& favorite,
-                                  const std::set<std::string>& inPlaylist) {
-                                   return toUiState(state, favorite, inPlaylist);
-                               });
+    return concurrent::combine(
+        playback, favoriteIds, core::userdata::observeTrackIds(*playlist_),
+        [](const api::PlayerState& state, const std::set<std::string>& favorite,
+           const std::set<std::string>& inPlaylist) { return toUiState(state, favorite, inPlaylist); });
 }
 
 template <typename T>
@@ -82,10 +81,9 @@ concurrent::StateFlow<float> PlayerViewModel::played(int steps) {
     }
     // Straight from the controller's state: the favourites and the playlist do not move the bar.
     if (!played_) {
-        const auto fraction = [steps](const api::PlayerState& state) {
-            return onStep(playedFraction(state), steps);
-        };
-        played_.emplace(shared(concurrent::map(controller_->state(), fraction), fraction(controller_->state().value())));
+        const auto fraction = [steps](const api::PlayerState& state) { return onStep(playedFraction(state), steps); };
+        played_.emplace(
+            shared(concurrent::map(controller_->state(), fraction), fraction(controller_->state().value())));
     }
     return *played_;
 }

@@ -359,8 +359,8 @@ struct DamageWalk {
                 if (!paints(*e))
                     continue;
                 drawn.elements.push_back(e);
-                const auto at = std::find_if(drawsIn.begin(), drawsIn.end(),
-                                             [&e](const auto& in) { return in.first == e.get(); });
+                const auto at =
+                    std::find_if(drawsIn.begin(), drawsIn.end(), [&e](const auto& in) { return in.first == e.get(); });
                 drawn.elementBounds.push_back(at != drawsIn.end() ? at->second : unit::IntRect{});
             }
             if (unbounded(drawn.elements))
@@ -402,8 +402,8 @@ namespace {
 void grow(std::optional<unit::IntRect>& area, const unit::IntRect& r) {
     if (r.isEmpty())
         return;
-    area = area ? unit::IntRect{std::min(area->left, r.left), std::min(area->top, r.top), std::max(area->right, r.right),
-                                std::max(area->bottom, r.bottom)}
+    area = area ? unit::IntRect{std::min(area->left, r.left), std::min(area->top, r.top),
+                                std::max(area->right, r.right), std::max(area->bottom, r.bottom)}
                 : r;
 }
 

@@ -158,7 +158,7 @@ TEST(RedrawTest, aGaugeShowingAStateDrawsAgainOnlyTheColumnsItsFillMoved) {
         const char* name;
         float progress;
         int width = 60;
-        int around = 0;  // read only to compose again around the gauge
+        int around = 0;                  // read only to compose again around the gauge
         std::optional<IntRect> damaged;  // in the bar's pixels; nullopt: the whole bar
     };
     const std::vector<Step> steps = {
