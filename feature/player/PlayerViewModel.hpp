@@ -40,7 +40,9 @@ class PlayerViewModel final : public ui::lifecycle::ViewModel {
     // state() without its position (positionMs 0), and the played fraction of state() (playedFraction) apart:
     // the mini player composes from the first and only draws the second, so a position report composes nothing.
     // With `steps` above 0 the fraction is the nearest of that many equal steps (a bar's pixels), so a report that
-    // leaves the bar on its pixel changes nothing and draws nothing.
+    // leaves the bar on its pixel changes nothing and draws nothing. Both follow the controller's state on their own
+    // (not through state()): a position report stops before the first is made again, and reaches the second in one
+    // step.
     platform::concurrent::StateFlow<PlayerUiState> trackState();
     platform::concurrent::StateFlow<float> played(int steps = 0);
     // The one-shot effects, each delivered once, to one collector.
