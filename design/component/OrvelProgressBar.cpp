@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "design/component/OrvelButton.hpp"
@@ -47,12 +48,47 @@ void Gauge(const Modifier& modifier, const OrvelColors& colors, float fraction,
         [colors, fraction](ui::layout::DrawScope& scope) { drawGauge(scope, colors, fraction); }, site);
 }
 
-// A gauge canvas keyed by its colours and the state it reads while drawing: a new value of the state redraws it.
+// The pixels a gauge's fill covers: the line's thickness, and how many columns it fills (0 when none show).
+struct GaugeFill {
+    int line = 1;
+    int columns = 0;
+};
+
+GaugeFill gaugeFill(ui::unit::IntSize size, const ui::unit::Density& density, float fraction) {
+    const int line = std::max(1, density.roundToPx(GaugeLine));
+    const int columns =
+        ui::unit::roundHalfUp(clampProgress(fraction) * static_cast<float>(gaugeSteps(size.width, density)));
+    return {line, columns >= 1 && size.height > 4 * line ? columns : 0};
+}
+
+// What a gauge drew last: its size and its fill.
+struct DrawnGauge {
+    ui::unit::IntSize size;
+    ui::unit::Density density;
+    GaugeFill fill;
+};
+
+// A gauge canvas keyed by its colours and the state it reads while drawing: a new value of the state redraws the
+// columns between the fill's old end and its new one (none when it stays on its pixel).
 void Gauge(const Modifier& modifier, const OrvelColors& colors, ui::runtime::State<float> progress,
            const ui::runtime::Site& site = ui::runtime::Site::current()) {
+    const auto& drawn = ui::runtime::remember([] { return std::make_shared<std::optional<DrawnGauge>>(); });
     ui::foundation::Canvas(
         modifier, ui::runtime::AnyKey::of(std::make_pair(colors, progress)),
-        [colors, progress](ui::layout::DrawScope& scope) { drawGauge(scope, colors, progress.value()); }, site);
+        [colors, progress, drawn](ui::layout::DrawScope& scope) {
+            const float fraction = progress.value();
+            drawGauge(scope, colors, fraction);
+            *drawn = DrawnGauge{scope.size(), scope.density(), gaugeFill(scope.size(), scope.density(), fraction)};
+        },
+        [progress, drawn](ui::unit::IntSize size) -> std::optional<ui::unit::IntRect> {
+            if (!*drawn || (*drawn)->size != size)
+                return std::nullopt;
+            const GaugeFill was = (*drawn)->fill, now = gaugeFill(size, (*drawn)->density, progress.peek());
+            const int inset = 2 * now.line;
+            return ui::unit::IntRect{inset + std::min(was.columns, now.columns), inset,
+                                     inset + std::max(was.columns, now.columns), size.height - inset};
+        },
+        site);
 }
 
 // Where x lies across a touch area `width` pixels wide; an area without width picks the start.
@@ -153,14 +189,12 @@ int gaugeSteps(int width, const ui::unit::Density& density) {
 void drawGauge(ui::layout::DrawScope& scope, const OrvelColors& colors, float fraction) {
     const int w = scope.size().width;
     const int h = scope.size().height;
-    const int line = std::max(1, scope.roundToPx(GaugeLine));
+    const auto [line, fill] = gaugeFill(scope.size(), scope.density(), fraction);
     scope.drawRect(colors.border, {0, 0, w, line});
     scope.drawRect(colors.border, {0, h - line, w, h});
     scope.drawRect(colors.border, {0, 0, line, h});
     scope.drawRect(colors.border, {w - line, 0, w, h});
-    const int fill =
-        ui::unit::roundHalfUp(clampProgress(fraction) * static_cast<float>(gaugeSteps(w, scope.density())));
-    if (fill >= 1 && h > 4 * line)
+    if (fill >= 1)
         scope.drawRect(colors.accent, {2 * line, 2 * line, 2 * line + fill, h - 2 * line});
 }
 

@@ -29,7 +29,8 @@ void drawGauge(ui::layout::DrawScope& scope, const theme::OrvelColors& colors, f
 void OrvelProgressBar(float progress, const ui::layout::Modifier& modifier = {},
                       const ui::runtime::Site& site = ui::runtime::Site::current());
 // As above for a progress that moves on its own: `progress` is read while drawing (and by the semantics when they
-// are queried), so a new value redraws the gauge alone and composes and lays out nothing. Composable.
+// are queried), so a new value composes and lays out nothing and draws again only the columns between the fill's
+// old end and its new one (nothing while it stays on its pixel). Composable.
 void OrvelProgressBar(ui::runtime::State<float> progress, const ui::layout::Modifier& modifier = {},
                       const ui::runtime::Site& site = ui::runtime::Site::current());
 

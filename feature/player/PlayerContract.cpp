@@ -100,10 +100,20 @@ bool intent::SeekTo::operator==(const SeekTo& other) const {
     return std::bit_cast<std::uint32_t>(fraction) == std::bit_cast<std::uint32_t>(other.fraction);
 }
 
-float playedFraction(const PlayerUiState& state) {
-    if (!state.durationMs || *state.durationMs < 1)
+namespace {
+float fractionOf(std::int64_t positionMs, std::optional<std::int64_t> durationMs) {
+    if (!durationMs || *durationMs < 1)
         return 0.f;
-    return std::clamp(static_cast<float>(state.positionMs) / static_cast<float>(*state.durationMs), 0.f, 1.f);
+    return std::clamp(static_cast<float>(positionMs) / static_cast<float>(*durationMs), 0.f, 1.f);
+}
+}  // namespace
+
+float playedFraction(const PlayerUiState& state) {
+    return fractionOf(state.positionMs, state.durationMs);
+}
+
+float playedFraction(const api::PlayerState& state) {
+    return fractionOf(state.positionMs, state.durationMs);
 }
 
 PlayerUiState toUiState(const api::PlayerState& state, const std::set<std::string>& favoriteIds,

@@ -116,6 +116,8 @@ inline PlayerIntentSink intentSink(std::function<void(const PlayerIntent&)> send
 // How far the track has played for the bars: the position over the duration in single precision, held to
 // 0..1; 0 without a duration.
 float playedFraction(const PlayerUiState& state);
+// The same of a controller state (as of its screens' state).
+float playedFraction(const playback::api::PlayerState& state);
 
 // What the view model asks of its route, once.
 enum class PlayerEffect { OPEN_NOW_PLAYING, NAVIGATE_BACK };

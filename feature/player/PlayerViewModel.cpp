@@ -33,40 +33,44 @@ PlayerViewModel::PlayerViewModel(std::shared_ptr<api::PlaybackController> contro
       io_(io ? std::move(io) : concurrent::Dispatchers::io()),
       initial_(toUiState(controller_->state().value(), {}, {})) {}
 
+concurrent::Flow<PlayerUiState> PlayerViewModel::uiStateOf(const concurrent::Flow<api::PlayerState>& playback) const {
+    const auto favoriteIds = concurrent::map(favorites_->favoriteTrackIds(), [](const std::vector<std::string>& ids) {
+        return std::set<std::string>(ids.begin(), ids.end());
+    });
+    return concurrent::combine(
+        playback, favoriteIds, core::userdata::observeTrackIds(*playlist_),
+        [](const api::PlayerState& state, const std::set<std::string>& favorite,
+           const std::set<std::string>& inPlaylist) { return toUiState(state, favorite, inPlaylist); });
+}
+
+template <typename T>
+concurrent::StateFlow<T> PlayerViewModel::shared(const concurrent::Flow<T>& flow, T initial) {
+    return concurrent::stateIn<T>(flow, viewModelScope(), concurrent::SharingStarted::WhileSubscribed(STOP_GRACE_MS),
+                                  std::move(initial));
+}
+
 concurrent::StateFlow<PlayerUiState> PlayerViewModel::state() {
-    if (!state_) {
-        const concurrent::Flow<api::PlayerState> playback = controller_->state();
-        const auto favoriteIds = concurrent::map(
-            favorites_->favoriteTrackIds(),
-            [](const std::vector<std::string>& ids) { return std::set<std::string>(ids.begin(), ids.end()); });
-        const auto combined = concurrent::combine(
-            playback, favoriteIds, core::userdata::observeTrackIds(*playlist_),
-            [](const api::PlayerState& state, const std::set<std::string>& favorite,
-               const std::set<std::string>& inPlaylist) { return toUiState(state, favorite, inPlaylist); });
-        state_.emplace(concurrent::stateIn<PlayerUiState>(
-            combined, viewModelScope(), concurrent::SharingStarted::WhileSubscribed(STOP_GRACE_MS), initial_));
-    }
+    if (!state_)
+        state_.emplace(shared(uiStateOf(controller_->state()), initial_));
     return *state_;
 }
 
 namespace {
-PlayerUiState withoutPosition(PlayerUiState state) {
+template <typename State>
+State withoutPosition(State state) {
     state.positionMs = 0;
     return state;
 }
+
 }  // namespace
 
-template <typename T, typename F>
-concurrent::StateFlow<T> PlayerViewModel::partOfState(std::optional<concurrent::StateFlow<T>>& part, F pick) {
-    if (!part)
-        part.emplace(concurrent::stateIn<T>(concurrent::map<PlayerUiState>(state(), pick), viewModelScope(),
-                                            concurrent::SharingStarted::WhileSubscribed(STOP_GRACE_MS),
-                                            pick(state().value())));
-    return *part;
-}
-
 concurrent::StateFlow<PlayerUiState> PlayerViewModel::trackState() {
-    return partOfState(trackState_, withoutPosition);
+    // A position report stops at the first step: nothing after it runs for it.
+    if (!trackState_)
+        trackState_.emplace(shared(uiStateOf(concurrent::distinctUntilChanged(
+                                       concurrent::map(controller_->state(), withoutPosition<api::PlayerState>))),
+                                   withoutPosition(state().value())));
+    return *trackState_;
 }
 
 concurrent::StateFlow<float> PlayerViewModel::played(int steps) {
@@ -75,7 +79,13 @@ concurrent::StateFlow<float> PlayerViewModel::played(int steps) {
         played_.reset();
         playedSteps_ = steps;
     }
-    return partOfState(played_, [steps](const PlayerUiState& state) { return onStep(playedFraction(state), steps); });
+    // Straight from the controller's state: the favourites and the playlist do not move the bar.
+    if (!played_) {
+        const auto fraction = [steps](const api::PlayerState& state) { return onStep(playedFraction(state), steps); };
+        played_.emplace(
+            shared(concurrent::map(controller_->state(), fraction), fraction(controller_->state().value())));
+    }
+    return *played_;
 }
 
 void PlayerViewModel::onIntent(const PlayerIntent& intent) {

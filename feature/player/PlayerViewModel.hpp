@@ -40,7 +40,9 @@ class PlayerViewModel final : public ui::lifecycle::ViewModel {
     // state() without its position (positionMs 0), and the played fraction of state() (playedFraction) apart:
     // the mini player composes from the first and only draws the second, so a position report composes nothing.
     // With `steps` above 0 the fraction is the nearest of that many equal steps (a bar's pixels), so a report that
-    // leaves the bar on its pixel changes nothing and draws nothing.
+    // leaves the bar on its pixel changes nothing and draws nothing. Both follow the controller's state on their own
+    // (not through state()): a position report stops before the first is made again, and reaches the second in one
+    // step.
     platform::concurrent::StateFlow<PlayerUiState> trackState();
     platform::concurrent::StateFlow<float> played(int steps = 0);
     // The one-shot effects, each delivered once, to one collector.
@@ -49,9 +51,12 @@ class PlayerViewModel final : public ui::lifecycle::ViewModel {
     void onIntent(const PlayerIntent& intent);
 
   private:
-    // `pick` of state(), kept in `part` once made, shared as state() is.
-    template <typename T, typename F>
-    platform::concurrent::StateFlow<T> partOfState(std::optional<platform::concurrent::StateFlow<T>>& part, F pick);
+    // The screens' state of `playback` with the favourite and the playlist track ids.
+    platform::concurrent::Flow<PlayerUiState> uiStateOf(
+        const platform::concurrent::Flow<playback::api::PlayerState>& playback) const;
+    // `flow` shared while collected (and STOP_GRACE_MS after), starting at `initial`.
+    template <typename T>
+    platform::concurrent::StateFlow<T> shared(const platform::concurrent::Flow<T>& flow, T initial);
     void toggleFavorite(const std::string& trackId);
     void togglePlaylist(const std::string& trackId);
 

@@ -124,18 +124,24 @@ auto map(const Flow<T>& upstream, F transform) {
     });
 }
 
+// Values that `same(last, value)` finds the same as the one passed on last are left out.
+template <typename T, typename Same>
+Flow<T> distinctUntilChanged(const Flow<T>& upstream, Same same) {
+    return detail::inlineFlow<T>([upstream, same](DispatcherPtr dispatcher, Collector<T> collector) {
+        return upstream.collect(std::move(dispatcher), [same, collector = std::move(collector),
+                                                        last = std::optional<T>{}](const T& value) mutable {
+            if (last && same(*last, value))
+                return;
+            last = value;
+            collector(value);
+        });
+    });
+}
+
 // Values equal to the one before them are left out.
 template <typename T>
 Flow<T> distinctUntilChanged(const Flow<T>& upstream) {
-    return detail::inlineFlow<T>([upstream](DispatcherPtr dispatcher, Collector<T> collector) {
-        return upstream.collect(std::move(dispatcher),
-                                [collector = std::move(collector), last = std::optional<T>{}](const T& value) mutable {
-                                    if (last && *last == value)
-                                        return;
-                                    last = value;
-                                    collector(value);
-                                });
-    });
+    return distinctUntilChanged(upstream, [](const T& last, const T& value) { return last == value; });
 }
 
 // Each value of `upstream` turned into a flow by `next`, which is collected until the upstream's next value: then

@@ -11,8 +11,9 @@ namespace {
 // what it draws and the key is the one of the element it follows.
 class CanvasDrawElement final : public layout::DrawModifierElement {
   public:
-    CanvasDrawElement(std::function<void(layout::DrawScope&)> onDraw, runtime::AnyKey drawsBy)
-        : onDraw_(std::move(onDraw)), drawsBy_(std::move(drawsBy)) {}
+    CanvasDrawElement(std::function<void(layout::DrawScope&)> onDraw, runtime::AnyKey drawsBy,
+                      ChangedArea changedArea = {})
+        : onDraw_(std::move(onDraw)), drawsBy_(std::move(drawsBy)), changedArea_(std::move(changedArea)) {}
     void draw(layout::ContentDrawScope& scope) const override {
         graphics::Canvas& canvas = scope.canvas();
         canvas.save();
@@ -22,6 +23,9 @@ class CanvasDrawElement final : public layout::DrawModifierElement {
         scope.drawContent();
     }
     bool paintsWithinBounds() const override { return true; }
+    std::optional<unit::IntRect> changedArea(unit::IntSize size) const override {
+        return changedArea_ ? changedArea_(size) : std::nullopt;
+    }
 
   protected:
     bool actsLike(const layout::ModifierElement& other) const override {
@@ -32,6 +36,7 @@ class CanvasDrawElement final : public layout::DrawModifierElement {
   private:
     std::function<void(layout::DrawScope&)> onDraw_;
     runtime::AnyKey drawsBy_;
+    ChangedArea changedArea_;
 };
 }  // namespace
 
@@ -43,7 +48,13 @@ void Canvas(const layout::Modifier& modifier, std::function<void(layout::DrawSco
 
 void Canvas(const layout::Modifier& modifier, runtime::AnyKey drawsBy, std::function<void(layout::DrawScope&)> onDraw,
             const runtime::Site& site) {
-    layout::Spacer(modifier.then(std::make_shared<const CanvasDrawElement>(std::move(onDraw), std::move(drawsBy))),
+    Canvas(modifier, std::move(drawsBy), std::move(onDraw), ChangedArea{}, site);
+}
+
+void Canvas(const layout::Modifier& modifier, runtime::AnyKey drawsBy, std::function<void(layout::DrawScope&)> onDraw,
+            ChangedArea changedArea, const runtime::Site& site) {
+    layout::Spacer(modifier.then(std::make_shared<const CanvasDrawElement>(std::move(onDraw), std::move(drawsBy),
+                                                                           std::move(changedArea))),
                    site);
 }
 

@@ -193,13 +193,15 @@ void ComposeScene::draw(bool full, const runtime::detail::ReadSet& written) {
     }
     // Everything is drawn again (so every state read while drawing is observed), clipped to the damaged area.
     lastDamage_ = damage->intersect(whole);
-    if (lastDamage_.isEmpty())
+    if (lastDamage_.isEmpty()) {
         lastDamage_ = {};
-    canvas_->save();
-    canvas_->clipRect(lastDamage_);
-    canvas_->clear(options_.background, lastDamage_);
-    drawTree();
-    canvas_->restore();
+    } else {
+        canvas_->save();
+        canvas_->clipRect(lastDamage_);
+        canvas_->clear(options_.background, lastDamage_);
+        drawTree();
+        canvas_->restore();
+    }
     // Nodes outside the damaged area were not drawn; what they read last time is still what drawing depends on.
     for (const DrawnRead& read : drawnReads_)
         runtime::detail::recordRead(read.state);
@@ -254,6 +256,8 @@ struct DamageWalk {
     bool unsafe = false;
     size_t order = 0;
     std::vector<unit::IntRect> bounds{};
+    // The drawing elements of the node visited last and the bounds of the steps they are attached to.
+    std::vector<std::pair<const ModifierElement*, unit::IntRect>> drawsIn{};
 
     void add(const unit::IntRect& r) {
         if (r.isEmpty())
@@ -280,13 +284,16 @@ struct DamageWalk {
     Reach visit(const LayoutNode& node, unit::IntOffset parentOrigin, bool isRoot) {
         unit::IntOffset origin = parentOrigin;
         bounds.clear();
+        drawsIn.clear();
         for (const auto& coordinator : node.coordinators()) {
             origin = origin + coordinator->position();
             unit::IntRect r = unit::IntRect::of(origin, coordinator->size());
             int overhang = 0;
             for (const auto& [index, element] : coordinator->attached()) {
-                if (element->kind() == ModifierElement::Kind::DRAW)
-                    overhang = std::max(overhang, static_cast<const DrawModifierElement*>(element)->overhang());
+                if (element->kind() != ModifierElement::Kind::DRAW)
+                    continue;
+                overhang = std::max(overhang, static_cast<const DrawModifierElement*>(element)->overhang());
+                drawsIn.emplace_back(element, r);
             }
             r.right += overhang;
             r.bottom += overhang;
@@ -347,9 +354,14 @@ struct DamageWalk {
             for (const auto& r : bounds)
                 add(r);
             drawn.elements.clear();
+            drawn.elementBounds.clear();
             for (const auto& e : elements) {
-                if (paints(*e))
-                    drawn.elements.push_back(e);
+                if (!paints(*e))
+                    continue;
+                drawn.elements.push_back(e);
+                const auto at =
+                    std::find_if(drawsIn.begin(), drawsIn.end(), [&e](const auto& in) { return in.first == e.get(); });
+                drawn.elementBounds.push_back(at != drawsIn.end() ? at->second : unit::IntRect{});
             }
             if (unbounded(drawn.elements))
                 unsafe = true;
@@ -385,6 +397,36 @@ std::optional<unit::IntRect> ComposeScene::findDamage() {
     return walk.area.value_or(unit::IntRect{});
 }
 
+namespace {
+// `area` grown to hold `r` (an empty `r` adds nothing).
+void grow(std::optional<unit::IntRect>& area, const unit::IntRect& r) {
+    if (r.isEmpty())
+        return;
+    area = area ? unit::IntRect{std::min(area->left, r.left), std::min(area->top, r.top),
+                                std::max(area->right, r.right), std::max(area->bottom, r.bottom)}
+                : r;
+}
+
+// Where a node's drawing for the values of the states it read would differ from its last one, when each of its
+// drawing elements tells (in the root's pixels); nullopt when one may change anywhere in its area.
+std::optional<unit::IntRect> changedArea(const NodeMemory::Drawn& drawn) {
+    if (drawn.elements.empty() || drawn.elementBounds.size() != drawn.elements.size())
+        return std::nullopt;
+    std::optional<unit::IntRect> area;
+    for (size_t i = 0; i < drawn.elements.size(); ++i) {
+        const unit::IntRect& in = drawn.elementBounds[i];
+        if (in.isEmpty())
+            return std::nullopt;
+        const auto changed =
+            static_cast<const DrawModifierElement&>(*drawn.elements[i]).changedArea({in.width(), in.height()});
+        if (!changed)
+            return std::nullopt;
+        grow(area, changed->translate(in.left, in.top).intersect(in));
+    }
+    return area.value_or(unit::IntRect{});
+}
+}  // namespace
+
 std::optional<unit::IntRect> ComposeScene::addReadersOf(const runtime::detail::ReadSet& written,
                                                         unit::IntRect damage) const {
     std::optional<unit::IntRect> area = damage.isEmpty() ? std::nullopt : std::optional(damage);
@@ -396,13 +438,12 @@ std::optional<unit::IntRect> ComposeScene::addReadersOf(const runtime::detail::R
         const auto& memory = read.reader;
         if (unbounded(memory->drawn.elements))
             return std::nullopt;
-        for (const auto& r : memory->drawn.bounds) {
-            if (r.isEmpty())
-                continue;
-            area = area ? unit::IntRect{std::min(area->left, r.left), std::min(area->top, r.top),
-                                        std::max(area->right, r.right), std::max(area->bottom, r.bottom)}
-                        : r;
+        if (const std::optional<unit::IntRect> changed = changedArea(memory->drawn)) {
+            grow(area, *changed);
+            continue;
         }
+        for (const auto& r : memory->drawn.bounds)
+            grow(area, r);
     }
     // A state read outside every node's own drawing: nothing tells where it shows.
     if (found.size() != written.size())

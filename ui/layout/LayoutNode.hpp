@@ -31,6 +31,8 @@ struct NodeMemory {
     // and its place in the drawing order (the scene finds the damaged area with it).
     struct Drawn {
         std::vector<std::shared_ptr<const ModifierElement>> elements;
+        // Where each of `elements` draws: the bounds in the root of the step it is attached to.
+        std::vector<unit::IntRect> elementBounds;
         std::vector<unit::IntRect> bounds;
         uint64_t frame = 0;
         size_t order = 0;

@@ -86,6 +86,13 @@ class DrawModifierElement : public ModifierElement {
     // With paintsWithinBounds(): how many pixels past its right and bottom edges it may still paint (glyphs that
     // overflow their box); its bounds grown by this much hold everything it paints.
     virtual int overhang() const { return 0; }
+    // For a drawing that reads a state: the part of the element's area (`size`, from its top left) where a drawing
+    // for the state's value now would differ from the element's last drawing, asked before the node is drawn again
+    // for a new value; nullopt when that may be anywhere in it (the whole area is drawn again).
+    virtual std::optional<unit::IntRect> changedArea(unit::IntSize size) const {
+        (void)size;
+        return std::nullopt;
+    }
 };
 
 class ParentDataElement : public ModifierElement {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -144,6 +145,71 @@ TEST(RedrawTest, aFocusMoveAndAnotherTabDamageThoseElementsAlone) {
     host.tester.waitForIdle();
     damagedWithin({"tabs"});
     drawnAsWhole(1, "add");
+}
+
+// A gauge showing a state draws again only the columns between its fill's old end and its new one: a step of a pixel
+// damages one column of the fill's rows, a value that stays on the pixel damages nothing, and a wider bar all of it.
+// The picture drawn so equals one drawn whole, and a recomposition around the gauge keeps what it knows it drew.
+TEST(RedrawTest, aGaugeShowingAStateDrawsAgainOnlyTheColumnsItsFillMoved) {
+    // At density 1 a 60 px wide gauge has lines of 2 px and 52 steps; its fill's rows are 4..10.
+    constexpr int STEPS = 52;
+    const auto at = [](float pixels) { return pixels / static_cast<float>(STEPS); };
+    struct Step {
+        const char* name;
+        float progress;
+        int width = 60;
+        int around = 0;                  // read only to compose again around the gauge
+        std::optional<IntRect> damaged;  // in the bar's pixels; nullopt: the whole bar
+    };
+    const std::vector<Step> steps = {
+        {"a pixel further", at(14.f), 60, 0, IntRect{17, 4, 18, 10}},
+        {"within the same pixel", at(14.3f), 60, 0, IntRect{}},
+        {"a pixel back", at(13.f), 60, 0, IntRect{17, 4, 18, 10}},
+        {"composed again around it and a pixel further", at(14.f), 60, 1, IntRect{17, 4, 18, 10}},
+        {"to the end", 1.f, 60, 1, IntRect{18, 4, 56, 10}},
+        {"back to the start", 0.f, 60, 1, IntRect{4, 4, 56, 10}},
+        {"not a number, shown as the start", std::nanf(""), 60, 1, IntRect{}},
+        // 80 px wide: 72 steps.
+        {"further along on a wider bar", 28.f / 72.f, 80, 1, std::nullopt},
+        {"a pixel further on the wider bar", 29.f / 72.f, 80, 1, IntRect{32, 4, 33, 10}},
+    };
+    const auto content = [](ui::runtime::State<float> progress, int width) {
+        ui::layout::Column(Modifier(), {}, [&] {
+            ui::layout::Box(Modifier().size(Dp{10}, Dp{4}));
+            ui::layout::Box(Modifier().width(Dp{static_cast<float>(width)}).testTag("bar"),
+                            [&] { OrvelProgressBar(progress); });
+        });
+    };
+    ComponentHost host({.width = 120, .height = 40, .density = {1}});
+    ui::runtime::MutableState<float> progress(at(13.f));
+    ui::runtime::MutableState<int> width(60), around(0);
+    int composed = 0;
+    host.setContent([=, &composed] {
+        composed += around.value() >= 0;
+        content(progress, width.value());
+    });
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int before = composed;
+        const bool recomposes = step.around != around.peek() || step.width != width.peek();
+        progress.setValue(step.progress);
+        width.setValue(step.width);
+        around.setValue(step.around);
+        host.tester.waitForIdle();
+        EXPECT_EQ(composed > before, recomposes) << "the content around the gauge composed again";
+        const IntRect bar = host.tester.onNodeWithTag("bar").boundsInRoot;
+        const IntRect damage = host.tester.scene().lastDamage();
+        if (step.damaged)
+            EXPECT_EQ(damage, step.damaged->isEmpty() ? IntRect{} : step.damaged->translate(bar.left, bar.top));
+        else
+            EXPECT_EQ(damage.intersect(bar), bar);
+        ComponentHost whole({.width = 120, .height = 40, .density = {1}});
+        ui::runtime::MutableState<float> shown(step.progress);
+        whole.setContent([=] { content(shown, step.width); });
+        const auto drawn = host.tester.captureToImage(), expected = whole.tester.captureToImage();
+        EXPECT_TRUE(
+            std::equal(drawn.rgba().begin(), drawn.rgba().end(), expected.rgba().begin(), expected.rgba().end()));
+    }
 }
 
 }  // namespace

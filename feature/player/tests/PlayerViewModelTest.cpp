@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -227,6 +229,78 @@ TEST_F(PlayerViewModelTest, TheFirstStateShowsTheTrackUnmarkedThenTheMarksFollow
     controller->flow.setValue(same);
     main->runUntilIdle();
     EXPECT_EQ(seen.size(), count);
+}
+
+// The track's state is state() without its position: position reports give it nothing new, while a pause, a
+// favourite, the playlist and another track each give it the value state() has then, its position 0.
+TEST_F(PlayerViewModelTest, TheTracksStateIsTheStateWithoutItsPositionAndPositionReportsLeaveItAlone) {
+    api::PlayerState s = queueOf(2, 0);
+    s.durationMs = 150'000;
+    s.playWhenReady = true;
+    controller->flow.setValue(s);
+    auto vm = model();
+    std::vector<PlayerUiState> seen;
+    auto track = vm->trackState().collect(main, [&](const PlayerUiState& ui) { seen.push_back(ui); });
+    auto whole = vm->state().collect(main, [](const PlayerUiState&) {});
+    main->runUntilIdle();
+    const auto withoutPosition = [&] {
+        PlayerUiState expected = vm->state().value();
+        expected.positionMs = 0;
+        return expected;
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool tells;
+    };
+    const std::vector<Step> steps = {
+        {"a position report",
+         [&] {
+             s.positionMs = 250;
+             controller->flow.setValue(s);
+         },
+         false},
+        {"another position report",
+         [&] {
+             s.positionMs = 500;
+             controller->flow.setValue(s);
+         },
+         false},
+        {"a pause",
+         [&] {
+             s.playWhenReady = false;
+             s.status = PlaybackStatus::READY;
+             s.positionMs = 750;
+             controller->flow.setValue(s);
+         },
+         true},
+        {"a favourite", [&] { vm->onIntent(intent::ToggleFavorite{}); }, true},
+        {"into the playlist", [&] { vm->onIntent(intent::TogglePlaylist{}); }, true},
+        {"the next track",
+         [&] {
+             s.currentIndex = 1;
+             s.positionMs = 0;
+             controller->flow.setValue(s);
+         },
+         true},
+        {"a position report on it",
+         [&] {
+             s.positionMs = 250;
+             controller->flow.setValue(s);
+         },
+         false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const std::size_t before = seen.size();
+        step.act();
+        main->runUntilIdle();
+        EXPECT_EQ(seen.size(), before + (step.tells ? 1u : 0u));
+        EXPECT_EQ(vm->trackState().value(), withoutPosition());
+    }
+    EXPECT_TRUE(
+        std::any_of(seen.begin(), seen.end(), [](const PlayerUiState& ui) { return ui.isFavorite && ui.inPlaylist; }));
+    EXPECT_FALSE(seen.back().isFavorite || seen.back().inPlaylist) << "the marks are the first track's";
 }
 
 TEST_F(PlayerViewModelTest, ThePlayedFractionMovesOnlyWhenItReachesAnotherOfTheBarsSteps) {

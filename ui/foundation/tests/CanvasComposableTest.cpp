@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,6 +111,57 @@ TEST(CanvasComposableTest, aKeyedCanvasDamagesNothingWhileItsKeyAndPlaceStay) {
         EXPECT_EQ(
             test::asciiPicture(tester.captureToImage(), {{Color::RED, 'r'}, {Color::GREEN, 'g'}, {Color::BLUE, 'b'}}),
             test::asciiPicture(whole.captureToImage(), {{Color::RED, 'r'}, {Color::GREEN, 'g'}, {Color::BLUE, 'b'}}));
+    }
+}
+
+// A canvas drawn from a state that tells where a new value changes it is drawn again only there, at its place in
+// the window (inside its own chain's padding), cut to its bounds; told that it may change anywhere, all of its node.
+// The picture equals one drawn whole.
+TEST(CanvasComposableTest, aCanvasThatTellsWhereANewValueChangesItIsDrawnAgainOnlyThere) {
+    struct Step {
+        const char* name;
+        int column;                          // the one red column the canvas draws
+        bool tells = true;                   // else it may change anywhere
+        std::optional<unit::IntRect> cover;  // told instead of the columns between the old and the new one
+        unit::IntRect damage;
+    };
+    // The canvas is 8 x 2 px at (2, 1): a 2 px padding to the left and 1 px above in its own modifier chain.
+    const std::vector<Step> steps = {
+        {"a column further", 3, true, std::nullopt, {4, 1, 6, 3}},
+        {"a column back", 2, true, std::nullopt, {4, 1, 6, 3}},
+        {"told past its right edge", 7, true, unit::IntRect{2, 0, 12, 2}, {4, 1, 10, 3}},
+        {"told it may change anywhere: its node with the padding", 0, false, std::nullopt, {0, 0, 10, 3}},
+    };
+    const auto content = [](runtime::State<int> column, std::shared_ptr<int> drawn,
+                            std::function<std::optional<unit::IntRect>(int, int)> told) {
+        Canvas(
+            Modifier().padding(2_dp, 1_dp, 0_dp, 0_dp).size(8_dp, 2_dp), runtime::AnyKey::of(column),
+            [column, drawn](layout::DrawScope& scope) {
+                *drawn = column.value();
+                scope.drawRect(Color::RED, {*drawn, 0, *drawn + 1, 2});
+            },
+            [column, drawn, told](unit::IntSize) { return told(*drawn, column.peek()); });
+    };
+    ComposeTester tester({.width = 12, .height = 4, .background = Color::WHITE});
+    runtime::MutableState<int> column(2);
+    const Step* now = nullptr;
+    const auto told = [&now](int was, int is) -> std::optional<unit::IntRect> {
+        if (!now->tells)
+            return std::nullopt;
+        return now->cover.value_or(unit::IntRect{std::min(was, is), 0, std::max(was, is) + 1, 2});
+    };
+    tester.setContent([&] { content(column, std::make_shared<int>(0), told); });
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        now = &step;
+        column.setValue(step.column);
+        tester.waitForIdle();
+        EXPECT_EQ(tester.scene().lastDamage(), step.damage);
+        ComposeTester whole({.width = 12, .height = 4, .background = Color::WHITE});
+        runtime::MutableState<int> shown(step.column);
+        whole.setContent([&] { content(shown, std::make_shared<int>(0), told); });
+        EXPECT_EQ(test::asciiPicture(tester.captureToImage(), {{Color::RED, 'r'}}),
+                  test::asciiPicture(whole.captureToImage(), {{Color::RED, 'r'}}));
     }
 }
 
