@@ -253,19 +253,16 @@ TEST_F(PlayerViewModelTest, TheTracksStateIsTheStateWithoutItsPositionAndPositio
         std::function<void()> act;
         bool tells;
     };
+    // The controller reporting only that the sound moved on to `ms`.
+    const auto positionReport = [&](std::int64_t ms) {
+        return [&, ms] {
+            s.positionMs = ms;
+            controller->flow.setValue(s);
+        };
+    };
     const std::vector<Step> steps = {
-        {"a position report",
-         [&] {
-             s.positionMs = 250;
-             controller->flow.setValue(s);
-         },
-         false},
-        {"another position report",
-         [&] {
-             s.positionMs = 500;
-             controller->flow.setValue(s);
-         },
-         false},
+        {"a position report", positionReport(250), false},
+        {"another position report", positionReport(500), false},
         {"a pause",
          [&] {
              s.playWhenReady = false;
@@ -283,12 +280,7 @@ TEST_F(PlayerViewModelTest, TheTracksStateIsTheStateWithoutItsPositionAndPositio
              controller->flow.setValue(s);
          },
          true},
-        {"a position report on it",
-         [&] {
-             s.positionMs = 250;
-             controller->flow.setValue(s);
-         },
-         false},
+        {"a position report on it", positionReport(250), false},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
