@@ -9,6 +9,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/lang/VectorClones.hpp"
+
 namespace orv::machines::chips {
 
 // A chip's share of the mix: its output levels times gain / GAIN_UNITY. GAIN_UNITY leaves every level as it is
@@ -114,10 +116,6 @@ class BandLimitedSynth {
     std::int64_t laneGain_ = 0;       // the lane's low-pass: the share of the distance one sample covers, by 2^16
     SynthState state_{};
 };
-
-// On a function whose loop places many steps: a copy built for AVX2, taken where the processor has it (the steps'
-// sums come out the same in either copy, since the arithmetic is exact).
-#define ORV_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 
 class BandLimitedSynth::Steps {
   public:

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "machines/msx/GmeKssMachine.hpp"
+#include "platform/lang/VectorClones.hpp"
 #include "playback/api/Kss.hpp"
 #include "playback/native/KssPlayerProbes.hpp"
 #include "playback/native/SnapshotLadder.hpp"
@@ -60,11 +61,8 @@ void keep(KssPlayer* player) {
     });
 }
 
-// Copies for every block of samples: a copy built for AVX2 too, taken where the processor has it.
-#define ORV_PLAYER_CLONES __attribute__((target_clones("avx2", "default")))
-
 // `left` and `right` (as long) as interleaved frames at `out`.
-ORV_PLAYER_CLONES void interleave(std::span<const std::int16_t> left, std::span<const std::int16_t> right,
+ORV_VECTOR_CLONES void interleave(std::span<const std::int16_t> left, std::span<const std::int16_t> right,
                                   std::int16_t* out) {
     for (std::size_t i = 0; i < left.size(); ++i) {
         out[2 * i] = left[i];
@@ -73,7 +71,7 @@ ORV_PLAYER_CLONES void interleave(std::span<const std::int16_t> left, std::span<
 }
 
 // `mono` on both channels of the frames at `out`.
-ORV_PLAYER_CLONES void duplicate(std::span<const std::int16_t> mono, std::int16_t* out) {
+ORV_VECTOR_CLONES void duplicate(std::span<const std::int16_t> mono, std::int16_t* out) {
     for (std::size_t i = 0; i < mono.size(); ++i) {
         out[2 * i] = mono[i];
         out[2 * i + 1] = mono[i];
@@ -93,16 +91,24 @@ void run(KssPlayer* player, std::int16_t* out, std::int32_t frames) {
     }
 }
 
-// Takes the machine back to frame `target` of the song, from where it stands past it: from the last snapshot at or
-// before it, else from the song's start, as a seek back does.
-void replayTo(KssPlayer* player, std::int64_t target, std::int64_t standing) {
-    std::int64_t at = 0;
+// Where the machine starts for frame `target` from frame `standing`: the last snapshot at or before the target when
+// the way goes back or that snapshot lies ahead, else the song's start for a target behind, else where it stands.
+// Returns the frame it then stands at.
+std::int64_t startFor(KssPlayer* player, std::int64_t target, std::int64_t standing) {
     if (const Snapshot* from = player->snapshots.startFor(target, standing)) {
         player->machine->loadState(from->state);
-        at = from->position;
-    } else {
-        player->machine->reset(player->song);
+        return from->position;
     }
+    if (target < standing) {
+        player->machine->reset(player->song);
+        return 0;
+    }
+    return standing;
+}
+
+// Takes the machine back to frame `target` of the song, from where it stands past it, as a seek back does.
+void replayTo(KssPlayer* player, std::int64_t target, std::int64_t standing) {
+    std::int64_t at = startFor(player, target, standing);
     while (at < target) {
         const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(target - at, KSS_CHUNK_FRAMES));
         player->machine->calculate(std::span(player->buffer).first(static_cast<std::size_t>(n)));
@@ -249,13 +255,7 @@ void kss_seek(KssPlayer* player, std::int64_t ms, const KssSeekStop& stop) {
         return;
     }
     const std::int64_t target = TrackEnd::framesOf(ms, player->rate);
-    if (const Snapshot* from = player->snapshots.startFor(target, player->position)) {
-        player->machine->loadState(from->state);
-        player->position = from->position;
-    } else if (target < player->position) {
-        player->machine->reset(player->song);
-        player->position = 0;
-    }
+    player->position = startFor(player, target, player->position);
     player->end.restart();
     while (player->position < target) {
         if (player->machine->stopped()) {
