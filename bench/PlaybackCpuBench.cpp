@@ -8,7 +8,10 @@
 // GSF player on mGBA) renders the same track in 20 ms chunks at the sound's own pace into a null sink, on a
 // thread of this process (its thread CPU time), during each of those 20 s spans, so that both see the same load.
 // Run it on a session bus (dbus-run-session), as the program is. Counters are CPU ms per minute of playback and
-// each file's ratios to the bare player beside it; ratio_hidden and ratio_shown are the largest of the files'. Not
+// each file's ratios to the bare player beside it; ratio_hidden and ratio_shown are the largest of the files'. The
+// main thread's share is counted apart (it alone does more when the window is shown), and beside it what a bare SDL
+// window costs that does nothing but show the moving bar the program's way (bench/BareWindowMain.cpp), on the same
+// Xvfb, beside the first file's bare player: the part of the shown cost that any window pays for it. Not
 // measured: a real sound server (the dummy driver has a thread of its own that feeds nothing) and a window manager's
 // minimise (unmapping is what SDL reports as hidden).
 #include <benchmark/benchmark.h>
@@ -98,13 +101,23 @@ class TunesHome : public bench::LaunchHome {
     }
 };
 
-// CPU ms per minute of the program and its helper over the next `span`.
-double programCpuMsPerMinute(pid_t pid, std::chrono::seconds span) {
-    auto now = [pid] { return bench::withChildrenCpuNs(pid); };
-    const std::int64_t before = now();
+double msPerMinute(std::int64_t ns, std::chrono::seconds span) {
+    return static_cast<double>(ns) / 1e6 * 60.0 / static_cast<double>(span.count());
+}
+
+// CPU ms per minute of a program over the next `span`: all of it (its threads and its helper) and its main thread.
+struct ProgramCpu {
+    double all = 0;
+    double main = 0;
+};
+
+ProgramCpu programCpuMsPerMinute(pid_t pid, std::chrono::seconds span) {
+    const fs::path mainThread = fs::path("/proc") / std::to_string(pid) / "task" / std::to_string(pid);
+    const std::int64_t allBefore = bench::withChildrenCpuNs(pid);
+    const std::int64_t mainBefore = bench::taskCpuNs(mainThread);
     std::this_thread::sleep_for(span);
-    const std::int64_t used = now() - before;
-    return static_cast<double>(used) / 1e6 * 60.0 / static_cast<double>(span.count());
+    return {.all = msPerMinute(bench::withChildrenCpuNs(pid) - allBefore, span),
+            .main = msPerMinute(bench::taskCpuNs(mainThread) - mainBefore, span)};
 }
 
 // The bare player: the track rendered in 20 ms chunks at real time into nothing (game-music-emu, or for a GSF our
@@ -138,13 +151,11 @@ double bareCpuMsPerMinute(const std::vector<std::uint8_t>& file, bool gsf, std::
     }
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
     gme_delete(emu);
-    const double ms =
-        static_cast<double>(end.tv_sec - start.tv_sec) * 1e3 + static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e6;
-    return ms * 60.0 / static_cast<double>(span.count());
+    return msPerMinute((end.tv_sec - start.tv_sec) * 1'000'000'000 + (end.tv_nsec - start.tv_nsec), span);
 }
 
 struct Costs {
-    double program = 0;
+    ProgramCpu program;
     double bare = 0;
 };
 
@@ -158,11 +169,11 @@ Costs costsBesideTheBarePlayer(pid_t pid, const std::vector<std::uint8_t>& file,
     return costs;
 }
 
-pid_t launchProgram() {
-    const char* argv[] = {ORV_PROGRAM, nullptr};
+pid_t launch(const char* program) {
+    const char* argv[] = {program, nullptr};
     pid_t pid = 0;
     const int failed =
-        orv::testing::spawnWithNoSignalBlocked(pid, ORV_PROGRAM, nullptr, const_cast<char* const*>(argv), environ);
+        orv::testing::spawnWithNoSignalBlocked(pid, program, nullptr, const_cast<char* const*>(argv), environ);
     return failed == 0 ? pid : -1;
 }
 
@@ -255,7 +266,7 @@ void BM_PlaybackCpuAgainstBarePlayer(benchmark::State& state) {
         for (const Tune& tune : tunes) {
             const auto& file = tune.file;
             home.keepQueue(trackIdOf(file));
-            const pid_t pid = launchProgram();
+            const pid_t pid = launch(ORV_PROGRAM);
             if (pid <= 0) {
                 state.SkipWithError("the program could not be started");
                 return;
@@ -270,7 +281,7 @@ void BM_PlaybackCpuAgainstBarePlayer(benchmark::State& state) {
                 return;
             }
             if (idle < 0)
-                idle = programCpuMsPerMinute(pid, SPAN);
+                idle = programCpuMsPerMinute(pid, SPAN).all;
             if (!play(*connection)) {
                 endProgram(pid);
                 state.SkipWithError("the program did not start playing");
@@ -287,20 +298,30 @@ void BM_PlaybackCpuAgainstBarePlayer(benchmark::State& state) {
             const Costs hidden = costsBesideTheBarePlayer(pid, file, tune.gsf, SPAN);
             endProgram(pid);
             const std::string name = tune.name;
-            state.counters[name + "_shown_ms_per_min"] = shown.program;
-            state.counters[name + "_hidden_ms_per_min"] = hidden.program;
+            state.counters[name + "_shown_ms_per_min"] = shown.program.all;
+            state.counters[name + "_hidden_ms_per_min"] = hidden.program.all;
+            state.counters[name + "_main_thread_shown_ms_per_min"] = shown.program.main;
+            state.counters[name + "_main_thread_hidden_ms_per_min"] = hidden.program.main;
             state.counters[name + "_bare_beside_shown_ms_per_min"] = shown.bare;
             state.counters[name + "_bare_beside_hidden_ms_per_min"] = hidden.bare;
             if (shown.bare > 0 && hidden.bare > 0) {
-                state.counters[name + "_ratio_shown"] = shown.program / shown.bare;
-                state.counters[name + "_ratio_hidden"] = hidden.program / hidden.bare;
-                ratioShown = std::max(ratioShown, shown.program / shown.bare);
-                ratioHidden = std::max(ratioHidden, hidden.program / hidden.bare);
+                state.counters[name + "_ratio_shown"] = shown.program.all / shown.bare;
+                state.counters[name + "_ratio_hidden"] = hidden.program.all / hidden.bare;
+                ratioShown = std::max(ratioShown, shown.program.all / shown.bare);
+                ratioHidden = std::max(ratioHidden, hidden.program.all / hidden.bare);
             }
-            if (hidden.program > 0) {
-                state.counters[name + "_shown_vs_hidden"] = shown.program / hidden.program;
-                shownVsHidden = std::max(shownVsHidden, shown.program / hidden.program);
+            if (hidden.program.all > 0) {
+                state.counters[name + "_shown_vs_hidden"] = shown.program.all / hidden.program.all;
+                shownVsHidden = std::max(shownVsHidden, shown.program.all / hidden.program.all);
             }
+        }
+        // The bare window beside the first tune's bare player: what showing the moving bar costs any SDL window.
+        const pid_t bareWindow = launch(ORV_BENCH_WINDOW);
+        if (bareWindow > 0) {
+            std::this_thread::sleep_for(SETTLE);
+            state.counters["bare_window_ms_per_min"] =
+                costsBesideTheBarePlayer(bareWindow, tunes.front().file, false, SPAN).program.main;
+            endProgram(bareWindow);
         }
     }
     state.counters["ratio_hidden"] = ratioHidden;
