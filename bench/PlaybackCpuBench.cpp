@@ -317,12 +317,15 @@ void BM_PlaybackCpuAgainstBarePlayer(benchmark::State& state) {
         }
         // The bare window beside the first tune's bare player: what showing the moving bar costs any SDL window.
         const pid_t bareWindow = launch(ORV_BENCH_WINDOW);
-        if (bareWindow > 0) {
-            std::this_thread::sleep_for(SETTLE);
-            state.counters["bare_window_ms_per_min"] =
-                costsBesideTheBarePlayer(bareWindow, tunes.front().file, false, SPAN).program.main;
-            endProgram(bareWindow);
+        std::this_thread::sleep_for(SETTLE);
+        int status = 0;
+        if (bareWindow <= 0 || waitpid(bareWindow, &status, WNOHANG) != 0) {
+            state.SkipWithError("the bare window did not open");
+            return;
         }
+        state.counters["bare_window_ms_per_min"] =
+            costsBesideTheBarePlayer(bareWindow, tunes.front().file, false, SPAN).program.main;
+        endProgram(bareWindow);
     }
     state.counters["ratio_hidden"] = ratioHidden;
     state.counters["ratio_shown"] = ratioShown;
