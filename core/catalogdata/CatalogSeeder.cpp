@@ -57,6 +57,7 @@ catalog::SeedResult CatalogSeeder::seedIfNeeded(std::stop_token stop) {
     catalog::SoundtrackFileStore& store = once ? *once : *store_;
     const std::string version = std::string(SEED_PREFIX) + ":" + store.contentVersion();
     std::optional<std::string> stored;
+    bool unbuilt = false;
     if (firstRun_.exchange(false)) {
         // The version and the stale marker in one transaction: a file made anew for damage meanwhile (marked from
         // its creation on) keeps its marker until it is rebuilt.
@@ -65,10 +66,13 @@ catalog::SeedResult CatalogSeeder::seedIfNeeded(std::stop_token stop) {
             if (stored == version)
                 dao.deleteMeta(std::string(IN_PROGRESS_KEY));
         });
+        // Scans kept without the games they stand for (by a build that kept them before the catalog was written, and
+        // ended between the two) are built again whatever the version tells.
+        unbuilt = stored == version && !dao.getScannedFilesWithoutSource().empty();
     } else {
         stored = dao.getMeta(std::string(CONTENT_VERSION_KEY));
     }
-    if (stored == version)
+    if (stored == version && !unbuilt)
         return notSeeded();
     dao.putMeta({std::string(IN_PROGRESS_KEY), "1"});
 
@@ -161,7 +165,7 @@ catalog::SeedResult CatalogSeeder::compareAndRebuild(catalog::SoundtrackFileStor
     std::vector<catalog::ScannedFile> files;
     if (const auto stored = dao.getMeta(std::string(FINGERPRINT_KEY))) {
         files = remembered.scanFiles(*inspector_, stop, catalog::ScanDepth::CHECKSUMS);
-        if (*stored == fingerprintOf(manifests, files, artwork)) {
+        if (!remembered.foundUnbuilt() && *stored == fingerprintOf(manifests, files, artwork)) {
             dao.putMeta({std::string(CONTENT_VERSION_KEY), version});
             return notSeeded();
         }
@@ -180,15 +184,17 @@ catalog::SeedResult CatalogSeeder::compareAndRebuild(catalog::SoundtrackFileStor
             unstamped.push_back({.fileName = file.fileName, .sha256 = file.sha256, .playlistText = file.playlistText});
     }
     std::string inputs = fingerprintOf(manifests, unstamped, artwork);
-    // Kept at once: what the scan found holds whether or not the catalog is written.
-    remembered.keep(files);
     std::string fingerprint = fingerprintOf(manifests, files, artwork);
     manifests.clear();
     manifests.shrink_to_fit();
     throwIfStopped(stop);
-    // The fingerprint of the inputs goes with the catalog built from them, in one transaction.
+    // The scans kept and the fingerprint of the inputs go with the catalog built from them, in one transaction: a
+    // scan kept without its games would tell the next run that they are there. The scan is not needed after its
+    // rows; it goes before the catalog is written, which holds the new catalog meanwhile.
     const auto recorded = [&](auto record) {
         return database_->database()->write([&](database::Connection&) {
+            remembered.keep(files);
+            std::vector<catalog::ScannedFile>().swap(files);
             catalog::SeedResult result = record();
             dao.putMeta({std::string(INPUTS_KEY), inputs});
             return result;
@@ -200,7 +206,6 @@ catalog::SeedResult CatalogSeeder::compareAndRebuild(catalog::SoundtrackFileStor
             dao, store, files, remembered.changed(), remembered.formerChecksums(), artworkByGame(artwork),
             [&](std::vector<catalog::ScannedFile>& subset) { remembered.whole(subset, *inspector_, stop); });
         if (changed) {
-            std::vector<catalog::ScannedFile>().swap(files);
             return recorded(
                 [&] { return CatalogRebuild::recordChanged(dao, std::move(*changed), fingerprint, version); });
         }
@@ -212,8 +217,6 @@ catalog::SeedResult CatalogSeeder::compareAndRebuild(catalog::SoundtrackFileStor
     const std::vector<GameIdMove> moves =
         marks_ ? CatalogRebuild::movesOfTheSameGames(dao, built) : std::vector<GameIdMove>{};
     if (moves.empty()) {
-        // The scan is not needed again; it goes before the writing, which holds the new catalog meanwhile.
-        std::vector<catalog::ScannedFile>().swap(files);
         return recorded([&] { return CatalogRebuild::record(dao, std::move(built), fingerprint, version); });
     }
 

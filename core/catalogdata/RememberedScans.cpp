@@ -147,6 +147,10 @@ RememberedScans::RememberedScans(database::CatalogDao& dao, catalog::SoundtrackF
             stamps_[i] = stamp->second;
     }
     sameVersion_ = dao_.getMeta(std::string(VERSION_KEY)) == version_;
+    if (sameVersion_) {
+        unbuilt_ = dao_.getScannedFilesWithoutSource();
+        std::sort(unbuilt_.begin(), unbuilt_.end(), less);
+    }
     // Read back one by one, so that the rows and what they tell are never all held at once.
     rows_.reserve(names_.size());
     dao_.forEachScannedFile([this](database::ScannedFileEntity&& row) {
@@ -222,11 +226,19 @@ std::vector<ScannedFile> RememberedScans::scanFiles(catalog::SoundtrackFileInspe
         if (row != rows_.end() && row->first == names_[i]) {
             Kept& kept = row->second;
             ++row;
-            known = known || (!kept.sha256.empty() && kept.stamp == *stamp);
-            if (auto file = rememberedScan(names_[i], kept, stamp)) {
-                files.push_back(std::move(*file));
-                found_[i] = Found::REMEMBERED;
-                continue;
+            // A row kept without its games (a run that ended between the two) tells nothing: the file is read
+            // as a new one, and its row goes unless the scan keeps it anew.
+            if (std::binary_search(unbuilt_.begin(), unbuilt_.end(), names_[i], less)) {
+                foundUnbuilt_ = true;
+                gone_.push_back(names_[i]);
+                known = stamp == nullptr;
+            } else {
+                known = known || (!kept.sha256.empty() && kept.stamp == *stamp);
+                if (auto file = rememberedScan(names_[i], kept, stamp)) {
+                    files.push_back(std::move(*file));
+                    found_[i] = Found::REMEMBERED;
+                    continue;
+                }
             }
         }
         files.emplace_back();
@@ -238,6 +250,7 @@ std::vector<ScannedFile> RememberedScans::scanFiles(catalog::SoundtrackFileInspe
     }
     dropUntil(rows_.end());
     std::vector<std::pair<std::string, Kept>>().swap(rows_);
+    std::vector<std::string>().swap(unbuilt_);
     if (stop.stop_requested())
         throw platform::concurrent::CancelledError{};
     if (!unknown.empty())
@@ -272,6 +285,11 @@ void RememberedScans::scanInPlaces(std::vector<ScannedFile>& files, std::vector<
 }
 
 void RememberedScans::keep(const std::vector<ScannedFile>& files) {
+    // Rows of another version are all replaced or gone: those of names still listed with a stamp are written anew.
+    // The forgotten go first; the rows follow a few at a time, so that they are never all held beside the catalog
+    // being written.
+    dao_.putScannedFiles(wholeRows_, gone_);
+    dao_.putScannedFiles({}, wholeGone_);
     std::vector<database::ScannedFileEntity> rows;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const ScannedFile& file = files[i];
@@ -280,9 +298,12 @@ void RememberedScans::keep(const std::vector<ScannedFile>& files) {
         if (i >= stamps_.size() || !stamps_[i])
             continue;
         rows.push_back(rowOf(file, *stamps_[i]));
+        if (rows.size() == database::CatalogDao::INSERT_CHUNK) {
+            dao_.putScannedFiles(rows, {});
+            rows.clear();
+        }
     }
-    // Rows of another version are all replaced or gone: those of names still listed with a stamp are written anew.
-    dao_.putScannedFiles(rows, gone_);
+    dao_.putScannedFiles(rows, {});
     if (!sameVersion_)
         dao_.putMeta({std::string(VERSION_KEY), version_});
     // Nothing more is asked of this run's listing: it goes before the catalog is built.
@@ -290,6 +311,8 @@ void RememberedScans::keep(const std::vector<ScannedFile>& files) {
     std::vector<std::optional<catalog::FileStamp>>().swap(stamps_);
     std::vector<Found>().swap(found_);
     database::IdList().swap(gone_);
+    std::vector<database::ScannedFileEntity>().swap(wholeRows_);
+    database::IdList().swap(wholeGone_);
 }
 
 database::ScannedFileEntity RememberedScans::rowOf(const ScannedFile& file, catalog::FileStamp stamp) {
@@ -377,16 +400,13 @@ void RememberedScans::whole(std::vector<ScannedFile>& files, catalog::Soundtrack
     if (again.empty())
         return;
     scanInPlaces(files, std::move(again), places, inspector, stop, catalog::ScanDepth::FULL);
-    std::vector<database::ScannedFileEntity> rows;
-    database::IdList gone;
     for (const std::size_t i : indices) {
         const ScannedFile& file = files[outlines[i]];
         if (stamps[i] && !file.readFailure && !file.inspectFailure)
-            rows.push_back(rowOf(file, *stamps[i]));
+            wholeRows_.push_back(rowOf(file, *stamps[i]));
         else
-            gone.push_back(file.fileName);
+            wholeGone_.push_back(file.fileName);
     }
-    dao_.putScannedFiles(rows, gone);
 }
 
 std::optional<ScannedFile> RememberedScans::scanOf(database::ScannedFileEntity row, std::string playlistText) {

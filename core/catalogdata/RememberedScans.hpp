@@ -20,7 +20,9 @@ namespace orv::core::catalogdata {
 // them) and kept playlist are those its last full scan saw is taken as that scan found it. The rows belong to
 // `version` (the seeder's prefix): rows a build of another version kept are not used, and the first keep replaces
 // them. A file the store gives no stamp for, one that could not be read and one the inspector failed on are never
-// remembered. One per seeding run; the calls come from the seeding task alone.
+// remembered. A row stands for games in the catalog: nothing is written until keep(), which runs in the transaction
+// that writes the catalog built from the scans, and a row whose checksum no source of the catalog holds (one kept
+// without its games) is no scan to take. One per seeding run; the calls come from the seeding task alone.
 class RememberedScans {
   public:
     // The catalog_meta key of the version the rows belong to.
@@ -45,17 +47,21 @@ class RememberedScans {
     // never answers with).
     static bool isOutline(const catalog::ScannedFile& file);
     // Makes the outlines among `files` (in ascending UTF-16 order of their names, as scanFiles gives them) whole
-    // from their rows; the file of a row that no longer reads back is scanned again, FULL, and kept anew. May be
-    // called after keep().
+    // from their rows; the file of a row that no longer reads back is scanned again, FULL, and its row is kept anew
+    // by keep(). Called before keep().
     void whole(std::vector<catalog::ScannedFile>& files, catalog::SoundtrackFileInspector& inspector,
                std::stop_token stop);
-    // Keeps the scans of `files` (a FULL scan of every listed file) that were not remembered, and forgets the files
-    // no longer listed, in one transaction; then lets go of the run's listing (nothing but whole() is asked after
-    // it).
+    // Keeps the scans of `files` (a FULL scan of every listed file) that were not remembered and those whole()
+    // scanned again, and forgets the files no longer listed; then lets go of the run's listing (nothing more is
+    // asked of this run). Called inside the write of the catalog built from `files`, so that the rows land with
+    // the games they stand for, or not at all.
     void keep(const std::vector<catalog::ScannedFile>& files);
 
     // Whether the kept rows belong to this run's version (else none was taken as a scan).
     bool sameVersion() const { return sameVersion_; }
+    // Whether scanFiles found a listed file whose row was kept without its games: the catalog lacks them whatever
+    // its fingerprint tells, so it must be built. Asked after scanFiles.
+    bool foundUnbuilt() const { return foundUnbuilt_; }
     // The listed names that scanFiles did not take from a row (new or changed files), in ascending order.
     const std::vector<std::string>& changed() const { return changed_; }
     // Whether the store gives the file at `place` of what scanFiles gave (its place in the listing) a stamp: only
@@ -86,6 +92,12 @@ class RememberedScans {
     catalog::SoundtrackFileStore& store_;
     const std::string version_;
     bool sameVersion_ = false;
+    // The names of the rows whose checksum no source of the catalog holds, in ascending UTF-16 order.
+    std::vector<std::string> unbuilt_;
+    bool foundUnbuilt_ = false;
+    // The rows whole() made anew, which keep() writes.
+    std::vector<database::ScannedFileEntity> wholeRows_;
+    database::IdList wholeGone_;
     std::vector<std::string> names_;
     // The stamp of each listed name, by its place in names_.
     std::vector<std::optional<catalog::FileStamp>> stamps_;

@@ -130,6 +130,9 @@ class CatalogDao {
     // The remembered scans of those of `fileNames` that have one, in no particular order. One statement: the caller
     // keeps the list within MAX_BOUND_IDS.
     virtual std::vector<ScannedFileEntity> getScannedFiles(const IdList& fileNames) = 0;
+    // The names of the remembered scans of files a decoder read whose checksum no source of the catalog holds: scans
+    // kept without the games they stand for. In no particular order.
+    virtual IdList getScannedFilesWithoutSource() = 0;
     // Keeps the rows, replacing those of the same file names, and forgets the scans of `gone`; one transaction.
     virtual void putScannedFiles(const std::vector<ScannedFileEntity>& rows, const IdList& gone) = 0;
 };

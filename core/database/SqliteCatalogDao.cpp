@@ -1076,6 +1076,16 @@ std::vector<ScannedFileEntity> SqliteCatalogDao::getScannedFiles(const IdList& f
         *database_, std::string(SCANNED_FILE_COLUMNS) + " FROM scanned_file WHERE fileName IN (", fileNames, ")");
 }
 
+IdList SqliteCatalogDao::getScannedFilesWithoutSource() {
+    return database_->read([](Connection& connection) {
+        return selectAll<TextColumn0>(
+            connection,
+            "SELECT fileName FROM scanned_file f WHERE f.inspected IS NOT NULL AND NOT EXISTS "
+            "(SELECT 1 FROM soundtrack_source s WHERE s.sha256 = f.sha256)",
+            noBinding());
+    });
+}
+
 void SqliteCatalogDao::putScannedFiles(const std::vector<ScannedFileEntity>& rows, const IdList& gone) {
     if (rows.empty() && gone.empty())
         return;

@@ -76,6 +76,7 @@ class SqliteCatalogDao : public CatalogDao {
     CatalogSize replaceGames(const IdList& gamesGone, const CatalogContents& games) override;
     void forEachScannedFile(const std::function<void(ScannedFileEntity&&)>& row) override;
     std::vector<ScannedFileEntity> getScannedFiles(const IdList& fileNames) override;
+    IdList getScannedFilesWithoutSource() override;
     void putScannedFiles(const std::vector<ScannedFileEntity>& rows, const IdList& gone) override;
 
   private:

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <SQLiteCpp/Statement.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -65,6 +70,24 @@ std::string manifestNaming(const std::string& japanese) {
            japanese + R"("}}})";
 }
 
+// Commits the killed child may still make (see seedKilledAtCommit).
+int commitsLeft = 0;
+
+int killAtLastCommit(void*) {
+    if (--commitsLeft == 0)
+        kill(getpid(), SIGKILL);
+    return 0;
+}
+
+// Copies the catalog at `from` (closed) with its log, if any, to `to`.
+void copyCatalog(const std::filesystem::path& from, const std::filesystem::path& to) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const std::filesystem::path file = from.string() + suffix;
+        if (std::filesystem::exists(file))
+            std::filesystem::copy_file(file, to.string() + suffix, std::filesystem::copy_options::overwrite_existing);
+    }
+}
+
 InspectedSoundtrack soundtrack(const std::string& title, const std::string& author, int songs = 2) {
     InspectedSoundtrack inspected{title, author, std::nullopt, {}};
     for (int i = 0; i < songs; ++i)
@@ -115,6 +138,31 @@ class RememberedScansTest : public ::testing::Test {
     catalog::SeedResult seed() {
         store->version = "v" + std::to_string(++versions);
         return seeder->seedIfNeeded();
+    }
+    // A seeding run over the sources as they are, in a process of its own that starts on the catalog at `path`
+    // and is killed (SIGKILL) as it is about to make its `commit`th commit there, as a crash or a power cut would end
+    // it; false when the run ended before that commit.
+    bool seedKilledAtCommit(const std::filesystem::path& path, int commit) {
+        const pid_t child = fork();
+        if (child == 0) {
+            try {
+                auto catalog = database::createCatalogDatabase(path);
+                commitsLeft = commit;
+                catalog->database()->write([](database::Connection& connection) {
+                    sqlite3_commit_hook(connection.getHandle(), killAtLastCommit, nullptr);
+                });
+                CatalogSeeder(catalog, store, inspector).seedIfNeeded();
+            } catch (...) {
+                _exit(2);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        EXPECT_EQ(waitpid(child, &status, 0), child);
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            return true;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        return false;
     }
     // The catalog a first run over the same sources writes into a new file.
     Dump fullRebuild() {
@@ -312,6 +360,94 @@ TEST_F(RememberedScansTest, aRowDamagedBeforeItIsMadeWholeIsScannedAgain) {
         EXPECT_TRUE(seed().seeded);
         EXPECT_EQ(readsOfA2(), reads);
         EXPECT_EQ(dumpOf(*database), fullRebuild());
+    }
+}
+
+// A run that ends at any of its writes (a crash, the OOM killer, a power cut), after an import or a refresh, leaves a
+// catalog that the next start brings to the one a full rebuild writes: no scan is kept before the games it stands
+// for.
+TEST_F(RememberedScansTest, aRunEndedAtAnyOfItsWritesIsCompletedByTheNextStart) {
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"an import of new files",
+         [this] {
+             put("b.spc", "beta");
+             put("a3.spc", "alpha 3");
+             put("tune 2.nsf", "ann again");
+         }},
+        {"a refresh of changed, added and removed files",
+         [this] {
+             put("a1.spc", "beta");
+             remove("solo.nsf");
+             put("a3.spc", "alpha 3");
+         }},
+        {"a refresh that builds the whole catalog", [this] { store->manifests = {manifestNaming("植松伸夫")}; }},
+    };
+    seed();
+    seeder.reset();
+    database.reset();
+    const std::filesystem::path before = dir / "before.db";
+    copyCatalog(dir / "catalog.db", before);
+    for (const auto& change : cases) {
+        SCOPED_TRACE(change.what);
+        change.change();
+        store->version = "v" + std::to_string(++versions);
+        const Dump full = fullRebuild();
+        int commit = 1;
+        for (;; ++commit) {
+            SCOPED_TRACE("killed before commit " + std::to_string(commit));
+            const std::filesystem::path path =
+                dir / ("killed-" + std::to_string(fullRebuilds) + "-" + std::to_string(commit) + ".db");
+            copyCatalog(before, path);
+            const bool killed = seedKilledAtCommit(path, commit);
+            auto catalog = database::createCatalogDatabase(path);
+            CatalogSeeder(catalog, store, inspector).seedIfNeeded();
+            EXPECT_EQ(dumpOf(*catalog), full);
+            if (!killed || commit == 50)
+                break;
+        }
+        // The run writes more than once, so it was ended between its writes too.
+        EXPECT_GT(commit, 2);
+        EXPECT_LT(commit, 50);
+        // The next change starts from this one's catalog.
+        auto catalog = database::createCatalogDatabase(before);
+        CatalogSeeder(catalog, store, inspector).seedIfNeeded();
+    }
+}
+
+// A library left with scans kept and their games gone (sources, tracks and games), by a build that kept the scans
+// before it wrote the catalog and ended between the two, shows every file's game after one start, whether a later run
+// recorded the catalog without them or none did.
+TEST_F(RememberedScansTest, scansKeptWithoutTheirGamesAreBuiltAtTheNextStart) {
+    const struct {
+        const char* what;
+        bool recorded;
+    } cases[] = {{"the run ended after the scans were kept", false},
+                 {"a later run recorded the catalog without their games", true}};
+    for (const auto& lost : cases) {
+        SCOPED_TRACE(lost.what);
+        put(std::string("b ") + lost.what + ".spc", lost.recorded ? "alpha 3" : "beta");
+        seed();
+        database->database()->write([&lost](database::Connection& c) {
+            // The games of the files with a stamp go, and what only they named.
+            c.exec("DELETE FROM game WHERE id NOT IN (SELECT gameId FROM soundtrack_source WHERE fileName = 'ff.nsf')");
+            c.exec("DELETE FROM game_digest WHERE gameId NOT IN (SELECT id FROM game)");
+            c.exec("DELETE FROM composer WHERE id NOT IN (SELECT composerId FROM game_composer)");
+            if (!lost.recorded)
+                c.exec("UPDATE catalog_meta SET value = 'an older version' WHERE key = 'seed_content_version'");
+        });
+        ASSERT_EQ(database->catalogDao().getScannedFilesWithoutSource().size(), store->files.size() - 2);
+        seeder = std::make_unique<CatalogSeeder>(database, store, inspector);
+        const int inspections = inspector->inspections;
+        EXPECT_TRUE(seeder->seedIfNeeded().seeded);
+        EXPECT_EQ(dumpOf(*database), fullRebuild());
+        EXPECT_EQ(inspector->inspections, inspections + static_cast<int>(store->files.size()) - 2);
+        // Built once: the start after it reads nothing.
+        seeder = std::make_unique<CatalogSeeder>(database, store, inspector);
+        EXPECT_FALSE(seeder->seedIfNeeded().seeded);
+        EXPECT_EQ(inspector->inspections, inspections + static_cast<int>(store->files.size()) - 2);
     }
 }
 
