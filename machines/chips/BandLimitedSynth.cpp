@@ -287,4 +287,18 @@ void BandLimitedSynth::finish(std::span<std::int16_t> out) {
     state_.samples += static_cast<std::int64_t>(count);
 }
 
+void BandLimitedSynth::settle() {
+    for (std::int64_t& t : state_.tail) {
+        state_.level += t;
+        t = 0;
+    }
+    for (std::int64_t& t : state_.laneTail) {
+        state_.laneLevel += t;
+        t = 0;
+    }
+    state_.laneFiltered = state_.laneLevel;
+    // The high-pass's rest at a level: its mean at the level read out (see integrate), where it gives 0.
+    state_.dc = ((state_.level + state_.laneFiltered) >> UNIT_SHIFT) * (std::int64_t{1} << 16);
+}
+
 }  // namespace orv::machines::chips

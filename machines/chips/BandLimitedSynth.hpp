@@ -86,6 +86,11 @@ class BandLimitedSynth {
 
     // Writes the open block as 16-bit samples (at the output level, through limitSample) and closes it.
     void finish(std::span<std::int16_t> out);
+    // Takes every step given so far as long past, with no block open: their tails join the level, the low-passed
+    // lane lands on its input, and the high-pass's mean comes to rest at the sum, so that the output is 0 until the
+    // next step. A machine whose idle output is not 0 (levels its chips hold, or its program sets, before its music
+    // starts) starts so in silence rather than with the high-pass's decay from 0 to that level.
+    void settle();
 
     SynthState& state() { return state_; }
     const SynthState& state() const { return state_; }

@@ -254,7 +254,10 @@ void NesMusicMachine::reset(std::int32_t track) {
     if (state_.stopped != 0) {
         return;
     }
-    // The init call's writes land at cycle 0, in a first block of one sample that nobody hears.
+    // The init call's writes land at cycle 0, in a first block of one sample that nobody hears. The levels they leave
+    // (the triangle resting at 15, a DAC the program sets, as $4011 = $40 of many drivers) are the console's idle
+    // output, long settled when the music starts: the synthesis then rests at them, so that the track starts in
+    // silence and not with the high-pass's decay from 0 to them (a thump up to -0.3 dBFS).
     synth_.begin(1);
     initRunning_ = true;
     for (std::uint16_t address = 0x4000; address <= 0x4013; ++address) {
@@ -277,6 +280,7 @@ void NesMusicMachine::reset(std::int32_t track) {
     state_.cycle = 0;
     std::array<std::int16_t, 1> first{};
     synth_.finish(first);
+    synth_.settle();
     if (!returned) {
         fail(NesFailure::ENDLESS_INIT);
         return;

@@ -129,5 +129,62 @@ TEST(BandLimitedSynthTest, GivesTheSamplesItGaveBefore) {
     }
 }
 
+// Settling takes the steps given so far as long past, their tails still to come among them: the synthesis gives 0 until
+// the next step, and from there exactly the samples of one that never had them, with and without the low-passed lane,
+// at each high-pass.
+TEST(BandLimitedSynthTest, ASettledSynthesisIsSilentAndThenGivesTheSamplesOfOneThatNeverHadItsSteps) {
+    struct Setup {
+        const char* name;
+        std::int32_t rate;
+        int bassHz;
+        bool lane;
+    };
+    constexpr std::int32_t COUNT = 480;
+    for (const Setup& setup :
+         {Setup{"48 kHz, the NES's bass", 48000, 37, false}, Setup{"48 kHz, the NES's bass, lane", 48000, 37, true},
+          Setup{"44.1 kHz, lane", 44100, 0, true}}) {
+        SCOPED_TRACE(setup.name);
+        BandLimitedSynth settled(setup.rate, setup.bassHz, 3330);
+        BandLimitedSynth fresh(setup.rate, setup.bassHz, 3330);
+        if (setup.lane) {
+            settled.enableLowPassLane(2000, 3500);
+            fresh.enableLowPassLane(2000, 3500);
+        }
+        // A block whose last steps reach into the next, given to one of the two only.
+        std::vector<std::int16_t> out(COUNT);
+        const std::int64_t end = settled.clockOfSample(COUNT);
+        settled.begin(COUNT);
+        settled.addDelta(end - 40, 20001);
+        settled.addShortDelta(end - 7, -7003);
+        if (setup.lane) {
+            settled.steps().addLowPassed(end - 3, 12005);
+        }
+        settled.finish(out);
+        fresh.begin(COUNT);
+        fresh.finish(out);
+        settled.settle();
+        // Then a block of no steps, and one of the same steps to both.
+        const auto next = [&](BandLimitedSynth& synth, bool steps) {
+            const std::int64_t first = synth.clockOfSample(synth.state().samples);
+            synth.begin(COUNT);
+            if (steps) {
+                synth.addDelta(first + 1000, 9000);
+                synth.addShortDelta(first + 2345, -4000);
+                if (setup.lane) {
+                    synth.steps().addLowPassed(first + 3000, 6000);
+                }
+            }
+            std::vector<std::int16_t> samples(COUNT);
+            synth.finish(samples);
+            return samples;
+        };
+        EXPECT_EQ(next(settled, false), std::vector<std::int16_t>(COUNT, 0));
+        next(fresh, false);
+        const std::vector<std::int16_t> stepped = next(settled, true);
+        EXPECT_EQ(stepped, next(fresh, true));
+        EXPECT_GT(*std::max_element(stepped.begin(), stepped.end()), 3000);
+    }
+}
+
 }  // namespace
 }  // namespace orv::machines::chips

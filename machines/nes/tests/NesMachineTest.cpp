@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <numbers>
@@ -73,8 +75,9 @@ std::vector<std::uint8_t> probe(const std::string& name) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Real music plays sample for sample as it did before the machine's speed work: the expansion probes, and three songs
-// of a real APU-only homebrew in a copy whose header names the MMC5 (a plain APU file plays on game-music-emu).
+// Real music plays sample for sample as it did before the machine's speed work, but for its first 0.1 s, which since
+// starts at rest at the levels the init call leaves: the expansion probes, and three songs of a real APU-only
+// homebrew in a copy whose header names the MMC5 (a plain APU file plays on game-music-emu).
 TEST(NesMachineTest, RealMusicGivesTheSamplesItGaveBefore) {
     struct Case {
         const char* file;
@@ -82,12 +85,12 @@ TEST(NesMachineTest, RealMusicGivesTheSamplesItGaveBefore) {
         std::uint64_t checksum;  // FNV-1a of the first 30 s (mono, little-endian)
     };
     const std::vector<Case> cases{
-        {"db_fds.nsf", 0, 12622622588253608852ULL},
-        {"db_mmc5.nsf", 0, 17463211256560389986ULL},
-        {"db_vrc7.nsf", 0, 15876435733490522004ULL},
-        {"../nsf-apu/pently.nsf", 0, 12600056702263410960ULL},
-        {"../nsf-apu/pently.nsf", 3, 16573351593370430126ULL},
-        {"../nsf-apu/pently.nsf", 6, 17792882801988139380ULL},
+        {"db_fds.nsf", 0, 3013164605676653321ULL},
+        {"db_mmc5.nsf", 0, 15783624045739005087ULL},
+        {"db_vrc7.nsf", 0, 13350713567918957314ULL},
+        {"../nsf-apu/pently.nsf", 0, 17761350933402196252ULL},
+        {"../nsf-apu/pently.nsf", 3, 2434741195177047386ULL},
+        {"../nsf-apu/pently.nsf", 6, 10215120363238924759ULL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " #" + std::to_string(c.track));
@@ -592,6 +595,38 @@ TEST(NesMachineTest, VolumeEnvelopesDecayToSilence) {
         EXPECT_GT(early, middle * 1.5);
         EXPECT_GT(middle, 0.002);
         EXPECT_LT(rmsOf(out, c.silentBy + 0.05, c.silentBy + 0.3), 0.0005);
+    }
+}
+
+// The levels the init call leaves are the console's idle output, long settled when the music starts: the track starts
+// in silence, not with a thump of the high-pass decaying from 0 to them (the triangle resting at 15 beside a DAC set to
+// $40, as many drivers do, thumped to -0.3 dBFS for 10 ms). Each holds one: the DMC's DAC, the MMC5's PCM, and the
+// FDS's wave halted on a sample at full gain, behind the board's low-pass. The same writes in the play call, after the
+// start, are a step of the music, heard as one.
+TEST(NesMachineTest, ATrackStartsInSilenceAtTheLevelsItsInitLeaves) {
+    const Writes fdsHeld{{0x4089, 0x80}, {0x4040, 0x3F}, {0x4089, 0x00}, {0x4080, 0xA0}, {0x4083, 0x80}};
+    struct Case {
+        const char* name;
+        std::uint8_t chips;
+        Writes writes;
+    };
+    const std::vector<Case> cases{
+        {"the DMC's DAC at $40", NsfChips::MMC5, {{0x4011, 0x40}}},
+        {"the DMC's DAC at $40, the file naming the FDS", NsfChips::FDS, {{0x4011, 0x40}}},
+        {"the MMC5's PCM at $80", NsfChips::MMC5, {{0x5011, 0x80}}},
+        {"the FDS's wave held at 63", NsfChips::FDS, fdsHeld},
+    };
+    const auto peakOf = [](const std::vector<std::int16_t>& out) {
+        int peak = 0;
+        for (const std::int16_t s : out) {
+            peak = std::max(peak, std::abs(int{s}));
+        }
+        return peak;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(peakOf(play(c.chips, {.init = c.writes}, 0.2)), 0);
+        EXPECT_GT(peakOf(play(c.chips, {.play = c.writes}, 0.2)), 3000);
     }
 }
 

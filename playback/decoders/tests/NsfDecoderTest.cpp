@@ -289,6 +289,49 @@ TEST(NsfDecoderTest, AnApuSongInAFileThatNamesAnExpansionPlaysAsLoudAsOnGameMusi
     }
 }
 
+// A track starts no louder against its music than on game-music-emu. The levels the init call leaves (the homebrew
+// sets the DMC's DAC to $40 beside the triangle resting at 15) are the console's idle output, not a step that the
+// high-pass lets through for 10 ms: that thump reached -0.3 dBFS, over every note of the songs and 6 dB over
+// game-music-emu's own start, and in short tracks the limiter. The homebrew's 21 tracks in copies that name the MMC5
+// and the FDS, against the plain file on game-music-emu: the peak of the first 10 ms over the peak of the next five
+// seconds (on game-music-emu +0.9 to +24 dB, its own start thumping to -6.3 dBFS), and no sample of the start past
+// the limiter's knee.
+TEST(NsfDecoderTest, ATrackStartsNoLouderAgainstItsMusicThanOnGameMusicEmu) {
+    struct Start {
+        double overMusicDb = 0;  // the first 10 ms's peak over the next five seconds'
+        bool bent = false;       // a sample of the first 10 ms past the limiter's knee
+    };
+    const auto startOf = [](const Bytes& file, std::int32_t track) {
+        std::unique_ptr<api::AudioDecoder> decoder = makeDecoderChain()->open(file, RATE);
+        decoder->startTrack(track);
+        const std::vector<std::int16_t> out = renderMs(*decoder, 5010);
+        const auto startEnd = static_cast<std::size_t>(2 * RATE / 100);
+        std::int32_t start = 1;
+        std::int32_t music = 1;
+        Start figures;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const std::int32_t height = std::abs(tools::levels::beforeLimiter(out[i]));
+            std::int32_t& peak = i < startEnd ? start : music;
+            peak = std::max(peak, height);
+            figures.bent = figures.bent || (i < startEnd && height > machines::chips::LIMIT_KNEE);
+        }
+        figures.overMusicDb = 20 * std::log10(static_cast<double>(start) / music);
+        return figures;
+    };
+    const Bytes plain = pently(0);
+    ASSERT_FALSE(NsfDecoderFactory().handles(plain));
+    for (std::int32_t track = 0; track < 21; ++track) {
+        SCOPED_TRACE(track);
+        const double gme = startOf(plain, track).overMusicDb;
+        for (const std::uint8_t chips : {MMC5, FDS}) {
+            SCOPED_TRACE(chips);
+            const Start nes = startOf(pently(chips), track);
+            EXPECT_LE(nes.overMusicDb, gme) << nes.overMusicDb << " " << gme;
+            EXPECT_FALSE(nes.bent);
+        }
+    }
+}
+
 TEST(NsfDecoderTest, TheApuPlaysThroughTheChainAtItsPitch) {
     const Bytes file = music::makeNsf({.frequencyHz = 440.0, .expansionFlags = FDS});
     std::unique_ptr<api::AudioDecoder> decoder = makeDecoderChain()->open(file, RATE);
@@ -299,7 +342,8 @@ TEST(NsfDecoderTest, TheApuPlaysThroughTheChainAtItsPitch) {
     EXPECT_GT(measure.rms, 0.05);
 }
 
-TEST(NsfDecoderTest, ASeekGivesTheSamplesOfAStraightRun) {
+// A seek, into the start too (the synthesis at rest at the levels the init call leaves), and a restart of the track.
+TEST(NsfDecoderTest, ASeekOrARestartGivesTheSamplesOfAStraightRun) {
     const Bytes file =
         music::makeNsf({.songCount = 2, .expansionFlags = FDS},
                        music::NesWrites{.init = {{0x4015, 0x0F}, {0x400C, 0x3F}, {0x400E, 0x05}, {0x400F, 0x00}},
@@ -307,7 +351,7 @@ TEST(NsfDecoderTest, ASeekGivesTheSamplesOfAStraightRun) {
     std::unique_ptr<api::AudioDecoder> straight = NsfDecoderFactory().open(file, RATE);
     straight->startTrack(1);
     const std::vector<std::int16_t> run = renderMs(*straight, 13000);
-    for (const std::int64_t ms : {2500, 12000, 700}) {
+    for (const std::int64_t ms : {2500, 12000, 700, 20}) {
         SCOPED_TRACE(ms);
         std::unique_ptr<api::AudioDecoder> seeking = NsfDecoderFactory().open(file, RATE);
         seeking->startTrack(1);
@@ -316,6 +360,9 @@ TEST(NsfDecoderTest, ASeekGivesTheSamplesOfAStraightRun) {
         const std::vector<std::int16_t> after = renderMs(*seeking, 500);
         const auto from = static_cast<std::size_t>(ms * RATE / 1000 * 2);
         EXPECT_TRUE(std::equal(after.begin(), after.end(), run.begin() + static_cast<std::ptrdiff_t>(from)));
+        seeking->startTrack(1);
+        const std::vector<std::int16_t> restarted = renderMs(*seeking, 500);
+        EXPECT_TRUE(std::equal(restarted.begin(), restarted.end(), run.begin()));
     }
 }
 
