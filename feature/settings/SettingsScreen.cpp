@@ -21,6 +21,7 @@
 #include "feature/settings/SettingsTexts.hpp"
 #include "platform/lang/Overloaded.hpp"
 #include "ui/foundation/StringResources.hpp"
+#include "ui/input/Focus.hpp"
 #include "ui/layout/Box.hpp"
 #include "ui/layout/BoxWithConstraints.hpp"
 #include "ui/layout/FlowRow.hpp"
@@ -31,6 +32,7 @@
 #include "ui/runtime/FrameClock.hpp"
 #include "ui/runtime/MutableState.hpp"
 #include "ui/runtime/Remember.hpp"
+#include "ui/runtime/SaveableStateRegistry.hpp"
 #include "ui/runtime/StateTracking.hpp"
 #include "ui/scroll/BringIntoView.hpp"
 #include "ui/scroll/ScrollModifiers.hpp"
@@ -105,18 +107,71 @@ void PlaybackWindow(const SettingsState& state, const IntentSink& onIntent) {
     });
 }
 
+// A language of the list: none is the system's.
+using LanguageChoice = std::optional<core::localization::AppLanguage>;
+
+// A language chosen while its row had the focus (by the keyboard), and the language the list was shown in then.
+struct ChosenWithFocus {
+    LanguageChoice language;
+    std::string shownIn;
+};
+
+// Whether `row` names the row of `language` (a row of the system's language being one).
+bool isRowOf(const std::optional<LanguageChoice>& row, const LanguageChoice& language) {
+    return row.has_value() && *row == language;
+}
+
+// Focuses `row` once the list is composed, when `wanted`.
+platform::concurrent::Task<void> focusChosenRow(ui::input::FocusRequester row, bool wanted) {
+    if (wanted)
+        row.requestFocus();
+    co_return;
+}
+
+// A new language composes the whole screen anew, its rows with focus targets of their own: the list composed in the
+// language chosen from a focused row gives that row the focus, as the other lists, kept through a choice, keep it.
 void LanguageWindow(const SettingsState& state, const IntentSink& onIntent) {
+    // Saved, so that the list composed anew finds it; made at the choice and taken by the first list shown in
+    // another language.
+    const auto& chosen =
+        ui::runtime::rememberSaveable([] { return std::make_shared<std::optional<ChosenWithFocus>>(); });
+    // The row that has the focus, if one has.
+    const auto& focused = ui::runtime::remember([] { return std::make_shared<std::optional<LanguageChoice>>(); });
+    const std::string shownIn = currentLanguageTag();
+    const std::optional<LanguageChoice> refocus = ui::runtime::remember([&]() -> std::optional<LanguageChoice> {
+        const std::optional<ChosenWithFocus> taken = *chosen;
+        if (!taken || taken->shownIn == shownIn)
+            return std::nullopt;
+        chosen->reset();
+        return taken->language;
+    });
+    const auto& requester = ui::runtime::remember([] { return ui::input::FocusRequester(); });
+    ui::runtime::LaunchedEffect(0, focusChosenRow(requester, refocus.has_value()));
+    const auto row = [&](const std::string& name, LanguageChoice language) {
+        Modifier modifier = ui::input::onFocusChanged([focused, language](bool now) {
+            if (now)
+                *focused = language;
+            else if (isRowOf(*focused, language))
+                focused->reset();
+        });
+        if (isRowOf(refocus, language))
+            modifier = ui::input::focusRequester(requester).then(modifier);
+        // Noted while the row has the focus (a click does not give it the focus) and for a language other than the
+        // chosen one: choosing that one again composes nothing anew. Any other choice drops the note.
+        const auto choose = [onIntent, chosen, focused, language, current = state.language, shownIn] {
+            *chosen = std::nullopt;
+            if (isRowOf(*focused, language) && language != current)
+                *chosen = ChosenWithFocus{language, shownIn};
+            onIntent(intent::SelectLanguage{language});
+        };
+        component::OrvelListItem(name, choose, modifier, {.selected = state.language == language, .titleMaxLines = 2});
+    };
     Section(strings::language_title(), [&] {
         ChoiceList([&] {
-            component::OrvelListItem(stringResource(strings::language_system()),
-                                     [onIntent] { onIntent(intent::SelectLanguage{}); }, {},
-                                     {.selected = !state.language.has_value(), .titleMaxLines = 2});
+            row(stringResource(strings::language_system()), std::nullopt);
             for (const core::localization::AppLanguage language : core::localization::APP_LANGUAGES) {
-                ui::runtime::key(static_cast<int>(language), [&] {
-                    component::OrvelListItem(std::string(core::localization::nativeName(language)),
-                                             [onIntent, language] { onIntent(intent::SelectLanguage{language}); }, {},
-                                             {.selected = state.language == language, .titleMaxLines = 2});
-                });
+                ui::runtime::key(static_cast<int>(language),
+                                 [&] { row(std::string(core::localization::nativeName(language)), language); });
             }
         });
     });

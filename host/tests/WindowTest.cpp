@@ -1548,6 +1548,85 @@ TEST_P(ChoiceListsWindowTest, TheWelcomesLooksAreChoiceListsToo) {
 
 INSTANTIATE_TEST_SUITE_P(WideAndNarrow, ChoiceListsWindowTest, ::testing::Values(1280, 420));
 
+// A language chosen by keyboard: Settings is composed anew in it with the focus on the chosen language, and Tab and
+// Shift+Tab go on from there to the controls around the list, which differ with the width.
+struct LanguageByKeyboard {
+    int width;
+    // In Japanese, the controls after and before the list; then in German, the one after.
+    std::string nextJa;
+    std::string previousJa;
+    std::string nextDe;
+};
+
+// Named by its width in the test list.
+void PrintTo(const LanguageByKeyboard& at, std::ostream* out) {
+    *out << at.width;
+}
+
+class LanguageByKeyboardWindowTest : public WindowTest, public ::testing::WithParamInterface<LanguageByKeyboard> {};
+
+TEST_P(LanguageByKeyboardWindowTest, TheFocusStaysOnTheChosenLanguageThroughTheNewScreen) {
+    const LanguageByKeyboard& at = GetParam();
+    const auto tabOnce = [](std::string thenOn, Uint16 mod = KMOD_NONE) {
+        return pressingKey(SDL_SCANCODE_TAB, SDLK_TAB, std::move(thenOn), mod);
+    };
+    const auto language = [](std::string tag) {
+        return preferring([tag](const auto& p) { return p.languageTag == std::optional<std::string>(tag); });
+    };
+    // The screen in the new language, its title and the chosen row drawn anew, and the focus on that row.
+    const auto composedAnewOn = [](std::string title, std::string chosen) {
+        return waitFor([title, chosen](ui::window::Window& w) {
+            if (!testing::shows(w, title))
+                return false;
+            for (const auto& node : testing::shownNodes(w, ui::semantics::TreeMode::MERGED)) {
+                if (node.config.selected.value_or(false) && node.config.focused.value_or(false) && reads(node, chosen))
+                    return true;
+            }
+            return false;
+        });
+    };
+    std::vector<Step> steps = throughTheWelcome();
+    steps.insert(steps.end(), {
+                                  clickOn("Settings"),
+                                  showing("Appearance"),
+                                  // Off the theme's "As the system", so that the next one Tab reaches is the
+                                  // language list's.
+                                  tabUntilReading("As the system"),
+                                  down("Light"),
+                                  tabUntilReading("As the system"),
+                                  down("English"),
+                                  down("English (UK)"),
+                                  down("\u65E5\u672C\u8A9E"),
+                                  pressing(SDL_SCANCODE_RETURN, SDLK_RETURN),
+                                  language("ja"),
+                                  composedAnewOn("\u8A00\u8A9E", "\u65E5\u672C\u8A9E"),
+                                  tabOnce(at.nextJa),
+                                  tabOnce("\u65E5\u672C\u8A9E", KMOD_SHIFT),
+                                  tabOnce(at.previousJa, KMOD_SHIFT),
+                                  // Back into the list at the chosen row, and on to German, chosen by Space.
+                                  tabOnce("\u65E5\u672C\u8A9E"),
+                                  down("Fran\u00E7ais"),
+                                  down("Espa\u00F1ol"),
+                                  down("Deutsch"),
+                                  pressing(SDL_SCANCODE_SPACE, SDLK_SPACE),
+                                  language("de"),
+                                  composedAnewOn("Sprache", "Deutsch"),
+                                  tabOnce(at.nextDe),
+                              });
+    EXPECT_EQ(run(steps, at.width, 800), steps.size());
+}
+
+// Wide, the list heads the second column: after it come the files, before it the first column's last control, the
+// fade's. Narrow, the playback settings come after it and the frames before it.
+INSTANTIATE_TEST_SUITE_P(WideAndNarrow, LanguageByKeyboardWindowTest,
+                         ::testing::Values(LanguageByKeyboard{1280, "\u30D5\u30A1\u30A4\u30EB\u3092\u8FFD\u52A0",
+                                                              "\u9577\u304F\u3059\u308B", "Dateien hinzuf\u00FCgen"},
+                                           LanguageByKeyboard{420, "\u77ED\u304F\u3059\u308B",
+                                                              "\u30AF\u30E9\u30B7\u30C3\u30AF", "K\u00FCrzer"}),
+                         [](const ::testing::TestParamInfo<LanguageByKeyboard>& info) {
+                             return std::to_string(info.param.width);
+                         });
+
 // Settings over 200 imported files by the page keys, from no focus: End reaches the page's foot with the focus on the
 // last file's button, Page Up and Page Down move a page with the focus on what came into view, Ctrl+Home and Home
 // the top, Ctrl+End the foot again; at either width.
