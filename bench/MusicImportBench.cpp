@@ -4,9 +4,13 @@
 // for quick runs), through the program's own importer, decoder helpers and catalog (see its note), with or without the
 // window's games library collecting the catalog meanwhile, or started from the open settings screen.
 // BM_ImportSyncs: how often an import waits for the disk, per file stored.
+// BM_ImportBigArchives: 16 picked zip packs of 20 to 30 MiB of real music files, how often each is read and the
+// peak resident memory of the import.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -37,6 +41,7 @@
 #include "platform/concurrent/ThreadPool.hpp"
 #include "platform/files/PosixFileSystem.hpp"
 #include "platform/files/tests/ForwardingFileSystem.hpp"
+#include "platform/files/tests/ReadCountingFileSystem.hpp"
 #include "platform/hash/Sha256.hpp"
 #include "playback/decoders/GmeDecoderFactory.hpp"
 #include "playback/isolated/IsolatedDecoderFactory.hpp"
@@ -48,6 +53,7 @@
 #include "shared/music/NsfMaker.hpp"
 #include "testing/TempDir.hpp"
 #include "testing/WaitUntil.hpp"
+#include "testing/ZipFixture.hpp"
 
 namespace {
 
@@ -407,5 +413,97 @@ void BM_ImportSyncs(benchmark::State& state) {
     state.counters["syncs_per_file"] = static_cast<double>(syncs) / count;
 }
 BENCHMARK(BM_ImportSyncs)->Arg(1'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The real music files among the fixtures (KSS, VGM and NSF rips and probes), with their names.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> realMusic() {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> found;
+    std::vector<fs::path> paths;
+    for (const auto& entry :
+         fs::recursive_directory_iterator(fs::path(ORV_SOURCE_DIR) / "machines/fixtures/real-music")) {
+        const std::string ext = entry.path().extension().string();
+        if (entry.is_regular_file() && (ext == ".kss" || ext == ".vgm" || ext == ".nsf"))
+            paths.push_back(entry.path());
+    }
+    std::sort(paths.begin(), paths.end());
+    orv::platform::files::PosixFileSystem files;
+    for (const auto& path : paths)
+        found.emplace_back(path.filename().string(), files.read(path, std::uint64_t{1} << 20));
+    return found;
+}
+
+// `count` zip packs in `folder`, pack k (deflated, as zip tools write them) of 20 MiB + k * 10 MiB / (count - 1)
+// of the real music files again and again, each round in a folder of its own ("disc 3/pently.nsf").
+void makePacks(const fs::path& folder, int count) {
+    fs::create_directories(folder);
+    const auto music = realMusic();
+    std::vector<std::vector<std::uint8_t>> deflated;
+    for (const auto& file : music)
+        deflated.push_back(orv::testing::rawDeflate(file.second));
+    for (int k = 0; k < count; ++k) {
+        const std::uint64_t target = (std::uint64_t{20} << 20) + (std::uint64_t{10} << 20) * k / std::max(1, count - 1);
+        orv::testing::FixtureZip zip;
+        std::uint64_t size = 0;
+        for (int round = 1; size < target; ++round) {
+            for (std::size_t i = 0; i < music.size(); ++i) {
+                orv::testing::FixtureEntry entry{.name = "disc " + std::to_string(round) + "/" + music[i].first,
+                                                 .data = music[i].second,
+                                                 .payload = deflated[i]};
+                // A local header, a central one and the name in each.
+                size += deflated[i].size() + 76 + 2 * entry.name.size();
+                zip.entries.push_back(std::move(entry));
+            }
+        }
+        writeFile(folder / ("pack " + std::to_string(k + 1) + ".zip"), zip.bytes());
+    }
+}
+
+// One picked folder of 16 zip packs of 20 to 30 MiB (about 6,000 real music files each, the same ten again and
+// again) imported as the folder chooser hands it on, through the importer, the imported-music folder and the decoder
+// helpers the program uses (the catalog's refresh after it left out). Counters: `reads_per_file` how often each pack
+// was read whole through the file system, on average; `peak_mb` the peak resident memory of this process during the
+// import (VmHWM, started again before it), `before_mb` what it held before; `pack_mb` the packs' bytes together.
+void BM_ImportBigArchives(benchmark::State& state) {
+    constexpr int PACKS = 16;
+    orv::testing::TempDir home{"orveltide-bench"};
+    const fs::path picked = home / "picked";
+    makePacks(picked, PACKS);
+    std::uintmax_t packBytes = 0;
+    for (const auto& entry : fs::directory_iterator(picked))
+        packBytes += entry.file_size();
+    const auto files = std::make_shared<orv::platform::files::testing::ReadCountingFileSystem>();
+    const std::shared_ptr<orv::playback::api::AudioDecoderFactory> decoders =
+        std::make_shared<orv::playback::isolated::IsolatedDecoderFactory>(ORV_DECODER_HELPER);
+    int round = 0;
+    for (auto _ : state) {
+        const auto folder =
+            std::make_shared<orv::linux::LinuxMusicFolder>(home / ("imported " + std::to_string(round++)), files);
+        orv::services::library::MusicImporter importer{
+            {folder, [] { return std::set<std::string>{}; }, [](const std::string&) { return false; },
+             orv::services::library::probeInspector(
+                 [decoders](std::span<const std::uint8_t> bytes) { return decoders->probe(bytes); }),
+             [](std::stop_token) {}, [](const std::string&) {}, nullptr}};
+        // What making the packs freed goes back to the system, so that the import's peak counts what it holds.
+        ::malloc_trim(0);
+        state.counters["before_mb"] = statusMiB("VmRSS");
+        resetPeakResident();
+        const auto start = std::chrono::steady_clock::now();
+        const auto outcome =
+            importer.import([&](std::stop_token stop) { return orv::linux::walkMusicFolder(files, picked, stop); });
+        state.counters["import_s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.counters["peak_mb"] = statusMiB("VmHWM");
+        state.counters["added"] = outcome.added;
+        state.counters["already_there"] = outcome.alreadyThere;
+        state.counters["not_usable"] = outcome.rejected;
+        if (outcome.added == 0)
+            state.SkipWithError("nothing was imported");
+    }
+    int reads = 0;
+    for (int k = 1; k <= PACKS; ++k)
+        reads += files->readsOf(picked / ("pack " + std::to_string(k) + ".zip"));
+    state.counters["reads_per_file"] =
+        static_cast<double>(reads) / (PACKS * std::max<std::int64_t>(1, state.iterations()));
+    state.counters["pack_mb"] = static_cast<double>(packBytes) / (1 << 20);
+}
+BENCHMARK(BM_ImportBigArchives)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

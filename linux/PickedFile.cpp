@@ -30,6 +30,15 @@ std::string PickedFile::name() const {
     return name.empty() ? "music" : name;
 }
 
+std::optional<std::uint64_t> PickedFile::size() {
+    try {
+        const auto metadata = files_->metadata(path_);
+        return metadata ? metadata->size : std::nullopt;
+    } catch (const platform::files::IoError&) {
+        return std::nullopt;
+    }
+}
+
 std::optional<std::vector<std::uint8_t>> PickedFile::read(std::uint64_t limit) {
     return readUrl(*files_, path_, limit);
 }

@@ -28,6 +28,7 @@ class PickedFile final : public services::library::IncomingFile {
     // The file's own name, or "music" when the path has none.
     std::string name() const override;
     std::string place() const override { return place_; }
+    std::optional<std::uint64_t> size() override;
     std::optional<std::vector<std::uint8_t>> read(std::uint64_t limit) override;
 
     const std::filesystem::path& path() const { return path_; }

@@ -19,10 +19,12 @@
 #include <vector>
 
 #include "linux/LinuxMusicFolder.hpp"
+#include "linux/PickedFile.hpp"
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "platform/files/FaultyFileSystem.hpp"
 #include "platform/files/IoError.hpp"
 #include "platform/files/PosixFileSystem.hpp"
+#include "platform/files/tests/ReadCountingFileSystem.hpp"
 #include "platform/hash/Sha256.hpp"
 #include "playback/api/DecoderFactories.hpp"
 #include "playback/api/SourceBundle.hpp"
@@ -64,6 +66,7 @@ class Picked final : public IncomingFile {
         : name_(std::move(name)), place_(std::move(place)), bytes_(std::move(bytes)) {}
     std::string name() const override { return name_; }
     std::string place() const override { return place_; }
+    std::optional<std::uint64_t> size() override { return bytes_.size(); }
     std::optional<Bytes> read(std::uint64_t limit) override {
         if (bytes_.size() > limit)
             return std::nullopt;
@@ -422,6 +425,51 @@ TEST_F(MusicImporterTest, PickedFilesAreProbedSideBySideAndStoredInTheirOrder) {
     EXPECT_EQ(folder->read("Same (2).nsf"), sames[1]);
     EXPECT_EQ(folder->read("Same (" + std::to_string(sames.size()) + ").nsf"), sames.back());
     EXPECT_FALSE(folder->has("again.nsf"));
+}
+
+// A zip of exactly `size` bytes: one music file and a stored filler.
+Bytes packOf(const Bytes& music, std::uint64_t size) {
+    FixtureZip zip{.entries = {{.name = "song.nsf", .data = music}, {.name = "filler.bin", .method = 0}}};
+    zip.entries[1].data.assign(size - zip.bytes().size(), 0);
+    return zip.bytes();
+}
+
+// Each picked file is read once: one that may wait in memory (MAX_MUSIC_BYTES at most) ahead of its turn, a larger
+// one only in its turn; and the reads ahead have no more than AHEAD_BYTES in hand, and one file besides.
+TEST_F(MusicImporterTest, EachPickedFileIsReadOnceAndTheReadsAheadKeepToTheirShare) {
+    constexpr std::uint64_t MIB = std::uint64_t{1} << 20;
+    constexpr std::uint64_t WAITS = MusicImporter::MAX_MUSIC_BYTES;
+    struct Case {
+        std::string what;
+        std::vector<std::uint64_t> sizes;  // of the picked files, in their order; 0: a plain NSF file
+    };
+    const std::vector<Case> cases = {
+        {"small files between packs too large to wait", {0, 20 * MIB, 0, 9 * MIB, WAITS + 1, 0, 0}},
+        {"packs that fill the share many times over", std::vector<std::uint64_t>(8, 7 * MIB)},
+        {"the largest pack that may wait beside the smallest that may not",
+         {WAITS, WAITS + 1, WAITS, WAITS, WAITS + 1, WAITS, WAITS}},
+    };
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path place = dir / ("picked " + std::to_string(made));
+        const auto reads = std::make_shared<platform::files::testing::ReadCountingFileSystem>();
+        posix->createDirectories(place);
+        MusicImporter::PickedFiles files;
+        for (const std::uint64_t size : c.sizes) {
+            const Bytes music = music::makeNsf({.frequencyHz = 200.0 + made, .title = "Song " + std::to_string(made)});
+            const fs::path path = place / ("file " + std::to_string(made++) + (size == 0 ? ".nsf" : ".zip"));
+            posix->write(path, size == 0 ? music : packOf(music, size));
+            files.push_back(std::make_shared<PickedFile>(path, "", reads));
+        }
+        EXPECT_EQ(importOf(files), (ImportOutcome{static_cast<std::int32_t>(c.sizes.size()), 0, 0}));
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const auto& path = static_cast<const PickedFile&>(*files[i]).path();
+            EXPECT_EQ(reads->readsOf(path), 1) << path;
+            EXPECT_EQ(reads->readsAsideOf(path), c.sizes[i] <= WAITS ? 1 : 0) << path;
+        }
+        EXPECT_LE(reads->mostBytesReadAside(), MusicImporter::AHEAD_BYTES + MusicImporter::MAX_MUSIC_BYTES);
+    }
 }
 
 // The refresh holds a whole catalog for a moment; an import of a big folder must not hold its picked files on top.

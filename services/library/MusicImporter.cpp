@@ -91,7 +91,7 @@ struct Probed {
 // One picked file as it was read ahead of its turn.
 struct ReadAheadFile {
     std::optional<Bytes> bytes;    // none when it cannot be read or is larger than the picked files' limit
-    bool readAgain = false;        // too large to wait in memory: read again when its turn comes
+    bool readInTurn = false;       // not read: too large to wait in memory, or of a size not known before reading
     std::optional<Probed> probed;  // a music file on its own, probed
     std::exception_ptr failure;    // what reading or probing threw besides a refusal, thrown in the file's turn
 
@@ -100,9 +100,11 @@ struct ReadAheadFile {
 
 // Reads and probes the picked files on WORKERS threads of its own, in order and at most WINDOW files or AHEAD_BYTES
 // ahead of the one taken, while the import stores them one after the other in their order (which decides their
-// names and which of two equal files counts as there already). The readers are woken only once half the window is
-// free again and the import only for the file it waits for, so that neither side pays a wake-up per file. Ends its
-// threads when destroyed (each finishes the file in hand).
+// names and which of two equal files counts as there already). A file's size is asked before it is read and counts
+// against AHEAD_BYTES from then on; a file larger than MAX_MUSIC_BYTES, or of no size known, is left for the import
+// to read in its turn. The readers are woken only once half the window is free again, or when the file taken next
+// is not read yet (its reader may wait for room), and the import only for the file it waits for, so that neither
+// side pays a wake-up per file. Ends its threads when destroyed (each finishes the file in hand).
 class ReadAhead {
   public:
     static constexpr std::size_t WINDOW = 512;
@@ -115,7 +117,8 @@ class ReadAhead {
             workers_.emplace_back([this](std::stop_token stop) { work(stop); });
     }
 
-    // File `n`, once it is read; files are taken in order, each once. Throws what reading it threw.
+    // File `n`, once it is read (or found to be read in its turn); files are taken in order, each once. Throws what
+    // reading it threw.
     ReadAheadFile take(std::size_t n) {
         std::unique_lock lock(mutex_);
         if (!slots_[n]) {
@@ -127,7 +130,7 @@ class ReadAhead {
         slots_[n].reset();
         heldBytes_ -= file.heldBytes();
         taken_ = n + 1;
-        const bool wake = waitingReaders_ > 0 && roomy();
+        const bool wake = waitingReaders_ > 0 && (roomy() || (taken_ < slots_.size() && !slots_[taken_]));
         lock.unlock();
         if (wake)
             room_.notify_all();
@@ -137,28 +140,51 @@ class ReadAhead {
     }
 
   private:
-    // Whether a reader may read the next file.
+    // Whether a reader may take on the next file.
     bool mayRead() const { return next_ < taken_ + WINDOW && heldBytes_ < MusicImporter::AHEAD_BYTES; }
     // Whether enough is free again for the readers that wait.
     bool roomy() const { return next_ < taken_ + WINDOW / 2 && heldBytes_ < MusicImporter::AHEAD_BYTES / 2; }
 
+    // Waits until `ready`; false when the reader is to end.
+    template <typename Ready>
+    bool waitForRoom(std::unique_lock<std::mutex>& lock, const std::stop_token& stop, Ready ready) {
+        if (!ready()) {
+            ++waitingReaders_;
+            room_.wait(lock, stop, ready);
+            --waitingReaders_;
+        }
+        return !stop.stop_requested();
+    }
+
     void work(std::stop_token stop) {
         std::unique_lock lock(mutex_);
         for (;;) {
-            if (next_ < files_.size() && !mayRead()) {
-                ++waitingReaders_;
-                const bool go = room_.wait(lock, stop, [&] { return next_ >= files_.size() || mayRead(); });
-                --waitingReaders_;
-                if (!go)
-                    return;
-            }
-            if (next_ >= files_.size() || stop.stop_requested())
+            if (!waitForRoom(lock, stop, [&] { return next_ >= files_.size() || mayRead(); }) || next_ >= files_.size())
                 return;
             const std::size_t index = next_++;
             lock.unlock();
-            ReadAheadFile file = read(*files_[index]);
+            ReadAheadFile file;
+            std::optional<std::uint64_t> size;
+            try {
+                size = files_[index]->size();
+            } catch (...) {
+                file.failure = std::current_exception();
+            }
             lock.lock();
-            heldBytes_ += file.heldBytes();
+            if (size && *size <= MusicImporter::MAX_MUSIC_BYTES) {
+                // Its bytes count from before they are read. The file taken next always goes (one file past
+                // AHEAD_BYTES at most), since nothing is freed before it is taken.
+                if (!waitForRoom(lock, stop,
+                                 [&] { return heldBytes_ + *size <= MusicImporter::AHEAD_BYTES || index == taken_; }))
+                    return;
+                heldBytes_ += *size;
+                lock.unlock();
+                file = read(*files_[index]);
+                lock.lock();
+                heldBytes_ = heldBytes_ - *size + file.heldBytes();
+            } else if (!file.failure) {
+                file.readInTurn = true;
+            }
             slots_[index] = std::move(file);
             if (awaited_ == index)
                 readable_.notify_one();
@@ -169,12 +195,8 @@ class ReadAhead {
         ReadAheadFile file;
         try {
             file.bytes = picked.read(MusicImporter::MAX_PICKED_BYTES);
-            if (file.bytes && file.bytes->size() > MusicImporter::MAX_MUSIC_BYTES) {
-                file.bytes.reset();
-                file.readAgain = true;
-            } else if (file.bytes) {
+            if (file.bytes)
                 file.probed = probe_(*file.bytes);
-            }
         } catch (...) {
             file.bytes.reset();
             file.failure = std::current_exception();
@@ -186,11 +208,12 @@ class ReadAhead {
     const Probe probe_;
     std::mutex mutex_;
     std::condition_variable readable_;                 // the file awaited is read
-    std::condition_variable_any room_;                 // half the window is free
+    std::condition_variable_any room_;                 // half the window is free, or the file taken next may go
     std::vector<std::optional<ReadAheadFile>> slots_;  // guarded by mutex_: read and not yet taken
     std::size_t next_ = 0;                             // guarded by mutex_: the next file to read
     std::size_t taken_ = 0;                            // guarded by mutex_: the files taken
-    std::uint64_t heldBytes_ = 0;                      // guarded by mutex_: the bytes of the files in slots_
+    std::uint64_t heldBytes_ = 0;                      // guarded by mutex_: the sizes of the files in slots_ and
+                                                       // of those being read
     std::optional<std::size_t> awaited_;               // guarded by mutex_: the file the import waits for
     int waitingReaders_ = 0;                           // guarded by mutex_
     std::vector<std::jthread> workers_;                // last: ended first
@@ -288,7 +311,7 @@ class MusicImporter::Run {
     }
 
     void readCandidate(IncomingFile& file, ReadAheadFile ahead, std::size_t n) {
-        auto bytes = ahead.readAgain ? file.read(MAX_PICKED_BYTES) : std::move(ahead.bytes);
+        auto bytes = ahead.readInTurn ? file.read(MAX_PICKED_BYTES) : std::move(ahead.bytes);
         if (!bytes) {
             refuse(file.name(), "it cannot be read or is larger than " + std::to_string(MAX_PICKED_BYTES) + " bytes");
             return;

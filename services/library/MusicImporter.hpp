@@ -34,8 +34,8 @@ class MusicImporter final : public core::userdata::ImportedMusicRepository {
     // What one import may hold of GSF songs and libraries while their sets are gathered.
     static constexpr std::uint64_t DEFAULT_GSF_BUDGET_BYTES = std::uint64_t{1} << 30;
     // How many picked files are read and probed at once (each probe takes a decoder helper of its own), and how
-    // many bytes of files read ahead of their storing may wait at most (a file larger than MAX_MUSIC_BYTES is
-    // read again when its turn comes).
+    // many bytes of files read ahead of their storing may be held at most, those being read included (a file
+    // larger than MAX_MUSIC_BYTES is not read ahead but when its turn comes).
     static constexpr int WORKERS = 8;
     static constexpr std::uint64_t AHEAD_BYTES = std::uint64_t{32} << 20;
 

@@ -67,6 +67,7 @@ class PickedPlaylist final : public IncomingFile {
     PickedPlaylist(Bytes bytes, Fails fails = Fails::NO) : bytes_(std::move(bytes)), fails_(fails) {}
     std::string name() const override { return "list.m3u"; }
     std::string place() const override { return "picked"; }
+    std::optional<std::uint64_t> size() override { return bytes_.size(); }
     std::optional<Bytes> read(std::uint64_t limit) override {
         if (fails_ == Fails::IO)
             throw std::runtime_error("unreadable");
