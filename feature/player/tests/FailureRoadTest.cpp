@@ -13,7 +13,7 @@
 
 #include "design/component/tests/ComponentHost.hpp"
 #include "di/LinuxModule.hpp"
-#include "feature/player/FailureText.hpp"
+#include "feature/player/tests/ShownFailure.hpp"
 #include "feature/player/tests/TemporaryHome.hpp"
 #include "platform/concurrent/MainDispatcher.hpp"
 #include "playback/isolated/tests/Faults.hpp"
@@ -81,11 +81,7 @@ class FailureRoadTest : public ::testing::Test {
     }
 
     std::string shown(const PlaybackError& error, const std::string& language) {
-        std::string text;
-        host.setLanguage(language);
-        host.setContent([&] { text = failureText(error); });
-        host.tester.waitForIdle();
-        return text;
+        return testing::shownFailure(host, error, language);
     }
 };
 

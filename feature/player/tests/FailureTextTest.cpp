@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "design/component/tests/ComponentHost.hpp"
+#include "feature/player/tests/ShownFailure.hpp"
 #include "playback/api/FailureKind.hpp"
 
 namespace orv::feature::player {
@@ -26,11 +27,7 @@ class FailureTextTest : public ::testing::Test {
     ComponentHost host;
 
     std::string shown(const PlaybackError& error, const std::string& language) {
-        std::string text;
-        host.setLanguage(language);
-        host.setContent([&] { text = failureText(error); });
-        host.tester.waitForIdle();
-        return text;
+        return testing::shownFailure(host, error, language);
     }
 };
 
