@@ -131,8 +131,7 @@ PlayerUiState toUiState(const api::PlayerState& state, const std::set<std::strin
     ui.shuffleEnabled = state.shuffleEnabled;
     ui.canSkipNext = state.hasNext();
     ui.canSeek = current && ui.durationMs && loaded;
-    if (state.error)
-        ui.error = state.error->message;
+    ui.error = state.error;
     if (current) {
         const api::PlaybackMetadata& metadata = current->metadata;
         ui.title = metadata.title;

@@ -39,7 +39,8 @@ struct PlayerUiState {
     bool isFavorite = false;
     bool inPlaylist = false;
     std::optional<std::int32_t> year;
-    std::optional<std::string> error;
+    // The player's last failure: the screens tell it in the user's words (FailureText).
+    std::optional<playback::api::PlaybackError> error;
     // "<current index>:<item id>": names the queue entry shown; none without a current item.
     std::optional<std::string> trackKey;
     bool hasPreviousTrack = false;

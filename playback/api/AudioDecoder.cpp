@@ -14,7 +14,7 @@ void AudioDecoder::checkSampleRate(std::int32_t sampleRate) {
 }
 
 void AudioDecoder::throwClosed() {
-    throw AudioDecodeException("Decoder is closed");
+    throw AudioDecodeException("Decoder is closed", FailureKind::PLAYER_STOPPED);
 }
 
 std::string AudioDecoder::outOfRange(std::int32_t track) const {
@@ -23,7 +23,7 @@ std::string AudioDecoder::outOfRange(std::int32_t track) const {
 
 void AudioDecoder::checkTrack(std::int32_t track) const {
     if (track < 0 || track >= trackCount_) {
-        throw AudioDecodeException(outOfRange(track));
+        throw AudioDecodeException(outOfRange(track), FailureKind::NO_SUCH_TRACK);
     }
 }
 

@@ -82,13 +82,14 @@ class AudioDecoder {
     AudioDecoder(PcmFormat format, std::int32_t trackCount) : format_(format), trackCount_(trackCount) {}
 
     bool closed() const { return closed_; }
-    // Throws AudioDecodeException("Decoder is closed") once close() has run. Inline: every render asks it.
+    // Throws AudioDecodeException("Decoder is closed", PLAYER_STOPPED) once close() has run. Inline: every render
+    // asks it.
     void requireOpen() const {
         if (closed_) {
             throwClosed();
         }
     }
-    // The sentence for a track number outside 0 .. trackCount() - 1.
+    // The sentence for a track number outside 0 .. trackCount() - 1 (thrown as NO_SUCH_TRACK).
     virtual std::string outOfRange(std::int32_t track) const;
 
     // The hooks: called only while the decoder is open (trackInfoOf also after close; requireOpen refuses there

@@ -28,7 +28,7 @@ AudioDecoderFactory& DecoderFactories::pick(std::span<const std::uint8_t> bytes)
         if (factory->handles(bytes))
             return *factory;
     }
-    throw AudioDecodeException("Nothing here plays this kind of file");
+    throw AudioDecodeException("Nothing here plays this kind of file", FailureKind::UNSUPPORTED);
 }
 
 }  // namespace orv::playback::api

@@ -15,7 +15,8 @@ class DecoderFactories final : public AudioDecoderFactory {
 
     // False for an empty chain.
     bool handles(std::span<const std::uint8_t> bytes) const override;
-    // Both throw AudioDecodeException "Nothing here plays this kind of file" when no factory takes the bytes.
+    // Both throw AudioDecodeException "Nothing here plays this kind of file" (UNSUPPORTED) when no factory takes
+    // the bytes.
     std::unique_ptr<AudioDecoder> open(std::span<const std::uint8_t> bytes, std::int32_t sampleRate) override;
     SourceInfo probe(std::span<const std::uint8_t> bytes) override;
 

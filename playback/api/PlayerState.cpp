@@ -66,7 +66,7 @@ std::optional<std::int32_t> PlayerState::previousIndex() const {
 }
 
 std::ostream& operator<<(std::ostream& out, const PlaybackError& error) {
-    return out << "PlaybackError(message=" << error.message << ')';
+    return out << "PlaybackError(message=" << error.message << ", kind=" << error.kind << ')';
 }
 
 std::ostream& operator<<(std::ostream& out, const PlayerState& state) {

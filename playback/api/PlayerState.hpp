@@ -6,15 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "playback/api/FailureKind.hpp"
 #include "playback/api/PlaybackItem.hpp"
 #include "playback/api/PlaybackStatus.hpp"
 #include "playback/api/RepeatMode.hpp"
 
 namespace orv::playback::api {
 
-// The last failure of the player: a plain English sentence for the player screens.
+// The last failure of the player: a plain English sentence (for the log, and shown as it is for OTHER) and the
+// kind of failure the player screens tell in the user's words.
 struct PlaybackError {
     std::string message;
+    FailureKind kind = FailureKind::OTHER;
 
     bool operator==(const PlaybackError&) const = default;
 };

@@ -79,15 +79,15 @@ std::span<const std::uint8_t> SourceBundle::songOf(std::span<const std::uint8_t>
     if (!isBundle(bytes))
         return bytes;
     if (bytes.size() < 7)
-        throw AudioDecodeException("A bundle of files holds no song");
+        throw AudioDecodeException("A bundle of files holds no song", FailureKind::UNREADABLE);
     const std::size_t nameLength = platform::bytes::le16(bytes, 5);
     const std::size_t lengthAt = 7 + nameLength;
     if (bytes.size() < lengthAt + 4)
-        throw AudioDecodeException("A bundle of files is cut short");
+        throw AudioDecodeException("A bundle of files is cut short", FailureKind::UNREADABLE);
     const std::uint64_t dataLength = platform::bytes::le32(bytes, lengthAt);
     const std::size_t dataAt = lengthAt + 4;
     if (bytes.size() - dataAt < dataLength)
-        throw AudioDecodeException("A bundle of files is cut short");
+        throw AudioDecodeException("A bundle of files is cut short", FailureKind::UNREADABLE);
     return bytes.subspan(dataAt, static_cast<std::size_t>(dataLength));
 }
 

@@ -36,7 +36,8 @@ struct SourceBundle {
 
     // The song of a block (a view into `bytes`, valid as long as they are), or `bytes` themselves when they are
     // no block. Reads entry 0 only. Throws AudioDecodeException "A bundle of files holds no song" for a block
-    // too short for a name length, and "A bundle of files is cut short" when entry 0 reaches past the end.
+    // too short for a name length, and "A bundle of files is cut short" when entry 0 reaches past the end (both
+    // UNREADABLE).
     static std::span<const std::uint8_t> songOf(std::span<const std::uint8_t> bytes);
 };
 

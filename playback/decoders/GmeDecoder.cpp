@@ -34,13 +34,9 @@ int clampMs(std::int64_t ms) {
     return static_cast<int>(std::clamp<std::int64_t>(ms, 0, MAX_MS));
 }
 
-[[noreturn, gnu::noinline]] void throwError(gme_err_t error) {
-    throw api::AudioDecodeException(error);
-}
-
 inline void throwOnError(gme_err_t error) {
     if (error != nullptr) {
-        throwError(error);
+        throwGmeError(error);
     }
 }
 
@@ -88,8 +84,9 @@ Music_Emu* GmeDecoder::freshEmulator(std::int32_t track) {
     const gme_err_t opened =
         gme_open_data(fileBytes_.data(), static_cast<long>(fileBytes_.size()), &raw, format().sampleRate);
     std::unique_ptr<Music_Emu, void (*)(Music_Emu*)> fresh(raw, gme_delete);
-    if (opened != nullptr || fresh == nullptr) {
-        throwError(opened != nullptr ? opened : "Game Music Emu could not open the file");
+    throwOnError(opened);
+    if (fresh == nullptr) {
+        throw api::AudioDecodeException("Game Music Emu could not open the file", api::FailureKind::UNREADABLE);
     }
     gme_set_autoload_playback_limit(fresh.get(), 0);
     throwOnError(gme_start_track(fresh.get(), track));

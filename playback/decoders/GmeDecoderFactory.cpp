@@ -19,6 +19,8 @@ namespace orv::playback::decoders {
 
 namespace {
 
+constexpr const char* COULD_NOT_OPEN = "Game Music Emu could not open the file";
+
 struct EmuDeleter {
     void operator()(Music_Emu* handle) const { gme_delete(handle); }
 };
@@ -43,7 +45,7 @@ bool checkVgmChips(std::span<const std::uint8_t> bytes) {
         header->dualSn76489 ? header->missingChip({VgmHeader::SN76489, VgmHeader::SECOND_SN76489, VgmHeader::YM2612})
                             : header->missingChip({VgmHeader::SN76489, VgmHeader::YM2612});
     if (missing) {
-        throw api::AudioDecodeException(*missing);
+        throw api::AudioDecodeException(*missing, api::FailureKind::MISSING_CHIP);
     }
     return header->ym2612Clock != 0;
 }
@@ -56,20 +58,20 @@ struct OpenedEmu {
 // libgme on the bytes in place; the bytes must outlive the handle.
 OpenedEmu openEmu(std::span<const std::uint8_t> bytes, std::int32_t sampleRate) {
     if (bytes.size() < GmeDecoderFactory::SMALLEST_FILE) {
-        throw api::AudioDecodeException("File is too small to be a music file");
+        throw api::AudioDecodeException("File is too small to be a music file", api::FailureKind::UNREADABLE);
     }
     const bool runsYm2612 = checkVgmChips(bytes);
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<long>::max())) {
-        throw api::AudioDecodeException("Game Music Emu could not open the file");
+        throw api::AudioDecodeException(COULD_NOT_OPEN, api::FailureKind::UNREADABLE);
     }
     Music_Emu* raw = nullptr;
     gme_err_t error = gme_open_data(bytes.data(), static_cast<long>(bytes.size()), &raw, sampleRate);
     EmuHandle handle(raw);
     if (error != nullptr) {
-        throw api::AudioDecodeException(platform::text::toValidUtf8(error));
+        throwGmeError(error);
     }
     if (handle == nullptr) {
-        throw api::AudioDecodeException("Game Music Emu could not open the file");
+        throw api::AudioDecodeException(COULD_NOT_OPEN, api::FailureKind::UNREADABLE);
     }
     return {std::move(handle), runsYm2612};
 }
@@ -85,13 +87,21 @@ std::optional<std::string> headerText(const char* text) {
 
 }  // namespace
 
+void throwGmeError(const char* error) {
+    // Told apart by libgme's own constant, so that its wording may change.
+    const bool wrongType = error == gme_wrong_file_type || std::strcmp(error, gme_wrong_file_type) == 0;
+    throw api::AudioDecodeException(platform::text::toValidUtf8(error),
+                                    wrongType ? api::FailureKind::WRONG_FILE_TYPE : api::FailureKind::OTHER);
+}
+
 api::DecoderTrackInfo readTrackInfo(Music_Emu* handle, std::int32_t track, std::span<const std::uint8_t> bytes) {
     gme_info_t* info = nullptr;
     if (gme_err_t error = gme_track_info(handle, &info, track); error != nullptr) {
-        throw api::AudioDecodeException(platform::text::toValidUtf8(error));
+        throwGmeError(error);
     }
     if (info == nullptr) {
-        throw api::AudioDecodeException("No information for track " + std::to_string(track));
+        throw api::AudioDecodeException("No information for track " + std::to_string(track),
+                                        api::FailureKind::UNREADABLE);
     }
     struct InfoFree {
         gme_info_t* info;

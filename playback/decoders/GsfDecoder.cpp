@@ -26,7 +26,7 @@ GsfDecoder::GsfDecoder(native::GsfPlayerPtr player, api::DecoderTrackInfo info, 
 
 void GsfDecoder::checkTrack(std::int32_t track) {
     if (track != 0) {
-        throw api::AudioDecodeException(oneSong(track));
+        throw api::AudioDecodeException(oneSong(track), api::FailureKind::NO_SUCH_TRACK);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "playback/api/SourceBundle.hpp"
 #include "playback/decoders/GsfDecoder.hpp"
 #include "playback/decoders/HeaderText.hpp"
+#include "playback/native/MgbaLibrary.hpp"
 
 namespace orv::playback::decoders {
 
@@ -21,7 +22,10 @@ native::GsfPlayerPtr openPlayer(std::span<const std::uint8_t> bytes, std::int32_
     char error[ERROR_BUFFER] = {};
     native::GsfPlayerPtr player = native::gsf_open(bytes.data(), bytes.size(), sampleRate, error, sizeof error);
     if (player == nullptr) {
-        throw api::AudioDecodeException(errorText(error, "The Game Boy Advance song could not be opened"));
+        // The song is at fault unless the player's library is missing (a reason of the system's, told as it is).
+        const bool noLibrary = native::loadMgba() == nullptr;
+        throw api::AudioDecodeException(errorText(error, "The Game Boy Advance song could not be opened"),
+                                        noLibrary ? api::FailureKind::OTHER : api::FailureKind::UNREADABLE);
     }
     return player;
 }
@@ -42,7 +46,7 @@ bool GsfDecoderFactory::handles(std::span<const std::uint8_t> bytes) const {
 api::DecoderTrackInfo GsfDecoderFactory::infoOf(std::span<const std::uint8_t> bytes) {
     const std::optional<api::PsfFile> file = api::Psf::read(api::SourceBundle::songOf(bytes));
     if (!file || file->version != api::Psf::GSF_VERSION) {
-        throw api::AudioDecodeException("Not a Game Boy Advance music file");
+        throw api::AudioDecodeException("Not a Game Boy Advance music file", api::FailureKind::UNREADABLE);
     }
     std::optional<std::string> title = file->tag("title");
     if (title && api::GsfTags::isGenericTitle(platform::text::trim(*title))) {

@@ -42,10 +42,11 @@ void KssDecoder::setFadeMs(std::int64_t startMs, std::int64_t lengthMs) {
 
 void KssDecoder::startTrackAt(std::int32_t track) {
     if (native::kss_start(player_.get(), track) == 0) {
-        throw api::AudioDecodeException("Song " + std::to_string(track) + " could not be started");
+        throw api::AudioDecodeException("Song " + std::to_string(track) + " could not be started",
+                                        api::FailureKind::NO_SUCH_TRACK);
     }
     if (std::string failure = native::kss_failure(player_.get()); !failure.empty()) {
-        throw api::AudioDecodeException(failure);
+        throw api::AudioDecodeException(failure, api::FailureKind::UNREADABLE);
     }
 }
 

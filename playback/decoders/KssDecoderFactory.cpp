@@ -36,7 +36,7 @@ bool KssDecoderFactory::handles(std::span<const std::uint8_t> bytes) const {
 
 native::KssPlayerPtr KssDecoderFactory::openPlayer(std::span<const std::uint8_t> bytes, std::int32_t sampleRate) {
     if (!api::Kss::isMsxMusic(bytes)) {
-        throw api::AudioDecodeException("Not an MSX music file");
+        throw api::AudioDecodeException("Not an MSX music file", api::FailureKind::UNREADABLE);
     }
     std::array<char, ERROR_BUFFER_SIZE> error{};
     native::KssPlayerPtr player;
@@ -46,7 +46,8 @@ native::KssPlayerPtr KssDecoderFactory::openPlayer(std::span<const std::uint8_t>
                                      error.data(), error.size());
     }
     if (player == nullptr) {
-        throw api::AudioDecodeException(errorText(error, "The MSX music file could not be opened"));
+        throw api::AudioDecodeException(errorText(error, "The MSX music file could not be opened"),
+                                        api::FailureKind::UNREADABLE);
     }
     return player;
 }

@@ -24,13 +24,13 @@ constexpr const char* UNREADABLE = "The NSF file could not be read";
 native::KssPlayerPtr openPlayer(std::span<const std::uint8_t> bytes, std::int32_t rate) {
     std::string why;
     if (!machines::nes::NsfFile::read(bytes, why)) {
-        throw api::AudioDecodeException(why);
+        throw api::AudioDecodeException(why, api::FailureKind::UNREADABLE);
     }
     std::array<char, ERROR_BUFFER_SIZE> error{};
     native::KssPlayerPtr player = native::machine_open(NesMusicMachine::opener, bytes.data(), bytes.size(), rate,
                                                        UNREADABLE, error.data(), error.size());
     if (player == nullptr) {
-        throw api::AudioDecodeException(errorText(error, UNREADABLE));
+        throw api::AudioDecodeException(errorText(error, UNREADABLE), api::FailureKind::UNREADABLE);
     }
     return player;
 }

@@ -103,7 +103,7 @@ native::KssPlayerPtr openPlayer(const machines::driver::MusicMachineOpener& open
     native::KssPlayerPtr player =
         native::machine_open(opener, file.data(), file.size(), rate, unreadable, error.data(), error.size());
     if (player == nullptr) {
-        throw api::AudioDecodeException(errorText(error, unreadable));
+        throw api::AudioDecodeException(errorText(error, unreadable), api::FailureKind::UNREADABLE);
     }
     return player;
 }
@@ -120,22 +120,22 @@ Opened read(std::span<const std::uint8_t> bytes) {
     if (isSgc(bytes)) {
         const std::optional<SgcHeader> header = SgcHeader::read(bytes, why);
         if (!header) {
-            throw api::AudioDecodeException(why);
+            throw api::AudioDecodeException(why, api::FailureKind::UNREADABLE);
         }
         return Opened{std::vector<std::uint8_t>(bytes.begin(), bytes.end()), sgcTracks(*header),
                       SegaMusicMachine::opener, "The SGC file could not be read"};
     }
     std::optional<std::vector<std::uint8_t>> vgm = vgmOf(bytes);
     if (!vgm) {
-        throw api::AudioDecodeException("The VGZ file's compressed data is damaged");
+        throw api::AudioDecodeException("The VGZ file's compressed data is damaged", api::FailureKind::UNREADABLE);
     }
     const std::optional<VgmHeader> header = VgmHeader::read(*vgm, why);
     if (!header) {
-        throw api::AudioDecodeException(why);
+        throw api::AudioDecodeException(why, api::FailureKind::UNREADABLE);
     }
     if (std::optional<std::string> missing = header->missingChip(
             {VgmHeader::SN76489, VgmHeader::YM2413, VgmHeader::AY8910, VgmHeader::Y8950, VgmHeader::SCC})) {
-        throw api::AudioDecodeException(*missing);
+        throw api::AudioDecodeException(*missing, api::FailureKind::MISSING_CHIP);
     }
     return Opened{std::move(*vgm), vgmTracks(*header), VgmMachine::opener, "The VGM file could not be read"};
 }

@@ -51,7 +51,7 @@ enum class Reply : std::uint8_t {
     STATE = 67,             // position ms (64), ended (8)
     SAMPLES = 68,           // state, then the samples asked for (16 bits each)
     TRACK_INFO_REPLY = 69,  // one track's information
-    FAILURE = 70,           // failure kind (8), sentence (text)
+    FAILURE = 70,           // Failure (8), api::FailureKind (8; OTHER for INVALID_ARGUMENT), sentence (text)
     READY = 71,             // no payload: sent once, unasked, when the helper has started
     AHEAD = 72,             // in the ring, a chunk rendered ahead: its reply's kind (SAMPLES or FAILURE), payload
     DECLINED = 73,          // in the ring, no payload: the run of chunks rendered ahead ends

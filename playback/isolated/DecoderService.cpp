@@ -88,8 +88,9 @@ Writer reply(Reply kind) {
     return Writer(static_cast<std::uint8_t>(kind));
 }
 
-Writer failure(messages::Failure kind, const std::string& sentence) {
-    return std::move(reply(Reply::FAILURE).u8(static_cast<std::uint8_t>(kind)).text(sentence));
+Writer failure(messages::Failure type, api::FailureKind kind, const std::string& sentence) {
+    return std::move(
+        reply(Reply::FAILURE).u8(static_cast<std::uint8_t>(type)).u8(static_cast<std::uint8_t>(kind)).text(sentence));
 }
 
 // The decoder's sentence for a track out of range, with OUT_OF_RANGE_MARK where the track number stands.
@@ -125,11 +126,11 @@ Writer failureOf(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::invalid_argument& refusal) {
-        return failure(messages::Failure::INVALID_ARGUMENT, refusal.what());
+        return failure(messages::Failure::INVALID_ARGUMENT, api::FailureKind::OTHER, refusal.what());
     } catch (const std::bad_alloc&) {
-        return failure(messages::Failure::DECODE, "Out of memory");
+        return failure(messages::Failure::DECODE, api::FailureKind::OUT_OF_MEMORY, "Out of memory");
     } catch (const std::exception& other) {
-        return failure(messages::Failure::DECODE, other.what());
+        return failure(messages::Failure::DECODE, api::failureKindOf(other), other.what());
     }
 }
 
@@ -443,7 +444,7 @@ class Service {
     // The decoder of the file last opened; a request that needs one before any file is open fails.
     api::AudioDecoder& openedDecoder() {
         if (decoder_ == nullptr) {
-            throw api::AudioDecodeException("No file is open");
+            throw api::AudioDecodeException("No file is open", api::FailureKind::OTHER);
         }
         return *decoder_;
     }
@@ -488,7 +489,7 @@ bool readable(int socket) {
 bool send(int socket, Writer& out) {
     const std::vector<std::uint8_t>& frame = out.frame();
     if (frame.size() - 4 > messages::MAX_REPLY_BYTES) {
-        out = failure(messages::Failure::DECODE, "The file's description is too large");
+        out = failure(messages::Failure::DECODE, api::FailureKind::UNREADABLE, "The file's description is too large");
     }
     return writeFully(socket, out.frame());
 }

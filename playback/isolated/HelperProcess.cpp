@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 #include "playback/api/AudioDecodeException.hpp"
@@ -81,7 +82,8 @@ HelperProcess::HelperProcess(const std::filesystem::path& program, std::chrono::
                              std::function<bool()> newerCommandWaiting, Role role)
     : role_(role), newerCommandWaiting_(std::move(newerCommandWaiting)) {
     const auto cannotStart = [](const std::string& reason) {
-        return api::AudioDecodeException("The player for this file could not be started (" + reason + ")");
+        return api::AudioDecodeException("The player for this file could not be started (" + reason + ")",
+                                         api::FailureKind::PLAYER_NOT_STARTED);
     };
     try {
         ring_ = ChunkRing::create();
@@ -177,10 +179,10 @@ void HelperProcess::killAndReap() {
     }
 }
 
-void HelperProcess::die(const std::string& reason) {
+void HelperProcess::die(const std::string& reason, api::FailureKind kind) {
     killAndReap();
-    failure_ = stoppedWorking(reason);
-    throw api::AudioDecodeException(*failure_);
+    failure_ = api::AudioDecodeException(stoppedWorking(reason), kind);
+    throw *failure_;
 }
 
 void HelperProcess::checkInvariants() const {
@@ -240,7 +242,7 @@ void HelperProcess::awaitReady(short events, Clock::time_point& deadline, const 
             }
         }
         if (now >= deadline) {
-            die("no answer within " + std::to_string(wait.bound.count()) + " ms");
+            die("no answer within " + std::to_string(wait.bound.count()) + " ms", api::FailureKind::PLAYER_NO_ANSWER);
         }
         auto slice = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) + 1ms;
         if (!noticed && wait.onNewerCommand != Wait::OnNewerCommand::KEEP_WAITING && newerCommandWaiting_) {
@@ -316,7 +318,7 @@ void HelperProcess::receiveExactly(std::uint8_t* into, std::size_t count, Clock:
 HelperProcess::Reply HelperProcess::exchange(const std::vector<std::uint8_t>& frames, const Wait& wait) {
     checkInvariants();
     if (failure_) {
-        throw api::AudioDecodeException(*failure_);
+        throw *failure_;
     }
     auto deadline = Clock::now() + wait.bound;
     bool noticed = false;
@@ -348,7 +350,7 @@ void HelperProcess::post(const std::vector<std::uint8_t>& frames, const Wait& wa
 void HelperProcess::next(Reply& into, const Wait& wait) {
     checkInvariants();
     if (failure_) {
-        throw api::AudioDecodeException(*failure_);
+        throw *failure_;
     }
     auto deadline = Clock::now() + wait.bound;
     bool noticed = false;
@@ -382,17 +384,19 @@ HelperProcess::Reply HelperProcess::request(const std::vector<std::uint8_t>& fra
 
 HelperProcess::Reply HelperProcess::expect(Reply reply, messages::Reply expected) {
     if (reply.kind == static_cast<std::uint8_t>(messages::Reply::FAILURE)) {
-        const auto [kind, sentence] = readReply(reply, [](messages::Reader& in) {
+        const auto [type, code, sentence] = readReply(reply, [](messages::Reader& in) {
             const std::uint8_t failure = in.u8();
-            return std::pair{failure, in.text()};
+            const std::uint8_t kind = in.u8();
+            return std::tuple{failure, kind, in.text()};
         });
-        if (kind == static_cast<std::uint8_t>(messages::Failure::INVALID_ARGUMENT)) {
+        if (type == static_cast<std::uint8_t>(messages::Failure::INVALID_ARGUMENT)) {
             throw std::invalid_argument(sentence);
         }
-        if (kind != static_cast<std::uint8_t>(messages::Failure::DECODE)) {
+        const std::optional<api::FailureKind> kind = api::failureKindOf(code);
+        if (type != static_cast<std::uint8_t>(messages::Failure::DECODE) || !kind) {
             refuse("a malformed reply");
         }
-        throw api::AudioDecodeException(sentence);
+        throw api::AudioDecodeException(sentence, *kind);
     }
     if (reply.kind != static_cast<std::uint8_t>(expected)) {
         refuse("a malformed reply");

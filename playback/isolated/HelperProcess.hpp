@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "playback/api/AudioDecodeException.hpp"
 #include "playback/isolated/ChunkRing.hpp"
 #include "playback/isolated/DecoderMessages.hpp"
 
@@ -40,7 +41,8 @@ struct Wait {
 // error is ours.
 // Nothing it sends is trusted: a reply longer than messages::MAX_REPLY_BYTES, a helper that closes the socket,
 // dies, or does not answer in time is killed and reaped, and every later request fails with the same sentence
-// "The player for this file stopped working (<reason>)".
+// "The player for this file stopped working (<reason>)" (PLAYER_NO_ANSWER when it did not answer in time, else
+// PLAYER_STOPPED).
 // Thread affinity: one thread at a time.
 class HelperProcess {
   public:
@@ -61,8 +63,8 @@ class HelperProcess {
     // Starts `program` with the argument of `role`, a minimal environment and no descriptor of ours but the socket,
     // and waits up to `startup` for it to say it is ready (its start counts against no request's bound).
     // `newerCommandWaiting` (may be empty) is asked while a reply is awaited.
-    // Throws AudioDecodeException "The player for this file could not be started (<reason>)", or our sentence when
-    // it fails while starting.
+    // Throws AudioDecodeException "The player for this file could not be started (<reason>)" (PLAYER_NOT_STARTED),
+    // or our sentence when it fails while starting.
     HelperProcess(const std::filesystem::path& program, std::chrono::milliseconds startup,
                   std::function<bool()> newerCommandWaiting = {}, Role role = Role::PLAYS);
     // Closes the socket, kills the helper and reaps it.
@@ -76,7 +78,7 @@ class HelperProcess {
     // exchange() expecting a reply of kind `expected` (see expect()).
     Reply request(const std::vector<std::uint8_t>& frames, const Wait& wait, messages::Reply expected);
     // A reply of kind `expected` as it is; a FAILURE reply is thrown as the decoder threw it (AudioDecodeException
-    // or std::invalid_argument, the helper staying alive); another kind is malformed.
+    // with its kind, or std::invalid_argument, the helper staying alive); another kind is malformed.
     Reply expect(Reply reply, messages::Reply expected);
     // Sends frames that have no reply. A helper found gone here fails the call that reads past what it sent.
     void post(const std::vector<std::uint8_t>& frames, const Wait& wait);
@@ -126,7 +128,7 @@ class HelperProcess {
                         bool& noticed);
     // The reason a helper that closed its socket gives: its exit status or signal.
     std::string reasonOfEnd();
-    [[noreturn]] void die(const std::string& reason);
+    [[noreturn]] void die(const std::string& reason, api::FailureKind kind = api::FailureKind::PLAYER_STOPPED);
     void killAndReap();
     // Debug builds: stops the program unless the helper is alive with its socket open, or failed with the socket
     // closed and the process reaped. Called where a request begins.
@@ -138,7 +140,7 @@ class HelperProcess {
     Role role_;
     bool reaped_ = false;
     std::function<bool()> newerCommandWaiting_;
-    std::optional<std::string> failure_;
+    std::optional<api::AudioDecodeException> failure_;
     std::vector<std::uint8_t> inbox_;  // read from the socket, not yet taken: inbox_[inboxBegin_, inboxEnd_)
     std::size_t inboxBegin_ = 0;
     std::size_t inboxEnd_ = 0;

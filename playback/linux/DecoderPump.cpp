@@ -123,7 +123,7 @@ void DecoderPump::stop() {
 
 void DecoderPump::fail(std::int32_t generation, const std::exception& error) {
     const std::string message = error.what();
-    report_(Failed{generation, message.empty() ? "The track could not be played" : message});
+    report_(Failed{generation, message.empty() ? "The track could not be played" : message, api::failureKindOf(error)});
 }
 
 void DecoderPump::runLoad(std::int32_t generation, const std::string& id, const std::string& name,
@@ -149,7 +149,7 @@ void DecoderPump::runLoad(std::int32_t generation, const std::string& id, const 
             }
             if (bytes == nullptr) {
                 if (loadedBytes_ == nullptr || loadedId_ != id) {
-                    throw api::AudioDecodeException("No file for " + id);
+                    throw api::AudioDecodeException("No file for " + id, api::FailureKind::NO_FILE);
                 }
                 bytes = loadedBytes_;
             }

@@ -50,6 +50,7 @@
 #include "platform/lang/DistinctInOrder.hpp"
 #include "platform/lang/Overloaded.hpp"
 #include "platform/log/ProcessLog.hpp"
+#include "playback/api/AudioDecodeException.hpp"
 
 namespace orv::playback::player {
 
@@ -297,12 +298,12 @@ void EnginePlaybackController::load(std::int64_t startMs) {
 }
 
 Task<void> EnginePlaybackController::loadTask(std::int32_t generation, api::PlaybackItem item, std::int64_t startMs) {
-    std::optional<std::string> failure;
+    std::optional<api::PlaybackError> failure;
     try {
         co_await loadSteps(generation, item, startMs);
     } catch (const std::exception& e) {
         const std::string message = e.what();
-        failure = message.empty() ? "Could not load " + item.id : message;
+        failure = api::PlaybackError{message.empty() ? "Could not load " + item.id : message, api::failureKindOf(e)};
     }
     if (failure)
         fail(generation, *failure);
@@ -318,7 +319,7 @@ Task<void> EnginePlaybackController::loadSteps(std::int32_t generation, api::Pla
         co_await withContext(io_, [resolver, id] { return resolver->resolve(id); });
     finding.end();
     if (!resolved) {
-        fail(generation, "Nothing to play for " + id);
+        fail(generation, api::PlaybackError{"Nothing to play for " + id, api::FailureKind::NO_FILE});
         co_return;
     }
     const auto known = described_.find(id);
@@ -373,7 +374,7 @@ Task<void> EnginePlaybackController::loadSteps(std::int32_t generation, api::Pla
     publish();
 }
 
-void EnginePlaybackController::fail(std::int32_t generation, const std::string& message) {
+void EnginePlaybackController::fail(std::int32_t generation, const api::PlaybackError& error) {
     if (generation != generation_)
         return;
     // The screens tell the user in plain words; the log keeps the technical reason.
@@ -381,11 +382,11 @@ void EnginePlaybackController::fail(std::int32_t generation, const std::string& 
     const std::string subject = index >= 0 && static_cast<std::size_t>(index) < queue_.items().size()
                                     ? queue_.items()[static_cast<std::size_t>(index)].id
                                     : std::string("The track");
-    (with_.log ? *with_.log : platform::log::processLog()).warn(subject + " could not be played: " + message);
+    (with_.log ? *with_.log : platform::log::processLog()).warn(subject + " could not be played: " + error.message);
     forgetSeeks();
     status_ = api::PlaybackStatus::IDLE;
     playWhenReady_ = false;
-    error_ = api::PlaybackError{message};
+    error_ = error;
     publish();
     withEngine([](PlayerEngine& engine) { engine.setPlaying(false); });
 }
@@ -619,7 +620,7 @@ void EnginePlaybackController::onReport(const EngineReport& report) {
                    [this](const reports::Failed& failed) {
                        if (failed.generation != generation_)
                            return;
-                       fail(failed.generation, failed.message);
+                       fail(failed.generation, api::PlaybackError{failed.message, failed.kind});
                    },
                },
                report);

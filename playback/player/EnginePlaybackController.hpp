@@ -91,7 +91,7 @@ class EnginePlaybackController final : public api::PlaybackController {
     PlayerEngine& engine();
 
     void load(std::int64_t startMs);
-    void fail(std::int32_t generation, const std::string& message);
+    void fail(std::int32_t generation, const api::PlaybackError& error);
     void stopEngine();
     void describe(const std::vector<api::PlaybackItem>& items);
     void nextGeneration();

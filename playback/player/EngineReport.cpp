@@ -29,7 +29,8 @@ std::ostream& operator<<(std::ostream& out, const EngineReport& report) {
                    },
                    [&](const reports::Ended& r) { out << "Ended(generation=" << r.generation << ')'; },
                    [&](const reports::Failed& r) {
-                       out << "Failed(generation=" << r.generation << ", message=" << r.message << ')';
+                       out << "Failed(generation=" << r.generation << ", message=" << r.message << ", kind=" << r.kind
+                           << ')';
                    },
                    [&](const reports::Interrupted&) { out << "Interrupted"; },
                    [&](const reports::Resumed&) { out << "Resumed"; },

@@ -6,6 +6,8 @@
 #include <string>
 #include <variant>
 
+#include "playback/api/FailureKind.hpp"
+
 namespace orv::playback::player {
 
 // What the audio engine tells the controller. The five track reports carry the load generation of the load or
@@ -35,10 +37,11 @@ struct Ended {
     std::int32_t generation = 0;
     bool operator==(const Ended&) const = default;
 };
-// Opening, decoding or seeking failed; `message` is a plain English sentence.
+// Opening, decoding or seeking failed; `message` is a plain English sentence, `kind` what the screens tell.
 struct Failed {
     std::int32_t generation = 0;
     std::string message;
+    api::FailureKind kind = api::FailureKind::OTHER;
     bool operator==(const Failed&) const = default;
 };
 // The system interrupted the audio (a call, another program).
@@ -64,7 +67,7 @@ std::optional<std::int32_t> generationOf(const EngineReport& report);
 
 // "Loaded(generation=1)", "Position(generation=1, positionMs=500)", "Sought(generation=1, positionMs=500)",
 // "Ended(generation=1)",
-// "Failed(generation=1, message=...)", "Interrupted", "Resumed", "OutputLost".
+// "Failed(generation=1, message=..., kind=UNREADABLE)", "Interrupted", "Resumed", "OutputLost".
 std::ostream& operator<<(std::ostream& out, const EngineReport& report);
 std::string toString(const EngineReport& report);
 

@@ -5,8 +5,10 @@
 #include "services/library/LibrarySoundtrackStore.hpp"
 
 #include "core/model/SoundtrackFormat.hpp"
+#include "platform/files/IoError.hpp"
 #include "platform/text/LowerCase.hpp"
 #include "platform/text/Utf8.hpp"
+#include "playback/api/AudioDecodeException.hpp"
 #include "playback/api/SourceBundle.hpp"
 #include "services/library/AddOnChecksums.hpp"
 #include "services/library/AddOnFiles.hpp"
@@ -232,6 +234,18 @@ std::vector<std::uint8_t> LibrarySoundtrackStore::loadFile(const AudioSourceRef&
 }
 
 std::vector<std::uint8_t> LibrarySoundtrackStore::load(const AudioSourceRef& source) {
+    try {
+        return loadSong(source);
+    } catch (const platform::files::IoError& error) {
+        if (!error.isNotFound())
+            throw;
+        // A file the catalog knows is no longer there (an added file deleted since, say).
+        throw playback::api::AudioDecodeException(error.what(), playback::api::FailureKind::FILE_GONE,
+                                                  std::current_exception());
+    }
+}
+
+std::vector<std::uint8_t> LibrarySoundtrackStore::loadSong(const AudioSourceRef& source) {
     std::vector<std::uint8_t> song = loadFile(source, source.uri);
     const std::vector<std::string> names = SongFiles::librariesOf(song);
     if (names.empty())

@@ -63,7 +63,9 @@ class LibrarySoundtrackStore final : public core::catalog::SoundtrackFileStore,
     // The file at the reference's location; a GSF song naming libraries comes as a source bundle of the song
     // and its libraries (found next to the song, read once each, depth first, at most MAX_LIBRARY_DEPTH levels
     // below it). std::invalid_argument "Not an add-on's file: <location>", "A song names a library that is no
-    // file: <name>" and "A song's libraries nest deeper than 8 levels: <name>"; a source's own failure else.
+    // file: <name>" and "A song's libraries nest deeper than 8 levels: <name>"; a file (song or library) that is
+    // not there as AudioDecodeException FILE_GONE with the source's sentence ("No added file '<name>'") and its
+    // IoError as the cause; a source's own failure else.
     std::vector<std::uint8_t> load(const playback::api::AudioSourceRef& source) override;
 
     // Every name the built-in source lists, libraries included.
@@ -74,6 +76,7 @@ class LibrarySoundtrackStore final : public core::catalog::SoundtrackFileStore,
 
     std::optional<std::vector<std::uint8_t>> readOrNull(const std::string& id, std::string_view path);
     std::optional<std::string> packManifest(const std::string& id);
+    std::vector<std::uint8_t> loadSong(const playback::api::AudioSourceRef& source);
     std::vector<std::uint8_t> loadFile(const playback::api::AudioSourceRef& source, const std::string& location);
     void gather(const playback::api::AudioSourceRef& source, const std::vector<std::string>& names,
                 LibraryMap& libraries, int depth);

@@ -92,7 +92,8 @@ TEST_F(MiniPlayerTest, AFailedTrackShowsWhyItStoppedInTheAlbumsPlace) {
     api::PlayerState failed = playing(2, 0);
     failed.status = api::PlaybackStatus::IDLE;
     failed.playWhenReady = false;
-    failed.error = api::PlaybackError{"The player for this file stopped working (signal SIGSEGV)"};
+    failed.error = api::PlaybackError{"The player for this file stopped working (signal SIGSEGV)",
+                                      api::FailureKind::PLAYER_STOPPED};
     show(failed);
     const auto reason = host.boundsOfText("The player for this file stopped working.");
     EXPECT_GT(reason.top, host.boundsOfText("Song 0").top);

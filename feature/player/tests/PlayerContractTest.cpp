@@ -104,7 +104,7 @@ TEST(PlayerContractTest, TheStateOfEachControllerState) {
              ui.durationMs = 9000;
              ui.repeatMode = RepeatMode::ALL;
              ui.shuffleEnabled = true;
-             ui.error = "The track could not be loaded.";
+             ui.error = api::PlaybackError{"The track could not be loaded."};
          },
          {"a"},
          {"a"}},

@@ -148,12 +148,12 @@ TEST_F(TrackWindowHostTest, WithoutATrackItSaysSoAndOffersNothing) {
 TEST_F(TrackWindowHostTest, AnErrorFollowsTheWordsInTheAccentColourOnThreeLinesAtMost) {
     PlayerUiState s = track();
     // A library's own reason, long enough to wrap past three lines after the program's words.
-    s.error =
+    s.error = playback::api::PlaybackError{
         "The track could not be loaded because its file is damaged, and nothing else could be played in its "
-        "place, so the player stopped where it was and waits for another track";
+        "place, so the player stopped where it was and waits for another track"};
     show(s);
     const auto error = host.tester
-                           .onNode(ui::semantics::hasText("This track could not be played: " + *s.error),
+                           .onNode(ui::semantics::hasText("This track could not be played: " + s.error->message),
                                    ui::semantics::TreeMode::UNMERGED)
                            .boundsInRoot;
     const auto year = host.boundsOfText("1989");

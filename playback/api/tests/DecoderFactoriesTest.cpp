@@ -23,7 +23,7 @@ class LetterFactory : public AudioDecoderFactory {
         return !bytes.empty() && bytes[0] == *letter_;
     }
     std::unique_ptr<AudioDecoder> open(std::span<const std::uint8_t>, std::int32_t) override {
-        throw AudioDecodeException(name_ + " refuses to open");
+        throw AudioDecodeException(name_ + " refuses to open", FailureKind::UNREADABLE);
     }
     SourceInfo probe(std::span<const std::uint8_t>) override { return SourceInfo{{DecoderTrackInfo{.title = name_}}}; }
 

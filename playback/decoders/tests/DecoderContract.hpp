@@ -135,6 +135,8 @@ TYPED_TEST_P(DecoderContractTest, TracksOutsideTheRangeAreRefused) {
     for (std::int32_t track : {TypeParam::TRACKS, -1}) {
         EXPECT_EQ(failureOf([&] { decoder->startTrack(track); }), TypeParam::outOfRange(track));
         EXPECT_EQ(failureOf([&] { decoder->trackInfo(track); }), TypeParam::outOfRange(track));
+        EXPECT_EQ(kindOf([&] { decoder->startTrack(track); }), api::FailureKind::NO_SUCH_TRACK);
+        EXPECT_EQ(kindOf([&] { decoder->trackInfo(track); }), api::FailureKind::NO_SUCH_TRACK);
     }
     EXPECT_NO_THROW(decoder->trackInfo(TypeParam::TRACKS - 1));
     EXPECT_NO_THROW(decoder->startTrack(TypeParam::TRACKS - 1));
@@ -156,6 +158,7 @@ TYPED_TEST_P(DecoderContractTest, AClosedDecoderRefusesWorkButKeepsItsShape) {
     };
     for (const auto& [name, call] : calls) {
         EXPECT_EQ(failureOf(call), "Decoder is closed") << name;
+        EXPECT_EQ(kindOf(call), api::FailureKind::PLAYER_STOPPED) << name;
     }
     if (TypeParam::INFO_WHEN_CLOSED) {
         EXPECT_NO_THROW(decoder->trackInfo(0));

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "playback/api/AudioDecodeException.hpp"
 #include "playback/api/AudioDecoder.hpp"
 
 namespace orv::playback::decoders::testing {
@@ -22,6 +24,18 @@ std::string failureOf(Fn&& fn) {
         return e.what();
     }
     return "(no failure)";
+}
+
+// The kind of the AudioDecodeException `fn` throws, or none (no failure, or another exception).
+template <typename Fn>
+std::optional<api::FailureKind> kindOf(Fn&& fn) {
+    try {
+        fn();
+    } catch (const api::AudioDecodeException& e) {
+        return e.kind();
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
 }
 
 // `ms` of sound from the decoder at RATE, interleaved stereo, rendered in 20 ms chunks.

@@ -101,15 +101,20 @@ TEST(GmeDecoderFactoryTest, RefusesWhatItCannotPlayWithAClearError) {
         std::vector<std::uint8_t> bytes;
         std::string error;
         bool probeFails;  // an information-only open does not set up the sound chips
+        api::FailureKind kind;
     };
     const std::vector<Case> cases = {
-        {"3 bytes", {'V', 'g', 'm'}, "File is too small to be a music file", true},
-        {"not music", std::vector<std::uint8_t>(64, 0x55), gme_wrong_file_type, true},
-        {"SGC", music::makeSgc({}), gme_wrong_file_type, true},
-        {"YM2413 VGM", music::makeVgm({.fmChip = music::VgmFmChip::YM2413}), "YM2413 FM sound isn't supported", false},
+        {"3 bytes", {'V', 'g', 'm'}, "File is too small to be a music file", true, api::FailureKind::UNREADABLE},
+        {"not music", std::vector<std::uint8_t>(64, 0x55), gme_wrong_file_type, true,
+         api::FailureKind::WRONG_FILE_TYPE},
+        {"SGC", music::makeSgc({}), gme_wrong_file_type, true, api::FailureKind::WRONG_FILE_TYPE},
+        // libgme's own reason: the screens show it as it came.
+        {"YM2413 VGM", music::makeVgm({.fmChip = music::VgmFmChip::YM2413}), "YM2413 FM sound isn't supported", false,
+         api::FailureKind::OTHER},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(failureOf([&] { factory.open(c.bytes, RATE); }), c.error) << c.name;
+        EXPECT_EQ(kindOf([&] { factory.open(c.bytes, RATE); }), c.kind) << c.name;
         if (c.probeFails) {
             EXPECT_EQ(failureOf([&] { factory.probe(c.bytes); }), c.error) << c.name;
         } else {
@@ -136,6 +141,7 @@ TEST(GmeDecoderFactoryTest, RefusesAVgmWritingToAChipItDoesNotHaveNamingIt) {
     EXPECT_EQ(failureOf([&] { factory.probe(arcade); }), sentence);
     EXPECT_EQ(failureOf([&] { factory.open(arcade, RATE); }), sentence);
     EXPECT_EQ(failureOf([&] { makeDecoderChain()->probe(arcade); }), sentence);
+    EXPECT_EQ(kindOf([&] { makeDecoderChain()->open(arcade, RATE); }), api::FailureKind::MISSING_CHIP);
 
     EXPECT_EQ(factory.probe(music::makeVgz({.fmChip = music::VgmFmChip::YM2151})).tracks.size(), 1u);
     EXPECT_EQ(

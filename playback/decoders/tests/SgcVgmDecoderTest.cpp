@@ -224,7 +224,14 @@ TEST(SgcVgmDecoderTest, BadFilesAreRefusedWithTheReason) {
         const Bytes& bytes = c.first;
         EXPECT_EQ(failureOf([&] { factory.probe(bytes); }), c.second);
         EXPECT_EQ(failureOf([&] { factory.open(bytes, RATE); }), c.second);
+        EXPECT_EQ(kindOf([&] { factory.open(bytes, RATE); }), api::FailureKind::UNREADABLE) << c.second;
     }
+    // A file of our chips that also writes to one we lack.
+    const Bytes arcade =
+        music::makeVgm({.fmChip = VgmFmChip::YM2413}, {.commands = {0x54, 0x08, 0x00, 0x62}, .totalSamples = 735});
+    EXPECT_EQ(failureOf([&] { factory.open(arcade, RATE); }),
+              "The VGM file needs a sound chip this player does not have: YM2151");
+    EXPECT_EQ(kindOf([&] { factory.open(arcade, RATE); }), api::FailureKind::MISSING_CHIP);
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ void failNow(Fault fault) {
             std::fprintf(stderr, "The faulty decoder's line on standard error\n");
             const char raw[] = "The faulty decoder's own write to descriptor 1\n";
             (void)::write(STDOUT_FILENO, raw, sizeof raw - 1);
-            throw api::AudioDecodeException(PRINTED_REFUSAL);
+            throw api::AudioDecodeException(PRINTED_REFUSAL, api::FailureKind::UNREADABLE);
         }
     }
 }

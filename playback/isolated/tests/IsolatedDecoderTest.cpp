@@ -618,6 +618,7 @@ TEST_F(IsolatedPumpTest, ACrashingFileEndsAsFailedAndTheNextLoadPlays) {
     // A segfault, or the abort the address sanitizer makes of it.
     EXPECT_TRUE(failed->message == STOPPED + "signal SIGSEGV)" || failed->message == STOPPED + "signal SIGABRT)")
         << failed->message;
+    EXPECT_EQ(failed->kind, api::FailureKind::PLAYER_STOPPED);
 
     reports.clear();
     pump->load(2, "nsf", bytesOf(music::makeNsf({})), 0, 0, -1, 0);
@@ -637,6 +638,7 @@ TEST_F(IsolatedPumpTest, AFileThatSpinsIsKilledAtTheBoundAndAStopBehindItIsAnswe
     const auto waited = std::chrono::steady_clock::now() - started;
     ASSERT_TRUE(report.has_value());
     EXPECT_EQ(std::get<player::reports::Failed>(*report).message, STOPPED + "no answer within 1500 ms)");
+    EXPECT_EQ(std::get<player::reports::Failed>(*report).kind, api::FailureKind::PLAYER_NO_ANSWER);
     EXPECT_GE(waited, 1500ms);
 
     // A stop queued behind the spinning track start cuts its wait short to what is left of a superseded call; only

@@ -57,7 +57,7 @@ class FakeDecoder final : public api::AudioDecoder {
             state_->during("render");
         state_->renderSizes.push_back(samples.size());
         if (state_->throwAfterFrames >= 0 && rendered_ >= state_->throwAfterFrames) {
-            throw api::AudioDecodeException("The emulator crashed");
+            throw api::AudioDecodeException("The emulator crashed", api::FailureKind::OTHER);
         }
         // Frame f of the track: left f mod 30000, right its negation, so a test sees order and gaps.
         for (std::size_t i = 0; i < samples.size(); i += 2) {
@@ -98,7 +98,7 @@ class FakeFactory final : public api::AudioDecoderFactory {
         if (state_->during)
             state_->during("open");
         if (!state_->openError.empty()) {
-            throw api::AudioDecodeException(state_->openError);
+            throw api::AudioDecodeException(state_->openError, api::FailureKind::UNREADABLE);
         }
         return std::make_unique<FakeDecoder>(state_);
     }
@@ -538,7 +538,9 @@ TEST_F(DecoderPumpTest, LoadWithoutBytesReusesTheOpenFileOrFails) {
     EXPECT_EQ(state->opens, 1);
     EXPECT_EQ(state->trackStarts, 2);
     EXPECT_NE(std::find(reports.begin(), reports.end(), EngineReport(Loaded{2})), reports.end());
-    EXPECT_NE(std::find(reports.begin(), reports.end(), EngineReport(Failed{3, "No file for b"})), reports.end());
+    EXPECT_NE(
+        std::find(reports.begin(), reports.end(), EngineReport(Failed{3, "No file for b", api::FailureKind::NO_FILE})),
+        reports.end());
     EXPECT_EQ(std::find(reports.begin(), reports.end(), EngineReport(Loaded{3})), reports.end());
 
     // A stop drops the kept bytes, so the same id without bytes fails too.
@@ -547,7 +549,7 @@ TEST_F(DecoderPumpTest, LoadWithoutBytesReusesTheOpenFileOrFails) {
     pump->load(5, "a", nullptr, 0, 0, -1, 0);
     reports.clear();
     thread->runUntilIdle();
-    EXPECT_EQ(reports.back(), EngineReport(Failed{5, "No file for a"}));
+    EXPECT_EQ(reports.back(), EngineReport(Failed{5, "No file for a", api::FailureKind::NO_FILE}));
     EXPECT_EQ(native::zv_ring_space(ring.get()), 12000);
 }
 
@@ -620,7 +622,9 @@ TEST_F(DecoderPumpTest, AFailedOpenReportsTheDecodersMessage) {
     state->openError = "Wrong file type for this emulator";
     pump->load(1, "a", file, 0, 0, -1, 0);
     thread->runUntilIdle();
-    EXPECT_EQ(reports, (std::vector<EngineReport>{Failed{1, "Wrong file type for this emulator"}}));
+    EXPECT_EQ(
+        reports,
+        (std::vector<EngineReport>{Failed{1, "Wrong file type for this emulator", api::FailureKind::UNREADABLE}}));
     state->openError.clear();
     // The bytes were kept although the open failed: the same id without bytes opens them again.
     pump->load(2, "a", nullptr, 0, 0, -1, 0);

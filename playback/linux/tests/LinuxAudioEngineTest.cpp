@@ -223,7 +223,7 @@ TEST_F(LinuxAudioEngineTest, StopThenLoadWithoutBytesFailsWithTheId) {
     engine->load(1, "tone.vgm", bytesOf(music::makeVgm({})), 0, 0, -1, 0);
     engine->stop();
     engine->load(2, "tone.vgm", nullptr, 0, 0, -1, 0);
-    ASSERT_TRUE(runUntil([&] { return has(Failed{2, "No file for tone.vgm"}); }));
+    ASSERT_TRUE(runUntil([&] { return has(Failed{2, "No file for tone.vgm", api::FailureKind::NO_FILE}); }));
     engine->setVolume(2.0f);  // clamped; nothing to observe but that it does not disturb anything
     engine->load(3, "tone.vgm", bytesOf(music::makeVgm({})), 0, 0, -1, 0);
     ASSERT_TRUE(runUntil([&] { return has(Loaded{3}); }));

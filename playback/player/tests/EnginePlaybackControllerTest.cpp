@@ -73,7 +73,7 @@ class ControllerTest : public platform::concurrent::testing::MainThreadTest {
             if (duringProbe)
                 duringProbe();
             if (probeFails)
-                throw api::AudioDecodeException("Nothing here plays this kind of file");
+                throw api::AudioDecodeException("Nothing here plays this kind of file", api::FailureKind::UNSUPPORTED);
             const auto found = fileLengths.find(track);
             if (found == fileLengths.end())
                 return std::nullopt;
@@ -324,16 +324,18 @@ TEST_F(ControllerTest, LoadFailuresReachTheStateAsAnIdleError) {
         const char* name;
         std::function<void(ControllerTest&)> arrange;
         std::string message;
+        api::FailureKind kind = api::FailureKind::OTHER;
     };
     const std::vector<Case> cases = {
-        {"track left the catalog", [](ControllerTest& t) { t.resolver->tracks.erase("b"); }, "Nothing to play for b"},
+        {"track left the catalog", [](ControllerTest& t) { t.resolver->tracks.erase("b"); }, "Nothing to play for b",
+         api::FailureKind::NO_FILE},
         {"unreadable file", [](ControllerTest& t) { t.loader->files.clear(); }, "The file uri:s-b cannot be read"},
         {"probe refuses the file",
          [](ControllerTest& t) {
              t.resolver->tracks["b"].lengthMs.reset();
              t.probeFails = true;
          },
-         "Nothing here plays this kind of file"},
+         "Nothing here plays this kind of file", api::FailureKind::UNSUPPORTED},
         {"default length below 1 ms", [](ControllerTest& t) { t.policyLength = 0; },
          "defaultLengthMs must be positive"},
         {"negative default fade", [](ControllerTest& t) { t.policyFade = -1; }, "defaultFadeMs must not be negative"},
@@ -356,6 +358,7 @@ TEST_F(ControllerTest, LoadFailuresReachTheStateAsAnIdleError) {
         EXPECT_EQ(st().status, PlaybackStatus::IDLE);
         ASSERT_TRUE(st().error);
         EXPECT_EQ(st().error->message, c.message);
+        EXPECT_EQ(st().error->kind, c.kind);
         EXPECT_FALSE(st().playWhenReady);
         EXPECT_EQ(queueIds(), (std::vector<std::string>{"a", "b"}));
         EXPECT_TRUE(takeLoads().empty());
@@ -369,9 +372,9 @@ TEST_F(ControllerTest, AFailedReportStopsPlaybackAndPlayLoadsTheItemAgainFromThe
     pump();
     report(reports::Loaded{1});
     report(reports::Position{1, 7000});
-    report(reports::Failed{1, "The decoder stopped"});
+    report(reports::Failed{1, "The decoder stopped", api::FailureKind::PLAYER_STOPPED});
     EXPECT_EQ(st().status, PlaybackStatus::IDLE);
-    EXPECT_EQ(st().error, api::PlaybackError{"The decoder stopped"});
+    EXPECT_EQ(st().error, (api::PlaybackError{"The decoder stopped", api::FailureKind::PLAYER_STOPPED}));
     EXPECT_EQ(log->lines(), (std::vector<std::string>{"warn: a could not be played: The decoder stopped"}))
         << "the screens put it in the user's words; the log keeps the reason";
     EXPECT_EQ(st().positionMs, 7000);

@@ -16,7 +16,8 @@ TEST(EngineReportTest, TextFormsAndGenerations) {
         {reports::Position{3, 1500}, "Position(generation=3, positionMs=1500)", 3},
         {reports::Sought{6, 32000}, "Sought(generation=6, positionMs=32000)", 6},
         {reports::Ended{4}, "Ended(generation=4)", 4},
-        {reports::Failed{5, "It broke"}, "Failed(generation=5, message=It broke)", 5},
+        {reports::Failed{5, "It broke", api::FailureKind::UNREADABLE},
+         "Failed(generation=5, message=It broke, kind=UNREADABLE)", 5},
         {reports::Interrupted{}, "Interrupted", std::nullopt},
         {reports::Resumed{}, "Resumed", std::nullopt},
         {reports::OutputLost{}, "OutputLost", std::nullopt},
@@ -27,6 +28,8 @@ TEST(EngineReportTest, TextFormsAndGenerations) {
     }
     EXPECT_EQ(EngineReport(reports::Failed{1, "a"}), EngineReport(reports::Failed{1, "a"}));
     EXPECT_NE(EngineReport(reports::Failed{1, "a"}), EngineReport(reports::Failed{1, "b"}));
+    EXPECT_NE(EngineReport(reports::Failed{1, "a", api::FailureKind::NO_FILE}),
+              EngineReport(reports::Failed{1, "a", api::FailureKind::FILE_GONE}));
     EXPECT_NE(EngineReport(reports::Loaded{1}), EngineReport(reports::Ended{1}));
 }
 

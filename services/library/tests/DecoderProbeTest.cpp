@@ -39,7 +39,8 @@ TEST(ProbeInspectorTest, GameFromTheFirstTrackAndEveryTracksTimes) {
 
 TEST(ProbeInspectorTest, NoneForRefusedFilesAndFilesWithoutTracks) {
     auto refusing = probeInspector([](std::span<const std::uint8_t>) -> SourceInfo {
-        throw playback::api::AudioDecodeException("Nothing here plays this kind of file");
+        throw playback::api::AudioDecodeException("Nothing here plays this kind of file",
+                                                  playback::api::FailureKind::UNSUPPORTED);
     });
     EXPECT_EQ(refusing->inspect({}), std::nullopt);
     auto empty = probeInspector([](std::span<const std::uint8_t>) { return SourceInfo{}; });
