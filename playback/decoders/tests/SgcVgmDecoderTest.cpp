@@ -20,6 +20,7 @@ namespace orv::playback::decoders {
 namespace {
 
 using testing::failureOf;
+using testing::kindOf;
 using testing::RATE;
 using testing::renderMs;
 
