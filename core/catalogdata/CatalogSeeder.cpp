@@ -57,7 +57,6 @@ catalog::SeedResult CatalogSeeder::seedIfNeeded(std::stop_token stop) {
     catalog::SoundtrackFileStore& store = once ? *once : *store_;
     const std::string version = std::string(SEED_PREFIX) + ":" + store.contentVersion();
     std::optional<std::string> stored;
-    bool unbuilt = false;
     if (firstRun_.exchange(false)) {
         // The version and the stale marker in one transaction: a file made anew for damage meanwhile (marked from
         // its creation on) keeps its marker until it is rebuilt.
@@ -66,20 +65,25 @@ catalog::SeedResult CatalogSeeder::seedIfNeeded(std::stop_token stop) {
             if (stored == version)
                 dao.deleteMeta(std::string(IN_PROGRESS_KEY));
         });
-        // Scans kept without the games they stand for (by a build that kept them before the catalog was written, and
-        // ended between the two) are built again whatever the version tells.
-        unbuilt = stored == version && !dao.getScannedFilesWithoutSource().empty();
     } else {
         stored = dao.getMeta(std::string(CONTENT_VERSION_KEY));
     }
-    if (stored == version && !unbuilt)
+    // Scans kept without the games they stand for (by a build that kept them before the catalog was written, and
+    // ended between the two) are built again whatever the version tells. None is kept so since: they are looked for
+    // until a run has built them, which is at the first run as a rule.
+    database::IdList unbuilt;
+    if (lookForUnbuilt_) {
+        unbuilt = dao.getScannedFilesWithoutSource();
+        lookForUnbuilt_ = !unbuilt.empty();
+    }
+    if (stored == version && unbuilt.empty())
         return notSeeded();
     dao.putMeta({std::string(IN_PROGRESS_KEY), "1"});
 
     catalog::SeedResult result;
     // The marker goes in every case; a failure of its own deletion takes the place of the run's failure.
     try {
-        result = compareAndRebuild(store, version, stop);
+        result = compareAndRebuild(store, version, unbuilt, stop);
     } catch (const platform::concurrent::CancelledError&) {
         dao.deleteMeta(std::string(IN_PROGRESS_KEY));
         throw;
@@ -87,6 +91,7 @@ catalog::SeedResult CatalogSeeder::seedIfNeeded(std::stop_token stop) {
         dao.deleteMeta(std::string(IN_PROGRESS_KEY));
         throw;
     }
+    lookForUnbuilt_ = false;
     result.elapsedMs = elapsedSince(start);
     dao.deleteMeta(std::string(IN_PROGRESS_KEY));
     return result;
@@ -149,7 +154,7 @@ std::unordered_map<std::string, std::string> CatalogSeeder::artworkByGame(
 }
 
 catalog::SeedResult CatalogSeeder::compareAndRebuild(catalog::SoundtrackFileStore& store, const std::string& version,
-                                                     std::stop_token stop) {
+                                                     const database::IdList& unbuilt, std::stop_token stop) {
     database::CatalogDao& dao = database_->catalogDao();
     // The manifests are fed to the fingerprint whole, in the store's order; they are kept for no longer than the
     // fingerprint needs them (the rebuild reads them afresh).
@@ -161,7 +166,7 @@ catalog::SeedResult CatalogSeeder::compareAndRebuild(catalog::SoundtrackFileStor
     // must be built again (at once when none is stored). The files that did not change since their last full scan
     // are not read at all: the remembered scans tell what they hold.
     std::map<std::string, std::string> artwork = store.listArtwork();
-    RememberedScans remembered(dao, store, std::string(SEED_PREFIX));
+    RememberedScans remembered(dao, store, std::string(SEED_PREFIX), unbuilt);
     std::vector<catalog::ScannedFile> files;
     if (const auto stored = dao.getMeta(std::string(FINGERPRINT_KEY))) {
         files = remembered.scanFiles(*inspector_, stop, catalog::ScanDepth::CHECKSUMS);

@@ -14,6 +14,7 @@
 #include "core/catalog/SoundtrackFileProbe.hpp"
 #include "core/catalog/SoundtrackFileStore.hpp"
 #include "core/catalogdata/KeptGameMarks.hpp"
+#include "core/database/CatalogDao.hpp"
 #include "core/database/CatalogDatabase.hpp"
 
 namespace orv::core::catalogdata {
@@ -59,14 +60,17 @@ class CatalogSeeder {
         const std::map<std::string, std::string>& artwork);
 
   private:
+    // `unbuilt`: the names of the scans kept without their games (CatalogDao::getScannedFilesWithoutSource).
     catalog::SeedResult compareAndRebuild(catalog::SoundtrackFileStore& store, const std::string& version,
-                                          std::stop_token stop);
+                                          const database::IdList& unbuilt, std::stop_token stop);
 
     std::shared_ptr<database::CatalogDatabase> database_;
     std::shared_ptr<catalog::SoundtrackFileStore> store_;
     std::shared_ptr<catalog::SoundtrackFileInspector> inspector_;
     std::shared_ptr<KeptGameMarks> marks_;
     std::atomic<bool> firstRun_{true};
+    // Whether scans kept without their games may be left: until a run has built them.
+    bool lookForUnbuilt_ = true;
 };
 
 }  // namespace orv::core::catalogdata

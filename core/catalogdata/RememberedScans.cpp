@@ -129,7 +129,8 @@ std::optional<std::vector<PlaylistSong>> songsOf(const std::string& bytes) {
 
 }  // namespace
 
-RememberedScans::RememberedScans(database::CatalogDao& dao, catalog::SoundtrackFileStore& store, std::string version)
+RememberedScans::RememberedScans(database::CatalogDao& dao, catalog::SoundtrackFileStore& store, std::string version,
+                                 const database::IdList& unbuilt)
     : dao_(dao), store_(store), version_(std::move(version)) {
     names_ = store_.listFiles();
     // Stores list their sources one after the other, each in order as a rule.
@@ -148,7 +149,7 @@ RememberedScans::RememberedScans(database::CatalogDao& dao, catalog::SoundtrackF
     }
     sameVersion_ = dao_.getMeta(std::string(VERSION_KEY)) == version_;
     if (sameVersion_) {
-        unbuilt_ = dao_.getScannedFilesWithoutSource();
+        unbuilt_ = unbuilt;
         std::sort(unbuilt_.begin(), unbuilt_.end(), less);
     }
     // Read back one by one, so that the rows and what they tell are never all held at once.

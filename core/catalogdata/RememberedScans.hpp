@@ -28,8 +28,10 @@ class RememberedScans {
     // The catalog_meta key of the version the rows belong to.
     static constexpr std::string_view VERSION_KEY = "scanned_files_version";
 
-    // Reads the store's listing and stamps and the kept scans.
-    RememberedScans(database::CatalogDao& dao, catalog::SoundtrackFileStore& store, std::string version);
+    // Reads the store's listing and stamps and the kept scans; `unbuilt` names the rows kept without their games
+    // (CatalogDao::getScannedFilesWithoutSource, which the caller asks when such rows may be there).
+    RememberedScans(database::CatalogDao& dao, catalog::SoundtrackFileStore& store, std::string version,
+                    const database::IdList& unbuilt);
 
     // Every listed file as MusicFileScan::scanFiles gives it (called once per run): the remembered ones as outlines of
     // what their last full scan found (whatever `depth`), those with a stamp that no row holds (new files, changed
