@@ -171,6 +171,9 @@ catalog::SeedResult CatalogSeeder::compareAndRebuild(catalog::SoundtrackFileStor
     if (const auto stored = dao.getMeta(std::string(FINGERPRINT_KEY))) {
         files = remembered.scanFiles(*inspector_, stop, catalog::ScanDepth::CHECKSUMS);
         if (!remembered.foundUnbuilt() && *stored == fingerprintOf(manifests, files, artwork)) {
+            // Rows kept without their games whose files are no longer listed stand for nothing: they go, or every
+            // start would find them again.
+            dao.putScannedFiles({}, unbuilt);
             dao.putMeta({std::string(CONTENT_VERSION_KEY), version});
             return notSeeded();
         }

@@ -451,5 +451,47 @@ TEST_F(RememberedScansTest, scansKeptWithoutTheirGamesAreBuiltAtTheNextStart) {
     }
 }
 
+// Scans kept without their games whose files were removed since stand for nothing: the next start forgets them and
+// writes nothing else, and the start after it finds nothing to look at.
+TEST_F(RememberedScansTest, scansKeptWithoutTheirGamesForFilesRemovedSinceAreForgottenAtTheNextStart) {
+    inspector->byContent["gamma"] = soundtrack("Gamma", "Dee");
+    seed();
+    const std::string version = store->version;
+    // As a run that kept its scans and ended before it wrote the catalog left it: the rows of the added files, the
+    // catalog and its meta as before.
+    std::map<std::string, std::string> meta;
+    for (const std::string_view key :
+         {CatalogSeeder::CONTENT_VERSION_KEY, CatalogSeeder::FINGERPRINT_KEY, CatalogSeeder::INPUTS_KEY}) {
+        meta[std::string(key)] = database->catalogDao().getMeta(std::string(key)).value();
+    }
+    put("b1.spc", "beta");
+    put("b2.spc", "gamma");
+    seed();
+    database->database()->write([&](database::Connection& c) {
+        c.exec(
+            "DELETE FROM game WHERE id IN (SELECT gameId FROM soundtrack_source WHERE fileName IN "
+            "('b1.spc', 'b2.spc'))");
+        c.exec("DELETE FROM game_digest WHERE gameId NOT IN (SELECT id FROM game)");
+        c.exec("DELETE FROM composer WHERE id NOT IN (SELECT composerId FROM game_composer)");
+        for (const auto& [key, value] : meta)
+            database->catalogDao().putMeta({key, value});
+    });
+    ASSERT_EQ(database->catalogDao().getScannedFilesWithoutSource().size(), 2u);
+    const Dump before = dumpOf(*database);
+    remove("b1.spc");
+    remove("b2.spc");
+    store->version = version;
+
+    for (const char* start : {"the next start", "the start after it"}) {
+        SCOPED_TRACE(start);
+        seeder = std::make_unique<CatalogSeeder>(database, store, inspector);
+        const int inspections = inspector->inspections;
+        EXPECT_FALSE(seeder->seedIfNeeded().seeded);
+        EXPECT_EQ(inspector->inspections, inspections);
+        EXPECT_TRUE(database->catalogDao().getScannedFilesWithoutSource().empty());
+        EXPECT_EQ(dumpOf(*database), before);
+    }
+}
+
 }  // namespace
 }  // namespace orv::core::catalogdata
