@@ -1,9 +1,5 @@
 #include "playback/api/FailureKind.hpp"
 
-#include <new>
-
-#include "playback/api/AudioDecodeException.hpp"
-
 namespace orv::playback::api {
 
 std::optional<FailureKind> failureKindOf(std::uint8_t code) {
@@ -46,14 +42,6 @@ std::string_view nameOf(FailureKind kind) {
 
 std::ostream& operator<<(std::ostream& out, FailureKind kind) {
     return out << nameOf(kind);
-}
-
-FailureKind failureKindOf(const std::exception& error) {
-    if (const auto* decoding = dynamic_cast<const AudioDecodeException*>(&error))
-        return decoding->kind();
-    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr)
-        return FailureKind::OUT_OF_MEMORY;
-    return FailureKind::OTHER;
 }
 
 }  // namespace orv::playback::api
