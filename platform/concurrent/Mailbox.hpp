@@ -19,7 +19,8 @@ enum class Overflow { DROP_OLDEST, DROP_LATEST };
 // Delivers values to one collector, one at a time and in order, on the collector's dispatcher: a push queues the
 // value and posts a drain task unless one is pending; each drain task delivers one value and posts the next.
 // At most `capacity` values wait; beyond that the oldest (or the newest) is dropped. close() stops all calls:
-// when it returns no call is running, unless close() was called from inside the callback itself.
+// when it returns no call is running and no value is held, unless close() was called from inside the callback
+// itself.
 // The dispatcher is held weakly: a drain task waiting in the dispatcher's own queue must not keep it alive.
 // Thread affinity: push and close from any thread.
 template <typename V>
@@ -87,6 +88,7 @@ class Mailbox : public std::enable_shared_from_this<Mailbox<V>> {
                     reportUncaught("A flow collector", std::current_exception());
                 }
             }
+            value.reset();  // let go before close() can return: whoever closed may count on the value being gone
             callingThread_.store(std::thread::id{}, std::memory_order_release);
         }
         {

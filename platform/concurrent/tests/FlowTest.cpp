@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +16,7 @@
 #include "platform/concurrent/First.hpp"
 #include "platform/concurrent/FlowOn.hpp"
 #include "platform/concurrent/FlowOperators.hpp"
+#include "platform/concurrent/Mailbox.hpp"
 #include "platform/concurrent/ShareWhileCollected.hpp"
 #include "platform/concurrent/SharedFlow.hpp"
 #include "platform/concurrent/StartWith.hpp"
@@ -270,6 +276,51 @@ TEST(ShareWhileCollectedTest, collectorsThatComeAndGoOnAPoolEachSeeTheNewestValu
     auto subscription = shared.collect(pool, [&](const int& n) { last = n; });
     const int newest = upstream.value();
     EXPECT_TRUE(orv::testing::waitUntil([&] { return last.load() == newest; }));
+}
+
+// close() returns only once the value being delivered is let go, so whoever closes and then finds its weak hold on
+// the value empty (the cache of the last listings) does not lose that race to the delivering thread. The value's
+// release waits a while for close() to return: it must not.
+TEST(MailboxTest, closeReturnsOnlyOnceTheValueBeingDeliveredIsLetGo) {
+    struct Seen {
+        std::mutex mutex;  // guards all below
+        std::condition_variable changed;
+        bool called = false;
+        bool closed = false;
+        std::optional<bool> closedWhenLetGo;
+    };
+    struct Watched {
+        explicit Watched(std::shared_ptr<Seen> seen) : seen(std::move(seen)) {}
+        Watched(const Watched&) = delete;
+        std::shared_ptr<Seen> seen;
+        ~Watched() {
+            std::unique_lock lock(seen->mutex);
+            seen->changed.wait_for(lock, std::chrono::milliseconds(200), [&] { return seen->closed; });
+            seen->closedWhenLetGo = seen->closed;
+            seen->changed.notify_all();
+        }
+    };
+    auto seen = std::make_shared<Seen>();
+    auto pool = std::make_shared<ThreadPool>("test pool", "test", 1);
+    auto mailbox = std::make_shared<detail::Mailbox<std::shared_ptr<Watched>>>(
+        pool,
+        [seen](const std::shared_ptr<Watched>&) {
+            std::lock_guard lock(seen->mutex);
+            seen->called = true;
+            seen->changed.notify_all();
+        },
+        1, detail::Overflow::DROP_OLDEST);
+    mailbox->push(std::make_shared<Watched>(seen));
+    std::unique_lock lock(seen->mutex);
+    ASSERT_TRUE(seen->changed.wait_for(lock, orv::testing::HANG_GUARD, [&] { return seen->called; }));
+    lock.unlock();
+    mailbox->close();
+    lock.lock();
+    seen->closed = true;
+    seen->changed.notify_all();
+    ASSERT_TRUE(
+        seen->changed.wait_for(lock, orv::testing::HANG_GUARD, [&] { return seen->closedWhenLetGo.has_value(); }));
+    EXPECT_FALSE(*seen->closedWhenLetGo);
 }
 
 TEST_F(FlowTest, stateInEagerlyCollectsFromTheStart) {
